@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the suite needs to build, run and test.
+# Sourced or run by scripts/run and scripts/test; does nothing when everything is present.
+set -euo pipefail
+
+KX_PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config
+  # Qt 6 and its SQL drivers
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libqt6svg6
+  qt6-qpa-plugins libgl-dev
+  # databases
+  libsqlite3-dev libpq-dev postgresql unixodbc unixodbc-dev odbc-postgresql
+  # engine libraries
+  libicu-dev libsodium-dev zlib1g-dev libjpeg-dev libpng-dev libtiff-dev libopenjp2-7-dev
+  libxlsxwriter-dev libarchive-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # Chinese text on screen and in printed output
+  fonts-wqy-zenhei
+)
+
+missing=()
+for p in "${KX_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
