@@ -1,0 +1,78 @@
+#include "UiTestSupport.h"
+
+#include "KxLayout.h"
+#include "KxTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace KxTest {
+
+QString SaveScreenshot(QWidget* widget, const QString& name)
+{
+    if (!widget)
+        return QString();
+    if (!widget->isVisible())
+        widget->show();
+    QCoreApplication::processEvents();
+    const QPixmap picture = widget->grab();
+    const QString path = TempPath(name + QStringLiteral(".png"));
+    picture.save(path, "PNG");
+    const QString extra = qEnvironmentVariable("KX_SCREENSHOT_DIR");
+    if (!extra.isEmpty()) {
+        QDir().mkpath(extra);
+        picture.save(extra + QLatin1Char('/') + name + QStringLiteral(".png"), "PNG");
+    }
+    return path;
+}
+
+void WhenModalShown(std::function<void(QWidget*)> action, int timeoutMs)
+{
+    auto* timer = new QTimer(qApp);
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    // The window that was modal before, so that a nested one is told apart.
+    QPointer<QWidget> before = QApplication::activeModalWidget();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, action, before, timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != before && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            action(modal);
+            return;
+        }
+        if (clock->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal window was shown";
+        }
+    });
+    timer->start();
+}
+
+void ClickControl(QWidget* parent, int id)
+{
+    auto* button = qobject_cast<QAbstractButton*>(KxFindControl(parent, id));
+    ASSERT_NE(button, nullptr) << "no button " << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void Pump(int times)
+{
+    for (int i = 0; i < times; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace KxTest

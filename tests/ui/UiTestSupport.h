@@ -1,0 +1,26 @@
+#pragma once
+// Helpers of the window tests: screenshots for a reviewer, answering modal windows that a
+// test opens, and keys and clicks on controls found by their numbers.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace KxTest {
+
+// Saves a picture of `widget` as <name>.png under TempDir(), and under KX_SCREENSHOT_DIR when
+// that is set; returns the path written under TempDir().
+QString SaveScreenshot(QWidget* widget, const QString& name);
+
+// Runs `action` on the next modal window (a dialog or message box) once it is shown; the
+// action must close it. Fails the test when none shows within `timeoutMs`.
+void WhenModalShown(std::function<void(QWidget*)> action, int timeoutMs = 5000);
+
+// Clicks the control numbered `id` inside `parent` (a button, check box or radio button).
+void ClickControl(QWidget* parent, int id);
+// Lets queued events run.
+void Pump(int times = 3);
+
+} // namespace KxTest
