@@ -367,6 +367,7 @@ int StripTextCodes(QString& text, int& count)
     QString plain;
     int visible = 0;
     int i = 0;
+    int afterVisible = 0; // just after the last visible character kept
     while (i < n) {
         if (count >= 0 && visible >= count && visible > 0)
             break;
@@ -385,11 +386,15 @@ int StripTextCodes(QString& text, int& count)
         }
         const int units = (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
         const int w = GbkLength(text.mid(i, units));
-        if (count >= 0 && visible + w > count)
+        if (count >= 0 && visible + w > count) {
+            if (visible > 0)
+                i = afterVisible; // not past the codes that follow the last character kept
             break;
+        }
         plain += text.mid(i, units);
         visible += w;
         i += units;
+        afterVisible = i;
     }
     text = plain;
     count = visible;
