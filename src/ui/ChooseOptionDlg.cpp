@@ -76,9 +76,3 @@ int ChooseOption(const QStringList& choices, const QString& caption, const QStri
         KxWriteUiSetting(group, registryKey, QString::number(chosen));
     return chosen;
 }
-
-int ChooseOptionText(const QString& choices, const QString& label, const QString& title, int preselected)
-{
-    const QString shown = label.isEmpty() ? QString() : label + QString::fromUtf8("：");
-    return CChooseOptionDlg::Run(choices.split(QLatin1Char(';')), title, shown, preselected);
-}

@@ -33,6 +33,4 @@ private:
 // is preselected instead of `defaultIndex`, and the choice made is remembered there.
 // The chosen index, or -1 when cancelled.
 int ChooseOption(const QStringList& choices, const QString& caption, const QString& registryKey, int defaultIndex);
-// The same with the choices in one ";"-separated text, the label (followed by "：") and the
-// window title (empty: the dialog's own).
-int ChooseOptionText(const QString& choices, const QString& label, const QString& title, int preselected);
+// ChooseOptionText (KxText.h) reaches the same dialog through the prompt service.

@@ -117,7 +117,11 @@ int CQtPromptService::MessageBox(const QString& text, const QString& caption, un
 
 int CQtPromptService::ChooseItem(const QStringList& choices, const QString& caption, const QString& label, int preselected)
 {
-    return CChooseOptionDlg::Run(choices, caption, label, preselected, PromptParent());
+    // The label stands before the list, followed by "：".
+    QString shown = label;
+    if (!shown.isEmpty() && !shown.endsWith(QString::fromUtf8("：")))
+        shown += QString::fromUtf8("：");
+    return CChooseOptionDlg::Run(choices, caption, shown, preselected, PromptParent());
 }
 
 bool CQtPromptService::AskText(const QString& caption, const QString& label, QString& value, bool password)

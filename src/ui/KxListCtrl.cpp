@@ -1,0 +1,634 @@
+#include "KxListCtrl.h"
+
+#include "AskExportFile.h"
+#include "KxApp.h"
+#include "KxClipboardSource.h"
+#include "KxCommandEvent.h"
+#include "KxDlg.h"
+#include "KxGbk.h"
+#include "KxIcons.h"
+#include "KxListPrinter.h"
+#include "KxLook.h"
+#include "KxMenus.h"
+#include "KxUiSettings.h"
+#include "ListFindDlg.h"
+#include "VrkFormView.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QSaveFile>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kRowImageRole = Qt::UserRole + 1;
+
+// Draws the cell borders of a list with grid lines.
+class CListGridDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(QColor(192, 192, 192));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
+Qt::Alignment ListColumnAlignment(int format)
+{
+    switch (format) {
+    case LVCFMT_RIGHT: return Qt::AlignRight | Qt::AlignVCenter;
+    case LVCFMT_CENTER: return Qt::AlignHCenter | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+} // namespace
+
+CKxListCtrl::CKxListCtrl(QWidget* parent) : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { OnSelectionChanged(); });
+    connect(header(), &QHeaderView::sectionResized, this, [this] {
+        if (!m_restoringWidths)
+            SaveColumnWidths();
+    });
+}
+
+CKxListCtrl::~CKxListCtrl() = default;
+
+CKxDatabase* CKxListCtrl::GetDatabase() const
+{
+    return m_pDatabase ? m_pDatabase : KxApp().GetDatabase();
+}
+
+// --- settings -----------------------------------------------------------------------------
+
+bool CKxListCtrl::GetOwnSettingsKey(int& number, QString& caption) const
+{
+    Q_UNUSED(number);
+    Q_UNUSED(caption);
+    return false;
+}
+
+bool CKxListCtrl::GetSettingsKey(int& number, QString& caption) const
+{
+    if (GetOwnSettingsKey(number, caption))
+        return true;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* dlg = qobject_cast<CKxDlg*>(w)) {
+            number = dlg->GetTemplateId();
+            caption = dlg->windowTitle();
+            return true;
+        }
+        if (auto* view = qobject_cast<CVrkFormView*>(w)) {
+            number = view->GetTemplateId();
+            caption = view->window()->windowTitle();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString CKxListCtrl::SettingsPath() const
+{
+    int number = 0;
+    QString caption;
+    if (!GetSettingsKey(number, caption))
+        return QString();
+    return QStringLiteral("ListLook\\%1 %2").arg(number).arg(caption);
+}
+
+void CKxListCtrl::SaveColumnWidths() const
+{
+    const QString path = SettingsPath();
+    if (path.isEmpty())
+        return;
+    for (int c = 0; c < columnCount(); ++c)
+        KxWriteUiSetting(path, QStringLiteral("Width%1").arg(c), QString::number(columnWidth(c)));
+}
+
+void CKxListCtrl::ApplySavedLook()
+{
+    QList<int> ids;
+    GetIconIds(ids);
+    m_icons.clear();
+    for (int id : ids)
+        m_icons << KxLoadIcon(id);
+    setIconSize(QSize(16, 16));
+    for (int r = 0; r < GetRowCount(); ++r)
+        SetRowImage(r, GetRowImage(r));
+
+    KxApplySavedLook(this, SettingsPath());
+}
+
+void CKxListCtrl::AddExtendedStyle(unsigned bits)
+{
+    m_exStyle |= bits;
+    if (bits & LVS_EX_GRIDLINES)
+        setItemDelegate(new CListGridDelegate(this));
+    if (bits & LVS_EX_CHECKBOXES) {
+        for (int r = 0; r < GetRowCount(); ++r) {
+            if (!topLevelItem(r)->data(0, Qt::CheckStateRole).isValid())
+                topLevelItem(r)->setCheckState(0, Qt::Unchecked);
+        }
+    }
+}
+
+void CKxListCtrl::SetColumns(const QStringList& titles, const QList<int>& widths)
+{
+    QList<int> formats;
+    for (int c = 0; c < titles.size(); ++c)
+        formats << GetColumnFormat(c);
+    InsertColumns(widths, titles, formats, true);
+}
+
+void CKxListCtrl::InsertColumns(const QList<int>& widths, const QStringList& titles, const QList<int>& formats,
+                                bool useSavedWidths)
+{
+    m_restoringWidths = true;
+    setColumnCount(titles.size());
+    setHeaderLabels(titles);
+    const QString path = useSavedWidths ? SettingsPath() : QString();
+    for (int c = 0; c < titles.size(); ++c) {
+        const int format = c < formats.size() ? formats[c] : LVCFMT_LEFT;
+        headerItem()->setTextAlignment(c, ListColumnAlignment(format));
+        int width = c < widths.size() ? widths[c] : 100;
+        if (!path.isEmpty()) {
+            bool ok = false;
+            const int saved = KxReadUiSetting(path, QStringLiteral("Width%1").arg(c)).toInt(&ok);
+            if (ok && saved > 0)
+                width = saved;
+        }
+        setColumnWidth(c, width);
+    }
+    headerItem()->setData(0, Qt::UserRole, QVariant::fromValue(formats));
+    m_restoringWidths = false;
+}
+
+// --- rows ---------------------------------------------------------------------------------
+
+int CKxListCtrl::AddRow(const QStringList& texts, int image)
+{
+    auto* item = new QTreeWidgetItem;
+    const QList<int> formats = headerItem()->data(0, Qt::UserRole).value<QList<int>>();
+    for (int c = 0; c < texts.size(); ++c) {
+        item->setText(c, texts[c]);
+        item->setTextAlignment(c, ListColumnAlignment(c < formats.size() ? formats[c] : GetColumnFormat(c)));
+    }
+    if (m_exStyle & LVS_EX_CHECKBOXES)
+        item->setCheckState(0, Qt::Unchecked);
+    addTopLevelItem(item);
+    const int row = indexOfTopLevelItem(item);
+    SetRowImage(row, image);
+    return row;
+}
+
+QString CKxListCtrl::GetItemText(int row, int column) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+void CKxListCtrl::SetItemText(int row, int column, const QString& text)
+{
+    if (QTreeWidgetItem* item = topLevelItem(row))
+        item->setText(column, text);
+}
+
+int CKxListCtrl::GetRowImage(int row) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return -1;
+    bool ok = false;
+    const int image = item->data(0, kRowImageRole).toInt(&ok);
+    return ok ? image : -1;
+}
+
+void CKxListCtrl::SetRowImage(int row, int image)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return;
+    item->setData(0, kRowImageRole, image);
+    item->setIcon(0, image >= 0 && image < m_icons.size() ? m_icons[image] : QIcon());
+}
+
+void CKxListCtrl::SetRowColor(int row, const QColor& color)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return;
+    for (int c = 0; c < columnCount(); ++c)
+        item->setBackground(c, color.isValid() ? QBrush(color) : QBrush());
+}
+
+// --- selection ----------------------------------------------------------------------------
+
+QList<int> CKxListCtrl::GetSelectedRows() const
+{
+    QList<int> rows;
+    for (int r = 0; r < GetRowCount(); ++r) {
+        if (topLevelItem(r)->isSelected())
+            rows << r;
+    }
+    return rows;
+}
+
+int CKxListCtrl::GetSelectedIndex() const
+{
+    for (int r = 0; r < GetRowCount(); ++r) {
+        if (topLevelItem(r)->isSelected())
+            return r;
+    }
+    return -1;
+}
+
+void CKxListCtrl::SelectRow(int row, bool only)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return;
+    if (only)
+        clearSelection();
+    item->setSelected(true);
+    setCurrentItem(item, 0, only ? QItemSelectionModel::NoUpdate : QItemSelectionModel::NoUpdate);
+    scrollToItem(item);
+}
+
+int CKxListCtrl::FindAndSelect(const QString& text, int ordered)
+{
+    int found = -1;
+    for (int r = 0; r < GetRowCount() && found < 0; ++r) {
+        const QString t = GetItemText(r, 0);
+        if (ordered ? t.compare(text) >= 0 : t == text)
+            found = r;
+    }
+    if (found < 0 && ordered && GetRowCount() > 0)
+        found = GetRowCount() - 1;
+    if (found < 0)
+        return -1;
+    SelectRow(found);
+    setFocus();
+    return found;
+}
+
+void CKxListCtrl::SelectRows(const QStringList& texts)
+{
+    clearSelection();
+    bool first = true;
+    for (int r = 0; r < GetRowCount(); ++r) {
+        if (texts.contains(GetItemText(r, 0))) {
+            topLevelItem(r)->setSelected(true);
+            if (first) {
+                setCurrentItem(topLevelItem(r), 0, QItemSelectionModel::NoUpdate);
+                scrollToItem(topLevelItem(r));
+                first = false;
+            }
+        }
+    }
+}
+
+QStringList CKxListCtrl::GetSelectedTexts() const
+{
+    QStringList texts;
+    for (int r : GetSelectedRows())
+        texts << GetItemText(r, 0);
+    return texts;
+}
+
+void CKxListCtrl::InvertSelection()
+{
+    for (int r = 0; r < GetRowCount(); ++r)
+        topLevelItem(r)->setSelected(!topLevelItem(r)->isSelected());
+}
+
+// --- commands -----------------------------------------------------------------------------
+
+bool CKxListCtrl::IsCommandEnabled(int id) const
+{
+    const int selected = int(GetSelectedRows().size());
+    const bool multi = selectionMode() == QAbstractItemView::ExtendedSelection ||
+                       selectionMode() == QAbstractItemView::MultiSelection;
+    bool base = true;
+    switch (id) {
+    case ID_KX_OPEN:
+    case ID_KX_MODIFY:
+    case ID_KX_DELETE:
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+        base = selected >= 1;
+        break;
+    case ID_KX_ENTER_LEVEL:
+        base = selected == 1;
+        break;
+    case ID_EDIT_FIND:
+    case ID_EDIT_REPEAT:
+    case ID_FILE_SAVE_AS:
+        base = GetRowCount() > 0;
+        break;
+    case ID_EDIT_SELECT_ALL:
+    case ID_KX_INVERT_SELECTION:
+        base = multi && GetRowCount() > 0;
+        break;
+    case ID_EDIT_PASTE:
+        base = IsClipboardFormatAvailable(GetClipboardFormat());
+        break;
+    case ID_FILE_PRINT:
+        base = KxListPrinter() != nullptr && GetRowCount() > 0;
+        break;
+    case ID_FILE_PAGE_SETUP:
+    case ID_FILE_PRINT_SETUP:
+        base = KxListPrinter() != nullptr;
+        break;
+    case ID_KX_CALCULATOR:
+    case ID_KX_INTEREST_CALCULATOR:
+    case ID_KX_TAX_CALCULATOR:
+        base = KxApp().GetMainWnd() != nullptr;
+        break;
+    case ID_KX_VIEW_LARGEICON:
+    case ID_KX_VIEW_SMALLICON:
+    case ID_KX_VIEW_LIST:
+    case ID_KX_VIEW_DETAILS:
+        // The list shows one view, the report with its columns.
+        base = false;
+        break;
+    default:
+        break;
+    }
+    return base && IsCommandAllowed(id);
+}
+
+bool CKxListCtrl::RunCommand(int id)
+{
+    if (!IsCommandEnabled(id))
+        return false;
+    return OnCommand(id);
+}
+
+bool CKxListCtrl::OnCommand(int id)
+{
+    switch (id) {
+    case ID_KX_NEW: OnAdd(); return true;
+    case ID_KX_OPEN: OnOpen(); return true;
+    case ID_KX_MODIFY: OnModify(); return true;
+    case ID_KX_DELETE: OnDelete(); return true;
+    case ID_KX_GO_UP: GoUp(); return true;
+    case ID_KX_ENTER_LEVEL: EnterSelected(); return true;
+    case ID_KX_REFRESH: Refresh(); return true;
+    case ID_EDIT_COPY: CopyRows(false); return true;
+    case ID_EDIT_CUT: CopyRows(true); return true;
+    case ID_EDIT_PASTE: OnEditPaste(); return true;
+    case ID_EDIT_SELECT_ALL: selectAll(); return true;
+    case ID_KX_INVERT_SELECTION: InvertSelection(); return true;
+    case ID_KX_FONT: OnFont(); return true;
+    case ID_KX_BKCOLOR: OnBkColor(); return true;
+    case ID_FILE_SAVE_AS: ExportRows(); return true;
+    case ID_EDIT_FIND: {
+        CListFindDlg dlg(this, m_lastFind);
+        if (dlg.DoModal() == IDOK) {
+            m_lastFind = dlg.GetFindText();
+            FindNext(m_lastFind);
+        }
+        return true;
+    }
+    case ID_EDIT_REPEAT:
+        if (m_lastFind.isEmpty())
+            return RunCommand(ID_EDIT_FIND);
+        FindNext(m_lastFind);
+        return true;
+    case ID_FILE_PRINT: return KxListPrinter() && KxListPrinter()->PrintList(this);
+    case ID_FILE_PAGE_SETUP: return KxListPrinter() && KxListPrinter()->PageSetup(this);
+    case ID_FILE_PRINT_SETUP: return KxListPrinter() && KxListPrinter()->PrintSetup(this);
+    case ID_KX_CALCULATOR:
+    case ID_KX_INTEREST_CALCULATOR:
+    case ID_KX_TAX_CALCULATOR:
+        return KxSendCommand(KxApp().GetMainWnd(), id);
+    default:
+        return false;
+    }
+}
+
+bool CKxListCtrl::event(QEvent* e)
+{
+    if (e->type() == CKxCommandEvent::EventType()) {
+        e->setAccepted(RunCommand(static_cast<CKxCommandEvent*>(e)->Id()));
+        return true;
+    }
+    return QTreeWidget::event(e);
+}
+
+void CKxListCtrl::Refresh()
+{
+    const QStringList selected = GetSelectedTexts();
+    clear();
+    LoadRows();
+    SelectRows(selected);
+    emit rowsLoaded();
+    // The dialog around the list updates its command buttons.
+    KxSendCommand(window(), ID_KX_LIST_LOADED);
+}
+
+QMenu* CKxListCtrl::BuildContextMenu()
+{
+    QMenu* menu = KxLoadMenu(GetContextMenuId(), this);
+    if (!menu)
+        return nullptr;
+    if (selectionMode() == QAbstractItemView::SingleSelection) {
+        KxRemoveMenuItem(menu, ID_EDIT_SELECT_ALL);
+        KxRemoveMenuItem(menu, ID_KX_INVERT_SELECTION);
+    }
+    AddContextMenuItems(menu);
+    CleanMenuSeparators(menu);
+    for (QAction* a : menu->actions()) {
+        const int id = KxActionId(a);
+        if (id >= 0)
+            a->setEnabled(IsCommandEnabled(id));
+    }
+    return menu;
+}
+
+void CKxListCtrl::ShowContextMenu(const QPoint& globalPos)
+{
+    QMenu* menu = BuildContextMenu();
+    if (!menu)
+        return;
+    QAction* chosen = menu->exec(globalPos);
+    const int id = KxActionId(chosen);
+    delete menu;
+    if (id >= 0)
+        RunCommand(id);
+}
+
+void CKxListCtrl::contextMenuEvent(QContextMenuEvent* e)
+{
+    ShowContextMenu(e->globalPos());
+}
+
+void CKxListCtrl::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QTreeWidget::mouseDoubleClickEvent(e);
+    if (GetSelectedIndex() >= 0)
+        RunCommand(ID_KX_OPEN);
+}
+
+void CKxListCtrl::keyPressEvent(QKeyEvent* e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    int id = -1;
+    if (mods == Qt::ControlModifier) {
+        switch (e->key()) {
+        case Qt::Key_N: id = ID_KX_NEW; break;
+        case Qt::Key_O: id = ID_KX_OPEN; break;
+        case Qt::Key_M: id = ID_KX_MODIFY; break;
+        case Qt::Key_C: id = ID_EDIT_COPY; break;
+        case Qt::Key_X: id = ID_EDIT_CUT; break;
+        case Qt::Key_V: id = ID_EDIT_PASTE; break;
+        case Qt::Key_A: id = ID_EDIT_SELECT_ALL; break;
+        case Qt::Key_F: id = ID_EDIT_FIND; break;
+        default: break;
+        }
+    } else if (mods == Qt::NoModifier) {
+        switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: id = ID_KX_OPEN; break;
+        case Qt::Key_F2: id = ID_KX_MODIFY; break;
+        case Qt::Key_Delete: id = ID_KX_DELETE; break;
+        case Qt::Key_F3: id = ID_EDIT_REPEAT; break;
+        case Qt::Key_F5: id = ID_KX_REFRESH; break;
+        default: break;
+        }
+    }
+    if (id < 0) {
+        QTreeWidget::keyPressEvent(e);
+        return;
+    }
+    RunCommand(id);
+    e->accept();
+}
+
+// --- clipboard ----------------------------------------------------------------------------
+
+void CKxListCtrl::CopyRows(bool cut)
+{
+    const QStringList rows = CollectCopyRows();
+    if (!CopyLinesToClipboard(this, KxClipboardOriginOf(GetDatabase()), GetClipboardFormat(), rows, cut))
+        return;
+    if (cut) {
+        const QList<int> selected = GetSelectedRows();
+        for (auto it = selected.rbegin(); it != selected.rend(); ++it)
+            delete takeTopLevelItem(*it);
+    }
+}
+
+bool CKxListCtrl::ReadClipboardRows(QStringList& rows, bool& cut, bool& sameFile, KxDatabasePtr& source)
+{
+    return KxReadClipboardRows(this, GetClipboardFormat(), GetDatabase(), rows, cut, sameFile, source);
+}
+
+void CKxListCtrl::PasteRows(const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source)
+{
+    Q_UNUSED(rows);
+    Q_UNUSED(sameFile);
+    Q_UNUSED(cut);
+    Q_UNUSED(source);
+}
+
+void CKxListCtrl::OnEditPaste()
+{
+    QStringList rows;
+    bool cut = false, sameFile = false;
+    KxDatabasePtr source;
+    if (!ReadClipboardRows(rows, cut, sameFile, source))
+        return;
+    PasteRows(rows, sameFile, cut, source ? source.get() : GetDatabase());
+    // Cut rows move once.
+    if (cut)
+        KxEmptyClipboard();
+}
+
+// --- find, export, look -------------------------------------------------------------------
+
+int CKxListCtrl::FindNext(const QString& text)
+{
+    const int n = GetRowCount();
+    if (n == 0 || text.isEmpty())
+        return -1;
+    const int start = currentItem() ? indexOfTopLevelItem(currentItem()) + 1 : 0;
+    for (int k = 0; k < n; ++k) {
+        const int r = (start + k) % n;
+        for (int c = 0; c < columnCount(); ++c) {
+            if (GetItemText(r, c).contains(text, Qt::CaseInsensitive)) {
+                SelectRow(r);
+                return r;
+            }
+        }
+    }
+    KxInfo(QString::fromUtf8("找不到“%1”。").arg(text));
+    return -1;
+}
+
+bool CKxListCtrl::ExportRows()
+{
+    QString path = window()->windowTitle();
+    int type = 0;
+    if (!AskExportFile(path, type, {0}))
+        return false;
+    QStringList lines;
+    QStringList titles;
+    for (int c = 0; c < columnCount(); ++c)
+        titles << headerItem()->text(c);
+    lines << titles.join(QLatin1Char('\t'));
+    for (int r = 0; r < GetRowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < columnCount(); ++c)
+            cells << GetItemText(r, c);
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    // Written beside the old file and put in its place only when complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ToGbk(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) < 0 ||
+        !file.commit()) {
+        KxError(QString::fromUtf8("写文件“%1”失败！").arg(path));
+        return false;
+    }
+    KxApp().LogExport(path);
+    return true;
+}
+
+bool CKxListCtrl::ChooseFont(QFont& font)
+{
+    return KxFontDialog(this, font);
+}
+
+bool CKxListCtrl::ChooseColor(QColor& color)
+{
+    return KxColorDialog(this, color);
+}
+
+void CKxListCtrl::OnFont()
+{
+    KxChangeFont(this, SettingsPath(), [](QWidget* w, QFont& f) { return static_cast<CKxListCtrl*>(w)->ChooseFont(f); });
+}
+
+void CKxListCtrl::OnBkColor()
+{
+    KxChangeBkColor(this, SettingsPath(), [](QWidget* w, QColor& c) { return static_cast<CKxListCtrl*>(w)->ChooseColor(c); });
+}

@@ -1,0 +1,67 @@
+#include "KxLook.h"
+
+#include "KxUiSettings.h"
+
+#include <QColorDialog>
+#include <QFontDialog>
+#include <QWidget>
+
+void KxApplySavedLook(QWidget* widget, const QString& path)
+{
+    if (!widget || path.isEmpty())
+        return;
+    QFont f = widget->font();
+    const QString fontText = KxReadUiSetting(path, QStringLiteral("Font"));
+    if (!fontText.isEmpty() && f.fromString(fontText))
+        widget->setFont(f);
+    QPalette pal = widget->palette();
+    const QColor text(KxReadUiSetting(path, QStringLiteral("TextColor")));
+    if (text.isValid())
+        pal.setColor(QPalette::Text, text);
+    const QColor back(KxReadUiSetting(path, QStringLiteral("BkColor")));
+    if (back.isValid())
+        pal.setColor(QPalette::Base, back);
+    widget->setPalette(pal);
+}
+
+bool KxChangeFont(QWidget* widget, const QString& path, bool (*choose)(QWidget*, QFont&))
+{
+    QFont f = widget->font();
+    if (!choose(widget, f))
+        return false;
+    widget->setFont(f);
+    if (!path.isEmpty())
+        KxWriteUiSetting(path, QStringLiteral("Font"), f.toString());
+    return true;
+}
+
+bool KxChangeBkColor(QWidget* widget, const QString& path, bool (*choose)(QWidget*, QColor&))
+{
+    QColor c = widget->palette().color(QPalette::Base);
+    if (!choose(widget, c))
+        return false;
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Base, c);
+    widget->setPalette(pal);
+    if (!path.isEmpty())
+        KxWriteUiSetting(path, QStringLiteral("BkColor"), c.name());
+    return true;
+}
+
+bool KxFontDialog(QWidget* parent, QFont& font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent, QString::fromUtf8("字体"));
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
+bool KxColorDialog(QWidget* parent, QColor& color)
+{
+    const QColor chosen = QColorDialog::getColor(color, parent, QString::fromUtf8("背景色"));
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
+}
