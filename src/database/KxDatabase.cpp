@@ -1,0 +1,931 @@
+#include "KxDatabase.h"
+
+#include "KxDatabaseState.h"
+#include "KxEngineFunctions.h"
+#include "KxGbk.h"
+#include "KxPrompt.h"
+#include "KxSqlTranslator.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSysInfo>
+#include <QUrl>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+QString NewConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("kxdb-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// Data files on network file systems are refused: SQLite's locks are not reliable there.
+bool IsOnNetworkShare(const QString& path)
+{
+    struct statfs fs;
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (statfs(dir.constData(), &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x5346414FUL: // AFS
+    case 0x00C36400UL: // Ceph
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HasSqliteHeader(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+QString FileUri(const QString& path, const char* mode)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=") + QLatin1String(mode);
+}
+
+QString ServerUser(const QString& user)
+{
+    return user.compare(QLatin1String("sa"), Qt::CaseInsensitive) == 0 ? QStringLiteral("postgres") : user;
+}
+
+// Server database names are folded as the server folds unquoted names.
+QString ServerDatabase(const QString& name)
+{
+    return name.compare(QLatin1String("master"), Qt::CaseInsensitive) == 0 ? QStringLiteral("postgres")
+                                                                           : name.toLower();
+}
+
+bool IsPlainDsn(const QString& dsn)
+{
+    static const QRegularExpression bad(QStringLiteral("[;={}\\[\\]\\x00-\\x1f]|\\.dsn|driver=|server="),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return !dsn.isEmpty() && !bad.match(dsn).hasMatch();
+}
+
+// A connection to `database` on the server of `info`, opened under `connection`.
+bool ConnectServer(int type, const CKxConnectInfo& info, const QString& database, const QString& connection,
+                   QString* error)
+{
+    QSqlDatabase db;
+    if (type == 1) {
+        if (!IsPlainDsn(info.server)) {
+            *error = QStringLiteral("data-source name refused");
+            return false;
+        }
+        db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connection);
+        db.setDatabaseName(info.server + QStringLiteral(";Database=") + ServerDatabase(database));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        QString server = info.server.trimmed();
+        if (server.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 || server == QLatin1String("."))
+            server.clear();
+        int port = -1;
+        const int colon = server.lastIndexOf(u':');
+        if (colon > 0 && !server.endsWith(u']') && server.count(u':') == 1) {
+            port = server.mid(colon + 1).toInt();
+            server.truncate(colon);
+        } else if (server.startsWith(u'[') && server.contains(QLatin1String("]:"))) {
+            const int close = server.indexOf(QLatin1String("]:"));
+            port = server.mid(close + 2).toInt();
+            server = server.mid(1, close - 1);
+        }
+        if (!server.isEmpty())
+            db.setHostName(server);
+        if (port > 0)
+            db.setPort(port);
+        db.setDatabaseName(ServerDatabase(database));
+        db.setConnectOptions(QStringLiteral("application_name='%1';connect_timeout=15").arg(CKxDatabase::ApplicationName()));
+    }
+    if (!info.user.isEmpty())
+        db.setUserName(ServerUser(info.user));
+    if (!info.password.isEmpty())
+        db.setPassword(info.password);
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    if (type == 1)
+        q.exec(QStringLiteral("SET application_name TO '%1'").arg(CKxDatabase::ApplicationName()));
+    q.exec(QStringLiteral("SET search_path TO public, kx"));
+    return true;
+}
+
+void RemoveConnection(const QString& connection)
+{
+    if (connection.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+// A short connection to the server's maintenance database, for creating, dropping and
+// finding databases.
+class CServerAdmin
+{
+public:
+    CServerAdmin(int type, const CKxConnectInfo& info) : m_name(NewConnectionName())
+    {
+        m_ok = ConnectServer(type, info, QStringLiteral("postgres"), m_name, &m_error);
+    }
+    ~CServerAdmin() { RemoveConnection(m_name); }
+    bool Ok() const { return m_ok; }
+    QString Error() const { return m_error; }
+    bool Exec(const QString& sql, const QVariantList& params = {}, int* firstInt = nullptr)
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        bool ok = params.isEmpty() ? q.exec(sql) : q.prepare(sql);
+        if (ok && !params.isEmpty()) {
+            for (const QVariant& p : params)
+                q.addBindValue(p);
+            ok = q.exec();
+        }
+        if (!ok)
+            m_error = q.lastError().text();
+        if (ok && firstInt)
+            *firstInt = q.next() ? q.value(0).toInt() : 0;
+        return ok;
+    }
+
+private:
+    QString m_name;
+    QString m_error;
+    bool m_ok = false;
+};
+
+PGconn* PgHandle(const QSqlDatabase& db)
+{
+    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL"))
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (qstrcmp(h.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.data());
+}
+
+sqlite3* SqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.data());
+}
+
+// Creates or updates the support schema when the database lacks the current one.
+void EnsureServerSupport(QSqlDatabase db)
+{
+    const QString current = QStringLiteral("SELECT %1").arg(KxServerSupportVersion());
+    auto installed = [&db]() {
+        QSqlQuery q(db);
+        return q.exec(KxServerSupportVersionQuery()) && q.next() ? q.value(0).toString().trimmed() : QString();
+    };
+    if (installed() == current)
+        return;
+    if (!db.transaction())
+        return;
+    QSqlQuery q(db);
+    bool ok = q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(7308062)"));
+    for (const QString& sql : KxServerSupportSql()) {
+        if (!ok)
+            break;
+        ok = q.exec(sql);
+    }
+    if (ok) {
+        db.commit();
+    } else {
+        qWarning() << "Cannot install the support schema:" << q.lastError().text();
+        db.rollback();
+    }
+}
+
+} // namespace
+
+// --- Values ----------------------------------------------------------------------------
+
+QString KxRightTrimmed(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == u' ')
+        --n;
+    return n == s.size() ? s : s.left(n);
+}
+
+int KxValueToInt(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return int(qRound64(v.toDouble()));
+    case QMetaType::QString: {
+        bool ok = false;
+        const QString s = v.toString().trimmed();
+        const qlonglong n = s.toLongLong(&ok);
+        return ok ? int(n) : int(qRound64(s.toDouble()));
+    }
+    default:
+        return int(v.toLongLong());
+    }
+}
+
+double KxValueToDouble(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().toDouble();
+    return v.toDouble();
+}
+
+QString KxValueToString(const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    if (v.typeId() == QMetaType::QByteArray)
+        return KxRightTrimmed(QString::fromUtf8(v.toByteArray()));
+    return KxRightTrimmed(v.toString());
+}
+
+bool KxIsPlainIdentifier(const QString& name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    return plain.match(name).hasMatch();
+}
+
+QStringList KxSplitNames(const QString& names)
+{
+    static const QRegularExpression blanks(QStringLiteral("[ \\t\\r\\n]+"));
+    return names.split(blanks, Qt::SkipEmptyParts);
+}
+
+// --- Connection ------------------------------------------------------------------------
+
+CKxDatabase::CKxDatabase(int type) : m_type(type), m_state(std::make_unique<KxDatabaseState>())
+{
+    m_state->info.SetDefaults(type);
+}
+
+CKxDatabase::~CKxDatabase()
+{
+    Close();
+}
+
+void CKxDatabase::SetType(int type)
+{
+    m_type = type;
+}
+
+QString CKxDatabase::ApplicationName()
+{
+    QString program = QCoreApplication::applicationName();
+    if (program.isEmpty())
+        program = QStringLiteral("Tavq");
+    QString name = program + u'@' + QSysInfo::machineHostName();
+    for (QChar& c : name) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'.' && c != u'-' && c != u'_' && c != u'@')
+            c = u'_';
+    }
+    return name.left(63);
+}
+
+// A server database is named by a plain identifier. A data file is a path whose last part
+// is a plain file name: no control characters, no URI and no special in-memory names.
+bool CKxDatabase::IsAcceptableName(const QString& name) const
+{
+    if (IsServer())
+        return KxIsPlainIdentifier(name);
+    if (name.isEmpty() || name.startsWith(u':') || name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+        || name.endsWith(u'/'))
+        return false;
+    for (QChar c : name) {
+        if (c.unicode() < 0x20 || c == QChar(0x7f))
+            return false;
+    }
+    const QString file = QFileInfo(name).fileName();
+    return !file.isEmpty() && file != QLatin1String(".") && file != QLatin1String("..");
+}
+
+bool CKxDatabase::Open(const QString& name, const CKxConnectInfo& info)
+{
+    Close();
+    return OpenConnection(name, info, false);
+}
+
+bool CKxDatabase::OpenSameAs(const CKxDatabase& other)
+{
+    if (!other.IsOpen())
+        return false;
+    const QString name = other.m_state->name;
+    const CKxConnectInfo info = other.m_state->info;
+    SetType(other.m_type);
+    return Open(name, info);
+}
+
+bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info, bool create)
+{
+    KxDatabaseState& st = *m_state;
+    if (!IsAcceptableName(name)) {
+        st.lastError = QStringLiteral("database name refused: ") + name;
+        return false;
+    }
+    const QString connection = NewConnectionName();
+    QString error;
+
+    if (m_type == 0) {
+        const QString path = QFileInfo(name).absoluteFilePath();
+        const QFileInfo fi(path);
+        if (create ? fi.exists() : (!fi.isFile() || !HasSqliteHeader(path))) {
+            st.lastError = QStringLiteral("not a data file: ") + path;
+            return false;
+        }
+        if (IsOnNetworkShare(path)) {
+            st.lastError = QStringLiteral("data files on network shares are not supported: ") + path;
+            return false;
+        }
+        bool ok = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(FileUri(path, create ? "rwc" : "rw"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+            ok = db.open();
+            if (ok) {
+                sqlite3* handle = SqliteHandle(db);
+                ok = handle && KxRegisterFileFunctions(handle);
+                QSqlQuery q(db);
+                // Reading the schema proves the file is a database we can use.
+                ok = ok && q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+                if (ok && create) {
+                    ok = q.exec(QStringLiteral("CREATE TABLE kx_new (n INTEGER)"))
+                        && q.exec(QStringLiteral("DROP TABLE kx_new"));
+                }
+                if (!ok)
+                    error = q.lastError().text();
+            } else {
+                error = db.lastError().text();
+            }
+        }
+        int fd = -1;
+        if (ok) {
+            fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0) {
+                error = QStringLiteral("the data file is in exclusive use");
+                ok = false;
+            }
+        }
+        if (!ok) {
+            if (fd >= 0)
+                ::close(fd);
+            RemoveConnection(connection);
+            if (create)
+                QFile::remove(path);
+            st.lastError = error;
+            return false;
+        }
+        st.lockFd = fd;
+        st.path = path;
+    } else {
+        if (!ConnectServer(m_type, info, name, connection, &error)) {
+            RemoveConnection(connection);
+            st.lastError = error;
+            return false;
+        }
+        EnsureServerSupport(QSqlDatabase::database(connection, false));
+        st.path.clear();
+    }
+    st.connection = connection;
+    st.name = name;
+    st.info = info;
+    st.depth = 0;
+    st.affected = 0;
+    return true;
+}
+
+void CKxDatabase::Close()
+{
+    KxDatabaseState& st = *m_state;
+    st.prepared.clear();
+    RemoveConnection(st.connection);
+    st.connection.clear();
+    st.depth = 0;
+    if (st.lockFd >= 0) {
+        ::close(st.lockFd);
+        st.lockFd = -1;
+    }
+}
+
+bool CKxDatabase::IsOpen() const
+{
+    if (m_state->connection.isEmpty())
+        return false;
+    const QSqlDatabase db = QSqlDatabase::database(m_state->connection, false);
+    return db.isValid() && db.isOpen();
+}
+
+bool CKxDatabase::Reopen()
+{
+    if (!IsOpen())
+        return false;
+    const QString name = m_state->name;
+    const CKxConnectInfo info = m_state->info;
+    Close();
+    return OpenConnection(name, info, false);
+}
+
+bool CKxDatabase::CreateDatabase(const QString& name, const CKxConnectInfo& info)
+{
+    Close();
+    if (!IsAcceptableName(name))
+        return false;
+    if (IsServer()) {
+        CServerAdmin admin(m_type, info);
+        if (!admin.Ok()
+            || !admin.Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' "
+                                          "LC_CTYPE 'C'")
+                               .arg(ServerDatabase(name)))) {
+            m_state->lastError = admin.Error();
+            return false;
+        }
+    }
+    return OpenConnection(name, info, !IsServer());
+}
+
+bool CKxDatabase::DropDatabase(const QString& name, const CKxConnectInfo& info)
+{
+    if (!IsAcceptableName(name))
+        return false;
+    if (IsOpen() && (IsServer() ? ServerDatabase(m_state->name) == ServerDatabase(name)
+                                : m_state->path == QFileInfo(name).absoluteFilePath()))
+        Close();
+    if (!IsServer()) {
+        const QString path = QFileInfo(name).absoluteFilePath();
+        if (!QFileInfo(path).isFile())
+            return false;
+        // Whoever has the file open holds a shared lock on it.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        bool ok = free && QFile::remove(path);
+        ::close(fd);
+        if (ok) {
+            for (const char* suffix : {"-journal", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(suffix));
+        }
+        return ok;
+    }
+    CServerAdmin admin(m_type, info);
+    if (!admin.Ok())
+        return false;
+    int others = 0;
+    if (!admin.Exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid()"),
+                    {ServerDatabase(name)}, &others)
+        || others > 0) {
+        m_state->lastError = QStringLiteral("the database is in use");
+        return false;
+    }
+    const bool ok = admin.Exec(QStringLiteral("DROP DATABASE %1").arg(ServerDatabase(name)));
+    if (!ok)
+        m_state->lastError = admin.Error();
+    return ok;
+}
+
+bool CKxDatabase::RecreateDatabase(const CKxConnectInfo& info)
+{
+    const QString name = m_state->name;
+    if (name.isEmpty())
+        return false;
+    Close();
+    return DropDatabase(name, info) && CreateDatabase(name, info);
+}
+
+bool CKxDatabase::DatabaseExists(const QString& name, const CKxConnectInfo& info)
+{
+    if (!IsAcceptableName(name))
+        return false;
+    if (!IsServer())
+        return QFileInfo(name).isFile();
+    CServerAdmin admin(m_type, info);
+    int count = 0;
+    return admin.Ok()
+        && admin.Exec(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), {ServerDatabase(name)}, &count)
+        && count > 0;
+}
+
+bool CKxDatabase::DatabaseExists(const QString& name)
+{
+    return DatabaseExists(name, m_state->info);
+}
+
+QString CKxDatabase::GetDatabaseName(bool) const
+{
+    return IsServer() ? m_state->name : m_state->path;
+}
+
+const CKxConnectInfo& CKxDatabase::GetConnectInfo() const
+{
+    return m_state->info;
+}
+
+QSqlDatabase CKxDatabase::Connection() const
+{
+    return QSqlDatabase::database(m_state->connection, false);
+}
+
+QString CKxDatabase::LastError() const
+{
+    return m_state->lastError;
+}
+
+// --- Statements ------------------------------------------------------------------------
+
+QString CKxDatabase::TranslateSql(const QString& access, const QString& server) const
+{
+    if (!IsServer())
+        return CKxSqlTranslator::Translate(access, KxSqlDialect::File);
+    return CKxSqlTranslator::Translate(server.isEmpty() ? access : server, KxSqlDialect::Server);
+}
+
+QString CKxDatabase::QuoteText(const QString& text, int maxLength) const
+{
+    QString s = maxLength >= 0 ? GbkLeft(text, maxLength) : text;
+    return s.replace(u'\'', QStringLiteral("''"));
+}
+
+void CKxDatabase::ShowSqlError(const QString& sql)
+{
+    KxMessageBox(QStringLiteral("执行下列SQL语句时出错！\n%1").arg(sql), MB_OK | MB_ICONHAND);
+}
+
+// Runs one statement in the engine's own dialect. Inside a transaction on a server a
+// savepoint around it makes its failure undo only itself.
+bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, bool showError, QSqlQuery* rows)
+{
+    KxDatabaseState& st = *m_state;
+    if (!IsOpen()) {
+        st.lastError = QStringLiteral("the database is not open");
+        if (showError)
+            ShowSqlError(sql);
+        return false;
+    }
+    QSqlDatabase db = Connection();
+    const bool guard = IsServer() && st.depth > 0;
+    QSqlQuery control(db);
+    if (guard)
+        control.exec(QStringLiteral("SAVEPOINT kx_stmt"));
+
+    QSqlQuery* q = rows;
+    std::unique_ptr<QSqlQuery> own;
+    bool ok = false;
+    if (!q && !params.isEmpty()) {
+        // Bound statements stay prepared for the next call with the same text.
+        auto it = std::find_if(st.prepared.begin(), st.prepared.end(),
+                               [&sql](const KxDatabaseState::Prepared& p) { return p.sql == sql; });
+        if (it == st.prepared.end()) {
+            auto query = std::make_unique<QSqlQuery>(db);
+            query->setForwardOnly(true);
+            query->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+            if (query->prepare(sql)) {
+                if (st.prepared.size() >= 32)
+                    st.prepared.erase(st.prepared.begin());
+                st.prepared.push_back({sql, std::move(query)});
+                it = st.prepared.end() - 1;
+            } else {
+                st.lastError = query->lastError().text();
+            }
+        } else if (it != st.prepared.end() - 1) {
+            std::rotate(it, it + 1, st.prepared.end());
+            it = st.prepared.end() - 1;
+        }
+        if (it != st.prepared.end()) {
+            q = it->query.get();
+            for (int i = 0; i < params.size(); ++i)
+                q->bindValue(i, params[i]);
+            ok = q->exec();
+        }
+    } else {
+        if (!q) {
+            own = std::make_unique<QSqlQuery>(db);
+            q = own.get();
+        }
+        q->setForwardOnly(true);
+        q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        if (params.isEmpty()) {
+            ok = q->exec(sql);
+        } else if (q->prepare(sql)) {
+            for (int i = 0; i < params.size(); ++i)
+                q->bindValue(i, params[i]);
+            ok = q->exec();
+        }
+    }
+    if (q) {
+        if (ok)
+            st.affected = q->isSelect() ? 0 : q->numRowsAffected();
+        else
+            st.lastError = q->lastError().text();
+        if (!rows)
+            q->finish();
+    }
+    if (guard) {
+        if (!ok)
+            control.exec(QStringLiteral("ROLLBACK TO SAVEPOINT kx_stmt"));
+        control.exec(QStringLiteral("RELEASE SAVEPOINT kx_stmt"));
+    }
+    if (!ok) {
+        qWarning().noquote() << "SQL failed:" << st.lastError << "\n" << sql;
+        if (showError)
+            ShowSqlError(sql);
+    }
+    return ok;
+}
+
+bool CKxDatabase::Execute(const QString& access, const QString& server, int options, bool showError)
+{
+    return Execute(access, server, QVariantList(), options, showError);
+}
+
+// `options` are the desktop engine's execution options; both engines here fail a statement
+// as a whole at its first error, which is what the callers' 128 asks for.
+bool CKxDatabase::Execute(const QString& access, const QString& server, const QVariantList& params, int,
+                          bool showError)
+{
+    return RunStatement(TranslateSql(access, server), params, showError, nullptr);
+}
+
+int CKxDatabase::GetRecordsAffected() const
+{
+    return m_state->affected;
+}
+
+bool CKxDatabase::ExecuteNative(const QString& sql, const QVariantList& params, bool showError)
+{
+    return RunStatement(sql, params, showError, nullptr);
+}
+
+bool CKxDatabase::OpenQuery(QSqlQuery& query, const QString& sql, const QVariantList& params, bool showError)
+{
+    query = QSqlQuery(Connection());
+    return RunStatement(sql, params, showError, &query);
+}
+
+// --- Transactions ----------------------------------------------------------------------
+
+bool CKxDatabase::TransactionCommand(const QString& sql)
+{
+    QSqlQuery q(Connection());
+    if (q.exec(sql))
+        return true;
+    m_state->lastError = q.lastError().text();
+    qWarning().noquote() << "Transaction command failed:" << m_state->lastError << sql;
+    return false;
+}
+
+bool CKxDatabase::BeginTrans()
+{
+    KxDatabaseState& st = *m_state;
+    if (!IsOpen())
+        return false;
+    bool ok = false;
+    if (st.depth > 0)
+        ok = TransactionCommand(QStringLiteral("SAVEPOINT kx_t%1").arg(st.depth));
+    else if (m_type == 0)
+        ok = TransactionCommand(QStringLiteral("BEGIN IMMEDIATE")); // take the write lock now, not at the first write
+    else if (m_type == 1)
+        ok = Connection().transaction();
+    else
+        ok = TransactionCommand(QStringLiteral("BEGIN"));
+    if (ok)
+        ++st.depth;
+    return ok;
+}
+
+bool CKxDatabase::CommitTrans()
+{
+    KxDatabaseState& st = *m_state;
+    if (!IsOpen() || st.depth == 0)
+        return false;
+    if (st.depth > 1) {
+        --st.depth;
+        return TransactionCommand(QStringLiteral("RELEASE SAVEPOINT kx_t%1").arg(st.depth));
+    }
+    st.depth = 0;
+    bool ok = false;
+    if (m_type == 1) {
+        ok = Connection().commit();
+        if (!ok) {
+            st.lastError = Connection().lastError().text();
+            Connection().rollback();
+        }
+        return ok;
+    }
+    // A server transaction that went wrong cannot commit; the server would roll it back
+    // and answer as if it had committed.
+    PGconn* pg = PgHandle(Connection());
+    if (pg && PQtransactionStatus(pg) == PQTRANS_INERROR) {
+        TransactionCommand(QStringLiteral("ROLLBACK"));
+        st.lastError = QStringLiteral("the transaction had failed and was rolled back");
+        return false;
+    }
+    ok = TransactionCommand(QStringLiteral("COMMIT"));
+    if (!ok)
+        TransactionCommand(QStringLiteral("ROLLBACK"));
+    return ok;
+}
+
+bool CKxDatabase::Rollback()
+{
+    KxDatabaseState& st = *m_state;
+    if (!IsOpen() || st.depth == 0)
+        return false;
+    if (st.depth > 1) {
+        --st.depth;
+        const bool ok = TransactionCommand(QStringLiteral("ROLLBACK TO SAVEPOINT kx_t%1").arg(st.depth));
+        return TransactionCommand(QStringLiteral("RELEASE SAVEPOINT kx_t%1").arg(st.depth)) && ok;
+    }
+    st.depth = 0;
+    if (m_type == 1)
+        return Connection().rollback();
+    return TransactionCommand(QStringLiteral("ROLLBACK"));
+}
+
+int CKxDatabase::GetTransDepth() const
+{
+    return m_state->depth;
+}
+
+// --- Queries ---------------------------------------------------------------------------
+
+QVariant CKxDatabase::ScalarRow(const QString& sql, const QVariantList& params, int* count)
+{
+    QSqlQuery q;
+    QVariant value;
+    int rows = 0;
+    if (OpenQuery(q, sql, params, false) && q.next()) {
+        if (count) {
+            rows = KxValueToInt(q.value(0));
+            value = q.record().count() > 1 ? q.value(1) : QVariant();
+        } else {
+            value = q.value(0);
+        }
+    }
+    if (count)
+        *count = rows;
+    return value;
+}
+
+int CKxDatabase::QueryInt(const QString& access, const QString& server)
+{
+    return QueryInt(access, server, QVariantList());
+}
+
+int CKxDatabase::QueryInt(const QString& access, const QString& server, const QVariantList& params)
+{
+    return KxValueToInt(ScalarRow(TranslateSql(access, server), params, nullptr));
+}
+
+namespace {
+QString WithCount(const QString& expression)
+{
+    return expression.isEmpty() ? QString() : QStringLiteral("Select Count(*),") + expression;
+}
+} // namespace
+
+int CKxDatabase::QueryIntAndCount(const QString& access, const QString& server, int* count)
+{
+    return QueryIntAndCount(access, server, QVariantList(), count);
+}
+
+int CKxDatabase::QueryIntAndCount(const QString& access, const QString& server, const QVariantList& params, int* count)
+{
+    int rows = 0;
+    const QVariant v = ScalarRow(TranslateSql(WithCount(access), WithCount(server)), params, &rows);
+    if (count)
+        *count = rows;
+    return KxValueToInt(v);
+}
+
+double CKxDatabase::QueryDoubleAndCount(const QString& access, const QString& server, int* count)
+{
+    return QueryDoubleAndCount(access, server, QVariantList(), count);
+}
+
+double CKxDatabase::QueryDoubleAndCount(const QString& access, const QString& server, const QVariantList& params,
+                                        int* count)
+{
+    int rows = 0;
+    const QVariant v = ScalarRow(TranslateSql(WithCount(access), WithCount(server)), params, &rows);
+    if (count)
+        *count = rows;
+    return KxValueToDouble(v);
+}
+
+QString CKxDatabase::QueryStringAndCount(const QString& access, const QString& server, int* count, int maxLength)
+{
+    return QueryStringAndCount(access, server, QVariantList(), count, maxLength);
+}
+
+QString CKxDatabase::QueryStringAndCount(const QString& access, const QString& server, const QVariantList& params,
+                                         int* count, int maxLength)
+{
+    int rows = 0;
+    const QVariant v = ScalarRow(TranslateSql(WithCount(access), WithCount(server)), params, &rows);
+    if (count)
+        *count = rows;
+    const QString s = KxValueToString(v);
+    return maxLength >= 0 ? s.left(maxLength) : s;
+}
+
+int CKxDatabase::QueryStringColumns(const QString& sql, QStringList* lists, int n)
+{
+    return QueryStringColumns(sql, QString(), QVariantList(), lists, n);
+}
+
+int CKxDatabase::QueryStringColumns(const QString& access, const QString& server, QStringList* lists, int n)
+{
+    return QueryStringColumns(access, server, QVariantList(), lists, n);
+}
+
+int CKxDatabase::QueryStringColumns(const QString& access, const QString& server, const QVariantList& params,
+                                    QStringList* lists, int n)
+{
+    for (int k = 0; k < n; ++k)
+        lists[k].clear();
+    QSqlQuery q;
+    if (!OpenQuery(q, TranslateSql(access, server), params, true))
+        return 0;
+    int rows = 0;
+    while (q.next()) {
+        for (int k = 0; k < n; ++k)
+            lists[k].append(KxValueToString(q.value(k)));
+        ++rows;
+    }
+    return rows;
+}
+
+int CKxDatabase::CountRecords(const QString& table, const QString& expression, const QString& clause)
+{
+    if (!KxIsPlainIdentifier(table))
+        return 0;
+    const QString sql = expression.isEmpty()
+        ? QStringLiteral("Select Count(*) From %1 %2").arg(table, clause)
+        : QStringLiteral("Select Count(*) From (Select Distinct %1 From %2 %3) kx_distinct").arg(expression, table, clause);
+    return QueryInt(sql);
+}
+
+bool CKxDatabase::AreTablesEmpty(const QString& tables)
+{
+    for (const QString& t : KxSplitNames(tables)) {
+        if (KxIsPlainIdentifier(t) && QueryInt(QStringLiteral("Select Count(*) From %1").arg(t)) > 0)
+            return false;
+    }
+    return true;
+}
+
+bool CKxDatabase::ClearTables(const QString& tables)
+{
+    for (const QString& t : KxSplitNames(tables)) {
+        if (!KxIsPlainIdentifier(t) || !Execute(QStringLiteral("Delete From %1").arg(t)))
+            return false;
+    }
+    return true;
+}
+
+bool CKxDatabase::DropTables(const QString& tables)
+{
+    bool ok = true;
+    for (const QString& t : KxSplitNames(tables)) {
+        if (KxIsPlainIdentifier(t) && TableExists(t))
+            ok = Execute(QStringLiteral("Drop Table %1").arg(t)) && ok;
+    }
+    return ok;
+}

@@ -1,0 +1,174 @@
+#pragma once
+// The one database object of the suite. Its back-end kind says what it talks to:
+//   0  a data file: SQLite through QSQLITE
+//   1  an ODBC data source through QODBC (the server dialect)
+//   any other value: PostgreSQL through QPSQL
+// Every statement is given as two texts, the file text and the server text (empty: the file
+// text serves both); the one for the kind is turned into the engine's dialect by
+// TranslateSql and run. Failures never throw: callers get a flag, a count or an empty value,
+// and Execute shows the failing statement when asked to.
+//
+// Values that come from outside the program reach SQL only as bound parameters ("?" in the
+// text, QVariantList beside it) or through QuoteText.
+//
+// Transactions nest: the outermost BeginTrans starts a transaction (on the file back end a
+// write transaction at once), inner ones set savepoints, and an inner Rollback undoes only
+// its own part. On the server kinds a statement that fails inside a transaction undoes only
+// itself, as the callers expect, and leaves the rest of the transaction intact.
+
+#include "KxConnectInfo.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlQuery;
+class QSqlDatabase;
+struct KxDatabaseState;
+
+class CKxDatabase
+{
+public:
+    // Execute's option that makes a statement fail at its first error; every statement of
+    // this layer does, the value is kept for the callers that pass it.
+    static constexpr int dbFailOnError = 128;
+
+    explicit CKxDatabase(int type = 0);
+    virtual ~CKxDatabase();
+    CKxDatabase(const CKxDatabase&) = delete;
+    CKxDatabase& operator=(const CKxDatabase&) = delete;
+
+    // Back-end kind; takes effect at the next Open.
+    virtual void SetType(int type);
+    int GetType() const { return m_type; }
+    // True for the server kinds (every kind but 0).
+    bool IsServer() const { return m_type != 0; }
+
+    // --- Connection ---------------------------------------------------------------------
+    // Closes what is open, then opens `name` (kind 0: the data file's path, which must exist
+    // and be a SQLite database; otherwise the database on the server of `info`). FALSE on any
+    // failure, without a message; on success the name and parameters are kept.
+    bool Open(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
+    // Opens the same back end, parameters and database as `other`; FALSE when it is closed.
+    bool OpenSameAs(const CKxDatabase& other);
+    void Close();
+    bool IsOpen() const;
+    // Closes and reopens with the same name and parameters; FALSE when it was not open.
+    bool Reopen();
+    // Data files carry no password: these keep the callers' shape and do nothing else.
+    bool RenewFilePassword() { return IsOpen(); }
+    QString GetCurrentFilePassword() const { return QString(); }
+    bool SetFilePassword(const QString&, const QString&) { return true; }
+
+    // Creates a new, empty data file or database and opens it. A data file that exists
+    // already is never overwritten.
+    bool CreateDatabase(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
+    // Deletes a data file or database when nobody else has it open (this object closes it
+    // first when it is the one open).
+    bool DropDatabase(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
+    // Drops the open database and creates it again, empty and open.
+    bool RecreateDatabase(const CKxConnectInfo& info);
+    // Kind 0: the file exists and is no folder; server kinds: the server has the database.
+    bool DatabaseExists(const QString& name, const CKxConnectInfo& info);
+    bool DatabaseExists(const QString& name);
+    // The data file's absolute path, or the database's name on the server kinds.
+    QString GetDatabaseName(bool physical = true) const;
+    const CKxConnectInfo& GetConnectInfo() const;
+    // What the server kinds show as the connection's application: "<program>@<machine>".
+    static QString ApplicationName();
+    // A database or data-file name this layer accepts (see the source for the rule).
+    bool IsAcceptableName(const QString& name) const;
+
+    // --- Statements ---------------------------------------------------------------------
+    bool Execute(const QString& access, const QString& server = QString(), int options = dbFailOnError,
+                 bool showError = true);
+    bool Execute(const QString& access, const QString& server, const QVariantList& params,
+                 int options = dbFailOnError, bool showError = true);
+    // Rows changed by the last statement run through Execute.
+    int GetRecordsAffected() const;
+    // The text this database runs for a pair of texts.
+    QString TranslateSql(const QString& access, const QString& server = QString()) const;
+    // Turns a text into a quoted-ready string literal body: cut to `maxLength` GBK bytes
+    // (-1: no cut) without splitting a character, single quotes doubled.
+    QString QuoteText(const QString& text, int maxLength = -1) const;
+    // The engine's text of the last failure.
+    QString LastError() const;
+
+    bool BeginTrans();
+    bool CommitTrans();
+    bool Rollback();
+    // Nesting depth of the transactions begun through this object.
+    int GetTransDepth() const;
+
+    // --- Queries ------------------------------------------------------------------------
+    // The first column of the first row; 0 when there is no row or the query fails.
+    int QueryInt(const QString& access, const QString& server = QString());
+    int QueryInt(const QString& access, const QString& server, const QVariantList& params);
+    // "Select Count(*)," followed by `expression` (which carries its own From and Where):
+    // the expression's value in the first row (0 or empty without a row) and the count.
+    int QueryIntAndCount(const QString& access, const QString& server = QString(), int* count = nullptr);
+    int QueryIntAndCount(const QString& access, const QString& server, const QVariantList& params,
+                         int* count = nullptr);
+    double QueryDoubleAndCount(const QString& access, const QString& server = QString(), int* count = nullptr);
+    double QueryDoubleAndCount(const QString& access, const QString& server, const QVariantList& params,
+                               int* count = nullptr);
+    QString QueryStringAndCount(const QString& access, const QString& server = QString(), int* count = nullptr,
+                                int maxLength = 255);
+    QString QueryStringAndCount(const QString& access, const QString& server, const QVariantList& params,
+                                int* count = nullptr, int maxLength = 255);
+    // Empties the `n` lists and appends to list k the k-th column of every row, as texts
+    // without trailing blanks; the number of rows, 0 after the failure message.
+    int QueryStringColumns(const QString& sql, QStringList* lists, int n);
+    int QueryStringColumns(const QString& access, const QString& server, QStringList* lists, int n);
+    int QueryStringColumns(const QString& access, const QString& server, const QVariantList& params,
+                           QStringList* lists, int n);
+    // Rows of `table` under `clause` ("Where ..."), or distinct values of `expression` when
+    // one is given; 0 when the query fails.
+    int CountRecords(const QString& table, const QString& expression = QString(), const QString& clause = QString());
+    // Table names separated by blanks, tabs or line breaks.
+    bool AreTablesEmpty(const QString& tables);
+    bool ClearTables(const QString& tables);
+    bool DropTables(const QString& tables);
+
+    // --- Schema -------------------------------------------------------------------------
+    // User tables only; names compared without case.
+    bool TableExists(const QString& table);
+    bool TablesExist(const QStringList& tables);
+    // Whether the table has the column; `width` gets a text column's width in characters
+    // (4 for integers, 8 for decimals, 0 otherwise).
+    bool ColumnExists(const QString& table, const QString& column, int* width = nullptr);
+    // Appends the user tables' names (no system or helper tables); returns the list's size.
+    int ListTables(QStringList* tables);
+    // A table's columns grouped as integers, decimals, texts and binaries, and their total;
+    // 0 when the table cannot be read or has a column of any other type.
+    int GetColumns(const QString& table, QStringList* ints, QStringList* decimals, QStringList* texts,
+                   QStringList* binaries);
+    // Gives a text column a new width, keeping its values (and its indexes).
+    bool ChangeColumnWidth(const QString& table, const QString& column, int width);
+    // Drops every index that covers the column.
+    bool DropColumnIndexes(const QString& table, const QString& column);
+    // Renames a table.
+    bool RenameObject(const QString& oldName, const QString& newName);
+
+    // --- For the recordsets and the table copy of this layer ------------------------------
+    // Runs a query whose rows the caller reads from `query`; `showError` shows the layer's
+    // failure message. The query is forward-only.
+    bool OpenQuery(QSqlQuery& query, const QString& sql, const QVariantList& params, bool showError);
+    // Runs a statement that is already in the engine's dialect (no translation).
+    bool ExecuteNative(const QString& sql, const QVariantList& params = QVariantList(), bool showError = false);
+    QSqlDatabase Connection() const;
+    // Shows "执行下列SQL语句时出错！" with the statement.
+    static void ShowSqlError(const QString& sql);
+
+private:
+    bool OpenConnection(const QString& name, const CKxConnectInfo& info, bool create);
+    bool RunStatement(const QString& sql, const QVariantList& params, bool showError, QSqlQuery* rows);
+    bool TransactionCommand(const QString& sql);
+    bool RunStatementForSchema(const QString& sql);
+    QVariant ScalarRow(const QString& sql, const QVariantList& params, int* count);
+
+    int m_type = 0;
+    std::unique_ptr<KxDatabaseState> m_state;
+};

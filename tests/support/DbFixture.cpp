@@ -1,0 +1,50 @@
+#include "DbFixture.h"
+
+#include "KxContext.h"
+#include "KxDatabase.h"
+
+CKxConnectInfo KxDbTest::ConnectInfo(const KxBackendParams& p)
+{
+    CKxConnectInfo info(p.kind);
+    info.server = p.server;
+    info.user = p.user;
+    info.password = p.password;
+    info.database = p.database;
+    return info;
+}
+
+void KxDbTest::SetUp()
+{
+    KxBackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_db = OpenDatabase(Params());
+    ASSERT_NE(m_db, nullptr) << "Cannot open the test database of kind " << Kind();
+    m_previousContextDb = KxContext().GetDatabase();
+    KxContext().SetDatabase(m_db);
+}
+
+void KxDbTest::TearDown()
+{
+    if (m_db)
+        KxContext().SetDatabase(m_previousContextDb);
+    m_db = nullptr;
+    m_open.clear(); // closes every connection before the databases are dropped
+    KxBackendTest::TearDown();
+}
+
+CKxDatabase* KxDbTest::OpenSecond()
+{
+    return OpenDatabase(Params());
+}
+
+CKxDatabase* KxDbTest::OpenDatabase(const KxBackendParams& p)
+{
+    auto db = std::make_unique<CKxDatabase>(p.kind);
+    if (!db->Open(p.database, ConnectInfo(p))) {
+        ADD_FAILURE() << "Cannot open " << p.database.toStdString() << ": " << db->LastError().toStdString();
+        return nullptr;
+    }
+    m_open.push_back(std::move(db));
+    return m_open.back().get();
+}
