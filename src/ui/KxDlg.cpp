@@ -2,10 +2,10 @@
 
 #include "KxApp.h"
 #include "KxCommandEvent.h"
+#include "KxControlTips.h"
 #include "KxIcons.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -15,8 +15,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QTextEdit>
 
 CKxDlg::CKxDlg(int templateId, QWidget* parent, int iconId)
     : QDialog(parent), m_nTemplateId(templateId), m_nIconId(iconId)
@@ -66,14 +64,7 @@ bool CKxDlg::OnInitDialog()
         setWindowIcon(KxLoadIcon(m_nIconId));
     if (auto* ok = Item<QPushButton>(IDOK))
         ok->setDefault(true);
-    for (QWidget* w : KxDialogControls(this)) {
-        const int id = KxControlId(w);
-        if (w->toolTip().isEmpty() && id >= 0) {
-            const QString tip = GetControlTip(id);
-            if (!tip.isEmpty())
-                w->setToolTip(tip);
-        }
-    }
+    KxApplyControlTips(this, [this](int id) { return GetControlTip(id); });
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
             [this] { KxPostCommand(this, ID_KX_CLIPBOARD_CHANGED); });
     m_bInitializing = 0;
@@ -82,22 +73,7 @@ bool CKxDlg::OnInitDialog()
 
 QString CKxDlg::GetControlTip(int id) const
 {
-    const QWidget* w = GetDlgItem(id);
-    if (!w || KxIsStaticText(w) || id == IDOK || id == IDCANCEL)
-        return QString();
-    if (qobject_cast<const QCheckBox*>(w))
-        return QString::fromUtf8("复选框");
-    if (qobject_cast<const QRadioButton*>(w))
-        return QString::fromUtf8("单选按钮");
-    if (qobject_cast<const QAbstractButton*>(w))
-        return QString::fromUtf8("按钮");
-    if (qobject_cast<const QComboBox*>(w))
-        return QString::fromUtf8("组合框：选择或输入");
-    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w))
-        return QString::fromUtf8("编辑框：输入文字");
-    if (qobject_cast<const QAbstractItemView*>(w))
-        return QString::fromUtf8("列表：选择一项");
-    return QString();
+    return KxStandardControlTip(GetDlgItem(id));
 }
 
 bool CKxDlg::UpdateData(bool save)
