@@ -1,0 +1,60 @@
+#pragma once
+// A path checked before the suite makes folders or files there. The path is analysed when
+// the checker is made; its status code says what is wrong, and GetStatusText gives the
+// message to show. The installer's checker derives from this one and adds its own checks
+// (free space, current and parent folders), setting the further codes listed below.
+
+#include <QString>
+#include <QStringList>
+
+class CFileNameCheck
+{
+public:
+    // Status codes.
+    enum : int {
+        StatusValid = 1,
+        StatusEmpty = 0,
+        StatusExists = 2,        // a file (not a folder) of that name exists
+        StatusOtherComputer = 3, // set by the installer's free-space check
+        StatusBadDrive = 4,      // a drive letter ("C:") that this system does not have
+        StatusNoDrive = 5,       // not an absolute path
+        StatusBadChars = -1,
+        StatusNoCurrentFolder = -2,
+        StatusNoParentFolder = -3,
+        StatusNoSpace = -5,
+        StatusCannotCreate = -21,
+    };
+
+    explicit CFileNameCheck(const QString& path);
+    virtual ~CFileNameCheck();
+    CFileNameCheck(const CFileNameCheck&) = default;
+    CFileNameCheck& operator=(const CFileNameCheck&) = default;
+
+    int GetStatus() const { return m_status; }
+    // The path with "/" separators, as analysed.
+    const QString& GetPath() const { return m_path; }
+    // The computer of a network path ("//server/share/..."); empty for a local path.
+    const QString& GetComputer() const { return m_computer; }
+    // The folder levels of the path, from the top.
+    const QStringList& GetLevels() const { return m_levels; }
+
+    // Sets status 2 when a valid path names an existing file (not a folder); the status.
+    int CheckExisting();
+    // Creates every missing level of the path in turn; status -21 when a level cannot be made
+    // (a network path is never made from here). Returns the status, 1 when the folder is there.
+    int CreateFolder();
+    // The same for another path, which is analysed first.
+    int CreateFolder(const QString& path);
+    // The status code, with its message in `text` (empty for a valid path).
+    int GetStatusText(QString& text) const;
+    static QString StatusText(int status);
+
+protected:
+    void Analyse(const QString& path);
+    void SetStatus(int status) { m_status = status; }
+
+    QString m_path;
+    QString m_computer;
+    QStringList m_levels;
+    int m_status = StatusEmpty;
+};

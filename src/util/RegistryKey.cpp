@@ -1,0 +1,168 @@
+#include "RegistryKey.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QSettings> RegistryOpen(HKEY root)
+{
+    static const char* const names[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+    const int i = (root >= HKEY_CLASSES_ROOT && root <= HKEY_LOCAL_MACHINE) ? int(root) : int(HKEY_CURRENT_USER);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zuzedad"),
+                                       QString::fromLatin1(names[i]));
+}
+
+// "Software\zuzedad\\Tavq\" → "Software/zuzedad/Tavq".
+QString RegistryPath(const QString& subkey)
+{
+    QString p = subkey;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return p.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+// Values are stored as "~name" so that a value and a subkey of the same name stay apart; a
+// separator in a value name is escaped so that it does not open a level.
+QString RegistryValueKey(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('%'), QLatin1String("%25"));
+    n.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    n.replace(QLatin1Char('\\'), QLatin1String("%5C"));
+    return QLatin1Char('~') + n;
+}
+
+QString RegistryValueName(const QString& key)
+{
+    QString n = key.mid(1);
+    n.replace(QLatin1String("%5C"), QLatin1String("\\"));
+    n.replace(QLatin1String("%2F"), QLatin1String("/"));
+    n.replace(QLatin1String("%25"), QLatin1String("%"));
+    return n;
+}
+
+QString RegistryFullKey(const QString& path, const QString& name)
+{
+    return path.isEmpty() ? RegistryValueKey(name) : path + QLatin1Char('/') + RegistryValueKey(name);
+}
+
+struct RegistryKeyContent
+{
+    bool exists = false;
+    QStringList valueKeys;
+    QStringList subkeys;
+};
+
+RegistryKeyContent RegistryContent(QSettings& settings, const QString& path)
+{
+    RegistryKeyContent c;
+    settings.beginGroup(path);
+    for (const QString& k : settings.childKeys())
+        if (k.startsWith(QLatin1Char('~')))
+            c.valueKeys << k;
+    c.subkeys = settings.childGroups();
+    settings.endGroup();
+    c.exists = !c.valueKeys.isEmpty() || !c.subkeys.isEmpty();
+    return c;
+}
+
+bool RegistrySync(QSettings& settings)
+{
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
+} // namespace
+
+CRegistryKey::CRegistryKey(HKEY root) : m_root(root) {}
+
+CRegistryKey::~CRegistryKey() = default;
+
+bool CRegistryKey::GetString(HKEY root, const QString& subkey, const QString& name, QString& value)
+{
+    value.clear();
+    auto settings = RegistryOpen(root);
+    const QVariant v = settings->value(RegistryFullKey(RegistryPath(subkey), name));
+    if (!v.isValid() || v.typeId() != QMetaType::QString)
+        return false;
+    value = v.toString();
+    return true;
+}
+
+bool CRegistryKey::SetString(HKEY root, const QString& subkey, const QString& name, const QString& value)
+{
+    auto settings = RegistryOpen(root);
+    settings->setValue(RegistryFullKey(RegistryPath(subkey), name), value);
+    return RegistrySync(*settings);
+}
+
+bool CRegistryKey::DeleteValue(HKEY root, const QString& subkey, const QString& name)
+{
+    auto settings = RegistryOpen(root);
+    const QString key = RegistryFullKey(RegistryPath(subkey), name);
+    if (!settings->contains(key))
+        return false;
+    settings->remove(key);
+    return RegistrySync(*settings);
+}
+
+bool CRegistryKey::DeleteKey(HKEY root, const QString& subkey)
+{
+    const QString path = RegistryPath(subkey);
+    if (path.isEmpty())
+        return false;
+    auto settings = RegistryOpen(root);
+    const RegistryKeyContent c = RegistryContent(*settings, path);
+    if (!c.exists || !c.subkeys.isEmpty())
+        return false;
+    for (const QString& k : c.valueKeys)
+        settings->remove(path + QLatin1Char('/') + k);
+    return RegistrySync(*settings);
+}
+
+bool CRegistryKey::DeleteKeyTree(HKEY root, const QString& subkey)
+{
+    const QString path = RegistryPath(subkey);
+    if (path.isEmpty())
+        return false;
+    auto settings = RegistryOpen(root);
+    if (!RegistryContent(*settings, path).exists)
+        return false;
+    settings->beginGroup(path);
+    settings->remove(QString()); // everything in the group
+    settings->endGroup();
+    return RegistrySync(*settings);
+}
+
+bool CRegistryKey::GetValues(HKEY root, const QString& subkey, QStringList& names, QStringList& data, int sort)
+{
+    names.clear();
+    data.clear();
+    const QString path = RegistryPath(subkey);
+    auto settings = RegistryOpen(root);
+    const RegistryKeyContent c = RegistryContent(*settings, path);
+    if (!c.exists)
+        return false;
+    QList<std::pair<QString, QString>> values;
+    for (const QString& k : c.valueKeys)
+        values.append({RegistryValueName(k), settings->value(RegistryFullKey(path, RegistryValueName(k))).toString()});
+    if (sort == 1)
+        std::stable_sort(values.begin(), values.end(),
+                         [](const auto& a, const auto& b) { return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0; });
+    else if (sort == 2)
+        std::stable_sort(values.begin(), values.end(),
+                         [](const auto& a, const auto& b) { return a.first.toDouble() < b.first.toDouble(); });
+    for (const auto& [n, d] : values) {
+        names << n;
+        data << d;
+    }
+    return true;
+}
+
+int CRegistryKey::ReadValues(const QString& subkey, QStringList& data, QStringList& names) const
+{
+    constexpr int kNotFound = 2;
+    return GetValues(m_root, subkey, names, data, 0) ? 0 : kNotFound;
+}
