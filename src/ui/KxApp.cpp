@@ -41,8 +41,11 @@ CKxApp::~CKxApp()
 
 CKxApp& KxApp()
 {
+    if (g_kxApp)
+        return *g_kxApp;
+    // Made only while no program made one; it stays beneath every later one.
     static CKxApp fallback;
-    return g_kxApp ? *g_kxApp : fallback;
+    return fallback;
 }
 
 bool CKxApp::InitInstance()
@@ -55,6 +58,11 @@ bool CKxApp::InitInstance()
 QString CKxApp::GetAppRegistryKey() const
 {
     return GetRegistryKey() + QLatin1Char('\\') + KxContext().GetProductKey();
+}
+
+CKxDatabase* CKxApp::GetDatabase() const
+{
+    return KxContext().GetDatabase();
 }
 
 int CKxApp::GetCurrentYear() const

@@ -31,8 +31,9 @@ public:
     virtual QString GetRegistryKey() const { return QStringLiteral("Software\\zuzedad"); }
     QString GetAppRegistryKey() const;
 
-    // What the program answers; the bases are those of a program without a book.
-    virtual CKxDatabase* GetDatabase() const { return nullptr; }
+    // What the program answers; the bases are those of a program without a book. The
+    // database is the context's (none until a book is open).
+    virtual CKxDatabase* GetDatabase() const;
     virtual int GetAppType() const { return 0; }
     virtual bool CanSaveAs() const { return true; }
     virtual void LogNote(const QString& note) { Q_UNUSED(note); }

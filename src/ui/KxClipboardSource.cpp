@@ -2,24 +2,16 @@
 
 #include "KxPrompt.h"
 
-#if __has_include("KxDatabase.h")
 #include "KxDatabase.h"
-#define KX_UI_HAS_DATABASE 1
-#endif
 
 void KxDatabaseDeleter::operator()(CKxDatabase* db) const
 {
-#ifdef KX_UI_HAS_DATABASE
     delete db;
-#else
-    Q_UNUSED(db);
-#endif
 }
 
 KxClipboardOrigin KxClipboardOriginOf(const CKxDatabase* db)
 {
     KxClipboardOrigin origin;
-#ifdef KX_UI_HAS_DATABASE
     if (!db || !db->IsOpen())
         return origin;
     origin.kind = db->GetType();
@@ -28,9 +20,6 @@ KxClipboardOrigin KxClipboardOriginOf(const CKxDatabase* db)
         origin.server = db->GetConnectInfo().server;
         origin.user = db->GetConnectInfo().user;
     }
-#else
-    Q_UNUSED(db);
-#endif
     return origin;
 }
 
@@ -38,7 +27,6 @@ KxDatabasePtr KxOpenClipboardSource(const KxClipboardOrigin& origin, const CKxDa
                                                    bool& sameFile)
 {
     sameFile = origin.IsSameFileAs(KxClipboardOriginOf(current));
-#ifdef KX_UI_HAS_DATABASE
     if (sameFile || origin.kind < 0)
         return nullptr;
     KxDatabasePtr db(new CKxDatabase(origin.kind));
@@ -60,7 +48,6 @@ KxDatabasePtr KxOpenClipboardSource(const KxClipboardOrigin& origin, const CKxDa
     if (db->Open(origin.database, info))
         return db;
     KxError(QString::fromUtf8("打开数据库“%1”失败！").arg(origin.database));
-#endif
     return nullptr;
 }
 

@@ -2,10 +2,7 @@
 
 #include "KxComboHelpers.h"
 
-#if __has_include("KxDatabase.h")
 #include "KxDatabase.h"
-#define KX_UI_OPERATORS_FROM_DATABASE 1
-#endif
 
 #include <QComboBox>
 
@@ -16,16 +13,12 @@ void FillOperatorComboOf(QComboBox* combo, CKxDatabase* db, const QString& code,
     combo->clear();
     if (addEmpty)
         combo->addItem(QString());
-#ifdef KX_UI_OPERATORS_FROM_DATABASE
     if (db && db->IsOpen()) {
         QStringList columns[2];
         db->QueryStringColumns(QStringLiteral("Select OPNO, NA From OPR Order By OPNO"), columns, 2);
         for (int i = 0; i < columns[0].size() && i < columns[1].size(); ++i)
             combo->addItem(columns[0][i] + columns[1][i]);
     }
-#else
-    Q_UNUSED(db);
-#endif
     int index = 0;
     for (int i = 0; i < combo->count() && !code.isEmpty(); ++i) {
         if (combo->itemText(i).startsWith(code)) {
