@@ -99,7 +99,10 @@ bool ConnectServer(int type, const CKxConnectInfo& info, const QString& database
             return false;
         }
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connection);
-        db.setDatabaseName(info.server + QStringLiteral(";Database=") + ServerDatabase(database));
+        // Rollback on errors is this layer's own (statement savepoints inside transactions):
+        // the driver's own savepoints would release the layer's.
+        db.setDatabaseName(info.server + QStringLiteral(";Database=") + ServerDatabase(database)
+                           + QStringLiteral(";Protocol=7.4-0"));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
         QString server = info.server.trimmed();
@@ -601,8 +604,8 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
     QSqlDatabase db = Connection();
     const bool guard = IsServer() && st.depth > 0;
     QSqlQuery control(db);
-    if (guard)
-        control.exec(QStringLiteral("SAVEPOINT kx_stmt"));
+    if (guard && !control.exec(QStringLiteral("SAVEPOINT kx_stmt")))
+        qWarning() << "SAVEPOINT failed:" << control.lastError().text();
 
     QSqlQuery* q = rows;
     std::unique_ptr<QSqlQuery> own;
@@ -657,9 +660,10 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
             q->finish();
     }
     if (guard) {
-        if (!ok)
-            control.exec(QStringLiteral("ROLLBACK TO SAVEPOINT kx_stmt"));
-        control.exec(QStringLiteral("RELEASE SAVEPOINT kx_stmt"));
+        if (!ok && !control.exec(QStringLiteral("ROLLBACK TO SAVEPOINT kx_stmt")))
+            qWarning() << "ROLLBACK TO SAVEPOINT failed:" << control.lastError().text();
+        if (!control.exec(QStringLiteral("RELEASE SAVEPOINT kx_stmt")))
+            qWarning() << "RELEASE SAVEPOINT failed:" << control.lastError().text();
     }
     if (!ok) {
         qWarning().noquote() << "SQL failed:" << st.lastError << "\n" << sql;
@@ -814,10 +818,45 @@ int CKxDatabase::QueryInt(const QString& access, const QString& server, const QV
 }
 
 namespace {
+
+// Where the top-level "From" of a text starts, -1 without one.
+int TopLevelFrom(const QString& s)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted)
+            continue;
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (depth == 0 && (c == u'F' || c == u'f') && s.mid(i, 4).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0
+                 && (i == 0 || !s[i - 1].isLetterOrNumber()) && (i + 4 >= s.size() || !s[i + 4].isLetterOrNumber()))
+            return i;
+    }
+    return -1;
+}
+
+// "Select Count(*)," and the expression. An expression that is no aggregate itself is read
+// as its Max: with the row count beside it the engines take nothing else, and the callers
+// want the value the matching rows share.
 QString WithCount(const QString& expression)
 {
-    return expression.isEmpty() ? QString() : QStringLiteral("Select Count(*),") + expression;
+    if (expression.isEmpty())
+        return QString();
+    static const QRegularExpression aggregate(QStringLiteral("\\b(count|sum|max|min|avg)\\s*\\("),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const int from = TopLevelFrom(expression);
+    const QString head = from > 0 ? expression.left(from).trimmed() : QString();
+    if (!head.isEmpty() && !head.contains(u',') && !aggregate.match(head).hasMatch())
+        return QStringLiteral("Select Count(*),Max(%1) ").arg(head) + expression.mid(from);
+    return QStringLiteral("Select Count(*),") + expression;
 }
+
 } // namespace
 
 int CKxDatabase::QueryIntAndCount(const QString& access, const QString& server, int* count)

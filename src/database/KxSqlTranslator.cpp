@@ -531,6 +531,7 @@ SqlType RewriteChain(SqlNodes& v, int b, int e, KxSqlDialect d)
     QString acc = partText(parts[0]);
     bool accSingle = isSingle(parts[0]);
     SqlType accType = OperandType(v, parts[0].sig);
+    bool changed = false;
     for (size_t k = 1; k < parts.size(); ++k) {
         const SqlChainPart& p = parts[k];
         const QString x = partText(p);
@@ -543,10 +544,12 @@ SqlType RewriteChain(SqlNodes& v, int b, int e, KxSqlDialect d)
                    || (p.op == QLatin1String("+")
                        && ((accType == SqlType::Text && t != SqlType::Num) || (t == SqlType::Text && accType != SqlType::Num)))) {
             acc = Operand(acc, accSingle) + QStringLiteral("||") + Operand(x, isSingle(p));
+            changed = changed || p.op != QLatin1String("||");
             accType = SqlType::Text;
             accSingle = false;
         } else if (accType == SqlType::Unknown && t == SqlType::Unknown && d == KxSqlDialect::File) {
             acc = QStringLiteral("kx_plus(") + acc + u',' + x + u')';
+            changed = true;
             accSingle = true;
         } else {
             acc = acc + u'+' + x;
@@ -554,16 +557,16 @@ SqlType RewriteChain(SqlNodes& v, int b, int e, KxSqlDialect d)
             accSingle = false;
         }
     }
+    if (!changed)
+        return accType;
+    // The chain stands between boundaries (commas, comparisons, keywords), which bind less
+    // than "||" on both engines: it needs no parentheses of its own.
     const int first = parts.front().sig.front();
     const int last = parts.back().sig.back();
     for (int i = first; i <= last; ++i)
         Blank(v[size_t(i)]);
     v[size_t(first)] = SqlNode{SqlTok::Raw, acc};
     v[size_t(first)].type = accType;
-    if (!accSingle) {
-        // Keep the rewritten chain one operand for whatever surrounds it.
-        v[size_t(first)].text = u'(' + acc + u')';
-    }
     return accType;
 }
 
@@ -600,6 +603,8 @@ void TranslateCalls(SqlNodes& v, KxSqlDialect d)
                 // The server engine rounds where the callers' texts expect truncation.
                 fn.text = QStringLiteral("cint");
                 group.kids.resize(size_t(as));
+                while (!group.kids.empty() && IsBlank(group.kids.back()))
+                    group.kids.pop_back();
             } else {
                 MapTypeAt(group.kids, typeAt, d);
             }
