@@ -58,13 +58,12 @@ bool CTextFile::Open(const QString& path, unsigned flags, bool utf16)
     else
         m_kind = Kind::Gbk;
 
-    const auto encoding = m_kind == Kind::Utf16 ? QStringConverter::Utf16LE
-                          : m_kind == Kind::Utf8 ? QStringConverter::Utf8
-                                                 : QStringConverter::System;
     if (m_kind == Kind::Gbk) {
-        m_decoder = std::make_unique<QStringDecoder>("GB18030");
-        m_encoder = std::make_unique<QStringEncoder>("GB18030");
+        // Stateless: half a character at the end of one line must not spill into the next.
+        m_decoder = std::make_unique<QStringDecoder>("GB18030", QStringConverter::Flag::Stateless);
+        m_encoder = std::make_unique<QStringEncoder>("GB18030", QStringConverter::Flag::Stateless);
     } else {
+        const auto encoding = m_kind == Kind::Utf16 ? QStringConverter::Utf16LE : QStringConverter::Utf8;
         m_decoder = std::make_unique<QStringDecoder>(encoding, QStringConverter::Flag::Stateless);
         m_encoder = std::make_unique<QStringEncoder>(encoding, QStringConverter::Flag::Stateless);
     }

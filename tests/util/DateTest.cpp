@@ -21,6 +21,7 @@ TEST(Date, ValidateDateTextCodesEachFault)
         {"", -1, ""},                 {"18991231", -2, "18991231"}, {"20241301", -3, "20241301"},
         {"20240001", -3, "20240001"}, {"20240100", -4, "20240100"}, {"20240431", -4, "20240431"},
         {"abcd0101", -2, "abcd0101"}, {"2024010105", 0, "20240101"}, // the rest past eight is dropped
+        {"        ", -2, "        "},
     };
     for (const Case& c : cases) {
         QString text = QString::fromUtf8(c.in);
@@ -42,6 +43,8 @@ TEST(Date, DisplayTextsOfCodesAndPeriods)
     EXPECT_EQ(FormatDateText(QStringLiteral("202403"), QStringLiteral("-")), QStringLiteral("2024-03"));
     EXPECT_EQ(FormatDateText(QStringLiteral("2024030")), QStringLiteral("2024030"));
     EXPECT_EQ(FormatDateText(QString()), QString());
+    EXPECT_EQ(FormatDateText(QStringLiteral("  ")), QStringLiteral("  "));
+    EXPECT_EQ(FormatDateRangeText(QStringLiteral(" "), QString()), QString());
 
     struct Case
     {
@@ -95,7 +98,7 @@ TEST(Date, MonthsDaysAndNeighbours)
         {"20231231", "20240101", "20231230"}, {"202412", "202501", "202411"},
         {"202401", "202402", "202312"},       {"20241301", "", ""},
         {"202413", "", ""},                   {"2024", "", ""},
-        {"", "", ""},
+        {"", "", ""},                         {"        ", "", ""},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(GetNextDateCode(QString::fromUtf8(s.code)), QString::fromUtf8(s.next)) << s.code;
@@ -116,7 +119,7 @@ TEST(Date, DaysBetweenDatesWithAndWithoutThirtyDayMonths)
         {"20240101", "20240101", 0, 0},    {"20240101", "20240102", 1, 1},   {"20240228", "20240301", 2, 3},
         {"20230228", "20230301", 1, 3},    {"20240101", "20250101", 366, 360}, {"20240131", "20240201", 1, 1},
         {"20240102", "20240101", -1, -1},  {"2024010", "20240101", -1, -1},  {"20240230", "20240301", -1, -1},
-        {"20241301", "20241401", -1, -1},
+        {"20241301", "20241401", -1, -1},  {"        ", "20240101", -1, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GetDaysBetweenDates(QString::fromUtf8(c.first), QString::fromUtf8(c.second)), c.real) << c.first;
@@ -176,6 +179,7 @@ TEST(Date, TodayAndNowComeFromTheClock)
         {"", "20240229"},        {"20", "20240229"},       {"2023", "20230228"}, // Feb 29 past the end of 2023's February
         {"202303", "20230329"},  {"2023031", "20230329"},  {"20230315", "20230315"},
         {"20231301", "20240229"}, {"abcd", "20240229"},    {" 202311 ", "20231129"},
+        {"   ", "20240229"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NormalizeDateCode(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;

@@ -210,6 +210,14 @@ TEST(TextFile, GbkFilesRoundTripWithCrLf)
     ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
     EXPECT_EQ(in.ReadAll(), QStringLiteral("科目\t现金\n第二行\n末行\n追加\n"));
 
+    // Half a character at the end of a line stays on its line.
+    WriteBytes(path, QByteArray("a\xD6\n") + ToGbk(QStringLiteral("中")));
+    ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
+    ASSERT_TRUE(in.ReadString(line));
+    EXPECT_EQ(line.left(1), QStringLiteral("a"));
+    ASSERT_TRUE(in.ReadString(line));
+    EXPECT_EQ(line, QStringLiteral("中"));
+
     EXPECT_FALSE(in.Open(KxTest::TempPath(QStringLiteral("missing.txt")), CTextFile::modeRead));
     EXPECT_FALSE(in.Open(KxTest::TempPath(QStringLiteral("missing.txt")), CTextFile::modeWrite));
 }
