@@ -6,6 +6,8 @@ set -euo pipefail
 KX_PACKAGES=(
   # toolchain
   g++ cmake ninja-build ccache pkg-config
+  # libFuzzer targets (-DKX_FUZZ=ON)
+  clang
   # Qt 6 and its SQL drivers
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libqt6svg6
   qt6-qpa-plugins libgl-dev
