@@ -1,5 +1,7 @@
 #include "KxClipboard.h"
 
+#include "KxPlatform.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -53,27 +55,6 @@ bool PutTextOnClipboard(const QString& text, int format, QWidget* owner)
     return true;
 }
 
-bool GetClipboardText(QString& text, int format, QWidget* owner)
-{
-    Q_UNUSED(owner);
-    text.clear();
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
-    if (!data)
-        return false;
-    if (format == CF_TEXT) {
-        if (!data->hasText())
-            return false;
-        text = data->text();
-        return true;
-    }
-    const QString type = KxClipboardMimeType(format);
-    if (!data->hasFormat(type))
-        return false;
-    text = QString::fromUtf8(data->data(type));
-    return true;
-}
-
 bool IsClipboardFormatAvailable(int format)
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -114,8 +95,9 @@ bool ReadClipboardLines(QWidget* owner, int format, QStringList& rows, bool& cut
     rows.clear();
     cut = false;
     origin = KxClipboardOrigin();
+    Q_UNUSED(owner);
     QString text;
-    if (!GetClipboardText(text, format, owner))
+    if (!GetClipboardText(text, format == CF_TEXT ? QString() : KxClipboardMimeType(format)))
         return false;
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())

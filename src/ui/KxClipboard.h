@@ -28,8 +28,7 @@ struct KxClipboardOrigin
 QString KxClipboardMimeType(int format);
 // Puts `text` on the clipboard in `format` (CF_TEXT: plain text), replacing what was there.
 bool PutTextOnClipboard(const QString& text, int format, QWidget* owner = nullptr);
-// The clipboard's text in `format`; false when the clipboard holds none.
-bool GetClipboardText(QString& text, int format, QWidget* owner = nullptr);
+// Reading goes through GetClipboardText (KxPlatform.h) with KxClipboardMimeType.
 bool IsClipboardFormatAvailable(int format);
 void KxEmptyClipboard();
 

@@ -76,7 +76,11 @@ void CListFindDlg::SaveHistory() const
     history << m_strFind;
     const QString path = FindHistoryPath(GetHistoryName());
     for (int i = 1; i <= std::min<int>(kMaxFindHistory, history.size()); ++i) {
-        if (!KxWriteUiSetting(path, QString::number(i), history[i - 1]))
+        const QString name = QString::number(i);
+        // Entries already stored under their number stay as they are.
+        if (KxReadUiSetting(path, name, QString()) == history[i - 1] && i < history.size())
+            continue;
+        if (!KxWriteUiSetting(path, name, history[i - 1]))
             break;
     }
 }
