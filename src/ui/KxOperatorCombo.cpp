@@ -17,7 +17,7 @@ void FillOperatorComboOf(QComboBox* combo, CKxDatabase* db, const QString& code,
         QStringList columns[2];
         db->QueryStringColumns(QStringLiteral("Select OPNO, NA From OPR Order By OPNO"), columns, 2);
         for (int i = 0; i < columns[0].size() && i < columns[1].size(); ++i)
-            combo->addItem(columns[0][i] + columns[1][i]);
+            combo->addItem(columns[0][i].trimmed() + columns[1][i].trimmed());
     }
     int index = 0;
     for (int i = 0; i < combo->count() && !code.isEmpty(); ++i) {
