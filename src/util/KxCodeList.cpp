@@ -126,19 +126,15 @@ bool CheckCodeList(QStringList& codes)
         }
     }
     // The parent of a code is the nearest earlier code that is a prefix of every code from it
-    // up to this one; siblings share a parent and must have the same level length.
+    // up to this one; siblings share a parent and must have the same level length. The codes
+    // still open as parents form a chain: one that is no prefix of a code never is again.
     QHash<QString, int> firstChildOf; // parent code → index of its first child
+    QStringList open;
     for (int i = 0; i < codes.size(); ++i) {
-        QString parent;
-        for (int k = i - 1; k >= 0; --k) {
-            bool prefixOfAll = true;
-            for (int j = k + 1; j <= i && prefixOfAll; ++j)
-                prefixOfAll = codes.at(j).startsWith(codes.at(k));
-            if (prefixOfAll) {
-                parent = codes.at(k);
-                break;
-            }
-        }
+        while (!open.isEmpty() && !codes.at(i).startsWith(open.back()))
+            open.removeLast();
+        const QString parent = open.isEmpty() ? QString() : open.back();
+        open.append(codes.at(i));
         const auto first = firstChildOf.constFind(parent);
         if (first == firstChildOf.cend()) {
             firstChildOf.insert(parent, i);
