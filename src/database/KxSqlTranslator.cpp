@@ -362,9 +362,12 @@ void TranslateDefinition(SqlNodes& v, int s, KxSqlDialect d)
             MapTypeAt(v, NextSig(v, col + 1), d);
         } else if (IsWord(v[size_t(verb)], "alter") && col < int(v.size()) && IsWord(v[size_t(col)], "column")) {
             const int name = NextSig(v, col + 1);
-            const int type = NextSig(v, name + 1);
+            int type = NextSig(v, name + 1);
+            const bool hasTypeWord = type < int(v.size()) && IsWord(v[size_t(type)], "type");
+            if (hasTypeWord)
+                type = NextSig(v, type + 1);
             MapTypeAt(v, type, d);
-            if (d == KxSqlDialect::Server && type < int(v.size()))
+            if (d == KxSqlDialect::Server && !hasTypeWord && type < int(v.size()))
                 v[size_t(type)].text.prepend(QStringLiteral("TYPE "));
         }
     }

@@ -1,0 +1,214 @@
+// Statements, failures, transactions and the scalar queries, on every back end.
+
+#include "DbFixture.h"
+#include "KxDatabase.h"
+#include "KxTransaction.h"
+#include "ScriptedPrompt.h"
+
+class DatabaseExecuteTest : public KxDbTest
+{
+protected:
+    void MakeTable()
+    {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table T(KNO Char(10),NA Char(40),N Long,MY Double)")));
+    }
+    int Rows() { return Db()->QueryInt(QStringLiteral("Select Count(*) From T")); }
+};
+
+TEST_P(DatabaseExecuteTest, AFailedStatementIsShownOnlyWhenAsked)
+{
+    MakeTable();
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QStringLiteral("执行下列SQL语句时出错！\nInsert Into Missing"), IDOK, MB_ICONHAND);
+        EXPECT_FALSE(Db()->Execute(QStringLiteral("Insert Into Missing(KNO) Values('1')")));
+        prompt.Verify();
+    }
+    {
+        CScriptedPrompt prompt; // no message expected
+        EXPECT_FALSE(Db()->Execute(QStringLiteral("Insert Into Missing(KNO) Values('1')"), QString(), 128, false));
+        EXPECT_FALSE(Db()->LastError().isEmpty());
+        EXPECT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,N) Values('1',1)")));
+    }
+}
+
+TEST_P(DatabaseExecuteTest, CountsTheRowsAStatementChanged)
+{
+    MakeTable();
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,N) Values('%1',%1)").arg(i)));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update T Set N=N+10 Where N>2")));
+    EXPECT_EQ(Db()->GetRecordsAffected(), 3);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From T Where KNO='none'")));
+    EXPECT_EQ(Db()->GetRecordsAffected(), 0);
+}
+
+TEST_P(DatabaseExecuteTest, StoresQuotesBarsAndChineseUnchanged)
+{
+    MakeTable();
+    const QString text = QStringLiteral("O'Neil|账务 \"x\" 100%_\\");
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA) Values('1','%1')").arg(Db()->QuoteText(text))));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA) Values(?,?)"), QString(), {QStringLiteral("2"), text}));
+    QStringList na[1];
+    ASSERT_EQ(Db()->QueryStringColumns(QStringLiteral("Select NA From T Order By KNO"), na, 1), 2);
+    EXPECT_EQ(na[0], QStringList({text, text}));
+    // A bound value is found again by a bound condition, and matches literally in Like.
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From T Where NA=?"), QString(), {text}), 2);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From T Where rtrim(NA) Like 'O''Neil|账务%\\'")), 2);
+}
+
+TEST_P(DatabaseExecuteTest, QuoteTextCutsWholeCharactersByByteWidth)
+{
+    EXPECT_EQ(Db()->QuoteText(QStringLiteral("账务ab"), 3), QStringLiteral("账"));
+    EXPECT_EQ(Db()->QuoteText(QStringLiteral("a'b"), 2), QStringLiteral("a''"));
+    EXPECT_EQ(Db()->QuoteText(QStringLiteral("a'b|c")), QStringLiteral("a''b|c"));
+}
+
+TEST_P(DatabaseExecuteTest, NestedTransactionsUndoOnlyTheInnerPart)
+{
+    MakeTable();
+    ASSERT_TRUE(Db()->BeginTrans());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('outer')")));
+    ASSERT_TRUE(Db()->BeginTrans());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('inner')")));
+    EXPECT_EQ(Db()->GetTransDepth(), 2);
+    ASSERT_TRUE(Db()->Rollback());
+    ASSERT_TRUE(Db()->BeginTrans());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('kept')")));
+    ASSERT_TRUE(Db()->CommitTrans());
+    ASSERT_TRUE(Db()->CommitTrans());
+    EXPECT_EQ(Db()->GetTransDepth(), 0);
+    QStringList kno[1];
+    Db()->QueryStringColumns(QStringLiteral("Select KNO From T Order By KNO"), kno, 1);
+    EXPECT_EQ(kno[0], QStringList({QStringLiteral("kept"), QStringLiteral("outer")}));
+
+    // The outer rollback takes everything back; nothing is left to commit afterwards.
+    ASSERT_TRUE(Db()->BeginTrans());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From T")));
+    ASSERT_TRUE(Db()->Rollback());
+    EXPECT_EQ(Rows(), 2);
+    EXPECT_FALSE(Db()->CommitTrans());
+    EXPECT_FALSE(Db()->Rollback());
+}
+
+TEST_P(DatabaseExecuteTest, AFailingStatementInsideATransactionUndoesOnlyItself)
+{
+    MakeTable();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Unique Index TU On T(KNO)")));
+    ASSERT_TRUE(Db()->BeginTrans());
+    EXPECT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('1')")));
+    EXPECT_FALSE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('1')"), QString(), 128, false));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From Missing")), 0); // a failing query too
+    EXPECT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('2')")));
+    ASSERT_TRUE(Db()->CommitTrans());
+    EXPECT_EQ(Rows(), 2);
+}
+
+TEST_P(DatabaseExecuteTest, TheTransactionObjectRollsBackUnlessCommitted)
+{
+    MakeTable();
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('lost')")));
+    }
+    EXPECT_EQ(Rows(), 0);
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('kept')")));
+        EXPECT_TRUE(tx.Commit());
+    }
+    EXPECT_EQ(Rows(), 1);
+}
+
+TEST_P(DatabaseExecuteTest, ScalarQueriesAndCounts)
+{
+    MakeTable();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Max(N) From T")), 0);
+    int count = -1;
+    EXPECT_EQ(Db()->QueryIntAndCount(QStringLiteral("Max(N) From T"), QString(), &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Db()->QueryStringAndCount(QStringLiteral("Max(NA) From T"), QString(), &count), QString());
+
+    const char* rows[][4] = {{"101", "现金", "3", "1.5"}, {"102", "银行存款", "4", "2.25"}, {"201", "应付", "4", "-1"}};
+    for (const auto& r : rows) {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA,N,MY) Values(?,?,?,?)"), QString(),
+                                  {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2]).toInt(),
+                                   QString::fromUtf8(r[3]).toDouble()}));
+    }
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Max(N) From T")), 4);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select N From T Where KNO=?"), QString(), {QStringLiteral("101")}), 3);
+    EXPECT_EQ(Db()->QueryIntAndCount(QStringLiteral("Max(N) From T Where KNO Like '1\a*\b'"), QString(), &count), 4);
+    EXPECT_EQ(count, 2);
+    EXPECT_DOUBLE_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY) From T"), QString(), &count), 2.75);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Db()->QueryStringAndCount(QStringLiteral("Max(NA) From T Where KNO=?"), QString(), {QStringLiteral("102")},
+                                        &count),
+              QStringLiteral("银行存款"));
+    // A plain expression beside the count reads the value the rows share.
+    EXPECT_EQ(Db()->QueryStringAndCount(QStringLiteral("rtrim(NA) From T Where N=3"), QString(), &count),
+              QStringLiteral("现金"));
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Db()->QueryStringAndCount(QStringLiteral("str(max(N))+' '+max(NA) From T Where KNO='101'")).trimmed(),
+              QStringLiteral("3 现金"));
+    EXPECT_EQ(Db()->QueryStringAndCount(QStringLiteral("Max(NA) From T"), QString(), nullptr, 2), QStringLiteral("银行"));
+    // A failing query answers 0 or empty, silently.
+    EXPECT_EQ(Db()->QueryIntAndCount(QStringLiteral("Max(N) From Missing"), QString(), &count), 0);
+    EXPECT_EQ(count, 0);
+
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("T")), 3);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("T"), QString(), QStringLiteral("Where N=4")), 2);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("T"), QStringLiteral("N")), 2);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("Missing")), 0);
+}
+
+TEST_P(DatabaseExecuteTest, ReadsTextColumnsIntoListsWithoutTrailingBlanks)
+{
+    MakeTable();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA,N) Values('2','乙  ',2)")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA,N) Values('1',' 甲',1)")));
+    QStringList cols[3] = {{QStringLiteral("old")}, {}, {}};
+    EXPECT_EQ(Db()->QueryStringColumns(QStringLiteral("Select KNO,NA,N From T Order By KNO"), cols, 3), 2);
+    EXPECT_EQ(cols[0], QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(cols[1], QStringList({QStringLiteral(" 甲"), QStringLiteral("乙")}));
+    EXPECT_EQ(cols[2], QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    EXPECT_EQ(Db()->QueryStringColumns(QStringLiteral("Select KNO From Missing"), cols, 1), 0);
+    EXPECT_TRUE(cols[0].isEmpty());
+}
+
+TEST_P(DatabaseExecuteTest, TableListsEmptiedCheckedAndDropped)
+{
+    MakeTable();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table U(KNO Char(10))")));
+    EXPECT_TRUE(Db()->AreTablesEmpty(QStringLiteral("T U")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into U(KNO) Values('1')")));
+    EXPECT_FALSE(Db()->AreTablesEmpty(QStringLiteral("T\tU\n")));
+    EXPECT_TRUE(Db()->ClearTables(QStringLiteral("T\r\nU")));
+    EXPECT_TRUE(Db()->AreTablesEmpty(QStringLiteral("T U")));
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QStringLiteral("Delete From Missing"));
+        EXPECT_FALSE(Db()->ClearTables(QStringLiteral("T Missing U")));
+    }
+    EXPECT_TRUE(Db()->DropTables(QStringLiteral("U Missing")));
+    EXPECT_FALSE(Db()->TableExists(QStringLiteral("U")));
+    EXPECT_TRUE(Db()->TablesExist({QStringLiteral("T")}));
+    EXPECT_FALSE(Db()->TablesExist({QStringLiteral("T"), QStringLiteral("U")}));
+}
+
+TEST_P(DatabaseExecuteTest, AnotherConnectionSeesOnlyCommittedWork)
+{
+    MakeTable();
+    CKxDatabase* other = OpenSecond();
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(Db()->BeginTrans());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('1')")));
+    EXPECT_EQ(other->QueryInt(QStringLiteral("Select Count(*) From T")), 0);
+    ASSERT_TRUE(Db()->CommitTrans());
+    EXPECT_EQ(other->QueryInt(QStringLiteral("Select Count(*) From T")), 1);
+}
+
+KX_INSTANTIATE_BACKENDS(DatabaseExecuteTest);
