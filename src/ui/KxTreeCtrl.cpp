@@ -119,9 +119,8 @@ void CKxTreeCtrl::SelectItem(QTreeWidgetItem* item)
         return;
     for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
         p->setExpanded(true);
-    clearSelection();
-    item->setSelected(true);
-    setCurrentItem(item);
+    // One change of selection, so that listeners hear of it once.
+    setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
     scrollToItem(item);
 }
 

@@ -1,0 +1,76 @@
+#include "KxChildFrm.h"
+
+#include "KxApp.h"
+#include "KxCommandEvent.h"
+#include "KxIcons.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QToolBar>
+#include <QToolButton>
+
+CKxChildFrm::CKxChildFrm(QWidget* parent) : QMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+CKxChildFrm::~CKxChildFrm() = default;
+
+void CKxChildFrm::GetButtonText(int id, bool& hide, QString& text) const
+{
+    Q_UNUSED(id);
+    hide = false;
+    text.clear();
+}
+
+QToolBar* CKxChildFrm::CreateToolBar(const QList<int>& commands, const QString& title)
+{
+    delete m_toolBar;
+    m_toolBar = addToolBar(title);
+    m_toolBar->setIconSize(QSize(16, 15));
+    m_toolBar->setStyleSheet(QStringLiteral("QToolButton { max-width: 200px; min-height: 22px; }"));
+    for (int id : commands) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        bool hide = false;
+        QString text;
+        GetButtonText(id, hide, text);
+        if (hide)
+            continue;
+        QAction* action = m_toolBar->addAction(KxLoadIcon(id), text);
+        action->setData(id);
+        if (!text.isEmpty()) {
+            if (auto* button = qobject_cast<QToolButton*>(m_toolBar->widgetForAction(action)))
+                button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        }
+        connect(action, &QAction::triggered, this, [this, id] { KxSendCommand(this, id); });
+    }
+    return m_toolBar;
+}
+
+bool CKxChildFrm::OnCommand(int id)
+{
+    if (KxSendCommand(GetActiveView(), id))
+        return true;
+    QWidget* main = KxApp().GetMainWnd();
+    return main && main != this && KxSendCommand(main, id);
+}
+
+bool CKxChildFrm::event(QEvent* e)
+{
+    if (e->type() == CKxCommandEvent::EventType()) {
+        e->setAccepted(OnCommand(static_cast<CKxCommandEvent*>(e)->Id()));
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void CKxChildFrm::closeEvent(QCloseEvent* e)
+{
+    QMainWindow::closeEvent(e);
+    // Queued: the main window looks at its document windows once this one is gone.
+    if (e->isAccepted())
+        KxPostCommand(KxApp().GetMainWnd(), ID_KX_CHILD_CLOSED);
+}
