@@ -1,5 +1,5 @@
 #pragma once
-// Typed-value specifications: what an edit field or a grid column accepts.
+// Typed values: what an edit field or a grid column accepts.
 //   "NUMBER" [min [max]]  a decimal number with at most `width` integer digits and
 //                         `decimals` decimals; a minimum of 0 or more admits no "-", a
 //                         maximum refuses larger values ("NUMBER 0", "NUMBER 100 900").
@@ -16,8 +16,8 @@
 #include <QString>
 
 // TRUE when inserting `typed` at `caret` (a QString index) of `oldText` gives a value that
-// the specification accepts; an empty old text and caret 0 check a whole new value.
+// the value type accepts; an empty old text and caret 0 check a whole new value.
 bool CheckTypedValue(const QString& typed, const QString& oldText, int caret, const QString& spec, int width,
                      int decimals);
-// TRUE when the whole value fits the specification.
+// TRUE when the whole value fits the value type.
 bool CheckTypedValue(const QString& value, const QString& spec, int width = -1, int decimals = -1);

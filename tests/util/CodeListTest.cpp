@@ -155,7 +155,7 @@ TEST(CodeList, ConditionsFromCodeListsQuoteWhatUsersTyped)
     EXPECT_EQ(codes, (QStringList{"01", "02"}));
 }
 
-TEST(TypedValue, SpecificationsTable)
+TEST(TypedValue, ValueTypesTable)
 {
     struct Case
     {
