@@ -107,6 +107,25 @@ bool CKxVrkDlg::InitUnitSelector(int labelId, int selectorId, int checkMode, int
     return shown;
 }
 
+void CKxVrkDlg::HideUnitSelector()
+{
+    QWidget* selector = GetDlgItem(2001);
+    QWidget* label = GetDlgItem(2000);
+    ShowControl(label, SW_HIDE, 0);
+    ShowControl(selector, SW_HIDE, 0);
+    // Laid-out dialogs close the gap themselves; hand-placed ones move the rows below up.
+    if (selector && selector->parentWidget() && !selector->parentWidget()->layout()) {
+        QWidget* next = nullptr;
+        for (QWidget* w : KxDialogControls(this)) {
+            if (w->parentWidget() == selector->parentWidget() && w->y() > selector->y() + 5 &&
+                (!next || w->y() < next->y()))
+                next = w;
+        }
+        if (next)
+            AlignRowsWith(next, selector, 1000);
+    }
+}
+
 int CKxVrkDlg::FillUnitCombo(int selectorId)
 {
     auto* selector = qobject_cast<CDropDownTree*>(GetDlgItem(selectorId == -1 ? 2001 : selectorId));

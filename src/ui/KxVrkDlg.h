@@ -36,6 +36,8 @@ public:
     // hidden, 1 shown, 2 shown with two entries or more); false when it is not shown.
     bool InitUnitSelector(int labelId = -1, int selectorId = -1, int checkMode = -1, int fillMode = 1,
                           const QString& operatorCode = QString(), const QString& rootCaption = QString());
+    // Hides label 2000 and selector 2001; the rows below move up into their place.
+    void HideUnitSelector();
     // Makes the unit shown in selector `selectorId` (-1: 2001) the current unit.
     int FillUnitCombo(int selectorId = -1);
     // Fills `combo` with the operators of the dialog's database.
