@@ -34,8 +34,11 @@ QVariant ConvertForTarget(const QVariant& v, ColumnClass cls, bool trimText)
         return v.typeId() == QMetaType::Double ? QVariant(qRound64(v.toDouble())) : QVariant(v.toLongLong());
     case ClassDecimal:
         return KxValueToDouble(v);
-    case ClassBinary:
-        return v.toByteArray();
+    case ClassBinary: {
+        // An empty value is no NULL: some drivers send a null byte array as NULL.
+        const QByteArray b = v.toByteArray();
+        return b.isNull() ? QByteArray("", 0) : b;
+    }
     default: {
         const QString s = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
         return trimText ? KxRightTrimmed(s) : s;
@@ -74,15 +77,6 @@ void AppendCopyField(QByteArray& line, const QVariant& v, ColumnClass cls)
         default: line += c;
         }
     }
-}
-
-PGconn* CopyHandle(CKxDatabase* db)
-{
-    const QSqlDatabase conn = db->Connection();
-    if (db->GetType() == 0 || db->GetType() == 1 || conn.driverName() != QLatin1String("QPSQL"))
-        return nullptr;
-    const QVariant h = conn.driver()->handle();
-    return qstrcmp(h.typeName(), "PGconn*") == 0 ? *static_cast<PGconn* const*>(h.data()) : nullptr;
 }
 
 QString Quoted(const QString& name)
@@ -231,7 +225,7 @@ bool CopyDatabaseTable(CKxDatabase* source, CKxDatabase* target, const QString& 
         return false;
     const QString select = copier.SelectSql(accessWhere, serverWhere);
 
-    if (PGconn* pg = CopyHandle(target)) {
+    if (PGconn* pg = target->GetType() == 1 ? nullptr : KxPgHandle(target->Connection())) {
         QSqlQuery rows;
         if (!copier.ReadRows(select, rows) || !target->BeginTrans())
             return false;

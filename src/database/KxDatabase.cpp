@@ -186,24 +186,6 @@ private:
     bool m_ok = false;
 };
 
-PGconn* PgHandle(const QSqlDatabase& db)
-{
-    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL"))
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    if (qstrcmp(h.typeName(), "PGconn*") != 0)
-        return nullptr;
-    return *static_cast<PGconn* const*>(h.data());
-}
-
-sqlite3* SqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant h = db.driver()->handle();
-    if (qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(h.data());
-}
-
 // Creates or updates the support schema when the database lacks the current one.
 void EnsureServerSupport(QSqlDatabase db)
 {
@@ -234,6 +216,17 @@ void EnsureServerSupport(QSqlDatabase db)
 } // namespace
 
 // --- Values ----------------------------------------------------------------------------
+
+PGconn* KxPgHandle(const QSqlDatabase& db)
+{
+    if (!db.isValid() || db.driverName() != QLatin1String("QPSQL"))
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    // The driver names the type after libpq's struct.
+    if (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(h.data());
+}
 
 QString KxRightTrimmed(const QString& s)
 {
@@ -306,6 +299,8 @@ CKxDatabase::~CKxDatabase()
 
 void CKxDatabase::SetType(int type)
 {
+    if (type != m_type)
+        m_state->translated.clear();
     m_type = type;
 }
 
@@ -383,7 +378,7 @@ bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
             ok = db.open();
             if (ok) {
-                sqlite3* handle = SqliteHandle(db);
+                sqlite3* handle = KxSqliteHandle(db);
                 ok = handle && KxRegisterFileFunctions(handle);
                 QSqlQuery q(db);
                 // Reading the schema proves the file is a database we can use.
@@ -427,6 +422,9 @@ bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info
         st.path.clear();
     }
     st.connection = connection;
+    st.db = QSqlDatabase::database(connection, false);
+    st.sqlite = KxSqliteHandle(st.db);
+    st.pg = KxPgHandle(st.db);
     st.name = name;
     st.info = info;
     st.depth = 0;
@@ -438,6 +436,11 @@ void CKxDatabase::Close()
 {
     KxDatabaseState& st = *m_state;
     st.prepared.clear();
+    KxReleaseNative(st);
+    st.pgPrepared.clear();
+    st.sqlite = nullptr;
+    st.pg = nullptr;
+    st.db = QSqlDatabase();
     RemoveConnection(st.connection);
     st.connection.clear();
     st.depth = 0;
@@ -449,10 +452,7 @@ void CKxDatabase::Close()
 
 bool CKxDatabase::IsOpen() const
 {
-    if (m_state->connection.isEmpty())
-        return false;
-    const QSqlDatabase db = QSqlDatabase::database(m_state->connection, false);
-    return db.isValid() && db.isOpen();
+    return m_state->db.isValid() && m_state->db.isOpen();
 }
 
 bool CKxDatabase::Reopen()
@@ -562,7 +562,7 @@ const CKxConnectInfo& CKxDatabase::GetConnectInfo() const
 
 QSqlDatabase CKxDatabase::Connection() const
 {
-    return QSqlDatabase::database(m_state->connection, false);
+    return m_state->db;
 }
 
 QString CKxDatabase::LastError() const
@@ -574,9 +574,16 @@ QString CKxDatabase::LastError() const
 
 QString CKxDatabase::TranslateSql(const QString& access, const QString& server) const
 {
-    if (!IsServer())
-        return CKxSqlTranslator::Translate(access, KxSqlDialect::File);
-    return CKxSqlTranslator::Translate(server.isEmpty() ? access : server, KxSqlDialect::Server);
+    const QString& text = !IsServer() || server.isEmpty() ? access : server;
+    QHash<QString, QString>& cache = m_state->translated;
+    const auto it = cache.constFind(text);
+    if (it != cache.constEnd())
+        return it.value();
+    if (cache.size() >= 512)
+        cache.clear();
+    const QString sql = CKxSqlTranslator::Translate(text, IsServer() ? KxSqlDialect::Server : KxSqlDialect::File);
+    cache.insert(text, sql);
+    return sql;
 }
 
 QString CKxDatabase::QuoteText(const QString& text, int maxLength) const
@@ -601,19 +608,36 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
             ShowSqlError(sql);
         return false;
     }
-    QSqlDatabase db = Connection();
+    if (!rows && st.sqlite) {
+        const bool ok = KxRunSqlite(st, st.sqlite, sql, params);
+        return ok || FailedStatement(sql, showError);
+    }
+    if (!rows && st.pg) {
+        const bool ok = KxRunPg(st, st.pg, sql, params);
+        return ok || FailedStatement(sql, showError);
+    }
+    QSqlDatabase db = st.db;
     const bool guard = IsServer() && st.depth > 0;
-    QSqlQuery control(db);
-    if (guard && !control.exec(QStringLiteral("SAVEPOINT kx_stmt")))
-        qWarning() << "SAVEPOINT failed:" << control.lastError().text();
+    std::unique_ptr<QSqlQuery> control;
+    if (guard) {
+        control = std::make_unique<QSqlQuery>(db);
+        if (!control->exec(QStringLiteral("SAVEPOINT kx_stmt")))
+            qWarning() << "SAVEPOINT failed:" << control->lastError().text();
+    }
 
     QSqlQuery* q = rows;
     std::unique_ptr<QSqlQuery> own;
     bool ok = false;
     if (!q && !params.isEmpty()) {
         // Bound statements stay prepared for the next call with the same text.
-        auto it = std::find_if(st.prepared.begin(), st.prepared.end(),
-                               [&sql](const KxDatabaseState::Prepared& p) { return p.sql == sql; });
+        auto it = st.prepared.end();
+        for (auto p = st.prepared.end(); p != st.prepared.begin();) {
+            --p;
+            if (p->sql == sql) {
+                it = p;
+                break;
+            }
+        }
         if (it == st.prepared.end()) {
             auto query = std::make_unique<QSqlQuery>(db);
             query->setForwardOnly(true);
@@ -641,7 +665,9 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
             own = std::make_unique<QSqlQuery>(db);
             q = own.get();
         }
-        q->setForwardOnly(true);
+        // PostgreSQL's driver reads forward-only results row by row and holds the connection
+        // meanwhile; rows read whole leave it free for the statements run between them.
+        q->setForwardOnly(!st.pg);
         q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         if (params.isEmpty()) {
             ok = q->exec(sql);
@@ -659,18 +685,21 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
         if (!rows)
             q->finish();
     }
-    if (guard) {
-        if (!ok && !control.exec(QStringLiteral("ROLLBACK TO SAVEPOINT kx_stmt")))
-            qWarning() << "ROLLBACK TO SAVEPOINT failed:" << control.lastError().text();
-        if (!control.exec(QStringLiteral("RELEASE SAVEPOINT kx_stmt")))
-            qWarning() << "RELEASE SAVEPOINT failed:" << control.lastError().text();
+    if (control) {
+        if (!ok && !control->exec(QStringLiteral("ROLLBACK TO SAVEPOINT kx_stmt")))
+            qWarning() << "ROLLBACK TO SAVEPOINT failed:" << control->lastError().text();
+        if (!control->exec(QStringLiteral("RELEASE SAVEPOINT kx_stmt")))
+            qWarning() << "RELEASE SAVEPOINT failed:" << control->lastError().text();
     }
-    if (!ok) {
-        qWarning().noquote() << "SQL failed:" << st.lastError << "\n" << sql;
-        if (showError)
-            ShowSqlError(sql);
-    }
-    return ok;
+    return ok || FailedStatement(sql, showError);
+}
+
+bool CKxDatabase::FailedStatement(const QString& sql, bool showError)
+{
+    qWarning().noquote() << "SQL failed:" << m_state->lastError << "\n" << sql;
+    if (showError)
+        ShowSqlError(sql);
+    return false;
 }
 
 bool CKxDatabase::Execute(const QString& access, const QString& server, int options, bool showError)
@@ -754,7 +783,7 @@ bool CKxDatabase::CommitTrans()
     }
     // A server transaction that went wrong cannot commit; the server would roll it back
     // and answer as if it had committed.
-    PGconn* pg = PgHandle(Connection());
+    PGconn* pg = KxPgHandle(Connection());
     if (pg && PQtransactionStatus(pg) == PQTRANS_INERROR) {
         TransactionCommand(QStringLiteral("ROLLBACK"));
         st.lastError = QStringLiteral("the transaction had failed and was rolled back");

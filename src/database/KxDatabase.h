@@ -167,6 +167,7 @@ private:
     bool RunStatement(const QString& sql, const QVariantList& params, bool showError, QSqlQuery* rows);
     bool TransactionCommand(const QString& sql);
     bool RunStatementForSchema(const QString& sql);
+    bool FailedStatement(const QString& sql, bool showError);
     QVariant ScalarRow(const QString& sql, const QVariantList& params, int* count);
 
     int m_type = 0;

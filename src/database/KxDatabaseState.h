@@ -3,6 +3,11 @@
 
 #include "KxConnectInfo.h"
 
+struct pg_conn;
+struct sqlite3;
+
+#include <QHash>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -28,9 +33,26 @@ struct KxDatabaseState
         std::unique_ptr<QSqlQuery> query;
     };
     std::vector<Prepared> prepared;
+
+    // Texts already translated: callers run the same texts over and over.
+    QHash<QString, QString> translated;
+
+    // The open connection and the engine handle under it (one of the two, or none on ODBC).
+    QSqlDatabase db;
+    sqlite3* sqlite = nullptr;
+    pg_conn* pg = nullptr;
+    // Statements prepared through the engines' own APIs, by text.
+    QHash<QString, void*> nativePrepared; // SQLite: sqlite3_stmt*
+    QHash<QString, QByteArray> pgPrepared; // PostgreSQL: the statement's name
+    int pgCounter = 0;
 };
 
 class CKxDatabase;
+struct pg_conn;
+struct sqlite3;
+
+// The libpq connection under a PostgreSQL connection of Qt's driver; null for the others.
+pg_conn* KxPgHandle(const QSqlDatabase& db);
 
 enum ColumnClass { ClassInt = 0, ClassDecimal = 1, ClassText = 2, ClassBinary = 3, ClassOther = -1 };
 
@@ -56,3 +78,11 @@ QString KxRightTrimmed(const QString& s);
 bool KxIsPlainIdentifier(const QString& name);
 // Names separated by blanks, tabs or line breaks.
 QStringList KxSplitNames(const QString& names);
+
+// The statement runners of KxNativeStatements.cpp: a statement that returns no rows, bound
+// values beside it; false with st.lastError on failure.
+sqlite3* KxSqliteHandle(const QSqlDatabase& db);
+bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params);
+bool KxRunPg(KxDatabaseState& st, pg_conn* pg, const QString& sql, const QVariantList& params);
+// Finalizes the prepared SQLite statements (before the connection closes).
+void KxReleaseNative(KxDatabaseState& st);

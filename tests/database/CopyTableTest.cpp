@@ -49,17 +49,22 @@ void Fill(CKxDatabase* db, const QList<CopyRow>& rows)
 }
 
 // Every row as read back, in key order, with NULLs kept apart from empty values.
-QList<QVariantList> ReadAll(CKxDatabase* db)
+QStringList ReadAll(CKxDatabase* db)
 {
-    QList<QVariantList> out;
-    QStringList cols[6];
-    db->QueryStringColumns(QStringLiteral("Select KNO,NA,N,MY,iif(NA Is Null,'null','') ,iif(PIC Is Null,'null','') "
+    QStringList out;
+    QStringList cols[4];
+    db->QueryStringColumns(QStringLiteral("Select KNO,NA,iif(NA Is Null,'null',''),iif(PIC Is Null,'null','') "
                                           "From CpT Order By KNO"),
-                           cols, 6);
+                           cols, 4);
     CKxRecordset rs(1, 1, 0, db);
     rs.Open(QStringLiteral("Select N,MY From CpT Order By KNO"));
-    for (int i = 0; i < cols[0].size(); ++i, rs.MoveNext())
-        out.append({cols[0][i], cols[1][i], rs.GetInt(0), rs.GetDouble(0), cols[4][i], cols[5][i]});
+    for (int i = 0; i < cols[0].size(); ++i, rs.MoveNext()) {
+        out.append(QStringLiteral("%1|%2|%3|%4|%5|%6")
+                       .arg(cols[0][i], cols[1][i])
+                       .arg(rs.GetInt(0))
+                       .arg(rs.GetDouble(0), 0, 'g', 17)
+                       .arg(cols[2][i], cols[3][i]));
+    }
     return out;
 }
 
@@ -88,7 +93,7 @@ TEST_P(CopyTableTest, CopiesEveryValueFromTheFileEngineAndBack)
     ASSERT_TRUE(Db()->Execute(QString::fromLatin1(kCreate)));
 
     ASSERT_TRUE(CopyDatabaseTable(file, Db(), QStringLiteral("CpT"), QString()));
-    EXPECT_EQ(ReadAll(Db()), ReadAll(file));
+    EXPECT_EQ(ReadAll(Db()).join(u'\n').toStdString(), ReadAll(file).join(u'\n').toStdString());
     EXPECT_EQ(ReadPictures(Db()), ReadPictures(file));
 
     // And back into an empty file, also with a condition.
@@ -97,7 +102,7 @@ TEST_P(CopyTableTest, CopiesEveryValueFromTheFileEngineAndBack)
     EXPECT_EQ(file->QueryInt(QStringLiteral("Select Count(*) From CpT")), 5);
     ASSERT_TRUE(CopyDatabaseTable(Db(), file, QStringLiteral("CpT"), QStringLiteral("Where KNO='3'"),
                                   QStringLiteral("Where KNO='3'")));
-    EXPECT_EQ(ReadAll(file), ReadAll(Db()));
+    EXPECT_EQ(ReadAll(file).join(u'\n').toStdString(), ReadAll(Db()).join(u'\n').toStdString());
     EXPECT_EQ(ReadPictures(file), ReadPictures(Db()));
 }
 
