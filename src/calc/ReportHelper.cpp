@@ -1,5 +1,6 @@
 #include "ReportHelper.h"
 
+#include "KxPath.h"
 #include "KxText.h"
 
 #include <QDir>
@@ -26,14 +27,6 @@ QStringList ReportPathLevels(const QString& path)
     return unified.split(u'\\');
 }
 
-// The upper-cased extension of the last level, empty when it has none.
-QString ReportPathExt(const QString& path)
-{
-    const QString last = ReportPathLevels(path).constLast();
-    const qsizetype dot = last.lastIndexOf(u'.');
-    return dot < 0 ? QString() : last.mid(dot + 1).toUpper();
-}
-
 // The file in `folder` named `baseName` + "." + `ext` without regard to the case of the
 // extension; empty when there is none.
 QString FindWithExt(const QDir& folder, const QString& baseName, const QString& ext)
@@ -54,7 +47,7 @@ int CReportHelper::ParseReportPath(const QString& reference, QString& dataFile, 
     dataFile.clear();
     subNo.clear();
     reportNo = 0;
-    const QString ext = ReportPathExt(reference);
+    const QString ext = GetFileExt(reference);
     if (ext == QLatin1String("VRK"))
         return 2;
     if (ext == QLatin1String("BSJ"))
