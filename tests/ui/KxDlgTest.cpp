@@ -1,6 +1,7 @@
 // The common dialog base as a user meets it: OK, Enter, Esc, the check that keeps the dialog
 // open, and the helpers that show, hide and move its controls.
 
+#include "KxLayout.h"
 #include "KxDlg.h"
 #include "KxCommandEvent.h"
 #include "ScriptedPrompt.h"

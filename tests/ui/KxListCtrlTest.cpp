@@ -2,6 +2,7 @@
 // only when they apply, rows travel through the clipboard to another list of the same kind,
 // and the list keeps its column widths for the window it sits in.
 
+#include "KxLayout.h"
 #include "KxClipboard.h"
 #include "KxCommandEvent.h"
 #include "KxDlg.h"

@@ -1,6 +1,7 @@
 // The tree control: walking items by texts and codes, keeping the selection over a refill,
 // the context menu that keeps only what applies, and the drop-down tree built from path texts.
 
+#include "KxLayout.h"
 #include "DropDownTree.h"
 #include "KxCommandEvent.h"
 #include "KxMenus.h"

@@ -2,6 +2,7 @@
 // commands to their focused list, the module form view's set-up, the coded-table view that
 // follows its tree, and the list view that obeys the operator's menu rights.
 
+#include "KxLayout.h"
 #include "AppFormView.h"
 #include "KxApp.h"
 #include "KxChildFrm.h"

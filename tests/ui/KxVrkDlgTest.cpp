@@ -2,6 +2,7 @@
 // the unit service, buttons that mirror the commands of the main list, and the dialog that
 // keeps its place.
 
+#include "KxLayout.h"
 #include "DropDownTree.h"
 #include "KxApp.h"
 #include "KxAppDlg.h"

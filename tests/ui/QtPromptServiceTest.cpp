@@ -1,6 +1,7 @@
 // The window implementation of the prompt service: the icon and buttons of each message box
 // style, the answer of the button pressed, the choice dialog, and the busy cursor.
 
+#include "KxLayout.h"
 #include "ChooseOptionDlg.h"
 #include "KxApp.h"
 #include "KxText.h"

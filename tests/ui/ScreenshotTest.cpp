@@ -2,6 +2,7 @@
 // as a PNG under the test's folder (and under KX_SCREENSHOT_DIR when set). The test checks
 // that a picture was written and that its Chinese text was not drawn as empty boxes.
 
+#include "KxLayout.h"
 #include "BusyWindow.h"
 #include "ChooseOptionDlg.h"
 #include "KxAppDlg.h"

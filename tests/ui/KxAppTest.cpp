@@ -1,0 +1,110 @@
+// The application base: what a program gets from InitInstance, the default font, the menus'
+// separators, a dialog hearing of clipboard changes, and a list written to a text file.
+
+#include "KxApp.h"
+#include "KxCommandEvent.h"
+#include "KxContext.h"
+#include "KxDlg.h"
+#include "KxFonts.h"
+#include "KxListCtrl.h"
+#include "KxMenus.h"
+#include "QtPromptService.h"
+#include "ScriptedPrompt.h"
+#include "UiTestSupport.h"
+
+#include "KxGbk.h"
+#include "KxTestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QMenu>
+
+TEST(KxApp, InitInstanceInstallsTheWindowPromptAndAChineseFont)
+{
+    IKxPromptService* before = &KxPrompt();
+    const QFont font = QApplication::font();
+    {
+        CKxApp app;
+        EXPECT_EQ(&KxApp(), &app);
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_NE(dynamic_cast<CQtPromptService*>(&KxPrompt()), nullptr);
+        EXPECT_EQ(app.GetAppRegistryKey(), QStringLiteral("Software\\zuzedad\\") + KxContext().GetProductKey());
+        EXPECT_EQ(app.m_nRecentMenuCount, 6);
+        EXPECT_EQ(app.m_nToolTipWaitTime, 2000);
+        EXPECT_EQ(app.m_nImeAutoChange, 0);
+        EXPECT_TRUE(app.HasExportRight());
+        EXPECT_TRUE(app.HasMenuRight(ID_KX_DELETE));
+        // Forms ask for 宋体; where it is missing they get the installed Chinese family.
+        const QString family = KxDefaultFontFamily();
+        EXPECT_EQ(QApplication::font().family(), family);
+        EXPECT_TRUE(QFontMetrics(QFont(QString::fromUtf8("宋体"))).inFont(QChar(0x4F59)));
+        if (!QFontDatabase::families().contains(QString::fromUtf8("宋体")))
+            EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8("宋体"))).family(), family);
+    }
+    SetKxPromptService(before);
+    QApplication::setFont(font);
+}
+
+TEST(KxMenus, CleanMenuSeparatorsDropsLeadingTrailingAndDoubledOnes)
+{
+    QMenu menu;
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("a"))->setData(1);
+    menu.addSeparator();
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("b"))->setData(2);
+    menu.addSeparator();
+    CleanMenuSeparators(&menu);
+    QStringList shape;
+    for (QAction* a : menu.actions())
+        shape << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(shape, (QStringList{QStringLiteral("a"), QStringLiteral("-"), QStringLiteral("b")}));
+
+    std::unique_ptr<QMenu> list(KxLoadMenu(300, nullptr));
+    RemoveViewModeItems(list.get());
+    for (int id = ID_KX_VIEW_LARGEICON; id <= ID_KX_VIEW_DETAILS; ++id)
+        EXPECT_FALSE(KxFindMenuItem(list.get(), id));
+    EXPECT_EQ(KxLoadMenu(999, nullptr), nullptr);
+}
+
+TEST(KxDlg, HearsOfClipboardChanges)
+{
+    class CPasteDlg : public CKxDlg
+    {
+    public:
+        CPasteDlg() : CKxDlg(690) {}
+        int m_changes = 0;
+
+    protected:
+        void OnClipboardChanged() override { ++m_changes; }
+    } dlg;
+    dlg.show();
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    KxTest::Pump();
+    EXPECT_GE(dlg.m_changes, 1);
+}
+
+TEST(KxListCtrl, SaveAsWritesTheRowsAsGbkText)
+{
+    CScriptedPrompt prompt;
+    CKxListCtrl list;
+    list.setWindowTitle(QString::fromUtf8("科目"));
+    list.SetColumns({QString::fromUtf8("编码"), QString::fromUtf8("名称")}, {60, 100});
+    list.AddRow({QStringLiteral("1001"), QString::fromUtf8("现金")});
+    const QString path = KxTest::TempPath(QStringLiteral("科目.txt"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old contents");
+    old.close();
+    prompt.ExpectSaveFile(path);
+    ASSERT_TRUE(list.RunCommand(ID_FILE_SAVE_AS));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(FromGbk(written.readAll()), QString::fromUtf8("编码\t名称\r\n1001\t现金\r\n"));
+}
