@@ -3,11 +3,10 @@
 #include "CaculateChild.h"
 #include "KxLayout.h"
 
+#include <QBoxLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -19,7 +18,7 @@ constexpr int kCalcButtonId = 1005;
 } // namespace
 
 CCalculatorDlg::CCalculatorDlg(int bWritable, const QString& expression, QWidget* parent)
-    : CKxDlg(700, parent), m_bWritable(bWritable), m_strExpression(expression)
+    : CCalcResultDlg(700, bWritable, kCalcButtonId, parent), m_strExpression(expression)
 {
     setWindowTitle(QStringLiteral("计算器"));
     m_bEnterMovesFocus = false;
@@ -44,19 +43,7 @@ CCalculatorDlg::CCalculatorDlg(int bWritable, const QString& expression, QWidget
     grid->addWidget(result, 1, 1);
     grid->addWidget(error, 2, 1);
 
-    auto* calc = new QPushButton(QStringLiteral("&C.计算"), this);
-    KxSetControlId(calc, kCalcButtonId);
-    auto* ok = new QPushButton(QStringLiteral("&S.确认"), this);
-    KxSetControlId(ok, IDOK);
-    auto* cancel = new QPushButton(m_bWritable ? QStringLiteral("&X.取消") : QStringLiteral("&X.关闭"), this);
-    KxSetControlId(cancel, IDCANCEL);
-    // Without a caller that takes the value there is nothing to confirm.
-    ok->setVisible(m_bWritable != 0);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(calc);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = MakeButtons();
     grid->addLayout(buttons, 3, 0, 1, 2);
 }
 
@@ -64,12 +51,9 @@ CCalculatorDlg::~CCalculatorDlg() = default;
 
 bool CCalculatorDlg::OnInitDialog()
 {
-    CKxDlg::OnInitDialog();
-    if (auto* ok = Item<QPushButton>(IDOK); ok && !m_bWritable)
-        ok->setEnabled(false);
-    UpdateData(false);
+    CCalcResultDlg::OnInitDialog();
     if (!m_strExpression.trimmed().isEmpty())
-        Evaluate();
+        Compute();
     GetDlgItem(kCalcExpressionId)->setFocus();
     return true;
 }
@@ -84,7 +68,7 @@ bool CCalculatorDlg::DoDataExchange(bool save)
     return true;
 }
 
-bool CCalculatorDlg::Evaluate()
+bool CCalculatorDlg::Compute(bool onOk)
 {
     UpdateData(true);
     CCaculateChild calc;
@@ -99,28 +83,13 @@ bool CCalculatorDlg::Evaluate()
             m_strError = QStringLiteral("表达式错误！");
     }
     UpdateData(false);
-    return ok;
-}
-
-bool CCalculatorDlg::CheckData()
-{
-    if (!Evaluate())
+    if (!ok && onOk)
         return FailAt(kCalcExpressionId, m_strError);
-    m_strResult = m_strShown;
-    return true;
-}
-
-bool CCalculatorDlg::OnCommand(int id)
-{
-    if (id == kCalcButtonId) {
-        Evaluate();
-        return true;
-    }
-    return CKxDlg::OnCommand(id);
+    return ok;
 }
 
 bool CCalculatorDlg::OnEnterKey()
 {
-    Evaluate();
+    Compute();
     return true;
 }

@@ -1,10 +1,9 @@
 #pragma once
-// The calculator (dialog 700): an expression, typed or handed over, and its value. When the
-// caller wants the result, OK evaluates once more and keeps the value as text.
+// The calculator (dialog 700): an expression, typed or handed over, and its value.
 
-#include "KxDlg.h"
+#include "CalcResultDlg.h"
 
-class CCalculatorDlg : public CKxDlg
+class CCalculatorDlg : public CCalcResultDlg
 {
     Q_OBJECT
 
@@ -12,19 +11,15 @@ public:
     CCalculatorDlg(int bWritable, const QString& expression = QString(), QWidget* parent = nullptr);
     ~CCalculatorDlg() override;
 
-    // Evaluates the expression shown; TRUE with the value shown, FALSE with the error shown.
-    bool Evaluate();
+    // Evaluates the expression shown; the value or the error appears below it.
+    bool Compute(bool onOk = false) override;
 
-    int m_bWritable;
     QString m_strExpression;
-    // The value after OK.
-    QString m_strResult;
 
 protected:
+    QString ResultText() const override { return m_strShown; }
     bool OnInitDialog() override;
     bool DoDataExchange(bool save) override;
-    bool CheckData() override;
-    bool OnCommand(int id) override;
     bool OnEnterKey() override;
 
 private:

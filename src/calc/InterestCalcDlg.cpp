@@ -8,12 +8,11 @@
 #include "KxLayout.h"
 #include "KxNumber.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -36,7 +35,8 @@ bool IsAmountText(const QString& text)
 
 } // namespace
 
-CInterestCalcDlg::CInterestCalcDlg(int bWritable, QWidget* parent) : CKxDlg(777, parent), m_bWritable(bWritable)
+CInterestCalcDlg::CInterestCalcDlg(int bWritable, QWidget* parent)
+    : CCalcResultDlg(777, bWritable, kComputeId, parent)
 {
     setWindowTitle(QStringLiteral("利息计算器"));
     m_bEnterMovesFocus = true;
@@ -83,18 +83,7 @@ CInterestCalcDlg::CInterestCalcDlg(int bWritable, QWidget* parent) : CKxDlg(777,
     note->setWordWrap(true);
     grid->addWidget(note, row++, 0, 1, 2);
 
-    auto* compute = new QPushButton(QStringLiteral("&C.计算"), this);
-    KxSetControlId(compute, kComputeId);
-    auto* ok = new QPushButton(QStringLiteral("&S.确认"), this);
-    KxSetControlId(ok, IDOK);
-    auto* cancel = new QPushButton(m_bWritable ? QStringLiteral("&X.取消") : QStringLiteral("&X.关闭"), this);
-    KxSetControlId(cancel, IDCANCEL);
-    ok->setVisible(m_bWritable != 0);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(compute);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = MakeButtons();
     grid->addLayout(buttons, row, 0, 1, 2);
 
     m_strFrom = m_strTo = KxClock::Today().toString(QStringLiteral("yyyyMMdd"));
@@ -104,10 +93,7 @@ CInterestCalcDlg::~CInterestCalcDlg() = default;
 
 bool CInterestCalcDlg::OnInitDialog()
 {
-    CKxDlg::OnInitDialog();
-    if (auto* ok = Item<QPushButton>(IDOK); ok && !m_bWritable)
-        ok->setEnabled(false);
-    UpdateData(false);
+    CCalcResultDlg::OnInitDialog();
     GetDlgItem(kPrincipalId)->setFocus();
     return true;
 }
@@ -126,8 +112,9 @@ bool CInterestCalcDlg::DoDataExchange(bool save)
     return true;
 }
 
-bool CInterestCalcDlg::Compute()
+bool CInterestCalcDlg::Compute(bool onOk)
 {
+    Q_UNUSED(onOk);
     UpdateData(true);
     m_strDaysShown.clear();
     m_strInterestShown.clear();
@@ -149,23 +136,6 @@ bool CInterestCalcDlg::Compute()
     m_strInterestShown = FormatNumber(interest, 0, 2, 2, false, QString()).remove(u',');
     UpdateData(false);
     return true;
-}
-
-bool CInterestCalcDlg::CheckData()
-{
-    if (!Compute())
-        return false;
-    m_strResult = m_strInterestShown;
-    return true;
-}
-
-bool CInterestCalcDlg::OnCommand(int id)
-{
-    if (id == kComputeId) {
-        Compute();
-        return true;
-    }
-    return CKxDlg::OnCommand(id);
 }
 
 bool CInterestCalcDlg::OnEnterKey()

@@ -3,9 +3,9 @@
 // optionally with every month counted as 30 days. When the caller wants the result, OK keeps
 // the interest as text.
 
-#include "KxDlg.h"
+#include "CalcResultDlg.h"
 
-class CInterestCalcDlg : public CKxDlg
+class CInterestCalcDlg : public CCalcResultDlg
 {
     Q_OBJECT
 
@@ -15,9 +15,8 @@ public:
 
     // Reads and checks the fields and shows days and interest; FALSE after the message at
     // the field that is wrong.
-    bool Compute();
+    bool Compute(bool onOk = false) override;
 
-    int m_bWritable;
     QString m_strPrincipal;
     // Percent per day.
     QString m_strRate;
@@ -25,14 +24,11 @@ public:
     QString m_strTo;
     int m_bThirtyDayMonths = 0;
     int m_nDays = 0;
-    // The interest after OK.
-    QString m_strResult;
 
 protected:
+    QString ResultText() const override { return m_strInterestShown; }
     bool OnInitDialog() override;
     bool DoDataExchange(bool save) override;
-    bool CheckData() override;
-    bool OnCommand(int id) override;
     bool OnEnterKey() override;
 
 private:

@@ -89,25 +89,19 @@ bool FnLen(KxExprParser& p, KxCalcValue& v)
     return true;
 }
 
-bool FnLeft(KxExprParser& p, KxCalcValue& v)
+// left and right (text, bytes): whole characters from one end.
+bool GbkCut(KxExprParser& p, KxCalcValue& v, QString (*cut)(const QString&, int))
 {
     QString s;
     int n = 0;
     if (!p.CheckCount(2, 2) || !p.ArgumentText(0, s) || !IntArgument(p, 1, n))
         return false;
-    v = KxCalcValue::Text(GbkLeft(s, std::max(n, 0)));
+    v = KxCalcValue::Text(cut(s, std::max(n, 0)));
     return true;
 }
 
-bool FnRight(KxExprParser& p, KxCalcValue& v)
-{
-    QString s;
-    int n = 0;
-    if (!p.CheckCount(2, 2) || !p.ArgumentText(0, s) || !IntArgument(p, 1, n))
-        return false;
-    v = KxCalcValue::Text(GbkRight(s, std::max(n, 0)));
-    return true;
-}
+bool FnLeft(KxExprParser& p, KxCalcValue& v) { return GbkCut(p, v, GbkLeft); }
+bool FnRight(KxExprParser& p, KxCalcValue& v) { return GbkCut(p, v, GbkRight); }
 
 // mid (text, first byte from 1 [, bytes]).
 bool FnMid(KxExprParser& p, KxCalcValue& v)

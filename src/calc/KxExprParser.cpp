@@ -246,57 +246,40 @@ bool KxExprParser::EvaluateAll(KxCalcValue& value)
 
 bool KxExprParser::ParseOr(KxCalcValue& v)
 {
-    if (!ParseAnd(v))
-        return false;
-    while (Peek("||")) {
-        const int at = m_pos;
-        m_pos += 2;
-        double a = 0;
-        if (!m_skip && !v.ReadNumber(a))
-            return SetError(KXCALC_TYPE_MISMATCH, QString(), at);
-        // The right side is read but not evaluated once the left one decides.
-        const bool wasSkipping = m_skip;
-        m_skip = wasSkipping || a != 0;
-        KxCalcValue r;
-        const bool ok = ParseAnd(r);
-        m_skip = wasSkipping;
-        if (!ok)
-            return false;
-        if (m_skip)
-            continue;
-        if (a != 0) {
-            v = KxCalcValue::Number(1);
-            continue;
-        }
-        double b = 0;
-        if (!r.ReadNumber(b))
-            return SetError(KXCALC_TYPE_MISMATCH, QString(), at);
-        v = KxCalcValue::Number(b != 0 ? 1 : 0);
-    }
-    return true;
+    return ParseLogical(v, true);
 }
 
 bool KxExprParser::ParseAnd(KxCalcValue& v)
 {
-    if (!ParseCompare(v))
+    return ParseLogical(v, false);
+}
+
+// "||" over "&&" operands, or "&&" over comparisons. Once the left side decides (true for
+// "||", false for "&&") the right side is read but not evaluated.
+bool KxExprParser::ParseLogical(KxCalcValue& v, bool isOr)
+{
+    auto operand = [this, isOr](KxCalcValue& x) { return isOr ? ParseAnd(x) : ParseCompare(x); };
+    if (!operand(v))
         return false;
-    while (Peek("&&")) {
+    const char* op = isOr ? "||" : "&&";
+    while (Peek(op)) {
         const int at = m_pos;
         m_pos += 2;
         double a = 0;
         if (!m_skip && !v.ReadNumber(a))
             return SetError(KXCALC_TYPE_MISMATCH, QString(), at);
+        const bool decided = isOr ? a != 0 : a == 0;
         const bool wasSkipping = m_skip;
-        m_skip = wasSkipping || a == 0;
+        m_skip = wasSkipping || decided;
         KxCalcValue r;
-        const bool ok = ParseCompare(r);
+        const bool ok = operand(r);
         m_skip = wasSkipping;
         if (!ok)
             return false;
         if (m_skip)
             continue;
-        if (a == 0) {
-            v = KxCalcValue::Number(0);
+        if (decided) {
+            v = KxCalcValue::Number(isOr ? 1 : 0);
             continue;
         }
         double b = 0;

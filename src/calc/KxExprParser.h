@@ -60,6 +60,7 @@ public:
 private:
     bool ParseOr(KxCalcValue& v);
     bool ParseAnd(KxCalcValue& v);
+    bool ParseLogical(KxCalcValue& v, bool isOr);
     bool ParseCompare(KxCalcValue& v);
     bool ParseJoin(KxCalcValue& v);
     bool ParseSum(KxCalcValue& v);
