@@ -158,9 +158,10 @@ bool CCaculateChild::IsReady()
     if (m_strReportPath.isEmpty() && !source.m_strName.isEmpty())
         m_strReportPath = source.m_strName;
     if (m_strReportPath.isEmpty() && m_varList.Find(QStringLiteral("#d"))) {
+        // In a copy: this calculator's pass selection must not skip it.
         QString path;
         int type = KX_TYPE_ANY;
-        if (!Calculate(QStringLiteral("#d"), path, type)) {
+        if (!CalculateInCopy(QStringLiteral("#d"), path, type)) {
             SetError(KXCALC_BAD_DEFAULT_REPORT, QStringLiteral("#d"));
             return false;
         }
@@ -172,7 +173,7 @@ bool CCaculateChild::IsReady()
     QString unit = KxContext().GetUnitCode();
     if (m_varList.Find(QStringLiteral("#q"))) {
         int type = KX_TYPE_ANY;
-        if (!Calculate(QStringLiteral("#q"), unit, type)) {
+        if (!CalculateInCopy(QStringLiteral("#q"), unit, type)) {
             SetError(KXCALC_BAD_UNIT, QStringLiteral("#q"));
             return false;
         }

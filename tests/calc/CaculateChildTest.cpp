@@ -341,6 +341,10 @@ TEST(CaculateChild, ReadyLoadsTheDefaultReport)
     EXPECT_EQ(calc.GetError(), KXCALC_DEFAULT_REPORT_NOT_LOADED);
     calc.m_strReportPath.clear();
     calc.m_varList.SetVariable(QStringLiteral("#d"), QStringLiteral("3"), KX_TYPE_TEXT, QString());
+    // The report run switches decorations and pass selection on first; "#d" is still read.
+    calc.m_bStrip = 1;
+    calc.m_bPass = 1;
+    calc.m_nPass = 2;
     ASSERT_TRUE(calc.IsReady());
     EXPECT_EQ(calc.m_bDefaultReport, 1);
     EXPECT_EQ(calc.m_strReportPath, QStringLiteral("3"));
