@@ -255,9 +255,52 @@ bool CKxDatabase::DropColumnIndexes(const QString& table, const QString& column)
     return ok;
 }
 
+// The table's indexes carry its name (CKxSqlTranslator::IndexName): they are renamed with it
+// so that "Drop Index X On NewName" still finds them.
 bool CKxDatabase::RenameObject(const QString& oldName, const QString& newName)
 {
     if (!KxIsPlainIdentifier(oldName) || !KxIsPlainIdentifier(newName))
         return false;
-    return RunStatementForSchema(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(oldName, newName));
+    const QString prefix = CKxSqlTranslator::IndexName(QString(), oldName);
+    QStringList indexes;
+    QSqlQuery q;
+    const QString list = IsServer()
+        ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                         "AND lower(tablename) = lower(?)")
+        : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND lower(tbl_name) = lower(?) "
+                         "AND sql IS NOT NULL");
+    if (OpenQuery(q, list, {oldName}, false)) {
+        while (q.next()) {
+            if (q.value(0).toString().startsWith(prefix, Qt::CaseInsensitive))
+                indexes.append(q.value(0).toString());
+        }
+    }
+    q = QSqlQuery();
+    bool ok = BeginTrans() && RunStatementForSchema(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(oldName, newName));
+    for (const QString& name : indexes) {
+        const QString renamed = CKxSqlTranslator::IndexName(name.mid(prefix.size()), newName);
+        if (IsServer()) {
+            ok = ok && RunStatementForSchema(QStringLiteral("ALTER INDEX %1 RENAME TO %2").arg(QuotedName(name), renamed));
+        } else {
+            // The file engine renames no index: it is made again under the new name, from the
+            // statement the rename has just pointed at the new table.
+            QSqlQuery m;
+            QString statement;
+            if (OpenQuery(m, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"), {name}, false)
+                && m.next())
+                statement = m.value(0).toString();
+            m = QSqlQuery();
+            const int at = statement.indexOf(name);
+            ok = ok && at >= 0;
+            if (ok)
+                statement.replace(at, name.size(), renamed);
+            ok = ok && RunStatementForSchema(QStringLiteral("DROP INDEX %1").arg(QuotedName(name)))
+                && RunStatementForSchema(statement);
+        }
+    }
+    if (ok)
+        return CommitTrans();
+    if (GetTransDepth() > 0)
+        Rollback();
+    return false;
 }

@@ -107,26 +107,18 @@ void FnMid(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     ResultText(ctx, s.mid(qsizetype(qMin<qint64>(start - 1, s.size())), qsizetype(qMin<qint64>(length, s.size()))));
 }
 
-void FnLeft(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+// Left and Right: n characters from one end.
+template <bool FromRight>
+void FnSide(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (AnyNull(argc, argv))
         return sqlite3_result_null(ctx);
     const qint64 n = sqlite3_value_int64(argv[1]);
     if (n < 0)
-        return sqlite3_result_error(ctx, "Left: negative length", -1);
+        return sqlite3_result_error(ctx, "Left/Right: negative length", -1);
     const QString s = ArgText(argv[0]);
-    ResultText(ctx, s.left(qsizetype(qMin<qint64>(n, s.size()))));
-}
-
-void FnRight(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (AnyNull(argc, argv))
-        return sqlite3_result_null(ctx);
-    const qint64 n = sqlite3_value_int64(argv[1]);
-    if (n < 0)
-        return sqlite3_result_error(ctx, "Right: negative length", -1);
-    const QString s = ArgText(argv[0]);
-    ResultText(ctx, s.right(qsizetype(qMin<qint64>(n, s.size()))));
+    const qsizetype count = qsizetype(qMin<qint64>(n, s.size()));
+    ResultText(ctx, FromRight ? s.right(count) : s.left(count));
 }
 
 void FnLen(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -156,35 +148,20 @@ void ResultWhole(sqlite3_context* ctx, double d)
         sqlite3_result_double(ctx, d);
 }
 
-void FnInt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (AnyNull(argc, argv))
-        return sqlite3_result_null(ctx);
-    double d = 0;
-    if (!ArgNumber(argv[0], &d))
-        return sqlite3_result_error(ctx, "Int: type mismatch", -1);
-    ResultWhole(ctx, std::floor(d));
-}
+double Floor(double d) { return std::floor(d); }
+double Truncate(double d) { return std::trunc(d); }
+double RoundHalfEven(double d) { return std::nearbyint(d); }
 
-void FnFix(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+// Int (down), Fix (toward zero), CInt and CLng (half to even): a whole number.
+template <double (*Whole)(double)>
+void FnWhole(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (AnyNull(argc, argv))
         return sqlite3_result_null(ctx);
     double d = 0;
     if (!ArgNumber(argv[0], &d))
-        return sqlite3_result_error(ctx, "Fix: type mismatch", -1);
-    ResultWhole(ctx, std::trunc(d));
-}
-
-// CInt and CLng round half to even.
-void FnCInt(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    if (AnyNull(argc, argv))
-        return sqlite3_result_null(ctx);
-    double d = 0;
-    if (!ArgNumber(argv[0], &d))
-        return sqlite3_result_error(ctx, "CInt: type mismatch", -1);
-    ResultWhole(ctx, std::nearbyint(d));
+        return sqlite3_result_error(ctx, "type mismatch", -1);
+    ResultWhole(ctx, Whole(d));
 }
 
 void FnCDbl(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -288,10 +265,22 @@ bool KxRegisterFileFunctions(sqlite3* db)
         SqlFunction fn;
     };
     static const Entry entries[] = {
-        {"val", 1, FnVal},     {"mid", 2, FnMid},     {"mid", 3, FnMid},       {"kx_left", 2, FnLeft},
-        {"kx_right", 2, FnRight}, {"len", 1, FnLen},  {"int", 1, FnInt},       {"fix", 1, FnFix},
-        {"str", 1, FnStr},     {"cstr", 1, FnCStr},   {"ucase", 1, FnUCase},   {"lcase", 1, FnLCase},
-        {"cdbl", 1, FnCDbl},   {"cint", 1, FnCInt},   {"clng", 1, FnCInt},     {"space", 1, FnSpace},
+        {"val", 1, FnVal},
+        {"mid", 2, FnMid},
+        {"mid", 3, FnMid},
+        {"kx_left", 2, FnSide<false>},
+        {"kx_right", 2, FnSide<true>},
+        {"len", 1, FnLen},
+        {"int", 1, FnWhole<Floor>},
+        {"fix", 1, FnWhole<Truncate>},
+        {"cint", 1, FnWhole<RoundHalfEven>},
+        {"clng", 1, FnWhole<RoundHalfEven>},
+        {"cdbl", 1, FnCDbl},
+        {"str", 1, FnStr},
+        {"cstr", 1, FnCStr},
+        {"ucase", 1, FnUCase},
+        {"lcase", 1, FnLCase},
+        {"space", 1, FnSpace},
         {"kx_plus", 2, FnPlus},
     };
     bool ok = true;

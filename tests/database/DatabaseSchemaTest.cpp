@@ -6,11 +6,8 @@
 class DatabaseSchemaTest : public KxDbTest
 {
 protected:
-    void SetUp() override
+    void PrepareDatabase() override
     {
-        KxDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         ASSERT_TRUE(Db()->Execute(
             QStringLiteral("Create Table CwBook1(KNO Char(16),NA Char(40),N Long,MY Double,P Numeric(18,2),PIC LongBinary)")));
     }
@@ -100,9 +97,16 @@ TEST_P(DatabaseSchemaTest, DropsTheIndexesOfAColumnAndRenamesTables)
     EXPECT_FALSE(Db()->Execute(QStringLiteral("Drop Index PM4 On CwBook1"), QString(), 128, false));
     EXPECT_TRUE(Db()->Execute(QStringLiteral("Drop Index PM5 On CwBook1")));
 
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Index CwBook1 On CwBook1(KNO)")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CwBook1(KNO) Values('1')")));
     EXPECT_TRUE(Db()->RenameObject(QStringLiteral("CwBook1"), QStringLiteral("CwBook9")));
     EXPECT_FALSE(Db()->TableExists(QStringLiteral("CwBook1")));
     EXPECT_TRUE(Db()->TableExists(QStringLiteral("CwBook9")));
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CwBook9")), 1);
+    // Its index went with it; the old table's name is free again, for a table and an index.
+    EXPECT_TRUE(Db()->Execute(QStringLiteral("Create Table CwBook1(KNO Char(16))")));
+    EXPECT_TRUE(Db()->Execute(QStringLiteral("Create Index CwBook1 On CwBook1(KNO)")));
+    EXPECT_TRUE(Db()->Execute(QStringLiteral("Drop Index CwBook1 On CwBook9")));
     EXPECT_FALSE(Db()->RenameObject(QStringLiteral("CwBook9"), QStringLiteral("x;Drop Table y")));
 }
 

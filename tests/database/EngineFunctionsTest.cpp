@@ -3,9 +3,34 @@
 #include "DbFixture.h"
 #include "KxDatabase.h"
 
+struct NumberCase
+{
+    const char* expression;
+    double value;
+};
+
+struct TextCase
+{
+    const char* expression;
+    const char* text;
+};
+
 class EngineFunctionsTest : public KxDbTest
 {
 protected:
+    template <size_t N>
+    void ExpectNumbers(const NumberCase (&cases)[N])
+    {
+        for (const NumberCase& c : cases)
+            EXPECT_DOUBLE_EQ(Number(QString::fromUtf8(c.expression)), c.value) << c.expression;
+    }
+    template <size_t N>
+    void ExpectTexts(const TextCase (&cases)[N])
+    {
+        for (const TextCase& c : cases)
+            EXPECT_EQ(Text(QString::fromUtf8(c.expression) + QStringLiteral(" From KxOne")), QString::fromUtf8(c.text))
+                << c.expression;
+    }
     QString Text(const QString& expression)
     {
         QStringList v[1];
@@ -16,11 +41,8 @@ protected:
     {
         return Db()->QueryDoubleAndCount(QStringLiteral("Max(") + expression + QStringLiteral(") From KxOne"));
     }
-    void SetUp() override
+    void PrepareDatabase() override
     {
-        KxDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table KxOne(KNO Char(10),NA Char(20),N Long,MY Double)")));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into KxOne(KNO,NA,N,MY) Values('100102','账务处理',7,2.5)")));
     }
@@ -30,31 +52,20 @@ TEST_P(EngineFunctionsTest, FileEngineHasTheDesktopFunctions)
 {
     if (IsServer())
         GTEST_SKIP() << "the desktop functions are the file engine's";
-    const struct
-    {
-        const char* expression;
-        double value;
-    } numbers[] = {
+    const NumberCase numbers[] = {
         {"Val(' 1 2')", 12}, {"Val('12abc')", 12}, {"Val('-3.5e1x')", -35}, {"Val('abc')", 0}, {"Val('&H1F')", 31},
         {"Int(-2.5)", -3},   {"Int(2.5)", 2},      {"Fix(-2.5)", -2},       {"CInt(2.5)", 2},  {"CInt(3.5)", 4},
         {"Len(NA)", 4},      {"Len('')", 0},       {"7/2", 3.5},            {"N/2", 3.5},      {"CDbl('1.25')", 1.25},
     };
-    for (const auto& c : numbers)
-        EXPECT_DOUBLE_EQ(Number(QString::fromUtf8(c.expression)), c.value) << c.expression;
+    ExpectNumbers(numbers);
 
-    const struct
-    {
-        const char* expression;
-        const char* text;
-    } texts[] = {
+    const TextCase texts[] = {
         {"Str(5)", " 5"},          {"Str(-5)", "-5"},         {"Str(0.5)", " .5"},     {"Mid(NA,2,2)", "务处"},
         {"Mid(NA,3)", "处理"},     {"Mid(NA,9,2)", ""},       {"Left(NA,1)", "账"},    {"Right(NA,2)", "处理"},
         {"UCase('abc')", "ABC"},   {"LCase('ABC')", "abc"},   {"'9'+KNO", "9100102"},  {"KNO+NA", "100102账务处理"},
         {"CStr(N)", "7"},          {"Space(2)+'x'", "  x"},
     };
-    for (const auto& c : texts)
-        EXPECT_EQ(Text(QString::fromUtf8(c.expression) + QStringLiteral(" From KxOne")), QString::fromUtf8(c.text))
-            << c.expression;
+    ExpectTexts(texts);
     EXPECT_DOUBLE_EQ(Number(QStringLiteral("N+MY")), 9.5);
     // Jet refuses what makes no sense rather than guessing.
     EXPECT_FALSE(Db()->Execute(QStringLiteral("Update KxOne Set NA=Mid(NA,0,1)"), QString(), 128, false));
@@ -64,28 +75,17 @@ TEST_P(EngineFunctionsTest, ServerEngineHasTheServerFunctions)
 {
     if (!IsServer())
         GTEST_SKIP() << "the support schema is the server engine's";
-    const struct
-    {
-        const char* expression;
-        double value;
-    } numbers[] = {
+    const NumberCase numbers[] = {
         {"Cast('12' As Int)", 12}, {"Cast(2.7 As Int)", 2}, {"Cast(-2.7 As INT)", -2}, {"Cast(MY As Int)", 2},
         {"Val(' 1 2')", 12},       {"Len(NA)", 4},          {"Len('ab  ')", 2},        {"Int(-2.5)", -3},
     };
-    for (const auto& c : numbers)
-        EXPECT_DOUBLE_EQ(Number(QString::fromUtf8(c.expression)), c.value) << c.expression;
-    const struct
-    {
-        const char* expression;
-        const char* text;
-    } texts[] = {
+    ExpectNumbers(numbers);
+    const TextCase texts[] = {
         {"Str(5)", "         5"}, {"SubString(NA,2,2)", "务处"}, {"Mid(NA,2,2)", "务处"}, {"Left(NA,1)", "账"},
         {"'9'+KNO", "9100102"},   {"KNO+NA", "100102账务处理"},  {"UCase('abc')", "ABC"},
         {"iif(N>5,'big','small')", "big"},
     };
-    for (const auto& c : texts)
-        EXPECT_EQ(Text(QString::fromUtf8(c.expression) + QStringLiteral(" From KxOne")), QString::fromUtf8(c.text))
-            << c.expression;
+    ExpectTexts(texts);
 
     // The support schema is there once, made again only when it is missing.
     CKxDatabase* second = OpenSecond();

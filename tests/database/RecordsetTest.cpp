@@ -9,11 +9,8 @@
 class RecordsetTest : public KxDbTest
 {
 protected:
-    void SetUp() override
+    void PrepareDatabase() override
     {
-        KxDbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table V(KNO Char(10),NA Char(40),N Long,MY Double,PIC LongBinary)")));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into V(KNO,NA,N,MY) Values('1','现金  ',10,1.25)")));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into V(KNO,NA,N,MY) Values('2',' 银行',20,-2.5)")));

@@ -22,6 +22,7 @@ void KxDbTest::SetUp()
     ASSERT_NE(m_db, nullptr) << "Cannot open the test database of kind " << Kind();
     m_previousContextDb = KxContext().GetDatabase();
     KxContext().SetDatabase(m_db);
+    PrepareDatabase();
 }
 
 void KxDbTest::TearDown()

@@ -9,6 +9,9 @@
 //   }
 //   KX_INSTANTIATE_BACKENDS(MyTableTest);
 //
+// A suite that needs tables in every test makes them in PrepareDatabase(), which runs once
+// Db() is open (and not at all when the back end is skipped).
+//
 // SetUp opens Db() on the test's fresh database (kind 0 a SQLite data file, kind 1 the
 // ODBC source, kind 2 PostgreSQL) and makes it the context's database, so that code which
 // takes "the application's database" (a null CKxDatabase*) uses it too. TearDown closes
@@ -32,6 +35,8 @@ public:
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Runs at the end of SetUp with Db() open; tables every test of a suite needs go here.
+    virtual void PrepareDatabase() {}
 
     // The test's database, open.
     CKxDatabase* Db() const { return m_db; }
