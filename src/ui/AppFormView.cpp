@@ -18,12 +18,7 @@ void CAppFormView::OnInitialUpdate()
     CVrkFormView::OnInitialUpdate();
     m_bInitializing = 1;
     InitPeriodControls();
-    for (int id = 2004; id <= 2012; ++id) {
-        if (auto* combo = Item<QComboBox>(id))
-            connect(combo, &QComboBox::activated, this, [this, id] { OnPeriodChange(id); });
-    }
-    if (auto* range = Item<QAbstractButton>(2013))
-        connect(range, &QAbstractButton::toggled, this, [this] { OnPeriodChange(2013); });
+    ConnectPeriodControls(this, [this](int id) { OnPeriodChange(id); });
     m_bInitializing = 0;
 }
 
@@ -40,12 +35,8 @@ void CAppFormView::OnPeriodChange(int id)
 bool CAppFormView::InitUnitSelector(int labelId, int selectorId, const QString& operatorCode,
                                     const QString& rootCaption, int fillMode)
 {
-    CDropDownTree* before = m_pUnitSelector;
-    const bool shown = InitUnitSelectorOf(this, m_pUnitSelector, labelId, selectorId, fillMode, operatorCode,
-                                          rootCaption);
-    if (m_pUnitSelector && m_pUnitSelector != before)
-        connect(m_pUnitSelector, &CDropDownTree::closeUp, this, [this] { RefillUnitCombo(); });
-    return shown;
+    return InitUnitSelectorOf(this, m_pUnitSelector, labelId, selectorId, fillMode, operatorCode, rootCaption,
+                              [this] { RefillUnitCombo(); });
 }
 
 void CAppFormView::RefillUnitCombo()

@@ -60,11 +60,7 @@ bool CKxChildFrm::OnCommand(int id)
 
 bool CKxChildFrm::event(QEvent* e)
 {
-    if (e->type() == CKxCommandEvent::EventType()) {
-        e->setAccepted(OnCommand(static_cast<CKxCommandEvent*>(e)->Id()));
-        return true;
-    }
-    return QMainWindow::event(e);
+    return KxDispatchCommand(e, [this](int id) { return OnCommand(id); }) || QMainWindow::event(e);
 }
 
 void CKxChildFrm::closeEvent(QCloseEvent* e)

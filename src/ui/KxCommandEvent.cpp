@@ -23,3 +23,11 @@ void KxPostCommand(QObject* target, int id)
     if (target)
         QCoreApplication::postEvent(target, new CKxCommandEvent(id));
 }
+
+bool KxDispatchCommand(QEvent* e, const std::function<bool(int)>& handler)
+{
+    if (e->type() != CKxCommandEvent::EventType())
+        return false;
+    e->setAccepted(handler(static_cast<CKxCommandEvent*>(e)->Id()));
+    return true;
+}

@@ -4,6 +4,8 @@
 
 #include <QEvent>
 
+#include <functional>
+
 class QObject;
 
 enum KxCommandId : int {
@@ -57,3 +59,6 @@ private:
 bool KxSendCommand(QObject* target, int id);
 // Queues command `id` for `target` (the target may be gone by then; nothing happens then).
 void KxPostCommand(QObject* target, int id);
+// For a window's event(): when `e` carries a command, hands its number to `handler`, accepts
+// the event when the handler did, and returns true; false for any other event.
+bool KxDispatchCommand(QEvent* e, const std::function<bool(int)>& handler);

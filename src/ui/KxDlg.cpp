@@ -167,11 +167,7 @@ bool CKxDlg::OnCommand(int id)
 
 bool CKxDlg::event(QEvent* e)
 {
-    if (e->type() == CKxCommandEvent::EventType()) {
-        e->setAccepted(OnCommand(static_cast<CKxCommandEvent*>(e)->Id()));
-        return true;
-    }
-    return QDialog::event(e);
+    return KxDispatchCommand(e, [this](int id) { return OnCommand(id); }) || QDialog::event(e);
 }
 
 void CKxDlg::keyPressEvent(QKeyEvent* e)

@@ -53,7 +53,7 @@ Qt::Alignment ListColumnAlignment(int format)
 
 } // namespace
 
-CKxListCtrl::CKxListCtrl(QWidget* parent) : QTreeWidget(parent)
+CKxListCtrl::CKxListCtrl(QWidget* parent) : QTreeWidget(parent), CKxCommandTarget(this)
 {
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -72,11 +72,6 @@ CKxListCtrl::CKxListCtrl(QWidget* parent) : QTreeWidget(parent)
 }
 
 CKxListCtrl::~CKxListCtrl() = default;
-
-CKxDatabase* CKxListCtrl::GetDatabase() const
-{
-    return m_pDatabase ? m_pDatabase : KxApp().GetDatabase();
-}
 
 // --- settings -----------------------------------------------------------------------------
 
@@ -327,60 +322,42 @@ bool CKxListCtrl::IsCommandEnabled(int id) const
     const int selected = int(GetSelectedRows().size());
     const bool multi = selectionMode() == QAbstractItemView::ExtendedSelection ||
                        selectionMode() == QAbstractItemView::MultiSelection;
-    bool base = true;
-    switch (id) {
-    case ID_KX_OPEN:
-    case ID_KX_MODIFY:
-    case ID_KX_DELETE:
-    case ID_EDIT_COPY:
-    case ID_EDIT_CUT:
-        base = selected >= 1;
-        break;
-    case ID_KX_ENTER_LEVEL:
-        base = selected == 1;
-        break;
-    case ID_EDIT_FIND:
-    case ID_EDIT_REPEAT:
-    case ID_FILE_SAVE_AS:
-        base = GetRowCount() > 0;
-        break;
-    case ID_EDIT_SELECT_ALL:
-    case ID_KX_INVERT_SELECTION:
-        base = multi && GetRowCount() > 0;
-        break;
-    case ID_EDIT_PASTE:
-        base = IsClipboardFormatAvailable(GetClipboardFormat());
-        break;
-    case ID_FILE_PRINT:
-        base = KxListPrinter() != nullptr && GetRowCount() > 0;
-        break;
-    case ID_FILE_PAGE_SETUP:
-    case ID_FILE_PRINT_SETUP:
-        base = KxListPrinter() != nullptr;
-        break;
-    case ID_KX_CALCULATOR:
-    case ID_KX_INTEREST_CALCULATOR:
-    case ID_KX_TAX_CALCULATOR:
-        base = KxApp().GetMainWnd() != nullptr;
-        break;
-    case ID_KX_VIEW_LARGEICON:
-    case ID_KX_VIEW_SMALLICON:
-    case ID_KX_VIEW_LIST:
-    case ID_KX_VIEW_DETAILS:
-        // The list shows one view, the report with its columns.
-        base = false;
-        break;
-    default:
-        break;
+    bool known = false;
+    bool base = IsBaseCommandEnabled(id, selected, known);
+    if (!known) {
+        switch (id) {
+        case ID_KX_ENTER_LEVEL:
+            base = selected == 1;
+            break;
+        case ID_EDIT_FIND:
+        case ID_EDIT_REPEAT:
+        case ID_FILE_SAVE_AS:
+            base = GetRowCount() > 0;
+            break;
+        case ID_EDIT_SELECT_ALL:
+        case ID_KX_INVERT_SELECTION:
+            base = multi && GetRowCount() > 0;
+            break;
+        case ID_FILE_PRINT:
+            base = KxListPrinter() != nullptr && GetRowCount() > 0;
+            break;
+        case ID_FILE_PAGE_SETUP:
+        case ID_FILE_PRINT_SETUP:
+            base = KxListPrinter() != nullptr;
+            break;
+        case ID_KX_VIEW_LARGEICON:
+        case ID_KX_VIEW_SMALLICON:
+        case ID_KX_VIEW_LIST:
+        case ID_KX_VIEW_DETAILS:
+            // The list shows one view, the report with its columns.
+            base = false;
+            break;
+        default:
+            base = true;
+            break;
+        }
     }
     return base && IsCommandAllowed(id);
-}
-
-bool CKxListCtrl::RunCommand(int id)
-{
-    if (!IsCommandEnabled(id))
-        return false;
-    return OnCommand(id);
 }
 
 bool CKxListCtrl::OnCommand(int id)
@@ -398,8 +375,6 @@ bool CKxListCtrl::OnCommand(int id)
     case ID_EDIT_PASTE: OnEditPaste(); return true;
     case ID_EDIT_SELECT_ALL: selectAll(); return true;
     case ID_KX_INVERT_SELECTION: InvertSelection(); return true;
-    case ID_KX_FONT: OnFont(); return true;
-    case ID_KX_BKCOLOR: OnBkColor(); return true;
     case ID_FILE_SAVE_AS: ExportRows(); return true;
     case ID_EDIT_FIND: {
         CListFindDlg dlg(this, m_lastFind);
@@ -417,22 +392,14 @@ bool CKxListCtrl::OnCommand(int id)
     case ID_FILE_PRINT: return KxListPrinter() && KxListPrinter()->PrintList(this);
     case ID_FILE_PAGE_SETUP: return KxListPrinter() && KxListPrinter()->PageSetup(this);
     case ID_FILE_PRINT_SETUP: return KxListPrinter() && KxListPrinter()->PrintSetup(this);
-    case ID_KX_CALCULATOR:
-    case ID_KX_INTEREST_CALCULATOR:
-    case ID_KX_TAX_CALCULATOR:
-        return KxSendCommand(KxApp().GetMainWnd(), id);
     default:
-        return false;
+        return OnCommonCommand(id);
     }
 }
 
 bool CKxListCtrl::event(QEvent* e)
 {
-    if (e->type() == CKxCommandEvent::EventType()) {
-        e->setAccepted(RunCommand(static_cast<CKxCommandEvent*>(e)->Id()));
-        return true;
-    }
-    return QTreeWidget::event(e);
+    return DispatchCommandEvent(e) || QTreeWidget::event(e);
 }
 
 void CKxListCtrl::Refresh()
@@ -465,18 +432,6 @@ QMenu* CKxListCtrl::BuildContextMenu()
     return menu;
 }
 
-void CKxListCtrl::ShowContextMenu(const QPoint& globalPos)
-{
-    QMenu* menu = BuildContextMenu();
-    if (!menu)
-        return;
-    QAction* chosen = menu->exec(globalPos);
-    const int id = KxActionId(chosen);
-    delete menu;
-    if (id >= 0)
-        RunCommand(id);
-}
-
 void CKxListCtrl::contextMenuEvent(QContextMenuEvent* e)
 {
     ShowContextMenu(e->globalPos());
@@ -491,31 +446,7 @@ void CKxListCtrl::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CKxListCtrl::keyPressEvent(QKeyEvent* e)
 {
-    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-    int id = -1;
-    if (mods == Qt::ControlModifier) {
-        switch (e->key()) {
-        case Qt::Key_N: id = ID_KX_NEW; break;
-        case Qt::Key_O: id = ID_KX_OPEN; break;
-        case Qt::Key_M: id = ID_KX_MODIFY; break;
-        case Qt::Key_C: id = ID_EDIT_COPY; break;
-        case Qt::Key_X: id = ID_EDIT_CUT; break;
-        case Qt::Key_V: id = ID_EDIT_PASTE; break;
-        case Qt::Key_A: id = ID_EDIT_SELECT_ALL; break;
-        case Qt::Key_F: id = ID_EDIT_FIND; break;
-        default: break;
-        }
-    } else if (mods == Qt::NoModifier) {
-        switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: id = ID_KX_OPEN; break;
-        case Qt::Key_F2: id = ID_KX_MODIFY; break;
-        case Qt::Key_Delete: id = ID_KX_DELETE; break;
-        case Qt::Key_F3: id = ID_EDIT_REPEAT; break;
-        case Qt::Key_F5: id = ID_KX_REFRESH; break;
-        default: break;
-        }
-    }
+    const int id = CommandForKey(e, true);
     if (id < 0) {
         QTreeWidget::keyPressEvent(e);
         return;
@@ -528,19 +459,13 @@ void CKxListCtrl::keyPressEvent(QKeyEvent* e)
 
 void CKxListCtrl::CopyRows(bool cut)
 {
-    const QStringList rows = CollectCopyRows();
-    if (!CopyLinesToClipboard(this, KxClipboardOriginOf(GetDatabase()), GetClipboardFormat(), rows, cut))
+    if (!PutRowsOnClipboard(CollectCopyRows(), cut))
         return;
     if (cut) {
         const QList<int> selected = GetSelectedRows();
         for (auto it = selected.rbegin(); it != selected.rend(); ++it)
             delete takeTopLevelItem(*it);
     }
-}
-
-bool CKxListCtrl::ReadClipboardRows(QStringList& rows, bool& cut, bool& sameFile, KxDatabasePtr& source)
-{
-    return KxReadClipboardRows(this, GetClipboardFormat(), GetDatabase(), rows, cut, sameFile, source);
 }
 
 void CKxListCtrl::PasteRows(const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source)
@@ -553,15 +478,9 @@ void CKxListCtrl::PasteRows(const QStringList& rows, bool sameFile, bool cut, CK
 
 void CKxListCtrl::OnEditPaste()
 {
-    QStringList rows;
-    bool cut = false, sameFile = false;
-    KxDatabasePtr source;
-    if (!ReadClipboardRows(rows, cut, sameFile, source))
-        return;
-    PasteRows(rows, sameFile, cut, source ? source.get() : GetDatabase());
-    // Cut rows move once.
-    if (cut)
-        KxEmptyClipboard();
+    PasteClipboardRows([this](const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source) {
+        PasteRows(rows, sameFile, cut, source);
+    });
 }
 
 // --- find, export, look -------------------------------------------------------------------
@@ -611,24 +530,4 @@ bool CKxListCtrl::ExportRows()
     }
     KxApp().LogExport(path);
     return true;
-}
-
-bool CKxListCtrl::ChooseFont(QFont& font)
-{
-    return KxFontDialog(this, font);
-}
-
-bool CKxListCtrl::ChooseColor(QColor& color)
-{
-    return KxColorDialog(this, color);
-}
-
-void CKxListCtrl::OnFont()
-{
-    KxChangeFont(this, SettingsPath(), [](QWidget* w, QFont& f) { return static_cast<CKxListCtrl*>(w)->ChooseFont(f); });
-}
-
-void CKxListCtrl::OnBkColor()
-{
-    KxChangeBkColor(this, SettingsPath(), [](QWidget* w, QColor& c) { return static_cast<CKxListCtrl*>(w)->ChooseColor(c); });
 }

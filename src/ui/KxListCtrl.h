@@ -9,16 +9,13 @@
 // 43006 modify; Delete 43007 delete; Ctrl+X, Ctrl+C, Ctrl+V cut, copy, paste; Ctrl+A select
 // all; Ctrl+F and F3 find; F5 43028 refresh. A command runs only when IsCommandEnabled allows it.
 
+#include "KxCommandTarget.h"
+
 #include <QColor>
 #include <QList>
 #include <QStringList>
 #include <QTreeWidget>
 
-#include "KxClipboardSource.h"
-
-#include <memory>
-
-class CKxDatabase;
 class QMenu;
 
 // Extended style bits.
@@ -31,17 +28,13 @@ constexpr int LVCFMT_LEFT = 0;
 constexpr int LVCFMT_RIGHT = 1;
 constexpr int LVCFMT_CENTER = 2;
 
-class CKxListCtrl : public QTreeWidget
+class CKxListCtrl : public QTreeWidget, public CKxCommandTarget
 {
     Q_OBJECT
 
 public:
     explicit CKxListCtrl(QWidget* parent = nullptr);
     ~CKxListCtrl() override;
-
-    // The list's database (null: the application's).
-    CKxDatabase* m_pDatabase = nullptr;
-    CKxDatabase* GetDatabase() const;
 
     // --- set-up ---------------------------------------------------------------------------
     // Row images from GetIconIds, then the font and colours saved under the settings key.
@@ -83,12 +76,9 @@ public:
 
     // --- commands -------------------------------------------------------------------------
     // Whether command `id` applies now: the base's own rules, then IsCommandAllowed.
-    virtual bool IsCommandEnabled(int id) const;
-    // Runs command `id` when it is enabled; true when it ran.
-    bool RunCommand(int id);
-    // The context menu as it would show now (the caller owns it).
-    QMenu* BuildContextMenu();
-    void ShowContextMenu(const QPoint& globalPos);
+    bool IsCommandEnabled(int id) const override;
+    // Menu 300 with the list's own items; what does not apply is grayed.
+    QMenu* BuildContextMenu() override;
     // Puts the rows to copy on the clipboard (removing them when cutting).
     void CopyRows(bool cut);
     // Pastes rows of the list's format from the clipboard.
@@ -104,14 +94,10 @@ public:
     virtual QStringList GetSelectedTexts() const;
     // The rows that copy puts on the clipboard (base: the selected texts).
     virtual QStringList CollectCopyRows() const { return GetSelectedTexts(); }
-    // Reads the rows of the list's format, whether they were cut, whether they come from the
-    // list's own data file, and opens that file when it is another (`source`).
-    virtual bool ReadClipboardRows(QStringList& rows, bool& cut, bool& sameFile, KxDatabasePtr& source);
     virtual void PasteRows(const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source);
     virtual void AddContextMenuItems(QMenu* menu) { Q_UNUSED(menu); }
     virtual int GetContextMenuId() const { return 300; }
     virtual bool IsCommandAllowed(int id) const { Q_UNUSED(id); return true; }
-    virtual int GetClipboardFormat() const { return 512; }
     virtual void GetIconIds(QList<int>& ids) const { Q_UNUSED(ids); }
     virtual bool GetOwnSettingsKey(int& number, QString& caption) const;
     virtual int GetColumnFormat(int column) const { Q_UNUSED(column); return LVCFMT_LEFT; }
@@ -126,15 +112,13 @@ public:
     // Keeps the selected texts, reloads the rows and selects the same texts again.
     virtual void Refresh();
     virtual void OnSelectionChanged() {}
-    // Lets the user pick a font or a colour (the window asks with the system dialogs).
-    virtual bool ChooseFont(QFont& font);
-    virtual bool ChooseColor(QColor& color);
 
 signals:
     void rowsLoaded();
 
 protected:
-    virtual bool OnCommand(int id);
+    bool OnCommand(int id) override;
+    QString LookSettingsPath() const override { return SettingsPath(); }
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -142,8 +126,6 @@ protected:
 
 private:
     QString SettingsPath() const;
-    void OnFont();
-    void OnBkColor();
     void InvertSelection();
 
     unsigned m_exStyle = 0;

@@ -24,28 +24,20 @@ void KxApplySavedLook(QWidget* widget, const QString& path)
     widget->setPalette(pal);
 }
 
-bool KxChangeFont(QWidget* widget, const QString& path, bool (*choose)(QWidget*, QFont&))
+void KxSetLookFont(QWidget* widget, const QString& path, const QFont& font)
 {
-    QFont f = widget->font();
-    if (!choose(widget, f))
-        return false;
-    widget->setFont(f);
+    widget->setFont(font);
     if (!path.isEmpty())
-        KxWriteUiSetting(path, QStringLiteral("Font"), f.toString());
-    return true;
+        KxWriteUiSetting(path, QStringLiteral("Font"), font.toString());
 }
 
-bool KxChangeBkColor(QWidget* widget, const QString& path, bool (*choose)(QWidget*, QColor&))
+void KxSetLookBkColor(QWidget* widget, const QString& path, const QColor& color)
 {
-    QColor c = widget->palette().color(QPalette::Base);
-    if (!choose(widget, c))
-        return false;
     QPalette pal = widget->palette();
-    pal.setColor(QPalette::Base, c);
+    pal.setColor(QPalette::Base, color);
     widget->setPalette(pal);
     if (!path.isEmpty())
-        KxWriteUiSetting(path, QStringLiteral("BkColor"), c.name());
-    return true;
+        KxWriteUiSetting(path, QStringLiteral("BkColor"), color.name());
 }
 
 bool KxFontDialog(QWidget* parent, QFont& font)

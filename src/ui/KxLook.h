@@ -9,10 +9,10 @@ class QWidget;
 
 // Applies the font, text colour and background colour saved under `path`.
 void KxApplySavedLook(QWidget* widget, const QString& path);
-// Lets the user change the widget's font (43032) or background colour (43033) and keeps the
-// choice under `path` (empty: not kept). `choose` asks the user.
-bool KxChangeFont(QWidget* widget, const QString& path, bool (*choose)(QWidget*, QFont&));
-bool KxChangeBkColor(QWidget* widget, const QString& path, bool (*choose)(QWidget*, QColor&));
+// Gives the widget the font (43032) or background colour (43033) the user chose and keeps it
+// under `path` (empty: not kept).
+void KxSetLookFont(QWidget* widget, const QString& path, const QFont& font);
+void KxSetLookBkColor(QWidget* widget, const QString& path, const QColor& color);
 // The system's font and colour dialogs.
 bool KxFontDialog(QWidget* parent, QFont& font);
 bool KxColorDialog(QWidget* parent, QColor& color);

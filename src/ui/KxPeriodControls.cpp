@@ -61,6 +61,16 @@ void CKxPeriodControls::FillPeriodControls(QWidget* window)
         range->setChecked(m_bRange != 0);
 }
 
+void CKxPeriodControls::ConnectPeriodControls(QWidget* window, const std::function<void(int)>& changed)
+{
+    for (int id = 2004; id <= 2012; ++id) {
+        if (QComboBox* combo = PeriodCombo(window, id))
+            QObject::connect(combo, &QComboBox::activated, window, [changed, id] { changed(id); });
+    }
+    if (auto* range = qobject_cast<QAbstractButton*>(KxFindControl(window, 2013)))
+        QObject::connect(range, &QAbstractButton::toggled, window, [changed] { changed(2013); });
+}
+
 void CKxPeriodControls::UpdatePeriodTexts(QWidget* window, int id)
 {
     if (auto* range = qobject_cast<QAbstractButton*>(KxFindControl(window, 2013)))

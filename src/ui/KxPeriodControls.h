@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QWidget;
 
@@ -16,6 +18,8 @@ public:
 
     // Fills the boxes the window has from the texts.
     void FillPeriodControls(QWidget* window);
+    // Calls `changed` with the box's number whenever the user changes a period box.
+    static void ConnectPeriodControls(QWidget* window, const std::function<void(int)>& changed);
     // After box `id` changed: takes the texts from the boxes and refills the day boxes that
     // depend on the year and month.
     void UpdatePeriodTexts(QWidget* window, int id);

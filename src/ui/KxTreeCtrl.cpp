@@ -24,7 +24,7 @@ QString TreeItemCode(const QString& text)
 
 } // namespace
 
-CKxTreeCtrl::CKxTreeCtrl(QWidget* parent) : QTreeWidget(parent)
+CKxTreeCtrl::CKxTreeCtrl(QWidget* parent) : QTreeWidget(parent), CKxCommandTarget(this)
 {
     setHeaderHidden(true);
     setColumnCount(1);
@@ -33,11 +33,6 @@ CKxTreeCtrl::CKxTreeCtrl(QWidget* parent) : QTreeWidget(parent)
 }
 
 CKxTreeCtrl::~CKxTreeCtrl() = default;
-
-CKxDatabase* CKxTreeCtrl::GetDatabase() const
-{
-    return m_pDatabase ? m_pDatabase : KxApp().GetDatabase();
-}
 
 QString CKxTreeCtrl::SettingsPath() const
 {
@@ -190,40 +185,13 @@ QTreeWidgetItem* CKxTreeCtrl::SelectCode(QString& code, bool exact)
 
 bool CKxTreeCtrl::IsCommandEnabled(int id) const
 {
-    const bool selected = !selectedItems().isEmpty();
-    bool base = true;
-    switch (id) {
-    case ID_KX_OPEN:
-    case ID_KX_MODIFY:
-    case ID_KX_DELETE:
-    case ID_EDIT_COPY:
-    case ID_EDIT_CUT:
-        base = selected;
-        break;
-    case ID_EDIT_PASTE:
-        base = IsClipboardFormatAvailable(GetClipboardFormat());
-        break;
-    case ID_KX_CALCULATOR:
-    case ID_KX_INTEREST_CALCULATOR:
-    case ID_KX_TAX_CALCULATOR:
-        base = KxApp().GetMainWnd() != nullptr;
-        break;
-    case ID_EDIT_FIND:
-    case ID_EDIT_REPEAT:
-        // The tree has no find of its own; a derived tree that searches allows them.
-        base = false;
-        break;
-    default:
-        break;
-    }
+    bool known = false;
+    bool base = IsBaseCommandEnabled(id, int(selectedItems().size()), known);
+    // The tree has no find of its own; a derived tree that searches allows it in CheckCommand
+    // and handles the commands itself.
+    if (!known)
+        base = id != ID_EDIT_FIND && id != ID_EDIT_REPEAT;
     return base && CheckCommand(id);
-}
-
-bool CKxTreeCtrl::RunCommand(int id)
-{
-    if (!IsCommandEnabled(id))
-        return false;
-    return OnCommand(id);
 }
 
 bool CKxTreeCtrl::OnCommand(int id)
@@ -234,27 +202,17 @@ bool CKxTreeCtrl::OnCommand(int id)
     case ID_KX_MODIFY: ModifySelected(); return true;
     case ID_KX_DELETE: DeleteSelected(); return true;
     case ID_KX_REFRESH: Refresh(); return true;
-    case ID_KX_FONT: OnFont(); return true;
-    case ID_KX_BKCOLOR: OnBkColor(); return true;
     case ID_EDIT_COPY: CopyItems(false); return true;
     case ID_EDIT_CUT: CopyItems(true); return true;
     case ID_EDIT_PASTE: OnEditPaste(); return true;
-    case ID_KX_CALCULATOR:
-    case ID_KX_INTEREST_CALCULATOR:
-    case ID_KX_TAX_CALCULATOR:
-        return KxSendCommand(KxApp().GetMainWnd(), id);
     default:
-        return false;
+        return OnCommonCommand(id);
     }
 }
 
 bool CKxTreeCtrl::event(QEvent* e)
 {
-    if (e->type() == CKxCommandEvent::EventType()) {
-        e->setAccepted(RunCommand(static_cast<CKxCommandEvent*>(e)->Id()));
-        return true;
-    }
-    return QTreeWidget::event(e);
+    return DispatchCommandEvent(e) || QTreeWidget::event(e);
 }
 
 void CKxTreeCtrl::Refresh()
@@ -277,16 +235,6 @@ QMenu* CKxTreeCtrl::BuildContextMenu()
     return menu;
 }
 
-void CKxTreeCtrl::ShowContextMenu(const QPoint& globalPos)
-{
-    QMenu* menu = BuildContextMenu();
-    QAction* chosen = menu->isEmpty() ? nullptr : menu->exec(globalPos);
-    const int id = KxActionId(chosen);
-    delete menu;
-    if (id >= 0)
-        RunCommand(id);
-}
-
 void CKxTreeCtrl::contextMenuEvent(QContextMenuEvent* e)
 {
     if (QTreeWidgetItem* item = itemAt(e->pos()))
@@ -305,25 +253,7 @@ void CKxTreeCtrl::mouseDoubleClickEvent(QMouseEvent* e)
 
 void CKxTreeCtrl::keyPressEvent(QKeyEvent* e)
 {
-    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-    int id = -1;
-    if (mods == Qt::ControlModifier) {
-        switch (e->key()) {
-        case Qt::Key_N: id = ID_KX_NEW; break;
-        case Qt::Key_O: id = ID_KX_OPEN; break;
-        case Qt::Key_M: id = ID_KX_MODIFY; break;
-        case Qt::Key_C: id = ID_EDIT_COPY; break;
-        case Qt::Key_X: id = ID_EDIT_CUT; break;
-        case Qt::Key_V: id = ID_EDIT_PASTE; break;
-        default: break;
-        }
-    } else if (mods == Qt::NoModifier) {
-        switch (e->key()) {
-        case Qt::Key_Delete: id = ID_KX_DELETE; break;
-        case Qt::Key_F5: id = ID_KX_REFRESH; break;
-        default: break;
-        }
-    }
+    const int id = CommandForKey(e, false);
     if (id < 0) {
         QTreeWidget::keyPressEvent(e);
         return;
@@ -339,12 +269,7 @@ QStringList CKxTreeCtrl::CollectCopyItems() const
 
 void CKxTreeCtrl::CopyItems(bool cut)
 {
-    CopyLinesToClipboard(this, KxClipboardOriginOf(GetDatabase()), GetClipboardFormat(), CollectCopyItems(), cut);
-}
-
-bool CKxTreeCtrl::ReadClipboardRows(QStringList& rows, bool& cut, bool& sameFile, KxDatabasePtr& source)
-{
-    return KxReadClipboardRows(this, GetClipboardFormat(), GetDatabase(), rows, cut, sameFile, source);
+    PutRowsOnClipboard(CollectCopyItems(), cut);
 }
 
 void CKxTreeCtrl::PasteItems(const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source)
@@ -357,34 +282,9 @@ void CKxTreeCtrl::PasteItems(const QStringList& rows, bool sameFile, bool cut, C
 
 void CKxTreeCtrl::OnEditPaste()
 {
-    QStringList rows;
-    bool cut = false, sameFile = false;
-    KxDatabasePtr source;
-    if (!ReadClipboardRows(rows, cut, sameFile, source))
-        return;
-    PasteItems(rows, sameFile, cut, source ? source.get() : GetDatabase());
-    if (cut)
-        KxEmptyClipboard();
-}
-
-bool CKxTreeCtrl::ChooseFont(QFont& font)
-{
-    return KxFontDialog(this, font);
-}
-
-bool CKxTreeCtrl::ChooseColor(QColor& color)
-{
-    return KxColorDialog(this, color);
-}
-
-void CKxTreeCtrl::OnFont()
-{
-    KxChangeFont(this, SettingsPath(), [](QWidget* w, QFont& f) { return static_cast<CKxTreeCtrl*>(w)->ChooseFont(f); });
-}
-
-void CKxTreeCtrl::OnBkColor()
-{
-    KxChangeBkColor(this, SettingsPath(), [](QWidget* w, QColor& c) { return static_cast<CKxTreeCtrl*>(w)->ChooseColor(c); });
+    PasteClipboardRows([this](const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source) {
+        PasteItems(rows, sameFile, cut, source);
+    });
 }
 
 void DeleteTreeChildren(QTreeWidget* tree, QTreeWidgetItem* item)

@@ -5,26 +5,20 @@
 // only the commands the tree allows now, and moves items through the clipboard in the tree's
 // private format together with the data file they come from.
 
+#include "KxCommandTarget.h"
+
 #include <QStringList>
 #include <QTreeWidget>
 
-#include "KxClipboardSource.h"
-
-#include <memory>
-
-class CKxDatabase;
 class QMenu;
 
-class CKxTreeCtrl : public QTreeWidget
+class CKxTreeCtrl : public QTreeWidget, public CKxCommandTarget
 {
     Q_OBJECT
 
 public:
     explicit CKxTreeCtrl(QWidget* parent = nullptr);
     ~CKxTreeCtrl() override;
-
-    CKxDatabase* m_pDatabase = nullptr;
-    CKxDatabase* GetDatabase() const;
 
     // Image list from GetIconIds, then the font and background colour saved under the
     // settings number.
@@ -53,10 +47,10 @@ public:
     QTreeWidgetItem* SelectCode(QString& code, bool exact);
     void SelectItem(QTreeWidgetItem* item);
 
-    virtual bool IsCommandEnabled(int id) const;
-    bool RunCommand(int id);
-    QMenu* BuildContextMenu();
-    void ShowContextMenu(const QPoint& globalPos);
+    // The base's own rules, then CheckCommand.
+    bool IsCommandEnabled(int id) const override;
+    // Menu 302 with the tree's own items, keeping only what applies.
+    QMenu* BuildContextMenu() override;
     void CopyItems(bool cut);
     void OnEditPaste();
 
@@ -67,9 +61,7 @@ public:
     virtual int GetSettingsNumber() const { return 0; }
     virtual bool CheckCommand(int id) const { Q_UNUSED(id); return true; }
     virtual void AddContextMenuItems(QMenu* menu) { Q_UNUSED(menu); }
-    virtual int GetClipboardFormat() const { return 512; }
     virtual QStringList CollectCopyItems() const;
-    virtual bool ReadClipboardRows(QStringList& rows, bool& cut, bool& sameFile, KxDatabasePtr& source);
     virtual void PasteItems(const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source);
     virtual void AddRecord() {}
     virtual void Open() {}
@@ -79,11 +71,10 @@ public:
     virtual void Refill() {}
     // Keeps the selected path, refills and selects the path again.
     virtual void Refresh();
-    virtual bool ChooseFont(QFont& font);
-    virtual bool ChooseColor(QColor& color);
 
 protected:
-    virtual bool OnCommand(int id);
+    bool OnCommand(int id) override;
+    QString LookSettingsPath() const override { return SettingsPath(); }
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -91,8 +82,6 @@ protected:
 
 private:
     QString SettingsPath() const;
-    void OnFont();
-    void OnBkColor();
 
     QList<int> m_iconIds;
     QList<QIcon> m_icons;

@@ -24,7 +24,7 @@ IKxUnitService* SetKxUnitService(IKxUnitService* service)
 }
 
 bool InitUnitSelectorOf(QWidget* window, CDropDownTree*& selector, int labelId, int selectorId, int fillMode,
-                        const QString& operatorCode, const QString& rootCaption)
+                        const QString& operatorCode, const QString& rootCaption, const std::function<void()>& closeUp)
 {
     if (labelId == -1)
         labelId = 2000;
@@ -34,6 +34,10 @@ bool InitUnitSelectorOf(QWidget* window, CDropDownTree*& selector, int labelId, 
     selector = qobject_cast<CDropDownTree*>(control);
     if (!selector && qobject_cast<QComboBox*>(control))
         selector = CDropDownTree::ReplaceCombo(selectorId, window);
+    if (selector && closeUp && !selector->property("kxCloseUpConnected").toBool()) {
+        selector->setProperty("kxCloseUpConnected", true);
+        QObject::connect(selector, &CDropDownTree::closeUp, window, closeUp);
+    }
     QWidget* label = labelId > 0 ? KxFindControl(window, labelId) : nullptr;
     bool shown = false;
     if (selector && KxUnitService())

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CDropDownTree;
 class QWidget;
 
@@ -31,5 +33,7 @@ IKxUnitService* SetKxUnitService(IKxUnitService* service);
 // the unit service; when there is nothing to choose the label and the selector are hidden.
 // For label 2000 the label reads the application's word for unit followed by "：". The
 // selector made goes to `selector`. Returns whether it is shown.
+// `closeUp` runs whenever the selector's drop-down closes.
 bool InitUnitSelectorOf(QWidget* window, CDropDownTree*& selector, int labelId, int selectorId, int fillMode,
-                        const QString& operatorCode, const QString& rootCaption);
+                        const QString& operatorCode, const QString& rootCaption,
+                        const std::function<void()>& closeUp = {});

@@ -53,9 +53,5 @@ bool CVrkFormView::OnCommand(int id)
 
 bool CVrkFormView::event(QEvent* e)
 {
-    if (e->type() == CKxCommandEvent::EventType()) {
-        e->setAccepted(OnCommand(static_cast<CKxCommandEvent*>(e)->Id()));
-        return true;
-    }
-    return QWidget::event(e);
+    return KxDispatchCommand(e, [this](int id) { return OnCommand(id); }) || QWidget::event(e);
 }
