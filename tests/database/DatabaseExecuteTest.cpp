@@ -2,8 +2,12 @@
 
 #include "DbFixture.h"
 #include "KxDatabase.h"
+#include "KxDatabaseState.h"
+#include "KxTestEnv.h"
 #include "KxTransaction.h"
 #include "ScriptedPrompt.h"
+
+#include <sqlite3.h>
 
 class DatabaseExecuteTest : public KxDbTest
 {
@@ -212,3 +216,18 @@ TEST_P(DatabaseExecuteTest, AnotherConnectionSeesOnlyCommittedWork)
 }
 
 KX_INSTANTIATE_BACKENDS(DatabaseExecuteTest);
+
+// On the data file a transaction holds the write lock from its start, so that two writers
+// never find out only at their first write that one of them must give up its work.
+TEST(DatabaseFileTransactionTest, BeginTakesTheWriteLockAtOnce)
+{
+    const QString path = KxTest::TempPath(QStringLiteral("lock.vuz"));
+    CKxDatabase db(0);
+    ASSERT_TRUE(db.CreateDatabase(path));
+    ASSERT_TRUE(db.BeginTrans());
+    sqlite3* handle = KxSqliteHandle(db.Connection());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(sqlite3_txn_state(handle, nullptr), SQLITE_TXN_WRITE);
+    ASSERT_TRUE(db.CommitTrans());
+    EXPECT_EQ(sqlite3_txn_state(handle, nullptr), SQLITE_TXN_NONE);
+}
