@@ -105,13 +105,13 @@ public:
         return !m_columns.isEmpty();
     }
 
-    QString SelectSql(const QString& accessWhere, const QString& serverWhere) const
+    QString SelectSql(const QString& fileWhere, const QString& serverWhere) const
     {
         QStringList names;
         for (const CopyColumn& c : m_columns)
             names.append(Quoted(c.name));
         const QString head = QStringLiteral("Select %1 From %2 ").arg(names.join(u','), m_table);
-        return m_source->TranslateSql(head + accessWhere, serverWhere.isEmpty() ? QString() : head + serverWhere);
+        return m_source->TranslateSql(head + fileWhere, serverWhere.isEmpty() ? QString() : head + serverWhere);
     }
 
     bool ReadRows(const QString& sql, QSqlQuery& rows)
@@ -214,7 +214,7 @@ private:
 
 } // namespace
 
-bool CopyDatabaseTable(CKxDatabase* source, CKxDatabase* target, const QString& table, const QString& accessWhere,
+bool CopyDatabaseTable(CKxDatabase* source, CKxDatabase* target, const QString& table, const QString& fileWhere,
                        const QString& serverWhere, QString* messages)
 {
     if (!source || !target || !source->IsOpen() || !target->IsOpen() || !KxIsPlainIdentifier(table)
@@ -223,7 +223,7 @@ bool CopyDatabaseTable(CKxDatabase* source, CKxDatabase* target, const QString& 
     CTableCopier copier(source, target, table, messages);
     if (!copier.Prepare())
         return false;
-    const QString select = copier.SelectSql(accessWhere, serverWhere);
+    const QString select = copier.SelectSql(fileWhere, serverWhere);
 
     if (PGconn* pg = target->GetType() == 1 ? nullptr : KxPgHandle(target->Connection())) {
         QSqlQuery rows;

@@ -12,12 +12,12 @@ CKxBlobRecordset::CKxBlobRecordset(CKxDatabase* db) : m_db(db ? db : KxContext()
 
 CKxBlobRecordset::~CKxBlobRecordset() = default;
 
-bool CKxBlobRecordset::Open(const QString& access, const QString& server)
+bool CKxBlobRecordset::Open(const QString& fileSql, const QString& serverSql)
 {
     Close();
     if (!m_db)
         return false;
-    const QString sql = m_db->TranslateSql(access, server);
+    const QString sql = m_db->TranslateSql(fileSql, serverSql);
     m_query = std::make_unique<QSqlQuery>();
     if (!m_db->OpenQuery(*m_query, sql, QVariantList(), true)) {
         m_query.reset();

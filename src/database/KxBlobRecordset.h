@@ -29,7 +29,7 @@ public:
     CKxBlobRecordset& operator=(const CKxBlobRecordset&) = delete;
 
     // Shows "执行下列SQL语句时出错！" and gives FALSE when the query fails.
-    bool Open(const QString& access, const QString& server = QString());
+    bool Open(const QString& fileSql, const QString& serverSql = QString());
     bool IsEOF() const { return m_eof; }
     void MoveNext();
     void Close();

@@ -572,9 +572,9 @@ QString CKxDatabase::LastError() const
 
 // --- Statements ------------------------------------------------------------------------
 
-QString CKxDatabase::TranslateSql(const QString& access, const QString& server) const
+QString CKxDatabase::TranslateSql(const QString& fileSql, const QString& serverSql) const
 {
-    const QString& text = !IsServer() || server.isEmpty() ? access : server;
+    const QString& text = !IsServer() || serverSql.isEmpty() ? fileSql : serverSql;
     QHash<QString, QString>& cache = m_state->translated;
     const auto it = cache.constFind(text);
     if (it != cache.constEnd())
@@ -702,17 +702,17 @@ bool CKxDatabase::FailedStatement(const QString& sql, bool showError)
     return false;
 }
 
-bool CKxDatabase::Execute(const QString& access, const QString& server, int options, bool showError)
+bool CKxDatabase::Execute(const QString& fileSql, const QString& serverSql, int options, bool showError)
 {
-    return Execute(access, server, QVariantList(), options, showError);
+    return Execute(fileSql, serverSql, QVariantList(), options, showError);
 }
 
 // `options` are the desktop engine's execution options; both engines here fail a statement
 // as a whole at its first error, which is what the callers' 128 asks for.
-bool CKxDatabase::Execute(const QString& access, const QString& server, const QVariantList& params, int,
+bool CKxDatabase::Execute(const QString& fileSql, const QString& serverSql, const QVariantList& params, int,
                           bool showError)
 {
-    return RunStatement(TranslateSql(access, server), params, showError, nullptr);
+    return RunStatement(TranslateSql(fileSql, serverSql), params, showError, nullptr);
 }
 
 int CKxDatabase::GetRecordsAffected() const
@@ -836,14 +836,14 @@ QVariant CKxDatabase::ScalarRow(const QString& sql, const QVariantList& params, 
     return value;
 }
 
-int CKxDatabase::QueryInt(const QString& access, const QString& server)
+int CKxDatabase::QueryInt(const QString& fileSql, const QString& serverSql)
 {
-    return QueryInt(access, server, QVariantList());
+    return QueryInt(fileSql, serverSql, QVariantList());
 }
 
-int CKxDatabase::QueryInt(const QString& access, const QString& server, const QVariantList& params)
+int CKxDatabase::QueryInt(const QString& fileSql, const QString& serverSql, const QVariantList& params)
 {
-    return KxValueToInt(ScalarRow(TranslateSql(access, server), params, nullptr));
+    return KxValueToInt(ScalarRow(TranslateSql(fileSql, serverSql), params, nullptr));
 }
 
 namespace {
@@ -888,45 +888,45 @@ QString WithCount(const QString& expression)
 
 } // namespace
 
-int CKxDatabase::QueryIntAndCount(const QString& access, const QString& server, int* count)
+int CKxDatabase::QueryIntAndCount(const QString& fileSql, const QString& serverSql, int* count)
 {
-    return QueryIntAndCount(access, server, QVariantList(), count);
+    return QueryIntAndCount(fileSql, serverSql, QVariantList(), count);
 }
 
-int CKxDatabase::QueryIntAndCount(const QString& access, const QString& server, const QVariantList& params, int* count)
+int CKxDatabase::QueryIntAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params, int* count)
 {
     int rows = 0;
-    const QVariant v = ScalarRow(TranslateSql(WithCount(access), WithCount(server)), params, &rows);
+    const QVariant v = ScalarRow(TranslateSql(WithCount(fileSql), WithCount(serverSql)), params, &rows);
     if (count)
         *count = rows;
     return KxValueToInt(v);
 }
 
-double CKxDatabase::QueryDoubleAndCount(const QString& access, const QString& server, int* count)
+double CKxDatabase::QueryDoubleAndCount(const QString& fileSql, const QString& serverSql, int* count)
 {
-    return QueryDoubleAndCount(access, server, QVariantList(), count);
+    return QueryDoubleAndCount(fileSql, serverSql, QVariantList(), count);
 }
 
-double CKxDatabase::QueryDoubleAndCount(const QString& access, const QString& server, const QVariantList& params,
+double CKxDatabase::QueryDoubleAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params,
                                         int* count)
 {
     int rows = 0;
-    const QVariant v = ScalarRow(TranslateSql(WithCount(access), WithCount(server)), params, &rows);
+    const QVariant v = ScalarRow(TranslateSql(WithCount(fileSql), WithCount(serverSql)), params, &rows);
     if (count)
         *count = rows;
     return KxValueToDouble(v);
 }
 
-QString CKxDatabase::QueryStringAndCount(const QString& access, const QString& server, int* count, int maxLength)
+QString CKxDatabase::QueryStringAndCount(const QString& fileSql, const QString& serverSql, int* count, int maxLength)
 {
-    return QueryStringAndCount(access, server, QVariantList(), count, maxLength);
+    return QueryStringAndCount(fileSql, serverSql, QVariantList(), count, maxLength);
 }
 
-QString CKxDatabase::QueryStringAndCount(const QString& access, const QString& server, const QVariantList& params,
+QString CKxDatabase::QueryStringAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params,
                                          int* count, int maxLength)
 {
     int rows = 0;
-    const QVariant v = ScalarRow(TranslateSql(WithCount(access), WithCount(server)), params, &rows);
+    const QVariant v = ScalarRow(TranslateSql(WithCount(fileSql), WithCount(serverSql)), params, &rows);
     if (count)
         *count = rows;
     const QString s = KxValueToString(v);
@@ -938,18 +938,18 @@ int CKxDatabase::QueryStringColumns(const QString& sql, QStringList* lists, int 
     return QueryStringColumns(sql, QString(), QVariantList(), lists, n);
 }
 
-int CKxDatabase::QueryStringColumns(const QString& access, const QString& server, QStringList* lists, int n)
+int CKxDatabase::QueryStringColumns(const QString& fileSql, const QString& serverSql, QStringList* lists, int n)
 {
-    return QueryStringColumns(access, server, QVariantList(), lists, n);
+    return QueryStringColumns(fileSql, serverSql, QVariantList(), lists, n);
 }
 
-int CKxDatabase::QueryStringColumns(const QString& access, const QString& server, const QVariantList& params,
+int CKxDatabase::QueryStringColumns(const QString& fileSql, const QString& serverSql, const QVariantList& params,
                                     QStringList* lists, int n)
 {
     for (int k = 0; k < n; ++k)
         lists[k].clear();
     QSqlQuery q;
-    if (!OpenQuery(q, TranslateSql(access, server), params, true))
+    if (!OpenQuery(q, TranslateSql(fileSql, serverSql), params, true))
         return 0;
     int rows = 0;
     while (q.next()) {

@@ -82,14 +82,14 @@ public:
     bool IsAcceptableName(const QString& name) const;
 
     // --- Statements ---------------------------------------------------------------------
-    bool Execute(const QString& access, const QString& server = QString(), int options = dbFailOnError,
+    bool Execute(const QString& fileSql, const QString& serverSql = QString(), int options = dbFailOnError,
                  bool showError = true);
-    bool Execute(const QString& access, const QString& server, const QVariantList& params,
+    bool Execute(const QString& fileSql, const QString& serverSql, const QVariantList& params,
                  int options = dbFailOnError, bool showError = true);
     // Rows changed by the last statement run through Execute.
     int GetRecordsAffected() const;
     // The text this database runs for a pair of texts.
-    QString TranslateSql(const QString& access, const QString& server = QString()) const;
+    QString TranslateSql(const QString& fileSql, const QString& serverSql = QString()) const;
     // Turns a text into a quoted-ready string literal body: cut to `maxLength` GBK bytes
     // (-1: no cut) without splitting a character, single quotes doubled.
     QString QuoteText(const QString& text, int maxLength = -1) const;
@@ -104,25 +104,25 @@ public:
 
     // --- Queries ------------------------------------------------------------------------
     // The first column of the first row; 0 when there is no row or the query fails.
-    int QueryInt(const QString& access, const QString& server = QString());
-    int QueryInt(const QString& access, const QString& server, const QVariantList& params);
+    int QueryInt(const QString& fileSql, const QString& serverSql = QString());
+    int QueryInt(const QString& fileSql, const QString& serverSql, const QVariantList& params);
     // "Select Count(*)," followed by `expression` (which carries its own From and Where):
     // the expression's value in the first row (0 or empty without a row) and the count.
-    int QueryIntAndCount(const QString& access, const QString& server = QString(), int* count = nullptr);
-    int QueryIntAndCount(const QString& access, const QString& server, const QVariantList& params,
+    int QueryIntAndCount(const QString& fileSql, const QString& serverSql = QString(), int* count = nullptr);
+    int QueryIntAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params,
                          int* count = nullptr);
-    double QueryDoubleAndCount(const QString& access, const QString& server = QString(), int* count = nullptr);
-    double QueryDoubleAndCount(const QString& access, const QString& server, const QVariantList& params,
+    double QueryDoubleAndCount(const QString& fileSql, const QString& serverSql = QString(), int* count = nullptr);
+    double QueryDoubleAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params,
                                int* count = nullptr);
-    QString QueryStringAndCount(const QString& access, const QString& server = QString(), int* count = nullptr,
+    QString QueryStringAndCount(const QString& fileSql, const QString& serverSql = QString(), int* count = nullptr,
                                 int maxLength = 255);
-    QString QueryStringAndCount(const QString& access, const QString& server, const QVariantList& params,
+    QString QueryStringAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params,
                                 int* count = nullptr, int maxLength = 255);
     // Empties the `n` lists and appends to list k the k-th column of every row, as texts
     // without trailing blanks; the number of rows, 0 after the failure message.
     int QueryStringColumns(const QString& sql, QStringList* lists, int n);
-    int QueryStringColumns(const QString& access, const QString& server, QStringList* lists, int n);
-    int QueryStringColumns(const QString& access, const QString& server, const QVariantList& params,
+    int QueryStringColumns(const QString& fileSql, const QString& serverSql, QStringList* lists, int n);
+    int QueryStringColumns(const QString& fileSql, const QString& serverSql, const QVariantList& params,
                            QStringList* lists, int n);
     // Rows of `table` under `clause` ("Where ..."), or distinct values of `expression` when
     // one is given; 0 when the query fails.

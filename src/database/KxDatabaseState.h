@@ -59,7 +59,7 @@ enum ColumnClass { ClassInt = 0, ClassDecimal = 1, ClassText = 2, ClassBinary = 
 struct KxColumnInfo
 {
     QString name;
-    QString type;  // as declared (file) or the catalogue's data type (server)
+    QString type;  // as declared (file) or the catalogue's data type (serverSql)
     int width = 0; // text columns: characters
     ColumnClass cls = ClassOther;
 };

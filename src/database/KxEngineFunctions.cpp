@@ -308,7 +308,7 @@ QStringList KxServerSupportSql()
 {
     return {
         QStringLiteral("CREATE SCHEMA IF NOT EXISTS kx"),
-        // Jet's Val: the leading number, blanks ignored, 0 when there is none.
+        // Val: the leading number, blanks ignored, 0 when there is none.
         QStringLiteral("CREATE OR REPLACE FUNCTION kx.val(text) RETURNS double precision LANGUAGE sql IMMUTABLE AS "
                        "$f$SELECT coalesce(substring(regexp_replace($1, '[ \\t\\n\\r]', '', 'g') FROM "
                        "'^([+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?)')::double precision, 0)$f$"),

@@ -23,18 +23,18 @@ void CKxRecordset::Init(int ints, int decimals, int texts, CKxDatabase* db)
     m_textCount = qMax(0, texts);
 }
 
-bool CKxRecordset::Open(const QString& access, const QString& server)
+bool CKxRecordset::Open(const QString& fileSql, const QString& serverSql)
 {
-    return Open(access, server, QVariantList());
+    return Open(fileSql, serverSql, QVariantList());
 }
 
-bool CKxRecordset::Open(const QString& access, const QString& server, const QVariantList& params)
+bool CKxRecordset::Open(const QString& fileSql, const QString& serverSql, const QVariantList& params)
 {
     Close();
     if (!m_db)
         return false;
     m_query = std::make_unique<QSqlQuery>();
-    if (!m_db->OpenQuery(*m_query, m_db->TranslateSql(access, server), params, true)) {
+    if (!m_db->OpenQuery(*m_query, m_db->TranslateSql(fileSql, serverSql), params, true)) {
         m_query.reset();
         return false;
     }

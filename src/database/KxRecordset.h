@@ -35,8 +35,8 @@ public:
     void SetFieldName(int, int, const QString&) {}
 
     // Runs the query (after the layer's failure message: FALSE) and stands on the first row.
-    bool Open(const QString& access, const QString& server = QString());
-    bool Open(const QString& access, const QString& server, const QVariantList& params);
+    bool Open(const QString& fileSql, const QString& serverSql = QString());
+    bool Open(const QString& fileSql, const QString& serverSql, const QVariantList& params);
     bool IsOpen() const;
     bool IsEOF() const { return m_eof; }
     void MoveNext();

@@ -67,7 +67,7 @@ TEST_P(EngineFunctionsTest, FileEngineHasTheDesktopFunctions)
     };
     ExpectTexts(texts);
     EXPECT_DOUBLE_EQ(Number(QStringLiteral("N+MY")), 9.5);
-    // Jet refuses what makes no sense rather than guessing.
+    // What makes no sense is refused rather than guessed at.
     EXPECT_FALSE(Db()->Execute(QStringLiteral("Update KxOne Set NA=Mid(NA,0,1)"), QString(), 128, false));
 }
 
