@@ -35,6 +35,8 @@ CKxApp::CKxApp() : m_previous(g_kxApp)
 
 CKxApp::~CKxApp()
 {
+    if (m_installedPrompt && &KxPrompt() == QtPrompt())
+        SetKxPromptService(m_previousPrompt);
     if (g_kxApp == this)
         g_kxApp = m_previous;
 }
@@ -50,7 +52,10 @@ CKxApp& KxApp()
 
 bool CKxApp::InitInstance()
 {
-    SetKxPromptService(QtPrompt());
+    if (!m_installedPrompt) {
+        m_previousPrompt = SetKxPromptService(QtPrompt());
+        m_installedPrompt = true;
+    }
     KxApplyDefaultFont();
     return true;
 }

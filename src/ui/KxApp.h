@@ -10,6 +10,7 @@
 
 class CKxDatabase;
 class IKxDialogPlacement;
+class IKxPromptService;
 class QPrinter;
 class QWidget;
 struct KxPrinterPage;
@@ -23,8 +24,8 @@ public:
     CKxApp(const CKxApp&) = delete;
     CKxApp& operator=(const CKxApp&) = delete;
 
-    // Installs the window implementation of the prompt service, chooses the default font and
-    // puts the product key into the context. Programs call it once after making the object.
+    // Installs the window implementation of the prompt service (until the object goes) and
+    // chooses the default font. Programs call it once after making the object.
     virtual bool InitInstance();
 
     // The maker's settings key, and the product's key under it.
@@ -38,6 +39,13 @@ public:
     virtual bool CanSaveAs() const { return true; }
     virtual void LogNote(const QString& note) { Q_UNUSED(note); }
     virtual bool HasIncomeTaxTable() const { return false; }
+    // The salary income-tax calculator; true and the result text on OK. None here.
+    virtual bool ShowIncomeTaxCalculator(bool writable, QString& text)
+    {
+        Q_UNUSED(writable);
+        Q_UNUSED(text);
+        return false;
+    }
     virtual bool HasExportRight() const { return true; }
     virtual void LogExport(const QString& note) { Q_UNUSED(note); }
     // Whether the operator's menu rights allow command `id`; every right is granted here.
@@ -80,6 +88,8 @@ protected:
 
 private:
     CKxApp* m_previous = nullptr;
+    IKxPromptService* m_previousPrompt = nullptr;
+    bool m_installedPrompt = false;
     IKxDialogPlacement* m_placement = nullptr;
     QString m_printerName;
     std::unique_ptr<QPrinter> m_printer;

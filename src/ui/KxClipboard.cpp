@@ -14,12 +14,12 @@ const QString& ClipboardHeaderTag()
     return tag;
 }
 
-QString CutText()
+QString ClipboardCutText()
 {
     return QString::fromUtf8("剪切");
 }
 
-QString CopyText()
+QString ClipboardCopyText()
 {
     return QString::fromUtf8("复制");
 }
@@ -81,7 +81,7 @@ bool CopyLinesToClipboard(const QStringList& lines, QWidget* owner)
 bool CopyLinesToClipboard(QWidget* owner, const KxClipboardOrigin& origin, int format, const QStringList& rows, bool cut)
 {
     QStringList header{ClipboardHeaderTag(), QString::number(origin.kind), origin.server, origin.user, origin.database,
-                       cut ? CutText() : CopyText()};
+                       cut ? ClipboardCutText() : ClipboardCopyText()};
     for (QString& field : header)
         field.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString text = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
@@ -114,7 +114,7 @@ bool ReadClipboardLines(QWidget* owner, int format, QStringList& rows, bool& cut
     origin.server = header[2];
     origin.user = header[3];
     origin.database = header[4];
-    cut = header[5] == CutText();
+    cut = header[5] == ClipboardCutText();
     rows = lines;
     return true;
 }

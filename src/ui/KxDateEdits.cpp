@@ -18,13 +18,13 @@ QString DateErrorText(int code)
     }
 }
 
-QString EditText(QWidget* w)
+QString DateEditText(QWidget* w)
 {
     auto* edit = qobject_cast<QLineEdit*>(w);
     return edit ? edit->text() : QString();
 }
 
-void FocusControl(QWidget* w)
+void FocusDateControl(QWidget* w)
 {
     if (!w)
         return;
@@ -51,7 +51,7 @@ void SetDateEdits(CKxEdit* year, CKxEdit* month, CKxEdit* day, const QString& da
 
 bool GetDateFromEdits(QWidget* year, QWidget* month, QWidget* day, QString& date, bool report)
 {
-    QString text = QStringLiteral("%1%2%3").arg(EditText(year), 4).arg(EditText(month), 2).arg(EditText(day), 2);
+    QString text = QStringLiteral("%1%2%3").arg(DateEditText(year), 4).arg(DateEditText(month), 2).arg(DateEditText(day), 2);
     const int code = ValidateDateText(text);
     if (code == 0) {
         date = text;
@@ -62,9 +62,9 @@ bool GetDateFromEdits(QWidget* year, QWidget* month, QWidget* day, QString& date
     QWidget* faulty = day;
     if (code == -1) {
         // The first edit that is not filled to its width.
-        if (EditText(year).trimmed().size() < 4)
+        if (DateEditText(year).trimmed().size() < 4)
             faulty = year;
-        else if (EditText(month).trimmed().size() < 2)
+        else if (DateEditText(month).trimmed().size() < 2)
             faulty = month;
     } else if (code == -2) {
         faulty = year;
@@ -72,7 +72,7 @@ bool GetDateFromEdits(QWidget* year, QWidget* month, QWidget* day, QString& date
         faulty = month;
     }
     KxError(DateErrorText(code));
-    FocusControl(faulty);
+    FocusDateControl(faulty);
     return false;
 }
 
@@ -83,7 +83,7 @@ bool CheckDateRange(QWidget* year1, QWidget* month1, QWidget* day1, QWidget* yea
         return false;
     if (from > to) {
         KxError(QString::fromUtf8("起止时间倒置！"));
-        FocusControl(day2);
+        FocusDateControl(day2);
         return false;
     }
     return true;
@@ -98,6 +98,6 @@ bool CheckDateEdit(QWidget* edit, QString& date)
         return true;
     }
     KxError(DateErrorText(code));
-    FocusControl(edit);
+    FocusDateControl(edit);
     return false;
 }

@@ -47,7 +47,7 @@ TEST(KxApp, InitInstanceInstallsTheWindowPromptAndAChineseFont)
         if (!QFontDatabase::families().contains(QString::fromUtf8("宋体")))
             EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8("宋体"))).family(), family);
     }
-    SetKxPromptService(before);
+    EXPECT_EQ(&KxPrompt(), before) << "the program's prompt goes with it";
     QApplication::setFont(font);
 }
 

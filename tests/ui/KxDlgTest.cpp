@@ -72,7 +72,7 @@ private:
     QStringList* m_saved;
 };
 
-QLineEdit* Edit(CKxDlg& dlg, int id)
+QLineEdit* RecordEdit(CKxDlg& dlg, int id)
 {
     return dlg.Item<QLineEdit>(id);
 }
@@ -86,17 +86,17 @@ TEST(KxDlg, SecondFailingCheckKeepsDialogOpenWithFocusOnItsControl)
     CRecordDlg dlg(&saved);
     dlg.show();
     QApplication::setActiveWindow(&dlg);
-    QTest::keyClicks(Edit(dlg, 1001), QStringLiteral("Cash"));
-    QTest::keyClicks(Edit(dlg, 1002), QStringLiteral("12x"));
+    QTest::keyClicks(RecordEdit(dlg, 1001), QStringLiteral("Cash"));
+    QTest::keyClicks(RecordEdit(dlg, 1002), QStringLiteral("12x"));
 
     prompt.ExpectMessage(QString::fromUtf8("金额必须是数字！"), IDOK, MB_ICONHAND);
     KxTest::ClickControl(&dlg, IDOK);
     prompt.Verify();
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(dlg.focusWidget(), Edit(dlg, 1002));
+    EXPECT_EQ(dlg.focusWidget(), RecordEdit(dlg, 1002));
     EXPECT_TRUE(saved.isEmpty()) << "nothing is stored before every check passed";
 
-    Edit(dlg, 1002)->setText(QStringLiteral("12.50"));
+    RecordEdit(dlg, 1002)->setText(QStringLiteral("12.50"));
     KxTest::ClickControl(&dlg, IDOK);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), IDOK);
@@ -109,11 +109,11 @@ TEST(KxDlg, FirstFailingCheckWinsAndOkDisabledDoesNothing)
     QStringList saved;
     CRecordDlg dlg(&saved);
     dlg.show();
-    Edit(dlg, 1002)->setText(QStringLiteral("abc"));
+    RecordEdit(dlg, 1002)->setText(QStringLiteral("abc"));
     prompt.ExpectMessage(QString::fromUtf8("名称不能为空！"));
     KxTest::ClickControl(&dlg, IDOK);
     prompt.Verify();
-    EXPECT_EQ(dlg.focusWidget(), Edit(dlg, 1001));
+    EXPECT_EQ(dlg.focusWidget(), RecordEdit(dlg, 1001));
 
     // Disabled OK: pressing Enter with focus moving off, or sending OK, runs no check.
     dlg.Item<QPushButton>(IDOK)->setEnabled(false);
@@ -130,15 +130,15 @@ TEST(KxDlg, EnterMovesFocusOrRunsOkAndEscCancels)
     CRecordDlg dlg(&saved);
     dlg.show();
     QApplication::setActiveWindow(&dlg);
-    Edit(dlg, 1001)->setFocus();
-    QTest::keyClick(Edit(dlg, 1001), Qt::Key_Return);
-    EXPECT_EQ(dlg.focusWidget(), Edit(dlg, 1002));
+    RecordEdit(dlg, 1001)->setFocus();
+    QTest::keyClick(RecordEdit(dlg, 1001), Qt::Key_Return);
+    EXPECT_EQ(dlg.focusWidget(), RecordEdit(dlg, 1002));
     EXPECT_TRUE(dlg.isVisible());
 
     dlg.m_bEnterMovesFocus = false;
-    Edit(dlg, 1001)->setText(QStringLiteral("A"));
-    Edit(dlg, 1002)->setText(QStringLiteral("1"));
-    QTest::keyClick(Edit(dlg, 1002), Qt::Key_Return);
+    RecordEdit(dlg, 1001)->setText(QStringLiteral("A"));
+    RecordEdit(dlg, 1002)->setText(QStringLiteral("1"));
+    QTest::keyClick(RecordEdit(dlg, 1002), Qt::Key_Return);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), IDOK);
 

@@ -66,7 +66,7 @@ private:
     int m_format;
 };
 
-void Fill(CCodeList& list, const QList<QStringList>& records)
+void FillCodeList(CCodeList& list, const QList<QStringList>& records)
 {
     list.m_records = records;
     list.Refresh();
@@ -84,7 +84,7 @@ const QList<QStringList> kAccounts = {
 TEST(KxListCtrl, CopiedRowsPasteIntoAnotherListOfTheSameKind)
 {
     CCodeList source, target;
-    Fill(source, kAccounts);
+    FillCodeList(source, kAccounts);
     source.show();
     target.show();
     source.SelectRows({QStringLiteral("1002"), QStringLiteral("2121")});
@@ -105,7 +105,7 @@ TEST(KxListCtrl, CopiedRowsPasteIntoAnotherListOfTheSameKind)
 TEST(KxListCtrl, CutRowsLeaveTheSourceAndMoveOnce)
 {
     CCodeList source, target;
-    Fill(source, kAccounts);
+    FillCodeList(source, kAccounts);
     source.SelectRows({QStringLiteral("1131")});
     ASSERT_TRUE(source.RunCommand(ID_EDIT_CUT));
     EXPECT_EQ(source.GetRowCount(), 3);
@@ -120,7 +120,7 @@ TEST(KxListCtrl, CutRowsLeaveTheSourceAndMoveOnce)
 TEST(KxListCtrl, RowsOfAnotherKindCannotBePasted)
 {
     CCodeList accounts(549), vouchers(528);
-    Fill(accounts, kAccounts);
+    FillCodeList(accounts, kAccounts);
     accounts.SelectRows({QStringLiteral("1001")});
     accounts.RunCommand(ID_EDIT_COPY);
     EXPECT_FALSE(vouchers.IsCommandEnabled(ID_EDIT_PASTE));
@@ -133,7 +133,7 @@ TEST(KxListCtrl, RowsOfAnotherKindCannotBePasted)
 TEST(KxListCtrl, CommandsNeedTheirSelectionAndTheDerivedListsConsent)
 {
     CCodeList list;
-    Fill(list, kAccounts);
+    FillCodeList(list, kAccounts);
     struct Case
     {
         QStringList selected;
@@ -171,7 +171,7 @@ TEST(KxListCtrl, CommandsNeedTheirSelectionAndTheDerivedListsConsent)
 TEST(KxListCtrl, KeysAndDoubleClickReachTheHandlers)
 {
     CCodeList list;
-    Fill(list, kAccounts);
+    FillCodeList(list, kAccounts);
     list.show();
     list.SelectRows({QStringLiteral("1002")});
     struct Case
@@ -205,7 +205,7 @@ TEST(KxListCtrl, KeysAndDoubleClickReachTheHandlers)
 TEST(KxListCtrl, FindAndSelectExactAndOrdered)
 {
     CCodeList list;
-    Fill(list, kAccounts);
+    FillCodeList(list, kAccounts);
     struct Case
     {
         const char* text;
@@ -225,7 +225,7 @@ TEST(KxListCtrl, FindAndSelectExactAndOrdered)
 TEST(KxListCtrl, RefreshKeepsTheSelectedRows)
 {
     CCodeList list;
-    Fill(list, kAccounts);
+    FillCodeList(list, kAccounts);
     list.SelectRows({QStringLiteral("1131"), QStringLiteral("1001")});
     list.m_records.prepend({QStringLiteral("0001"), QString::fromUtf8("新增")});
     list.RunCommand(ID_KX_REFRESH);
@@ -244,7 +244,7 @@ TEST(KxListCtrl, ContextMenuGraysWhatDoesNotApplyAndTakesTheListsItems)
             RemoveViewModeItems(menu);
         }
     } list;
-    Fill(list, kAccounts);
+    FillCodeList(list, kAccounts);
     list.setSelectionMode(QAbstractItemView::SingleSelection);
     std::unique_ptr<QMenu> menu(list.BuildContextMenu());
     ASSERT_TRUE(menu);
@@ -335,7 +335,7 @@ TEST(ListFindDlg, KnownTextIsNotStoredAgainAndEmptyTextKeepsTheDialogOpen)
 TEST(KxListCtrl, FindCommandAsksAndSelectsTheNextMatch)
 {
     CCodeList list;
-    Fill(list, kAccounts);
+    FillCodeList(list, kAccounts);
     list.show();
     KxTest::WhenModalShown([](QWidget* w) {
         auto* combo = KxFindControl(w, 1000)->findChild<QLineEdit*>();

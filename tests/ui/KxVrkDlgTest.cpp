@@ -75,7 +75,7 @@ protected:
     }
 };
 
-void Choose(QComboBox* combo, const QString& prefix)
+void ChoosePeriodEntry(QComboBox* combo, const QString& prefix)
 {
     for (int i = 0; i < combo->count(); ++i) {
         const QString t = combo->itemText(i);
@@ -144,7 +144,7 @@ TEST(KxVrkDlg, PeriodBoxesAreFilledFromTheTextsAndReadBack)
     EXPECT_EQ(dlg.Box(2005)->count(), 12) << "months are not optional by default: no empty entry";
 
     // A month with 31 days: the day box follows.
-    Choose(dlg.Box(2005), QStringLiteral("03"));
+    ChoosePeriodEntry(dlg.Box(2005), QStringLiteral("03"));
     EXPECT_EQ(dlg.Box(2006)->count(), 32);
     EXPECT_EQ(dlg.m_strMonth, QStringLiteral("03"));
     EXPECT_EQ(dlg.m_strDay, QStringLiteral("29"));
@@ -177,9 +177,9 @@ TEST(KxVrkDlg, PeriodCheckRefusesIncompleteDatesAndFocusesTheBox)
         dlg.m_bDayOptional = c.dayOptional;
         dlg.show();
         QApplication::setActiveWindow(&dlg);
-        Choose(dlg.Box(2004), QString::fromLatin1(c.year));
-        Choose(dlg.Box(2005), QString::fromLatin1(c.month));
-        Choose(dlg.Box(2006), QString::fromLatin1(c.day));
+        ChoosePeriodEntry(dlg.Box(2004), QString::fromLatin1(c.year));
+        ChoosePeriodEntry(dlg.Box(2005), QString::fromLatin1(c.month));
+        ChoosePeriodEntry(dlg.Box(2006), QString::fromLatin1(c.day));
         const bool passes = *c.message == 0;
         if (!passes)
             prompt.ExpectMessage(QString::fromUtf8(c.message), IDOK, MB_ICONHAND);
@@ -203,8 +203,8 @@ TEST(KxVrkDlg, EndOfPeriodCountsOnlyWithTheRangeBox)
     CConditionDlg dlg;
     dlg.m_bMonthOptional = true;
     dlg.show();
-    Choose(dlg.Box(2011), QString()); // no end month, and no year for a month either
-    Choose(dlg.Box(2012), QStringLiteral("05"));
+    ChoosePeriodEntry(dlg.Box(2011), QString()); // no end month, and no year for a month either
+    ChoosePeriodEntry(dlg.Box(2012), QStringLiteral("05"));
     KxTest::ClickControl(&dlg, IDOK);
     EXPECT_FALSE(dlg.isVisible()) << "without 至 the end boxes are not checked";
 
@@ -213,8 +213,8 @@ TEST(KxVrkDlg, EndOfPeriodCountsOnlyWithTheRangeBox)
     ranged.show();
     QApplication::setActiveWindow(&ranged);
     ranged.Item<QCheckBox>(2013)->setChecked(true);
-    Choose(ranged.Box(2011), QString());
-    Choose(ranged.Box(2012), QStringLiteral("05"));
+    ChoosePeriodEntry(ranged.Box(2011), QString());
+    ChoosePeriodEntry(ranged.Box(2012), QStringLiteral("05"));
     prompt.ExpectMessage(QString::fromUtf8("未选择月份时，不能选择日期！"));
     KxTest::ClickControl(&ranged, IDOK);
     prompt.Verify();
@@ -230,7 +230,7 @@ TEST(KxVrkDlg, PeriodCheckPassesWhileNoPeriodIsGiven)
     dlg.m_bMonthOptional = true;
     dlg.m_bPeriodGiven = 0;
     dlg.show();
-    Choose(dlg.Box(2006), QStringLiteral("03"));
+    ChoosePeriodEntry(dlg.Box(2006), QStringLiteral("03"));
     KxTest::ClickControl(&dlg, IDOK);
     EXPECT_FALSE(dlg.isVisible());
 }
