@@ -44,8 +44,9 @@ TEST(KxApp, InitInstanceInstallsTheWindowPromptAndAChineseFont)
         const QString family = KxDefaultFontFamily();
         EXPECT_EQ(QApplication::font().family(), family);
         EXPECT_TRUE(QFontMetrics(QFont(QString::fromUtf8("宋体"))).inFont(QChar(0x4F59)));
-        if (!QFontDatabase::families().contains(QString::fromUtf8("宋体")))
+        if (!QFontDatabase::families().contains(QString::fromUtf8("宋体"))) {
             EXPECT_EQ(QFontInfo(QFont(QString::fromUtf8("宋体"))).family(), family);
+        }
     }
     EXPECT_EQ(&KxPrompt(), before) << "the program's prompt goes with it";
     QApplication::setFont(font);

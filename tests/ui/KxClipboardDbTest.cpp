@@ -56,8 +56,9 @@ TEST_P(KxClipboardDbTest, RowsCarryTheirDataFileWithoutPassword)
     QString raw;
     ASSERT_TRUE(GetClipboardText(raw, KxClipboardMimeType(512)));
     EXPECT_TRUE(raw.contains(Db()->GetDatabaseName())) << raw.toStdString();
-    if (!Params().password.isEmpty())
+    if (!Params().password.isEmpty()) {
         EXPECT_FALSE(raw.contains(Params().password));
+    }
     const KxClipboardOrigin origin = KxClipboardOriginOf(Db());
     EXPECT_EQ(origin.kind, Kind());
 

@@ -95,6 +95,7 @@ TEST(KxDlg, SecondFailingCheckKeepsDialogOpenWithFocusOnItsControl)
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.focusWidget(), RecordEdit(dlg, 1002));
     EXPECT_TRUE(saved.isEmpty()) << "nothing is stored before every check passed";
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("CKxDlg-check-failed"));
 
     RecordEdit(dlg, 1002)->setText(QStringLiteral("12.50"));
     KxTest::ClickControl(&dlg, IDOK);
