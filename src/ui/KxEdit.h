@@ -1,5 +1,5 @@
 #pragma once
-// The typed edit: what can be typed is restricted by a typed-value specification
+// The typed edit: what can be typed is restricted by a value type
 // ("MDBSTRING", "STRING DIGIT", "STRING NOT |[]'", "STRING 0123456789.", "NUMBER 0", ...).
 // A keystroke, a paste or an input-method text that would break it is refused as it comes.
 // For the text kinds the first limit is the longest text in GBK bytes; for the number kinds
@@ -19,7 +19,7 @@ public:
     QString GetValueSpec() const { return m_spec; }
     int GetLimit1() const { return m_limit1; }
     int GetLimit2() const { return m_limit2; }
-    // Whether `text` as a whole fits the specification.
+    // Whether `text` as a whole fits the value type.
     bool IsAcceptable(const QString& text) const;
 
 private:

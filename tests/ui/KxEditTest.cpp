@@ -1,4 +1,4 @@
-// Typed edits refuse, as they are typed or pasted, what their specification refuses; dates
+// Typed edits refuse, as they are typed or pasted, what their value type refuses; dates
 // typed into three edits are checked with the faulty edit focused.
 
 #include "KxDateEdits.h"
@@ -28,7 +28,7 @@ QString TypeInto(const QString& spec, int limit1, int limit2, const QString& key
 
 } // namespace
 
-TEST(KxEdit, TypingIsRefusedWhereTheSpecificationRefusesIt)
+TEST(KxEdit, TypingIsRefusedWhereTheValueTypeRefusesIt)
 {
     struct Case
     {
