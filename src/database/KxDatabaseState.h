@@ -73,6 +73,12 @@ double KxValueToDouble(const QVariant& v);
 QString KxValueToString(const QVariant& v);
 // Trailing blanks off.
 QString KxRightTrimmed(const QString& s);
+// A text as a bound value: an empty text stays an empty text (Qt binds a null QString as
+// NULL, which no condition "=?" ever matches).
+inline QVariant KxTextValue(const QString& s)
+{
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
 // Table and column names of this layer's own statements: letters, digits and "_", not
 // starting with a digit.
 bool KxIsPlainIdentifier(const QString& name);
