@@ -58,26 +58,10 @@ KxCalcValue KxCalcValue::Number(double value)
     return v;
 }
 
-KxCalcValue KxCalcValue::NumberText(const QString& text)
+KxCalcValue KxCalcValue::Of(int type, const QString& text)
 {
     KxCalcValue v;
-    v.type = KX_TYPE_NUMBER;
-    v.text = text;
-    return v;
-}
-
-KxCalcValue KxCalcValue::Text(const QString& text)
-{
-    KxCalcValue v;
-    v.type = KX_TYPE_TEXT;
-    v.text = text;
-    return v;
-}
-
-KxCalcValue KxCalcValue::Untyped(const QString& text)
-{
-    KxCalcValue v;
-    v.type = KX_TYPE_ANY;
+    v.type = type;
     v.text = text;
     return v;
 }

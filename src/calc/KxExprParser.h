@@ -18,9 +18,11 @@ struct KxCalcValue
     bool hasText = true;
 
     static KxCalcValue Number(double value);
-    static KxCalcValue NumberText(const QString& text);
-    static KxCalcValue Text(const QString& text);
-    static KxCalcValue Untyped(const QString& text = QString());
+    // A value of `type` given as text.
+    static KxCalcValue Of(int type, const QString& text);
+    static KxCalcValue NumberText(const QString& text) { return Of(4, text); }
+    static KxCalcValue Text(const QString& text) { return Of(5, text); }
+    static KxCalcValue Untyped(const QString& text = QString()) { return Of(100, text); }
 
     // The text as a result shows it (a computed number with up to six decimals).
     QString Text() const;
