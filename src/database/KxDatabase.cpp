@@ -19,14 +19,12 @@
 #include <QSqlRecord>
 #include <QSysInfo>
 #include <QUrl>
+#include <QUuid>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/vfs.h>
-#include <unistd.h>
 
 namespace {
 
@@ -290,6 +288,7 @@ QStringList KxSplitNames(const QString& names)
 CKxDatabase::CKxDatabase(int type) : m_type(type), m_state(std::make_unique<KxDatabaseState>())
 {
     m_state->info.SetDefaults(type);
+    m_state->lockHolder = QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
 CKxDatabase::~CKxDatabase()
@@ -350,7 +349,7 @@ bool CKxDatabase::OpenSameAs(const CKxDatabase& other)
     return Open(name, info);
 }
 
-bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info, bool create)
+bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info, bool create, bool exclusive)
 {
     KxDatabaseState& st = *m_state;
     if (!IsAcceptableName(name)) {
@@ -393,24 +392,15 @@ bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info
                 error = db.lastError().text();
             }
         }
-        int fd = -1;
-        if (ok) {
-            fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || flock(fd, LOCK_SH | LOCK_NB) != 0) {
-                error = QStringLiteral("the data file is in exclusive use");
-                ok = false;
-            }
-        }
+        if (ok && !KxAcquireFileUse(path, exclusive, st.fileUse, &error))
+            ok = false;
         if (!ok) {
-            if (fd >= 0)
-                ::close(fd);
             RemoveConnection(connection);
             if (create)
                 QFile::remove(path);
             st.lastError = error;
             return false;
         }
-        st.lockFd = fd;
         st.path = path;
     } else {
         if (!ConnectServer(m_type, info, name, connection, &error)) {
@@ -434,6 +424,14 @@ bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info
 
 void CKxDatabase::Close()
 {
+    // A closed session holds no write lock.
+    if (m_state->writeLocked)
+        UnlockExclusiveWrite();
+    CloseConnection();
+}
+
+void CKxDatabase::CloseConnection()
+{
     KxDatabaseState& st = *m_state;
     st.prepared.clear();
     KxReleaseNative(st);
@@ -444,10 +442,7 @@ void CKxDatabase::Close()
     RemoveConnection(st.connection);
     st.connection.clear();
     st.depth = 0;
-    if (st.lockFd >= 0) {
-        ::close(st.lockFd);
-        st.lockFd = -1;
-    }
+    KxReleaseFileUse(st.fileUse);
 }
 
 bool CKxDatabase::IsOpen() const
@@ -459,10 +454,38 @@ bool CKxDatabase::Reopen()
 {
     if (!IsOpen())
         return false;
-    const QString name = m_state->name;
-    const CKxConnectInfo info = m_state->info;
-    Close();
-    return OpenConnection(name, info, false);
+    KxDatabaseState& st = *m_state;
+    const QString name = st.name;
+    const CKxConnectInfo info = st.info;
+    // On a server the write lock belongs to the session that took it: a bridge session holds
+    // it while this one is replaced, so that nobody takes it over meanwhile.
+    QString bridge;
+    if (st.writeLocked && IsServer()) {
+        bridge = NewConnectionName();
+        QString error;
+        bool handed = ConnectServer(m_type, info, name, bridge, &error);
+        if (handed) {
+            QSqlQuery q(QSqlDatabase::database(bridge, false));
+            handed = q.prepare(KxLockSessionSql());
+            q.addBindValue(st.lockHolder);
+            handed = handed && q.exec() && q.numRowsAffected() == 1;
+        }
+        if (!handed) {
+            qWarning().noquote() << "Cannot hand the write lock to a bridge session:" << error;
+            RemoveConnection(bridge);
+            bridge.clear();
+        }
+    }
+    CloseConnection();
+    const bool ok = OpenConnection(name, info, false);
+    if (st.writeLocked) {
+        if (ok && IsServer())
+            ExecuteNative(KxLockSessionSql(), {st.lockHolder});
+        if (!ok)
+            ReleaseWriteLock();
+    }
+    RemoveConnection(bridge);
+    return ok;
 }
 
 bool CKxDatabase::CreateDatabase(const QString& name, const CKxConnectInfo& info)
@@ -490,23 +513,8 @@ bool CKxDatabase::DropDatabase(const QString& name, const CKxConnectInfo& info)
     if (IsOpen() && (IsServer() ? ServerDatabase(m_state->name) == ServerDatabase(name)
                                 : m_state->path == QFileInfo(name).absoluteFilePath()))
         Close();
-    if (!IsServer()) {
-        const QString path = QFileInfo(name).absoluteFilePath();
-        if (!QFileInfo(path).isFile())
-            return false;
-        // Whoever has the file open holds a shared lock on it.
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-        bool ok = free && QFile::remove(path);
-        ::close(fd);
-        if (ok) {
-            for (const char* suffix : {"-journal", "-wal", "-shm"})
-                QFile::remove(path + QLatin1String(suffix));
-        }
-        return ok;
-    }
+    if (!IsServer())
+        return KxRemoveUnusedFile(QFileInfo(name).absoluteFilePath());
     CServerAdmin admin(m_type, info);
     if (!admin.Ok())
         return false;

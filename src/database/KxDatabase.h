@@ -152,6 +152,38 @@ public:
     // Renames a table.
     bool RenameObject(const QString& oldName, const QString& newName);
 
+    // --- Exclusive use and the write lock (KxDatabaseLocks.cpp) ----------------------------
+    // TRUE when no other user or program has the data open: CheckExclusiveMdb on kind 0,
+    // CheckExclusiveServer on the server kinds. With `showMessage` the user is told otherwise.
+    bool CheckExclusive(bool showMessage = true);
+    // Kind 0: closes the data file and opens it again for this connection alone; when that
+    // fails (another connection, here or in another program, has it open) it is opened shared
+    // again. After TRUE nobody else can open the file until Reopen or Close gives it back.
+    // TRUE at once on the server kinds.
+    bool CheckExclusiveMdb(bool showMessage = true);
+    // Server kinds: TRUE when no other session is connected to the database; otherwise the
+    // message lists each other session's machine and program. TRUE at once on kind 0.
+    bool CheckExclusiveServer(bool showMessage = true);
+    // The other sessions on the database as "machine  program" lines (server kinds).
+    QStringList GetOtherSessions();
+
+    // The cross-machine write lock, one for the data file, kept in the table KxExcusive with
+    // the machine that holds it and the operation it runs. Taking it is atomic; a lock whose
+    // holder is gone (its program ended, or on a server its session) is taken over.
+    void CreateLockTable();
+    // Takes the lock for `table` and the operation `operation` (shown to the others). While
+    // another holds it the user is asked to retry or cancel: "在%s上，正在执行着下列操作：…".
+    // TRUE when this object holds it (also when it held it already); FALSE after Cancel.
+    bool LockExclusiveWrite(const QString& table, const QString& operation);
+    // Releases the lock when this object holds it; the number of rows changed.
+    int UnlockExclusiveWrite();
+    // At log-in: makes sure the lock table exists; when its row is marked held and nobody else
+    // has the data open, the table is emptied and one free row of this machine is written.
+    // TRUE when the lock stays held by someone.
+    bool IsWriteLocked();
+    // Whether this object holds the lock.
+    bool HoldsWriteLock() const;
+
     // --- For the recordsets and the table copy of this layer ------------------------------
     // Runs a query whose rows the caller reads from `query`; `showError` shows the layer's
     // failure message. The query is forward-only.
@@ -163,7 +195,15 @@ public:
     static void ShowSqlError(const QString& sql);
 
 private:
-    bool OpenConnection(const QString& name, const CKxConnectInfo& info, bool create);
+    bool OpenConnection(const QString& name, const CKxConnectInfo& info, bool create, bool exclusive = false);
+    // Close without giving up the write lock (Reopen, the exclusive check).
+    void CloseConnection();
+    // Forgets the write lock without touching the table (the connection is gone).
+    void ReleaseWriteLock();
+    // One attempt at the write lock.
+    bool TryWriteLock(const QString& table, const QString& operation);
+    // The lock row's holder, when somebody else holds it: machine and operation.
+    bool ReadLockHolder(QString* machine, QString* operation);
     bool RunStatement(const QString& sql, const QVariantList& params, bool showError, QSqlQuery* rows);
     bool TransactionCommand(const QString& sql);
     bool RunStatementForSchema(const QString& sql);

@@ -15,13 +15,32 @@ struct sqlite3;
 #include <memory>
 #include <vector>
 
+// Kind 0: one connection's share in the use of a data file. Every process keeps one
+// descriptor a data file, shared by its connections and closed when the last of them
+// closes: closing any descriptor of a file drops the record locks the process holds on it,
+// SQLite's among them, so no descriptor of an open data file is ever closed early. The
+// descriptor carries a shared advisory lock while the file is in use, an exclusive one while
+// one connection has it alone.
+struct KxFileUse
+{
+    quint64 dev = 0;
+    quint64 ino = 0;
+    bool held = false;
+};
+// Joins the use of the data file; FALSE (with `error`) when somebody has it alone, or, for
+// `exclusive`, when anybody else has it open.
+bool KxAcquireFileUse(const QString& path, bool exclusive, KxFileUse& use, QString* error);
+void KxReleaseFileUse(KxFileUse& use);
+// Removes a data file (and SQLite's companions) when nobody has it open.
+bool KxRemoveUnusedFile(const QString& path);
+
 struct KxDatabaseState
 {
     QString connection;  // Qt's connection name; empty while closed
     QString name;        // as given to Open
     QString path;        // kind 0: the data file's absolute path
     CKxConnectInfo info;
-    int lockFd = -1;     // kind 0: the shared lock that tells others the file is in use
+    KxFileUse fileUse;   // kind 0: the advisory lock that tells others the file is in use
     int affected = 0;
     int depth = 0;
     QString lastError;
@@ -45,6 +64,13 @@ struct KxDatabaseState
     QHash<QString, void*> nativePrepared; // SQLite: sqlite3_stmt*
     QHash<QString, QByteArray> pgPrepared; // PostgreSQL: the statement's name
     int pgCounter = 0;
+
+    // The cross-machine write lock (KxDatabaseLocks.cpp): the token that names this object
+    // as its holder (kept across Reopen), whether it is held, and on kind 0 the descriptor
+    // of the lock file whose advisory lock makes taking it atomic.
+    QString lockHolder;
+    bool writeLocked = false;
+    int writeLockFd = -1;
 };
 
 class CKxDatabase;
@@ -92,3 +118,7 @@ bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVa
 bool KxRunPg(KxDatabaseState& st, pg_conn* pg, const QString& sql, const QVariantList& params);
 // Finalizes the prepared SQLite statements (before the connection closes).
 void KxReleaseNative(KxDatabaseState& st);
+
+// Server kinds: the statement that ties the write lock held by `holder` (its one bound value)
+// to the session that runs it.
+QString KxLockSessionSql();
