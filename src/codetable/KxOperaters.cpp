@@ -1,0 +1,358 @@
+#include "KxOperaters.h"
+
+#include "KxDataType.h"
+#include "KxDatabase.h"
+#include "KxDw.h"
+#include "KxOperationLog.h"
+#include "KxPasswordHash.h"
+#include "KxPrompt.h"
+#include "KxSqlText.h"
+#include "KxTabState.h"
+#include "KxText.h"
+#include "KxTransaction.h"
+#include "KxUnitRightRows.h"
+
+namespace {
+
+constexpr QChar kEmptyPasswordMark(u'\x07'); // older files: an empty password, or an encoded one
+constexpr QChar kPlainPasswordMark(u'\x08'); // older files: the password in plain text follows
+
+bool IsDigitsAndLetters(const QString& text)
+{
+    for (const QChar c : text) {
+        const bool ok = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// The plain password of a form older files kept; false for one that cannot be read back.
+bool LegacyPlainPassword(const QString& stored, QString& plain)
+{
+    if (stored.startsWith(kEmptyPasswordMark)) {
+        plain.clear();
+        return stored.size() == 1;
+    }
+    plain = stored.startsWith(kPlainPasswordMark) ? stored.mid(1) : stored;
+    return true;
+}
+
+} // namespace
+
+CKxOperaters::CKxOperaters()
+{
+    InitValueArrays();
+}
+
+QString CKxOperaters::GetTableName(int) const
+{
+    return QStringLiteral("OPR");
+}
+
+QString CKxOperaters::GetCaption(int) const
+{
+    return QStringLiteral("操作员");
+}
+
+int CKxOperaters::GetOption(QObject*, int question) const
+{
+    switch (question) {
+    case 0:
+    case 1:
+    case 2:
+        return 1;
+    case 11:
+        return 10;
+    case 12:
+        return 549;
+    case 13:
+        return 514;
+    case 20:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+QString CKxOperaters::GetTemplateWord(int, const QString& key) const
+{
+    static const struct
+    {
+        const char16_t* key;
+        const char16_t* word;
+    } words[] = {
+        {u"##code@", u"代码"},       {u"##rds@", u"操作员"}, {u"##father@", u"父项"},   {u"##sub@", u"子项"},
+        {u"##name@", u"操作员姓名"}, {u"##numna@", u"个"},   {u"##imf@", u"关联信息"},
+    };
+    for (const auto& w : words) {
+        if (key == QStringView(w.key))
+            return QString::fromUtf16(w.word);
+    }
+    return QString();
+}
+
+bool CKxOperaters::NeedsExclusiveUse(int) const
+{
+    return true;
+}
+
+int CKxOperaters::DeclareTextColumns(QStringList* defs) const
+{
+    if (!defs)
+        return 3;
+    defs->append(QStringLiteral("OPNO 代码 0 3 0 0 60 0 LEFT"));
+    defs->append(QStringLiteral("NA 姓名 0 8 0 0 60 1 LEFT"));
+    // Wide enough for the stored form of a password; never shown in lists.
+    defs->append(QStringLiteral("PSD 密码 0 %1 0 0 0 2 LEFT").arg(kPasswordWidth));
+    return int(defs->size());
+}
+
+QString CKxOperaters::GetCodeColumn(QString* widths, int* flags) const
+{
+    if (widths)
+        *widths = QStringLiteral("3");
+    if (flags)
+        *flags = CODE_DIGITS | CODE_LEVELS | CODE_LEVEL_BY_LEN | CODE_FIXED_WIDTH;
+    return QStringLiteral("OPNO");
+}
+
+int CKxOperaters::GetReferenceAction(int, const QString& table) const
+{
+    return table.compare(QLatin1String("PWR"), Qt::CaseInsensitive) == 0 ? 3 : 2;
+}
+
+bool CKxOperaters::CanDelete(CKxDatabase*, int, QString* message)
+{
+    if (CodeValue() != QLatin1String("101"))
+        return true;
+    if (message)
+        *message = QStringLiteral("代码为101的操作员是系统管理员，不能删除！");
+    return false;
+}
+
+namespace {
+
+// An older OPR: room for the stored form, and every password it kept readable replaced by
+// its hash, in one transaction.
+void UpgradeStoredPasswords(CKxDatabase* db, const QString& table)
+{
+    int width = 0;
+    if (!db->ColumnExists(table, QStringLiteral("PSD"), &width))
+        return;
+    if (width < CKxOperaters::kPasswordWidth
+        && !db->ChangeColumnWidth(table, QStringLiteral("PSD"), CKxOperaters::kPasswordWidth))
+        return;
+    QStringList rows[2];
+    const int n = db->QueryStringColumns(QStringLiteral("Select rtrim(OPNO),rtrim(PSD) From %1").arg(table), rows, 2);
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return;
+    for (int i = 0; i < n; ++i) {
+        QString plain;
+        if (KxIsPasswordHash(rows[1].at(i)) || !LegacyPlainPassword(rows[1].at(i), plain))
+            continue;
+        const QString hash = KxHashPassword(MakeUpperCopy(plain));
+        if (hash.isEmpty()
+            || !db->Execute(QStringLiteral("Update %1 Set PSD=%2 Where OPNO=%3")
+                                .arg(table, KxSqlLiteral(hash, db), KxSqlLiteral(rows[0].at(i), db)),
+                            QString(), CKxTab::kExecOptions, true))
+            return;
+    }
+    tx.Commit();
+}
+
+} // namespace
+
+void CKxOperaters::CreateTable(CKxDatabase* db, int variant, const QString& table)
+{
+    const QString name = table.isEmpty() ? GetTableName(variant) : table;
+    if (db->TableExists(name))
+        UpgradeStoredPasswords(db, name);
+    else
+        CKxTab::CreateTable(db, variant, name);
+    if (!db->TableExists(QStringLiteral("PWR"))) {
+        db->Execute(QStringLiteral("CREATE TABLE PWR(OPNO CHAR(3),PWR CHAR(4))"), QString(), kExecOptions, true);
+        db->Execute(QStringLiteral("CREATE INDEX PWR ON PWR(OPNO)"), QString(), kExecOptions, true);
+    }
+    if (!db->TableExists(QStringLiteral("NOMENU"))) {
+        QString create = QStringLiteral("CREATE TABLE NOMENU(OPNO CHAR(3),nTyp Long,nFlag Long,nForm Long)");
+        if (db->IsServer())
+            create.replace(QLatin1String("Long"), QLatin1String("INT"));
+        db->Execute(create, QString(), kExecOptions, true);
+        db->Execute(QStringLiteral("CREATE INDEX NOMENU ON NOMENU(OPNO)"), QString(), kExecOptions, true);
+    }
+}
+
+bool CKxOperaters::InsertRecord(CKxDatabase* db, int variant, int options)
+{
+    return ConvertPassword(true) && CKxTab::InsertRecord(db, variant, options);
+}
+
+bool CKxOperaters::UpdateRecord(CKxDatabase* db, int variant, const CKxTab& stored, int options)
+{
+    return ConvertPassword(true) && CKxTab::UpdateRecord(db, variant, stored, options);
+}
+
+QString& CKxOperaters::PasswordValue()
+{
+    return TextValue(FindColumn(QStringLiteral("PSD")));
+}
+
+bool CKxOperaters::ConvertPassword(bool encode)
+{
+    if (!encode)
+        return false;
+    QString& password = PasswordValue();
+    if (KxIsPasswordHash(password))
+        return true;
+    const QString upper = MakeUpperCopy(password);
+    if (!IsDigitsAndLetters(upper)) {
+        // The password itself is never shown.
+        KxMessageBox(QStringLiteral("操作员(%1)的密码中有非法字符！").arg(CodeValue()), MB_OK | MB_ICONHAND);
+        return false;
+    }
+    const QString hash = KxHashPassword(upper);
+    if (hash.isEmpty())
+        return false;
+    password = hash;
+    return true;
+}
+
+bool CKxOperaters::VerifyPassword(const QString& typed) const
+{
+    const QString stored = TextValue(FindColumn(QStringLiteral("PSD")));
+    const QString upper = MakeUpperCopy(typed);
+    if (KxIsPasswordHash(stored))
+        return KxVerifyPasswordHash(stored, upper);
+    QString plain;
+    return LegacyPlainPassword(stored, plain) && MakeUpperCopy(plain) == upper;
+}
+
+bool CKxOperaters::ChangePassword(const QString& operatorCode, const QString& password, CKxDatabase* db)
+{
+    CKxOperaters op;
+    op.CodeValue() = operatorCode;
+    op.PasswordValue() = password;
+    if (!op.ConvertPassword(true))
+        return false;
+    return db->Execute(QStringLiteral("Update OPR Set PSD=%1 Where OPNO=%2")
+                           .arg(KxSqlLiteral(op.PasswordValue(), db), KxSqlLiteral(operatorCode, db)),
+                       QString(), kExecOptions, true);
+}
+
+// ----- Rights ---------------------------------------------------------------------------
+
+bool SetFunctionRights(bool grant, const QString& operatorCode, const QString& key, const QString& name,
+                       CKxDatabase* db)
+{
+    QStringList codes;
+    QString condition;
+    QString scope = name;
+    if (key.size() == 4) {
+        codes.append(key);
+        condition = QStringLiteral(" And PWR=") + KxSqlLiteral(key, db);
+    } else if (key.size() == 2) {
+        if (CKxDataType* module = FindModuleDataType(key.toInt(), false)) {
+            QStringList rights, names;
+            module->GetFunctionRights(rights, names);
+            for (const QString& right : std::as_const(rights))
+                codes.append(right.size() == 2 ? key + right : right);
+        }
+        condition = QStringLiteral(" And Left(PWR,2)=") + KxSqlLiteral(key, db);
+    } else if (key.isEmpty()) {
+        QStringList names;
+        CollectModuleRights(codes, names);
+        scope = QStringLiteral("全部");
+    } else {
+        return false;
+    }
+    codes.removeDuplicates();
+
+    const QString op = KxSqlLiteral(operatorCode, db);
+    CKxTransaction tx(db);
+    bool ok = tx.IsActive()
+        && db->Execute(QStringLiteral("Delete From PWR Where OPNO=") + op + condition, QString(),
+                       CKxTab::kExecOptions, true);
+    for (int i = 0; ok && grant && i < codes.size(); ++i)
+        ok = db->Execute(QStringLiteral("Insert Into PWR(OPNO,PWR) Values(%1,%2)").arg(op, KxSqlLiteral(codes.at(i), db)),
+                         QString(), CKxTab::kExecOptions, true);
+    if (!ok || !tx.Commit())
+        return false;
+    KxLogOperation(0, 10,
+                   (grant ? QStringLiteral("授予") : QStringLiteral("收回"))
+                       + QStringLiteral("操作员“%1”").arg(operatorCode) + scope + QStringLiteral("权限"));
+    return true;
+}
+
+bool SetUnitRights(int mode, int grant, const QString& operatorCode, const QString& unit, CKxDatabase* db)
+{
+    if (grant != 0 && grant != 1)
+        return false;
+    const QString rows = QStringLiteral(" From SysCsTab Where Cs=4000 And CsN=1 And CsVal=")
+        + KxSqlLiteral(operatorCode, db);
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    QString note;
+    bool ok = true;
+    if (mode != 2) {
+        ok = db->Execute(QStringLiteral("Delete") + rows, QString(), CKxTab::kExecOptions, true);
+        note = QStringLiteral("授予操作员“%1”全部单位权限").arg(operatorCode);
+    } else {
+        CKxDw units;
+        CKxTabArray leaves;
+        if (!grant && db->QueryInt(QStringLiteral("Select Count(*)") + rows) == 0) {
+            // The implicit right to every unit becomes explicit before one is taken away.
+            units.LookupUnit(QString(), CKxTab::MATCH_LEAVES, &leaves, nullptr);
+            for (int i = 0; ok && i < leaves.GetSize(); ++i)
+                ok = InsertUnitRightRow(db, operatorCode, leaves[i].CodeValue());
+        }
+        ok = ok
+            && db->Execute(QStringLiteral("Delete") + rows + QStringLiteral(" And CsNa Like ") + KxLikePrefix(unit, db),
+                           QString(), CKxTab::kExecOptions, true);
+        if (ok && grant) {
+            units.LookupUnit(unit, CKxTab::MATCH_LEAVES, &leaves, nullptr);
+            for (int i = 0; ok && i < leaves.GetSize(); ++i)
+                ok = InsertUnitRightRow(db, operatorCode, leaves[i].CodeValue());
+        }
+        // Without any row the operator would be free to use every unit again.
+        if (ok && !grant && db->QueryInt(QStringLiteral("Select Count(*)") + rows) == 0)
+            ok = InsertUnitRightRow(db, operatorCode, QString());
+        note = (grant ? QStringLiteral("授予") : QStringLiteral("收回"))
+            + QStringLiteral("操作员“%1”单位“%2”的权限").arg(operatorCode, unit);
+    }
+    if (!ok || !tx.Commit())
+        return false;
+    KxLogOperation(0, 10, note);
+    return true;
+}
+
+bool SetMenuRight(CKxDatabase* db, bool allowed, const QString& operatorCode, int type, int flag, int form)
+{
+    const QString op = KxSqlLiteral(operatorCode, db);
+    CKxTransaction tx(db);
+    bool ok = tx.IsActive()
+        && db->Execute(QStringLiteral("Delete From NoMenu Where Opno=%1").arg(op)
+                           + QStringLiteral(" And nTyp=%1 And nFlag=%2 And nForm=%3").arg(type).arg(flag).arg(form),
+                       QString(), CKxTab::kExecOptions, true);
+    if (ok && !allowed)
+        ok = db->Execute(QStringLiteral("Insert Into NOMENU(OPNO,nTyp,nFlag,nForm) ")
+                             + QStringLiteral("Values(%1,%2,%3,%4)").arg(op).arg(type).arg(flag).arg(form),
+                         QString(), CKxTab::kExecOptions, true);
+    return ok && tx.Commit();
+}
+
+int LookupOperator(const QString& code, const CKxTabArray* operators, int matchMode, CKxTabArray* result)
+{
+    CKxOperaters op;
+    return op.FindInRecords(code, operators ? operators : &KxTabState().Operators(), matchMode, result);
+}
+
+QString GetOperatorName(const QString& code)
+{
+    CKxOperaters op;
+    if (op.FindInRecords(code, &KxTabState().Operators(), CKxTab::MATCH_KEY, nullptr) > 0)
+        return op.NameValue();
+    return code;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Values written into the SQL texts of the coded tables: quoted through the database layer's
+// helper, and LIKE prefixes whose characters match literally.
+
+#include <QString>
+#include <QStringList>
+
+class CKxDatabase;
+
+// The body of a text literal (single quotes doubled), through `db`'s helper or, without one,
+// the application's database's.
+QString KxSqlQuote(const QString& text, CKxDatabase* db = nullptr);
+// "'text'".
+QString KxSqlLiteral(const QString& text, CKxDatabase* db = nullptr);
+// The pattern of "Like" for every text that begins with `prefix`: "'prefix\a*\b'", followed by
+// an escape clause when the prefix holds a wildcard character of the engines.
+QString KxLikePrefix(const QString& prefix, CKxDatabase* db = nullptr);
+// The pattern of "Like" for every text that holds `text`: "'\a*\b'+f('text')+'\a*\b'", with f
+// an upper-casing function ("UCase", "Upper") or none, and the escape clause when needed.
+QString KxLikeContains(const QString& text, const QString& function, CKxDatabase* db = nullptr);
+// "(t1,t2,...)" of the quoted texts; "('')" for none.
+QString KxSqlInList(const QStringList& texts, CKxDatabase* db = nullptr);
