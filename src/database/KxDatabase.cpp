@@ -103,19 +103,9 @@ bool ConnectServer(int type, const CKxConnectInfo& info, const QString& database
                            + QStringLiteral(";Protocol=7.4-0"));
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
-        QString server = info.server.trimmed();
-        if (server.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 || server == QLatin1String("."))
-            server.clear();
+        QString server;
         int port = -1;
-        const int colon = server.lastIndexOf(u':');
-        if (colon > 0 && !server.endsWith(u']') && server.count(u':') == 1) {
-            port = server.mid(colon + 1).toInt();
-            server.truncate(colon);
-        } else if (server.startsWith(u'[') && server.contains(QLatin1String("]:"))) {
-            const int close = server.indexOf(QLatin1String("]:"));
-            port = server.mid(close + 2).toInt();
-            server = server.mid(1, close - 1);
-        }
+        KxServerAddress(info.server, &server, &port);
         if (!server.isEmpty())
             db.setHostName(server);
         if (port > 0)
@@ -176,6 +166,18 @@ public:
         if (ok && firstInt)
             *firstInt = q.next() ? q.value(0).toInt() : 0;
         return ok;
+    }
+    // The first row of a query, as texts.
+    bool Row(const QString& sql, QStringList* values)
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        if (!q.exec(sql) || !q.next()) {
+            m_error = q.lastError().text();
+            return false;
+        }
+        for (int i = 0; i < q.record().count(); ++i)
+            values->append(q.value(i).toString());
+        return true;
     }
 
 private:
@@ -281,6 +283,66 @@ QStringList KxSplitNames(const QString& names)
 {
     static const QRegularExpression blanks(QStringLiteral("[ \\t\\r\\n]+"));
     return names.split(blanks, Qt::SkipEmptyParts);
+}
+
+void KxServerAddress(const QString& text, QString* host, int* port)
+{
+    QString server = text.trimmed();
+    *port = -1;
+    if (server.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 || server == QLatin1String("."))
+        server.clear();
+    const int colon = server.lastIndexOf(u':');
+    if (colon > 0 && !server.endsWith(u']') && server.count(u':') == 1) {
+        *port = server.mid(colon + 1).toInt();
+        server.truncate(colon);
+    } else if (server.startsWith(u'[') && server.contains(QLatin1String("]:"))) {
+        const int close = server.indexOf(QLatin1String("]:"));
+        *port = server.mid(close + 2).toInt();
+        server = server.mid(1, close - 1);
+    }
+    *host = server;
+}
+
+QString KxServerDatabaseName(const QString& name)
+{
+    return ServerDatabase(name);
+}
+
+QString KxServerUserName(const QString& user)
+{
+    return ServerUser(user);
+}
+
+bool KxServerToolAddress(int type, const CKxConnectInfo& info, QString* host, int* port, QString* user, QString* error)
+{
+    if (type != 1) {
+        KxServerAddress(info.server, host, port);
+        *user = info.user.isEmpty() ? QString() : ServerUser(info.user);
+        return true;
+    }
+    // A data source hides where its server is: the server tells.
+    CServerAdmin admin(type, info);
+    QStringList row;
+    if (!admin.Ok()
+        || !admin.Row(QStringLiteral("SELECT coalesce(host(inet_server_addr()), ''), current_setting('port'), current_user, "
+                                     "current_setting('unix_socket_directories')"),
+                      &row)) {
+        *error = admin.Error();
+        return false;
+    }
+    *host = row[0].isEmpty() ? row[3].section(u',', 0, 0).trimmed() : row[0];
+    *port = row[1].toInt();
+    *user = row[2];
+    return true;
+}
+
+bool KxRunOnServer(int type, const CKxConnectInfo& info, const QString& sql, QString* error)
+{
+    CServerAdmin admin(type, info);
+    const bool ok = admin.Ok() && admin.Exec(sql);
+    if (!ok && error)
+        *error = admin.Error();
+    return ok;
 }
 
 // --- Connection ------------------------------------------------------------------------
@@ -402,6 +464,7 @@ bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info
             return false;
         }
         st.path = path;
+        st.exclusive = exclusive;
     } else {
         if (!ConnectServer(m_type, info, name, connection, &error)) {
             RemoveConnection(connection);

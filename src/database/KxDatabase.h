@@ -57,8 +57,10 @@ public:
     bool IsOpen() const;
     // Closes and reopens with the same name and parameters; FALSE when it was not open.
     bool Reopen();
-    // Data files carry no password: these keep the callers' shape and do nothing else.
-    bool RenewFilePassword() { return IsOpen(); }
+    // Data files carry no password. At log-in this makes sure the file is open shared (after
+    // an exclusive check it is opened again); TRUE when it is open.
+    bool RenewFilePassword();
+    // These keep the callers' shape and do nothing else.
     QString GetCurrentFilePassword() const { return QString(); }
     bool SetFilePassword(const QString&, const QString&) { return true; }
 
@@ -70,6 +72,24 @@ public:
     bool DropDatabase(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
     // Drops the open database and creates it again, empty and open.
     bool RecreateDatabase(const CKxConnectInfo& info);
+    // --- Copies and backups (KxDatabaseCopy.cpp) -------------------------------------------
+    // Every copy is consistent: a data file is copied page by page through the engine while it
+    // stays open (never as a raw file), a server database by the server itself.
+    //
+    // A copy of the open data file or database under a time-stamped name beside it
+    // ("<name>_yyyyMMddHHmmss"); the name goes to `copyName`.
+    bool SaveCopy(QString* copyName = nullptr);
+    // A new data file or database `newName` as a copy of the open one; this object stays open
+    // on the original. A server copies a database only while nobody is connected to it: this
+    // connection is closed meanwhile and opened again, and another user makes it fail.
+    bool CloneDatabase(const QString& newName);
+    // Writes a backup of the open data file or database into the new file `file` while others
+    // go on working (servers: the archive of the server's dump tool).
+    bool BackupDatabase(const QString& file);
+    // Makes the new data file or database `name` from a backup of BackupDatabase and opens it;
+    // a restore that fails leaves nothing behind.
+    bool RestoreDatabase(const QString& file, const QString& name, const CKxConnectInfo& info);
+
     // Kind 0: the file exists and is no folder; server kinds: the server has the database.
     bool DatabaseExists(const QString& name, const CKxConnectInfo& info);
     bool DatabaseExists(const QString& name);

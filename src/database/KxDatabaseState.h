@@ -41,6 +41,7 @@ struct KxDatabaseState
     QString path;        // kind 0: the data file's absolute path
     CKxConnectInfo info;
     KxFileUse fileUse;   // kind 0: the advisory lock that tells others the file is in use
+    bool exclusive = false; // kind 0: the file is open for this connection alone
     int affected = 0;
     int depth = 0;
     QString lastError;
@@ -118,6 +119,17 @@ bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVa
 bool KxRunPg(KxDatabaseState& st, pg_conn* pg, const QString& sql, const QVariantList& params);
 // Finalizes the prepared SQLite statements (before the connection closes).
 void KxReleaseNative(KxDatabaseState& st);
+
+// Server kinds: host and port of a server text ("host", "host:port", "[v6]:port", "(local)":
+// no host, -1: no port); a database name and a user as the server knows them; one statement
+// on the server's maintenance database.
+void KxServerAddress(const QString& text, QString* host, int* port);
+QString KxServerDatabaseName(const QString& name);
+QString KxServerUserName(const QString& user);
+bool KxRunOnServer(int type, const CKxConnectInfo& info, const QString& sql, QString* error);
+// Where the server's own tools reach the server of a connection: host (or socket folder),
+// port and user.
+bool KxServerToolAddress(int type, const CKxConnectInfo& info, QString* host, int* port, QString* user, QString* error);
 
 // Server kinds: the statement that ties the write lock held by `holder` (its one bound value)
 // to the session that runs it.

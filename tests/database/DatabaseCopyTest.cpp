@@ -1,0 +1,152 @@
+// Copies, backups and restores of the data on every back end.
+
+#include "DbFixture.h"
+#include "KxClock.h"
+#include "KxDatabase.h"
+#include "KxTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+class DatabaseCopyTest : public KxDbTest
+{
+protected:
+    void PrepareDatabase() override
+    {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table T(KNO Char(10),NA Char(40),MY Double)")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Index T On T(KNO)")));
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA,MY) Values(?,?,?)"), QString(),
+                                      {QString::number(i), QStringLiteral("账'%1|").arg(i), i * 1.5}));
+    }
+    void TearDown() override
+    {
+        for (const QString& name : m_made) {
+            CKxDatabase db(Kind());
+            db.DropDatabase(name, ConnectInfo(Params()));
+        }
+        KxDbTest::TearDown();
+    }
+    // A name for a new database of the test's kind, removed afterwards.
+    QString NewName(const QString& base)
+    {
+        const QString name = IsServer() ? Params().database + u'_' + base : KxTest::TempPath(base + QStringLiteral(".vuz"));
+        m_made.append(name);
+        return name;
+    }
+    // The rows of T in another database, as one text.
+    QString Rows(const QString& name)
+    {
+        CKxDatabase db(Kind());
+        if (!db.Open(name, ConnectInfo(Params())))
+            return QStringLiteral("(cannot open)");
+        QStringList cols[2];
+        db.QueryStringColumns(QStringLiteral("Select KNO,NA From T Order By KNO"), cols, 2);
+        return cols[0].join(u',') + u'/' + cols[1].join(u',');
+    }
+    QString Expected() const { return QStringLiteral("1,2,3/账'1|,账'2|,账'3|"); }
+
+    QStringList m_made;
+};
+
+TEST_P(DatabaseCopyTest, SaveCopyMakesATimeStampedCopyBesideTheData)
+{
+    KxClock::Scoped clock(QDateTime(QDate(2024, 3, 1), QTime(14, 30, 5)));
+    const QString expected = IsServer()
+        ? Params().database + QStringLiteral("_20240301143005")
+        : QFileInfo(Params().database).dir().filePath(QFileInfo(Params().database).completeBaseName()
+                                                        + QStringLiteral("_20240301143005.")
+                                                        + QFileInfo(Params().database).suffix());
+    QString first;
+    QString second;
+    ASSERT_TRUE(Db()->SaveCopy(&first)) << Db()->LastError().toStdString();
+    m_made << first;
+    ASSERT_TRUE(Db()->SaveCopy(&second)) << Db()->LastError().toStdString();
+    m_made << second;
+    EXPECT_EQ(first, expected);
+    // A second copy in the same second gets a name of its own.
+    EXPECT_EQ(second, IsServer() ? expected + QStringLiteral("_2")
+                                 : QFileInfo(expected).dir().filePath(QFileInfo(expected).completeBaseName()
+                                                                       + QStringLiteral("_2.vuz")));
+    EXPECT_EQ(Rows(first), Expected());
+    EXPECT_EQ(Rows(second), Expected());
+    // The data stays open and usable.
+    EXPECT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('4')")));
+    EXPECT_EQ(Rows(first), Expected());
+}
+
+TEST_P(DatabaseCopyTest, ACopyHoldsOnlyWhatWasCommitted)
+{
+    const QString copy = NewName(QStringLiteral("clone"));
+    CKxDatabase* other = OpenSecond();
+    ASSERT_TRUE(other->BeginTrans());
+    ASSERT_TRUE(other->Execute(QStringLiteral("Insert Into T(KNO,NA) Values('9','pending')")));
+    if (IsServer()) {
+        // The server copies a database only while nobody else is connected.
+        EXPECT_FALSE(Db()->CloneDatabase(copy));
+        EXPECT_TRUE(Db()->IsOpen());
+        EXPECT_FALSE(Db()->DatabaseExists(copy, ConnectInfo(Params())));
+        ASSERT_TRUE(other->Rollback());
+        other->Close();
+        ASSERT_TRUE(Db()->CloneDatabase(copy)) << Db()->LastError().toStdString();
+    } else {
+        ASSERT_TRUE(Db()->CloneDatabase(copy)) << Db()->LastError().toStdString();
+        ASSERT_TRUE(other->CommitTrans());
+        // A copy never overwrites.
+        EXPECT_FALSE(Db()->CloneDatabase(copy));
+    }
+    EXPECT_EQ(Rows(copy), Expected());
+    EXPECT_TRUE(Db()->IsOpen());
+    EXPECT_EQ(Db()->GetDatabaseName(true), IsServer() ? Params().database : QFileInfo(Params().database).absoluteFilePath());
+    // The copy is a database of its own, indexes included.
+    CKxDatabase db(Kind());
+    ASSERT_TRUE(db.Open(copy, ConnectInfo(Params())));
+    ASSERT_TRUE(db.Execute(QStringLiteral("Drop Index T On T")));
+    ASSERT_TRUE(db.Execute(QStringLiteral("Delete From T")));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From T Where KNO<>'9'")), 3);
+}
+
+TEST_P(DatabaseCopyTest, BackupAndRestoreWhileOthersWork)
+{
+    CKxDatabase* other = OpenSecond();
+    ASSERT_TRUE(other->Execute(QStringLiteral("Update T Set MY=MY+1")));
+    const QString file = KxTest::TempPath(QStringLiteral("backup.bak"));
+    ASSERT_TRUE(Db()->BackupDatabase(file)) << Db()->LastError().toStdString();
+    EXPECT_FALSE(Db()->BackupDatabase(file)) << "an existing file is never overwritten";
+    EXPECT_TRUE(other->Execute(QStringLiteral("Delete From T Where KNO='1'")));
+
+    const QString restored = NewName(QStringLiteral("restored"));
+    CKxDatabase db(Kind());
+    ASSERT_TRUE(db.RestoreDatabase(file, restored, ConnectInfo(Params()))) << db.LastError().toStdString();
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_EQ(db.GetDatabaseName(true), IsServer() ? restored : QFileInfo(restored).absoluteFilePath());
+    EXPECT_DOUBLE_EQ(db.QueryDoubleAndCount(QStringLiteral("Sum(MY) From T")), 12.0);
+    db.Close();
+    EXPECT_EQ(Rows(restored), Expected());
+
+    // Restoring over an existing database fails and leaves it as it was.
+    EXPECT_FALSE(db.RestoreDatabase(file, restored, ConnectInfo(Params())));
+    EXPECT_EQ(Rows(restored), Expected());
+    // A file that is no backup leaves nothing behind.
+    const QString junk = KxTest::TempPath(QStringLiteral("junk.bak"));
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a backup at all");
+    }
+    const QString failed = NewName(QStringLiteral("failed"));
+    EXPECT_FALSE(db.RestoreDatabase(junk, failed, ConnectInfo(Params())));
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_FALSE(CKxDatabase(Kind()).DatabaseExists(failed, ConnectInfo(Params())));
+}
+
+TEST_P(DatabaseCopyTest, RenewingTheFilePasswordLeavesTheDataShared)
+{
+    ASSERT_TRUE(Db()->CheckExclusive(false));
+    EXPECT_TRUE(Db()->RenewFilePassword());
+    EXPECT_TRUE(Db()->IsOpen());
+    EXPECT_NE(OpenSecond(), nullptr);
+}
+
+KX_INSTANTIATE_BACKENDS(DatabaseCopyTest);
