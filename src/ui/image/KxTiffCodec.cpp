@@ -130,8 +130,9 @@ bool KxDecodeTiff(const QByteArray& data, QImage& image, QString& error)
     bool ok = TIFFRGBAImageOK(tif, why) != 0;
     if (ok) {
         // libtiff packs a pixel as A<<24 | B<<16 | G<<8 | R, which in memory on a
-        // little-endian machine is R, G, B, A: the layout of RGBA8888.
-        decoded = QImage(int(width), int(height), QImage::Format_RGBA8888);
+        // little-endian machine is R, G, B, A: the layout of RGBA8888; its colours come
+        // multiplied by their alpha.
+        decoded = QImage(int(width), int(height), QImage::Format_RGBA8888_Premultiplied);
         ok = !decoded.isNull() && decoded.bytesPerLine() == qsizetype(width) * 4
             && TIFFReadRGBAImageOriented(tif, width, height, reinterpret_cast<uint32_t*>(decoded.bits()),
                                          ORIENTATION_TOPLEFT, 1);
