@@ -355,6 +355,7 @@ CKxDatabase::CKxDatabase(int type) : m_type(type), m_state(std::make_unique<KxDa
 
 CKxDatabase::~CKxDatabase()
 {
+    KxEndWorkSessionOn(this);
     Close();
 }
 
@@ -1039,6 +1040,29 @@ int CKxDatabase::CountRecords(const QString& table, const QString& expression, c
         ? QStringLiteral("Select Count(*) From %1 %2").arg(table, clause)
         : QStringLiteral("Select Count(*) From (Select Distinct %1 From %2 %3) kx_distinct").arg(expression, table, clause);
     return QueryInt(sql);
+}
+
+int CKxDatabase::FillDistinctValues(QStringList* values, const QString& column, const QString& table, int field)
+{
+    if (!values || !KxIsPlainIdentifier(column) || !KxIsPlainIdentifier(table))
+        return 0;
+    QStringList found[1];
+    QueryStringColumns(QStringLiteral("Select %1 From %2 Where %1<>'' Group By %1 Order By %1").arg(column, table), found, 1);
+    int added = 0;
+    for (const QString& value : std::as_const(found[0])) {
+        QString text = value;
+        if (field >= 0) {
+            text = value.section(u'\n', field, field);
+            if (text.endsWith(u'\r'))
+                text.chop(1);
+            text = KxRightTrimmed(text);
+        }
+        if (text.isEmpty() || (field >= 0 && values->contains(text)))
+            continue;
+        values->append(text);
+        ++added;
+    }
+    return added;
 }
 
 bool CKxDatabase::AreTablesEmpty(const QString& tables)

@@ -147,6 +147,10 @@ public:
     // Rows of `table` under `clause` ("Where ..."), or distinct values of `expression` when
     // one is given; 0 when the query fails.
     int CountRecords(const QString& table, const QString& expression = QString(), const QString& clause = QString());
+    // The distinct non-empty values of a column, grouped and ordered by it, appended to
+    // `values` (with `field` >= 0: that line of each value, each once); the number appended.
+    // The window layer fills its combo boxes with them.
+    int FillDistinctValues(QStringList* values, const QString& column, const QString& table, int field = -1);
     // Table names separated by blanks, tabs or line breaks.
     bool AreTablesEmpty(const QString& tables);
     bool ClearTables(const QString& tables);

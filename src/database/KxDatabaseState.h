@@ -120,6 +120,9 @@ bool KxRunPg(KxDatabaseState& st, pg_conn* pg, const QString& sql, const QVarian
 // Finalizes the prepared SQLite statements (before the connection closes).
 void KxReleaseNative(KxDatabaseState& st);
 
+// Ends the work session of the operation log when it runs on `db` (which is going away).
+void KxEndWorkSessionOn(const CKxDatabase* db);
+
 // Server kinds: host and port of a server text ("host", "host:port", "[v6]:port", "(local)":
 // no host, -1: no port); a database name and a user as the server knows them; one statement
 // on the server's maintenance database.

@@ -216,6 +216,12 @@ void EndWorkSession()
     s = LogSessionState();
 }
 
+void KxEndWorkSessionOn(const CKxDatabase* db)
+{
+    if (LogSession().open && LogSession().db == db)
+        EndWorkSession();
+}
+
 const CKxLogTask& GetWorkSession()
 {
     return LogSession().record;

@@ -215,6 +215,21 @@ TEST_P(DatabaseExecuteTest, AnotherConnectionSeesOnlyCommittedWork)
     EXPECT_EQ(other->QueryInt(QStringLiteral("Select Count(*) From T")), 1);
 }
 
+TEST_P(DatabaseExecuteTest, DistinctValuesOfAColumnAndOfOneLineOfIt)
+{
+    MakeTable();
+    for (const char* na : {"乙\r\n二", "甲\n一", "", "甲\n一", "丙"})
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(NA) Values(?)"), QString(), {QString::fromUtf8(na)}));
+    QStringList values{QStringLiteral("kept")};
+    EXPECT_EQ(Db()->FillDistinctValues(&values, QStringLiteral("NA"), QStringLiteral("T")), 3);
+    EXPECT_EQ(values, QStringList({QStringLiteral("kept"), QStringLiteral("丙"), QStringLiteral("乙\r\n二"),
+                                   QStringLiteral("甲\n一")}));
+    values.clear();
+    EXPECT_EQ(Db()->FillDistinctValues(&values, QStringLiteral("NA"), QStringLiteral("T"), 1), 2);
+    EXPECT_EQ(values, QStringList({QStringLiteral("二"), QStringLiteral("一")}));
+    EXPECT_EQ(Db()->FillDistinctValues(&values, QStringLiteral("NA;x"), QStringLiteral("T")), 0);
+}
+
 KX_INSTANTIATE_BACKENDS(DatabaseExecuteTest);
 
 // On the data file a transaction holds the write lock from its start, so that two writers

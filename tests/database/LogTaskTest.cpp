@@ -159,4 +159,20 @@ TEST_P(LogTaskTest, SessionsGetTheirOwnNumbersAndTheirPeriodsAreListed)
     }
 }
 
+TEST_P(LogTaskTest, ASessionEndsWithItsDatabase)
+{
+    {
+        CKxDatabase db(Kind());
+        ASSERT_TRUE(db.Open(Params().database, ConnectInfo(Params())));
+        ASSERT_TRUE(BeginWorkSession(&db));
+        CKxLogTask(1, 1, QStringLiteral("x"));
+    }
+    EXPECT_EQ(GetWorkSession().nTask, 0);
+    CKxLogTask(1, 2, QStringLiteral("after")); // goes nowhere
+    EXPECT_EQ(Count(QStringLiteral("KxLog")), 3);
+    QStringList ends[1];
+    ASSERT_EQ(Db()->QueryStringColumns(QStringLiteral("Select sT2 From KxTask"), ends, 1), 1);
+    EXPECT_EQ(ends[0].first().size(), 14);
+}
+
 KX_INSTANTIATE_BACKENDS(LogTaskTest);
