@@ -58,19 +58,7 @@ bool CKxDw::OnlyLeavesUsable(int) const
 
 QString CKxDw::GetTemplateWord(int, const QString& key) const
 {
-    static const struct
-    {
-        const char16_t* key;
-        const char16_t* word;
-    } words[] = {
-        {u"##code@", u"代码"},     {u"##rds@", u"单位"}, {u"##father@", u"上级单位"}, {u"##sub@", u"下级单位"},
-        {u"##name@", u"单位名称"}, {u"##numna@", u"个"}, {u"##imf@", u"数据"},
-    };
-    for (const auto& w : words) {
-        if (key == QStringView(w.key))
-            return QString::fromUtf16(w.word);
-    }
-    return QString();
+    return TemplateWordOf(key, {u"代码", u"单位", u"上级单位", u"下级单位", u"单位名称", u"个", u"数据"});
 }
 
 bool CKxDw::NeedsExclusiveUse(int) const

@@ -77,19 +77,7 @@ int CKxOperaters::GetOption(QObject*, int question) const
 
 QString CKxOperaters::GetTemplateWord(int, const QString& key) const
 {
-    static const struct
-    {
-        const char16_t* key;
-        const char16_t* word;
-    } words[] = {
-        {u"##code@", u"代码"},       {u"##rds@", u"操作员"}, {u"##father@", u"父项"},   {u"##sub@", u"子项"},
-        {u"##name@", u"操作员姓名"}, {u"##numna@", u"个"},   {u"##imf@", u"关联信息"},
-    };
-    for (const auto& w : words) {
-        if (key == QStringView(w.key))
-            return QString::fromUtf16(w.word);
-    }
-    return QString();
+    return TemplateWordOf(key, {u"代码", u"操作员", u"父项", u"子项", u"操作员姓名", u"个", u"关联信息"});
 }
 
 bool CKxOperaters::NeedsExclusiveUse(int) const

@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <iterator>
 #include <typeinfo>
 
 namespace {
@@ -298,52 +299,54 @@ bool IsTextColumnId(int id)
 
 } // namespace
 
+QString& CKxTab::TextOrMissing(int id)
+{
+    return IsTextColumnId(id) ? TextValue(id) : KxTabMissingText();
+}
+
+QString CKxTab::TextOrEmpty(int id) const
+{
+    return IsTextColumnId(id) ? TextValue(id) : QString();
+}
+
 QString& CKxTab::CodeValue()
 {
-    const int id = Layout().codeId;
-    return IsTextColumnId(id) ? TextValue(id) : KxTabMissingText();
+    return TextOrMissing(Layout().codeId);
 }
 
 QString CKxTab::CodeValue() const
 {
-    const int id = Layout().codeId;
-    return IsTextColumnId(id) ? TextValue(id) : QString();
+    return TextOrEmpty(Layout().codeId);
 }
 
 QString& CKxTab::NameValue()
 {
-    const int id = Layout().nameId;
-    return IsTextColumnId(id) ? TextValue(id) : KxTabMissingText();
+    return TextOrMissing(Layout().nameId);
 }
 
 QString CKxTab::NameValue() const
 {
-    const int id = Layout().nameId;
-    return IsTextColumnId(id) ? TextValue(id) : QString();
+    return TextOrEmpty(Layout().nameId);
 }
 
 QString& CKxTab::ParentValue()
 {
-    const int id = Layout().parentId;
-    return IsTextColumnId(id) ? TextValue(id) : KxTabMissingText();
+    return TextOrMissing(Layout().parentId);
 }
 
 QString CKxTab::ParentValue() const
 {
-    const int id = Layout().parentId;
-    return IsTextColumnId(id) ? TextValue(id) : QString();
+    return TextOrEmpty(Layout().parentId);
 }
 
 QString& CKxTab::UnitValue()
 {
-    const int id = Layout().unitId;
-    return IsTextColumnId(id) ? TextValue(id) : KxTabMissingText();
+    return TextOrMissing(Layout().unitId);
 }
 
 QString CKxTab::UnitValue() const
 {
-    const int id = Layout().unitId;
-    return IsTextColumnId(id) ? TextValue(id) : QString();
+    return TextOrEmpty(Layout().unitId);
 }
 
 QString* CKxTab::UnitValueIfRestricted()
@@ -500,21 +503,20 @@ bool CKxTab::OnlyLeavesUsable(int) const
     return false;
 }
 
-QString CKxTab::GetTemplateWord(int, const QString& key) const
+QString CKxTab::TemplateWordOf(const QString& key, const KxTemplateWords& words)
 {
-    static const struct
-    {
-        const char16_t* key;
-        const char16_t* word;
-    } words[] = {
-        {u"##code@", u"代码"},   {u"##rds@", u"科目"},  {u"##father@", u"父目"},     {u"##sub@", u"子目"},
-        {u"##name@", u"科目名称"}, {u"##numna@", u"个"}, {u"##imf@", u"账务资料"},
-    };
-    for (const auto& w : words) {
-        if (key == QStringView(w.key))
-            return QString::fromUtf16(w.word);
+    static const char16_t* const keys[] = {u"##code@", u"##rds@",   u"##father@", u"##sub@",
+                                           u"##name@", u"##numna@", u"##imf@"};
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        if (key == QStringView(keys[i]))
+            return QString::fromUtf16(words[i]);
     }
     return QString();
+}
+
+QString CKxTab::GetTemplateWord(int, const QString& key) const
+{
+    return TemplateWordOf(key, {u"代码", u"科目", u"父目", u"子目", u"科目名称", u"个", u"账务资料"});
 }
 
 bool CKxTab::NeedsExclusiveUse(int) const

@@ -26,11 +26,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
 class CKxDatabase;
 class QObject;
 struct KxTabLayout;
+
+// A table's words for the message keys "##code@", "##rds@", "##father@", "##sub@", "##name@",
+// "##numna@" and "##imf@", in that order.
+using KxTemplateWords = std::array<const char16_t*, 7>;
 
 #define KX_DECLARE_TAB(Class)                                            \
 public:                                                                  \
@@ -317,13 +322,16 @@ public:
 
 protected:
     const KxTabLayout& Layout() const;
+    // The word of a message key from a table's words; empty for any other key.
+    static QString TemplateWordOf(const QString& key, const KxTemplateWords& words);
     // The current unit when `unit` is null.
     static QString UnitOrCurrent(const QString* unit);
     // Whether `list` (";"-separated) names `code` as a whole entry.
     static bool ListHasCode(const QString& list, const QString& code);
 
 private:
-    QString CodeCondition(int id, const QString& op, CKxDatabase* db) const;
+    QString& TextOrMissing(int id);
+    QString TextOrEmpty(int id) const;
     QString KeyConditions(CKxDatabase* db) const;
     QString UnitCondition(const QString* unit, int unitMode, CKxDatabase* db) const;
     QString ExactCondition(const QString* unit, CKxDatabase* db) const;

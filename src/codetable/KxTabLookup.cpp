@@ -419,24 +419,10 @@ QString CKxTab::GetNumberedTitle(QString& title, const CKxTabArray& records)
     if (depth == 0) {
         numbering = NumberToChineseDigits(int(number)) + QStringLiteral("、");
     } else {
-        switch (depth) {
-        case 1:
-            numbering = QStringLiteral("%1、").arg(number);
-            break;
-        case 2:
-            numbering = QStringLiteral("(%1)").arg(number);
-            break;
-        case 3:
-            numbering = QStringLiteral("<%1>").arg(number);
-            break;
-        case 4:
-            numbering = QStringLiteral("[%1]").arg(number);
-            break;
-        default:
-            numbering = QStringLiteral("%1、").arg(number);
-            break;
-        }
-        numbering = QString(2 * depth, u' ') + numbering;
+        // Depths 1 to 4 have their own brackets; deeper ones take those of depth 1.
+        static const char* const formats[] = {"%1、", "(%1)", "<%1>", "[%1]"};
+        const char* format = depth <= 4 ? formats[depth - 1] : formats[0];
+        numbering = QString(2 * depth, u' ') + QString::fromUtf8(format).arg(number);
     }
     CopyValuesFrom(keep);
     title = numbering + NameValue();

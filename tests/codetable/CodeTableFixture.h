@@ -18,6 +18,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 class CTestItemTab : public CKxTab
@@ -73,6 +74,18 @@ public:
     static constexpr int kKind = 3000;
 };
 
+// An item whose parent is its code without the last two characters.
+inline CTestItemTab MakeItem(const char* code, const char* name, const char* unit = "")
+{
+    CTestItemTab item;
+    item.CodeValue() = QString::fromUtf8(code);
+    const QString c = item.CodeValue();
+    item.ParentValue() = c.size() > 2 ? c.left(c.size() - 2) : QString();
+    item.NameValue() = QString::fromUtf8(name);
+    item.UnitValue() = QString::fromUtf8(unit);
+    return item;
+}
+
 class CodeTableTest : public KxDbTest
 {
 protected:
@@ -87,7 +100,10 @@ protected:
         KxContext().SetOperator(QStringLiteral("101"), QStringLiteral("管理员"));
         KxContext().SetUnitCode(QString());
         m_prompt = std::make_unique<CScriptedPrompt>();
+        SetUpTables();
     }
+    // The tables a suite needs, made after the rest of the set-up.
+    virtual void SetUpTables() {}
     void TearDown() override
     {
         if (m_prompt)
@@ -148,17 +164,11 @@ protected:
                                       .arg(QString::fromUtf8(unit), QString::fromUtf8(op))));
     }
 
-    // Items of CTestItemTab: code, name, unit (empty: public); the parent is the code
-    // without its last two characters.
+    // Items of CTestItemTab: code, name, unit (empty: public).
     void AddItems(std::initializer_list<std::tuple<const char*, const char*, const char*>> items, int variant = 0)
     {
         for (const auto& [code, name, unit] : items) {
-            CTestItemTab item;
-            item.CodeValue() = QString::fromUtf8(code);
-            const QString c = item.CodeValue();
-            item.ParentValue() = c.size() > 2 ? c.left(c.size() - 2) : QString();
-            item.NameValue() = QString::fromUtf8(name);
-            item.UnitValue() = QString::fromUtf8(unit);
+            CTestItemTab item = MakeItem(code, name, unit);
             item.BeforeSave(Db(), variant, 0, nullptr, nullptr);
             ASSERT_TRUE(item.InsertRecord(Db(), variant));
         }

@@ -34,11 +34,8 @@ public:
 class OperatersTest : public CodeTableTest
 {
 protected:
-    void SetUp() override
+    void SetUpTables() override
     {
-        CodeTableTest::SetUp();
-        if (::testing::Test::IsSkipped())
-            return;
         CreateSystemTables();
         m_previousHook = SetKxOperationLogHook(
             [this](int module, int operation, const QString& note) { m_log << QStringLiteral("%1/%2 %3").arg(module).arg(operation).arg(note); });

@@ -40,11 +40,8 @@ public:
 class TabAuthTest : public CodeTableTest
 {
 protected:
-    void SetUp() override
+    void SetUpTables() override
     {
-        CodeTableTest::SetUp();
-        if (::testing::Test::IsSkipped())
-            return;
         CreateSystemTables();
         AddOperators({{"101", "管理员"}, {"102", "张三"}, {"103", "李四"}});
         CStoreTab().CreateTable(Db(), 0);

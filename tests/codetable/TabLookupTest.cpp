@@ -11,11 +11,8 @@
 class TabLookupTest : public CodeTableTest
 {
 protected:
-    void SetUp() override
+    void SetUpTables() override
     {
-        CodeTableTest::SetUp();
-        if (::testing::Test::IsSkipped())
-            return;
         CTestItemTab().CreateTable(Db(), 0);
     }
 };

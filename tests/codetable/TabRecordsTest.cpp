@@ -11,14 +11,8 @@ namespace {
 CKxTabArray ItemsOf(std::initializer_list<std::pair<const char*, const char*>> items)
 {
     CKxTabArray records;
-    for (const auto& [code, name] : items) {
-        CTestItemTab t;
-        t.CodeValue() = QString::fromUtf8(code);
-        const QString c = t.CodeValue();
-        t.ParentValue() = c.size() > 2 ? c.left(c.size() - 2) : QString();
-        t.NameValue() = QString::fromUtf8(name);
-        records.Add(t);
-    }
+    for (const auto& [code, name] : items)
+        records.Add(MakeItem(code, name));
     return records;
 }
 

@@ -10,11 +10,8 @@
 class TabStorageTest : public CodeTableTest
 {
 protected:
-    void SetUp() override
+    void SetUpTables() override
     {
-        CodeTableTest::SetUp();
-        if (::testing::Test::IsSkipped())
-            return;
         CTestItemTab().CreateTable(Db(), 0);
     }
 };

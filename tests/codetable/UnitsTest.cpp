@@ -14,11 +14,8 @@
 class UnitsTest : public CodeTableTest
 {
 protected:
-    void SetUp() override
+    void SetUpTables() override
     {
-        CodeTableTest::SetUp();
-        if (::testing::Test::IsSkipped())
-            return;
         CreateSystemTables();
     }
 
