@@ -490,7 +490,7 @@ void CKxDatabase::Close()
 {
     // A closed session holds no write lock.
     if (m_state->writeLocked)
-        UnlockExclusiveWrite();
+        ReleaseWriteLockRow(false);
     CloseConnection();
 }
 

@@ -222,6 +222,8 @@ private:
     bool OpenConnection(const QString& name, const CKxConnectInfo& info, bool create, bool exclusive = false);
     // Close without giving up the write lock (Reopen, the exclusive check).
     void CloseConnection();
+    // Frees the lock row this object holds; the rows changed.
+    int ReleaseWriteLockRow(bool showError);
     // Forgets the write lock without touching the table (the connection is gone).
     void ReleaseWriteLock();
     // One attempt at the write lock.

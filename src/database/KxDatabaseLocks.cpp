@@ -361,13 +361,18 @@ bool CKxDatabase::LockExclusiveWrite(const QString& table, const QString& operat
 
 int CKxDatabase::UnlockExclusiveWrite()
 {
+    return ReleaseWriteLockRow(true);
+}
+
+int CKxDatabase::ReleaseWriteLockRow(bool showError)
+{
     KxDatabaseState& st = *m_state;
     if (!st.writeLocked)
         return 0;
     int changed = 0;
     if (IsOpen()
         && Execute(QStringLiteral("Update KxExcusive Set OP='N' Where OP<>'N' And sHolder=?"), QString(),
-                   {st.lockHolder}))
+                   {st.lockHolder}, dbFailOnError, showError))
         changed = GetRecordsAffected();
     ReleaseWriteLock();
     return changed;

@@ -5,6 +5,7 @@
 #include "KxDatabase.h"
 #include "KxTestEnv.h"
 #include "ScriptedPrompt.h"
+#include "helper/CancellingPrompt.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,34 +16,6 @@
 #include <memory>
 
 namespace {
-
-// Answers every question with Cancel and keeps what it was shown.
-class CCancellingPrompt final : public IKxPromptService
-{
-public:
-    CCancellingPrompt() : m_previous(SetKxPromptService(this)) {}
-    ~CCancellingPrompt() override { SetKxPromptService(m_previous); }
-    int MessageBox(const QString& text, const QString&, unsigned) override
-    {
-        shown.append(text);
-        return IDCANCEL;
-    }
-    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
-    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
-    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskFolder(const QString&, const QString&) override { return QString(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void BeginProgress(const QString&, int) override {}
-    bool SetProgress(int, const QString&) override { return true; }
-    void EndProgress() override {}
-
-    QStringList shown;
-
-private:
-    IKxPromptService* m_previous;
-};
 
 bool Eventually(const std::function<bool()>& condition, int ms = 15000)
 {

@@ -9,8 +9,8 @@
 // result ("open", "locked", "won", "lost", "refused"), then waits for its standard input to
 // close, gives back what it holds and ends.
 
+#include "CancellingPrompt.h"
 #include "KxDatabase.h"
-#include "KxPrompt.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,23 +21,6 @@
 #include <string>
 
 namespace {
-
-// Nobody is there to ask: every question is cancelled.
-class CCancelPrompt final : public IKxPromptService
-{
-public:
-    int MessageBox(const QString&, const QString&, unsigned) override { return IDCANCEL; }
-    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
-    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
-    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskFolder(const QString&, const QString&) override { return QString(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void BeginProgress(const QString&, int) override {}
-    bool SetProgress(int, const QString&) override { return true; }
-    void EndProgress() override {}
-};
 
 void Say(const char* line)
 {
@@ -52,8 +35,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc < 6)
         return 2;
-    CCancelPrompt prompt;
-    SetKxPromptService(&prompt);
+    CCancellingPrompt prompt; // nobody is there to ask
     const QString role = QString::fromLocal8Bit(argv[1]);
     const int kind = std::atoi(argv[2]);
     CKxConnectInfo info(kind);
