@@ -10,7 +10,7 @@
 #include "KxTabState.h"
 #include "KxText.h"
 #include "KxTransaction.h"
-#include "KxUnitRightRows.h"
+#include "SysCsParam.h"
 #include "KxUnitServices.h"
 
 #include <QHash>
@@ -109,11 +109,11 @@ void CKxDw::AfterLoad(CKxDatabase* db, int, CKxTabArray& records)
                                           "(Select CsVal From SysCsTab Where Cs=4000 And CsN=1)"),
                            &free, 1);
     const QString everyone = JoinStringArray(free, QStringLiteral(";"), true);
-    QStringList units, operators;
-    LoadUnitRightRows(db, units, operators);
+    QList<CSysCsParam> rows;
+    CSysCsParam(db).LoadSortedAll(4000, 1, &rows);
     QHash<QString, QStringList> granted;
-    for (int i = 0; i < units.size() && i < operators.size(); ++i)
-        granted[units.at(i)].append(operators.at(i));
+    for (const CSysCsParam& row : std::as_const(rows))
+        granted[row.CsNa].append(row.CsVal);
     for (CKxTab& unit : records) {
         QString text = everyone;
         for (const QString& op : granted.value(unit.CodeValue())) {

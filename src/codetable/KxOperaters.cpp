@@ -3,16 +3,24 @@
 #include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
-#include "KxOperationLog.h"
+#include "KxLogTask.h"
 #include "KxPasswordHash.h"
 #include "KxPrompt.h"
 #include "KxSqlText.h"
 #include "KxTabState.h"
 #include "KxText.h"
 #include "KxTransaction.h"
-#include "KxUnitRightRows.h"
+#include "SysCsParam.h"
 
 namespace {
+
+// One unit-rights row: the operator may use the unit.
+bool InsertUnitRightRow(CKxDatabase* db, const QString& operatorCode, const QString& unit)
+{
+    CSysCsParam row(db);
+    row.Set(4000, 1, unit, operatorCode);
+    return row.Insert(CKxTab::kExecOptions, true);
+}
 
 constexpr QChar kEmptyPasswordMark(u'\x07'); // older files: an empty password, or an encoded one
 constexpr QChar kPlainPasswordMark(u'\x08'); // older files: the password in plain text follows
@@ -267,9 +275,9 @@ bool SetFunctionRights(bool grant, const QString& operatorCode, const QString& k
                          QString(), CKxTab::kExecOptions, true);
     if (!ok || !tx.Commit())
         return false;
-    KxLogOperation(0, 10,
-                   (grant ? QStringLiteral("授予") : QStringLiteral("收回"))
-                       + QStringLiteral("操作员“%1”").arg(operatorCode) + scope + QStringLiteral("权限"));
+    CKxLogTask(0, 10,
+               (grant ? QStringLiteral("授予") : QStringLiteral("收回")) + QStringLiteral("操作员“%1”").arg(operatorCode)
+                   + scope + QStringLiteral("权限"));
     return true;
 }
 
@@ -312,7 +320,7 @@ bool SetUnitRights(int mode, int grant, const QString& operatorCode, const QStri
     }
     if (!ok || !tx.Commit())
         return false;
-    KxLogOperation(0, 10, note);
+    CKxLogTask(0, 10, note);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "KxTab.h"
 #include "KxTabState.h"
 #include "ScriptedPrompt.h"
+#include "SysCsParam.h"
 
 #include <initializer_list>
 #include <memory>
@@ -123,8 +124,7 @@ protected:
     // The system tables the coded tables read: parameters, record operators, operators.
     void CreateSystemTables()
     {
-        ASSERT_TRUE(Db()->Execute(
-            QStringLiteral("Create Table SysCsTab(Cs Long,CsN Long,CsNa Char(255),CsVal Char(255),LPO Char(30))")));
+        CSysCsParam::EnsureTables(Db());
         ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
         CKxOperaters().CreateTable(Db(), 0);
         CKxDw().CreateTable(Db(), 0);
@@ -160,8 +160,9 @@ protected:
 
     void GrantUnit(const char* op, const char* unit)
     {
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal,LPO) Values(4000,1,'%1','%2','')")
-                                      .arg(QString::fromUtf8(unit), QString::fromUtf8(op))));
+        CSysCsParam row(Db());
+        row.Set(4000, 1, QString::fromUtf8(unit), QString::fromUtf8(op));
+        ASSERT_TRUE(row.Insert());
     }
 
     // Items of CTestItemTab: code, name, unit (empty: public).

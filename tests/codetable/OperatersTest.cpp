@@ -5,7 +5,7 @@
 #include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxOperaters.h"
-#include "KxOperationLog.h"
+#include "KxLogTask.h"
 #include "KxPasswordHash.h"
 #include "KxRights.h"
 
@@ -37,14 +37,22 @@ protected:
     void SetUpTables() override
     {
         CreateSystemTables();
-        m_previousHook = SetKxOperationLogHook(
-            [this](int module, int operation, const QString& note) { m_log << QStringLiteral("%1/%2 %3").arg(module).arg(operation).arg(note); });
+        ASSERT_TRUE(BeginWorkSession(Db()));
     }
     void TearDown() override
     {
         if (!::testing::Test::IsSkipped())
-            SetKxOperationLogHook(m_previousHook);
+            EndWorkSession();
         CodeTableTest::TearDown();
+    }
+
+    // The notes of the rights changes in the operation log (operation 10 of module 0).
+    QStringList LoggedNotes()
+    {
+        QStringList notes;
+        Db()->QueryStringColumns(QStringLiteral("Select sNote From KxLog Where nTaskID=10"), &notes, 1);
+        notes.sort();
+        return notes;
     }
 
     QStringList Rights(const char* op)
@@ -65,8 +73,6 @@ protected:
         return rows;
     }
 
-    QStringList m_log;
-    KxOperationLogHook m_previousHook;
 };
 
 TEST_P(OperatersTest, CreatesTheRightsTables)
@@ -213,9 +219,10 @@ TEST_P(OperatersTest, FunctionRightsAreGrantedOnceAndRevoked)
     ASSERT_TRUE(SetFunctionRights(false, QStringLiteral("102"), QString(), QString(), Db()));
     EXPECT_TRUE(Rights("102").isEmpty());
     EXPECT_FALSE(SetFunctionRights(true, QStringLiteral("102"), QStringLiteral("123"), QString(), Db()));
-    EXPECT_EQ(m_log, (QStringList{"0/10 授予操作员“102”录入权限", "0/10 授予操作员“102”账务权限",
-                                  "0/10 授予操作员“102”全部权限", "0/10 收回操作员“102”工资权限",
-                                  "0/10 收回操作员“102”审核权限", "0/10 收回操作员“102”全部权限"}));
+    QStringList expected{"授予操作员“102”录入权限", "授予操作员“102”账务权限", "授予操作员“102”全部权限",
+                         "收回操作员“102”工资权限", "收回操作员“102”审核权限", "收回操作员“102”全部权限"};
+    expected.sort();
+    EXPECT_EQ(LoggedNotes(), expected);
     KxContext().RemoveModule(&ledger);
     KxContext().RemoveModule(&payroll);
 }
@@ -258,8 +265,11 @@ TEST_P(OperatersTest, UnitRights)
     ASSERT_TRUE(SetUnitRights(0, 0, QStringLiteral("102"), QString(), Db()));
     EXPECT_TRUE(UnitRows("102").isEmpty());
     EXPECT_FALSE(SetUnitRights(2, 5, QStringLiteral("102"), QStringLiteral("01"), Db()));
-    EXPECT_EQ(m_log.last(), QStringLiteral("0/10 授予操作员“102”全部单位权限"));
-    EXPECT_EQ(m_log.first(), QStringLiteral("0/10 收回操作员“102”单位“0101”的权限"));
+    const QStringList notes = LoggedNotes();
+    EXPECT_EQ(notes.size(), 5);
+    EXPECT_TRUE(notes.contains(QStringLiteral("授予操作员“102”全部单位权限")));
+    EXPECT_TRUE(notes.contains(QStringLiteral("收回操作员“102”单位“0101”的权限")));
+    EXPECT_TRUE(notes.contains(QStringLiteral("授予操作员“102”单位“01”的权限")));
 }
 
 TEST_P(OperatersTest, MenuRights)
