@@ -1,0 +1,22 @@
+#pragma once
+// The module descriptor of system management (type 0, "管理"): its share of the life of a
+// data file. It creates and upgrades the system tables, fills a brand-new file, names the
+// seven items it carries into a new year and the tables a copied file starts empty.
+
+#include "KxDataType.h"
+
+class CGlDataType : public CKxDataType
+{
+public:
+    CGlDataType();
+
+    void RegisterTemplates() override;
+    void CreateTables(CKxDatabase* db) override;
+    // The base's formula variables, then the defaults of a new data file of `year`.
+    void AddFormulaVariables(CKxDatabase* db, int year) override;
+    // The carry-over items (number, name, tables checked in the new file).
+    void GetTableGroups(QList<int>& numbers, QStringList& captions, QStringList& tables) override;
+    // Carries item `item`; a failure is told in `message` when given.
+    void CarryToNewYear(int item, CKxDatabase* source, CKxDatabase* target, QString* message) override;
+    QString GetDataTables() override;
+};

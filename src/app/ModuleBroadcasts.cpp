@@ -1,0 +1,66 @@
+#include "ModuleBroadcasts.h"
+
+#include "KxContext.h"
+#include "KxDataType.h"
+
+namespace {
+
+// The management module (type 0) leads; the others follow in registration order.
+QList<CKxDataType*> ModulesManagementFirst()
+{
+    QList<CKxDataType*> modules;
+    const QList<CKxDataType*>& all = KxContext().GetModules();
+    for (CKxDataType* m : all) {
+        if (m->m_nType == 0)
+            modules.append(m);
+    }
+    for (CKxDataType* m : all) {
+        if (m->m_nType != 0)
+            modules.append(m);
+    }
+    return modules;
+}
+
+} // namespace
+
+void CreateAllModuleTables(CKxDatabase* db)
+{
+    for (CKxDataType* m : ModulesManagementFirst())
+        m->CreateTables(db);
+}
+
+int CollectCarryItems(QList<int>& numbers, QStringList& names, QStringList& tables)
+{
+    numbers.clear();
+    names.clear();
+    tables.clear();
+    for (CKxDataType* m : KxContext().GetModules()) {
+        QList<int> items;
+        QStringList itemNames;
+        QStringList itemTables;
+        m->GetTableGroups(items, itemNames, itemTables);
+        for (int i = 0; i < items.size(); ++i) {
+            numbers.append(m->m_nType * 1000 + items[i]);
+            names.append(itemNames.value(i));
+            tables.append(itemTables.value(i));
+        }
+    }
+    return int(numbers.size());
+}
+
+QString CollectClearedTables()
+{
+    QStringList lists;
+    for (CKxDataType* m : KxContext().GetModules()) {
+        const QString tables = m->GetDataTables().trimmed();
+        if (!tables.isEmpty())
+            lists.append(tables);
+    }
+    return lists.join(u' ');
+}
+
+void InitNewDataFile(CKxDatabase* db, int year)
+{
+    for (CKxDataType* m : KxContext().GetModules())
+        m->AddFormulaVariables(db, year);
+}

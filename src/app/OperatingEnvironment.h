@@ -1,0 +1,163 @@
+#pragma once
+// The operating environment: which data source, book and year are open, the open database,
+// the values of the book's system table SysTab, the logged-in operator with the rights and
+// withheld menu items, and the log switch. The application holds one (GetAppEnvironment);
+// a second one made on the stack serves for another data file (the previous year's, a copy's
+// source).
+//
+// The per-user settings of the last log-in (back-end kind, operator, folders, connection,
+// recent files, interface numbers, open modes of forms, backup schedule) live under the
+// application's settings key. No server password is ever written there: the log-in dialog or
+// the server's own password file supplies it.
+
+#include "KxConnectInfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CKxDatabase;
+
+class COperatingEnvironment
+{
+public:
+    COperatingEnvironment();
+    // Copies every value; the copy gets a fresh, closed database of the same back-end kind.
+    COperatingEnvironment(const COperatingEnvironment& other);
+    COperatingEnvironment& operator=(const COperatingEnvironment& other);
+    virtual ~COperatingEnvironment();
+
+    // Kind 0, default connection, texts emptied, PY and MM 0, no withheld items, the default
+    // data folder as root and the log switch on.
+    void Reset();
+
+    // The database the environment works on: its own, or the one attached (the application's).
+    CKxDatabase* GetDatabase() const;
+    // Works on `db` (owned elsewhere) from now on; null returns to its own database.
+    void AttachDatabase(CKxDatabase* db);
+    int GetKind() const { return m_nKind; }
+    // Sets the back-end kind and the database's with it.
+    void SetKind(int kind);
+
+    // ===== SysTab ==========================================================================
+    // Reads PY, MM, NA, KJ, AN, JT, T1 and T13 and the log switch. A failure reports its code
+    // (ReportOpenError) when `showMessages`; a PY other than the environment's (taken from
+    // the file name) takes the table's year and fails. With `checkYear` false the table's
+    // year is taken as it is (a file opened without its name being checked).
+    bool LoadSystemTable(CKxDatabase* db = nullptr, bool showMessages = false, bool checkYear = false);
+    // Replaces the SysTab row and the log-switch parameter with the environment's values, in
+    // one transaction (a failure keeps the old row).
+    bool WriteSystemTable(CKxDatabase* db = nullptr);
+    bool SaveSystemTable(CKxDatabase* db = nullptr) { return WriteSystemTable(db); }
+    // Shows the message of an open or validation error code when asked; always 0.
+    int ReportOpenError(int code, bool showMessages) const;
+    // PY; with `reload` the table is read again first.
+    int GetCurrentYear(bool reload = false);
+
+    QString GetOperatorCode() const { return m_strOperatorCode; }
+    QString GetOperatorName() const { return m_strOperatorName; }
+    QString GetOperatorPassword() const { return m_strOperatorPassword; }
+    QString GetRightsText() const { return m_strRights; }
+    void SetOperatorCode(const QString& code) { m_strOperatorCode = code; }
+    void SetOperatorName(const QString& name) { m_strOperatorName = name; }
+    void SetOperatorPassword(const QString& password) { m_strOperatorPassword = password; }
+    CKxConnectInfo GetConnectInfo() const { return m_connectInfo; }
+    QString GetDataPath() const { return m_strDataName; }
+    void SetDataPath(const QString& path) { m_strDataName = path; }
+    bool IsLogOn() const { return m_nLogSwitch != 0; }
+
+    // ===== Settings of the last log-in =====================================================
+    bool LoadSettings();
+    bool SaveSettings();
+    // Server, database and user of the current kind; the password is not kept in the settings
+    // and stays as `info` had it.
+    bool LoadConnectInfo(CKxConnectInfo& info);
+    bool SaveConnectInfo(CKxConnectInfo info);
+    // The recent book roots and data files, "1" the most recent; the number of pairs.
+    int LoadRecentLists(QStringList lists[2]);
+    void UpdateRecentLists();
+    int LoadDocOpenModes(int module, int form, QStringList& modes);
+    bool SaveDocOpenModes(int module, int form, const QStringList& modes);
+    bool DeleteDocOpenModes(int module, int form);
+    void LoadInterfaceSettings(int* recentCount, int* imeAutoChange);
+    void SaveInterfaceSettings(int recentCount, int imeAutoChange);
+    void LoadToolTipWaitTime(int* delay);
+    void SaveToolTipWaitTime(int delay);
+
+    // ===== Data-version stamp ==============================================================
+    // Makes the file's stamp this program's. A file stamped by a newer version keeps its
+    // stamp (it is never lowered); the stamp found is given back in the three outputs.
+    // FALSE when the file carries a newer stamp or the stamp could not be written.
+    bool StampDataVersion(CKxDatabase* db = nullptr, int* kind = nullptr, int* version = nullptr,
+                          int* revision = nullptr);
+
+    // ===== Backups =========================================================================
+    // Mode 1 automatic, 0 manual; period 0 daily, 1 weekly, 2 monthly; the backup folder.
+    void LoadBackupSettings(int* mode, int* period, QString* folder);
+    void SaveBackupSettings(int mode, int period, const QString& folder);
+    // Writes a backup archive of the data file into the backup folder, scheduled (when due)
+    // or before an operation. TRUE when an archive was written, or when the first scheduled
+    // check only recorded the date. The message goes to `message` when given, else it is
+    // shown.
+    bool BackupDataFile(bool scheduled, QString* message = nullptr);
+    // Safeguards the data file before an operation that rewrites it in bulk: exclusive use, a
+    // plain copy of the file and a backup archive. TRUE when the caller may go on.
+    bool BackupBeforeOperation();
+    bool PrepareRiskyOperation() { return BackupBeforeOperation(); }
+    // The backup file name for the book name, the moment and the year.
+    static QString MakeBackupFileName(const QString& folder, const QString& bookName, int year);
+
+    // ===== Operator and rights =============================================================
+    bool LoadOperator();
+    bool LoadFirstOperator();
+    bool LoadRightsText();
+    int LoadMenuRights(CKxDatabase* db = nullptr, const QString& operatorCode = QString(),
+                       QStringList* items = nullptr);
+    // The path or database name of the previous or next year of the same book when it
+    // exists, else empty.
+    QString GetAdjacentYearFile(bool previous);
+
+    // ----- Members --------------------------------------------------------------------------
+    QString m_strRootDir;
+    int m_nKind = 0;
+    CKxConnectInfo m_connectInfo;
+    QString m_strBookDir;
+    QString m_strDataName;
+    QString m_strNA;
+    QString m_strKJ;
+    int m_nPY = 0;
+    int m_nMM = 0;
+    QString m_strOperatorCode;
+    QString m_strOperatorName;
+    QString m_strAN;
+    QString m_strOperatorPassword;
+    QString m_strRights;
+    QStringList m_menuRights;
+    QString m_strJT;
+    QString m_strT1;
+    QString m_strT13;
+    int m_nLogSwitch = 1;
+
+private:
+    std::unique_ptr<CKxDatabase> m_ownDb;
+    CKxDatabase* m_attachedDb = nullptr;
+};
+
+// The application's environment (never null: a plain one serves until the application
+// installs its own) and its replacement; returns the previous one.
+COperatingEnvironment& GetAppEnvironment();
+COperatingEnvironment* SetAppEnvironment(COperatingEnvironment* environment);
+
+// The connection of the application's environment.
+CKxConnectInfo GetEnvironmentConnectInfo();
+// The settings key of the application: "Software\zuzedad\" and the product's key.
+QString GetAppRegistryKey();
+// The stamp rows (9133, 1) of a data file: the kind of the last row, the highest version and
+// its revision; the number of rows (0 leaves the outputs alone).
+int ReadDataVersionStamp(CKxDatabase* db, int* kind, int* version, int* revision);
+// The unit's name (NA) to print: the current unit's when one is chosen and `insist` is not
+// set, else the book's; with `reload` SysTab is read first.
+QString GetSysTabNA(COperatingEnvironment& env, bool reload = false, bool insist = false);
+QString GetSysTabKJ(COperatingEnvironment& env, bool reload = false, bool insist = false);
