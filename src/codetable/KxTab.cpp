@@ -91,13 +91,14 @@ void CKxTab::InitValueArrays()
     layout->mnemonicId = layout->Find(QStringLiteral("ZJM"));
     layout->levelId = layout->Find(QStringLiteral("CLS"));
     layout->unitRestricted = IsUnitRestricted();
+    // A class may find its key columns by name, through this layout.
+    m_layout = layout;
     for (int k = 0;; ++k) {
         const int id = GetKeyColumn(k);
-        if (id < 0)
+        if (id < 0 || layout->keyIds.contains(id))
             break;
         layout->keyIds.append(id);
     }
-    m_layout = layout;
 
     m_ints.resize(layout->groups[KX_INT].size());
     m_nums.resize(layout->groups[KX_NUM].size());

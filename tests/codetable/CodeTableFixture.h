@@ -75,6 +75,45 @@ public:
     static constexpr int kKind = 3000;
 };
 
+// Budget items kept per year: the year NY is a key column that every statement carries, and
+// the name column is MC. Each change it is told of is recorded.
+class CYearTab : public CKxTab
+{
+    KX_DECLARE_TAB(CYearTab)
+
+public:
+    CYearTab() { InitValueArrays(); }
+    QString GetTableName(int) const override { return QStringLiteral("TYEAR"); }
+    bool IsUnitRestricted() const override { return true; }
+    bool HasMnemonic() const override { return true; }
+    QString GetParentColumn() const override { return QStringLiteral("FNO"); }
+    QString GetNameColumn() const override { return QStringLiteral("MC"); }
+    int GetKeyColumn(int k) const override { return k == 0 ? FindColumn(QStringLiteral("NY")) : -1; }
+    int DeclareIntColumns(QStringList* defs) const override
+    {
+        if (!defs)
+            return 1;
+        defs->append(QStringLiteral("NY 年度 0 0 0 0 0 0 LEFT"));
+        return int(defs->size());
+    }
+    int DeclareTextColumns(QStringList* defs) const override
+    {
+        if (!defs)
+            return 3;
+        defs->append(QStringLiteral("KNO 代码 0 10 0 0 80 0 LEFT"));
+        defs->append(QStringLiteral("FNO 上级 0 10 0 0 0 0 LEFT"));
+        defs->append(QStringLiteral("MC 项目 0 20 0 0 100 1 LEFT"));
+        return int(defs->size());
+    }
+    void OnRecordChanged(CKxDatabase*, int, int kind, const CKxTab* other) override
+    {
+        m_changes.append(QStringLiteral("%1:%2").arg(kind).arg(other ? other->CodeValue() : QStringLiteral("-")));
+    }
+
+    int& Year() { return IntValue(0); }
+    QStringList m_changes;
+};
+
 // An item whose parent is its code without the last two characters.
 inline CTestItemTab MakeItem(const char* code, const char* name, const char* unit = "")
 {

@@ -243,6 +243,11 @@ TEST(OperatorRights, RightsAreHeldAsWholeCodes)
         EXPECT_EQ(HasModuleRight(c.module, QString::fromUtf8(c.code)), c.held) << c.module << " " << c.code;
     EXPECT_TRUE(HasRight(QString()));
     EXPECT_FALSE(HasRight(QStringLiteral("010")));
+
+    // The units table may be changed by the holders of right 09 of system management.
+    EXPECT_EQ(CKxDw().GetOption(nullptr, 1), 0);
+    state.SetRightsText(QStringLiteral("0101 0009"));
+    EXPECT_EQ(CKxDw().GetOption(nullptr, 1), 1);
     SetKxTabState(previous);
 }
 

@@ -267,6 +267,55 @@ TEST(TabModel, ListColumnsInTheirOrder)
     EXPECT_EQ(required, (QList<int>{0, 1, 1, 0, 0, 0, 0, 0}));
 }
 
+TEST(TabModel, KeyColumnsAndTheirTexts)
+{
+    CYearTab t;
+    EXPECT_EQ(t.GetKeyColumnName(0), QStringLiteral("NY"));
+    EXPECT_EQ(t.GetKeyColumnName(1), QString());
+    EXPECT_EQ(t.FindColumn(QStringLiteral("ZJM")), 2003); // after the name column MC
+    t.Year() = 2024;
+    t.CodeValue() = QStringLiteral("01");
+    t.NameValue() = QStringLiteral("差旅费");
+    const QString none;
+    EXPECT_EQ(t.BuildWhere(1, false, 0, &none, 0), QStringLiteral(" Where NY=2024 And KNO='01' And HDO=''"));
+    EXPECT_EQ(t.BuildWhere(0, false, -1, &none, -1), QStringLiteral("NY=2024"));
+
+    // Clearing keeps the keys; the keys travel as texts and back.
+    t.ClearValuesKeepKeys();
+    EXPECT_EQ(t.Year(), 2024);
+    EXPECT_TRUE(t.CodeValue().isEmpty());
+    QStringList texts{QStringLiteral("2025"), QStringLiteral("rest")};
+    EXPECT_EQ(t.SetKeyValuesFromTexts(texts), 1);
+    EXPECT_EQ(t.Year(), 2025);
+    EXPECT_EQ(texts, (QStringList{"rest"}));
+    EXPECT_EQ(t.GetKeyValueTexts(texts), 1);
+    EXPECT_EQ(texts, (QStringList{"2025", "rest"}));
+    texts.clear();
+    EXPECT_EQ(t.SetKeyValuesFromTexts(texts), 0); // the texts ran out
+
+    CYearTab u;
+    u.CodeValue() = QStringLiteral("99");
+    EXPECT_FALSE(u.KeyValuesEqual(t));
+    u.CopyKeyValues(t);
+    EXPECT_TRUE(u.KeyValuesEqual(t));
+    EXPECT_EQ(u.CodeValue(), QStringLiteral("99"));
+}
+
+TEST(TabModel, ChangesAreReportedToTheClass)
+{
+    CYearTab t;
+    t.Year() = 2024;
+    t.CodeValue() = QStringLiteral("0101");
+    CYearTab before;
+    before.CodeValue() = QStringLiteral("0102");
+    t.AfterModify(nullptr, 0, before);
+    // A deleted record keeps only its keys and reports what it was.
+    t.AfterDelete(nullptr, 0);
+    EXPECT_EQ(t.m_changes, (QStringList{"0:0102", "0:0101"}));
+    EXPECT_TRUE(t.CodeValue().isEmpty());
+    EXPECT_EQ(t.Year(), 2024);
+}
+
 TEST(TabModel, ValueTexts)
 {
     CTestItemTab t;

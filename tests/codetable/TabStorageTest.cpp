@@ -401,6 +401,43 @@ TEST_P(TabStorageTest, AncestorMnemonicsAreClearedAfterAnInsert)
               QStringLiteral("FZ"));
 }
 
+TEST_P(TabStorageTest, KeyColumnsScopeEveryStatement)
+{
+    CYearTab t;
+    t.CreateTable(Db(), 0);
+    for (int year : {2023, 2024}) {
+        for (const char* code : {"01", "0101"}) {
+            t.Year() = year;
+            t.CodeValue() = QString::fromUtf8(code);
+            t.ParentValue() = t.CodeValue().size() > 2 ? QStringLiteral("01") : QString();
+            t.NameValue() = QStringLiteral("%1年%2").arg(year).arg(t.CodeValue());
+            ASSERT_TRUE(t.InsertRecord(Db(), 0));
+        }
+    }
+    CKxTabArray records;
+    t.Year() = 2024;
+    EXPECT_EQ(t.LoadByKey(Db(), 0, QStringLiteral("01"), &records, CKxTab::MATCH_BRANCH, nullptr, 0), 2);
+    EXPECT_EQ(static_cast<CYearTab&>(records[1]).NameValue(), QStringLiteral("2024年0101"));
+    t.Year() = 2023;
+    t.CodeValue() = QStringLiteral("01");
+    t.ParentValue() = QString();
+    t.NameValue() = QStringLiteral("新名");
+    CYearTab stored(t);
+    ASSERT_TRUE(t.UpdateRecord(Db(), 0, stored));
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("TYEAR"), QString(), QStringLiteral("Where MC='新名'")), 1);
+    EXPECT_EQ(t.FindSameName(Db(), 0, nullptr, false, nullptr, nullptr), 1);
+
+    // The mnemonics of the ancestors are emptied in the year of the record, and the class
+    // hears of it.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update TYEAR Set ZJM='X'")));
+    t.m_changes.clear();
+    t.CodeValue() = QStringLiteral("010101");
+    t.ClearAncestorMnemonics(Db(), 0);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("TYEAR"), QString(), QStringLiteral("Where ZJM=''")), 2);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("TYEAR"), QString(), QStringLiteral("Where ZJM='' And NY=2023")), 2);
+    EXPECT_EQ(t.m_changes, (QStringList{"1:-"}));
+}
+
 TEST_P(TabStorageTest, TableVariantsNameTheirTables)
 {
     CTestItemTab().CreateTable(Db(), 1);
