@@ -27,6 +27,7 @@ struct LogSessionState
     bool open = false;
     bool logging = true;
     bool tablesReady = false;
+    bool startLogged = false;   // the row "开始工作" was written
     QString operatorLogged; // the KxLogOp row written in this session
 };
 
@@ -195,7 +196,7 @@ bool BeginWorkSession(CKxDatabase* db)
     r.sT1 = LogTime();
     r.sComputer = QSysInfo::machineHostName().left(64);
     r.sUser = LogUserName().left(64);
-    WriteLogRow(0, QStringLiteral("操作员：%1 开始工作").arg(LogOperatorName()));
+    s.startLogged = WriteLogRow(0, QStringLiteral("操作员：%1 开始工作").arg(LogOperatorName()));
     return true;
 }
 
@@ -206,7 +207,8 @@ void EndWorkSession()
         return;
     if (s.record.nTask > 0 && s.db && s.db->IsOpen()) {
         const int task = s.record.nTask;
-        if (s.db->QueryInt(QStringLiteral("Select Count(*) From KxLog Where nTask=?"), QString(), {task}) <= 1) {
+        const int logged = s.db->QueryInt(QStringLiteral("Select Count(*) From KxLog Where nTask=?"), QString(), {task});
+        if (logged - (s.startLogged ? 1 : 0) <= 0) {
             DeleteLogTask(task, s.db);
         } else {
             s.db->Execute(QStringLiteral("Update KxTask Set sT2=? Where nTask=?"), QString(), {LogTime(), task});

@@ -125,6 +125,10 @@ TEST_P(LogTaskTest, NothingIsWrittenWithoutASessionOrWithTheLogSwitchOff)
     QStringList notes[1];
     EXPECT_EQ(Db()->QueryStringColumns(QStringLiteral("Select sNote From KxLog"), notes, 1), 1);
     EXPECT_EQ(notes[0], QStringList{QStringLiteral("switched on")});
+    // That one operation is enough to keep the session.
+    EndWorkSession();
+    EXPECT_EQ(Count(QStringLiteral("KxTask")), 1);
+    EXPECT_EQ(Count(QStringLiteral("KxLog")), 2);
 }
 
 TEST_P(LogTaskTest, SessionsGetTheirOwnNumbersAndTheirPeriodsAreListed)
