@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -68,7 +69,9 @@ CMSFlexGrid::CMSFlexGrid(QWidget* parent) : QTableView(parent), m_model(new CKxG
     m_button = new QToolButton(viewport());
     m_button->setObjectName(QStringLiteral("FlexCellButton"));
     m_button->setText(QStringLiteral("…"));
-    m_button->setFocusPolicy(Qt::NoFocus);
+    // A click on the button leaves the focus in the edit, so the edit does not end.
+    m_button->setFocusPolicy(Qt::ClickFocus);
+    m_button->setFocusProxy(m_editor);
     m_button->hide();
     connect(m_button, &QToolButton::clicked, this, [this] { OnCellButton(); });
 }
@@ -260,11 +263,12 @@ void CMSFlexGrid::EndCellEdit(bool keep)
         CommitCellEdit();
     m_editRow = -1;
     m_editCol = -1;
-    const bool hadFocus = m_editor->hasFocus();
+    // The grid takes the focus before the edit hides: hiding a focused child would pass the
+    // focus on as Tab does, and the grid would move its current cell.
+    if (m_editor->hasFocus())
+        setFocus(Qt::OtherFocusReason);
     m_editor->hide();
     m_button->hide();
-    if (hadFocus)
-        setFocus(Qt::OtherFocusReason);
     m_ending = false;
     EnsureBlankRow();
 }
@@ -355,10 +359,15 @@ bool CMSFlexGrid::eventFilter(QObject* watched, QEvent* e)
         }
     } else if (e->type() == QEvent::FocusOut) {
         // Leaving for another control ends the edit with its value; a dialog the chooser opens
-        // (another window) does not.
+        // (another window) does not. The end waits for the events of the moment: the second
+        // press of a double click on the cell hands the focus back to the edit.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            EndCellEdit(true);
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            QTimer::singleShot(0, this, [this] {
+                if (IsEditing() && window()->focusWidget() != m_editor)
+                    EndCellEdit(true);
+            });
+        }
     }
     return QTableView::eventFilter(watched, e);
 }
@@ -421,13 +430,20 @@ void CMSFlexGrid::mousePressEvent(QMouseEvent* e)
 
 void CMSFlexGrid::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    // The second press of a double click comes as this event alone.
     const QModelIndex hit = indexAt(e->position().toPoint());
-    if (!hit.isValid() || e->button() != Qt::LeftButton || hit != currentIndex()) {
+    if (!hit.isValid() || e->button() != Qt::LeftButton) {
         QTableView::mouseDoubleClickEvent(e);
         return;
+    }
+    if (hit != currentIndex()) {
+        EndCellEdit(true);
+        setCurrentIndex(hit);
     }
     if (GetColumn(hit.column()).m_nEditKind == FLEX_EDIT_CHECK)
         OnCellButton();
     else if (!IsEditing())
         StartCellEdit();
+    else
+        m_editor->setFocus(Qt::MouseFocusReason);
 }
