@@ -5,6 +5,7 @@
 #include "GridCtrl.h"
 #include "KxIcons.h"
 #include "KxListCtrl.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,7 @@ TEST(CGridCtrl, SelectedRowKindsActOnEverySelectedRowOfTheirKind)
     for (int r = 0; r < 3; ++r)
         EXPECT_EQ(grid.GetItemText(r, ColSide), QString::fromUtf8("贷")) << r;
     EXPECT_EQ(grid.GetItemText(3, ColSide), QString::fromUtf8("借"));
+    EXPECT_FALSE(KxTest::SaveScreenshot(&grid, QStringLiteral("GridCtrl")).isEmpty());
 }
 
 TEST(CGridCtrl, CellsWithoutEditorStayAsTheyAre)

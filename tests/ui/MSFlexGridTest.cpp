@@ -4,6 +4,7 @@
 
 #include "KxEdit.h"
 #include "MSFlexGrid.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,7 @@ TEST(CMSFlexGrid, AmountsTypedByKeysAreFormattedAndTotalled)
     EXPECT_EQ(grid.GetCellText(3, 3), QStringLiteral("2,500.55"));
     EXPECT_EQ(grid.m_changes, QStringList{QStringLiteral("3,3")});
     EXPECT_DOUBLE_EQ(grid.GetColumnTotal(3), 3736.05);
+    EXPECT_FALSE(KxTest::SaveScreenshot(&grid, QStringLiteral("MSFlexGrid")).isEmpty());
     // The line filled in, a new blank row with its number stands below it.
     EXPECT_EQ(grid.GetRows(), 5);
     EXPECT_EQ(grid.GetCellText(4, 0), QStringLiteral("4"));
