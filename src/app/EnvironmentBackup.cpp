@@ -34,7 +34,8 @@ QString BackupSetting(const QString& name, bool* present)
 }
 
 // The book's name as a part of a file name: separators and the characters no file name may
-// hold become "_", so that the name cannot lead the backup into another folder.
+// hold become "_", so that the name cannot lead the backup into another folder, and so do
+// leading dots, which would hide the file.
 QString FileNamePart(const QString& text)
 {
     QString out;
@@ -45,8 +46,8 @@ QString FileNamePart(const QString& text)
         else
             out.append(c);
     }
-    if (out == QLatin1String(".") || out == QLatin1String(".."))
-        out.fill(u'_');
+    for (qsizetype i = 0; i < out.size() && out.at(i) == u'.'; ++i)
+        out[i] = u'_';
     return out;
 }
 

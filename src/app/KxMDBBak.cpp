@@ -287,6 +287,9 @@ bool CKxMDBBak::RestoreFromFile(const QString& path, int mode)
         return true;
     CKxBusyCursor busy;
     CKxArchive ar(&file, CKxArchive::Load);
+    // A file that is no archive at all is refused quietly; the callers say so.
+    if (mode != ModeRecognise && !ReadArchive(ModeRecognise, ar, &file))
+        return false;
     const bool ok = ReadArchive(mode, ar, &file);
     if (!ok && !ar.IsOk())
         KxMessageBox(DamagedArchiveText() + QLatin1Char('\n') + path, MB_OK | MB_ICONHAND);
@@ -462,6 +465,9 @@ bool CKxMDBBak::RestoreTable(CKxArchive& ar, CKxDatabase* target)
     }
     if (table.isEmpty())
         CKxDatabase::ShowSqlError(QStringLiteral("Select * From ") + name);
+    // The write lock's rows describe sessions of the time of the backup, which are gone.
+    if (table.compare(QLatin1String("KxExcusive"), Qt::CaseInsensitive) == 0)
+        table.clear();
     std::vector<bool> failed(static_cast<size_t>(total), true);
     QStringList known;
     QString sql;

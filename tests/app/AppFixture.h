@@ -8,10 +8,14 @@
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxTabState.h"
+#include "KxTestEnv.h"
 #include "OperatingEnvironment.h"
 #include "SystemTables.h"
 
+#include <QDir>
+
 #include <memory>
+#include <vector>
 
 class AppDbTest : public KxDbTest
 {
@@ -32,6 +36,11 @@ protected:
     }
     void TearDown() override
     {
+        for (auto& db : m_yearDbs)
+            db->Close();
+        for (const QString& name : m_yearNames)
+            CKxDatabase(Kind()).DropDatabase(name, ConnectInfo(Params()));
+        m_yearDbs.clear();
         m_gl.reset();
         if (m_env) {
             SetAppEnvironment(m_previousEnv);
@@ -49,7 +58,35 @@ protected:
         return Db()->CountRecords(table, QString(), clause);
     }
 
+    // A data file or database of this back end named after `year` (the book folder "book" for
+    // a file, the test's database name followed by "y" and the year on a server); created
+    // empty, or only named with `create` false. Dropped after the test.
+    QString YearDataName(int year)
+    {
+        if (Kind() == 0) {
+            QDir().mkpath(KxTest::TempPath(QStringLiteral("book")));
+            return KxTest::TempPath(QStringLiteral("book/%1.vuz").arg(year));
+        }
+        return Params().database + QStringLiteral("y%1").arg(year);
+    }
+    CKxDatabase* MakeYearDatabase(int year)
+    {
+        const QString name = YearDataName(year);
+        auto db = std::make_unique<CKxDatabase>(Kind());
+        if (!db->CreateDatabase(name, ConnectInfo(Params()))) {
+            ADD_FAILURE() << "Cannot create " << name.toStdString() << ": " << db->LastError().toStdString();
+            return nullptr;
+        }
+        m_yearNames.append(name);
+        m_yearDbs.push_back(std::move(db));
+        return m_yearDbs.back().get();
+    }
+    // Remembers a database made by the code under test, to drop it after the test.
+    void DropAfterTest(const QString& name) { m_yearNames.append(name); }
+
 private:
+    QStringList m_yearNames;
+    std::vector<std::unique_ptr<CKxDatabase>> m_yearDbs;
     std::unique_ptr<COperatingEnvironment> m_env;
     COperatingEnvironment* m_previousEnv = nullptr;
     std::unique_ptr<CGlDataType> m_gl;
