@@ -10,10 +10,10 @@ int KxDefaultAnswer(unsigned type)
     static const int answers[][3] = {
         {IDOK, IDOK, IDOK},            // MB_OK
         {IDOK, IDCANCEL, IDCANCEL},    // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE},  // MB_ABORTRETRYIGNORE
+        {IDABORT, IDABORT, IDIGNORE},  // MB_ABORTRETRYIGNORE: never retry unattended
         {IDYES, IDNO, IDCANCEL},       // MB_YESNOCANCEL
         {IDYES, IDNO, IDNO},           // MB_YESNO
-        {IDRETRY, IDCANCEL, IDCANCEL}, // MB_RETRYCANCEL
+        {IDCANCEL, IDCANCEL, IDCANCEL}, // MB_RETRYCANCEL: retrying alone would loop forever
     };
     const unsigned kind = type & MB_TYPEMASK;
     if (kind > 5 || def > 2)

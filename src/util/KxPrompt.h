@@ -37,7 +37,8 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-// Answer a style gives when nobody is there to ask: its default button.
+// Answer a style gives when nobody is there to ask: its default button, except that a
+// question offering Retry is never answered Retry (nothing would change between tries).
 int KxDefaultAnswer(unsigned type);
 
 class IKxPromptService
