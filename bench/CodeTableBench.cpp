@@ -9,8 +9,9 @@
 //   - the checked load of one code (existence and sub-items).
 // Each is one statement whatever the table's size; the figures show what that costs.
 //
-// PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER (and KX_TEST_PGPASSWORD), as
-// scripts/test and bench/run set them; without them the PostgreSQL cases are skipped.
+// PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER (and KX_TEST_PGPASSWORD) of a
+// running server, as bench/run sets them; without them the PostgreSQL cases are skipped.
+// Built with the layers util, database, calc, ui and codetable.
 
 #include "CopyDatabaseTable.h"
 #include "KxContext.h"
