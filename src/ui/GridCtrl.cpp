@@ -102,20 +102,11 @@ private:
 CGridCtrl::CGridCtrl(QWidget* parent) : QTableView(parent), m_model(new CKxGridModel(this))
 {
     m_model->SetIconProvider([this](int image) { return IconOf(image); });
-    setModel(m_model);
+    m_model->AttachTo(this, 6);
     setItemDelegate(new CGridCtrlDelegate(this));
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setShowGrid(false);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    verticalHeader()->hide();
-    // Rows of one height: long lists scroll without measuring every row.
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setSectionsMovable(false);
 }
 
 CGridCtrl::~CGridCtrl() = default;

@@ -1,8 +1,23 @@
 #include "KxGridModel.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 CKxGridModel::CKxGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 CKxGridModel::~CKxGridModel() = default;
+
+void CKxGridModel::AttachTo(QTableView* view, int rowPadding)
+{
+    view->setModel(this);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setWordWrap(false);
+    view->setCornerButtonEnabled(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + rowPadding);
+    view->horizontalHeader()->setHighlightSections(false);
+}
 
 void CKxGridModel::InsertColumn(int column, const QString& title, Qt::Alignment alignment)
 {

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QTableView;
+
 class CKxGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -41,6 +43,10 @@ public:
     bool SetImage(int row, int column, int image);
 
     void SetIconProvider(std::function<QIcon(int)> provider) { m_iconOf = std::move(provider); }
+    // Shows the model in `view` the way the suite's grids look: no editing by the view's own
+    // triggers, no row headings, rows of one height (`rowPadding` over the font) so that long
+    // lists scroll without measuring every row.
+    void AttachTo(QTableView* view, int rowPadding);
 
     // --- QAbstractTableModel ----------------------------------------------------------------
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -50,17 +50,10 @@ private:
 
 CMSFlexGrid::CMSFlexGrid(QWidget* parent) : QTableView(parent), m_model(new CKxGridModel(this))
 {
-    setModel(m_model);
+    m_model->AttachTo(this, 8);
     setItemDelegate(new CFlexGridDelegate(this));
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
-    horizontalHeader()->setHighlightSections(false);
 
     m_editor = new CKxEdit(viewport());
     m_editor->setObjectName(QStringLiteral("FlexCellEdit"));

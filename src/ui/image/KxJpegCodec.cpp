@@ -46,6 +46,15 @@ void KxJpegEmitMessage(j_common_ptr cinfo, int level)
         err->truncated = true;
 }
 
+jpeg_error_mgr* KxJpegErrors(KxJpegErrorMgr* err)
+{
+    jpeg_std_error(&err->mgr);
+    err->mgr.error_exit = KxJpegErrorExit;
+    err->mgr.emit_message = KxJpegEmitMessage;
+    err->truncated = false;
+    return &err->mgr;
+}
+
 void KxJpegProgress(j_common_ptr cinfo)
 {
     if (cinfo->is_decompressor) {
@@ -119,10 +128,7 @@ bool KxDecodeJpeg(const QByteArray& data, QImage& image, QString& error)
     jpeg_decompress_struct cinfo;
     KxJpegErrorMgr err;
     KxJpegProgressMgr progress;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = KxJpegErrorExit;
-    err.mgr.emit_message = KxJpegEmitMessage;
-    err.truncated = false;
+    cinfo.err = KxJpegErrors(&err);
     jpeg_create_decompress(&cinfo);
     progress.mgr.progress_monitor = KxJpegProgress;
     cinfo.progress = &progress.mgr;
@@ -185,10 +191,7 @@ bool KxEncodeJpeg(const QImage& source, int quality, QByteArray& data, QString& 
     const QImage rgb = KxFlattenOnWhite(source);
     jpeg_compress_struct cinfo;
     KxJpegErrorMgr err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = KxJpegErrorExit;
-    err.mgr.emit_message = KxJpegEmitMessage;
-    err.truncated = false;
+    cinfo.err = KxJpegErrors(&err);
     jpeg_create_compress(&cinfo);
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
