@@ -228,26 +228,27 @@ void BM_LookupInArray(benchmark::State& state, int kind)
         state.SkipWithError("a code was not found");
 }
 
-void BM_Children(benchmark::State& state, int kind)
+// The records of a branch by match mode: the children of a group (its code is four long), the
+// leaves of a class (two long).
+void BrowseBranch(benchmark::State& state, int kind, int mode, int keyLength)
 {
     KX_BENCH_DB(kind)
     CCustomerTab t;
-    CKxTabArray children;
+    CKxTabArray rows;
     int i = 0;
     for (auto _ : state)
-        t.LoadByKey(db, 0, LeafCode(i++).left(4), &children, CKxTab::MATCH_CHILDREN, &unit, 0);
-    state.counters["children"] = children.GetSize();
+        t.LoadByKey(db, 0, LeafCode(i++).left(keyLength), &rows, mode, &unit, 0);
+    state.counters["records"] = rows.GetSize();
+}
+
+void BM_Children(benchmark::State& state, int kind)
+{
+    BrowseBranch(state, kind, CKxTab::MATCH_CHILDREN, 4);
 }
 
 void BM_LeavesOfAClass(benchmark::State& state, int kind)
 {
-    KX_BENCH_DB(kind)
-    CCustomerTab t;
-    CKxTabArray leaves;
-    int i = 0;
-    for (auto _ : state)
-        t.LoadByKey(db, 0, LeafCode(i++).left(2), &leaves, CKxTab::MATCH_LEAVES, &unit, 0);
-    state.counters["leaves"] = leaves.GetSize();
+    BrowseBranch(state, kind, CKxTab::MATCH_LEAVES, 2);
 }
 
 void BM_MnemonicSearch(benchmark::State& state, int kind)
