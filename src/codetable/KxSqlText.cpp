@@ -82,3 +82,14 @@ QString KxSqlInList(const QStringList& texts, CKxDatabase* db)
     }
     return out + u')';
 }
+
+void MakeDialectPair(QString& sql, QString& serverSql, const QString& fileCondition, const QString& serverCondition)
+{
+    serverSql = sql;
+    serverSql.replace(QStringLiteral("Mid("), QStringLiteral("SubString("));
+    const QString server = serverCondition.isEmpty() ? fileCondition : serverCondition;
+    if (!fileCondition.isEmpty())
+        sql += QStringLiteral(" And ") + fileCondition;
+    if (!server.isEmpty())
+        serverSql += QStringLiteral(" And ") + server;
+}

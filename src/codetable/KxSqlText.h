@@ -20,3 +20,7 @@ QString KxLikePrefix(const QString& prefix, CKxDatabase* db = nullptr);
 QString KxLikeContains(const QString& text, const QString& function, CKxDatabase* db = nullptr);
 // "(t1,t2,...)" of the quoted texts; "('')" for none.
 QString KxSqlInList(const QStringList& texts, CKxDatabase* db = nullptr);
+// Makes the server text of `sql` ("Mid(" becomes "SubString(") and appends the extra
+// condition of each dialect as " And ..."; an empty server condition takes the file one.
+void MakeDialectPair(QString& sql, QString& serverSql, const QString& fileCondition,
+                     const QString& serverCondition);

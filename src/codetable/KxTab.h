@@ -320,6 +320,53 @@ public:
     bool IsAuthorisedOperator(CKxDatabase* db, int variant, bool flag1 = false, bool flag2 = false,
                               const QString* operatorCode = nullptr);
 
+    // ===== Code rules and the level length ================================================
+    // 1 when the current code keeps the table's code rules; `levelLength` receives the code
+    // length of the record's level. Without a message text the first-of-level question is
+    // not asked.
+    int CheckCodeRules(CKxDatabase* db, int variant, int* levelLength, QString* message);
+    // 0 the code has its level's length, 1 change the level (confirmed or not askable),
+    // 2 declined. A differing length rolls back the innermost open transaction.
+    int AskLevelLengthChange(CKxDatabase* db, int variant, int levelLength, QString* message);
+    // Rewrites every code of the current record's level from `oldLength` to the length of the
+    // current code, here and in every referring column; `other`'s code follows in memory.
+    int ChangeLevelLength(CKxDatabase* db, int variant, int oldLength, CKxTab* other);
+
+    // ===== Code references of other tables ===============================================
+    // The where clause of the rows of `table` whose column (`columnSpec`, "[unit column:]code
+    // column[,...]") holds the current code: exactly, with its sub-codes, or (with both
+    // flags) the code and its ancestors.
+    QString BuildReferenceWhere(CKxDatabase* db, int variant, const QString& table, const QString& columnSpec,
+                                const QString& unit, bool ancestors, bool subCodes) const;
+    // Carries the change from `old`'s code to the current code into every referring table;
+    // `filter` is ";"-separated table names, "NOT ..." to leave them out. 0: a statement failed.
+    int PropagateCodeChange(CKxDatabase* db, int variant, const CKxTab& old, const QString& filter, bool subCodes);
+    // The number of referring places that use the current code or a code below it, their
+    // captions one a line; the places of `leftOut` tables are not counted.
+    int CountReferences(CKxDatabase* db, int variant, QString* captions, const QStringList& leftOut = QStringList());
+    virtual int CountCodeUse(CKxDatabase* db, int variant, QString* captions);
+    // Deletes or blanks the references to the current code and its sub-codes: in every
+    // referring table with `all`, else in those whose references go with a vanished code.
+    int ClearReferences(CKxDatabase* db, int variant, bool all);
+
+    // ===== Insert, modify, delete ========================================================
+    // The table's check of a change of `stored` into `record`; `skip`: nothing to compare.
+    virtual bool CheckBeforeModify(CKxDatabase* db, int variant, const CKxTab& stored, bool skip, CKxTab* record,
+                                   QString* message);
+    // Under the table's write lock, with the message shown when `messages`.
+    virtual int InsertItem(CKxDatabase* db, int variant, bool messages);
+    // A message text reading "Paste" on entry marks a pasted record.
+    virtual int DoInsert(CKxDatabase* db, int variant, QString* message);
+    // Loads the parent into `parent` and checks the record's unit at its position.
+    int CheckParentAndUnit(CKxDatabase* db, int variant, CKxTab& parent, QString* message);
+    // Counts the records at the current position whose own code part equals the current one.
+    void BuildDuplicateCountSql(QString& sql, CKxDatabase* db, int variant) const;
+    virtual int ModifyItem(CKxDatabase* db, int variant, const CKxTab& old, bool openingBalance, bool messages);
+    virtual int DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance, QString* message);
+    // The current record is the same before and after.
+    virtual int DeleteItem(CKxDatabase* db, int variant, bool messages);
+    virtual int DoDelete(CKxDatabase* db, int variant, QString* message);
+
 protected:
     const KxTabLayout& Layout() const;
     // The word of a message key from a table's words; empty for any other key.

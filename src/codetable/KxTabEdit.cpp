@@ -1,0 +1,559 @@
+// Inserting, modifying (moving, merging) and deleting the records of a coded table. Each
+// operation is one transaction: the row, the checks, a level-length change, the carrying of
+// the code into the referring tables and the hand-over between parent and sub-item either
+// all happen or none does. The checks run in an inner transaction of their own, which a
+// level-length change rolls back before it rewrites the level and starts over.
+
+#include "KxTab.h"
+
+#include "KxDatabase.h"
+#include "KxDw.h"
+#include "KxPrompt.h"
+#include "KxSqlText.h"
+#include "KxTabLayout.h"
+#include "KxTabState.h"
+#include "KxTransaction.h"
+
+#include <memory>
+
+namespace {
+
+bool OwnPartIsNumber(const QString& own)
+{
+    if (own.isEmpty() || own.size() > 18)
+        return false;
+    for (const QChar c : own) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+bool ApplicationHasUnits()
+{
+    return !KxTabState().Units().IsEmpty();
+}
+
+// Shows the text of an editing command: information after success, an error after failure.
+void ShowEditResult(int result, const QString& text)
+{
+    if (!text.isEmpty())
+        KxMessageBox(text, result ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONERROR);
+}
+
+} // namespace
+
+bool CKxTab::CheckBeforeModify(CKxDatabase*, int, const CKxTab&, bool, CKxTab*, QString*)
+{
+    return true;
+}
+
+// ----- Positions: parent, unit, duplicates -----------------------------------------------
+
+int CKxTab::CheckParentAndUnit(CKxDatabase* db, int variant, CKxTab& parent, QString* message)
+{
+    const KxTabLayout& l = Layout();
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = ExpandTemplateText(variant, text);
+        return 0;
+    };
+    parent.ClearValues();
+    const std::unique_ptr<CKxTab> keep(Clone());
+    if (l.parentId >= 0) {
+        if (!ParentValue().isEmpty()) {
+            CodeValue() = ParentValue();
+            if (SelectWhere(db, variant, nullptr, false, MATCH_KEY, nullptr, 0) < 1) {
+                CopyValuesFrom(*keep);
+                return refuse(QStringLiteral("##father@不存在！"));
+            }
+        } else {
+            ClearValues();
+        }
+        parent.CopyValuesFrom(*this);
+        CopyValuesFrom(*keep);
+    }
+
+    if (l.unitId < 0)
+        return 1;
+    if (!ApplicationHasUnits()) {
+        UnitValue().clear();
+        return 1;
+    }
+    // Public and private records never stand side by side under one parent.
+    const QString parentUnit = l.parentId >= 0 ? parent.UnitValue() : QString();
+    CKxTabArray siblings;
+    const std::unique_ptr<CKxTab> probe(Clone());
+    probe->SelectWhere(db, variant, &siblings, true, MATCH_KEY, &parentUnit, parentUnit.isEmpty() ? -1 : 1);
+    for (int i = 1; i < siblings.GetSize(); ++i) {
+        if (siblings[i].UnitValue().isEmpty() != siblings[i - 1].UnitValue().isEmpty()) {
+            const bool isPublic = UnitValue().isEmpty();
+            return refuse(QStringLiteral("此位置已有%1有##rds@，").arg(isPublic ? u"私" : u"公")
+                          + QStringLiteral("不能再在该位置增加%1有##rds@！").arg(isPublic ? u"公" : u"私"));
+        }
+    }
+    if (!UnitValue().isEmpty()) {
+        CKxDw unit;
+        if (unit.LoadByKeyDefault(db, UnitValue(), nullptr, MATCH_KEY, nullptr, -1) < 1)
+            return refuse(QStringLiteral("该##rds@所属单位“%1”不存在！").arg(UnitValue()));
+    }
+    return 1;
+}
+
+void CKxTab::BuildDuplicateCountSql(QString& sql, CKxDatabase* db, int variant) const
+{
+    const KxTabLayout& l = Layout();
+    const QString own = l.parentId >= 0 ? CodeValue().mid(ParentValue().size()) : CodeValue();
+    QString where;
+    // Own parts compare as numbers (01 and 1 are one code); a part that is no number is
+    // compared as it stands, so that no engine is asked to convert letters.
+    if ((l.codeFlags & CODE_LEVELS) && l.codeId / 1000 == KX_TEXT && OwnPartIsNumber(own)) {
+        const QString position = BuildWhere(0, true, MATCH_KEY, nullptr, 0, db);
+        const QString expression = l.parentId >= 0
+                                       ? QStringLiteral("Mid(%1,Len(Rtrim(%2))+1,100)").arg(l.codeColumn, l.parentColumn)
+                                       : l.codeColumn;
+        where = QStringLiteral("Where ") + position + (position.isEmpty() ? QString() : QStringLiteral(" And "))
+                + QStringLiteral("Val(%1)=%2").arg(expression).arg(own.toLongLong());
+    } else {
+        where = BuildWhere(1, false, MATCH_KEY, nullptr, 0, db);
+    }
+    sql = QStringLiteral("Select Count(*) From %1 %2").arg(GetTableName(variant), where);
+}
+
+// ----- Insert ----------------------------------------------------------------------------
+
+int CKxTab::InsertItem(CKxDatabase* db, int variant, bool messages)
+{
+    const QString operation = QStringLiteral("插入%1").arg(GetCaption(variant));
+    if (!db->LockExclusiveWrite(GetTableName(variant), operation))
+        return 0;
+    QString text;
+    const int result = DoInsert(db, variant, messages ? &text : nullptr);
+    db->UnlockExclusiveWrite();
+    if (messages)
+        ShowEditResult(result, text);
+    return result;
+}
+
+int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
+{
+    const KxTabLayout& l = Layout();
+    const bool paste = message && *message == QLatin1String("Paste");
+    if (message)
+        message->clear();
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = ExpandTemplateText(variant, text);
+        return 0;
+    };
+    if (!BeforeSave(db, variant, 1, nullptr, message))
+        return 0;
+    if (GetOperatorColumn(variant) >= 0 && !CheckRecordOperators(variant, message))
+        return 0;
+    if (!BeforeOperation(db, variant, 0, nullptr))
+        return 0;
+    // Without units every record is public; the row is written that way.
+    if (l.unitId >= 0 && !ApplicationHasUnits())
+        UnitValue().clear();
+
+    const std::unique_ptr<CKxTab> parent(CreateObject());
+    CKxTransaction whole(db);
+    if (!whole.IsActive())
+        return 0;
+    if (!db->BeginTrans())
+        return 0;
+    if (!InsertRecord(db, variant, kExecOptions)) {
+        db->Rollback();
+        return 0;
+    }
+
+    bool firstSub = false;
+    for (;;) {
+        if (NeedsExclusiveUse(variant) && !db->CheckExclusiveServer(true)) {
+            db->Rollback();
+            return 0;
+        }
+        QString countSql;
+        BuildDuplicateCountSql(countSql, db, variant);
+        const int duplicates = db->QueryInt(countSql);
+        if (duplicates != 1) {
+            db->Rollback();
+            return refuse(duplicates > 1 ? QStringLiteral("此##rds@的##code@与其它##rds@的代码重复！")
+                                         : QStringLiteral("插入##rds@失败！"));
+        }
+        if (!CheckParentAndUnit(db, variant, *parent, message)) {
+            db->Rollback();
+            return 0;
+        }
+
+        // The first record under a parent takes over what referred to the parent.
+        bool test = false;
+        if (l.parentId >= 0 && !ParentValue().isEmpty())
+            test = !(HasClassLevel(variant) && parent->ParentValue().isEmpty());
+        else
+            test = OnlyLeavesUsable(variant);
+        firstSub = test && CountWhere(db, variant, false, true, MATCH_KEY, nullptr, 1) == 1;
+        if (firstSub) {
+            const std::unique_ptr<CKxTab> heir(CreateObject());
+            heir->CopyValuesFrom(*parent);
+            if (l.unitId >= 0)
+                heir->UnitValue() = UnitValue();
+            if (l.parentId >= 0 && !ParentValue().isEmpty()
+                && !heir->CheckBeforeModify(db, variant, *parent, false, heir.get(), message)) {
+                db->Rollback();
+                return 0;
+            }
+            if (message)
+                message->clear();
+            heir->CopyValuesFrom(*parent);
+            if (l.parentId >= 0 && IsUnitRestricted() && UnitValue() != parent->UnitValue()
+                && !heir->HasParentColumn(db, variant, message)) {
+                db->Rollback();
+                return 0;
+            }
+        }
+
+        int levelLength = 0;
+        if (!CheckCodeRules(db, variant, &levelLength, paste ? nullptr : message)) {
+            db->Rollback();
+            return 0;
+        }
+        const int change = AskLevelLengthChange(db, variant, levelLength, message);
+        if (change == 0) {
+            QString reason;
+            if (!CheckBeforeModify(db, variant, *parent, true, nullptr, &reason)) {
+                db->Rollback();
+                return refuse(reason);
+            }
+            if (message)
+                message->clear();
+            if (!db->CommitTrans())
+                return 0;
+            break;
+        }
+        if (change == 2)
+            return 0;
+        if (!ChangeLevelLength(db, variant, levelLength, nullptr) || !db->BeginTrans())
+            return 0;
+        if (!InsertRecord(db, variant, kExecOptions)) {
+            db->Rollback();
+            return 0;
+        }
+    }
+
+    if (firstSub && !PropagateCodeChange(db, variant, *parent, QString(), true))
+        return 0;
+    ClearAncestorMnemonics(db, variant);
+    if (GetOperatorColumn(variant) >= 0)
+        SaveRecordOperators(db, variant);
+    if (!whole.Commit())
+        return 0;
+    if (firstSub && message) {
+        *message = ExpandTemplateText(
+            variant, l.parentId >= 0 && !ParentValue().isEmpty()
+                         ? QStringLiteral("这是本级第一##numna@##rds@，它的##father@的##imf@由它继承！")
+                         : QStringLiteral("这是第一##numna@##rds@，目前所有的##imf@归它所有！"));
+    }
+    return 1;
+}
+
+// ----- Modify, move, merge ---------------------------------------------------------------
+
+int CKxTab::ModifyItem(CKxDatabase* db, int variant, const CKxTab& old, bool openingBalance, bool messages)
+{
+    const QString operation = QStringLiteral("修改%1").arg(GetCaption(variant));
+    if (!db->LockExclusiveWrite(GetTableName(variant), operation))
+        return 0;
+    QString text;
+    const std::unique_ptr<CKxTab> stored(old.Clone());
+    const int result = DoModify(db, variant, *stored, openingBalance, messages ? &text : nullptr);
+    db->UnlockExclusiveWrite();
+    if (messages)
+        ShowEditResult(result, text);
+    return result;
+}
+
+int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance, QString* message)
+{
+    const KxTabLayout& l = Layout();
+    if (message)
+        message->clear();
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = ExpandTemplateText(variant, text);
+        return 0;
+    };
+    if (old.SelectWhere(db, variant, nullptr, false, MATCH_KEY, nullptr, 0) < 1)
+        return refuse(QStringLiteral("原##rds@已不存在！"));
+    if (!BeforeSave(db, variant, 0, &old, message))
+        return 0;
+    if (GetOperatorColumn(variant) >= 0 && !CheckRecordOperators(variant, message))
+        return 0;
+    if (!BeforeOperation(db, variant, 1, &old))
+        return 0;
+
+    const std::unique_ptr<CKxTab> newCopy(Clone());
+    const std::unique_ptr<CKxTab> oldCopy(old.Clone());
+    const std::unique_ptr<CKxTab> partner(Clone());
+    if (partner->SelectWhere(db, variant, nullptr, false, MATCH_KEY, nullptr, 0) < 1)
+        partner->ClearValues();
+    const QString newCode = CodeValue();
+    if (l.parentId >= 0 && (l.codeFlags & CODE_LEVELS) && newCode != old.CodeValue()
+        && newCode.startsWith(old.CodeValue()))
+        return refuse(QStringLiteral("%1～%2：不能从父位置往子位置移动##rds@！").arg(old.CodeValue(), newCode));
+
+    CKxTransaction whole(db);
+    if (!whole.IsActive())
+        return 0;
+    const std::unique_ptr<CKxTab> parent(CreateObject());
+    CKxTabArray holders;
+    int duplicates = 0;
+    bool firstPass = true;
+    for (;;) {
+        const QString oldCode = old.CodeValue();
+        QString sql = QStringLiteral("Update %1 Set %2=%3+Mid(%2,%4+1,100) ")
+                          .arg(GetTableName(variant), l.codeColumn, KxSqlLiteral(newCode, db))
+                          .arg(oldCode.size());
+        if (l.parentId >= 0) {
+            sql += QStringLiteral(",%1=case when %1 Like %2 then %3+Mid(%1,%4+1,100) else %5 end ")
+                       .arg(l.parentColumn, KxLikePrefix(oldCode, db), KxSqlLiteral(newCode, db))
+                       .arg(oldCode.size())
+                       .arg(KxSqlLiteral(ParentValue(), db));
+        }
+        sql += old.BuildWhere(1, false, MATCH_BRANCH, nullptr, 1, db);
+        if (!db->BeginTrans())
+            return 0;
+        if (!db->Execute(sql, QString(), kExecOptions, true)) {
+            db->Rollback();
+            return 0;
+        }
+        const int changed = db->GetRecordsAffected();
+        if (NeedsExclusiveUse(variant) && !db->CheckExclusiveServer(true)) {
+            db->Rollback();
+            return 0;
+        }
+        QString countSql;
+        BuildDuplicateCountSql(countSql, db, variant);
+        duplicates = db->QueryInt(countSql);
+        if (changed < 1 || duplicates < 1) {
+            db->Rollback();
+            return refuse(QStringLiteral("修改##rds@失败！"));
+        }
+        if (duplicates >= 2) {
+            QString text = QStringLiteral("修改后##code@与其他##rds@的##code@重复！");
+            if (!AllowMerge(db, variant, *partner, old)) {
+                db->Rollback();
+                return refuse(text);
+            }
+            if (openingBalance) {
+                db->Rollback();
+                return refuse(text + QStringLiteral("若您是想执行合并，请取消退出后，去掉“年初余额”状态，再执行合并！"));
+            }
+            text += QStringLiteral("您是要将它们合并吗？");
+            if (firstPass
+                && KxMessageBox(ExpandTemplateText(variant, text), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
+                       != IDYES) {
+                db->Rollback();
+                return 0;
+            }
+            if (l.parentId >= 0 && CountWhere(db, variant, false, false, MATCH_DESCENDANTS, nullptr, 0) > 0) {
+                db->Rollback();
+                return refuse(QStringLiteral(
+                    "合并前两##numna@##rds@中至少有一##numna@##rds@有##sub@，合并后可能会产生冲突！"));
+            }
+        }
+        if (!CheckParentAndUnit(db, variant, *parent, message)) {
+            db->Rollback();
+            return 0;
+        }
+        int levelLength = 0;
+        if (!CheckCodeRules(db, variant, &levelLength, message)) {
+            db->Rollback();
+            return 0;
+        }
+        // A move under a parent without sub-items: the parent's checks as for a first sub-item.
+        if (l.parentId >= 0 && ParentValue() != old.ParentValue()
+            && CountWhere(db, variant, false, true, MATCH_KEY, nullptr, 0) == 1) {
+            const std::unique_ptr<CKxTab> heir(CreateObject());
+            heir->CopyValuesFrom(*parent);
+            if (IsUnitRestricted())
+                heir->UnitValue() = UnitValue();
+            if (!heir->CheckBeforeModify(db, variant, *parent, false, heir.get(), message)) {
+                db->Rollback();
+                return 0;
+            }
+            if (message)
+                message->clear();
+            heir->CopyValuesFrom(*parent);
+            if (IsUnitRestricted() && UnitValue() != parent->UnitValue()
+                && !heir->HasParentColumn(db, variant, message)) {
+                db->Rollback();
+                return 0;
+            }
+        }
+        const int change = AskLevelLengthChange(db, variant, levelLength, message);
+        if (change == 2)
+            return 0;
+        if (change == 1) {
+            if (!ChangeLevelLength(db, variant, levelLength, &old))
+                return 0;
+            oldCopy->CopyValuesFrom(old);
+            firstPass = false;
+            continue;
+        }
+        holders.RemoveAll();
+        const std::unique_ptr<CKxTab> probe(Clone());
+        probe->SelectWhere(db, variant, &holders, false, MATCH_KEY, nullptr, 0);
+        CopyValuesFrom(*newCopy);
+        old.CopyValuesFrom(*oldCopy);
+        if (!CheckBeforeModify(db, variant, *parent, false, &old, message)) {
+            db->Rollback();
+            return 0;
+        }
+        if (message)
+            message->clear();
+        if (old.CodeValue() != newCode ? !db->CommitTrans() : !db->Rollback())
+            return 0;
+        break;
+    }
+
+    const bool codeChanged = old.CodeValue() != newCode;
+    if (duplicates >= 2) {
+        const QString sql = QStringLiteral("Delete From %1 %2")
+                                .arg(GetTableName(variant), BuildWhere(1, false, MATCH_KEY, nullptr, 0, db));
+        if (!db->Execute(sql, QString(), kExecOptions, true) || !InsertRecord(db, variant, kExecOptions))
+            return 0;
+    }
+    if (codeChanged && !PropagateCodeChange(db, variant, old, QString(), true))
+        return 0;
+    for (const CKxTab& holder : holders) {
+        if (!UpdateRecord(db, variant, holder, kExecOptions))
+            return 0;
+        AfterModify(db, variant, holder);
+    }
+    if (codeChanged)
+        OnCodeChanged(db, variant, old);
+    if (GetOperatorColumn(variant) >= 0)
+        SaveRecordOperators(db, variant);
+    return whole.Commit() ? 1 : 0;
+}
+
+// ----- Delete ----------------------------------------------------------------------------
+
+int CKxTab::DeleteItem(CKxDatabase* db, int variant, bool messages)
+{
+    const QString operation = QStringLiteral("删除%1").arg(GetCaption(variant));
+    if (!db->LockExclusiveWrite(GetTableName(variant), operation))
+        return 0;
+    const std::unique_ptr<CKxTab> keep(Clone());
+    QString text;
+    const int result = DoDelete(db, variant, messages ? &text : nullptr);
+    CopyValuesFrom(*keep);
+    db->UnlockExclusiveWrite();
+    if (messages)
+        ShowEditResult(result, text);
+    return result;
+}
+
+int CKxTab::DoDelete(CKxDatabase* db, int variant, QString* message)
+{
+    const KxTabLayout& l = Layout();
+    if (message)
+        message->clear();
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = ExpandTemplateText(variant, text);
+        return 0;
+    };
+    const QString gone = QStringLiteral("要删除的##rds@已经不存在了！");
+    if (SelectWhere(db, variant, nullptr, false, MATCH_KEY, nullptr, 0) < 1) {
+        refuse(gone);
+        return 1;
+    }
+    if (!BeforeOperation(db, variant, 2, nullptr))
+        return 0;
+    const std::unique_ptr<CKxTab> record(Clone());
+
+    CKxTransaction whole(db);
+    if (!whole.IsActive())
+        return 0;
+    const QString sql = QStringLiteral("Delete From %1 %2")
+                            .arg(GetTableName(variant), BuildWhere(1, false, MATCH_BRANCH, nullptr, 1, db));
+    if (!db->Execute(sql, QString(), kExecOptions, true))
+        return 0;
+    const int deleted = db->GetRecordsAffected();
+    if (NeedsExclusiveUse(variant) && !db->CheckExclusiveServer(true))
+        return 0;
+    if (deleted < 1)
+        return refuse(gone);
+
+    const bool hasParentValue = l.parentId >= 0 && !ParentValue().isEmpty();
+    bool test = false;
+    if (hasParentValue)
+        test = !(HasClassLevel(variant) && ParentValue().size() == 1);
+    else
+        test = OnlyLeavesUsable(variant);
+    const bool last = test && CountWhere(db, variant, false, true, MATCH_KEY, nullptr, 1) == 0;
+
+    QString captions;
+    const int used = CountCodeUse(db, variant, &captions);
+    const QString useText =
+        used > 0 ? QStringLiteral("该##rds@或其##sub@的##code@已在下列表中被使用，不能删除！\n%1").arg(captions)
+                 : QString();
+    const std::unique_ptr<CKxTab> parent(CreateObject());
+    if (last) {
+        if (hasParentValue) {
+            if (deleted > 1)
+                return refuse(useText);
+            parent->CodeValue() = ParentValue();
+            if (parent->SelectWhere(db, variant, nullptr, false, MATCH_KEY, nullptr, 0) < 1) {
+                CopyValuesFrom(*record);
+                return refuse(QStringLiteral("##father@不存在！"));
+            }
+            if (IsUnitRestricted() && UnitValue() != parent->UnitValue()) {
+                const std::unique_ptr<CKxTab> parentCopy(parent->Clone());
+                if (!CheckAgainstParent(db, variant, *parentCopy, message)
+                    || !parentCopy->CheckBeforeModify(db, variant, *parent, false, this, message))
+                    return 0;
+            }
+            if (message)
+                message->clear();
+        }
+    } else if (used > 0) {
+        return refuse(useText);
+    }
+    if (!CanDelete(db, variant, message))
+        return 0;
+
+    // The last record of its parent hands its references and its values to the parent.
+    const bool handOver = last && used > 0;
+    if (handOver) {
+        if (GetOperatorColumn(variant) >= 0 && !hasParentValue)
+            DeleteRecordOperators(db, variant);
+        const std::unique_ptr<CKxTab> heir(parent->Clone());
+        if (!heir->PropagateCodeChange(db, variant, *this, QString(), true))
+            return 0;
+        if (hasParentValue) {
+            const std::unique_ptr<CKxTab> values(Clone());
+            values->CodeValue() = parent->CodeValue();
+            values->ParentValue() = parent->ParentValue();
+            values->NameValue() = parent->NameValue();
+            if (l.unitId >= 0)
+                values->UnitValue() = parent->UnitValue();
+            values->OnChildDeleted(db, variant, *parent);
+            if (!values->UpdateRecord(db, variant, *parent, kExecOptions))
+                return 0;
+        }
+    }
+    if (!ClearReferences(db, variant, true))
+        return 0;
+    AfterDelete(db, variant);
+    if (!whole.Commit())
+        return 0;
+    if (handOver && message) {
+        *message = ExpandTemplateText(
+            variant, hasParentValue ? QStringLiteral("被删除的是本级最后一##numna@##rds@，它的##imf@由它的父项继承！")
+                                    : QStringLiteral("被删除的是最后一##numna@##rds@，它的##imf@以后将不再具有##rds@属性！"));
+    }
+    return 1;
+}
