@@ -33,7 +33,10 @@ public:
         bool withImages = false;
         QStringList choices;
         QList<int> images;
-        m_grid->GetCellChoices(index.row(), index.column(), withImages, choices, images);
+        // A list without choices opens nothing; an editable drop-down still takes typing.
+        if (!m_grid->GetCellChoices(index.row(), index.column(), withImages, choices, images)
+            && kind != CGridCtrl::CellCombo)
+            return nullptr;
         auto* combo = new QComboBox(parent);
         combo->setEditable(kind == CGridCtrl::CellCombo);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -291,7 +294,8 @@ bool CGridCtrl::OpenEditor(const QModelIndex& index, QEvent* cause)
     case CellListSelected: break;
     default: return false;
     }
-    if (!QAbstractItemView::edit(index, QAbstractItemView::AllEditTriggers, cause))
+    // The view answers true even when the delegate made no editor.
+    if (!QAbstractItemView::edit(index, QAbstractItemView::AllEditTriggers, cause) || !IsEditing())
         return false;
     // A list opened by the mouse drops down at once.
     if (cause && cause->type() == QEvent::MouseButtonPress) {

@@ -264,8 +264,10 @@ TEST(CGridCtrl, CellsWithoutEditorStayAsTheyAre)
 {
     CSampleGrid grid;
     Fill(grid, 2);
+    // A drop-down list whose cell has no choices opens nothing either.
+    grid.m_kinds[{0, ColName}] = CGridCtrl::CellList;
     ShowGrid(grid);
-    for (int column : {int(ColNote), int(ColCode)}) {
+    for (int column : {int(ColNote), int(ColCode), int(ColName)}) {
         SCOPED_TRACE(column);
         const QString before = grid.GetItemText(0, column);
         grid.SetCurrentCell(0, column);

@@ -171,7 +171,19 @@ TEST(KxImageCodec, OversizedAndUnknownPicturesAreRefusedBeforeReading)
     ASSERT_GT(sof, 0);
     jpeg.replace(sof + 5, 4, QByteArray("\x7F\xFF\x7F\xFF", 4));
 
-    for (const QByteArray& bytes : {png, jpeg}) {
+    // JPEG-2000 code streams whose size segment asks for 6000 x 6000 pixels, or for one tile a
+    // pixel: the decoder library would lay all of that out before reading a single pixel.
+    const auto be32 = [](quint32 v) {
+        return QByteArray(1, char(v >> 24)) + char(v >> 16) + char(v >> 8) + char(v);
+    };
+    QByteArray huge = KxTest::EncodedSample(KxImageFormat::J2k);
+    ASSERT_TRUE(huge.startsWith(QByteArray("\xFF\x4F\xFF\x51", 4)));
+    huge.replace(8, 8, be32(6000) + be32(6000));
+    QByteArray tiles = KxTest::EncodedSample(KxImageFormat::J2k);
+    tiles.replace(8, 8, be32(100) + be32(100));
+    tiles.replace(24, 8, be32(1) + be32(1));
+
+    for (const QByteArray& bytes : {png, jpeg, huge, tiles}) {
         QImage image;
         QString error;
         EXPECT_FALSE(CKxImageCodec::Decode(bytes, image, &error));

@@ -72,6 +72,36 @@ OPJ_BOOL KxJp2Seek(OPJ_OFF_T n, void* user)
 
 void KxJp2Quiet(const char*, void*) {}
 
+// OpenJPEG lays out every tile and allocates four bytes a sample while it reads the header,
+// before the size can be refused: a few hundred bytes can ask for gigabytes. The size
+// segment (SIZ) is checked here first.
+constexpr qint64 kJp2MaxTiles = 4096;
+
+enum class KxJp2Size { Allowed, TooLarge, Damaged };
+
+KxJp2Size KxJp2CheckSize(const QByteArray& data, qint64& width, qint64& height)
+{
+    const int at = int(data.indexOf(QByteArray("\xFF\x4F\xFF\x51", 4)));
+    if (at < 0 || data.size() < at + 4 + 38)
+        return KxJp2Size::Allowed; // no size segment: OpenJPEG refuses the stream itself
+    const auto* p = reinterpret_cast<const uchar*>(data.constData()) + at + 4;
+    const auto u32 = [p](int i) {
+        return qint64(p[i]) << 24 | qint64(p[i + 1]) << 16 | qint64(p[i + 2]) << 8 | qint64(p[i + 3]);
+    };
+    const qint64 xsiz = u32(4), ysiz = u32(8), xo = u32(12), yo = u32(16);
+    const qint64 xt = u32(20), yt = u32(24), xto = u32(28), yto = u32(32);
+    const qint64 components = qint64(p[36]) << 8 | p[37];
+    width = xsiz - xo;
+    height = ysiz - yo;
+    if (width <= 0 || height <= 0 || xt <= 0 || yt <= 0 || xto > xo || yto > yo || components < 1)
+        return KxJp2Size::Damaged;
+    const qint64 tiles = ((xsiz - xto + xt - 1) / xt) * ((ysiz - yto + yt - 1) / yt);
+    if (!KxImageSizeAllowed(width, height) || width * height * components > CKxImageCodec::MaxPixels
+        || tiles > kJp2MaxTiles)
+        return KxJp2Size::TooLarge;
+    return KxJp2Size::Allowed;
+}
+
 opj_stream_t* KxJp2Stream(KxJp2Memory* memory, bool input)
 {
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, input ? OPJ_TRUE : OPJ_FALSE);
@@ -163,13 +193,19 @@ bool KxJp2ToImage(const opj_image_t* img, QImage& out)
 
 bool KxDecodeJp2(const QByteArray& data, bool codestream, QImage& image, QString& error)
 {
+    qint64 width = 0;
+    qint64 height = 0;
+    const KxJp2Size size = KxJp2CheckSize(data, width, height);
+    if (size != KxJp2Size::Allowed) {
+        error = size == KxJp2Size::TooLarge ? KxTooLargeImageText(width, height)
+                                            : KxDamagedImageText(QStringLiteral("JPEG-2000"));
+        return false;
+    }
     KxJp2Memory memory{nullptr, data.constData(), OPJ_UINT64(data.size()), 0};
     opj_stream_t* stream = KxJp2Stream(&memory, true);
     opj_codec_t* codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     opj_image_t* img = nullptr;
     bool tooLarge = false;
-    qint64 width = 0;
-    qint64 height = 0;
     bool ok = stream && codec;
     if (ok) {
         KxJp2Silence(codec);
