@@ -367,6 +367,15 @@ public:
     virtual int DeleteItem(CKxDatabase* db, int variant, bool messages);
     virtual int DoDelete(CKxDatabase* db, int variant, QString* message);
 
+    // ===== Rearrangement and public/private conversion ===================================
+    // The index of the record with that code, copied into the current record; -1 for none.
+    int TakeRecordByCode(const QString& code, const CKxTabArray& records);
+    // Renumbers the sub-items of `parent` in the order the user picks; the number renumbered.
+    int RearrangeCodes(CKxDatabase* db, int variant, const QString& unit, const QString& parent);
+    // Kind 1 makes the children of `code` public, kind 2 its descendants private to every
+    // leaf unit. Records private to a unit that has sub-units are left as they are.
+    virtual bool ConvertPublicPrivate(CKxDatabase* db, int variant, const QString& code, int kind);
+
 protected:
     const KxTabLayout& Layout() const;
     // The word of a message key from a table's words; empty for any other key.

@@ -386,6 +386,91 @@ TEST_P(CodeEditTest, IncomeTaxBracketsKeepTheirOrder)
     EXPECT_TRUE(bracket.CheckBeforeModify(Db(), 0, stored, false, &bracket, &message));
 }
 
+TEST_P(CodeEditTest, RearrangementRenumbersTheSubItemsInTheChosenOrder)
+{
+    AddItems({{"01", "材料", ""}, {"0101", "C", ""}, {"0103", "D", ""}, {"0109", "E", ""}, {"02", "燃料", ""},
+              {"0201", "B", ""}, {"0202", "A", ""}});
+    Refer("VOUCHER", {"0109", "0201"});
+
+    CTestItemTab table;
+    Prompt().ExpectChoice(QStringLiteral("请选择排序要素"), 0);
+    Prompt().ExpectMessage(QStringLiteral("一共有2"), IDOK, MB_ICONINFORMATION);
+    EXPECT_EQ(table.RearrangeCodes(Db(), 0, QString(), QStringLiteral("01")), 2);
+    EXPECT_EQ(Values("TITEM", "KNO"), (QStringList{"01", "0101", "0102", "0103", "02", "0201", "0202"}));
+    EXPECT_EQ(Stored("0103").NameValue(), QStringLiteral("E"));
+    EXPECT_EQ(Values("VOUCHER", "KM"), (QStringList{"0103", "0201"}));
+
+    // By name: B holds A's target and is moved aside first.
+    Prompt().ExpectChoice(QStringLiteral("请选择排序要素"), 1);
+    Prompt().ExpectMessage(QStringLiteral("一共有2"), IDOK, MB_ICONINFORMATION);
+    EXPECT_EQ(table.RearrangeCodes(Db(), 0, QString(), QStringLiteral("02")), 2);
+    EXPECT_EQ(Stored("0201").NameValue(), QStringLiteral("A"));
+    EXPECT_EQ(Stored("0202").NameValue(), QStringLiteral("B"));
+    EXPECT_EQ(Values("VOUCHER", "KM"), (QStringList{"0103", "0202"}));
+
+    // The top level of a table with parents is not renumbered; a cancelled choice does nothing.
+    Prompt().ExpectMessage(QStringLiteral("这个位置不能执行重排"), IDOK, MB_ICONINFORMATION);
+    EXPECT_EQ(table.RearrangeCodes(Db(), 0, QString(), QString()), 0);
+    Prompt().ExpectChoice(QStringLiteral("请选择排序要素"), -1);
+    EXPECT_EQ(table.RearrangeCodes(Db(), 0, QString(), QStringLiteral("02")), 0);
+    EXPECT_EQ(Stored("0201").NameValue(), QStringLiteral("A"));
+}
+
+namespace {
+
+// An item table whose write of one private record fails.
+class CFailingItemTab : public CTestItemTab
+{
+    KX_DECLARE_TAB(CFailingItemTab)
+
+public:
+    bool InsertRecord(CKxDatabase* db, int variant, int options) override
+    {
+        if (CodeValue() == QLatin1String("0502") && UnitValue() == QLatin1String("0102"))
+            return false;
+        return CTestItemTab::InsertRecord(db, variant, options);
+    }
+};
+
+} // namespace
+
+TEST_P(CodeEditTest, PublicAndPrivateConversionKeepsRecordsOfUnitsWithSubUnits)
+{
+    AddUnits({{"01", "总部"}, {"0101", "一厂"}, {"0102", "二厂"}});
+    AddItems({{"05", "五金", ""}, {"0501", "螺丝", "0101"}, {"0501", "螺钉", "0102"}, {"0502", "垫圈", "0101"},
+              {"0503", "总部件", "01"}});
+    const auto rows = [&] {
+        QStringList lists[2];
+        Db()->QueryStringColumns(QStringLiteral("Select KNO,HDO From TITEM Where KNO Like '05%' And KNO<>'05'"),
+                                 lists, 2);
+        QStringList out;
+        for (int i = 0; i < lists[0].size(); ++i)
+            out.append(lists[0][i].trimmed() + u'/' + lists[1][i].trimmed());
+        out.sort();
+        return out;
+    };
+
+    Prompt().ExpectMessage(QStringLiteral("不一致，还要执行吗"), IDYES);
+    CTestItemTab table;
+    ASSERT_TRUE(table.ConvertPublicPrivate(Db(), 0, QStringLiteral("05"), 1));
+    EXPECT_EQ(rows(), (QStringList{"0501/", "0502/", "0503/01"}));
+    EXPECT_EQ(Stored("0501").NameValue(), QStringLiteral("螺丝"));
+
+    // A write that fails halfway leaves the branch as it was.
+    const QStringList before = Snapshot();
+    CFailingItemTab failing;
+    EXPECT_FALSE(failing.ConvertPublicPrivate(Db(), 0, QStringLiteral("05"), 2));
+    EXPECT_EQ(Snapshot(), before);
+
+    ASSERT_TRUE(table.ConvertPublicPrivate(Db(), 0, QStringLiteral("05"), 2));
+    EXPECT_EQ(rows(), (QStringList{"0501/0101", "0501/0102", "0502/0101", "0502/0102", "0503/01"}));
+
+    // Below a private record nothing is converted.
+    KxContext().SetUnitCode(QStringLiteral("0101"));
+    Prompt().ExpectMessage(QStringLiteral("应为公有"), IDOK, MB_ICONSTOP);
+    EXPECT_FALSE(table.ConvertPublicPrivate(Db(), 0, QStringLiteral("0501"), 1));
+}
+
 KX_INSTANTIATE_BACKENDS(CodeEditTest);
 
 TEST(IncomeTax, DefaultBracketsOnSeveralSalaries)
