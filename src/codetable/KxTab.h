@@ -357,6 +357,8 @@ public:
     virtual int InsertItem(CKxDatabase* db, int variant, bool messages);
     // A message text reading "Paste" on entry marks a pasted record.
     virtual int DoInsert(CKxDatabase* db, int variant, QString* message);
+    // Decides the unit of a record added under `parent` (empty for the top level).
+    virtual int CheckInsertPosition(CKxDatabase* db, int variant, const CKxTab& parent, QString* message);
     // Loads the parent into `parent` and checks the record's unit at its position.
     int CheckParentAndUnit(CKxDatabase* db, int variant, CKxTab& parent, QString* message);
     // Counts the records at the current position whose own code part equals the current one.
@@ -376,6 +378,21 @@ public:
     // leaf unit. Records private to a unit that has sub-units are left as they are.
     virtual bool ConvertPublicPrivate(CKxDatabase* db, int variant, const QString& code, int kind);
 
+    // ===== Rows of an imported text file ==================================================
+    // Stores the text into the column, converted; FALSE after a message when it is no number
+    // for a number column.
+    virtual bool SetColumnText(CKxDatabase* db, int variant, int row, const QString& caption, int id,
+                               const QString& text, void* extra);
+    // The mapped fields (mapping: the file column of each caption, -1 none) into the record,
+    // the code column left out; FALSE at the first refusal.
+    virtual bool SetImportedValues(CKxDatabase* db, int variant, int row, const QStringList& captions,
+                                   const QList<int>& ids, const QList<int>& mapping, const QStringList& fields,
+                                   void* extra, int option);
+    // The mapped fields, then the insert; FALSE when the record was not inserted.
+    virtual bool ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,
+                            const QList<int>& ids, const QList<int>& mapping, const QStringList& fields, void* extra,
+                            int option);
+
 protected:
     const KxTabLayout& Layout() const;
     // The word of a message key from a table's words; empty for any other key.
@@ -393,6 +410,7 @@ private:
     QString ExactCondition(const QString* unit, CKxDatabase* db) const;
     QString ValueListText(CKxDatabase* db, QStringList* names, bool forUpdate);
     bool CodeExistsAnywhere(CKxDatabase* db, int variant) const;
+    bool CodeTooWide() const;
     void GetColumnDefsOf(int group, QStringList& defs) const;
     QString FreeCodeAfter(CKxDatabase* db, int variant, const QString& parent, int width, int first,
                           int candidate) const;

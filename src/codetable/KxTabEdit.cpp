@@ -8,11 +8,13 @@
 
 #include "KxDatabase.h"
 #include "KxDw.h"
+#include "KxGbk.h"
 #include "KxPrompt.h"
 #include "KxSqlText.h"
 #include "KxTabLayout.h"
 #include "KxTabState.h"
 #include "KxTransaction.h"
+#include "KxUnitServices.h"
 
 #include <memory>
 
@@ -42,6 +44,13 @@ void ShowEditResult(int result, const QString& text)
 }
 
 } // namespace
+
+bool CKxTab::CodeTooWide() const
+{
+    const KxTabLayout& l = Layout();
+    return l.codeId / 1000 == KX_TEXT && l.codeId >= 0 && GetColumnSize(l.codeId) > 0
+           && GbkLength(CodeValue()) > GetColumnSize(l.codeId);
+}
 
 bool CKxTab::CheckBeforeModify(CKxDatabase*, int, const CKxTab&, bool, CKxTab*, QString*)
 {
@@ -100,6 +109,81 @@ int CKxTab::CheckParentAndUnit(CKxDatabase* db, int variant, CKxTab& parent, QSt
     return 1;
 }
 
+int CKxTab::CheckInsertPosition(CKxDatabase* db, int variant, const CKxTab& parent, QString* message)
+{
+    const KxTabLayout& l = Layout();
+    if (l.unitId < 0)
+        return 1;
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = ExpandTemplateText(variant, text);
+        return 0;
+    };
+    const QString current = GetCurrentUnitCode();
+    const QString leafOnly = QStringLiteral("此位置只能增加私有##rds@，但当前单位不是一个末级单位！");
+    QString unit;
+    if (!AllowsPublicRecords(variant)) {
+        if (!CheckCurrentUnitIsLeaf(nullptr))
+            return refuse(leafOnly);
+        unit = current;
+    }
+    if (l.parentId >= 0)
+        unit = parent.UnitValue();
+    const bool hasUnits = ApplicationHasUnits();
+    if (!hasUnits)
+        unit.clear();
+    if (unit.isEmpty() && hasUnits) {
+        const bool allUnits = CheckUnitAccess(QString(), false);
+        const QString parentUnit = parent.UnitValue();
+        CKxTabArray siblings;
+        const std::unique_ptr<CKxTab> probe(CreateObject());
+        if (l.parentId >= 0)
+            probe->ParentValue() = parent.CodeValue();
+        probe->SelectWhere(db, variant, &siblings, true, MATCH_KEY, &parentUnit, parentUnit.isEmpty() ? -1 : 1);
+        int kind = 0; // 1 public, 2 private
+        for (int i = 0; i < siblings.GetSize(); ++i) {
+            const int k = siblings[i].UnitValue().isEmpty() ? 1 : 2;
+            if (kind && k != kind)
+                return refuse(QStringLiteral("此位置公、私有##rds@混杂，不能再在此位置增加科目。"));
+            kind = k;
+        }
+        QString reason;
+        const std::unique_ptr<CKxTab> parentCopy(parent.Clone());
+        if (!CodeValue().isEmpty() && !parentCopy->CanConvert(db, variant, &reason)) {
+            if (!allUnits)
+                return refuse(reason);
+            unit.clear();
+        } else if (kind == 1) {
+            if (!allUnits)
+                return refuse(QStringLiteral("此位置只能增加公有##rds@，你没有全部子单位的")
+                              + QStringLiteral("数据操作权，不能在此增加公有##rds@！"));
+            unit.clear();
+        } else if (kind == 2) {
+            if (!CheckCurrentUnitIsLeaf(nullptr))
+                return refuse(leafOnly);
+            unit = current;
+        } else if ((l.parentId < 0 || ParentValue().isEmpty()) && HasClassLevel(variant)) {
+            if (!allUnits)
+                return refuse(QStringLiteral("##rds@的大类只能是公有的。") + QStringLiteral("但您却没有全部单位的数据操作权！"));
+            unit.clear();
+        } else if (CheckCurrentUnitIsLeaf(nullptr)) {
+            unit = current;
+            if (allUnits
+                && KxMessageBox(ExpandTemplateText(variant, QStringLiteral("此##rds@是公有##rds@吗？")),
+                                MB_YESNOCANCEL | MB_ICONQUESTION)
+                       == IDYES)
+                unit.clear();
+        } else {
+            if (!allUnits)
+                return refuse(QStringLiteral("当前单位不是一个末级单位，故此处只能增加公用##rds@。")
+                              + QStringLiteral("但您却没有全部单位的数据操作权！"));
+            unit.clear();
+        }
+    }
+    UnitValue() = unit;
+    return 1;
+}
+
 void CKxTab::BuildDuplicateCountSql(QString& sql, CKxDatabase* db, int variant) const
 {
     const KxTabLayout& l = Layout();
@@ -146,6 +230,9 @@ int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
             *message = ExpandTemplateText(variant, text);
         return 0;
     };
+    // A code wider than its column would be stored cut short, as another code.
+    if (CodeTooWide())
+        return refuse(QStringLiteral("##code@长度太长！"));
     if (!BeforeSave(db, variant, 1, nullptr, message))
         return 0;
     if (GetOperatorColumn(variant) >= 0 && !CheckRecordOperators(variant, message))
@@ -285,6 +372,8 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
     };
     if (old.SelectWhere(db, variant, nullptr, false, MATCH_KEY, nullptr, 0) < 1)
         return refuse(QStringLiteral("原##rds@已不存在！"));
+    if (CodeTooWide())
+        return refuse(QStringLiteral("##code@长度太长！"));
     if (!BeforeSave(db, variant, 0, &old, message))
         return 0;
     if (GetOperatorColumn(variant) >= 0 && !CheckRecordOperators(variant, message))

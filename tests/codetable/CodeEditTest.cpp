@@ -7,6 +7,7 @@
 
 #include "KxDataType.h"
 #include "KxIncomTax.h"
+#include "KxTextImport.h"
 
 namespace {
 
@@ -509,4 +510,101 @@ TEST(IncomeTax, RatesAndStartAmountsOfABracket)
         EXPECT_EQ(bracket.BeforeSave(nullptr, 0, 1, nullptr, &message), !*c.refusal) << c.start << " " << c.rate;
         EXPECT_EQ(message, QString::fromUtf8(c.refusal));
     }
+}
+
+class CodeImportTest : public CodeEditTest
+{
+protected:
+    // Reads the rows and maps the file columns to the captions named.
+    void Load(CKxTextImport& import, CTestItemTab& working, const QString& text, const QStringList& headings)
+    {
+        ASSERT_TRUE(import.FillCaptions(Db(), working, 0, 0));
+        for (const QString& h : headings)
+            ASSERT_TRUE(h.isEmpty() || import.m_captions.contains(h)) << h.toStdString();
+        ASSERT_TRUE(import.ParseText(text));
+        ASSERT_TRUE(import.CheckMapping(headings));
+    }
+};
+
+TEST_P(CodeImportTest, GeneratedCodesFollowTheNextFreeNumber)
+{
+    AddItems({{"02", "燃料", ""}, {"0207", "煤", ""}});
+    CKxTextImport import;
+    CTestItemTab working;
+    working.ParentValue() = QStringLiteral("02");
+    Load(import, working, QStringLiteral("  油\r\n\n气 \r\n柴\n"), {QStringLiteral("名称")});
+    Prompt().ExpectMessage(QStringLiteral("系统将重新自动编制"), IDYES);
+    ASSERT_TRUE(import.Import(Db(), working, 0, 0, {}));
+    EXPECT_EQ(working.CodeValue(), QStringLiteral("0208;0209;0210"));
+    EXPECT_EQ(Stored("0210").NameValue(), QStringLiteral("柴"));
+    EXPECT_EQ(Stored("0210").ParentValue(), QStringLiteral("02"));
+    EXPECT_EQ(import.FailedCount(), 0);
+}
+
+TEST_P(CodeImportTest, FileCodesReplaceThePositionAndPutUsedRecordsBack)
+{
+    AddItems({{"05", "五金", ""}, {"0501", "A", ""}, {"050103", "B", ""}});
+    Refer("VOUCHER", {"050103"});
+    CKxTextImport import;
+    CTestItemTab working;
+    working.ParentValue() = QStringLiteral("05");
+    Load(import, working, QStringLiteral("01\tA\n0101\tC\n0103\tB\n"), {QStringLiteral("代码"), QStringLiteral("名称")});
+    Prompt().ExpectMessage(QStringLiteral("使用文件件中提供的"), IDYES);
+    ASSERT_TRUE(import.Import(Db(), working, 0, 0, {}));
+    EXPECT_EQ(working.CodeValue(), QStringLiteral("0501;050101;050103"));
+    EXPECT_EQ(Values("TITEM", "KNO"), (QStringList{"05", "0501", "050101", "050103"}));
+    EXPECT_EQ(Stored("050101").ParentValue(), QStringLiteral("0501"));
+    EXPECT_EQ(Stored("050101").NameValue(), QStringLiteral("C"));
+    // The used record came back to its place, and its references with it.
+    EXPECT_EQ(Stored("050103").NameValue(), QStringLiteral("B"));
+    EXPECT_EQ(Values("VOUCHER", "KM"), QStringList{"050103"});
+}
+
+TEST_P(CodeImportTest, RowsThatFailAreCountedAndNotReportedAsImported)
+{
+    AddItems({{"07", "杂项", ""}});
+    CKxTextImport import;
+    CTestItemTab working;
+    working.ParentValue() = QStringLiteral("07");
+    Load(import, working, QStringLiteral("01\tX\n0112345678901234567890\tY\n02\tZ\n"),
+         {QStringLiteral("代码"), QStringLiteral("名称")});
+    Prompt().ExpectMessage(QStringLiteral("使用文件件中提供的"), IDYES);
+    Prompt().ExpectMessage(QStringLiteral("有1行未能导入"), IDOK, MB_ICONERROR);
+    ASSERT_TRUE(import.Import(Db(), working, 0, 0, {}));
+    EXPECT_EQ(import.FailedCount(), 1);
+    EXPECT_EQ(working.CodeValue(), QStringLiteral("0701;0702"));
+    EXPECT_EQ(Values("TITEM", "KNO"), (QStringList{"07", "0701", "0702"}));
+}
+
+TEST_P(CodeImportTest, FileProblemsAndMappingMistakesStopBeforeAnythingIsWritten)
+{
+    CKxTextImport import;
+    CTestItemTab working;
+    ASSERT_TRUE(import.FillCaptions(Db(), working, 0, 0));
+    Prompt().ExpectMessage(QStringLiteral("字段数不正确！\na\tb\tc"), IDOK, MB_ICONERROR);
+    EXPECT_FALSE(import.ParseText(QStringLiteral("a\tb\na\tb\tc\n")));
+    Prompt().ExpectMessage(QStringLiteral("资源文件是空文档！"), IDOK, MB_ICONERROR);
+    EXPECT_FALSE(import.ParseText(QStringLiteral(" \r\n\n")));
+
+    // A first column of digits maps to the first caption, else the mapping starts one later.
+    ASSERT_TRUE(import.ParseText(QStringLiteral("01\tx\n02\ty\n")));
+    EXPECT_EQ(import.DefaultHeadings(), (QStringList{import.m_captions.at(0), import.m_captions.at(1)}));
+    ASSERT_TRUE(import.ParseText(QStringLiteral("a\tx\n02\ty\n")));
+    EXPECT_EQ(import.DefaultHeadings(), (QStringList{import.m_captions.at(1), import.m_captions.value(2)}));
+
+    Prompt().ExpectMessage(QStringLiteral("被重复选择"), IDOK, MB_ICONERROR);
+    EXPECT_FALSE(import.CheckMapping({QStringLiteral("名称"), QStringLiteral("名称")}));
+    Prompt().ExpectMessage(QStringLiteral("不是所需的栏"), IDOK, MB_ICONERROR);
+    EXPECT_FALSE(import.CheckMapping({QStringLiteral("名称"), QStringLiteral("无此栏")}));
+    Prompt().ExpectMessage(QStringLiteral("有未选择栏，继续吗？"), IDNO);
+    EXPECT_FALSE(import.CheckMapping({QStringLiteral("名称"), QString()}));
+}
+
+KX_INSTANTIATE_BACKENDS(CodeImportTest);
+
+TEST(TextImport, ParentsOfAFileCodeList)
+{
+    EXPECT_EQ(CKxTextImport::ComputeParents({"1", "11", "12", "2"}), (QStringList{"", "1", "1", ""}));
+    EXPECT_EQ(CKxTextImport::ComputeParents({"01", "0101", "010101", "0102", "02"}),
+              (QStringList{"", "01", "0101", "01", ""}));
 }
