@@ -1,7 +1,5 @@
 #include "KxArchive.h"
 
-#include "KxGbk.h"
-
 #include <QIODevice>
 #include <QtEndian>
 
@@ -12,6 +10,8 @@ CKxArchive::CKxArchive(QIODevice* device, Mode mode) : m_device(device), m_mode(
     m_buffer.reserve(kBufferSize);
     if (!device)
         m_ok = false;
+    else if (mode == Load)
+        m_deviceSize = device->size();
 }
 
 CKxArchive::~CKxArchive()
@@ -84,7 +84,7 @@ void CKxArchive::WriteDouble(double value)
 
 void CKxArchive::WriteText(const QString& text)
 {
-    const QByteArray gbk = ToGbk(text);
+    const QByteArray gbk = m_encoder.encode(text);
     const QByteArray prefix = EncodeLength(quint32(gbk.size()));
     Put(prefix.constData(), prefix.size());
     Put(gbk.constData(), gbk.size());
@@ -98,7 +98,7 @@ void CKxArchive::WriteBlock(const QByteArray& data)
 
 qint64 CKxArchive::Remaining() const
 {
-    return (m_buffer.size() - m_pos) + (m_device->size() - m_device->pos());
+    return (m_buffer.size() - m_pos) + (m_deviceSize - m_device->pos());
 }
 
 bool CKxArchive::Take(char* data, qint64 size)
@@ -169,7 +169,8 @@ QString CKxArchive::ReadText()
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
     if (!Take(bytes.data(), length))
         return QString();
-    return FromGbk(bytes);
+    m_decoder.resetState();
+    return m_decoder.decode(bytes);
 }
 
 QByteArray CKxArchive::ReadBlock()

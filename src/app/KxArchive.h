@@ -10,6 +10,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 class QIODevice;
 
@@ -58,4 +60,8 @@ private:
     bool m_ok = true;
     QByteArray m_buffer;
     int m_pos = 0; // next byte to read from the buffer
+    qint64 m_deviceSize = 0; // what there is to read, taken once
+    // One converter for all the archive's texts.
+    QStringEncoder m_encoder{"GB18030"};
+    QStringDecoder m_decoder{"GB18030"};
 };

@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <filesystem>
 #include <memory>
@@ -357,13 +358,17 @@ bool CKxMDBBak::RestoreIntoNewDatabase(CKxArchive& ar, int tableCount)
     const int kind = live->GetType();
     const CKxConnectInfo info = live->GetConnectInfo();
     const QString liveName = live->GetDatabaseName(true);
-    const QString stagingName = liveName + (kind == 0 ? QStringLiteral(".restore") : QStringLiteral("_restore"));
     const QString failedText = QString::fromUtf8("重新创建当前年度数据文件失败！");
 
-    CKxDatabase staging(kind);
-    if (staging.DatabaseExists(stagingName, info))
-        staging.DropDatabase(stagingName, info);
-    if (!staging.CreateDatabase(stagingName, info)) {
+    // The archive is read into a data file of its own: beside the data file it replaces, or
+    // for a server database in a temporary folder, from where the server takes it in bulk.
+    QTemporaryDir serverStaging;
+    const QString stagingName = kind == 0 ? liveName + QStringLiteral(".restore")
+                                          : serverStaging.filePath(liveName + QStringLiteral(".vuz"));
+    CKxDatabase staging(0);
+    if (kind == 0 && QFileInfo::exists(stagingName))
+        staging.DropDatabase(stagingName);
+    if ((kind != 0 && !serverStaging.isValid()) || !staging.CreateDatabase(stagingName)) {
         KxMessageBox(failedText, MB_OK | MB_ICONHAND);
         return false;
     }
@@ -377,8 +382,7 @@ bool CKxMDBBak::RestoreIntoNewDatabase(CKxArchive& ar, int tableCount)
     else
         staging.Rollback();
     if (!ok) {
-        staging.Close();
-        staging.DropDatabase(stagingName, info);
+        staging.DropDatabase(stagingName);
         return false;
     }
 
@@ -391,19 +395,17 @@ bool CKxMDBBak::RestoreIntoNewDatabase(CKxArchive& ar, int tableCount)
                                 std::filesystem::path(liveName.toStdString()), ec);
         const bool reopened = live->Open(liveName, info);
         if (ec || !reopened) {
-            KxMessageBox(failedText, MB_OK | MB_ICONHAND);
             if (ec)
-                staging.DropDatabase(stagingName, info);
+                staging.DropDatabase(stagingName);
+            KxMessageBox(failedText, MB_OK | MB_ICONHAND);
             return false;
         }
     } else {
-        // A server database cannot be renamed under its users: the verified copy fills the
-        // data file anew, in one transaction.
+        // A server database cannot be renamed under its users: it is made anew and filled
+        // from the complete copy, in one transaction.
         if (!live->RecreateDatabase(info)) {
             if (!live->IsOpen())
                 live->Open(liveName, info);
-            staging.Close();
-            staging.DropDatabase(stagingName, info);
             KxMessageBox(failedText, MB_OK | MB_ICONHAND);
             return false;
         }
@@ -415,15 +417,16 @@ bool CKxMDBBak::RestoreIntoNewDatabase(CKxArchive& ar, int tableCount)
         for (const QString& table : std::as_const(tables)) {
             if (!copied)
                 break;
+            if (!live->TableExists(table))
+                continue;
             copied = live->Execute(QStringLiteral("Delete From ") + table) && CopyDatabaseTable(&staging, live, table, QString());
         }
         copied = copied && tx.Commit();
         staging.Close();
         if (!copied) {
-            KxMessageBox(failedText + FormatString("\n已读出的数据保存在：%s", stagingName), MB_OK | MB_ICONHAND);
+            KxMessageBox(failedText, MB_OK | MB_ICONHAND);
             return false;
         }
-        staging.DropDatabase(stagingName, info);
     }
     // Lock rows of the archive belong to sessions that are gone.
     live->UnlockExclusiveWrite();

@@ -13,15 +13,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QString Y(int year)
+static QString Y(int year)
 {
     return QString::number(year);
 }
 
 // Months that close on the 25th: month 1 runs from 26 December of the year before.
-QStringList TwentyFifthDates(int year)
+static QStringList TwentyFifthDates(int year)
 {
     QStringList dates;
     for (int m = 1; m <= 12; ++m)
@@ -31,7 +29,7 @@ QStringList TwentyFifthDates(int year)
     return dates;
 }
 
-QStringList CalendarDates(int year)
+static QStringList CalendarDates(int year)
 {
     QStringList dates;
     for (int m = 1; m <= 12; ++m)
@@ -65,7 +63,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_P(PeriodsTest, CalendarYearsStoreNothingAndTwentyFifthClosingStoresEveryMonth)
 {
@@ -210,8 +207,6 @@ TEST(FindMonthOfDate, TheYearOfTheCodeIsTheAccountingYearOfTheDates)
     }
 }
 
-namespace {
-
 // The ledger's descriptor as far as its months are concerned.
 class CMonthModule : public CKxDataType
 {
@@ -237,7 +232,6 @@ public:
     int refused = -1;
 };
 
-} // namespace
 
 TEST_P(PeriodsTest, ChangingAMonthMovesItsNeighboursAndAsksTheModule)
 {

@@ -81,8 +81,6 @@ TEST(KxArchive, ALengthBeyondTheFileIsRefusedWithoutReadingIt)
     EXPECT_FALSE(blocks.IsOk());
 }
 
-namespace {
-
 // A module with one table of every kind of value.
 class CDataModule : public CKxDataType
 {
@@ -157,7 +155,6 @@ protected:
     CDataModule m_module;
 };
 
-} // namespace
 
 TEST_P(BackupArchiveTest, ABackupRestoresEveryTablesRows)
 {
@@ -210,10 +207,9 @@ TEST_P(BackupArchiveTest, ATruncatedArchiveIsRefusedAndTheDataStay)
     prompt.Verify();
     ASSERT_TRUE(Db()->IsOpen());
     EXPECT_EQ(Dump(), spoilt);
-    CKxDatabase probe(Kind());
-    EXPECT_FALSE(probe.DatabaseExists(Db()->GetDatabaseName() + (IsServer() ? QStringLiteral("_restore")
-                                                                            : QStringLiteral(".restore")),
-                                      Db()->GetConnectInfo()));
+    if (!IsServer()) {
+        EXPECT_FALSE(QFile::exists(Db()->GetDatabaseName() + QStringLiteral(".restore")));
+    }
 
     // A file without the signature is not even recognised.
     const QString other = KxTest::TempPath(QStringLiteral("other.bak"));

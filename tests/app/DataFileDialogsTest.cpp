@@ -93,13 +93,10 @@ TEST(NewDataFileDlg, ProposesTheYearAfterTheBooksLastAndOffersExamplesOnlyToANew
     EXPECT_FALSE(QFile::exists(empty + QStringLiteral("/1899.vuz")));
 }
 
-namespace {
-
 class SqlUserDlgTest : public KxDbTest
 {
 };
 
-} // namespace
 
 TEST_P(SqlUserDlgTest, TheParametersAreProvedByConnectingFirst)
 {

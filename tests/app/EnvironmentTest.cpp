@@ -17,9 +17,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
-
-QString Setting(const QString& name, const QString& subkey = QString())
+static QString Setting(const QString& name, const QString& subkey = QString())
 {
     QString value;
     if (!CRegistryKey::GetString(HKEY_CURRENT_USER, GetAppRegistryKey() + subkey, name, value))
@@ -27,12 +25,11 @@ QString Setting(const QString& name, const QString& subkey = QString())
     return value;
 }
 
-void SetSetting(const QString& name, const QString& value, const QString& subkey = QString())
+static void SetSetting(const QString& name, const QString& value, const QString& subkey = QString())
 {
     ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, GetAppRegistryKey() + subkey, name, value));
 }
 
-} // namespace
 
 TEST(EnvironmentSettings, AFirstStartReadsNothingAndKeepsTheDefaults)
 {
@@ -160,8 +157,6 @@ TEST(EnvironmentSettings, TheDefaultScheduleLeavesNoValues)
         EXPECT_EQ(Setting(QLatin1String(name)), QStringLiteral("<none>")) << name;
 }
 
-namespace {
-
 class BackupScheduleTest : public AppDbTest
 {
 protected:
@@ -192,12 +187,11 @@ protected:
     QString m_folder;
 };
 
-QDateTime At(int y, int m, int d)
+static QDateTime At(int y, int m, int d)
 {
     return QDateTime(QDate(y, m, d), QTime(14, 30, 5));
 }
 
-} // namespace
 
 TEST_P(BackupScheduleTest, ScheduledBackupsRunWhenDueAndAreNamedAfterBookMomentAndYear)
 {
@@ -283,8 +277,6 @@ TEST_P(BackupScheduleTest, BeforeAnOperationBothCopiesAreMadeOrTheUserDecides)
 
 KX_INSTANTIATE_BACKENDS(BackupScheduleTest);
 
-namespace {
-
 class OperatorTest : public AppDbTest
 {
 protected:
@@ -300,7 +292,6 @@ protected:
     }
 };
 
-} // namespace
 
 TEST_P(OperatorTest, TheOperatorsRightsAndWithheldItemsAreLoaded)
 {

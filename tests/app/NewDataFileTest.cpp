@@ -16,8 +16,6 @@
 #include <QFile>
 #include <QRandomGenerator>
 
-namespace {
-
 // A module whose checks and carrying a test decides.
 class CCarryModule : public CKxDataType
 {
@@ -119,7 +117,6 @@ protected:
     QStringList m_prompts;
 };
 
-} // namespace
 
 TEST_P(NewDataFileTest, TheYearAfterTheNewestFileIsProposedAndExamplesOnlyForAFirstYear)
 {

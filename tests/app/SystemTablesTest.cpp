@@ -14,8 +14,6 @@
 
 #include <algorithm>
 
-namespace {
-
 // A module with two rights, to see that the new operators hold every right.
 class CRightsModule : public CKxDataType
 {
@@ -80,7 +78,6 @@ protected:
     CRightsModule m_rights;
 };
 
-} // namespace
 
 TEST_P(SystemTablesTest, ANewFirstYearFileHoldsExactlyTheSystemTablesAndRows)
 {
