@@ -48,10 +48,16 @@ protected:
     }
 };
 
-TEST_P(EngineFunctionsTest, FileEngineHasTheDesktopFunctions)
+// The desktop functions are the file engine's; the support schema is the server engine's.
+class FileEngineFunctionsTest : public EngineFunctionsTest
 {
-    if (IsServer())
-        GTEST_SKIP() << "the desktop functions are the file engine's";
+};
+class ServerEngineFunctionsTest : public EngineFunctionsTest
+{
+};
+
+TEST_P(FileEngineFunctionsTest, HasTheDesktopFunctions)
+{
     const NumberCase numbers[] = {
         {"Val(' 1 2')", 12}, {"Val('12abc')", 12}, {"Val('-3.5e1x')", -35}, {"Val('abc')", 0}, {"Val('&H1F')", 31},
         {"Int(-2.5)", -3},   {"Int(2.5)", 2},      {"Fix(-2.5)", -2},       {"CInt(2.5)", 2},  {"CInt(3.5)", 4},
@@ -71,10 +77,8 @@ TEST_P(EngineFunctionsTest, FileEngineHasTheDesktopFunctions)
     EXPECT_FALSE(Db()->Execute(QStringLiteral("Update KxOne Set NA=Mid(NA,0,1)"), QString(), 128, false));
 }
 
-TEST_P(EngineFunctionsTest, ServerEngineHasTheServerFunctions)
+TEST_P(ServerEngineFunctionsTest, HasTheServerFunctions)
 {
-    if (!IsServer())
-        GTEST_SKIP() << "the support schema is the server engine's";
     const NumberCase numbers[] = {
         {"Cast('12' As Int)", 12}, {"Cast(2.7 As Int)", 2}, {"Cast(-2.7 As INT)", -2}, {"Cast(MY As Int)", 2},
         {"Val(' 1 2')", 12},       {"Len(NA)", 4},          {"Len('ab  ')", 2},        {"Int(-2.5)", -3},
@@ -107,3 +111,5 @@ TEST_P(EngineFunctionsTest, LikeMatchesBackslashesLiterally)
 }
 
 KX_INSTANTIATE_BACKENDS(EngineFunctionsTest);
+KX_INSTANTIATE_FILE_BACKEND(FileEngineFunctionsTest);
+KX_INSTANTIATE_SERVER_BACKENDS(ServerEngineFunctionsTest);

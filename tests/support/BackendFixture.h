@@ -63,3 +63,8 @@ private:
 
 #define KX_INSTANTIATE_BACKENDS(Suite) \
     INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(0, 1, 2), KxBackendTest::KindName)
+// For behaviour that only one side has: the file kind, or the two server kinds.
+#define KX_INSTANTIATE_FILE_BACKEND(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(0), KxBackendTest::KindName)
+#define KX_INSTANTIATE_SERVER_BACKENDS(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(1, 2), KxBackendTest::KindName)
