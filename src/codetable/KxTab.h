@@ -374,6 +374,13 @@ public:
     int TakeRecordByCode(const QString& code, const CKxTabArray& records);
     // Renumbers the sub-items of `parent` in the order the user picks; the number renumbered.
     int RearrangeCodes(CKxDatabase* db, int variant, const QString& unit, const QString& parent);
+    // Inserts copies of the clipboard's records (or, cut in the same file, moves them) under
+    // the current record's parent. The clipboard: [key values,] source unit, source variant,
+    // source parent code, then the own part of each record. Returns the number of records
+    // reached (0 when the paste stopped before them); the current record's code then holds
+    // the new codes joined by ";".
+    virtual int PasteItem(QStringList clipboard, bool cut, bool sameFile, CKxDatabase* db, int variant,
+                          CKxDatabase* source);
     // Kind 1 makes the children of `code` public, kind 2 its descendants private to every
     // leaf unit. Records private to a unit that has sub-units are left as they are.
     virtual bool ConvertPublicPrivate(CKxDatabase* db, int variant, const QString& code, int kind);

@@ -419,7 +419,7 @@ TEST_P(CodeEditTest, RearrangementRenumbersTheSubItemsInTheChosenOrder)
 
 namespace {
 
-// An item table whose write of one private record fails.
+// An item table whose write of the record 0502 fails.
 class CFailingItemTab : public CTestItemTab
 {
     KX_DECLARE_TAB(CFailingItemTab)
@@ -427,7 +427,7 @@ class CFailingItemTab : public CTestItemTab
 public:
     bool InsertRecord(CKxDatabase* db, int variant, int options) override
     {
-        if (CodeValue() == QLatin1String("0502") && UnitValue() == QLatin1String("0102"))
+        if (CodeValue() == QLatin1String("0502"))
             return false;
         return CTestItemTab::InsertRecord(db, variant, options);
     }
@@ -470,6 +470,59 @@ TEST_P(CodeEditTest, PublicAndPrivateConversionKeepsRecordsOfUnitsWithSubUnits)
     KxContext().SetUnitCode(QStringLiteral("0101"));
     Prompt().ExpectMessage(QStringLiteral("应为公有"), IDOK, MB_ICONSTOP);
     EXPECT_FALSE(table.ConvertPublicPrivate(Db(), 0, QStringLiteral("0501"), 1));
+}
+
+TEST_P(CodeEditTest, PasteCopiesUnderAnotherParentAndMovesWhenCut)
+{
+    AddItems({{"01", "材料", ""}, {"0102", "木材", ""}, {"010201", "松木", ""}, {"02", "燃料", ""}, {"03", "备件", ""},
+              {"0301", "轴承", ""}});
+    Refer("VOUCHER", {"0102", "02"});
+    CTestItemTab working;
+
+    // A copy under 03: the branch with its sub-item.
+    working.ParentValue() = QStringLiteral("03");
+    EXPECT_EQ(working.PasteItem({"", "0", "01", "02"}, false, true, Db(), 0, Db()), 1);
+    EXPECT_EQ(working.CodeValue(), QStringLiteral("0302"));
+    EXPECT_EQ(working.ParentValue(), QStringLiteral("03"));
+    EXPECT_EQ(Stored("030201").ParentValue(), QStringLiteral("0302"));
+    EXPECT_EQ(Stored("030201").NameValue(), QStringLiteral("松木"));
+
+    // A copy in place takes the next free number and is marked as a copy, once.
+    working.ParentValue() = QStringLiteral("01");
+    EXPECT_EQ(working.PasteItem({"", "0", "01", "02"}, false, true, Db(), 0, Db()), 1);
+    EXPECT_EQ(working.CodeValue(), QStringLiteral("0103"));
+    EXPECT_EQ(Stored("0103").NameValue(), QStringLiteral("木材(复件)"));
+    working.ParentValue() = QStringLiteral("01");
+    EXPECT_EQ(working.PasteItem({"", "0", "01", "03"}, false, true, Db(), 0, Db()), 1);
+    EXPECT_EQ(Stored("0104").NameValue(), QStringLiteral("木材(复件)"));
+
+    // Cut in the same file moves, with the sub-item and the references.
+    AddItems({{"04", "工具", ""}});
+    working.ParentValue() = QStringLiteral("04");
+    Prompt().ExpectMessage(QStringLiteral("能够满足你的需要吗"), IDYES);
+    EXPECT_EQ(working.PasteItem({"", "0", "01", "02"}, true, true, Db(), 0, Db()), 1);
+    EXPECT_EQ(working.CodeValue(), QStringLiteral("0402"));
+    EXPECT_EQ(Stored("040201").ParentValue(), QStringLiteral("0402"));
+    EXPECT_FALSE(Values("TITEM", "KNO").contains(QStringLiteral("0102")));
+    EXPECT_EQ(Values("VOUCHER", "KM"), (QStringList{"02", "0402"}));
+
+    // Not under a leaf that is used elsewhere.
+    const QStringList before = Snapshot();
+    working.ParentValue() = QStringLiteral("02");
+    Prompt().ExpectMessage(QStringLiteral("为末级且已被引用"), IDOK, MB_ICONERROR);
+    EXPECT_EQ(working.PasteItem({"", "0", "01", "03"}, false, true, Db(), 0, Db()), 0);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_P(CodeEditTest, APasteThatFailsOnOneRecordKeepsTheOthersAndSaysSo)
+{
+    AddItems({{"01", "材料", ""}, {"0101", "钢材", ""}, {"0102", "木材", ""}, {"05", "五金", ""}, {"0509", "钉", ""}});
+    CFailingItemTab working;
+    working.ParentValue() = QStringLiteral("05");
+    Prompt().ExpectMessage(QStringLiteral("有1个"), IDOK, MB_ICONERROR);
+    EXPECT_EQ(working.PasteItem({"", "0", "01", "01", "02"}, false, true, Db(), 0, Db()), 1);
+    EXPECT_EQ(working.CodeValue(), QStringLiteral("0501"));
+    EXPECT_EQ(Values("TITEM", "KNO"), (QStringList{"01", "0101", "0102", "05", "0501", "0509"}));
 }
 
 KX_INSTANTIATE_BACKENDS(CodeEditTest);
