@@ -16,6 +16,7 @@
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -36,11 +37,19 @@ bool ApplicationHasUnits()
     return !KxTabState().Units().IsEmpty();
 }
 
-// Shows the text of an editing command: information after success, an error after failure.
-void ShowEditResult(int result, const QString& text)
+// An editing command: the operation under the table's write lock ("<verb><caption>"), then its
+// text shown, as information after success and as an error after failure.
+int RunLockedEdit(CKxDatabase* db, const CKxTab& table, int variant, const QString& verb, bool messages,
+                  const std::function<int(QString*)>& operation)
 {
-    if (!text.isEmpty())
+    if (!db->LockExclusiveWrite(table.GetTableName(variant), verb + table.GetCaption(variant)))
+        return 0;
+    QString text;
+    const int result = operation(messages ? &text : nullptr);
+    db->UnlockExclusiveWrite();
+    if (messages && !text.isEmpty())
         KxMessageBox(text, result ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONERROR);
+    return result;
 }
 
 } // namespace
@@ -208,15 +217,8 @@ void CKxTab::BuildDuplicateCountSql(QString& sql, CKxDatabase* db, int variant) 
 
 int CKxTab::InsertItem(CKxDatabase* db, int variant, bool messages)
 {
-    const QString operation = QStringLiteral("插入%1").arg(GetCaption(variant));
-    if (!db->LockExclusiveWrite(GetTableName(variant), operation))
-        return 0;
-    QString text;
-    const int result = DoInsert(db, variant, messages ? &text : nullptr);
-    db->UnlockExclusiveWrite();
-    if (messages)
-        ShowEditResult(result, text);
-    return result;
+    return RunLockedEdit(db, *this, variant, QStringLiteral("插入"), messages,
+                         [&](QString* text) { return DoInsert(db, variant, text); });
 }
 
 int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
@@ -348,16 +350,9 @@ int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
 
 int CKxTab::ModifyItem(CKxDatabase* db, int variant, const CKxTab& old, bool openingBalance, bool messages)
 {
-    const QString operation = QStringLiteral("修改%1").arg(GetCaption(variant));
-    if (!db->LockExclusiveWrite(GetTableName(variant), operation))
-        return 0;
-    QString text;
     const std::unique_ptr<CKxTab> stored(old.Clone());
-    const int result = DoModify(db, variant, *stored, openingBalance, messages ? &text : nullptr);
-    db->UnlockExclusiveWrite();
-    if (messages)
-        ShowEditResult(result, text);
-    return result;
+    return RunLockedEdit(db, *this, variant, QStringLiteral("修改"), messages,
+                         [&](QString* text) { return DoModify(db, variant, *stored, openingBalance, text); });
 }
 
 int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance, QString* message)
@@ -531,17 +526,12 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
 
 int CKxTab::DeleteItem(CKxDatabase* db, int variant, bool messages)
 {
-    const QString operation = QStringLiteral("删除%1").arg(GetCaption(variant));
-    if (!db->LockExclusiveWrite(GetTableName(variant), operation))
-        return 0;
     const std::unique_ptr<CKxTab> keep(Clone());
-    QString text;
-    const int result = DoDelete(db, variant, messages ? &text : nullptr);
-    CopyValuesFrom(*keep);
-    db->UnlockExclusiveWrite();
-    if (messages)
-        ShowEditResult(result, text);
-    return result;
+    return RunLockedEdit(db, *this, variant, QStringLiteral("删除"), messages, [&](QString* text) {
+        const int result = DoDelete(db, variant, text);
+        CopyValuesFrom(*keep);
+        return result;
+    });
 }
 
 int CKxTab::DoDelete(CKxDatabase* db, int variant, QString* message)

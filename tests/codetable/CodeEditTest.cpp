@@ -417,6 +417,23 @@ TEST_P(CodeEditTest, RearrangementRenumbersTheSubItemsInTheChosenOrder)
     EXPECT_EQ(Stored("0201").NameValue(), QStringLiteral("A"));
 }
 
+TEST_P(CodeEditTest, ARenumberingThatFailsLeavesThatRecordAndGoesOn)
+{
+    AddItems({{"01", "材料", ""}, {"0102", "钢材", ""}, {"0105", "木材", ""}});
+    Refer("VOUCHER", {"0102"});
+    Refer("GUARDED", {"0102"});
+    CTestItemTab table;
+    Prompt().ExpectChoice(QStringLiteral("请选择排序要素"), 0);
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+    Prompt().ExpectMessage(QStringLiteral("一共有1"), IDOK, MB_ICONINFORMATION);
+    EXPECT_EQ(table.RearrangeCodes(Db(), 0, QString(), QStringLiteral("01")), 1);
+    EXPECT_EQ(Values("TITEM", "KNO"), (QStringList{"01", "0101", "0102"}));
+    EXPECT_EQ(Stored("0101").NameValue(), QStringLiteral("木材"));
+    EXPECT_EQ(Stored("0102").NameValue(), QStringLiteral("钢材"));
+    EXPECT_EQ(Values("VOUCHER", "KM"), QStringList{"0102"});
+    EXPECT_EQ(Values("GUARDED", "KM"), QStringList{"0102"});
+}
+
 namespace {
 
 // An item table whose write of the record 0502 fails.
