@@ -109,6 +109,36 @@ protected:
     CItemUserModule m_module;
 };
 
+TEST_P(CodeEditTest, ReferencesAreCarriedCountedAndClearedPerTable)
+{
+    Refer("VOUCHER", {"01", "0105", "02"});
+    Refer("BUDGET", {"0105", ""});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into TABOPR(HDO,TNA,KNO,OPR) Values('','TITEM','0105','102')")));
+    CTestItemTab oldItem = MakeItem("01", "");
+    CTestItemTab newItem = MakeItem("0301", "");
+
+    // A filter leaves tables out or names the only ones.
+    EXPECT_EQ(newItem.PropagateCodeChange(Db(), 0, oldItem, QStringLiteral("not voucher;tabopr"), true), 1);
+    EXPECT_EQ(Values("VOUCHER", "KM"), (QStringList{"01", "0105", "02"}));
+    EXPECT_EQ(Values("BUDGET", "KM"), (QStringList{"", "030105"}));
+    EXPECT_EQ(newItem.PropagateCodeChange(Db(), 0, oldItem, QStringLiteral("VOUCHER"), true), 1);
+    EXPECT_EQ(Values("VOUCHER", "KM"), (QStringList{"02", "0301", "030105"}));
+    EXPECT_EQ(Values("TABOPR", "KNO"), QStringList{"0105"});
+
+    // Counting skips the operator rows; clearing removes only theirs unless asked for all.
+    QString captions;
+    EXPECT_EQ(MakeItem("0301", "").CountReferences(Db(), 0, &captions), 2);
+    EXPECT_EQ(captions, QStringLiteral("凭证表\n预算表"));
+    CTestItemTab gone = MakeItem("0105", "");
+    EXPECT_EQ(gone.CountReferences(Db(), 0, &captions), 0);
+    EXPECT_EQ(gone.ClearReferences(Db(), 0, false), 1);
+    EXPECT_TRUE(Values("TABOPR", "KNO").isEmpty());
+    // All of them: the rows go, as the base class's reference action says.
+    EXPECT_EQ(MakeItem("03", "").ClearReferences(Db(), 0, true), 1);
+    EXPECT_EQ(Values("VOUCHER", "KM"), QStringList{"02"});
+    EXPECT_EQ(Values("BUDGET", "KM"), QStringList{""});
+}
+
 TEST_P(CodeEditTest, FirstSubItemTakesOverItsParentsReferencesAndTheLastHandsThemBack)
 {
     AddItems({{"01", "材料", ""}, {"02", "燃料", ""}});
