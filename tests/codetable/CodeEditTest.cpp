@@ -316,6 +316,39 @@ TEST_P(CodeEditTest, ALongerCodeWidensItsWholeLevelEverywhere)
     EXPECT_EQ(Snapshot(), before);
 }
 
+TEST_P(CodeEditTest, AShorterLevelDropsTheCharactersAfterTheParent)
+{
+    AddItems({{"02", "燃料", ""}, {"02001", "煤", ""}, {"0200105", "无烟煤", ""}, {"03", "备件", ""}});
+    Refer("BUDGET", {"0200105", "03"});
+    CTestItemTab item = MakeItem("0203", "气");
+    CTestItemTab other = MakeItem("02001", "");
+    ASSERT_EQ(item.ChangeLevelLength(Db(), 0, 5, &other), 1);
+    EXPECT_EQ(other.CodeValue(), QStringLiteral("0201"));
+    EXPECT_EQ(Values("TITEM", "KNO"), (QStringList{"02", "0201", "020105", "03"}));
+    EXPECT_EQ(Stored("020105").ParentValue(), QStringLiteral("0201"));
+    EXPECT_EQ(Values("BUDGET", "KM"), (QStringList{"020105", "03"}));
+}
+
+TEST_P(CodeEditTest, PublicAndPrivateRecordsDoNotShareAPosition)
+{
+    // Without units a record is stored public whatever unit it names.
+    QString message;
+    CTestItemTab item = MakeItem("06", "杂项", "0101");
+    ASSERT_EQ(item.DoInsert(Db(), 0, nullptr), 1);
+    EXPECT_EQ(Stored("06").UnitValue(), QString());
+
+    AddUnits({{"01", "总部"}, {"0101", "一厂"}});
+    KxContext().SetUnitCode(QStringLiteral("0101"));
+    AddItems({{"0601", "钉", ""}});
+    const QStringList before = Snapshot();
+    item = MakeItem("0602", "螺丝", "0101");
+    EXPECT_EQ(item.DoInsert(Db(), 0, &message), 0);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("此位置已有公有"))) << message.toStdString();
+    EXPECT_EQ(Snapshot(), before);
+    item = MakeItem("0602", "螺丝");
+    EXPECT_EQ(item.DoInsert(Db(), 0, &message), 1) << message.toStdString();
+}
+
 TEST_P(CodeEditTest, AFailedStepLeavesEveryTableAsItWas)
 {
     AddItems({{"01", "材料", ""}, {"02", "燃料", ""}, {"0201", "煤", ""}, {"0202", "油", ""}, {"04", "备件", ""},
