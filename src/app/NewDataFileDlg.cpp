@@ -9,6 +9,7 @@
 #include "OperatingEnvironment.h"
 #include "PasswordPromptDlg.h"
 #include "RegistryKey.h"
+#include "SqlUserDlg.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -65,19 +66,10 @@ CNewDataFileDlg::CNewDataFileDlg(int kind, const QString& currentPath, const CKx
     grid->addWidget(browse, 0, 2);
     grid->addWidget(yearLabel, 1, 0);
     grid->addWidget(year, 1, 1);
-    auto* ok = new QPushButton(QString::fromUtf8("&S.确认"), this);
-    KxSetControlId(ok, IDOK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8("&X.关闭"), this);
-    KxSetControlId(cancel, IDCANCEL);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(group);
-    layout->addLayout(buttons);
+    layout->addLayout(MakeDialogButtons(this, QString::fromUtf8("&S.确认"), QString::fromUtf8("&X.关闭")));
 
     connect(location, &QLineEdit::textEdited, this, [this] { OnLocationChanged(); });
     connect(examples, qOverload<int>(&QComboBox::activated), this, [this] { ShowExampleTip(); });

@@ -2,6 +2,7 @@
 
 #include "KxEdit.h"
 #include "KxOperaters.h"
+#include "SqlUserDlg.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,41 +30,13 @@ CPasswordPromptDlg::~CPasswordPromptDlg() = default;
 
 void CPasswordPromptDlg::Build()
 {
-    // The template of the server user dialog; only the password row is shown.
-    auto* grid = new QGridLayout;
-    const struct
-    {
-        int label;
-        int edit;
-        const char* text;
-    } rows[] = {{1150, 1089, "&F.服 务 器:"}, {1148, 1087, "&U.用 户 名:"}, {1149, 1088, "&P.用户密码:"}};
-    int r = 0;
-    for (const auto& row : rows) {
-        auto* label = new QLabel(QString::fromUtf8(row.text), this);
-        KxSetControlId(label, row.label);
-        auto* edit = new CKxEdit(this);
-        KxSetControlId(edit, row.edit);
-        label->setBuddy(edit);
-        grid->addWidget(label, r, 0);
-        grid->addWidget(edit, r, 1);
-        ++r;
-    }
-    // The prompt stands beside the password edit.
+    // The template of the server user dialog; only the password row is shown, the prompt
+    // beside its edit.
+    QGridLayout* grid = BuildSqlUserRows(this);
     grid->addWidget(GetDlgItem(1148), 2, 0);
-    Item<QLineEdit>(1088)->setEchoMode(QLineEdit::Password);
-    Item<QLineEdit>(1088)->setMinimumWidth(160);
-    auto* ok = new QPushButton(QString::fromUtf8("&S.确定"), this);
-    KxSetControlId(ok, IDOK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8("&X.取消"), this);
-    KxSetControlId(cancel, IDCANCEL);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(MakeDialogButtons(this, QString::fromUtf8("&S.确定"), QString::fromUtf8("&X.取消")));
 }
 
 int CPasswordPromptDlg::DoModal()

@@ -10,9 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CSqlUserDlg::CSqlUserDlg(QWidget* parent) : CKxDlg(693, parent, 128)
+QGridLayout* BuildSqlUserRows(CKxDlg* dialog)
 {
-    setWindowTitle(QString::fromUtf8("SQL Server 数据库用户及密码"));
     auto* grid = new QGridLayout;
     const struct
     {
@@ -22,9 +21,9 @@ CSqlUserDlg::CSqlUserDlg(QWidget* parent) : CKxDlg(693, parent, 128)
     } rows[] = {{1150, 1089, "&F.服 务 器:"}, {1148, 1087, "&U.用 户 名:"}, {1149, 1088, "&P.用户密码:"}};
     int r = 0;
     for (const auto& row : rows) {
-        auto* label = new QLabel(QString::fromUtf8(row.text), this);
+        auto* label = new QLabel(QString::fromUtf8(row.text), dialog);
         KxSetControlId(label, row.label);
-        auto* edit = new CKxEdit(this);
+        auto* edit = new CKxEdit(dialog);
         KxSetControlId(edit, row.edit);
         edit->setMinimumWidth(180);
         label->setBuddy(edit);
@@ -32,19 +31,30 @@ CSqlUserDlg::CSqlUserDlg(QWidget* parent) : CKxDlg(693, parent, 128)
         grid->addWidget(edit, r, 1);
         ++r;
     }
-    Item<QLineEdit>(1088)->setEchoMode(QLineEdit::Password);
-    auto* ok = new QPushButton(QString::fromUtf8("&S.确定"), this);
+    dialog->Item<QLineEdit>(1088)->setEchoMode(QLineEdit::Password);
+    return grid;
+}
+
+QBoxLayout* MakeDialogButtons(CKxDlg* dialog, const QString& okText, const QString& cancelText)
+{
+    auto* ok = new QPushButton(okText, dialog);
     KxSetControlId(ok, IDOK);
     ok->setDefault(true);
-    auto* cancel = new QPushButton(QString::fromUtf8("&X.取消"), this);
+    auto* cancel = new QPushButton(cancelText, dialog);
     KxSetControlId(cancel, IDCANCEL);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
+    return buttons;
+}
+
+CSqlUserDlg::CSqlUserDlg(QWidget* parent) : CKxDlg(693, parent, 128)
+{
+    setWindowTitle(QString::fromUtf8("SQL Server 数据库用户及密码"));
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(buttons);
+    layout->addLayout(BuildSqlUserRows(this));
+    layout->addLayout(MakeDialogButtons(this, QString::fromUtf8("&S.确定"), QString::fromUtf8("&X.取消")));
 }
 
 CSqlUserDlg::~CSqlUserDlg() = default;

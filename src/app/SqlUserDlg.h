@@ -32,3 +32,11 @@ protected:
 
 // The tips of three controls of the log-in dialog; empty for the others (the base's tip).
 QString GetLoginControlTip(int id);
+
+class QBoxLayout;
+class QGridLayout;
+// The rows of dialog 693: server (1150, 1089), user (1148, 1087) and password (1149, 1088,
+// hidden as typed), as a grid; the password prompt shows part of them.
+QGridLayout* BuildSqlUserRows(CKxDlg* dialog);
+// The OK (1, the default) and Cancel (2) buttons on the right of a row.
+QBoxLayout* MakeDialogButtons(CKxDlg* dialog, const QString& okText, const QString& cancelText);

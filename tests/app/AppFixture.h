@@ -9,6 +9,7 @@
 #include "KxDatabase.h"
 #include "KxTabState.h"
 #include "KxTestEnv.h"
+#include "ModuleBroadcasts.h"
 #include "OperatingEnvironment.h"
 #include "SystemTables.h"
 
@@ -52,6 +53,13 @@ protected:
     }
 
     COperatingEnvironment& Env() { return *m_env; }
+    // Makes the test's database a brand-new book of `year`, the environment's year with it.
+    void MakeNewBook(int year)
+    {
+        CreateAllModuleTables(Db());
+        InitNewDataFile(Db(), year);
+        m_env->m_nPY = year;
+    }
     // Rows of a table under a clause.
     int Rows(const QString& table, const QString& clause = QString())
     {

@@ -103,8 +103,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_module.Register();
-        CreateAllModuleTables(Db());
-        InitNewDataFile(Db(), 2024);
+        MakeNewBook(2024);
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set AN='A1',NA='甲公司'")));
         AddRow(1, -0.1, QString::fromUtf8("中文'引号\"双"), QStringLiteral("note"), QByteArray("\0\1\2\xff", 4));
         AddRow(2, 1e15, QString(), QString(), QByteArray());

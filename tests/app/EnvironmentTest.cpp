@@ -165,10 +165,8 @@ protected:
         AppDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        CreateAllModuleTables(Db());
-        InitNewDataFile(Db(), 2024);
+        MakeNewBook(2024);
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set NA='甲公司'")));
-        Env().m_nPY = 2024;
         m_folder = KxTest::TempPath(QStringLiteral("备份"));
         Env().SaveBackupSettings(1, 0, m_folder);
     }
@@ -285,9 +283,7 @@ protected:
         AppDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        CreateAllModuleTables(Db());
-        InitNewDataFile(Db(), 2023);
-        Env().m_nPY = 2023;
+        MakeNewBook(2023);
         Env().m_strBookDir = GetParentPath(Params().database);
     }
 };

@@ -69,11 +69,6 @@ protected:
         CSysCsParam p(db);
         return p.Load(9133, 1) == 1 ? p.CsNa + QLatin1Char('|') + p.CsVal : QStringLiteral("rows: %1").arg(p.Load(9133, 1));
     }
-    void MakeNewFile(CKxDatabase* db, int year)
-    {
-        CreateAllModuleTables(db);
-        InitNewDataFile(db, year);
-    }
 
     CRightsModule m_rights;
 };
@@ -124,7 +119,7 @@ TEST_P(SystemTablesTest, ANewFirstYearFileHoldsExactlyTheSystemTablesAndRows)
 
 TEST_P(SystemTablesTest, OpeningAFileAgainOnlyRenewsTheStampAndTheUnits)
 {
-    MakeNewFile(Db(), 2024);
+    MakeNewBook(2024);
     const QStringList tables = Tables(Db());
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into KXDW(KNO,NA) Values('01','一分厂')")));
     // An older program's stamp, twice.
@@ -176,7 +171,7 @@ TEST_P(SystemTablesTest, TheStampIsWrittenWhenMissingAndRenewedWhenOld)
 
 TEST_P(SystemTablesTest, TheSystemItemsAreCarriedIntoTheNextYear)
 {
-    MakeNewFile(Db(), 2024);
+    MakeNewBook(2024);
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=12,NA='甲公司'")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into KXDW(KNO,NA) Values('01','一分厂')")));
     CAccountingPeriods periods(Db(), 1);
