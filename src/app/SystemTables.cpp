@@ -7,6 +7,7 @@
 #include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
+#include "KxIncomTax.h"
 #include "KxLogTask.h"
 #include "KxOperaters.h"
 #include "KxPath.h"
@@ -117,12 +118,11 @@ void CSystemTables::CreateTables(CKxDatabase* db)
 
     CreateLogTables(db);
 
-    if (hooks.createIncomeTaxTable) {
-        const QString table = hooks.createIncomeTaxTable(db);
-        if (hooks.insertIncomeTaxDefaults && !table.isEmpty() && db->CountRecords(table) == 0
-            && db->CountRecords(QStringLiteral("SysTab")) > 0)
-            hooks.insertIncomeTaxDefaults(db);
-    }
+    // A file being made or restored has no book row yet: it gets its brackets later.
+    CKxIncomTax brackets;
+    brackets.CreateTable(db, 0);
+    if (db->CountRecords(brackets.GetTableName(0)) == 0 && db->CountRecords(QStringLiteral("SysTab")) > 0)
+        CKxIncomTax::InsertDefaultBrackets(db);
 
     db->Reopen();
     db->CreateLockTable();
@@ -153,8 +153,7 @@ void CSystemTables::AddDefaults(CKxDatabase* db, int year)
             SetFunctionRights(true, op.CodeValue(), QString(), QString(), db);
     }
 
-    if (Hooks().insertIncomeTaxDefaults)
-        Hooks().insertIncomeTaxDefaults(db);
+    CKxIncomTax::InsertDefaultBrackets(db);
 }
 
 void CSystemTables::GetCarryItems(QList<int>& numbers, QStringList& names, QStringList& tables)

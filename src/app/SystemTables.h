@@ -7,8 +7,7 @@
 // year's file through these operations.
 //
 // The form-definition and print-setting tables belong to the form layer, which sits above
-// this one, and the income-tax brackets to their own table class: those layers install the
-// hooks below at start-up, and each step runs when its hook is set.
+// this one: it installs the hooks below at start-up, and each step runs when its hook is set.
 
 #include <QList>
 #include <QString>
@@ -24,10 +23,6 @@ struct KxSystemTableHooks
     std::function<void(CKxDatabase*)> createFormTables;
     // KXPAGESET, then KXFONT (with FIELDWIDTH), created or upgraded.
     std::function<void(CKxDatabase*)> createPrintTables;
-    // The income-tax bracket table created or upgraded; returns its name.
-    std::function<QString(CKxDatabase*)> createIncomeTaxTable;
-    // The default salary income-tax brackets.
-    std::function<void(CKxDatabase*)> insertIncomeTaxDefaults;
 };
 
 class CSystemTables

@@ -4,6 +4,7 @@
 #include "AccountingPeriods.h"
 #include "AppFixture.h"
 #include "KxDw.h"
+#include "KxIncomTax.h"
 #include "KxOperaters.h"
 #include "KxRecordset.h"
 #include "ModuleBroadcasts.h"
@@ -45,15 +46,6 @@ protected:
             if (!db->TableExists(QStringLiteral("KXPAGESET")))
                 db->Execute(QStringLiteral("Create Table KXPAGESET(nNo Long)"));
         };
-        hooks.createIncomeTaxTable = [](CKxDatabase* db) {
-            if (!db->TableExists(QStringLiteral("TAXRATE")))
-                db->Execute(QStringLiteral("Create Table TAXRATE(nNo Long)"));
-            return QStringLiteral("TAXRATE");
-        };
-        hooks.insertIncomeTaxDefaults = [](CKxDatabase* db) {
-            for (int i = 1; i <= 3; ++i)
-                db->Execute(QStringLiteral("Insert Into TAXRATE(nNo) Values(%1)").arg(i));
-        };
     }
     QStringList Tables(CKxDatabase* db)
     {
@@ -77,12 +69,12 @@ protected:
 TEST_P(SystemTablesTest, ANewFirstYearFileHoldsExactlyTheSystemTablesAndRows)
 {
     CreateAllModuleTables(Db());
-    const QStringList expected = {"KXDW", "KXEXCUSIVE", "KXFORMLIST", "KXLOG", "KXLOGOP", "KXPAGESET", "KXTASK",
-                                  "KXVAR", "NOMENU", "OPR", "PWR", "SYSCSTAB", "SYSPRTCS", "SYSTAB", "TABOPR",
-                                  "TAXRATE", "VRKMONTH"};
+    const QStringList expected = {"KXDW", "KXEXCUSIVE", "KXFORMLIST", "KXINCOMTAX", "KXLOG", "KXLOGOP", "KXPAGESET",
+                                  "KXTASK", "KXVAR", "NOMENU", "OPR", "PWR", "SYSCSTAB", "SYSPRTCS", "SYSTAB",
+                                  "TABOPR", "VRKMONTH"};
     EXPECT_EQ(Tables(Db()), expected);
     // The brackets wait for the book's row: a file being restored gets the archive's.
-    EXPECT_EQ(Rows(QStringLiteral("TAXRATE")), 0);
+    EXPECT_EQ(Rows(QStringLiteral("KxIncomTax")), 0);
     EXPECT_EQ(Stamp(Db()), QStringLiteral("%1|12  11").arg(Kind()));
 
     InitNewDataFile(Db(), 2024);
@@ -114,7 +106,8 @@ TEST_P(SystemTablesTest, ANewFirstYearFileHoldsExactlyTheSystemTablesAndRows)
     EXPECT_EQ(Rows(QStringLiteral("OPR")), 2);
     EXPECT_EQ(Rows(QStringLiteral("KXDW")), 0);
     EXPECT_EQ(Rows(QStringLiteral("VRKMONTH")), 0);
-    EXPECT_EQ(Rows(QStringLiteral("TAXRATE")), 3);
+    CKxTabArray defaults;
+    EXPECT_EQ(Rows(QStringLiteral("KxIncomTax")), CKxIncomTax::GetDefaultBrackets(defaults));
 }
 
 TEST_P(SystemTablesTest, OpeningAFileAgainOnlyRenewsTheStampAndTheUnits)
@@ -131,7 +124,9 @@ TEST_P(SystemTablesTest, OpeningAFileAgainOnlyRenewsTheStampAndTheUnits)
     EXPECT_EQ(Tables(Db()), tables);
     EXPECT_EQ(Stamp(Db()), QStringLiteral("%1|12  11").arg(Kind()));
     EXPECT_EQ(KxTabState().Units().GetSize(), 1);
-    EXPECT_EQ(Rows(QStringLiteral("TAXRATE")), 3) << "the brackets are not inserted twice";
+    CKxTabArray defaults;
+    EXPECT_EQ(Rows(QStringLiteral("KxIncomTax")), CKxIncomTax::GetDefaultBrackets(defaults))
+        << "the brackets are not inserted twice";
 
     // A file stamped by a newer program keeps its stamp.
     ASSERT_TRUE(p.Delete(9133, 1));
