@@ -9,8 +9,7 @@
 #include "KxIncomTax.h"
 #include "KxTextImport.h"
 
-namespace {
-
+// Names the referring tables of the item table.
 class CItemUserModule : public CKxDataType
 {
 public:
@@ -32,8 +31,6 @@ public:
         }
     }
 };
-
-} // namespace
 
 class CodeEditTest : public CodeTableTest
 {
