@@ -418,6 +418,8 @@ private:
     QString ValueListText(CKxDatabase* db, QStringList* names, bool forUpdate);
     bool CodeExistsAnywhere(CKxDatabase* db, int variant) const;
     bool CodeTooWide() const;
+    // Puts the expanded reason into the message text (when there is one); 0.
+    int RefuseWith(int variant, QString* message, const QString& text) const;
     void GetColumnDefsOf(int group, QStringList& defs) const;
     QString FreeCodeAfter(CKxDatabase* db, int variant, const QString& parent, int width, int first,
                           int candidate) const;

@@ -81,11 +81,7 @@ int CKxTab::CheckCodeRules(CKxDatabase* db, int variant, int* levelLength, QStri
     const bool hasParent = l.parentId >= 0;
     const QString parent = hasParent ? ParentValue() : QString();
     const int g = int(parent.size());
-    const auto refuse = [&](const QString& text) {
-        if (message)
-            *message = ExpandTemplateText(variant, text);
-        return 0;
-    };
+    const auto refuse = [&](const QString& text) { return RefuseWith(variant, message, text); };
 
     if (f == g)
         return refuse(QStringLiteral("##code@不能为空！"));

@@ -54,6 +54,13 @@ int RunLockedEdit(CKxDatabase* db, const CKxTab& table, int variant, const QStri
 
 } // namespace
 
+int CKxTab::RefuseWith(int variant, QString* message, const QString& text) const
+{
+    if (message)
+        *message = ExpandTemplateText(variant, text);
+    return 0;
+}
+
 bool CKxTab::CodeTooWide() const
 {
     const KxTabLayout& l = Layout();
@@ -71,11 +78,7 @@ bool CKxTab::CheckBeforeModify(CKxDatabase*, int, const CKxTab&, bool, CKxTab*, 
 int CKxTab::CheckParentAndUnit(CKxDatabase* db, int variant, CKxTab& parent, QString* message)
 {
     const KxTabLayout& l = Layout();
-    const auto refuse = [&](const QString& text) {
-        if (message)
-            *message = ExpandTemplateText(variant, text);
-        return 0;
-    };
+    const auto refuse = [&](const QString& text) { return RefuseWith(variant, message, text); };
     parent.ClearValues();
     const std::unique_ptr<CKxTab> keep(Clone());
     if (l.parentId >= 0) {
@@ -123,11 +126,7 @@ int CKxTab::CheckInsertPosition(CKxDatabase* db, int variant, const CKxTab& pare
     const KxTabLayout& l = Layout();
     if (l.unitId < 0)
         return 1;
-    const auto refuse = [&](const QString& text) {
-        if (message)
-            *message = ExpandTemplateText(variant, text);
-        return 0;
-    };
+    const auto refuse = [&](const QString& text) { return RefuseWith(variant, message, text); };
     const QString current = GetCurrentUnitCode();
     const QString leafOnly = QStringLiteral("此位置只能增加私有##rds@，但当前单位不是一个末级单位！");
     QString unit;
@@ -227,11 +226,7 @@ int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
     const bool paste = message && *message == QLatin1String("Paste");
     if (message)
         message->clear();
-    const auto refuse = [&](const QString& text) {
-        if (message)
-            *message = ExpandTemplateText(variant, text);
-        return 0;
-    };
+    const auto refuse = [&](const QString& text) { return RefuseWith(variant, message, text); };
     // A code wider than its column would be stored cut short, as another code.
     if (CodeTooWide())
         return refuse(QStringLiteral("##code@长度太长！"));
@@ -360,11 +355,7 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
     const KxTabLayout& l = Layout();
     if (message)
         message->clear();
-    const auto refuse = [&](const QString& text) {
-        if (message)
-            *message = ExpandTemplateText(variant, text);
-        return 0;
-    };
+    const auto refuse = [&](const QString& text) { return RefuseWith(variant, message, text); };
     if (old.SelectWhere(db, variant, nullptr, false, MATCH_KEY, nullptr, 0) < 1)
         return refuse(QStringLiteral("原##rds@已不存在！"));
     if (CodeTooWide())
@@ -539,11 +530,7 @@ int CKxTab::DoDelete(CKxDatabase* db, int variant, QString* message)
     const KxTabLayout& l = Layout();
     if (message)
         message->clear();
-    const auto refuse = [&](const QString& text) {
-        if (message)
-            *message = ExpandTemplateText(variant, text);
-        return 0;
-    };
+    const auto refuse = [&](const QString& text) { return RefuseWith(variant, message, text); };
     const QString gone = QStringLiteral("要删除的##rds@已经不存在了！");
     if (SelectWhere(db, variant, nullptr, false, MATCH_KEY, nullptr, 0) < 1) {
         refuse(gone);
