@@ -13,6 +13,8 @@
 #include "KxDatabase.h"
 #include "KxMDBBak.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -31,38 +33,14 @@
 
 namespace {
 
-int Rows()
-{
-    const int n = qEnvironmentVariableIntValue("KX_BENCH_ROWS");
-    return n > 0 ? n : 1000000;
-}
+using namespace KxBench;
+
 
 std::map<std::string, double> g_seconds;
 
-QString TempDirPath()
-{
-    static QTemporaryDir dir;
-    return dir.path();
-}
 
-QString PgEnv(const char* name)
-{
-    return qEnvironmentVariable(name);
-}
 
-bool HavePg()
-{
-    return !PgEnv("KX_TEST_PGHOST").isEmpty() && !PgEnv("KX_TEST_PGPORT").isEmpty();
-}
 
-CKxConnectInfo PgInfo()
-{
-    CKxConnectInfo info(2);
-    info.server = PgEnv("KX_TEST_PGHOST") + u':' + PgEnv("KX_TEST_PGPORT");
-    info.user = PgEnv("KX_TEST_PGUSER");
-    info.password = PgEnv("KX_TEST_PGPASSWORD");
-    return info;
-}
 
 QString PgBin()
 {

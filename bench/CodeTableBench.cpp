@@ -18,6 +18,8 @@
 #include "KxDatabase.h"
 #include "KxTab.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -27,6 +29,8 @@
 #include <memory>
 
 namespace {
+
+using namespace KxBench;
 
 class CCustomerTab : public CKxTab
 {
@@ -75,25 +79,8 @@ QString NameOf(int n)
     return name + QStringLiteral("有限公司");
 }
 
-QString PgEnv(const char* name)
-{
-    return qEnvironmentVariable(name);
-}
 
-CKxConnectInfo PgInfo()
-{
-    CKxConnectInfo info(2);
-    info.server = PgEnv("KX_TEST_PGHOST") + u':' + PgEnv("KX_TEST_PGPORT");
-    info.user = PgEnv("KX_TEST_PGUSER");
-    info.password = PgEnv("KX_TEST_PGPASSWORD");
-    return info;
-}
 
-QString TempDirPath()
-{
-    static QTemporaryDir dir;
-    return dir.path();
-}
 
 // The table filled once on the data file, by the table class's own inserts.
 bool FillFile(CKxDatabase& db)

@@ -13,6 +13,8 @@
 #include "KxDatabase.h"
 #include "KxRecordset.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -31,17 +33,14 @@
 
 namespace {
 
+using namespace KxBench;
+
 const char* const kCreate = "Create Table Pz(TT Char(8),CER Char(10),KNO Char(6),NA Char(40),HDO Char(4),"
                             "OPN Char(3),F Long,MY Double,NU Double,WB Double)";
 const char* const kIndex = "Create Index PzKno On Pz(KNO)";
 const char* const kInsert = "Insert Into Pz(TT,CER,KNO,NA,HDO,OPN,F,MY,NU,WB) Values(?,?,?,?,?,?,?,?,?,?)";
 const char* const kSum = "Select KNO,Sum(F*MY),Count(*) From Pz Group By KNO Order By KNO";
 
-int Rows()
-{
-    const int n = qEnvironmentVariableIntValue("KX_BENCH_ROWS");
-    return n > 0 ? n : 1000000;
-}
 
 // The values of row i, the same for every contender.
 struct PzRow
@@ -76,30 +75,9 @@ void Record(benchmark::State& state, const std::string& name, double seconds)
     state.counters["rows/s"] = Rows() / seconds;
 }
 
-QString TempDirPath()
-{
-    static QTemporaryDir dir;
-    return dir.path();
-}
 
-QString PgEnv(const char* name)
-{
-    return qEnvironmentVariable(name);
-}
 
-bool HavePg()
-{
-    return !PgEnv("KX_TEST_PGHOST").isEmpty() && !PgEnv("KX_TEST_PGPORT").isEmpty();
-}
 
-CKxConnectInfo PgInfo()
-{
-    CKxConnectInfo info(2);
-    info.server = PgEnv("KX_TEST_PGHOST") + u':' + PgEnv("KX_TEST_PGPORT");
-    info.user = PgEnv("KX_TEST_PGUSER");
-    info.password = PgEnv("KX_TEST_PGPASSWORD");
-    return info;
-}
 
 std::string PgConnInfo(const QString& database)
 {

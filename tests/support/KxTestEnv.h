@@ -13,7 +13,6 @@ QString TempDir();
 QString TempPath(const QString& name);
 // The folder that per-user settings go to during this test.
 QString SettingsDir();
-// Saves a picture of a widget under TempDir(), and under KX_SCREENSHOT_DIR when that is set,
-// for a reviewer to look at; returns the path written. (Defined in the window test support.)
+// Window tests find screenshots and modal-window helpers in UiTestSupport.h.
 
 } // namespace KxTest
