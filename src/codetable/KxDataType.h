@@ -54,7 +54,7 @@ public:
     // The module's right codes (two characters, or four as stored) with their names.
     virtual void GetFunctionRights(QStringList& codes, QStringList& names);
     // The module's places that hold codes of the code table `table` (upper-cased): table entry,
-    // column specification, caption, file condition, server condition.
+    // column description, caption, file condition, server condition.
     virtual void AddCodeReferences(const QString& table, QStringList& tables, QStringList& columns,
                                    QStringList& captions, QStringList& fileConditions,
                                    QStringList& serverConditions);

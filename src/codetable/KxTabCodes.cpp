@@ -20,7 +20,7 @@ bool IsTextId(int id)
     return id >= 0 && id / 1000 == CKxTab::KX_TEXT;
 }
 
-// The referring code column of a column specification "[unit column:]code column[,...]",
+// The referring code column of a column description "[unit column:]code column[,...]",
 // and its unit column (HDO when none is named).
 QString ReferenceCodeColumn(const QString& spec, QString* unitColumn = nullptr)
 {
