@@ -890,12 +890,15 @@ int CKxDatabase::GetTransDepth() const
 
 // --- Queries ---------------------------------------------------------------------------
 
-QVariant CKxDatabase::ScalarRow(const QString& sql, const QVariantList& params, int* count)
+QVariant CKxDatabase::ScalarRow(const QString& sql, const QVariantList& params, int* count, bool* ok)
 {
     QSqlQuery q;
     QVariant value;
     int rows = 0;
-    if (OpenQuery(q, sql, params, false) && q.next()) {
+    const bool opened = OpenQuery(q, sql, params, false);
+    if (ok)
+        *ok = opened;
+    if (opened && q.next()) {
         if (count) {
             rows = KxValueToInt(q.value(0));
             value = q.record().count() > 1 ? q.value(1) : QVariant();
@@ -913,9 +916,9 @@ int CKxDatabase::QueryInt(const QString& fileSql, const QString& serverSql)
     return QueryInt(fileSql, serverSql, QVariantList());
 }
 
-int CKxDatabase::QueryInt(const QString& fileSql, const QString& serverSql, const QVariantList& params)
+int CKxDatabase::QueryInt(const QString& fileSql, const QString& serverSql, const QVariantList& params, bool* ok)
 {
-    return KxValueToInt(ScalarRow(TranslateSql(fileSql, serverSql), params, nullptr));
+    return KxValueToInt(ScalarRow(TranslateSql(fileSql, serverSql), params, nullptr, ok));
 }
 
 namespace {
@@ -965,10 +968,11 @@ int CKxDatabase::QueryIntAndCount(const QString& fileSql, const QString& serverS
     return QueryIntAndCount(fileSql, serverSql, QVariantList(), count);
 }
 
-int CKxDatabase::QueryIntAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params, int* count)
+int CKxDatabase::QueryIntAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params, int* count,
+                                  bool* ok)
 {
     int rows = 0;
-    const QVariant v = ScalarRow(TranslateSql(WithCount(fileSql), WithCount(serverSql)), params, &rows);
+    const QVariant v = ScalarRow(TranslateSql(WithCount(fileSql), WithCount(serverSql)), params, &rows, ok);
     if (count)
         *count = rows;
     return KxValueToInt(v);
@@ -980,10 +984,10 @@ double CKxDatabase::QueryDoubleAndCount(const QString& fileSql, const QString& s
 }
 
 double CKxDatabase::QueryDoubleAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params,
-                                        int* count)
+                                        int* count, bool* ok)
 {
     int rows = 0;
-    const QVariant v = ScalarRow(TranslateSql(WithCount(fileSql), WithCount(serverSql)), params, &rows);
+    const QVariant v = ScalarRow(TranslateSql(WithCount(fileSql), WithCount(serverSql)), params, &rows, ok);
     if (count)
         *count = rows;
     return KxValueToDouble(v);
@@ -995,10 +999,10 @@ QString CKxDatabase::QueryStringAndCount(const QString& fileSql, const QString& 
 }
 
 QString CKxDatabase::QueryStringAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params,
-                                         int* count, int maxLength)
+                                         int* count, int maxLength, bool* ok)
 {
     int rows = 0;
-    const QVariant v = ScalarRow(TranslateSql(WithCount(fileSql), WithCount(serverSql)), params, &rows);
+    const QVariant v = ScalarRow(TranslateSql(WithCount(fileSql), WithCount(serverSql)), params, &rows, ok);
     if (count)
         *count = rows;
     const QString s = KxValueToString(v);
@@ -1016,12 +1020,15 @@ int CKxDatabase::QueryStringColumns(const QString& fileSql, const QString& serve
 }
 
 int CKxDatabase::QueryStringColumns(const QString& fileSql, const QString& serverSql, const QVariantList& params,
-                                    QStringList* lists, int n)
+                                    QStringList* lists, int n, bool* ok)
 {
     for (int k = 0; k < n; ++k)
         lists[k].clear();
     QSqlQuery q;
-    if (!OpenQuery(q, TranslateSql(fileSql, serverSql), params, true))
+    const bool opened = OpenQuery(q, TranslateSql(fileSql, serverSql), params, true);
+    if (ok)
+        *ok = opened;
+    if (!opened)
         return 0;
     int rows = 0;
     while (q.next()) {
@@ -1032,14 +1039,16 @@ int CKxDatabase::QueryStringColumns(const QString& fileSql, const QString& serve
     return rows;
 }
 
-int CKxDatabase::CountRecords(const QString& table, const QString& expression, const QString& clause)
+int CKxDatabase::CountRecords(const QString& table, const QString& expression, const QString& clause, bool* ok)
 {
+    if (ok)
+        *ok = false;
     if (!KxIsPlainIdentifier(table))
         return 0;
     const QString sql = expression.isEmpty()
         ? QStringLiteral("Select Count(*) From %1 %2").arg(table, clause)
         : QStringLiteral("Select Count(*) From (Select Distinct %1 From %2 %3) kx_distinct").arg(expression, table, clause);
-    return QueryInt(sql);
+    return QueryInt(sql, QString(), QVariantList(), ok);
 }
 
 int CKxDatabase::FillDistinctValues(QStringList* values, const QString& column, const QString& table, int field)
@@ -1065,10 +1074,21 @@ int CKxDatabase::FillDistinctValues(QStringList* values, const QString& column, 
     return added;
 }
 
-bool CKxDatabase::AreTablesEmpty(const QString& tables)
+bool CKxDatabase::AreTablesEmpty(const QString& tables, bool* ok)
 {
+    if (ok)
+        *ok = true;
     for (const QString& t : KxSplitNames(tables)) {
-        if (KxIsPlainIdentifier(t) && QueryInt(QStringLiteral("Select Count(*) From %1").arg(t)) > 0)
+        if (!KxIsPlainIdentifier(t))
+            continue;
+        bool read = false;
+        const int rows = QueryInt(QStringLiteral("Select Count(*) From %1").arg(t), QString(), QVariantList(), &read);
+        if (!read) {
+            if (ok)
+                *ok = false;
+            return false;
+        }
+        if (rows > 0)
             return false;
     }
     return true;

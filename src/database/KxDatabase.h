@@ -50,13 +50,13 @@ public:
     // Closes what is open, then opens `name` (kind 0: the data file's path, which must exist
     // and be a SQLite database; otherwise the database on the server of `info`). FALSE on any
     // failure, without a message; on success the name and parameters are kept.
-    bool Open(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
+    [[nodiscard]] bool Open(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
     // Opens the same back end, parameters and database as `other`; FALSE when it is closed.
-    bool OpenSameAs(const CKxDatabase& other);
+    [[nodiscard]] bool OpenSameAs(const CKxDatabase& other);
     void Close();
     bool IsOpen() const;
     // Closes and reopens with the same name and parameters; FALSE when it was not open.
-    bool Reopen();
+    [[nodiscard]] bool Reopen();
     // Data files carry no password. At log-in this makes sure the file is open shared (after
     // an exclusive check it is opened again); TRUE when it is open.
     bool RenewFilePassword();
@@ -66,29 +66,29 @@ public:
 
     // Creates a new, empty data file or database and opens it. A data file that exists
     // already is never overwritten.
-    bool CreateDatabase(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
+    [[nodiscard]] bool CreateDatabase(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
     // Deletes a data file or database when nobody else has it open (this object closes it
     // first when it is the one open).
-    bool DropDatabase(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
+    [[nodiscard]] bool DropDatabase(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
     // Drops the open database and creates it again, empty and open.
-    bool RecreateDatabase(const CKxConnectInfo& info);
+    [[nodiscard]] bool RecreateDatabase(const CKxConnectInfo& info);
     // --- Copies and backups (KxDatabaseCopy.cpp) -------------------------------------------
     // Every copy is consistent: a data file is copied page by page through the engine while it
     // stays open (never as a raw file), a server database by the server itself.
     //
     // A copy of the open data file or database under a time-stamped name beside it
     // ("<name>_yyyyMMddHHmmss"); the name goes to `copyName`.
-    bool SaveCopy(QString* copyName = nullptr);
+    [[nodiscard]] bool SaveCopy(QString* copyName = nullptr);
     // A new data file or database `newName` as a copy of the open one; this object stays open
     // on the original. A server copies a database only while nobody is connected to it: this
     // connection is closed meanwhile and opened again, and another user makes it fail.
-    bool CloneDatabase(const QString& newName);
+    [[nodiscard]] bool CloneDatabase(const QString& newName);
     // Writes a backup of the open data file or database into the new file `file` while others
     // go on working (servers: the archive of the server's dump tool).
-    bool BackupDatabase(const QString& file);
+    [[nodiscard]] bool BackupDatabase(const QString& file);
     // Makes the new data file or database `name` from a backup of BackupDatabase and opens it;
     // a restore that fails leaves nothing behind.
-    bool RestoreDatabase(const QString& file, const QString& name, const CKxConnectInfo& info);
+    [[nodiscard]] bool RestoreDatabase(const QString& file, const QString& name, const CKxConnectInfo& info);
 
     // Kind 0: the file exists and is no folder; server kinds: the server has the database.
     bool DatabaseExists(const QString& name, const CKxConnectInfo& info);
@@ -102,9 +102,9 @@ public:
     bool IsAcceptableName(const QString& name) const;
 
     // --- Statements ---------------------------------------------------------------------
-    bool Execute(const QString& fileSql, const QString& serverSql = QString(), int options = dbFailOnError,
+    [[nodiscard]] bool Execute(const QString& fileSql, const QString& serverSql = QString(), int options = dbFailOnError,
                  bool showError = true);
-    bool Execute(const QString& fileSql, const QString& serverSql, const QVariantList& params,
+    [[nodiscard]] bool Execute(const QString& fileSql, const QString& serverSql, const QVariantList& params,
                  int options = dbFailOnError, bool showError = true);
     // Rows changed by the last statement run through Execute.
     int GetRecordsAffected() const;
@@ -116,45 +116,50 @@ public:
     // The engine's text of the last failure.
     QString LastError() const;
 
-    bool BeginTrans();
-    bool CommitTrans();
+    [[nodiscard]] bool BeginTrans();
+    [[nodiscard]] bool CommitTrans();
     bool Rollback();
     // Nesting depth of the transactions begun through this object.
     int GetTransDepth() const;
 
     // --- Queries ------------------------------------------------------------------------
+    // Every reader that a guard before a destructive step relies on takes `ok`: it is set
+    // FALSE when the query failed, so "could not read" is never taken for "none".
+    //
     // The first column of the first row; 0 when there is no row or the query fails.
     int QueryInt(const QString& fileSql, const QString& serverSql = QString());
-    int QueryInt(const QString& fileSql, const QString& serverSql, const QVariantList& params);
+    int QueryInt(const QString& fileSql, const QString& serverSql, const QVariantList& params, bool* ok = nullptr);
     // "Select Count(*)," followed by `expression` (which carries its own From and Where):
     // the expression's value in the first row (0 or empty without a row) and the count.
     int QueryIntAndCount(const QString& fileSql, const QString& serverSql = QString(), int* count = nullptr);
     int QueryIntAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params,
-                         int* count = nullptr);
+                         int* count = nullptr, bool* ok = nullptr);
     double QueryDoubleAndCount(const QString& fileSql, const QString& serverSql = QString(), int* count = nullptr);
     double QueryDoubleAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params,
-                               int* count = nullptr);
+                               int* count = nullptr, bool* ok = nullptr);
     QString QueryStringAndCount(const QString& fileSql, const QString& serverSql = QString(), int* count = nullptr,
                                 int maxLength = 255);
     QString QueryStringAndCount(const QString& fileSql, const QString& serverSql, const QVariantList& params,
-                                int* count = nullptr, int maxLength = 255);
+                                int* count = nullptr, int maxLength = 255, bool* ok = nullptr);
     // Empties the `n` lists and appends to list k the k-th column of every row, as texts
     // without trailing blanks; the number of rows, 0 after the failure message.
     int QueryStringColumns(const QString& sql, QStringList* lists, int n);
     int QueryStringColumns(const QString& fileSql, const QString& serverSql, QStringList* lists, int n);
     int QueryStringColumns(const QString& fileSql, const QString& serverSql, const QVariantList& params,
-                           QStringList* lists, int n);
+                           QStringList* lists, int n, bool* ok = nullptr);
     // Rows of `table` under `clause` ("Where ..."), or distinct values of `expression` when
-    // one is given; 0 when the query fails.
-    int CountRecords(const QString& table, const QString& expression = QString(), const QString& clause = QString());
+    // one is given; 0 when the query fails (`ok` FALSE).
+    int CountRecords(const QString& table, const QString& expression = QString(), const QString& clause = QString(),
+                     bool* ok = nullptr);
     // The distinct non-empty values of a column, grouped and ordered by it, appended to
     // `values` (with `field` >= 0: that line of each value, each once); the number appended.
     // The window layer fills its combo boxes with them.
     int FillDistinctValues(QStringList* values, const QString& column, const QString& table, int field = -1);
-    // Table names separated by blanks, tabs or line breaks.
-    bool AreTablesEmpty(const QString& tables);
-    bool ClearTables(const QString& tables);
-    bool DropTables(const QString& tables);
+    // Table names separated by blanks, tabs or line breaks. A table that cannot be counted is
+    // not empty (`ok` FALSE): a guard never clears what it could not read.
+    bool AreTablesEmpty(const QString& tables, bool* ok = nullptr);
+    [[nodiscard]] bool ClearTables(const QString& tables);
+    [[nodiscard]] bool DropTables(const QString& tables);
 
     // --- Schema -------------------------------------------------------------------------
     // User tables only; names compared without case.
@@ -170,11 +175,11 @@ public:
     int GetColumns(const QString& table, QStringList* ints, QStringList* decimals, QStringList* texts,
                    QStringList* binaries);
     // Gives a text column a new width, keeping its values (and its indexes).
-    bool ChangeColumnWidth(const QString& table, const QString& column, int width);
+    [[nodiscard]] bool ChangeColumnWidth(const QString& table, const QString& column, int width);
     // Drops every index that covers the column.
-    bool DropColumnIndexes(const QString& table, const QString& column);
+    [[nodiscard]] bool DropColumnIndexes(const QString& table, const QString& column);
     // Renames a table.
-    bool RenameObject(const QString& oldName, const QString& newName);
+    [[nodiscard]] bool RenameObject(const QString& oldName, const QString& newName);
 
     // --- Exclusive use and the write lock (KxDatabaseLocks.cpp) ----------------------------
     // TRUE when no other user or program has the data open: CheckExclusiveMdb on kind 0,
@@ -213,7 +218,7 @@ public:
     // failure message. The query is forward-only.
     bool OpenQuery(QSqlQuery& query, const QString& sql, const QVariantList& params, bool showError);
     // Runs a statement that is already in the engine's dialect (no translation).
-    bool ExecuteNative(const QString& sql, const QVariantList& params = QVariantList(), bool showError = false);
+    [[nodiscard]] bool ExecuteNative(const QString& sql, const QVariantList& params = QVariantList(), bool showError = false);
     QSqlDatabase Connection() const;
     // Shows "执行下列SQL语句时出错！" with the statement.
     static void ShowSqlError(const QString& sql);
@@ -234,7 +239,7 @@ private:
     bool TransactionCommand(const QString& sql);
     bool RunStatementForSchema(const QString& sql);
     bool FailedStatement(const QString& sql, bool showError);
-    QVariant ScalarRow(const QString& sql, const QVariantList& params, int* count);
+    QVariant ScalarRow(const QString& sql, const QVariantList& params, int* count, bool* ok = nullptr);
 
     int m_type = 0;
     std::unique_ptr<KxDatabaseState> m_state;

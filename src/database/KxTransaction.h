@@ -22,7 +22,7 @@ public:
     CKxTransaction& operator=(const CKxTransaction&) = delete;
 
     bool IsActive() const { return m_active; }
-    bool Commit()
+    [[nodiscard]] bool Commit()
     {
         if (!m_active)
             return false;

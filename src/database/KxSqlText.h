@@ -1,6 +1,9 @@
 #pragma once
-// Values written into the SQL texts of the coded tables: quoted through the database layer's
-// helper, and LIKE prefixes whose characters match literally.
+// The one quoting seam for values written into SQL texts: literals quoted through the database
+// object's helper, LIKE patterns whose characters match literally, and lists of literals.
+// A text built with these takes no further substitution: put every value in with one
+// multi-argument arg() call or by concatenation, never by chained arg() calls, since a later
+// arg() would substitute a "%N" found inside an earlier value.
 
 #include <QString>
 #include <QStringList>
