@@ -36,10 +36,11 @@ public:
         *message = QString::fromUtf8("本月未结账");
         return check;
     }
-    void CarryToNewYear(int, CKxDatabase*, CKxDatabase*, QString* message) override
+    bool CarryToNewYear(int, CKxDatabase*, CKxDatabase*, QString* message) override
     {
         if (failCarry)
             *message = QString::fromUtf8("复制失败");
+        return !failCarry;
     }
     int check = 0;
     bool failCarry = false;
@@ -71,7 +72,7 @@ protected:
                                           QString(), QVariantList{QStringLiteral("vuz%1%").arg(m_location)}, names, 1);
                 master.Close();
                 for (const QString& name : std::as_const(names[0]))
-                    CKxDatabase(Kind()).DropDatabase(name, info);
+                    EXPECT_TRUE(CKxDatabase(Kind()).DropDatabase(name, info)) << name.toStdString();
             }
         }
         m_clock.reset();

@@ -39,12 +39,12 @@ protected:
         // The layers above install these; stand-ins show when each runs.
         KxSystemTableHooks& hooks = CSystemTables::Hooks();
         hooks.createFormTables = [](CKxDatabase* db) {
-            if (!db->TableExists(QStringLiteral("KxFormList")))
-                db->Execute(QStringLiteral("Create Table KxFormList(nNo Long)"));
+            return db->TableExists(QStringLiteral("KxFormList"))
+                || db->Execute(QStringLiteral("Create Table KxFormList(nNo Long)"));
         };
         hooks.createPrintTables = [](CKxDatabase* db) {
-            if (!db->TableExists(QStringLiteral("KXPAGESET")))
-                db->Execute(QStringLiteral("Create Table KXPAGESET(nNo Long)"));
+            return db->TableExists(QStringLiteral("KXPAGESET"))
+                || db->Execute(QStringLiteral("Create Table KXPAGESET(nNo Long)"));
         };
     }
     QStringList Tables(CKxDatabase* db)
@@ -68,16 +68,16 @@ protected:
 
 TEST_P(SystemTablesTest, ANewFirstYearFileHoldsExactlyTheSystemTablesAndRows)
 {
-    CreateAllModuleTables(Db());
+    ASSERT_TRUE(CreateAllModuleTables(Db()));
     const QStringList expected = {"KXDW", "KXEXCUSIVE", "KXFORMLIST", "KXINCOMTAX", "KXLOG", "KXLOGOP", "KXPAGESET",
                                   "KXTASK", "KXVAR", "NOMENU", "OPR", "PWR", "SYSCSTAB", "SYSPRTCS", "SYSTAB",
                                   "TABOPR", "VRKMONTH"};
     EXPECT_EQ(Tables(Db()), expected);
     // The brackets wait for the book's row: a file being restored gets the archive's.
     EXPECT_EQ(Rows(QStringLiteral("KxIncomTax")), 0);
-    EXPECT_EQ(Stamp(Db()), QStringLiteral("%1|12  11").arg(Kind()));
+    EXPECT_EQ(Stamp(Db()), QStringLiteral("rows: 0")) << "the stamp waits for every module";
 
-    InitNewDataFile(Db(), 2024);
+    ASSERT_TRUE(InitNewDataFile(Db(), 2024));
     EXPECT_EQ(Tables(Db()), expected);
     CKxRecordset rs(2, 0, 6, Db());
     ASSERT_TRUE(rs.Open(QStringLiteral("Select PY,MM,rtrim(NA),rtrim(KJ),rtrim(AN),rtrim(JT),rtrim(T1),rtrim(T13) From SysTab")));
@@ -120,7 +120,7 @@ TEST_P(SystemTablesTest, OpeningAFileAgainOnlyRenewsTheStampAndTheUnits)
     p.Set(9133, 1, QStringLiteral("0"), QStringLiteral("11  5"));
     ASSERT_TRUE(p.Insert());
 
-    CreateAllModuleTables(Db());
+    ASSERT_TRUE(UpgradeModules(Db()));
     EXPECT_EQ(Tables(Db()), tables);
     EXPECT_EQ(Stamp(Db()), QStringLiteral("%1|12  11").arg(Kind()));
     EXPECT_EQ(KxTabState().Units().GetSize(), 1);
@@ -132,7 +132,7 @@ TEST_P(SystemTablesTest, OpeningAFileAgainOnlyRenewsTheStampAndTheUnits)
     ASSERT_TRUE(p.Delete(9133, 1));
     p.Set(9133, 1, QString::number(Kind()), QStringLiteral("13  2"));
     ASSERT_TRUE(p.Insert());
-    CreateAllModuleTables(Db());
+    ASSERT_TRUE(UpgradeModules(Db()));
     int kind = -1;
     int version = 0;
     int revision = 0;
@@ -183,7 +183,7 @@ TEST_P(SystemTablesTest, TheSystemItemsAreCarriedIntoTheNextYear)
 
     CKxDatabase* next = MakeYearDatabase(2025);
     ASSERT_NE(next, nullptr);
-    CreateAllModuleTables(next);
+    ASSERT_TRUE(CreateAllModuleTables(next));
     QList<int> numbers;
     QStringList names;
     QStringList tables;
@@ -194,7 +194,7 @@ TEST_P(SystemTablesTest, TheSystemItemsAreCarriedIntoTheNextYear)
     ASSERT_NE(gl, nullptr);
     for (int item : numbers) {
         QString message;
-        gl->CarryToNewYear(item % 100, Db(), next, &message);
+        EXPECT_TRUE(gl->CarryToNewYear(item % 100, Db(), next, &message)) << item;
         EXPECT_TRUE(message.isEmpty()) << item;
     }
 
