@@ -1,6 +1,9 @@
 #include "GlDataType.h"
 
+#include "KxDatabase.h"
 #include "SystemTables.h"
+
+#include <iterator>
 
 CGlDataType::CGlDataType()
 {
@@ -35,8 +38,11 @@ bool CGlDataType::CarryToNewYear(int item, CKxDatabase* source, CKxDatabase* tar
 {
     if (CSystemTables::CarryItem(item, source, target))
         return true;
-    if (message)
-        *message = QString::fromUtf8("结转失败！");
+    // The database's own words, when it has any, say why.
+    if (message) {
+        const QString reason = target ? target->LastError().trimmed() : QString();
+        *message = QString::fromUtf8("结转失败！") + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
+    }
     return false;
 }
 

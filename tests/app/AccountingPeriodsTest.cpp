@@ -134,6 +134,12 @@ TEST_P(PeriodsTest, NextYearKeepsTheClosingDayAndCutsTheTwentyNinthOfFebruary)
     ASSERT_TRUE(ledger.AddNextYear());
 
     EXPECT_EQ(Read(ledger, Y(2025)), TwentyFifthDates(2025));
+    // A book year that cannot be read is no year to follow: nothing is written and the
+    // caller learns it.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table SysTab")));
+    const int rows = Rows(QStringLiteral("VRKMONTH"));
+    EXPECT_FALSE(ledger.AddNextYear());
+    EXPECT_EQ(Rows(QStringLiteral("VRKMONTH")), rows);
     const QStringList next = Read(stock, Y(2025));
     EXPECT_EQ(next[0], QStringLiteral("20250101"));
     EXPECT_EQ(next[12], QStringLiteral("20250131"));
@@ -220,6 +226,9 @@ public:
     bool OnPeriodChanged(int month, const QString& first, const QString& old) override
     {
         told.append(QStringLiteral("%1 %2 %3").arg(month).arg(first, old));
+        // What the module finds stored for the first month of the test's year when it is told.
+        if (db)
+            stored.append(CAccountingPeriods(db, 1).GetMonthDateByCode(QStringLiteral("202401"), 0));
         return !failTold;
     }
     int GetMonthSetting(QString* name) override
@@ -232,6 +241,8 @@ public:
     QStringList told;
     int refused = -1;
     bool failTold = false;
+    CKxDatabase* db = nullptr;
+    QStringList stored;
 };
 
 
@@ -270,9 +281,19 @@ TEST_P(PeriodsTest, ChangingAMonthMovesItsNeighboursAndAsksTheModule)
     ASSERT_TRUE(p.ModifyMonth(Y(2023), QStringLiteral("12"), december2023));
     EXPECT_EQ(Read(p, Y(2024))[0], QStringLiteral("20240101"));
 
+    // The current year's first day: the module is told after the new dates are stored, and
+    // its failure undoes the change.
+    module.db = Db();
     const QString january[2] = {QStringLiteral("20231228"), QStringLiteral("20240131")};
     ASSERT_TRUE(p.ModifyMonth(Y(2024), QStringLiteral("01"), january));
     EXPECT_EQ(module.told, QStringList{QStringLiteral("1 20231228 20240101")});
+    EXPECT_EQ(module.stored, QStringList{QStringLiteral("20231228")});
+    module.failTold = true;
+    const QString laterJanuary[2] = {QStringLiteral("20231230"), QStringLiteral("20240131")};
+    EXPECT_FALSE(p.ModifyMonth(Y(2024), QStringLiteral("01"), laterJanuary));
+    EXPECT_EQ(Read(p, Y(2024))[0], QStringLiteral("20231228"));
+    EXPECT_EQ(Read(p, Y(2023))[23], QStringLiteral("20231227"));
+    module.failTold = false;
 
     // The module's refusal writes nothing.
     module.refused = 6;

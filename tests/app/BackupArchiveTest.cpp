@@ -88,10 +88,14 @@ public:
     void RegisterTemplates() override { m_nType = 7; }
     bool CreateTables(CKxDatabase* db) override
     {
+        if (db == failOn)
+            return false;
         return db->TableExists(QStringLiteral("TDATA"))
             || db->Execute(QStringLiteral("CREATE TABLE TDATA(N Long,AMT Double,NA Char(60),NOTE Memo,PIC LongBinary)"),
                            QStringLiteral("CREATE TABLE TDATA(N INT,AMT Double,NA Char(60),NOTE Memo,PIC LongBinary)"));
     }
+    // The database on which the module's creation fails.
+    CKxDatabase* failOn = nullptr;
 };
 
 class BackupArchiveTest : public AppDbTest
@@ -287,3 +291,68 @@ TEST_P(BackupArchiveTest, NamesOfAnArchiveCountOnlyAsNamesOfTheSchema)
 }
 
 KX_INSTANTIATE_BACKENDS(BackupArchiveTest);
+
+class FileRestoreTest : public BackupArchiveTest
+{
+};
+
+TEST_P(FileRestoreTest, ADataFileOpenElsewhereIsNotReplaced)
+{
+    const QString path = Backup();
+    Spoil();
+    const QStringList spoilt = Dump();
+    CKxDatabase other(0);
+    ASSERT_TRUE(other.Open(Db()->GetDatabaseName()));
+
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("不能以独占方式打开当前数据库文件"), IDOK);
+    CKxMDBBak bak(Db());
+    EXPECT_FALSE(bak.RestoreFromFile(path, CKxMDBBak::ModeRestore));
+    prompt.Verify();
+    ASSERT_TRUE(Db()->IsOpen());
+    EXPECT_EQ(Dump(), spoilt);
+    // The other user goes on with the same file, and so do the data he writes.
+    EXPECT_TRUE(other.Execute(QStringLiteral("Update TDATA Set NA='其他' Where N=9")));
+    EXPECT_EQ(Db()->QueryStringAndCount(QStringLiteral("max(rtrim(NA)) From TDATA Where N=9")), QString::fromUtf8("其他"));
+    other.Close();
+
+    // Alone with it, the restore goes through.
+    ASSERT_TRUE(bak.RestoreFromFile(path, CKxMDBBak::ModeRestore));
+    EXPECT_EQ(Dump().size(), 3);
+}
+
+KX_INSTANTIATE_FILE_BACKEND(FileRestoreTest);
+
+class ServerRestoreTest : public BackupArchiveTest
+{
+};
+
+TEST_P(ServerRestoreTest, ARestoreThatFailsOnTheServerLeavesTheDatabaseAsItWas)
+{
+    const QString path = Backup();
+    Spoil();
+    const QStringList spoilt = Dump();
+    const int operators = Rows(QStringLiteral("OPR"));
+    QStringList before;
+    const int tables = Db()->ListTables(&before);
+
+    // The archive is complete, but a module cannot make its table in the live database.
+    m_module.failOn = Db();
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("重新创建当前年度数据文件失败"), IDOK, MB_ICONHAND);
+    CKxMDBBak bak(Db());
+    EXPECT_FALSE(bak.RestoreFromFile(path, CKxMDBBak::ModeRestore));
+    prompt.Verify();
+    ASSERT_TRUE(Db()->IsOpen());
+    EXPECT_EQ(Dump(), spoilt);
+    EXPECT_EQ(Rows(QStringLiteral("OPR")), operators);
+    QStringList after;
+    EXPECT_EQ(Db()->ListTables(&after), tables);
+
+    m_module.failOn = nullptr;
+    ASSERT_TRUE(bak.RestoreFromFile(path, CKxMDBBak::ModeRestore));
+    EXPECT_EQ(Dump().size(), 3);
+    EXPECT_EQ(Rows(QStringLiteral("OPR")), operators);
+}
+
+KX_INSTANTIATE_SERVER_BACKENDS(ServerRestoreTest);

@@ -42,8 +42,13 @@ public:
             *message = QString::fromUtf8("复制失败");
         return !failCarry;
     }
+    bool AddFormulaVariables(CKxDatabase* db, int year) override
+    {
+        return !failInit && CKxDataType::AddFormulaVariables(db, year);
+    }
     int check = 0;
     bool failCarry = false;
+    bool failInit = false;
 };
 
 class NewDataFileTest : public AppDbTest
@@ -222,6 +227,21 @@ TEST_P(NewDataFileTest, TheNextYearCarriesThePreviousOneAndLocksIt)
     EXPECT_TRUE(admin.VerifyPassword(QStringLiteral("abc"))) << "the administrator keeps his password";
     next.reset();
     EXPECT_EQ(MonthsClosed(QStringLiteral("2024")), 12) << "the previous year is locked";
+}
+
+TEST_P(NewDataFileTest, AFirstYearWhoseDefaultsFailLeavesNoFile)
+{
+    CCarryModule module;
+    module.Register();
+    module.failInit = true;
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("真的要创建吗？"), IDYES);
+    prompt.ExpectMessage(QString::fromUtf8("创建下列数据文件失败"), IDOK, MB_ICONHAND);
+    auto job = Job(QStringLiteral("2024"));
+    EXPECT_FALSE(job->Create());
+    prompt.Verify();
+    EXPECT_TRUE(job->m_strNewFile.isEmpty());
+    EXPECT_FALSE(Exists(QStringLiteral("2024")));
 }
 
 TEST_P(NewDataFileTest, ACarryForwardThatCannotCompleteLeavesNoFileAndNoLock)
