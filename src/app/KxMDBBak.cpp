@@ -46,10 +46,11 @@ public:
     ~CBackupSnapshot()
     {
         if (m_own) {
-            if (m_own->GetType() == 1)
-                m_own->Connection().rollback();
-            else
-                m_own->ExecuteNative(QStringLiteral("ROLLBACK"));
+            // A read-only snapshot: a rollback that fails ends with the connection anyway.
+            const bool ended = m_own->GetType() == 1 ? m_own->Connection().rollback()
+                                                     : m_own->ExecuteNative(QStringLiteral("ROLLBACK"));
+            if (!ended)
+                qWarning().noquote() << "The backup's snapshot ends with its connection:" << m_own->LastError();
             m_own->Close();
         } else if (m_ownTransaction) {
             m_db->Rollback();
