@@ -469,7 +469,8 @@ bool CKxMDBBak::RestoreTable(CKxArchive& ar, CKxDatabase* target)
     const int decimals = ar.ReadInt();
     const int texts = ar.ReadInt();
     const int rows = ar.ReadInt();
-    const int binaries = total - ints - decimals - texts;
+    // Counts come from the file: their difference is taken where it cannot overflow.
+    const qint64 binaries = qint64(total) - ints - decimals - texts;
     if (!ar.IsOk() || total <= 0 || ints < 0 || decimals < 0 || texts < 0 || binaries < 0 || rows < 0
         || columns.size() != total)
         return false;

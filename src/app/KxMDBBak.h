@@ -58,12 +58,12 @@ public:
     [[nodiscard]] bool SaveToFile(const QString& path);
     // Mode 0 recognises the file by its signature, 1 reads the header, 2 restores the data
     // file from it. An empty file is not read (TRUE).
-    bool RestoreFromFile(const QString& path, int mode);
+    [[nodiscard]] bool RestoreFromFile(const QString& path, int mode);
 
-    bool WriteArchive(CKxArchive& ar);
-    bool WriteTable(const QString& table, CKxArchive& ar);
+    [[nodiscard]] bool WriteArchive(CKxArchive& ar);
+    [[nodiscard]] bool WriteTable(const QString& table, CKxArchive& ar);
     // Mode 0 needs the device; the others read through `ar`.
-    bool ReadArchive(int mode, CKxArchive& ar, QIODevice* device = nullptr);
+    [[nodiscard]] bool ReadArchive(int mode, CKxArchive& ar, QIODevice* device = nullptr);
     // Every user table of the data file, SysTab, SysCsTab and KxReportSQL first.
     int GetTableList(QStringList& tables);
     // Reads `tableCount` tables of the archive into the tables of `target`, in one

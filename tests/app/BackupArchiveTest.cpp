@@ -290,6 +290,40 @@ TEST_P(BackupArchiveTest, NamesOfAnArchiveCountOnlyAsNamesOfTheSchema)
     EXPECT_NE(operators, 0);
 }
 
+TEST_P(BackupArchiveTest, ColumnCountsThatDoNotAddUpAreRefused)
+{
+    // Counts of a table's columns as a damaged or crafted archive may give them; their
+    // differences overflow a 32-bit number.
+    const struct
+    {
+        qint32 total, ints, decimals, texts;
+    } cases[] = {
+        {1, -2147483647, 0, 0},
+        {1, 2147483647, 2147483647, 0},
+        {-2147483647, 2147483647, 0, 0},
+        {2, 1, 1, 1},
+    };
+    const QStringList before = Dump();
+    for (const auto& c : cases) {
+        QByteArray bytes;
+        {
+            QBuffer out(&bytes);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            CKxArchive ar(&out, CKxArchive::Store);
+            ar.WriteText(QStringLiteral("TDATA(N)"));
+            for (qint32 v : {c.total, c.ints, c.decimals, c.texts, qint32(1), qint32(5)})
+                ar.WriteInt(v);
+            ASSERT_TRUE(ar.Flush());
+        }
+        QBuffer in(&bytes);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        CKxArchive ar(&in, CKxArchive::Load);
+        CKxMDBBak bak(Db());
+        EXPECT_FALSE(bak.ReadTables(ar, 1, Db())) << c.total << " " << c.ints << " " << c.decimals;
+    }
+    EXPECT_EQ(Dump(), before);
+}
+
 KX_INSTANTIATE_BACKENDS(BackupArchiveTest);
 
 class FileRestoreTest : public BackupArchiveTest

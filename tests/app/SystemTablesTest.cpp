@@ -382,3 +382,35 @@ TEST_P(SystemTablesTest, ADeletedOperatorLeavesNoRightsAndOneWithRestrictionsIsK
         ASSERT_EQ(remove("104", &message), 1) << r.table << message.toStdString();
     }
 }
+
+class CarryCheckTest : public SystemTablesTest
+{
+};
+
+TEST_P(CarryCheckTest, ATableThatCannotBeCountedRefusesTheCarryWithTheServersWords)
+{
+    MakeNewBook(2024);
+    // Another session holds the period table; this one gives up waiting at once.
+    CKxDatabase other(Kind());
+    ASSERT_TRUE(other.OpenSameAs(*Db()));
+    ASSERT_TRUE(other.BeginTrans());
+    ASSERT_TRUE(other.ExecuteNative(QStringLiteral("LOCK TABLE vrkmonth IN ACCESS EXCLUSIVE MODE")));
+    ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("SET lock_timeout = 200")));
+
+    CKxDataType module;
+    QString message;
+    {
+        CScriptedPrompt prompt;
+        EXPECT_EQ(module.CheckCarryForward(0, QString::fromUtf8("业务月"), QStringLiteral("VRKMONTH"), 0, Db(), &message),
+                  -1);
+    }
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8("业务月："))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QString::fromUtf8("已有内容"))) << "an unread table is not said to hold data";
+    EXPECT_TRUE(message.contains(QStringLiteral("lock"), Qt::CaseInsensitive)) << message.toStdString();
+
+    other.Rollback();
+    ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("SET lock_timeout = 0")));
+    EXPECT_EQ(module.CheckCarryForward(0, QString::fromUtf8("业务月"), QStringLiteral("VRKMONTH"), 0, Db(), &message), 0);
+}
+
+KX_INSTANTIATE_SERVER_BACKENDS(CarryCheckTest);
