@@ -54,6 +54,41 @@ bool RunUpgradeStep(CKxDatabase* db, int step, const char* name, bool needed, co
     return mark.Insert() && tx.Commit();
 }
 
+// The referring code column of a code reference: after "unit column:" when there is one, cut
+// at the first comma.
+QString ReferringCodeColumn(const QString& spec)
+{
+    const qsizetype colon = spec.indexOf(u':');
+    const QString rest = colon >= 0 ? spec.mid(colon + 1) : spec;
+    return rest.section(u',', 0, 0).trimmed();
+}
+
+// Widens a text column to the unit code's width when it is narrower; a missing table or
+// column has nothing to widen.
+bool WidenToUnitCode(CKxDatabase* db, const QString& table, const QString& column)
+{
+    int width = 0;
+    if (!db->ColumnExists(table, column, &width) || width >= CKxDw::kCodeWidth)
+        return true;
+    return db->ChangeColumnWidth(table, column, CKxDw::kCodeWidth);
+}
+
+// The unit code and every column the modules name as holding unit codes, each widened only
+// while narrower, so that running it again finishes what an earlier run left.
+bool WidenUnitCodes(CKxDatabase* db)
+{
+    if (!WidenToUnitCode(db, QStringLiteral("KXDW"), QStringLiteral("KNO")))
+        return false;
+    QStringList references[5];
+    const int n = CollectCodeReferences(QStringLiteral("KXDW"), references);
+    for (int i = 0; i < n; ++i) {
+        const QString referring = references[0].at(i).section(u'\n', 0, 0).trimmed();
+        if (!WidenToUnitCode(db, referring, ReferringCodeColumn(references[1].at(i))))
+            return false;
+    }
+    return true;
+}
+
 // The default income-tax brackets, every one or none (in the caller's transaction).
 bool InsertDefaultBrackets(CKxDatabase* db)
 {
@@ -163,7 +198,7 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
     CKxDw units;
     units.CreateTable(db, 0);
     if (!db->TableExists(units.GetTableName(0))
-        || !RunUpgradeStep(db, KxStepWidenUnitCodes, "单位代码加宽", oldUnits, [&] { return CKxDw::WidenUnitCodes(db); }))
+        || !RunUpgradeStep(db, KxStepWidenUnitCodes, "单位代码加宽", oldUnits, [&] { return WidenUnitCodes(db); }))
         return false;
     // Only the open book's units are the application's; another file's stay in that file.
     if (db == KxContext().GetDatabase()) {

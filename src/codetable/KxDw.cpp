@@ -145,28 +145,7 @@ void WidenToUnitCode(CKxDatabase* db, const QString& table, const QString& colum
         db->ChangeColumnWidth(table, column, CKxDw::kCodeWidth);
 }
 
-// The same, with its result.
-bool WidenColumnToUnitCode(CKxDatabase* db, const QString& table, const QString& column)
-{
-    int width = 0;
-    if (!db->ColumnExists(table, column, &width) || width >= CKxDw::kCodeWidth)
-        return true;
-    return db->ChangeColumnWidth(table, column, CKxDw::kCodeWidth);
-}
-
 } // namespace
-
-bool CKxDw::WidenUnitCodes(CKxDatabase* db)
-{
-    bool ok = WidenColumnToUnitCode(db, QStringLiteral("KXDW"), QStringLiteral("KNO"));
-    QStringList references[5];
-    const int n = CollectCodeReferences(QStringLiteral("KXDW"), references);
-    for (int i = 0; ok && i < n; ++i) {
-        const QString referring = references[0].at(i).section(u'\n', 0, 0).trimmed();
-        ok = WidenColumnToUnitCode(db, referring, ReferringCodeColumn(references[1].at(i)));
-    }
-    return ok;
-}
 
 void CKxDw::CreateTable(CKxDatabase* db, int variant, const QString& table)
 {

@@ -45,7 +45,4 @@ public:
     int MaxUnitColumnLength(const QString& code, int column);
 
     static constexpr int kCodeWidth = 14;
-    // Widens the unit code and every column that holds unit codes (the modules' code
-    // references) to the unit code's width, each only when narrower; FALSE when one failed.
-    [[nodiscard]] static bool WidenUnitCodes(CKxDatabase* db);
 };
