@@ -140,14 +140,17 @@ bool COperatingEnvironment::BackupDataFile(bool scheduled, QString* message)
         }
     }
 
-    CFileNameCheck(folder).CreateFolder();
+    const bool folderReady = CFileNameCheck(folder).CreateFolder() == 1;
     bool written = false;
     QString fileName;
     {
         CKxBusyCursor busy;
         CKxMDBBak bak(db);
         fileName = MakeBackupFileName(folder, bak.UnitName, GetCurrentYear());
-        written = bak.SaveToFile(fileName);
+        if (folderReady)
+            written = bak.SaveToFile(fileName);
+        else
+            KxMessageBox(FormatString("不能创建文件：\n%s", fileName), MB_OK | MB_ICONHAND);
     }
     QString text;
     if (scheduled)

@@ -304,8 +304,8 @@ bool CNewDataFile::Create()
         return false;
 
     CKxBusyCursor busy;
-    if (m_nKind == 0)
-        CFileNameCheck(m_strLocation).CreateFolder();
+    if (m_nKind == 0 && CFileNameCheck(m_strLocation).CreateFolder() != 1)
+        return Fail(kLocationControl, FormatString("创建下列数据文件失败：\n%s！", newFile));
     CKxDatabase next(m_nKind);
     if (!next.CreateDatabase(newFile, m_info))
         return Fail(kYearControl, FormatString("创建下列数据文件失败：\n%s！", newFile));
