@@ -56,10 +56,10 @@ bool RunUpgradeStep(CKxDatabase* db, int step, const char* name, bool needed, co
 
 // The referring code column of a code reference: after "unit column:" when there is one, cut
 // at the first comma.
-QString ReferringCodeColumn(const QString& spec)
+QString ReferringCodeColumn(const QString& description)
 {
-    const qsizetype colon = spec.indexOf(u':');
-    const QString rest = colon >= 0 ? spec.mid(colon + 1) : spec;
+    const qsizetype colon = description.indexOf(u':');
+    const QString rest = colon >= 0 ? description.mid(colon + 1) : description;
     return rest.section(u',', 0, 0).trimmed();
 }
 
