@@ -6,6 +6,7 @@
 #include "KxDate.h"
 #include "KxFormulaHost.h"
 #include "KxNumber.h"
+#include "KxSqlText.h"
 #include "KxText.h"
 #include "ReportHelper.h"
 #include "ReportSource.h"
@@ -392,7 +393,7 @@ bool CCaculateChild::ParsePeriodRange(const QString& text, QString& from, QStrin
 bool CCaculateChild::BuildAuxCondition(QString& text, const QStringList& columns)
 {
     constexpr int kMaxLevels = 6;
-    const CKxDatabase* db = GetDatabase();
+    CKxDatabase* db = GetDatabase();
     QStringList alternatives;
     const QStringList codes = text.split(u';');
     for (const QString& code : codes) {
@@ -406,9 +407,8 @@ bool CCaculateChild::BuildAuxCondition(QString& text, const QStringList& columns
             const QString level = TrimChars(levels.at(i));
             if (level.isEmpty() || i >= columns.size() || columns.at(i).isEmpty())
                 continue;
-            // The code is a value from the formula: quoted, never pasted.
-            const QString quoted = db ? db->QuoteText(level) : QString(level).replace(u'\'', QStringLiteral("''"));
-            terms.append(QStringLiteral("%1 Like '%2\a*\b'").arg(columns.at(i), quoted));
+            // The code is a value from the formula: its wildcard characters match themselves.
+            terms.append(columns.at(i) + QStringLiteral(" Like ") + KxLikePrefix(level, db));
         }
         if (terms.isEmpty())
             continue;
@@ -416,8 +416,8 @@ bool CCaculateChild::BuildAuxCondition(QString& text, const QStringList& columns
     }
     if (alternatives.size() > 1) {
         for (QString& alternative : alternatives)
-            alternative = QStringLiteral("(%1)").arg(alternative);
-        text = QStringLiteral("(%1)").arg(alternatives.join(QStringLiteral(" Or ")));
+            alternative = u'(' + alternative + u')';
+        text = u'(' + alternatives.join(QStringLiteral(" Or ")) + u')';
     } else {
         text = alternatives.isEmpty() ? QString() : alternatives.first();
     }
