@@ -1,9 +1,10 @@
 #pragma once
 // Rows of lists and trees travel through the clipboard in private formats (numbers counted
 // from 512), each carried as its own MIME type. Ahead of the rows goes one header line that
-// names the data file they come from (back-end kind, server, user and database; never a
-// password) and whether they were cut or copied, so that a paste into another data file
-// can open the source.
+// names the data file they come from (back-end kind, server and database; no log-in: neither
+// user nor password) and whether they were cut or copied, so that a paste into another data
+// file can open the source. The header keeps an empty field where a user name used to be, so
+// that clipboards of older programs still read.
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,6 @@ struct KxClipboardOrigin
 {
     int kind = -1; // -1: no data file
     QString server;
-    QString user;
     QString database;
 
     // The same data file: same kind, and (for the server kinds) the same server, and the
