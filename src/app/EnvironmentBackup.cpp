@@ -83,18 +83,20 @@ void COperatingEnvironment::LoadBackupSettings(int* mode, int* period, QString* 
         *folder = DefaultBackupFolder();
 }
 
-void COperatingEnvironment::SaveBackupSettings(int mode, int period, const QString& folder)
+bool COperatingEnvironment::SaveBackupSettings(int mode, int period, const QString& folder)
 {
     const QString key = GetAppRegistryKey();
     for (const char* name : {"BakMode", "BakTime", "BakPath"})
         CRegistryKey::DeleteValue(HKEY_CURRENT_USER, key, QLatin1String(name));
+    bool ok = true;
     if (mode == 0)
-        CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakMode"), QStringLiteral("0"));
+        ok = CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakMode"), QStringLiteral("0")) && ok;
     if (period != 1)
-        CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakTime"), QString::number(period));
+        ok = CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakTime"), QString::number(period)) && ok;
     const QString trimmed = TrimTrailingChars(folder, QStringLiteral("/\\"));
     if (trimmed.compare(DefaultBackupFolder(), Qt::CaseInsensitive) != 0)
-        CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakPath"), trimmed);
+        ok = CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakPath"), trimmed) && ok;
+    return ok;
 }
 
 QString COperatingEnvironment::MakeBackupFileName(const QString& folder, const QString& bookName, int year)

@@ -21,10 +21,11 @@ void CGlDataType::CreateTables(CKxDatabase* db)
     CSystemTables::CreateTables(db);
 }
 
-void CGlDataType::AddFormulaVariables(CKxDatabase* db, int year)
+bool CGlDataType::AddFormulaVariables(CKxDatabase* db, int year)
 {
-    CKxDataType::AddFormulaVariables(db, year);
+    const bool ok = CKxDataType::AddFormulaVariables(db, year);
     CSystemTables::AddDefaults(db, year);
+    return ok;
 }
 
 void CGlDataType::GetTableGroups(QList<int>& numbers, QStringList& captions, QStringList& tables)

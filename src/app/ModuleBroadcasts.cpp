@@ -59,8 +59,10 @@ QString CollectClearedTables()
     return lists.join(u' ');
 }
 
-void InitNewDataFile(CKxDatabase* db, int year)
+bool InitNewDataFile(CKxDatabase* db, int year)
 {
+    bool ok = true;
     for (CKxDataType* m : KxContext().GetModules())
-        m->AddFormulaVariables(db, year);
+        ok = m->AddFormulaVariables(db, year) && ok;
+    return ok;
 }

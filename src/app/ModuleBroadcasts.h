@@ -15,5 +15,6 @@ void CreateAllModuleTables(CKxDatabase* db);
 int CollectCarryItems(QList<int>& numbers, QStringList& names, QStringList& tables);
 // Every module's tables that a copied or example-based data file starts empty, joined by blanks.
 QString CollectClearedTables();
-// Every module initialises a brand-new first-year data file.
-void InitNewDataFile(CKxDatabase* db, int year);
+// Every module initialises a brand-new first-year data file; FALSE when a module's formula
+// variables could not be written (the other modules still run).
+bool InitNewDataFile(CKxDatabase* db, int year);

@@ -95,8 +95,9 @@ public:
 
     // ===== Backups =========================================================================
     // Mode 1 automatic, 0 manual; period 0 daily, 1 weekly, 2 monthly; the backup folder.
+    // Saving is FALSE when a setting could not be written.
     void LoadBackupSettings(int* mode, int* period, QString* folder);
-    void SaveBackupSettings(int mode, int period, const QString& folder);
+    [[nodiscard]] bool SaveBackupSettings(int mode, int period, const QString& folder);
     // Writes a backup archive of the data file into the backup folder, scheduled (when due)
     // or before an operation. TRUE when an archive was written, or when the first scheduled
     // check only recorded the date. The message goes to `message` when given, else it is

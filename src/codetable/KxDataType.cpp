@@ -35,14 +35,14 @@ int CKxDataType::CheckCarryForward(int, const QString& caption, const QString& t
     return -1;
 }
 
-void CKxDataType::AddFormulaVariables(CKxDatabase* db, int)
+bool CKxDataType::AddFormulaVariables(CKxDatabase* db, int)
 {
     if (!db)
-        return;
+        return false;
     CFormulaVarList list(m_nType, 0);
     list.RemoveAll();
     AddOwnFormulaVariables(list);
-    list.Save(*db);
+    return list.Save(*db);
 }
 
 void CKxDataType::RefreshFunctionTree()

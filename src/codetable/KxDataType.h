@@ -39,8 +39,8 @@ public:
     virtual int CheckCarryForward(int value, const QString& caption, const QString& tables, int value2,
                                   CKxDatabase* target, QString* message);
     // Writes the module's formula variables into a new data file; modules add their default
-    // data after calling this.
-    virtual void AddFormulaVariables(CKxDatabase* db, int number);
+    // data after calling this. FALSE when they could not be written.
+    [[nodiscard]] virtual bool AddFormulaVariables(CKxDatabase* db, int number);
     // Rebuilds the module's item of the function box.
     void RefreshFunctionTree();
 

@@ -27,15 +27,15 @@ struct KxClipboardOrigin
 // The MIME type that carries private clipboard format `format`.
 QString KxClipboardMimeType(int format);
 // Puts `text` on the clipboard in `format` (CF_TEXT: plain text), replacing what was there.
-bool PutTextOnClipboard(const QString& text, int format, QWidget* owner = nullptr);
+[[nodiscard]] bool PutTextOnClipboard(const QString& text, int format, QWidget* owner = nullptr);
 // Reading goes through GetClipboardText (KxPlatform.h) with KxClipboardMimeType.
 bool IsClipboardFormatAvailable(int format);
 void KxEmptyClipboard();
 
 // The texts, each followed by a line break, as plain text.
-bool CopyLinesToClipboard(const QStringList& lines, QWidget* owner = nullptr);
+[[nodiscard]] bool CopyLinesToClipboard(const QStringList& lines, QWidget* owner = nullptr);
 // The rows with the header of `origin` and the cut flag, in `format`.
-bool CopyLinesToClipboard(QWidget* owner, const KxClipboardOrigin& origin, int format, const QStringList& rows, bool cut);
+[[nodiscard]] bool CopyLinesToClipboard(QWidget* owner, const KxClipboardOrigin& origin, int format, const QStringList& rows, bool cut);
 // Reads back what the above wrote: the rows, the cut flag (the operation text "剪切") and the
 // origin. False when the clipboard holds nothing of `format`.
 bool ReadClipboardLines(QWidget* owner, int format, QStringList& rows, bool& cut, KxClipboardOrigin& origin);

@@ -311,7 +311,10 @@ void CKxImageShow::contextMenuEvent(QContextMenuEvent* e)
     mode(QString::fromUtf8("保持比例"), ViewKeepRatio);
     mode(QString::fromUtf8("原始大小"), ViewZoom);
     menu.addSeparator();
-    menu.addAction(QString::fromUtf8("另存为..."), this, [this] { SaveImageAs(); })->setEnabled(m_index >= 0);
+    menu.addAction(QString::fromUtf8("另存为..."), this, [this] {
+        // A failed save has told the user why.
+        static_cast<void>(SaveImageAs());
+    })->setEnabled(m_index >= 0);
     menu.addAction(QString::fromUtf8("打印..."), this, [this] { PrintImage(); })->setEnabled(!m_shown.isNull());
     menu.exec(e->globalPos());
 }

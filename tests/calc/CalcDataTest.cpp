@@ -74,6 +74,20 @@ TEST_P(CalcDataTest, VariablesRoundTripThroughKxvar)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From KXVAR Where nSoft=3 And nNo=7")), 3);
 }
 
+TEST_P(CalcDataTest, AVariableTableThatCannotBeReadIsNotAnEmptyOne)
+{
+    // A table of an older layout: reading it fails, and that is not "no variables stored".
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE KXVAR(nSoft Long,nNo Long,SVAR CHAR(10))")));
+    CFormulaVarList list(3, 7);
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错"));
+    EXPECT_FALSE(list.Load(*Db()));
+    prompt.Verify();
+    // Without the table there is nothing to read either.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table KXVAR")));
+    EXPECT_FALSE(list.Load(*Db()));
+}
+
 TEST_P(CalcDataTest, FormulasSwitchOnlyToDataFilesOfTheSuite)
 {
     CCaculateChild calc;
