@@ -117,8 +117,12 @@ bool CCaculateChild::SelectDataFile(const QString& name)
         SetError(KXCALC_OPEN_DATABASE, trimmed);
         return false;
     }
+    // A database on the application's own server, reached with the application's log-in (a
+    // formula names a database, never a server); a data file is only read.
     auto db = std::make_shared<CKxDatabase>(app ? app->GetType() : 0);
-    const bool opened = app ? db->Open(trimmed, app->GetConnectInfo()) : db->Open(trimmed);
+    bool opened = app ? db->Open(trimmed, app->GetConnectInfo()) : db->Open(trimmed);
+    if (opened && !db->IsServer())
+        opened = db->ExecuteNative(QStringLiteral("PRAGMA query_only = 1"));
     if (!opened) {
         SetError(KXCALC_OPEN_DATABASE, trimmed);
         return false;

@@ -114,6 +114,12 @@ TEST_P(CalcDataTest, FormulasSwitchOnlyToDataFilesOfTheSuite)
     ASSERT_NE(calc.GetDatabase(), nullptr);
     EXPECT_NE(calc.GetDatabase(), Db());
     EXPECT_TRUE(calc.GetDatabase()->IsOpen());
+    if (!IsServer()) {
+        // Another year's data file is only read.
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错"));
+        EXPECT_FALSE(calc.GetDatabase()->Execute(QStringLiteral("Create Table T (N Long)")));
+    }
     ASSERT_TRUE(calc.Calculate(QStringLiteral("zw()"), result, type));
     EXPECT_EQ(result, calc.GetDatabase()->GetDatabaseName());
     // Nested copies read the same data file.
