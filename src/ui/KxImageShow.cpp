@@ -186,7 +186,7 @@ bool CKxImageShow::SaveImageAs()
         return false;
     const CImageData& picture = (*m_images)[m_index];
     const QString path = KxPrompt().AskSaveFile(QString::fromUtf8("图片另存为"),
-                                                QString::fromUtf8("图片%1.%2").arg(m_index + 1).arg(picture.m_strExt),
+                                                QString::fromUtf8("图片%1.%2").arg(QString::number(m_index + 1), picture.m_strExt),
                                                 CKxImageCodec::FileFilter());
     if (path.isEmpty())
         return false;
