@@ -172,8 +172,10 @@ bool COperatingEnvironment::BackupBeforeOperation()
                         : QString::fromUtf8("执行操作前，原样拷贝当前数据文件失败！"),
                  MB_OK | MB_ICONINFORMATION);
     const bool backedUp = BackupDataFile(false, nullptr);
-    if (db->GetType() == 0)
-        db->Reopen();
+    // The exclusive check left the data file open for this connection alone; an operation
+    // cannot go on without it open again.
+    if (db->GetType() == 0 && !db->Reopen())
+        return false;
     if (copied && backedUp)
         return true;
     if (!copied && !backedUp)

@@ -123,7 +123,8 @@ QString KxDecodeText(const QByteArray& bytes)
     int markSize = 0;
     if (!EncodingOfMark(bytes, encoding, markSize))
         encoding = KxTextEncodingOf(bytes);
-    QStringDecoder decoder(CodecName(encoding));
+    // The mark is gone already: a second one is a character of the text.
+    QStringDecoder decoder(CodecName(encoding), QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(bytes).sliced(markSize));
 }
 
@@ -152,7 +153,7 @@ bool CTextFile::Open(const QString& path, unsigned flags, bool utf16)
             mode = QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly;
     }
     m_file = std::make_unique<QFile>(path);
-    if (!m_file->open(write ? mode : QIODevice::ReadOnly)) {
+    if (!m_file->open(mode)) {
         m_file.reset();
         return false;
     }
@@ -172,8 +173,10 @@ bool CTextFile::Open(const QString& path, unsigned flags, bool utf16)
         m_kind = write && utf16 ? KxTextEncoding::Utf16LE : KxTextEncoding::Gbk;
     }
 
-    // Stateless: half a character at the end of one line must not spill into the next.
-    m_decoder = std::make_unique<QStringDecoder>(CodecName(m_kind), QStringConverter::Flag::Stateless);
+    // Stateless: half a character at the end of one line must not spill into the next. Each
+    // line is decoded on its own, so a line that begins with U+FEFF keeps it.
+    const auto decoding = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    m_decoder = std::make_unique<QStringDecoder>(CodecName(m_kind), decoding);
     m_encoder = std::make_unique<QStringEncoder>(CodecName(m_kind), QStringConverter::Flag::Stateless);
 
     if (write) {

@@ -254,6 +254,10 @@ TEST(TextFile, Utf16FilesCarryTheirMark)
     WriteBytes(path, QByteArray("\xEF\xBB\xBF") + QStringLiteral("元\r\n").toUtf8());
     ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
     EXPECT_EQ(in.ReadAll(), QStringLiteral("元\n"));
+    // Only the file's mark goes: a line that begins with the same character keeps it.
+    WriteBytes(path, QByteArray("\xEF\xBB\xBF") + QStringLiteral("元\n\uFEFF角").toUtf8());
+    ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
+    EXPECT_EQ(in.ReadAll(), QStringLiteral("元\n\uFEFF角\n"));
 }
 
 TEST(TextFile, WithoutAMarkValidUtf8IsUtf8AndAnythingElseGbk)
