@@ -95,6 +95,7 @@ public:
 
     // ===== Backups =========================================================================
     // Mode 1 automatic, 0 manual; period 0 daily, 1 weekly, 2 monthly; the backup folder.
+    // Saving is FALSE when a setting could not be written.
     void LoadBackupSettings(int* mode, int* period, QString* folder);
     [[nodiscard]] bool SaveBackupSettings(int mode, int period, const QString& folder);
     // Writes a backup archive of the data file into the backup folder, scheduled (when due)
