@@ -57,13 +57,13 @@ class CBenchModule : public CKxDataType
 {
 public:
     void RegisterTemplates() override { m_nType = 0; }
-    void CreateTables(CKxDatabase* db) override
+    bool CreateTables(CKxDatabase* db) override
     {
-        if (!db->TableExists(QStringLiteral("SysTab")))
-            db->Execute(QStringLiteral("Create Table SysTab(NA Char(40),AN Char(10),PY Long,MM Long)"));
-        if (!db->TableExists(QStringLiteral("Pz")))
-            db->Execute(QStringLiteral("Create Table Pz(TT Char(8),CER Char(10),KNO Char(6),NA Char(40),HDO Char(4),"
-                                       "OPN Char(3),F Long,MY Double,NU Double,WB Double)"));
+        return (db->TableExists(QStringLiteral("SysTab"))
+                || db->Execute(QStringLiteral("Create Table SysTab(NA Char(40),AN Char(10),PY Long,MM Long)")))
+            && (db->TableExists(QStringLiteral("Pz"))
+                || db->Execute(QStringLiteral("Create Table Pz(TT Char(8),CER Char(10),KNO Char(6),NA Char(40),"
+                                              "HDO Char(4),OPN Char(3),F Long,MY Double,NU Double,WB Double)")));
     }
 };
 
@@ -76,7 +76,8 @@ bool MakeDataFile(CKxDatabase& db, int kind, const QString& name)
         db.DropDatabase(full, info);
     if (!db.CreateDatabase(full, info))
         return false;
-    CBenchModule().CreateTables(&db);
+    if (!CBenchModule().CreateTables(&db))
+        return false;
     db.Execute(QStringLiteral("Insert Into SysTab(NA,AN,PY,MM) Values('甲公司','A1',2024,0)"));
     db.BeginTrans();
     const QString insert = QStringLiteral("INSERT INTO Pz (TT,CER,KNO,NA,HDO,OPN,F,MY,NU,WB) VALUES (?,?,?,?,?,?,?,?,?,?)");

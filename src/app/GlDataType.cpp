@@ -16,15 +16,14 @@ void CGlDataType::RegisterTemplates()
     m_strName = QString::fromUtf8("管理");
 }
 
-void CGlDataType::CreateTables(CKxDatabase* db)
+bool CGlDataType::CreateTables(CKxDatabase* db)
 {
-    CSystemTables::CreateTables(db);
+    return CSystemTables::CreateTables(db);
 }
 
-void CGlDataType::AddFormulaVariables(CKxDatabase* db, int year)
+bool CGlDataType::AddFormulaVariables(CKxDatabase* db, int year)
 {
-    CKxDataType::AddFormulaVariables(db, year);
-    CSystemTables::AddDefaults(db, year);
+    return CKxDataType::AddFormulaVariables(db, year) && CSystemTables::AddDefaults(db, year);
 }
 
 void CGlDataType::GetTableGroups(QList<int>& numbers, QStringList& captions, QStringList& tables)

@@ -11,9 +11,9 @@ public:
     CGlDataType();
 
     void RegisterTemplates() override;
-    void CreateTables(CKxDatabase* db) override;
+    bool CreateTables(CKxDatabase* db) override;
     // The base's formula variables, then the defaults of a new data file of `year`.
-    void AddFormulaVariables(CKxDatabase* db, int year) override;
+    bool AddFormulaVariables(CKxDatabase* db, int year) override;
     // The carry-over items (number, name, tables checked in the new file).
     void GetTableGroups(QList<int>& numbers, QStringList& captions, QStringList& tables) override;
     // Carries item `item`; a failure is told in `message` when given.

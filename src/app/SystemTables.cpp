@@ -75,10 +75,10 @@ KxSystemTableHooks& CSystemTables::Hooks()
     return hooks;
 }
 
-void CSystemTables::CreateTables(CKxDatabase* db)
+bool CSystemTables::CreateTables(CKxDatabase* db)
 {
     if (!db || !db->IsOpen())
-        return;
+        return false;
     KxSystemTableHooks& hooks = Hooks();
     CAccountingPeriods(db, 1).ConvertOldPeriods();
 
@@ -90,7 +90,8 @@ void CSystemTables::CreateTables(CKxDatabase* db)
     CSysCsParam::EnsureTables(db);
     WriteVersionStamp(db);
 
-    CKxOperaters().CreateTable(db, 0);
+    if (!CKxOperaters().CreateTable(db, 0))
+        return false;
 
     CreateWhenMissing(db, QStringLiteral("TABOPR"),
                       FormatString("CREATE TABLE TABOPR(HDO Char(%d),TNA Char(20),KNO Char(30),OPR Char(3))", 14),
@@ -106,7 +107,8 @@ void CSystemTables::CreateTables(CKxDatabase* db)
     CAccountingPeriods(db, 1).CreateTable();
 
     CKxDw units;
-    units.CreateTable(db, 0);
+    if (!units.CreateTable(db, 0))
+        return false;
     // Only the open book's units are the application's; another file's stay in that file.
     if (db == KxContext().GetDatabase()) {
         KxTabState().Units().RemoveAll();
@@ -120,15 +122,19 @@ void CSystemTables::CreateTables(CKxDatabase* db)
 
     // A file being made or restored has no book row yet: it gets its brackets later.
     CKxIncomTax brackets;
-    brackets.CreateTable(db, 0);
-    if (db->CountRecords(brackets.GetTableName(0)) == 0 && db->CountRecords(QStringLiteral("SysTab")) > 0)
-        CKxIncomTax::InsertDefaultBrackets(db);
+    if (!brackets.CreateTable(db, 0))
+        return false;
+    if (db->CountRecords(brackets.GetTableName(0)) == 0 && db->CountRecords(QStringLiteral("SysTab")) > 0
+        && !CKxIncomTax::InsertDefaultBrackets(db))
+        return false;
 
-    db->Reopen();
+    if (!db->Reopen())
+        return false;
     db->CreateLockTable();
+    return true;
 }
 
-void CSystemTables::AddDefaults(CKxDatabase* db, int year)
+bool CSystemTables::AddDefaults(CKxDatabase* db, int year)
 {
     COperatingEnvironment env;
     env.m_strNA = QString::fromUtf8("××单位");
@@ -144,16 +150,18 @@ void CSystemTables::AddDefaults(CKxDatabase* db, int year)
         const char* code;
         const char* name;
     } operators[] = {{"101", "管理员"}, {"102", "操作员"}};
+    QStringList codes;
     for (const auto& o : operators) {
         CKxOperaters op;
         op.CodeValue() = QString::fromUtf8(o.code);
         op.NameValue() = QString::fromUtf8(o.name);
         op.PasswordValue().clear();
-        if (op.InsertRecord(db, 0))
-            SetFunctionRights(true, op.CodeValue(), QString(), QString(), db);
+        if (!op.InsertRecord(db, 0))
+            return false;
+        codes.append(op.CodeValue());
     }
-
-    CKxIncomTax::InsertDefaultBrackets(db);
+    // Nobody is logged into the new book yet: its first rights are written as such.
+    return SetNewBookRights(codes, db) && CKxIncomTax::InsertDefaultBrackets(db);
 }
 
 void CSystemTables::GetCarryItems(QList<int>& numbers, QStringList& names, QStringList& tables)

@@ -34,11 +34,11 @@ public:
     // Creates what is missing, upgrades what is old and stamps the data version (unless a
     // newer program stamped the file). The unit list of the application is reloaded when
     // `db` is the application's database.
-    static void CreateTables(CKxDatabase* db);
+    static bool CreateTables(CKxDatabase* db);
     // The defaults of a brand-new data file of `year`: the SysTab row, the administrator
     // "101" and the operator "102" with empty passwords and every right, the default
     // income-tax brackets.
-    static void AddDefaults(CKxDatabase* db, int year);
+    static bool AddDefaults(CKxDatabase* db, int year);
     // The seven carry-over items: numbers, names and the tables checked in the new file.
     static void GetCarryItems(QList<int>& numbers, QStringList& names, QStringList& tables);
     // Copies one item from the previous year's file into the next one's, in one transaction

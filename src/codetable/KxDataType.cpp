@@ -28,21 +28,22 @@ int CKxDataType::CheckCarryForward(int, const QString& caption, const QString& t
 {
     if (message)
         message->clear();
-    if (target && target->AreTablesEmpty(tables))
+    bool read = true;
+    if (target && target->AreTablesEmpty(tables, &read))
         return 0;
     if (message)
-        *message = caption + QStringLiteral("：已有内容，不能结转！");
+        *message = read ? caption + QStringLiteral("：已有内容，不能结转！") : caption + u'：' + target->LastError();
     return -1;
 }
 
-void CKxDataType::AddFormulaVariables(CKxDatabase* db, int)
+bool CKxDataType::AddFormulaVariables(CKxDatabase* db, int)
 {
     if (!db)
-        return;
+        return false;
     CFormulaVarList list(m_nType, 0);
     list.RemoveAll();
     AddOwnFormulaVariables(list);
-    list.Save(*db);
+    return list.Save(*db);
 }
 
 void CKxDataType::RefreshFunctionTree()
@@ -56,7 +57,10 @@ void CKxDataType::RefreshFunctionTree()
 }
 
 void CKxDataType::RegisterTemplates() {}
-void CKxDataType::CreateTables(CKxDatabase*) {}
+bool CKxDataType::CreateTables(CKxDatabase*)
+{
+    return true;
+}
 void CKxDataType::AfterLogin(CKxDatabase*) {}
 void CKxDataType::GetFunctionRights(QStringList&, QStringList&) {}
 void CKxDataType::AddCodeReferences(const QString&, QStringList&, QStringList&, QStringList&, QStringList&,

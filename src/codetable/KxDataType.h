@@ -35,20 +35,20 @@ public:
     // number) and takes the tab label the user gave the module ("tablabel_%d").
     void Register();
     // 0 when the target's tables of `tables` are all empty; otherwise -1 with
-    // "%s：已有内容，不能结转！".
+    // "%s：已有内容，不能结转！", or with the database's message when they could not be read.
     virtual int CheckCarryForward(int value, const QString& caption, const QString& tables, int value2,
                                   CKxDatabase* target, QString* message);
     // Writes the module's formula variables into a new data file; modules add their default
     // data after calling this.
-    virtual void AddFormulaVariables(CKxDatabase* db, int number);
+    [[nodiscard]] virtual bool AddFormulaVariables(CKxDatabase* db, int number);
     // Rebuilds the module's item of the function box.
     void RefreshFunctionTree();
 
     // ----- Virtual operations ----------------------------------------------------------
     // Creates and adds the document templates; sets the type number and resource id.
     virtual void RegisterTemplates();
-    // Creates missing tables and upgrades old ones.
-    virtual void CreateTables(CKxDatabase* db);
+    // Creates missing tables and upgrades old ones; FALSE when a step failed.
+    [[nodiscard]] virtual bool CreateTables(CKxDatabase* db);
     // Run for every enabled module at the end of the log-in.
     virtual void AfterLogin(CKxDatabase* db);
     // The module's right codes (two characters, or four as stored) with their names.

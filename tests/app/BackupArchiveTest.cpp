@@ -86,11 +86,11 @@ class CDataModule : public CKxDataType
 {
 public:
     void RegisterTemplates() override { m_nType = 7; }
-    void CreateTables(CKxDatabase* db) override
+    bool CreateTables(CKxDatabase* db) override
     {
-        if (!db->TableExists(QStringLiteral("TDATA")))
-            db->Execute(QStringLiteral("CREATE TABLE TDATA(N Long,AMT Double,NA Char(60),NOTE Memo,PIC LongBinary)"),
-                        QStringLiteral("CREATE TABLE TDATA(N INT,AMT Double,NA Char(60),NOTE Memo,PIC LongBinary)"));
+        return db->TableExists(QStringLiteral("TDATA"))
+            || db->Execute(QStringLiteral("CREATE TABLE TDATA(N Long,AMT Double,NA Char(60),NOTE Memo,PIC LongBinary)"),
+                           QStringLiteral("CREATE TABLE TDATA(N INT,AMT Double,NA Char(60),NOTE Memo,PIC LongBinary)"));
     }
 };
 

@@ -159,7 +159,7 @@ TEST_P(OperatersTest, OlderPlainPasswordsAreHashedOnUpgrade)
     op.LoadByKeyDefault(Db(), QStringLiteral("102"), nullptr, 0, nullptr, 0);
     EXPECT_TRUE(op.VerifyPassword(QStringLiteral("PW1")));
 
-    CKxOperaters().CreateTable(Db(), 0);
+    ASSERT_TRUE(CKxOperaters().CreateTable(Db(), 0));
     struct Case
     {
         const char* code;

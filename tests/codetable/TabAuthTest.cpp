@@ -44,7 +44,7 @@ protected:
     {
         CreateSystemTables();
         AddOperators({{"101", "管理员"}, {"102", "张三"}, {"103", "李四"}});
-        CStoreTab().CreateTable(Db(), 0);
+        ASSERT_TRUE(CStoreTab().CreateTable(Db(), 0));
     }
 
     CStoreTab Store(const char* code, const char* operators, const char* unit = "")
