@@ -72,14 +72,12 @@ bool MakeDataFile(CKxDatabase& db, int kind, const QString& name)
 {
     const CKxConnectInfo info = kind == 0 ? CKxConnectInfo() : PgInfo();
     const QString full = kind == 0 ? TempDirPath() + u'/' + name : name;
-    if (db.DatabaseExists(full, info))
-        db.DropDatabase(full, info);
-    if (!db.CreateDatabase(full, info))
+    if (db.DatabaseExists(full, info) && !db.DropDatabase(full, info))
         return false;
-    if (!CBenchModule().CreateTables(&db))
+    if (!db.CreateDatabase(full, info) || !CBenchModule().CreateTables(&db)
+        || !db.Execute(QStringLiteral("Insert Into SysTab(NA,AN,PY,MM) Values('甲公司','A1',2024,0)"))
+        || !db.BeginTrans())
         return false;
-    db.Execute(QStringLiteral("Insert Into SysTab(NA,AN,PY,MM) Values('甲公司','A1',2024,0)"));
-    db.BeginTrans();
     const QString insert = QStringLiteral("INSERT INTO Pz (TT,CER,KNO,NA,HDO,OPN,F,MY,NU,WB) VALUES (?,?,?,?,?,?,?,?,?,?)");
     for (int i = 0, n = Rows(); i < n; ++i) {
         const QVariantList values{QStringLiteral("2024%1%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')),
@@ -123,7 +121,8 @@ void BM_Archive(benchmark::State& state, int kind)
         g_seconds[Engine(kind) + " write archive"] = write;
         state.counters["MB"] = QFileInfo(path).size() / 1e6;
 
-        db.Execute(QStringLiteral("Delete From Pz Where F=1"));
+        if (!db.Execute(QStringLiteral("Delete From Pz Where F=1")))
+            return state.SkipWithError("the rows were not deleted");
         t.restart();
         CKxMDBBak reader(&db);
         const bool restored = reader.RestoreFromFile(path, CKxMDBBak::ModeRestore);
@@ -205,8 +204,8 @@ void BM_PgDump(benchmark::State& state)
         // A restore makes the database anew from the dump.
         CKxDatabase target(2);
         const QString restored = QStringLiteral("kxbench_engine_restored");
-        if (target.DatabaseExists(restored, PgInfo()))
-            target.DropDatabase(restored, PgInfo());
+        if (target.DatabaseExists(restored, PgInfo()) && !target.DropDatabase(restored, PgInfo()))
+            return state.SkipWithError("the database of an earlier run could not be dropped");
         t.restart();
         if (!run(bin + QStringLiteral("/createdb"), {QStringLiteral("-T"), QStringLiteral("template0"), restored})
             || !run(bin + QStringLiteral("/pg_restore"), {QStringLiteral("-d"), restored, dump}))

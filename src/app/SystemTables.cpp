@@ -23,31 +23,29 @@ constexpr int kSysTabStampGroup = 9133;
 
 // Runs a CREATE statement pair when the table is missing; the server text is the file text
 // with `longWord` made "INT".
-void CreateWhenMissing(CKxDatabase* db, const QString& table, const QString& sql, const QString& longWord,
+bool CreateWhenMissing(CKxDatabase* db, const QString& table, const QString& sql, const QString& longWord,
                        const QString& indexSql = QString())
 {
     if (db->TableExists(table))
-        return;
-    db->Execute(sql, ReplaceAll(sql, longWord, QStringLiteral("INT")));
-    if (!indexSql.isEmpty())
-        db->Execute(indexSql);
+        return true;
+    return db->Execute(sql, ReplaceAll(sql, longWord, QStringLiteral("INT")))
+        && (indexSql.isEmpty() || db->Execute(indexSql));
 }
 
 // Row 1 of the data-version stamp, unless a newer program stamped the file.
-void WriteVersionStamp(CKxDatabase* db)
+bool WriteVersionStamp(CKxDatabase* db)
 {
     int version = 0;
     int revision = 0;
     if (ReadDataVersionStamp(db, nullptr, &version, &revision) > 0
         && version * 10000 + revision > KX_DATA_VERSION * 10000 + KX_DATA_REVISION)
-        return;
+        return true;
     CKxTransaction tx(db);
     CSysCsParam p(db);
     if (!tx.IsActive() || !p.Delete(kSysTabStampGroup, 1))
-        return;
+        return false;
     p.Set(kSysTabStampGroup, 1, QString::number(db->GetType()), FormatString("%-4d%d", KX_DATA_VERSION, KX_DATA_REVISION));
-    if (p.Insert())
-        tx.Commit();
+    return p.Insert() && tx.Commit();
 }
 
 bool CopyTables(CKxDatabase* previous, CKxDatabase* next, const QStringList& tables)
@@ -82,27 +80,31 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
     KxSystemTableHooks& hooks = Hooks();
     CAccountingPeriods(db, 1).ConvertOldPeriods();
 
-    CreateWhenMissing(db, QStringLiteral("SysTab"),
-                      QStringLiteral("CREATE TABLE SYSTAB(NA CHAR(40),KJ CHAR(8),")
-                          + QStringLiteral("AN CHAR(10),PY LONG,MM LONG,JT CHAR(3),T1 CHAR(8),T13 CHAR(8))"),
-                      QStringLiteral("LONG"));
+    if (!CreateWhenMissing(db, QStringLiteral("SysTab"),
+                           QStringLiteral("CREATE TABLE SYSTAB(NA CHAR(40),KJ CHAR(8),")
+                               + QStringLiteral("AN CHAR(10),PY LONG,MM LONG,JT CHAR(3),T1 CHAR(8),T13 CHAR(8))"),
+                           QStringLiteral("LONG")))
+        return false;
 
     CSysCsParam::EnsureTables(db);
-    WriteVersionStamp(db);
+    if (!WriteVersionStamp(db))
+        return false;
 
     if (!CKxOperaters().CreateTable(db, 0))
         return false;
 
-    CreateWhenMissing(db, QStringLiteral("TABOPR"),
-                      FormatString("CREATE TABLE TABOPR(HDO Char(%d),TNA Char(20),KNO Char(30),OPR Char(3))", 14),
-                      QStringLiteral("Long"), QStringLiteral("Create Index TABOPR On TABOPR(HDO,TNA,KNO)"));
+    if (!CreateWhenMissing(db, QStringLiteral("TABOPR"),
+                           FormatString("CREATE TABLE TABOPR(HDO Char(%d),TNA Char(20),KNO Char(30),OPR Char(3))", 14),
+                           QStringLiteral("Long"), QStringLiteral("Create Index TABOPR On TABOPR(HDO,TNA,KNO)")))
+        return false;
 
     if (hooks.createFormTables)
         hooks.createFormTables(db);
 
-    CreateWhenMissing(db, QStringLiteral("KXVAR"),
-                      QStringLiteral("CREATE TABLE KXVAR(nSoft Long,nNo Long,SVAR CHAR(10),SEXP CHAR(200),SNOTE CHAR(60),NTYPE Long)"),
-                      QStringLiteral("Long"), QStringLiteral("Create Index KXVAR On KXVAR(nSoft,nNo)"));
+    if (!CreateWhenMissing(db, QStringLiteral("KXVAR"),
+                           QStringLiteral("CREATE TABLE KXVAR(nSoft Long,nNo Long,SVAR CHAR(10),SEXP CHAR(200),SNOTE CHAR(60),NTYPE Long)"),
+                           QStringLiteral("Long"), QStringLiteral("Create Index KXVAR On KXVAR(nSoft,nNo)")))
+        return false;
 
     CAccountingPeriods(db, 1).CreateTable();
 

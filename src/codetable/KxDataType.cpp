@@ -6,6 +6,8 @@
 #include "KxNumber.h"
 #include "RegistryKey.h"
 
+#include <QRegularExpression>
+
 CKxDataType::CKxDataType() = default;
 
 CKxDataType::~CKxDataType()
@@ -28,8 +30,17 @@ int CKxDataType::CheckCarryForward(int, const QString& caption, const QString& t
 {
     if (message)
         message->clear();
+    // A table the new file lacks holds nothing; one that is there but cannot be read is no
+    // empty one.
+    QStringList present;
+    if (target) {
+        for (const QString& table : tables.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            if (target->TableExists(table))
+                present.append(table);
+        }
+    }
     bool read = true;
-    if (target && target->AreTablesEmpty(tables, &read))
+    if (target && target->AreTablesEmpty(present.join(u' '), &read))
         return 0;
     if (message)
         *message = read ? caption + QStringLiteral("：已有内容，不能结转！") : caption + u'：' + target->LastError();

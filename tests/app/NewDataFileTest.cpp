@@ -71,7 +71,7 @@ protected:
                                           QString(), QVariantList{QStringLiteral("vuz%1%").arg(m_location)}, names, 1);
                 master.Close();
                 for (const QString& name : std::as_const(names[0]))
-                    CKxDatabase(Kind()).DropDatabase(name, info);
+                    EXPECT_TRUE(CKxDatabase(Kind()).DropDatabase(name, info)) << name.toStdString();
             }
         }
         m_clock.reset();
@@ -105,8 +105,12 @@ protected:
         ASSERT_TRUE(Job(year)->Create());
         prompt.Verify();
         if (!password.isEmpty()) {
+            // The administrator sets his own password.
             auto db = Open(year);
-            ASSERT_TRUE(CKxOperaters::ChangePassword(QStringLiteral("101"), password, db.get()));
+            const QString previous = KxContext().GetOperatorCode();
+            KxContext().SetOperator(QStringLiteral("101"), QString());
+            EXPECT_TRUE(CKxOperaters::ChangePassword(QStringLiteral("101"), password, db.get()));
+            KxContext().SetOperator(previous, QString());
         }
     }
     int MonthsClosed(const QString& year) { return Open(year)->QueryIntAndCount(QStringLiteral("Max(MM) From SysTab")); }

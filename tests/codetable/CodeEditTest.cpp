@@ -431,7 +431,7 @@ TEST_P(CodeEditTest, CodeRulesOfANewRecord)
 TEST_P(CodeEditTest, IncomeTaxBracketsKeepTheirOrder)
 {
     ASSERT_TRUE(CKxIncomTax().CreateTable(Db(), 0));
-    CKxIncomTax::InsertDefaultBrackets(Db());
+    ASSERT_TRUE(CKxIncomTax::InsertDefaultBrackets(Db()));
     CKxIncomTax bracket;
     ASSERT_EQ(bracket.LoadByKeyDefault(Db(), QStringLiteral("3"), nullptr, CKxTab::MATCH_KEY, nullptr, 0), 1);
     EXPECT_DOUBLE_EQ(bracket.StartAmount(), 8000);

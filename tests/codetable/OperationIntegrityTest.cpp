@@ -67,12 +67,14 @@ public:
     }
 };
 
+} // namespace
+
 // The referring table of the codes.
-class CVoucherModule : public CKxDataType
+class COperationVoucherModule : public CKxDataType
 {
 public:
-    CVoucherModule() { KxContext().AddModule(this); }
-    ~CVoucherModule() override { KxContext().RemoveModule(this); }
+    COperationVoucherModule() { KxContext().AddModule(this); }
+    ~COperationVoucherModule() override { KxContext().RemoveModule(this); }
     void AddCodeReferences(const QString& table, QStringList& tables, QStringList& columns, QStringList& captions,
                            QStringList& fileConditions, QStringList& serverConditions) override
     {
@@ -85,6 +87,8 @@ public:
         serverConditions << QString();
     }
 };
+
+namespace {
 
 CHookedTab Item(const QString& code, const QString& parent, const QString& name)
 {
@@ -138,7 +142,7 @@ protected:
         ASSERT_EQ(item.DoInsert(Db(), 0, nullptr), 1) << code.toStdString();
     }
 
-    CVoucherModule m_vouchers;
+    COperationVoucherModule m_vouchers;
 };
 
 TEST_P(OperationIntegrityTest, AFailingHookTakesTheWholeOperationBack)
