@@ -30,6 +30,13 @@ public:
     bool AfterModify(CKxDatabase* db, int, const CKxTab& other) override { return Hook(db, u"modify", other); }
     bool OnCodeChanged(CKxDatabase* db, int, const CKxTab& old) override { return Hook(db, u"code", old); }
     bool AfterDelete(CKxDatabase* db, int) override { return Hook(db, u"delete", *this); }
+    // The link check of a ledger would read `stored`; here it is only remembered.
+    bool CheckBeforeModify(CKxDatabase*, int, const CKxTab& stored, bool skip, CKxTab*, QString*) override
+    {
+        if (!skip)
+            s_checkedAgainst.append(stored.CodeValue());
+        return true;
+    }
     void OnRecordChanged(CKxDatabase*, int, int kind, const CKxTab* other) override
     {
         s_notices.append(QStringLiteral("%1:%2").arg(QString::number(kind), other ? other->CodeValue() : QString()));
@@ -37,6 +44,7 @@ public:
 
     static inline QString s_failing;
     static inline QStringList s_notices;
+    static inline QStringList s_checkedAgainst;
 
 private:
     bool Hook(CKxDatabase* db, const char16_t* name, const CKxTab& record)
@@ -178,6 +186,22 @@ TEST_P(OperationIntegrityTest, AFailingHookTakesTheWholeOperationBack)
     EXPECT_EQ(Column(QStringLiteral("Select HOOK,KNO From HOOKLOG"), 2),
               (QStringList{QStringLiteral("code|0101"), QStringLiteral("modify|0201")}));
     EXPECT_EQ(CHookedTab::s_notices, QStringList{QStringLiteral("0:0201")});
+}
+
+TEST_P(OperationIntegrityTest, PrepareAndCheckModifyChecksAgainstTheParent)
+{
+    Insert(QStringLiteral("01"), QString(), QStringLiteral("材料"));
+    CHookedTab::s_checkedAgainst.clear();
+    CHookedTab item = Item(QStringLiteral("0102"), QStringLiteral("01"), QStringLiteral("铜"));
+    QString message;
+    EXPECT_TRUE(item.PrepareAndCheckModify(Db(), 0, 1, &item, &message)) << message.toStdString();
+    EXPECT_EQ(CHookedTab::s_checkedAgainst, QStringList{QStringLiteral("01")});
+    EXPECT_FALSE(item.TextValue(2003).isEmpty()); // BeforeSave made the mnemonic
+
+    item = Item(QStringLiteral("0902"), QStringLiteral("09"), QStringLiteral("铁"));
+    EXPECT_FALSE(item.PrepareAndCheckModify(Db(), 0, 1, &item, &message));
+    EXPECT_EQ(message, QStringLiteral("父目不存在！"));
+    EXPECT_EQ(CHookedTab::s_checkedAgainst.size(), 1);
 }
 
 TEST_P(OperationIntegrityTest, AReferenceCountThatCannotBeReadRefusesTheDelete)
