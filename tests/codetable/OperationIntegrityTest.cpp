@@ -9,6 +9,8 @@
 #include "KxRights.h"
 #include "KxTextImport.h"
 
+#include <tuple>
+
 namespace {
 
 // Codes of any characters, with the hooks of an operation that write into a table of their
@@ -349,6 +351,31 @@ TEST_P(OperationIntegrityTest, ARefusedRightChangesNothingAndSaysWhy)
     EXPECT_TRUE(SetMenuRight(Db(), false, QStringLiteral("102"), 3, 1, 0));
     EXPECT_TRUE(CKxOperaters::ChangePassword(QStringLiteral("102"), QStringLiteral("ABC2"), Db()));
     EXPECT_EQ(op.DoInsert(Db(), 0, &message), 1) << message.toStdString();
+}
+
+TEST_P(OperationIntegrityTest, APasteFromAnotherBookOnlyReadsIt)
+{
+    // The other book is a data file opened for reading only, as the clipboard's source is.
+    const KxBackendParams fileParams = Kind() == 0 ? MakeExtraDatabase() : MakeDatabaseOfKind(0);
+    CKxDatabase* source = OpenDatabase(fileParams);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(CHookedTab().CreateTable(source, 0));
+    for (const auto& [code, parent, name] : {std::tuple{"07", "", "工具"}, std::tuple{"0701", "07", "扳手"},
+                                             std::tuple{"070101", "0701", "活扳手"}}) {
+        CHookedTab item = Item(QString::fromLatin1(code), QString::fromLatin1(parent), QString::fromUtf8(name));
+        ASSERT_TRUE(item.InsertRecord(source, 0));
+    }
+    ASSERT_TRUE(source->ExecuteNative(QStringLiteral("PRAGMA query_only = 1")));
+    Insert(QStringLiteral("03"), QString(), QStringLiteral("备件"));
+
+    // Cut rows of another book are copied: nothing there is deleted or written.
+    CHookedTab working;
+    working.ParentValue() = QStringLiteral("03");
+    EXPECT_EQ(working.PasteItem({"", "0", "07", "01"}, true, false, Db(), 0, source), 1);
+    EXPECT_EQ(working.CodeValue(), QStringLiteral("0301"));
+    EXPECT_EQ(Column(QStringLiteral("Select KNO,FNO,NA From TITEM Where KNO Like '0301%'"), 3),
+              (QStringList{QStringLiteral("030101|0301|活扳手"), QStringLiteral("0301|03|扳手")}));
+    EXPECT_EQ(source->CountRecords(QStringLiteral("TITEM")), 3);
 }
 
 TEST_P(OperationIntegrityTest, ANewBookGetsItsFirstRightsOnce)
