@@ -108,7 +108,13 @@ private:
         } else if (c == u'"' || c == u'[') {
             const QChar close = c == u'"' ? u'"' : u']';
             const int end = m_s.indexOf(close, m_i + 1);
-            m_i = end < 0 ? int(m_s.size()) : end + 1;
+            if (end < 0) {
+                // No name without its closing character: what follows is read as it stands.
+                ++m_i;
+                out.push_back({SqlTok::Op, QString(c)});
+                return false;
+            }
+            m_i = end + 1;
             out.push_back({SqlTok::QuotedId, m_s.mid(start, m_i - start)});
         } else if (c.isDigit() || (c == u'.' && m_i + 1 < m_s.size() && m_s[m_i + 1].isDigit())) {
             while (m_i < m_s.size() && (m_s[m_i].isDigit() || m_s[m_i] == u'.'))
@@ -516,8 +522,11 @@ SqlType RewriteChain(SqlNodes& v, int b, int e, KxSqlDialect d)
         parts.back().sig.push_back(i);
     }
     bool hasPlus = false;
-    for (const SqlChainPart& p : parts)
+    for (const SqlChainPart& p : parts) {
+        if (p.sig.empty())
+            return SqlType::Unknown; // an operator without its operand: the engine says what is wrong
         hasPlus = hasPlus || p.op == QLatin1String("+");
+    }
     if (parts.size() == 1 || !hasPlus) {
         if (parts.size() == 1)
             return OperandType(v, parts[0].sig);
@@ -574,6 +583,7 @@ SqlType RewriteChain(SqlNodes& v, int b, int e, KxSqlDialect d)
 }
 
 SqlType TransformLevel(SqlNodes& v, KxSqlDialect d);
+bool IsSupportFunction(const QString& lowerName, int args);
 
 // Function calls whose name or form differs between the engines.
 void TranslateCalls(SqlNodes& v, KxSqlDialect d)
@@ -603,8 +613,9 @@ void TranslateCalls(SqlNodes& v, KxSqlDialect d)
                 || typeName == QLatin1String("long") || typeName == QLatin1String("bigint")
                 || typeName == QLatin1String("smallint");
             if (integral && d == KxSqlDialect::Server) {
-                // The server engine rounds where the callers' texts expect truncation.
-                fn.text = QStringLiteral("cint");
+                // The server engine rounds where the callers' texts expect truncation, and
+                // refuses a blank text where they expect 0.
+                fn.text = QStringLiteral("kx.cint");
                 group.kids.resize(size_t(as));
                 while (!group.kids.empty() && IsBlank(group.kids.back()))
                     group.kids.pop_back();
@@ -624,8 +635,12 @@ void TranslateCalls(SqlNodes& v, KxSqlDialect d)
                 fn.text = QStringLiteral("kx_") + name; // the file engine cannot call these words
             continue;
         }
-        // Server forms.
-        if (name == QLatin1String("mid"))
+        // Server forms. The support schema's functions are called by its name, so that no
+        // function of the user's schemas can stand in for them.
+        if (IsSupportFunction(name, int(args.size()))) {
+            fn.type = FunctionType(name);
+            fn.text = QStringLiteral("kx.") + name;
+        } else if (name == QLatin1String("mid"))
             fn.text = QStringLiteral("substring");
         else if (name == QLatin1String("ucase"))
             fn.text = QStringLiteral("upper");
@@ -657,6 +672,18 @@ void TranslateCalls(SqlNodes& v, KxSqlDialect d)
             v[size_t(i)].type = t;
         }
     }
+}
+
+// The functions of the server's support schema by name and number of arguments.
+bool IsSupportFunction(const QString& lowerName, int args)
+{
+    if (args == 1)
+        return lowerName == QLatin1String("val") || lowerName == QLatin1String("len") || lowerName == QLatin1String("str")
+            || lowerName == QLatin1String("cint") || lowerName == QLatin1String("cdbl") || lowerName == QLatin1String("space");
+    if (args == 2)
+        return lowerName == QLatin1String("round") || lowerName == QLatin1String("charindex") || lowerName == QLatin1String("str")
+            || lowerName == QLatin1String("left") || lowerName == QLatin1String("right");
+    return args == 3 && lowerName == QLatin1String("str");
 }
 
 // On the server engine a LIKE pattern has no escape character, as on the file engine.

@@ -36,12 +36,15 @@ TEST(SqlTranslatorTest, RewritesEachDialect)
         // text "+" joins; numbers still add
         {"Update T Set DH='00'+CER", "Update T Set DH='00'||CER", "Update T Set DH='00'||CER"},
         {"Update T Set LB=Left(LB,6)+'1'+Mid(LB,8,20)", "Update T Set LB=(kx_left(LB,6)||'1')||Mid(LB,8,20)",
-         "Update T Set LB=(Left(LB,6)||'1')||substring(LB,8,20)"},
+         "Update T Set LB=(kx.left(LB,6)||'1')||substring(LB,8,20)"},
         {"Update T Set MM=MM+1 Where Mid(LB,6+1,1)='1'", "Update T Set MM=MM+1 Where Mid(LB,6+1,1)='1'",
          "Update T Set MM=MM+1 Where substring(LB,6+1,1)='1'"},
         {"Select A+B From T", "Select kx_plus(A,B) From T", "Select A+B From T"},
         {"Select str(max(PY))+' '+max(NA) From T", "Select (str(max(PY))||' ')||max(NA) From T",
-         "Select (str(max(PY))||' ')||max(NA) From T"},
+         "Select (kx.str(max(PY))||' ')||max(NA) From T"},
+        // the support functions by their schema's name
+        {"Select Round(MY,2),Round(MY),Val(KNO),Len(NA) From T", "Select Round(MY,2),Round(MY),Val(KNO),Len(NA) From T",
+         "Select kx.round(MY,2),Round(MY),kx.val(KNO),kx.len(NA) From T"},
         // real division on the file engine
         {"Update T Set F=F/2", "Update T Set F=F*1.0/2", "Update T Set F=F/2"},
         // conditional expressions
@@ -50,7 +53,7 @@ TEST(SqlTranslatorTest, RewritesEachDialect)
         {"Update T Set K4=(case when DW='' then '' else '9'+DW end)", "Update T Set K4=(case when DW='' then '' else '9'||DW end)",
          "Update T Set K4=(case when DW='' then '' else '9'||DW end)"},
         // truncating cast, other casts
-        {"Select Cast(KNO As INT) From T", "Select Cast(KNO As INTEGER) From T", "Select cint(KNO) From T"},
+        {"Select Cast(KNO As INT) From T", "Select Cast(KNO As INTEGER) From T", "Select kx.cint(KNO) From T"},
         {"Select UCase(NA),Int(MY) From T", "Select UCase(NA),Int(MY) From T", "Select upper(NA),floor(MY) From T"},
         // types
         {"Create Table T(KNO Char(10),N Long,MY Double,PIC LongBinary,M Memo,P Numeric(18,2),I image)",
@@ -75,7 +78,8 @@ TEST(SqlTranslatorTest, RewritesEachDialect)
 TEST(SqlTranslatorTest, KeepsTextItCannotParse)
 {
     // Unbalanced input comes out as it went in: the engine, not the translator, reports it.
-    for (const char* s : {"Select (a From T", "Select a) From T", "Select 'open From T"}) {
+    for (const char* s : {"Select (a From T", "Select a) From T", "Select 'open From T", "Select A+ From T",
+                          "Update T Set A=B+,C=1", "Select +", "Select [a From T Where K='x'"}) {
         EXPECT_EQ(CKxSqlTranslator::Translate(FromFile(s), KxSqlDialect::File).toStdString(), std::string(s));
         EXPECT_EQ(CKxSqlTranslator::Translate(FromFile(s), KxSqlDialect::Server).toStdString(), std::string(s));
     }
