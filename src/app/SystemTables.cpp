@@ -87,7 +87,8 @@ void CSystemTables::CreateTables(CKxDatabase* db)
                           + QStringLiteral("AN CHAR(10),PY LONG,MM LONG,JT CHAR(3),T1 CHAR(8),T13 CHAR(8))"),
                       QStringLiteral("LONG"));
 
-    CSysCsParam::EnsureTables(db);
+    if (!CSysCsParam::EnsureTables(db))
+        return;
     WriteVersionStamp(db);
 
     CKxOperaters().CreateTable(db, 0);
@@ -116,7 +117,8 @@ void CSystemTables::CreateTables(CKxDatabase* db)
     if (hooks.createPrintTables)
         hooks.createPrintTables(db);
 
-    CreateLogTables(db);
+    if (!CreateLogTables(db))
+        return;
 
     // A file being made or restored has no book row yet: it gets its brackets later.
     CKxIncomTax brackets;
@@ -125,7 +127,8 @@ void CSystemTables::CreateTables(CKxDatabase* db)
         CKxIncomTax::InsertDefaultBrackets(db);
 
     db->Reopen();
-    db->CreateLockTable();
+    if (!db->CreateLockTable())
+        return;
 }
 
 void CSystemTables::AddDefaults(CKxDatabase* db, int year)

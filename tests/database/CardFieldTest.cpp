@@ -12,8 +12,8 @@ class CardFieldTest : public KxDbTest
 TEST_P(CardFieldTest, DefinitionsAreStoredAndReadInPositionOrder)
 {
     for (int set : {-1, 7}) {
-        CBookCardField::CreateTable(Db(), set);
-        CBookCardField::CreateTable(Db(), set); // a second time changes nothing
+        ASSERT_TRUE(CBookCardField::CreateTable(Db(), set));
+        ASSERT_TRUE(CBookCardField::CreateTable(Db(), set)); // a second time changes nothing
         ASSERT_TRUE(Db()->TableExists(GetCardTableName(set)));
         struct
         {

@@ -152,7 +152,7 @@ TEST_P(WriteLockTest, AnotherProgramKeepsTheDataFromExclusiveUse)
 
 TEST_P(WriteLockTest, SessionsRacingForTheLockLeaveExactlyOneWinner)
 {
-    Db()->CreateLockTable();
+    ASSERT_TRUE(Db()->CreateLockTable());
     const QString start = KxTest::TempPath(QStringLiteral("start"));
     QList<QProcess*> racers;
     for (int i = 0; i < 4; ++i)
@@ -249,7 +249,7 @@ TEST_P(WriteLockTest, ReopeningKeepsTheLock)
 
 TEST_P(WriteLockTest, LogInResetsALockLeftBehindOnlyWhenNobodyElseIsIn)
 {
-    Db()->CreateLockTable();
+    ASSERT_TRUE(Db()->CreateLockTable());
     // A lock row of a program that is long gone.
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update KxExcusive Set OP='Y',sComputer='old',sHolder='gone',nSession=0")));
     CKxDatabase* second = OpenSecond();
