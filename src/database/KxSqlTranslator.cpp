@@ -134,8 +134,13 @@ private:
             while (m_i < m_s.size() && IsWordChar(m_s[m_i]))
                 ++m_i;
             out.push_back({SqlTok::Word, m_s.mid(start, m_i - start)});
+        } else if (c == u'(' && m_depth >= kMaxDepth) {
+            // Nesting no statement of the program reaches is kept as text, not followed.
+            ++m_i;
+            out.push_back({SqlTok::Op, QStringLiteral("(")});
         } else if (c == u'(') {
             ++m_i;
+            ++m_depth;
             SqlNode group{SqlTok::Group, QString()};
             group.closed = false;
             while (m_i < m_s.size()) {
@@ -144,6 +149,7 @@ private:
                     break;
                 }
             }
+            --m_depth;
             out.push_back(std::move(group));
         } else if (c == u')') {
             ++m_i;
@@ -174,8 +180,10 @@ private:
         return false;
     }
 
+    static constexpr int kMaxDepth = 200;
     const QString m_s;
     int m_i = 0;
+    int m_depth = 0;
 };
 
 QString Serialize(const SqlNodes& v, int b = 0, int e = -1)
@@ -723,7 +731,9 @@ void AddLikeEscapes(SqlNodes& v)
         const int after = NextSig(v, last + 1);
         if (after < int(v.size()) && IsWord(v[size_t(after)], "escape"))
             continue;
-        v.insert(v.begin() + last + 1, SqlNode{SqlTok::Raw, QStringLiteral(" ESCAPE ''")});
+        // A token right behind it stays apart from the empty literal ("x''" would join it).
+        const bool touching = last + 1 < int(v.size()) && !IsBlank(v[size_t(last + 1)]);
+        v.insert(v.begin() + last + 1, SqlNode{SqlTok::Raw, touching ? QStringLiteral(" ESCAPE '' ") : QStringLiteral(" ESCAPE ''")});
         i = last + 1;
     }
 }

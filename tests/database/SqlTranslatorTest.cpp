@@ -29,6 +29,9 @@ TEST(SqlTranslatorTest, RewritesEachDialect)
         {"Update T Set F=1 Where KNO Like '1\a?\b\a*\b'", "Update T Set F=1 Where KNO Like '1_%'",
          "Update T Set F=1 Where KNO Like '1_%' ESCAPE ''"},
         {"Select 'a+b/c', 'Mid(x,1)' From T", "Select 'a+b/c', 'Mid(x,1)' From T", "Select 'a+b/c', 'Mid(x,1)' From T"},
+        // the escape clause never joins a literal behind it
+        {"Select K From T Where K Like x'1'", "Select K From T Where K Like x'1'",
+         "Select K From T Where K Like x ESCAPE '' '1'"},
         {"Select KNO From T Where NA='x\\y' And KNO Like 'a\\b'", "Select KNO From T Where NA='x\\y' And KNO Like 'a\\b'",
          "Select KNO From T Where NA='x\\y' And KNO Like 'a\\b' ESCAPE ''"},
         // a marked word is that word, then translated like it
@@ -77,6 +80,11 @@ TEST(SqlTranslatorTest, RewritesEachDialect)
 
 TEST(SqlTranslatorTest, KeepsTextItCannotParse)
 {
+    // Nesting far deeper than any statement comes out as it went in, without exhausting the stack.
+    const QString deep = QStringLiteral("Select ") + QString(100000, u'(') + QStringLiteral("a+'b'") + QString(100000, u')');
+    const QString joined = QString(deep).replace(QStringLiteral("a+'b'"), QStringLiteral("a||'b'"));
+    EXPECT_TRUE(CKxSqlTranslator::Translate(deep, KxSqlDialect::File) == joined);
+    EXPECT_TRUE(CKxSqlTranslator::Translate(deep, KxSqlDialect::Server) == joined);
     // Unbalanced input comes out as it went in: the engine, not the translator, reports it.
     for (const char* s : {"Select (a From T", "Select a) From T", "Select 'open From T", "Select A+ From T",
                           "Update T Set A=B+,C=1", "Select +", "Select [a From T Where K='x'"}) {
