@@ -109,9 +109,10 @@ private:
             const QChar close = c == u'"' ? u'"' : u']';
             const int end = m_s.indexOf(close, m_i + 1);
             if (end < 0) {
-                // No name without its closing character: what follows is read as it stands.
-                ++m_i;
-                out.push_back({SqlTok::Op, QString(c)});
+                // A name without its closing character: the rest stays as it stands, since a
+                // quote made elsewhere would pair with this one.
+                out.push_back({SqlTok::Raw, m_s.mid(start)});
+                m_i = int(m_s.size());
                 return false;
             }
             m_i = end + 1;

@@ -87,7 +87,8 @@ TEST(SqlTranslatorTest, KeepsTextItCannotParse)
     EXPECT_TRUE(CKxSqlTranslator::Translate(deep, KxSqlDialect::Server) == joined);
     // Unbalanced input comes out as it went in: the engine, not the translator, reports it.
     for (const char* s : {"Select (a From T", "Select a) From T", "Select 'open From T", "Select A+ From T",
-                          "Update T Set A=B+,C=1", "Select +", "Select [a From T Where K='x'"}) {
+                          "Update T Set A=B+,C=1", "Select +", "Select [a From T Where K='x'",
+                          "Select \"a, [b c] From T Where K='x'"}) {
         EXPECT_EQ(CKxSqlTranslator::Translate(FromFile(s), KxSqlDialect::File).toStdString(), std::string(s));
         EXPECT_EQ(CKxSqlTranslator::Translate(FromFile(s), KxSqlDialect::Server).toStdString(), std::string(s));
     }
