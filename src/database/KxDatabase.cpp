@@ -1185,7 +1185,10 @@ bool CKxDatabase::AreTablesEmpty(const QString& tables, bool* ok)
         if (!KxIsPlainIdentifier(t))
             continue;
         bool read = false;
-        const int rows = QueryInt(QStringLiteral("Select Count(*) From %1").arg(t), QString(), QVariantList(), &read);
+        const bool exists = TableExists(t, &read);
+        if (read && !exists)
+            continue;
+        const int rows = read ? QueryInt(QStringLiteral("Select Count(*) From %1").arg(t), QString(), QVariantList(), &read) : 0;
         if (!read) {
             if (ok)
                 *ok = false;

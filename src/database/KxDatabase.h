@@ -161,15 +161,17 @@ public:
     // `values` (with `field` >= 0: that line of each value, each once); the number appended.
     // The window layer fills its combo boxes with them.
     int FillDistinctValues(QStringList* values, const QString& column, const QString& table, int field = -1);
-    // Table names separated by blanks, tabs or line breaks. A table that cannot be counted is
-    // not empty (`ok` FALSE): a guard never clears what it could not read.
+    // Table names separated by blanks, tabs or line breaks. A table that does not exist holds
+    // nothing; one that cannot be counted is not empty (`ok` FALSE): a guard never clears what
+    // it could not read.
     bool AreTablesEmpty(const QString& tables, bool* ok = nullptr);
     [[nodiscard]] bool ClearTables(const QString& tables);
     [[nodiscard]] bool DropTables(const QString& tables);
 
     // --- Schema -------------------------------------------------------------------------
-    // User tables only; names compared without case.
-    bool TableExists(const QString& table);
+    // User tables only; names compared without case. `ok` FALSE when the catalogue could
+    // not be read.
+    bool TableExists(const QString& table, bool* ok = nullptr);
     bool TablesExist(const QStringList& tables);
     // Whether the table has the column; `width` gets a text column's width in characters
     // (4 for integers, 8 for decimals, 0 otherwise).

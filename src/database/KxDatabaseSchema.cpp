@@ -118,8 +118,10 @@ QString QuotedName(const QString& name)
 
 } // namespace
 
-bool CKxDatabase::TableExists(const QString& table)
+bool CKxDatabase::TableExists(const QString& table, bool* ok)
 {
+    if (ok)
+        *ok = KxIsPlainIdentifier(table);
     if (!KxIsPlainIdentifier(table))
         return false;
     QSqlQuery q;
@@ -127,7 +129,10 @@ bool CKxDatabase::TableExists(const QString& table)
         ? QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
                          "AND table_type = 'BASE TABLE' AND lower(table_name) = lower(?)")
         : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)");
-    return OpenQuery(q, sql, {table}, false) && q.next() && q.value(0).toInt() > 0;
+    const bool read = OpenQuery(q, sql, {table}, false) && q.next();
+    if (ok)
+        *ok = read;
+    return read && q.value(0).toInt() > 0;
 }
 
 bool CKxDatabase::TablesExist(const QStringList& tables)

@@ -192,6 +192,13 @@ TEST_P(DatabaseExecuteTest, TableListsEmptiedCheckedAndDropped)
     EXPECT_FALSE(Db()->AreTablesEmpty(QStringLiteral("T\tU\n")));
     EXPECT_TRUE(Db()->ClearTables(QStringLiteral("T\r\nU")));
     EXPECT_TRUE(Db()->AreTablesEmpty(QStringLiteral("T U")));
+    // A table that is not there holds nothing; one that cannot be read is never taken for empty.
+    bool ok = false;
+    EXPECT_TRUE(Db()->AreTablesEmpty(QStringLiteral("T Missing"), &ok));
+    EXPECT_TRUE(ok);
+    CKxDatabase closed(Kind());
+    EXPECT_FALSE(closed.AreTablesEmpty(QStringLiteral("T"), &ok));
+    EXPECT_FALSE(ok);
     {
         CScriptedPrompt prompt;
         prompt.ExpectMessage(QStringLiteral("Delete From Missing"));
