@@ -748,7 +748,7 @@ SqlType TransformLevel(SqlNodes& v, KxSqlDialect d)
             n.type = TransformLevel(n.kids, d);
         else if (n.kind == SqlTok::QuotedId && d == KxSqlDialect::Server && n.text.startsWith(u'[')) {
             const QString name = Unquoted(n);
-            n.text = IsPlainIdentifier(name) ? name : u'"' + name + u'"';
+            n.text = IsPlainIdentifier(name) ? name : u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
         }
     }
     TranslateCalls(v, d);

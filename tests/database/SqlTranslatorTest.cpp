@@ -68,6 +68,8 @@ TEST(SqlTranslatorTest, RewritesEachDialect)
          "Create Index ix_TABOPR__TABOPR On TABOPR(HDO,TNA)"},
         {"Drop Index PM3 On PM", "Drop Index ix_PM__PM3", "Drop Index ix_PM__PM3"},
         {"Drop Index PM.PM3", "Drop Index ix_PM__PM3", "Drop Index ix_PM__PM3"},
+        // a bracketed name keeps its double quotes inside the server's quoting
+        {"Select [a\"b] From T Where K=']'", "Select [a\"b] From T Where K=']'", "Select \"a\"\"b\" From T Where K=']'"},
         // bound parameters stay
         {"Insert Into T(A,B) Values(?,?)", "Insert Into T(A,B) Values(?,?)", "Insert Into T(A,B) Values(?,?)"},
     };
