@@ -152,9 +152,11 @@ TEST(BookCardFieldTest, DigitsFormatsAndInputChecksFollowTheType)
         QString message;
         EXPECT_EQ(field(c.lb, c.dot).ParseInput(value, &message), c.ok) << c.lb << " " << c.input;
         EXPECT_EQ(value, QString::fromUtf8(c.value)) << c.lb << " " << c.input;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_FALSE(message.isEmpty());
-        if (!c.ok && c.lb <= 1)
+        }
+        if (!c.ok && c.lb <= 1) {
             EXPECT_EQ(message, QStringLiteral("不是数值型！"));
+        }
     }
 }

@@ -136,8 +136,9 @@ TEST_P(WriteLockTest, AnotherProgramKeepsTheDataFromExclusiveUse)
     ASSERT_EQ(ReadLine(other), QStringLiteral("open"));
     EXPECT_FALSE(Db()->CheckExclusive(false));
     EXPECT_TRUE(Db()->IsOpen());
-    if (IsServer())
+    if (IsServer()) {
         EXPECT_EQ(Db()->GetOtherSessions(), QStringList{QStringLiteral("%1  kx_db_lock_helper").arg(OwnSessionLine().section(u' ', 0, 0))});
+    }
     Finish(other);
     EXPECT_TRUE(Eventually([this] { return Db()->CheckExclusive(false); }));
     if (!IsServer()) {
