@@ -58,10 +58,14 @@ bool PutInPlace(const QString& part, const QString& path, QString* error)
         ok = ::fsync(fd) == 0;
         ::close(fd);
     }
-    ok = ok && ::link(from.constData(), to.constData()) == 0;
+    if (ok && ::link(from.constData(), to.constData()) != 0) {
+        // File systems without links (a memory stick) take a rename that replaces nothing.
+        ok = errno != EEXIST && ::access(to.constData(), F_OK) != 0 && errno == ENOENT
+            && ::rename(from.constData(), to.constData()) == 0;
+    }
     if (!ok)
         *error = QStringLiteral("the file exists already or cannot be made: ") + path;
-    ::unlink(from.constData());
+    ::unlink(from.constData()); // after a rename there is nothing left to remove
     return ok;
 }
 
