@@ -273,6 +273,12 @@ QString Trimmed(const SqlNodes& v, int b, int e)
 
 // --- Data definition -------------------------------------------------------------------
 
+// A table's or an index's name: a word or a quoted name, never a literal or an operator.
+bool IsName(const SqlNode& n)
+{
+    return n.kind == SqlTok::Word || n.kind == SqlTok::QuotedId;
+}
+
 // Maps the type that starts at node `i` (a word, maybe followed by its parenthesised size).
 void MapTypeAt(SqlNodes& v, int i, KxSqlDialect d)
 {
@@ -326,7 +332,7 @@ void TranslateDefinition(SqlNodes& v, int s, KxSqlDialect d)
         const int name = NextSig(v, w1 + 1);
         const int on = NextSig(v, name + 1);
         const int table = NextSig(v, on + 1);
-        if (table < int(v.size()) && IsWord(v[size_t(on)], "on")) {
+        if (table < int(v.size()) && IsWord(v[size_t(on)], "on") && IsName(v[size_t(name)]) && IsName(v[size_t(table)])) {
             v[size_t(name)].text = CKxSqlTranslator::IndexName(Unquoted(v[size_t(name)]), Unquoted(v[size_t(table)]));
             v[size_t(name)].kind = SqlTok::Raw;
         }
@@ -338,7 +344,7 @@ void TranslateDefinition(SqlNodes& v, int s, KxSqlDialect d)
         if (b < int(v.size()) && v[size_t(b)].kind == SqlTok::Dot) {
             // "Drop Index Table.Index"
             const int c = NextSig(v, b + 1);
-            if (c < int(v.size())) {
+            if (c < int(v.size()) && IsName(v[size_t(a)]) && IsName(v[size_t(c)])) {
                 v[size_t(a)].text = CKxSqlTranslator::IndexName(Unquoted(v[size_t(c)]), Unquoted(v[size_t(a)]));
                 v[size_t(a)].kind = SqlTok::Raw;
                 for (int k = a + 1; k <= c; ++k)
@@ -347,7 +353,7 @@ void TranslateDefinition(SqlNodes& v, int s, KxSqlDialect d)
         } else if (b < int(v.size()) && IsWord(v[size_t(b)], "on")) {
             // "Drop Index Index On Table"
             const int c = NextSig(v, b + 1);
-            if (c < int(v.size())) {
+            if (c < int(v.size()) && IsName(v[size_t(a)]) && IsName(v[size_t(c)])) {
                 v[size_t(a)].text = CKxSqlTranslator::IndexName(Unquoted(v[size_t(a)]), Unquoted(v[size_t(c)]));
                 v[size_t(a)].kind = SqlTok::Raw;
                 for (int k = a + 1; k <= c; ++k)
