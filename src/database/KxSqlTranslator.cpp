@@ -621,7 +621,13 @@ void TranslateCalls(SqlNodes& v, KxSqlDialect d)
             if (as < 0)
                 continue;
             const int typeAt = NextSig(group.kids, as + 1);
-            if (typeAt >= int(group.kids.size()))
+            if (typeAt >= int(group.kids.size()) || group.kids[size_t(typeAt)].kind != SqlTok::Word)
+                continue;
+            // Only a type, with its size, follows "As"; anything else is no cast of ours.
+            int rest = NextSig(group.kids, typeAt + 1);
+            if (rest < int(group.kids.size()) && group.kids[size_t(rest)].kind == SqlTok::Group)
+                rest = NextSig(group.kids, rest + 1);
+            if (rest < int(group.kids.size()))
                 continue;
             const QString typeName = group.kids[size_t(typeAt)].text.toLower();
             const bool integral = typeName == QLatin1String("int") || typeName == QLatin1String("integer")

@@ -91,7 +91,8 @@ TEST(SqlTranslatorTest, KeepsTextItCannotParse)
     for (const char* s : {"Select (a From T", "Select a) From T", "Select 'open From T", "Select A+ From T",
                           "Update T Set A=B+,C=1", "Select +", "Select [a From T Where K='x'",
                           "Select \"a, [b c] From T Where K='x'",
-                          "Create Index 'x' On T(K)", "Create Index X On 'T'", "Drop Index 'x' On T"}) {
+                          "Create Index 'x' On T(K)", "Create Index X On 'T'", "Drop Index 'x' On T",
+                          "Select Cast(K As INT 'x') From T"}) {
         EXPECT_EQ(CKxSqlTranslator::Translate(FromFile(s), KxSqlDialect::File).toStdString(), std::string(s));
         EXPECT_EQ(CKxSqlTranslator::Translate(FromFile(s), KxSqlDialect::Server).toStdString(), std::string(s));
     }
