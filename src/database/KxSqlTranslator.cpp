@@ -600,6 +600,18 @@ SqlType RewriteChain(SqlNodes& v, int b, int e, KxSqlDialect d)
 SqlType TransformLevel(SqlNodes& v, KxSqlDialect d);
 bool IsSupportFunction(const QString& lowerName, int args);
 
+// The size of a type: a group of numbers and commas.
+bool IsSize(const SqlNode& n)
+{
+    if (n.kind != SqlTok::Group || !n.closed)
+        return false;
+    for (const SqlNode& k : n.kids) {
+        if (k.kind != SqlTok::Number && k.kind != SqlTok::Comma && !IsBlank(k))
+            return false;
+    }
+    return true;
+}
+
 // Function calls whose name or form differs between the engines.
 void TranslateCalls(SqlNodes& v, KxSqlDialect d)
 {
@@ -623,9 +635,9 @@ void TranslateCalls(SqlNodes& v, KxSqlDialect d)
             const int typeAt = NextSig(group.kids, as + 1);
             if (typeAt >= int(group.kids.size()) || group.kids[size_t(typeAt)].kind != SqlTok::Word)
                 continue;
-            // Only a type, with its size, follows "As"; anything else is no cast of ours.
+            // Only a type, with its size in numbers, follows "As"; anything else is no cast of ours.
             int rest = NextSig(group.kids, typeAt + 1);
-            if (rest < int(group.kids.size()) && group.kids[size_t(rest)].kind == SqlTok::Group)
+            if (rest < int(group.kids.size()) && IsSize(group.kids[size_t(rest)]))
                 rest = NextSig(group.kids, rest + 1);
             if (rest < int(group.kids.size()))
                 continue;

@@ -82,6 +82,9 @@ TEST(SqlTranslatorTest, RewritesEachDialect)
 
 TEST(SqlTranslatorTest, KeepsTextItCannotParse)
 {
+    // A type whose size is no number is no cast of ours: the literal stays.
+    EXPECT_TRUE(CKxSqlTranslator::Translate(FromFile("Select Cast(K As INT('9')) From T"), KxSqlDialect::Server)
+                    .contains(QLatin1String("('9')")));
     // Nesting far deeper than any statement comes out as it went in, without exhausting the stack.
     const QString deep = QStringLiteral("Select ") + QString(100000, u'(') + QStringLiteral("a+'b'") + QString(100000, u')');
     const QString joined = QString(deep).replace(QStringLiteral("a+'b'"), QStringLiteral("a||'b'"));
