@@ -9,6 +9,7 @@
 #include "KxDw.h"
 #include "KxIncomTax.h"
 #include "KxLogTask.h"
+#include "KxNumber.h"
 #include "KxOperaters.h"
 #include "KxPath.h"
 #include "KxTabArray.h"
