@@ -20,6 +20,9 @@ CFormChildFrm::CFormChildFrm(CVrkDoc* doc, int resourceId, QWidget* parent)
 CFormChildFrm::~CFormChildFrm()
 {
     qApp->removeEventFilter(this);
+    // A frame destroyed with its parent leaves the document without one.
+    if (m_pDoc)
+        m_pDoc->m_pFrame = nullptr;
 }
 
 const QList<int>& CFormChildFrm::ToolBar307()
