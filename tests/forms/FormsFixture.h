@@ -21,6 +21,7 @@ class FormsDbTest : public KxDbTest
 protected:
     void SetUp() override
     {
+        m_savedHooks = CSystemTables::Hooks();
         KxDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -44,7 +45,7 @@ protected:
             SetAppEnvironment(m_previousEnv);
             m_env.reset();
         }
-        CSystemTables::Hooks() = KxSystemTableHooks();
+        CSystemTables::Hooks() = m_savedHooks;
         KxTabState().Clear();
         KxDbTest::TearDown();
     }
@@ -76,6 +77,7 @@ protected:
 private:
     std::unique_ptr<COperatingEnvironment> m_env;
     COperatingEnvironment* m_previousEnv = nullptr;
+    KxSystemTableHooks m_savedHooks;
 };
 
 inline void PrintTo(const QString& text, std::ostream* os)
