@@ -1,8 +1,11 @@
 // The grid form document: its format, rows, calculated columns, number scaling, checks, the
 // abbreviated format and the checks before saving.
 
+#include "FormChildFrm.h"
 #include "FormsFixture.h"
 #include "KxDoc.h"
+#include "KxDocTemplate.h"
+#include "KxLogTask.h"
 #include "ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +42,7 @@ public:
     {
         return !(column == 1 && text == QStringLiteral("坏")) && !(column == 0 && text == QStringLiteral("错"));
     }
+    bool IsReadOnly() override { return false; }
     bool SaveData(int) override
     {
         saved = m_rows;
@@ -328,6 +332,33 @@ TEST_P(KxDocTest, OffersToRestoreABrokenHeading)
     EXPECT_EQ(doc->m_def.aBlocks.size(), 2);
     EXPECT_EQ(Rows(QStringLiteral("KxFormTopWord"), QStringLiteral("Where nFlag=104 And nForm=6")), 2);
     EXPECT_EQ(doc->m_nTotalRows, 0);
+}
+
+TEST_P(KxDocTest, OpensNewAndSavesThroughItsTemplateAndFrame)
+{
+    ASSERT_TRUE(BeginWorkSession(Db()));
+    CTestGridDoc* made = nullptr;
+    CKxDocTemplate docTemplate(
+        307, [&made]() -> CVrkDoc* { return made = new CTestGridDoc; }, CFormChildFrm::Factory<CFormChildFrm>(), 104,
+        true);
+    CFormEntry entry;
+    entry.nModule = 3;
+    entry.nKey = entry.nTemplate = 104;
+    entry.sName = QStringLiteral("明细账");
+    entry.nIcon = 130;
+    CVrkDoc* doc = docTemplate.OpenFormEntry(entry, 0, true);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(doc, made);
+    EXPECT_EQ(made->m_rows.size(), 1);
+    EXPECT_EQ(made->m_nShownColumns, 4);
+    EXPECT_EQ(made->GetPrintVariable(QStringLiteral("#cur_opr_code")), QStringLiteral("101"));
+    EXPECT_EQ(Db()->QueryStringAndCount(QStringLiteral("Max(sNote) From KxLog Where nTaskID=12")),
+              QStringLiteral("新建文档：明细账"));
+    made->m_rows[0][0] = QStringLiteral("期初");
+    EXPECT_TRUE(made->RouteCommand(57603));
+    EXPECT_EQ(made->saved.value(0).value(0), QStringLiteral("期初"));
+    docTemplate.CloseAllDocuments();
+    EndWorkSession();
 }
 
 KX_INSTANTIATE_BACKENDS(KxDocTest);
