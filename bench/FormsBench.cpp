@@ -70,8 +70,7 @@ std::unique_ptr<CKxDatabase> g_server;
 
 bool Prepare(CKxDatabase& db)
 {
-    CSystemTables::CreateTables(&db);
-    if (!BenchDefinition(&db).SaveToDatabase(&db, 104, 1, true))
+    if (!CSystemTables::CreateTables(&db) || !BenchDefinition(&db).SaveToDatabase(&db, 104, 1, true))
         return false;
     CKxTransaction tx(&db);
     if (!tx.IsActive())

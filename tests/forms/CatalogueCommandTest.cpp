@@ -96,7 +96,7 @@ TEST_P(CatalogueCommandTest, PastesFromAnotherDataFileUnderTheSameName)
     const KxBackendParams other = MakeExtraDatabase();
     CKxDatabase* source = OpenDatabase(other);
     ASSERT_TRUE(source);
-    CSystemTables::CreateTables(source);
+    ASSERT_TRUE(CSystemTables::CreateTables(source));
     CFormDefinition d(source, 104, 7);
     d.sName = QStringLiteral("外来明细账");
     d.nTopNum = 1;

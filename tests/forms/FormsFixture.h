@@ -36,7 +36,7 @@ protected:
         KxContext().SetOperator(QStringLiteral("101"), QStringLiteral("管理员"));
         KxContext().SetPrinterName(QString());
         KxTabState().Clear();
-        CSystemTables::CreateTables(Db());
+        ASSERT_TRUE(CSystemTables::CreateTables(Db()));
         PrepareForms();
     }
     void TearDown() override

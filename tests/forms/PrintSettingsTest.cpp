@@ -112,7 +112,7 @@ TEST_P(PrintSettingsDbTest, UpgradesOldTables)
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into KXPAGESET(nFlag,sFieldMode,AllPage) Values(1,'0',1)")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE FIELDWIDTH(NFLAG Long,SFIELDMODE CHAR(20),NFIELD Long,NWIDTH Long)"),
                               QStringLiteral("CREATE TABLE FIELDWIDTH(NFLAG INT,SFIELDMODE CHAR(20),NFIELD INT,NWIDTH INT)")));
-    CSystemTables::CreateTables(Db());
+    ASSERT_TRUE(CSystemTables::CreateTables(Db()));
     EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("KXPAGESET"), QStringLiteral("LPO")));
     EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("KXPAGESET"), QStringLiteral("BK")));
     EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("FIELDWIDTH"), QStringLiteral("LPO")));
