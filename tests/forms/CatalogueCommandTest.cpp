@@ -113,6 +113,27 @@ TEST_P(CatalogueCommandTest, PastesFromAnotherDataFileUnderTheSameName)
     EXPECT_FALSE(m_module->PasteForms(nullptr));
 }
 
+// Pasting a group pastes every form of its template, each in its own transaction: the forms
+// before a failure stay, the failed one leaves nothing, and the failure is told.
+TEST_P(CatalogueCommandTest, APasteThatFailsHalfWayKeepsTheFormsBeforeIt)
+{
+    StoreForm(104, 1, QStringLiteral("甲"));
+    StoreForm(104, 2, QStringLiteral("坏"));
+    StoreForm(104, 3, QStringLiteral("丙"));
+    FillTree();
+    CopyItem(Item({"账簿", "明细账"}), Db());
+    ASSERT_TRUE(AddFailingTrigger(QStringLiteral("KxFormList"), QStringLiteral("sFna"), QStringLiteral("复件 坏")));
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+        prompt.ExpectMessage(QStringLiteral("复制“复件 坏”失败！"), IDOK, MB_ICONERROR);
+        EXPECT_FALSE(m_module->PasteForms(nullptr));
+    }
+    EXPECT_EQ(StoredNames(104), QStringList({"甲", "坏", "丙", "复件 甲"}));
+    EXPECT_EQ(Rows(QStringLiteral("KxFormFormula"), QStringLiteral("Where nFlag=104 And nForm=5")), 0);
+    EXPECT_EQ(m_box.tree.currentItem()->text(0), QStringLiteral("复件 甲"));
+}
+
 TEST_P(CatalogueCommandTest, ContextMenuAndMenuRights)
 {
     FillTree();
