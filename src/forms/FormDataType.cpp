@@ -722,8 +722,9 @@ bool CFormDataType::PropagateMenuRight(CKxTreeCtrl*, QTreeWidgetItem* item, int 
     if (!bridge || !item || !db || !editing.active)
         return false;
     // Menu rights are the administrator's to give, whichever window asks.
-    if (KxContext().GetOperatorCode() != QLatin1String("101")) {
-        KxError(QStringLiteral("只有系统管理员才能设置操作员的菜单权限！"));
+    QString reason;
+    if (!RequireRight(kAdministratorOnly, QString(), &reason)) {
+        KxError(reason);
         return false;
     }
     CKxTransaction tx(db);

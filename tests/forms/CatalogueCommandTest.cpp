@@ -158,7 +158,7 @@ TEST_P(CatalogueCommandTest, ContextMenuAndMenuRights)
     // Only the administrator writes menu rights.
     KxContext().SetOperator(QStringLiteral("102"), QStringLiteral("会计"));
     CScriptedPrompt prompt;
-    prompt.ExpectMessage(QStringLiteral("只有系统管理员"));
+    prompt.ExpectMessage(QStringLiteral("只有代码为“101”的操作员，即管理员才能使用此功能！"), IDOK, MB_ICONERROR);
     EXPECT_FALSE(m_module->PropagateMenuRight(&m_box.tree, child, 0));
     KxContext().SetOperator(QStringLiteral("101"), QStringLiteral("管理员"));
 }
