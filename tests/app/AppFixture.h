@@ -35,9 +35,6 @@ protected:
         m_gl = std::make_unique<CGlDataType>();
         m_gl->Register();
         KxTabState().Clear();
-        // The administrator works, as the writes of rights require.
-        m_previousOperator = {KxContext().GetOperatorCode(), KxContext().GetOperatorName()};
-        KxContext().SetOperator(QStringLiteral("101"), QStringLiteral("管理员"));
     }
     void TearDown() override
     {
@@ -56,8 +53,6 @@ protected:
             m_env.reset();
         }
         CSystemTables::Hooks() = m_savedHooks;
-        if (!m_previousOperator.isEmpty())
-            KxContext().SetOperator(m_previousOperator.value(0), m_previousOperator.value(1));
         KxTabState().Clear();
         KxDbTest::TearDown();
     }
@@ -110,7 +105,6 @@ private:
     std::unique_ptr<CGlDataType> m_gl;
     // The hooks the test program installed, back after each test.
     KxSystemTableHooks m_savedHooks;
-    QStringList m_previousOperator;
 };
 
 #include <ostream>
