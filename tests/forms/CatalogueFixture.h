@@ -138,7 +138,7 @@ protected:
     }
     void TearDown() override
     {
-        EndWorkSession();
+        EXPECT_TRUE(EndWorkSession());
         KxClearDocTemplates();
         m_module.reset();
         SetKxFunctionBox(m_previousBox);

@@ -358,7 +358,7 @@ TEST_P(KxDocTest, OpensNewAndSavesThroughItsTemplateAndFrame)
     EXPECT_TRUE(made->RouteCommand(57603));
     EXPECT_EQ(made->saved.value(0).value(0), QStringLiteral("期初"));
     docTemplate.CloseAllDocuments();
-    EndWorkSession();
+    EXPECT_TRUE(EndWorkSession());
 }
 
 KX_INSTANTIATE_BACKENDS(KxDocTest);
