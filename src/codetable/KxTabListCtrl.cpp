@@ -11,6 +11,7 @@
 #include "KxTabDlg.h"
 #include "KxTabModifyDlg.h"
 #include "KxTabState.h"
+#include "KxTextImportDlg.h"
 #include "KxUnitServices.h"
 
 #include <QHeaderView>
@@ -73,7 +74,11 @@ int CKxTabList::BatchMode(int)
 
 bool CKxTabList::RunTextImport()
 {
-    return false;
+    CTableTextImportDlg dlg(GetDatabase());
+    dlg.m_pRecord = m_pTable;
+    dlg.m_nVariant = Variant();
+    dlg.m_nImportOption = m_nImportOption;
+    return dlg.DoModal() == IDOK;
 }
 
 bool CKxTabList::LoadOwnRecords(CKxTabArray&)

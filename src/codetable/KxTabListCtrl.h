@@ -86,7 +86,7 @@ public:
     virtual void NotifyRecordSaved();
     // Editing several records at once (base: none).
     virtual int BatchMode(int ask);
-    // The text-import dialog on the working record (base: none there yet); true after an import.
+    // The text-import dialog on the working record (872); true after an import.
     virtual bool RunTextImport();
 
     bool IsSingleLevel() const;

@@ -11,6 +11,7 @@
 #include "KxTabDlg.h"
 #include "KxTabModifyDlg.h"
 #include "KxTabState.h"
+#include "KxTextImportDlg.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
 
@@ -62,7 +63,11 @@ void CKxTabTree::NotifyRecordSaved()
 
 bool CKxTabTree::RunTextImport()
 {
-    return false;
+    CTableTextImportDlg dlg(GetDatabase());
+    dlg.m_pRecord = m_pTable;
+    dlg.m_nVariant = Variant();
+    dlg.m_nImportOption = m_nImportOption;
+    return dlg.DoModal() == IDOK;
 }
 
 int CKxTabTree::GetClipboardFormat() const

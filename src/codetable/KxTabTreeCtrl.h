@@ -59,7 +59,7 @@ public:
     void Open() override;
     virtual void NotifyCodeTaken();
     virtual void NotifyRecordSaved();
-    // The text-import dialog on the working record (base: none there yet); true after an import.
+    // The text-import dialog on the working record (872); true after an import.
     virtual bool RunTextImport();
 
     bool HasParentColumn() const { return m_pParentId && *m_pParentId >= 0; }

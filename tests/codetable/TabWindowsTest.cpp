@@ -11,6 +11,8 @@
 #include "KxTabModifyDlg.h"
 #include "KxTabPickCtrl.h"
 #include "KxTabTreeCtrl.h"
+#include "KxTestEnv.h"
+#include "KxTextImportDlg.h"
 #include "KxTreeCtrl.h"
 #include "KxUiSettings.h"
 #include "UiTestSupport.h"
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QPointer>
 #include <QTimer>
 #include <QKeyEvent>
@@ -510,3 +513,47 @@ TEST_P(TabWindowsTest, APickOneLeafTreeIgnoresARecordWithSubRecords)
 }
 
 KX_INSTANTIATE_BACKENDS(TabWindowsTest);
+
+// ===== Import from a text file =============================================================
+
+class TabImportTest : public TabWindowsTest
+{
+};
+
+TEST_P(TabImportTest, ATextFirstColumnIsMappedFromTheSecondCaptionAndImportedUnderThePosition)
+{
+    const QString path = KxTest::TempPath(QStringLiteral("items.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QString text = QString::fromUtf8("螺丝\tLS\r\n\r\n 螺母 \tLM\r\n");
+        QByteArray bytes("\xFF\xFE", 2);
+        for (QChar c : text) {
+            bytes.append(char(c.unicode() & 0xFF));
+            bytes.append(char(c.unicode() >> 8));
+        }
+        file.write(bytes);
+    }
+    CItemTab working;
+    working.ParentValue() = QStringLiteral("02");
+    CTableTextImportDlg dlg(Db());
+    dlg.m_pRecord = &working;
+    dlg.show();
+    EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled()) << "nothing to import before a file is read";
+    EXPECT_TRUE(dlg.m_strHelp.contains(QString::fromUtf8("    2.名称(必有)")));
+    Prompt().ExpectOpenFile(path);
+    KxTest::ClickControl(&dlg, 1154);
+    EXPECT_EQ(dlg.GetHeadings(), (QStringList{QString::fromUtf8("名称"), QString::fromUtf8("助记码")}));
+    EXPECT_EQ(dlg.GetGrid()->GetRowCount(), 4) << "the mapping row, an empty row and two data rows";
+    EXPECT_EQ(dlg.GetGrid()->GetItemText(3, 0), QString::fromUtf8("螺母"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("TextImportDlg"));
+    Prompt().ExpectMessage(QString::fromUtf8("真的要导入物品吗？"), IDYES, MB_ICONQUESTION);
+    KxTest::ClickControl(&dlg, IDOK);
+    Prompt().Verify();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.FailedCount(), 0);
+    EXPECT_EQ(working.CodeValue(), QStringLiteral("0201;0202"));
+    EXPECT_EQ(StoredCodes(), (QStringList{"01", "0101", "010101", "0102", "02", "0201", "0202"}));
+}
+
+KX_INSTANTIATE_BACKENDS(TabImportTest);
