@@ -191,12 +191,12 @@ void CTableViewTabs::RefillCurrentView()
 
 void CTableViewTabs::InsertPages()
 {
-    if (!m_pPages)
-        return;
     if (m_nParentId < 0) {
         m_nViewMode = 0;
         return;
     }
+    if (!m_pPages)
+        return;
     if (!m_strMnemonic.isEmpty())
         m_nViewMode = 1;
     const QSignalBlocker block(m_pPages);

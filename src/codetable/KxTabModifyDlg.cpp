@@ -325,7 +325,7 @@ bool CKxTabModifyDlg::InitForRecord()
                                      &unit, 0);
     const int month = BookMonthSource() ? BookMonthSource()() : 0;
     m_bBalanceChange = m_nOpeningBalance && m_nSubCount == 0 && CheckCurrentUnitIsLeaf(nullptr) && month <= 0;
-    if (m_nSubCount != 0) {
+    if (m_nSubCount != 0 || m_nMnemonicId < 0) {
         ShowItem(1419, SW_HIDE, 0);
         ShowItem(1420, SW_HIDE, 0);
     }
