@@ -157,8 +157,10 @@ void COperatorRightsTree::OnItemCheckChanged(QTreeWidgetItem* item, int state)
     const QString op = SelectedOperator();
     if (op.isEmpty())
         return;
+    // The items are rebuilt once the check box's own signal is over.
+    const auto refillLater = [this] { QMetaObject::invokeMethod(this, [this] { Refill(); }, Qt::QueuedConnection); };
     if (!MayWriteRights()) {
-        Refill();
+        refillLater();
         return;
     }
     QList<QTreeWidgetItem*> chain;
@@ -188,7 +190,7 @@ void COperatorRightsTree::OnItemCheckChanged(QTreeWidgetItem* item, int state)
     }
     if (!written)
         KxMessageBox(QString::fromUtf8("保存操作员权限失败！"), MB_OK | MB_ICONHAND);
-    Refill();
+    refillLater();
 }
 
 void COperatorRightsTree::AddContextMenuItems(QMenu* menu)

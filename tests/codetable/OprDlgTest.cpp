@@ -114,6 +114,7 @@ TEST_P(OprDlgTest, AnOperatorWithoutUnitRowsShowsEveryUnitCheckedAndAUnitIsRevok
 
     // Unchecking 0102 leaves 0101 and 02.
     tree->SetItemCheck(units->child(0)->child(1), 0);
+    KxTest::Pump();
     EXPECT_EQ(CountRows(QStringLiteral("Select Count(*) From SysCsTab Where Cs=4000 And CsVal='102'")), 2);
     units = tree->topLevelItem(0);
     EXPECT_EQ(tree->GetItemCheck(units->child(0)->child(0)), 1);
@@ -129,6 +130,7 @@ TEST_P(OprDlgTest, RightsAreWrittenOnlyByTheAdministrator)
     COperatorRightsTree* tree = dlg.GetRightsTree();
     Prompt().ExpectMessage(QString::fromUtf8("只有系统管理员"), IDOK, MB_ICONHAND);
     tree->SetItemCheck(tree->topLevelItem(0)->child(1), 0);
+    KxTest::Pump();
     Prompt().Verify();
     EXPECT_EQ(CountRows(QStringLiteral("Select Count(*) From SysCsTab Where Cs=4000")), 0);
     EXPECT_EQ(tree->GetItemCheck(tree->topLevelItem(0)->child(1)), 1) << "the box shows the stored state again";
