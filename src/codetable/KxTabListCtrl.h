@@ -46,7 +46,7 @@ public:
     // Selects the code or codes of the working record again (row 0 when none); the count.
     int RestoreSelection();
     // Rebuilds the columns and rows; the arguments go to the value texts and OnRecordsLoaded.
-    void Refill(int arg1 = 0, int arg2 = 0, void* arg3 = nullptr);
+    virtual void Refill(int arg1 = 0, int arg2 = 0, void* arg3 = nullptr);
     void Reload();
     void ShowParentAndLevel();
     void ShowSelectionLevel();

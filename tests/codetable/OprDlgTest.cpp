@@ -3,7 +3,10 @@
 
 #include "CodeTableFixture.h"
 #include "KxLayout.h"
+#include "KxDataType.h"
+#include "KxDwDlg.h"
 #include "KxOprDlg.h"
+#include "KxUiSettings.h"
 #include "KxTabListCtrl.h"
 #include "UiTestSupport.h"
 
@@ -160,3 +163,94 @@ TEST_P(OprDlgTest, RightsOfAnotherProductKindAreNotPasted)
 }
 
 KX_INSTANTIATE_BACKENDS(OprDlgTest);
+
+// ===== Units dialog ========================================================================
+
+class DwDlgTest : public OprDlgTest
+{
+protected:
+    void SetUpTables() override
+    {
+        OprDlgTest::SetUpTables();
+        // Units kept (09) and their data moved (10).
+        State().SetRightsText(QStringLiteral("0009 0010"));
+    }
+};
+
+TEST_P(DwDlgTest, OnlyAnOperatorWithEveryUnitKeepsTheUnits)
+{
+    GrantUnit("102", "0101");
+    KxContext().SetOperator(QStringLiteral("102"), QString::fromUtf8("张三"));
+    CKxDwDlg dlg(0, QString(), Db());
+    Prompt().ExpectMessage(QString::fromUtf8("当前操作员没有全部单位的数据访问权！"), IDOK, MB_ICONERROR);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_P(DwDlgTest, UnitCommandsNeedOneUnitAndTheRightAndClearingKeepsTheUnits)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table TDATA(HDO Char(14),KM Char(20))")));
+    struct CDataModule : CKxDataType
+    {
+        CDataModule() { KxContext().AddModule(this); }
+        ~CDataModule() override { KxContext().RemoveModule(this); }
+        void AddCodeReferences(const QString& table, QStringList& tables, QStringList& columns, QStringList& captions,
+                               QStringList& fileConditions, QStringList& serverConditions) override
+        {
+            if (table != QLatin1String("KXDW"))
+                return;
+            tables << QStringLiteral("TDATA");
+            columns << QStringLiteral("HDO");
+            captions << QStringLiteral("凭证表");
+            fileConditions << QString();
+            serverConditions << QString();
+        }
+    } module;
+    for (const char* row : {"('01','a')", "('0101','b')", "('0102','c')", "('02','d')"})
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into TDATA(HDO,KM) Values") + QString::fromLatin1(row)));
+    KxWriteUiSetting(QString(), QStringLiteral("Tab690_Index"), QStringLiteral("1"));
+    CKxDwDlg dlg(0, QStringLiteral("01"), Db());
+    dlg.show();
+    CKxTabList* list = dlg.GetList();
+    ASSERT_EQ(list->GetRowCount(), 4);
+    EXPECT_EQ(list->GetSelectedTexts(), QStringList{QStringLiteral("01")});
+    EXPECT_TRUE(dlg.GetDlgItem(1007)->isEnabled());
+    list->SelectRows({QStringLiteral("01"), QStringLiteral("02")});
+    EXPECT_FALSE(dlg.GetDlgItem(1005)->isEnabled()) << "two units selected";
+    EXPECT_FALSE(dlg.GetDlgItem(1007)->isEnabled());
+    list->SelectRows({QStringLiteral("01")});
+    State().SetRightsText(QStringLiteral("0009"));
+    dlg.UpdateControlStates();
+    EXPECT_FALSE(dlg.GetDlgItem(1007)->isEnabled()) << "without right 10 of module 0";
+    State().SetRightsText(QStringLiteral("0009 0010"));
+    dlg.UpdateControlStates();
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("DwDlg"));
+
+    Prompt().ExpectMessage(QString::fromUtf8("真的要清空此单位的数据吗？"), IDYES, MB_ICONQUESTION);
+    KxTest::ClickControl(&dlg, 1007);
+    Prompt().Verify();
+    EXPECT_EQ(CountRows(QStringLiteral("Select Count(*) From TDATA")), 1) << "only 02 keeps its row";
+    EXPECT_EQ(CountRows(QStringLiteral("Select Count(*) From KXDW")), 4);
+    Prompt().ExpectMessage(QString::fromUtf8("(01)总部，此单位没有数据！"), IDOK, MB_ICONERROR);
+    KxTest::ClickControl(&dlg, 1007);
+    dlg.reject();
+}
+
+TEST_P(DwDlgTest, AUnitNeedsItsShortName)
+{
+    CKxDw record;
+    record.ParentValue() = QStringLiteral("01");
+    CKxDwModifyDlg dlg(Db());
+    dlg.AttachTable(&record, 0, 1, 0, 0);
+    dlg.show();
+    TypeInto(&dlg, 1407, QString::fromUtf8("三厂"));
+    Prompt().ExpectMessage(QString::fromUtf8("简称不能为空！"), IDOK, MB_ICONERROR);
+    KxTest::ClickControl(&dlg, IDOK);
+    Prompt().Verify();
+    EXPECT_EQ(dlg.focusWidget(), dlg.GetDlgItem(1004));
+    TypeInto(&dlg, 1004, QString::fromUtf8("三厂"));
+    KxTest::ClickControl(&dlg, IDOK);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(CountRows(QStringLiteral("Select Count(*) From KXDW Where KNO='0103'")), 1);
+}
+
+KX_INSTANTIATE_BACKENDS(DwDlgTest);
