@@ -197,6 +197,7 @@ void CKxTabList::Refill(int arg1, int arg2, void* arg3)
             KxSendCommand(w, ID_KX_LIST_LOADED);
     }
     m_nRefilling = 0;
+    emit rowsLoaded();
 }
 
 int CKxTabList::TakeSelection(int* hasSubs)

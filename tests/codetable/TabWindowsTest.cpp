@@ -6,6 +6,8 @@
 #include "KxCommandEvent.h"
 #include "KxEdit.h"
 #include "KxLayout.h"
+#include "KxIncomTax.h"
+#include "KxIncomTaxDlg.h"
 #include "KxTabDlg.h"
 #include "KxTabListCtrl.h"
 #include "KxTabModifyDlg.h"
@@ -94,6 +96,9 @@ private:
 
 class TabWindowsTest : public CodeTableTest
 {
+public:
+    static void TypeInto(QWidget* dlg, int id, const QString& text);
+
 protected:
     void SetUpTables() override
     {
@@ -109,22 +114,23 @@ protected:
         t.SelectWhere(Db(), 0, &records, false, -1, nullptr, -1);
         return Codes(records);
     }
-    // Types into the control numbered `id` of the dialog.
-    static void TypeInto(QWidget* dlg, int id, const QString& text)
-    {
-        auto* edit = qobject_cast<QLineEdit*>(KxFindControl(dlg, id));
-        ASSERT_NE(edit, nullptr) << id;
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        // Key by key, Chinese text as an input method hands it over.
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 ? int(c.toUpper().unicode()) : Qt::Key_unknown,
-                            Qt::NoModifier, QString(c));
-            QApplication::sendEvent(edit, &press);
-        }
-    }
 };
+
+// Types into the control numbered `id` of the dialog.
+void TabWindowsTest::TypeInto(QWidget* dlg, int id, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(KxFindControl(dlg, id));
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    // Key by key, Chinese text as an input method hands it over.
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.unicode() < 128 ? int(c.toUpper().unicode()) : Qt::Key_unknown,
+                        Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+}
 
 // ===== Combos, drop-down trees and choosers ================================================
 
@@ -557,3 +563,55 @@ TEST_P(TabImportTest, ATextFirstColumnIsMappedFromTheSecondCaptionAndImportedUnd
 }
 
 KX_INSTANTIATE_BACKENDS(TabImportTest);
+
+// ===== Income-tax brackets =================================================================
+
+class IncomeTaxDlgTest : public CodeTableTest
+{
+protected:
+    void SetUpTables() override
+    {
+        CreateSystemTables();
+        CKxIncomTax().CreateTable(Db(), 0);
+        CKxIncomTax::InsertDefaultBrackets(Db());
+    }
+};
+
+TEST_P(IncomeTaxDlgTest, TheDialogComputesTheTaxOfATypedSalaryAndSendsIt)
+{
+    QString result;
+    bool shown = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<CKxIncomTaxDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        shown = true;
+        EXPECT_EQ(dlg->GetList()->GetRowCount(), 7);
+        EXPECT_TRUE(dlg->GetDlgItem(1417)->isEnabled());
+        struct Case
+        {
+            const char* amount;
+            const char* tax;
+        } cases[] = {{"3500", "0.00"}, {"5000", "45.00"}, {"8000", "345.00"}, {"12500", "1,245.00"},
+                     {"100000", "29,920.00"}};
+        for (const Case& c : cases) {
+            TabWindowsTest::TypeInto(dlg, 1040, QString::fromLatin1(c.amount));
+            EXPECT_EQ(qobject_cast<QLineEdit*>(dlg->GetDlgItem(1041))->text(), QString::fromLatin1(c.tax)) << c.amount;
+        }
+        KxTest::SaveScreenshot(dlg, QStringLiteral("IncomeTaxDlg"));
+        KxTest::ClickControl(dlg, 1417);
+    });
+    EXPECT_TRUE(ShowIncomeTaxTable(1, &result, Db()));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(result, QStringLiteral("29920.00"));
+}
+
+TEST_P(IncomeTaxDlgTest, WithoutTheSendFlagTheTaxIsNotHandedBack)
+{
+    CKxIncomTaxDlg dlg(0, Db());
+    dlg.show();
+    EXPECT_FALSE(dlg.GetDlgItem(1417)->isEnabled());
+    EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("薪酬所得税税率"));
+    dlg.reject();
+}
+
+KX_INSTANTIATE_BACKENDS(IncomeTaxDlgTest);
