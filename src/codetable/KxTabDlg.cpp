@@ -88,9 +88,10 @@ void CTableViewTabs::CreateViews()
     m_pTree = m_treeClass ? m_treeClass() : new CKxTabTree;
     static const CKxTab plain;
     const CKxTab* cls = m_pTableClass ? m_pTableClass : &plain;
-    m_pTable = cls->CreateObject();
-    m_pRoot = cls->CreateObject();
-    m_pTable->CopyValuesFrom(*cls);
+    // Copies of the class object keep what it was set up with beyond its values.
+    m_pTable = cls->Clone();
+    m_pRoot = cls->Clone();
+    m_pRoot->ClearValues();
 
     m_nCodeId = m_pTable->FindColumn(m_pTable->GetCodeColumn());
     m_nParentId = m_pTable->FindColumn(m_pTable->GetParentColumn());
@@ -391,7 +392,7 @@ void CKxTabDlg::SetUpDialog()
     if (!table.HasMnemonic() || !HasSearchText(t.m_strMnemonic))
         t.m_strMnemonic.clear();
     t.m_pList->m_strMnemonic = t.m_strMnemonic;
-    m_bUnitShown = InitUnitSelector(2000, 2001, -1, 1, QString(), QString::fromUtf8("全部"));
+    m_bUnitShown = InitUnitSelector(2000, 2001, m_nUnitCheckMode, m_nUnitFillMode, QString(), QString::fromUtf8("全部"));
     PlaceParentEdit();
     setWindowTitle(table.GetCaption(t.m_nVariant));
     t.SetUpOpeningBalance(this);

@@ -81,8 +81,9 @@ public:
     ~CKxTabDlg() override;
 
     CTableViewTabs m_tabs;
-    // Whether the unit selector is shown.
+    // Whether the unit selector is shown, and its fill mode.
     bool m_bUnitShown = false;
+    int m_nUnitFillMode = 1;
 
     CKxTab* GetTable() const { return m_tabs.m_pTable; }
     CKxTab* GetRoot() const { return m_tabs.m_pRoot; }

@@ -6,6 +6,8 @@
 #include "KxCommandEvent.h"
 #include "KxEdit.h"
 #include "KxLayout.h"
+#include "KxDep.h"
+#include "KxDepDlg.h"
 #include "KxIncomTax.h"
 #include "KxIncomTaxDlg.h"
 #include "KxTabDlg.h"
@@ -615,3 +617,61 @@ TEST_P(IncomeTaxDlgTest, WithoutTheSendFlagTheTaxIsNotHandedBack)
 }
 
 KX_INSTANTIATE_BACKENDS(IncomeTaxDlgTest);
+
+// ===== Departments =========================================================================
+
+class DepDlgTest : public CodeTableTest
+{
+protected:
+    void SetUpTables() override
+    {
+        CreateSystemTables();
+        for (int variant : {6, 21}) {
+            CKxDep dep;
+            dep.CreateTable(Db(), variant);
+            for (const char* code : {"01", "0101", "02"}) {
+                dep.CodeValue() = QString::fromLatin1(code);
+                dep.ParentValue() = dep.CodeValue().size() > 2 ? dep.CodeValue().left(2) : QString();
+                dep.NameValue() = QString::fromUtf8("部门") + dep.CodeValue();
+                ASSERT_TRUE(dep.InsertRecord(Db(), variant));
+            }
+        }
+        State().SetRightsText(QStringLiteral("0602"));
+    }
+};
+
+TEST_P(DepDlgTest, PayrollAndAssetDepartmentsShareTheDialogWithTheirOwnTablesAndRights)
+{
+    struct Case
+    {
+        int variant;
+        const char* title;
+        bool mayEdit;
+        bool leavesOnly;
+    } cases[] = {{6, "工资部门", true, true}, {21, "固定资产使用和管理部门", false, false}};
+    for (const Case& c : cases) {
+        CKxDepDlg dlg(Db(), 2, c.variant, 2, 1, QStringLiteral("01"));
+        dlg.show();
+        EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8(c.title));
+        ASSERT_EQ(dlg.GetTree()->topLevelItemCount(), 1);
+        EXPECT_EQ(dlg.GetTree()->topLevelItem(0)->childCount(), 2);
+        EXPECT_EQ(dlg.GetDlgItem(1408)->isEnabled(), c.mayEdit) << c.variant;
+        EXPECT_EQ(dlg.GetTable()->OnlyLeavesUsable(c.variant), c.leavesOnly);
+        // Picking 01 in a pick-one dialog.
+        KxTest::ClickControl(&dlg, 1411);
+        EXPECT_FALSE(dlg.isVisible()) << c.variant;
+        EXPECT_EQ(dlg.GetTable()->CodeValue(), QStringLiteral("01"));
+    }
+}
+
+TEST_P(DepDlgTest, TheRecordDialogSpeaksOfDepartments)
+{
+    CKxDep record;
+    record.CodeValue() = QStringLiteral("09");
+    CKxDepModifyDlg dlg(Db());
+    dlg.AttachTable(&record, 6, 0, 0, 0);
+    Prompt().ExpectMessage(QString::fromUtf8("待修改使用部门“09”不存在！"), IDOK, MB_ICONHAND);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+KX_INSTANTIATE_BACKENDS(DepDlgTest);
