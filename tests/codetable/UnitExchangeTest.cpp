@@ -1,15 +1,21 @@
 // A unit's data exported into a data file of its own and a data file imported into a unit.
 
 #include "CodeTableFixture.h"
+#include "DropDownTree.h"
 #include "KxDataType.h"
 #include "KxOperationBackup.h"
 #include "KxTestEnv.h"
+#include "KxUnitChoiceDlg.h"
 #include "KxUnitExchange.h"
+#include "KxUnitServices.h"
+#include "UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -257,3 +263,63 @@ TEST(UnitExchange, SavedModuleListsCheckEveryNumberBeginningWithAnEntry)
     for (const Case& c : cases)
         EXPECT_EQ(ModuleMatchesSavedList(c.type, QString::fromLatin1(c.saved)), c.checked) << c.saved << " " << c.type;
 }
+
+// ===== Unit selector and choice ============================================================
+
+class UnitChoiceTest : public CodeTableTest
+{
+protected:
+    void SetUpTables() override
+    {
+        CreateSystemTables();
+        AddOperators({{"101", "管理员"}});
+    }
+    CKxUnitServiceInstaller m_service;
+};
+
+TEST_P(UnitChoiceTest, TheSelectorShowsUnitsByShortNameAndGivesTheCodeBack)
+{
+    AddUnits({{"01", "总部"}, {"0101", "一厂"}, {"0102", "二厂"}, {"02", "分部"}});
+    CKxDw unit;
+    unit.LookupUnit(QStringLiteral("0102"), CKxTab::MATCH_KEY, nullptr, nullptr);
+    EXPECT_EQ(GetUnitItemText(unit, QString::fromUtf8("全部")), QString::fromUtf8(" 全部\n01 总部\n02 二厂"));
+    EXPECT_EQ(GetUnitItemText(CKxDw(), QString::fromUtf8("全部")), QString::fromUtf8(" 全部"));
+
+    SetCurrentUnit(QStringLiteral("0102"));
+    CDropDownTree selector;
+    EXPECT_TRUE(KxUnitService()->FillUnitSelector(&selector, 2, QString(), QString::fromUtf8("全部")));
+    EXPECT_EQ(CollectLineCodes(&selector), QStringLiteral("0102"));
+    EXPECT_EQ(GetCurrentUnitCode(), QStringLiteral("0102"));
+}
+
+TEST_P(UnitChoiceTest, ABookWithoutUnitsConfirmsTheChoiceAtOnce)
+{
+    EXPECT_TRUE(ShowUnitChoiceDialog(1, 2, QString(), QStringLiteral("ignored")));
+    EXPECT_TRUE(GetCurrentUnitCode().isEmpty());
+}
+
+TEST_P(UnitChoiceTest, ALeafIsRequiredWhenTheCheckModeSaysSo)
+{
+    AddUnits({{"01", "总部"}, {"0101", "一厂"}});
+    SetCurrentUnit(QString());
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<CUnitChoiceDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(GetDropDownTreeRootText(dlg->m_pUnitSelector), QString::fromUtf8("全部"));
+        Prompt().ExpectMessage(QString::fromUtf8("这不是一个末级单位！"), IDOK, MB_ICONERROR);
+        KxTest::ClickControl(dlg, IDOK);
+        EXPECT_TRUE(dlg->isVisible());
+        // The user opens the drop-down, goes to 一厂 and presses Enter.
+        CDropDownTree* selector = dlg->m_pUnitSelector;
+        selector->ShowDropDown();
+        QTreeWidgetItem* leaf = selector->GetTree()->topLevelItem(0)->child(0)->child(0);
+        selector->GetTree()->setCurrentItem(leaf);
+        QTest::keyClick(selector->GetTree(), Qt::Key_Return);
+        EXPECT_FALSE(selector->IsDroppedDown());
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    EXPECT_TRUE(ShowUnitChoiceDialog(0, 1, QString(), QStringLiteral("单位")));
+    EXPECT_EQ(GetCurrentUnitCode(), QStringLiteral("0101"));
+}
+
+KX_INSTANTIATE_BACKENDS(UnitChoiceTest);
