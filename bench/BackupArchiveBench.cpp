@@ -57,13 +57,13 @@ class CBenchModule : public CKxDataType
 {
 public:
     void RegisterTemplates() override { m_nType = 0; }
-    void CreateTables(CKxDatabase* db) override
+    bool CreateTables(CKxDatabase* db) override
     {
-        if (!db->TableExists(QStringLiteral("SysTab")))
-            db->Execute(QStringLiteral("Create Table SysTab(NA Char(40),AN Char(10),PY Long,MM Long)"));
-        if (!db->TableExists(QStringLiteral("Pz")))
-            db->Execute(QStringLiteral("Create Table Pz(TT Char(8),CER Char(10),KNO Char(6),NA Char(40),HDO Char(4),"
-                                       "OPN Char(3),F Long,MY Double,NU Double,WB Double)"));
+        return (db->TableExists(QStringLiteral("SysTab"))
+                || db->Execute(QStringLiteral("Create Table SysTab(NA Char(40),AN Char(10),PY Long,MM Long)")))
+            && (db->TableExists(QStringLiteral("Pz"))
+                || db->Execute(QStringLiteral("Create Table Pz(TT Char(8),CER Char(10),KNO Char(6),NA Char(40),"
+                                              "HDO Char(4),OPN Char(3),F Long,MY Double,NU Double,WB Double)")));
     }
 };
 
@@ -72,16 +72,15 @@ bool MakeDataFile(CKxDatabase& db, int kind, const QString& name)
 {
     const CKxConnectInfo info = kind == 0 ? CKxConnectInfo() : PgInfo();
     const QString full = kind == 0 ? TempDirPath() + u'/' + name : name;
-    if (db.DatabaseExists(full, info))
-        db.DropDatabase(full, info);
-    if (!db.CreateDatabase(full, info))
+    if (db.DatabaseExists(full, info) && !db.DropDatabase(full, info))
         return false;
-    CBenchModule().CreateTables(&db);
-    db.Execute(QStringLiteral("Insert Into SysTab(NA,AN,PY,MM) Values('甲公司','A1',2024,0)"));
-    db.BeginTrans();
+    if (!db.CreateDatabase(full, info) || !CBenchModule().CreateTables(&db)
+        || !db.Execute(QStringLiteral("Insert Into SysTab(NA,AN,PY,MM) Values('甲公司','A1',2024,0)"))
+        || !db.BeginTrans())
+        return false;
     const QString insert = QStringLiteral("INSERT INTO Pz (TT,CER,KNO,NA,HDO,OPN,F,MY,NU,WB) VALUES (?,?,?,?,?,?,?,?,?,?)");
     for (int i = 0, n = Rows(); i < n; ++i) {
-        const QVariantList values{QStringLiteral("2024%1%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+        const QVariantList values{QString::asprintf("2024%02d%02d", 1 + i % 12, 1 + i % 28),
                                   QStringLiteral("%1").arg(i / 4, 10, 10, QLatin1Char('0')),
                                   QStringLiteral("%1").arg(1001 + (i * 7919) % 500, 6, 10, QLatin1Char('0')),
                                   QString::fromUtf8("摘要 '%1'").arg(i), QStringLiteral("01"), QStringLiteral("001"),
@@ -122,7 +121,8 @@ void BM_Archive(benchmark::State& state, int kind)
         g_seconds[Engine(kind) + " write archive"] = write;
         state.counters["MB"] = QFileInfo(path).size() / 1e6;
 
-        db.Execute(QStringLiteral("Delete From Pz Where F=1"));
+        if (!db.Execute(QStringLiteral("Delete From Pz Where F=1")))
+            return state.SkipWithError("delete failed");
         t.restart();
         CKxMDBBak reader(&db);
         const bool restored = reader.RestoreFromFile(path, CKxMDBBak::ModeRestore);
@@ -204,8 +204,8 @@ void BM_PgDump(benchmark::State& state)
         // A restore makes the database anew from the dump.
         CKxDatabase target(2);
         const QString restored = QStringLiteral("kxbench_engine_restored");
-        if (target.DatabaseExists(restored, PgInfo()))
-            target.DropDatabase(restored, PgInfo());
+        if (target.DatabaseExists(restored, PgInfo()) && !target.DropDatabase(restored, PgInfo()))
+            return state.SkipWithError("cannot drop the previous restore");
         t.restart();
         if (!run(bin + QStringLiteral("/createdb"), {QStringLiteral("-T"), QStringLiteral("template0"), restored})
             || !run(bin + QStringLiteral("/pg_restore"), {QStringLiteral("-d"), restored, dump}))

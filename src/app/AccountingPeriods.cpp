@@ -66,15 +66,17 @@ int CAccountingPeriods::GetCurrentAccountingYear()
     return year > 0 ? year : KxClock::Today().year();
 }
 
-void CAccountingPeriods::CreateTable()
+bool CAccountingPeriods::CreateTable()
 {
     CKxDatabase* db = GetDatabase();
-    if (!db || db->TableExists(QStringLiteral("VRKMONTH")))
-        return;
+    if (!db)
+        return false;
+    if (db->TableExists(QStringLiteral("VRKMONTH")))
+        return true;
     const QString head = QStringLiteral("CREATE TABLE VRKMONTH(");
     const QString tail = QStringLiteral("YY Char(4),MM Char(2),T0 Char(8),T1 Char(8))");
-    db->Execute(head + QStringLiteral("nType Long,") + tail, head + QStringLiteral("nType INT,") + tail);
-    db->Execute(QStringLiteral("CREATE INDEX VRKMONTH ON VRKMONTH(nType,YY,MM)"));
+    return db->Execute(head + QStringLiteral("nType Long,") + tail, head + QStringLiteral("nType INT,") + tail)
+        && db->Execute(QStringLiteral("CREATE INDEX VRKMONTH ON VRKMONTH(nType,YY,MM)"));
 }
 
 void CAccountingPeriods::GetYearDates(const QString& code, QStringList& dates)
@@ -135,23 +137,29 @@ bool CAccountingPeriods::WriteYearDates(const QString& year, const QStringList& 
     return tx.Commit();
 }
 
-void CAccountingPeriods::AddNextYear()
+bool CAccountingPeriods::AddNextYear()
 {
     CKxDatabase* db = GetDatabase();
     if (!db)
-        return;
+        return false;
     QList<int> types;
     {
         CKxRecordset rs(1, 0, 0, db);
-        if (rs.Open(QStringLiteral("Select distinct nType From VRKMONTH"))) {
-            for (; !rs.IsEOF(); rs.MoveNext())
-                types.append(rs.GetInt(0));
-        }
+        if (!rs.Open(QStringLiteral("Select distinct nType From VRKMONTH")))
+            return false;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            types.append(rs.GetInt(0));
     }
-    const int year = db->QueryIntAndCount(QStringLiteral("Max(PY) From SysTab"));
+    bool read = false;
+    const int year = db->QueryIntAndCount(QStringLiteral("Max(PY) From SysTab"), QString(), QVariantList(), nullptr, &read);
+    if (!read)
+        return false;
+    // A file without a book year has no year to follow.
     if (year <= 0)
-        return;
+        return true;
     CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
     for (int type : types) {
         CAccountingPeriods periods(db, type);
         QStringList dates;
@@ -170,47 +178,52 @@ void CAccountingPeriods::AddNextYear()
             first = GetNextDateCode(next[12 + i]);
         }
         if (!periods.WriteYearDates(YearText(year + 1), next))
-            return;
+            return false;
     }
-    tx.Commit();
+    return tx.Commit();
 }
 
-void CAccountingPeriods::ConvertOldPeriods()
+bool CAccountingPeriods::ConvertOldPeriods()
 {
     CKxDatabase* db = GetDatabase();
-    if (!db || !db->TableExists(QStringLiteral("SysTab")) || db->TableExists(QStringLiteral("VRKMONTH")))
-        return;
-    CreateTable();
-    db->Reopen();
-
+    if (!db)
+        return false;
     CKxTransaction tx(db);
-    QList<CSysCsParam> rows;
+    if (!tx.IsActive() || !CreateTable())
+        return false;
+    QStringList boundaries[1];
+    bool read = false;
+    db->QueryStringColumns(QStringLiteral("Select CsVal From SysCsTab Where Cs=? Order By CsN,CsNa,CsVal"), QString(),
+                           {kOldPeriodGroup}, boundaries, 1, &read);
     CSysCsParam p(db);
-    p.LoadGroup(kOldPeriodGroup, &rows);
-    if (!p.DeleteGroup(kOldPeriodGroup))
-        return;
+    if (!read || !p.DeleteGroup(kOldPeriodGroup))
+        return false;
+    const QStringList& rows = boundaries[0];
     if (rows.size() == 13) {
         QStringList dates;
         EnsureDateCount(dates);
         for (int i = 0; i < 12; ++i) {
-            dates[i] = TrimChars(rows[i].CsVal);
-            const QString end = TrimChars(rows[i + 1].CsVal);
+            dates[i] = TrimChars(rows[i]);
+            const QString end = TrimChars(rows[i + 1]);
             dates[i + 12] = i < 11 ? GetPrevDateCode(end) : end;
         }
-        const int year = db->QueryIntAndCount(QStringLiteral("Max(PY) From SysTab"));
+        const int year = db->QueryIntAndCount(QStringLiteral("Max(PY) From SysTab"), QString(), QVariantList(), nullptr,
+                                              &read);
+        if (!read)
+            return false;
         const QString start = GetNextDateCode(dates[23]);
         for (int type : {1, 2}) {
             CAccountingPeriods periods(db, type);
             if (!periods.WriteYearDates(YearText(year), dates))
-                return;
+                return false;
             QStringList next;
             periods.GetYearDates(YearText(year + 1), next);
             next[0] = start;
             if (!periods.WriteYearDates(YearText(year + 1), next))
-                return;
+                return false;
         }
     }
-    tx.Commit();
+    return tx.Commit();
 }
 
 QString CAccountingPeriods::GetMonthDateByCode(const QString& monthCode, int which)
@@ -323,8 +336,6 @@ bool CAccountingPeriods::ModifyMonth(const QString& year, const QString& month, 
             || !module->CanChangePeriod(d + 1, GetNextDateCode(newDates[1]), GetNextDateCode(oldLast))))
         return false;
     const int current = GetCurrentAccountingYear();
-    if (module && y == current && d == 1)
-        module->OnPeriodChanged(d, newDates[0], oldFirst);
 
     dates[d - 1] = newDates[0];
     dates[d + 11] = newDates[1];
@@ -350,6 +361,9 @@ bool CAccountingPeriods::ModifyMonth(const QString& year, const QString& month, 
         if (!WriteYearDates(YearText(y - 1), previous))
             return false;
     }
+    // The module adjusts its dated data to the stored dates, within the same change.
+    if (module && y == current && d == 1 && !module->OnPeriodChanged(d, newDates[0], oldFirst))
+        return false;
     if (!tx.Commit())
         return false;
 

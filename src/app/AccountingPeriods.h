@@ -31,19 +31,21 @@ public:
     int GetType() const { return m_nType; }
     CKxDatabase* GetDatabase() const;
 
-    // Creates VRKMONTH with its index when it is missing.
-    void CreateTable();
+    // Creates VRKMONTH with its index when it is missing; FALSE when it could not.
+    [[nodiscard]] bool CreateTable();
     // An old data file kept its thirteen month boundaries in parameter group 4: they become
-    // the rows of the file's year and the next for the two ledgers.
-    void ConvertOldPeriods();
+    // the rows of the file's year and the next for the two ledgers, and the group is
+    // emptied, in one transaction (VRKMONTH made when missing). FALSE when a read or write failed.
+    [[nodiscard]] bool ConvertOldPeriods();
 
     // The dates of a year ("YYYY") or, for a month code ("YYYYMM"), only that month's two
     // elements; `dates` is made 24 long.
     void GetYearDates(const QString& code, QStringList& dates);
     // Replaces the year's rows of this type, in one transaction; calendar months store nothing.
-    bool WriteYearDates(const QString& year, const QStringList& dates);
-    // For every period type of the table, writes the year after the data file's year.
-    void AddNextYear();
+    [[nodiscard]] bool WriteYearDates(const QString& year, const QStringList& dates);
+    // For every period type of the table, writes the year after the data file's year, in one
+    // transaction; FALSE when a read or write failed (nothing is written).
+    [[nodiscard]] bool AddNextYear();
 
     // First day (which 0) or last day (which 1) of a month "YYYYMM".
     QString GetMonthDateByCode(const QString& monthCode, int which);
@@ -65,8 +67,11 @@ public:
 
     // Changes the first and last day of one month and moves the neighbouring boundaries,
     // within the year and across to the year before (month 1) or after (month 12 of the
-    // current year). FALSE when the owning module refuses the new dates.
-    bool ModifyMonth(const QString& year, const QString& month, const QString newDates[2]);
+    // current year), in one transaction. The owning module is asked first (month d with the
+    // new and old first day, month d + 1 with the days after the new and old last day); when
+    // month 1 of the current year moved, it is told after the dates are stored and before
+    // the commit. FALSE when the module refuses or fails, or a write failed.
+    [[nodiscard]] bool ModifyMonth(const QString& year, const QString& month, const QString newDates[2]);
 
     // A full or partial date code completed with today's parts, the year kept between the
     // current accounting year and the next, the day cut to the month's length.

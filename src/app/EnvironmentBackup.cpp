@@ -83,18 +83,25 @@ void COperatingEnvironment::LoadBackupSettings(int* mode, int* period, QString* 
         *folder = DefaultBackupFolder();
 }
 
-void COperatingEnvironment::SaveBackupSettings(int mode, int period, const QString& folder)
+bool COperatingEnvironment::SaveBackupSettings(int mode, int period, const QString& folder)
 {
     const QString key = GetAppRegistryKey();
-    for (const char* name : {"BakMode", "BakTime", "BakPath"})
-        CRegistryKey::DeleteValue(HKEY_CURRENT_USER, key, QLatin1String(name));
+    bool ok = true;
+    // Only values that differ from the defaults are kept; a value that was not there is
+    // nothing to delete.
+    for (const char* name : {"BakMode", "BakTime", "BakPath"}) {
+        QString old;
+        if (CRegistryKey::GetString(HKEY_CURRENT_USER, key, QLatin1String(name), old))
+            ok = CRegistryKey::DeleteValue(HKEY_CURRENT_USER, key, QLatin1String(name)) && ok;
+    }
     if (mode == 0)
-        CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakMode"), QStringLiteral("0"));
+        ok = CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakMode"), QStringLiteral("0")) && ok;
     if (period != 1)
-        CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakTime"), QString::number(period));
+        ok = CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakTime"), QString::number(period)) && ok;
     const QString trimmed = TrimTrailingChars(folder, QStringLiteral("/\\"));
     if (trimmed.compare(DefaultBackupFolder(), Qt::CaseInsensitive) != 0)
-        CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakPath"), trimmed);
+        ok = CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("BakPath"), trimmed) && ok;
+    return ok;
 }
 
 QString COperatingEnvironment::MakeBackupFileName(const QString& folder, const QString& bookName, int year)
@@ -133,14 +140,17 @@ bool COperatingEnvironment::BackupDataFile(bool scheduled, QString* message)
         }
     }
 
-    CFileNameCheck(folder).CreateFolder();
+    const bool folderReady = CFileNameCheck(folder).CreateFolder() == 1;
     bool written = false;
     QString fileName;
     {
         CKxBusyCursor busy;
         CKxMDBBak bak(db);
         fileName = MakeBackupFileName(folder, bak.UnitName, GetCurrentYear());
-        written = bak.SaveToFile(fileName);
+        if (folderReady)
+            written = bak.SaveToFile(fileName);
+        else
+            KxMessageBox(FormatString("不能创建文件：\n%s", fileName), MB_OK | MB_ICONHAND);
     }
     QString text;
     if (scheduled)
@@ -154,9 +164,8 @@ bool COperatingEnvironment::BackupDataFile(bool scheduled, QString* message)
         KxMessageBox(text, MB_OK | (written ? MB_ICONINFORMATION : MB_ICONSTOP));
     if (!written)
         return false;
-    if (scheduled)
-        WriteLastBackupDate(db, today);
-    return true;
+    // A schedule whose date could not be kept would back up at every start: say so.
+    return !scheduled || WriteLastBackupDate(db, today);
 }
 
 bool COperatingEnvironment::BackupBeforeOperation()
@@ -170,8 +179,12 @@ bool COperatingEnvironment::BackupBeforeOperation()
                         : QString::fromUtf8("执行操作前，原样拷贝当前数据文件失败！"),
                  MB_OK | MB_ICONINFORMATION);
     const bool backedUp = BackupDataFile(false, nullptr);
-    if (db->GetType() == 0)
-        db->Reopen();
+    // The file was opened for us alone by the check: others may open it again. A file that
+    // cannot be opened again stops the operation.
+    if (db->GetType() == 0 && !db->Reopen()) {
+        KxMessageBox(FormatString("不能重新打开当前数据文件：\n%s", db->LastError()), MB_OK | MB_ICONHAND);
+        return false;
+    }
     if (copied && backedUp)
         return true;
     if (!copied && !backedUp)

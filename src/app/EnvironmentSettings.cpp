@@ -33,7 +33,7 @@ QString ServerSubkey(const QString& server)
 
 QString OpenModesSubkey(int module, int form)
 {
-    return QStringLiteral("\\DocOpenMode\\%1\\%2").arg(module).arg(form);
+    return QStringLiteral("\\DocOpenMode\\%1\\%2").arg(QString::number(module), QString::number(form));
 }
 
 // A stamp text "%-4d%d": the version index in its first four characters, the revision after.
@@ -124,8 +124,7 @@ bool COperatingEnvironment::SaveSettings()
         return SaveConnectInfo(m_connectInfo);
     if (!WriteSetting(QStringLiteral("RootDir"), m_strRootDir) || !WriteSetting(QStringLiteral("DataDir"), m_strDataName))
         return false;
-    UpdateRecentLists();
-    return true;
+    return UpdateRecentLists();
 }
 
 bool COperatingEnvironment::SaveConnectInfo(CKxConnectInfo info)
@@ -135,9 +134,11 @@ bool COperatingEnvironment::SaveConnectInfo(CKxConnectInfo info)
         || !WriteSetting(QStringLiteral("UID"), info.user, ServerSubkey(info.server)))
         return false;
     // The password is never kept in the settings; one left there by an older version goes.
-    CRegistryKey::DeleteValue(HKEY_CURRENT_USER, GetAppRegistryKey() + ServerSubkey(info.server),
-                              QStringLiteral("PWD"));
-    return true;
+    // (Deleting a value that is not there is no failure.)
+    const QString subkey = GetAppRegistryKey() + ServerSubkey(info.server);
+    QString stale;
+    return !CRegistryKey::GetString(HKEY_CURRENT_USER, subkey, QStringLiteral("PWD"), stale)
+        || CRegistryKey::DeleteValue(HKEY_CURRENT_USER, subkey, QStringLiteral("PWD"));
 }
 
 int COperatingEnvironment::LoadRecentLists(QStringList lists[2])
@@ -169,7 +170,7 @@ int COperatingEnvironment::LoadRecentLists(QStringList lists[2])
     return count;
 }
 
-void COperatingEnvironment::UpdateRecentLists()
+bool COperatingEnvironment::UpdateRecentLists()
 {
     QStringList lists[2];
     const int count = LoadRecentLists(lists);
@@ -188,12 +189,15 @@ void COperatingEnvironment::UpdateRecentLists()
     roots.prepend(m_strRootDir);
     files.prepend(m_strDataName);
     const QString key = GetAppRegistryKey();
-    CRegistryKey::DeleteKeyTree(HKEY_CURRENT_USER, key + QStringLiteral("\\RecentlyRoot"));
-    CRegistryKey::DeleteKeyTree(HKEY_CURRENT_USER, key + QStringLiteral("\\RecentlyFile"));
+    // The lists are written afresh; a key that was not there is nothing to delete.
+    (void)CRegistryKey::DeleteKeyTree(HKEY_CURRENT_USER, key + QStringLiteral("\\RecentlyRoot"));
+    (void)CRegistryKey::DeleteKeyTree(HKEY_CURRENT_USER, key + QStringLiteral("\\RecentlyFile"));
+    bool ok = true;
     for (int i = 0; i < files.size(); ++i) {
-        WriteSetting(QString::number(i + 1), roots[i], QStringLiteral("\\RecentlyRoot"));
-        WriteSetting(QString::number(i + 1), files[i], QStringLiteral("\\RecentlyFile"));
+        ok = WriteSetting(QString::number(i + 1), roots[i], QStringLiteral("\\RecentlyRoot")) && ok;
+        ok = WriteSetting(QString::number(i + 1), files[i], QStringLiteral("\\RecentlyFile")) && ok;
     }
+    return ok;
 }
 
 int COperatingEnvironment::LoadDocOpenModes(int module, int form, QStringList& modes)
@@ -219,8 +223,9 @@ bool COperatingEnvironment::SaveDocOpenModes(int module, int form, const QString
     QStringList stored;
     const int storedCount = LoadDocOpenModes(module, form, stored);
     const bool sameCount = storedCount == modes.size();
+    // A key that was not there is nothing to delete.
     if (!sameCount)
-        DeleteDocOpenModes(module, form);
+        (void)DeleteDocOpenModes(module, form);
     bool result = true;
     for (int i = 0; i < modes.size(); ++i) {
         if (sameCount && modes[i] == stored[i])
@@ -247,10 +252,10 @@ void COperatingEnvironment::LoadInterfaceSettings(int* recentCount, int* imeAuto
         *imeAutoChange = TextToInt(value);
 }
 
-void COperatingEnvironment::SaveInterfaceSettings(int recentCount, int imeAutoChange)
+bool COperatingEnvironment::SaveInterfaceSettings(int recentCount, int imeAutoChange)
 {
-    WriteSetting(QStringLiteral("RecentMenuItemNum"), QString::number(recentCount));
-    WriteSetting(QStringLiteral("ImeAutoChange"), QString::number(imeAutoChange));
+    return WriteSetting(QStringLiteral("RecentMenuItemNum"), QString::number(recentCount))
+        && WriteSetting(QStringLiteral("ImeAutoChange"), QString::number(imeAutoChange));
 }
 
 void COperatingEnvironment::LoadToolTipWaitTime(int* delay)
@@ -260,9 +265,9 @@ void COperatingEnvironment::LoadToolTipWaitTime(int* delay)
         *delay = TextToInt(value);
 }
 
-void COperatingEnvironment::SaveToolTipWaitTime(int delay)
+bool COperatingEnvironment::SaveToolTipWaitTime(int delay)
 {
-    WriteSetting(QStringLiteral("ToolTipWaitTime"), QString::number(delay));
+    return WriteSetting(QStringLiteral("ToolTipWaitTime"), QString::number(delay));
 }
 
 // --- Data-version stamp -------------------------------------------------------------------

@@ -11,12 +11,16 @@ public:
     CGlDataType();
 
     void RegisterTemplates() override;
-    void CreateTables(CKxDatabase* db) override;
+    bool CreateTables(CKxDatabase* db) override;
     // The base's formula variables, then the defaults of a new data file of `year`.
-    void AddFormulaVariables(CKxDatabase* db, int year) override;
+    bool AddFormulaVariables(CKxDatabase* db, int year) override;
     // The carry-over items (number, name, tables checked in the new file).
     void GetTableGroups(QList<int>& numbers, QStringList& captions, QStringList& tables) override;
     // Carries item `item`; a failure is told in `message` when given.
-    void CarryToNewYear(int item, CKxDatabase* source, CKxDatabase* target, QString* message) override;
+    bool CarryToNewYear(int item, CKxDatabase* source, CKxDatabase* target, QString* message) override;
     QString GetDataTables() override;
+    // The places that hold operator codes (OPR) and unit codes (KXDW): the unit rights, the
+    // function and menu rights and the record rights.
+    void AddCodeReferences(const QString& table, QStringList& tables, QStringList& columns, QStringList& captions,
+                           QStringList& fileConditions, QStringList& serverConditions) override;
 };

@@ -11,6 +11,7 @@
 #include "KxTransaction.h"
 #include "ModuleBroadcasts.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -45,10 +46,11 @@ public:
     ~CBackupSnapshot()
     {
         if (m_own) {
-            if (m_own->GetType() == 1)
-                m_own->Connection().rollback();
-            else
-                m_own->ExecuteNative(QStringLiteral("ROLLBACK"));
+            // A read-only snapshot: a rollback that fails ends with the connection anyway.
+            const bool ended = m_own->GetType() == 1 ? m_own->Connection().rollback()
+                                                     : m_own->ExecuteNative(QStringLiteral("ROLLBACK"));
+            if (!ended)
+                qWarning().noquote() << "The backup's snapshot ends with its connection:" << m_own->LastError();
             m_own->Close();
         } else if (m_ownTransaction) {
             m_db->Rollback();
@@ -81,6 +83,11 @@ private:
     std::unique_ptr<CKxDatabase> m_own;
     bool m_ownTransaction = false;
 };
+
+bool IsLockTable(const QString& table)
+{
+    return table.compare(QLatin1String("KxExcusive"), Qt::CaseInsensitive) == 0;
+}
 
 QString DamagedArchiveText()
 {
@@ -352,6 +359,15 @@ bool CKxMDBBak::ReadArchive(int mode, CKxArchive& ar, QIODevice* device)
     return RestoreIntoNewDatabase(ar, count);
 }
 
+bool CKxMDBBak::ReadTables(CKxArchive& ar, int tableCount, CKxDatabase* target)
+{
+    CKxTransaction tx(target);
+    bool ok = tx.IsActive();
+    for (int i = 0; ok && i < tableCount; ++i)
+        ok = RestoreTable(ar, target);
+    return ok && ar.IsOk() && tx.Commit();
+}
+
 bool CKxMDBBak::RestoreIntoNewDatabase(CKxArchive& ar, int tableCount)
 {
     CKxDatabase* live = Database;
@@ -360,29 +376,31 @@ bool CKxMDBBak::RestoreIntoNewDatabase(CKxArchive& ar, int tableCount)
     const QString liveName = live->GetDatabaseName(true);
     const QString failedText = QString::fromUtf8("重新创建当前年度数据文件失败！");
 
+    // A data file is replaced only while nobody else has it open: a program that kept it open
+    // would go on writing into the file that is gone. The check leaves it open for us alone.
+    if (kind == 0 && !live->CheckExclusiveMdb(true))
+        return false;
+
     // The archive is read into a data file of its own: beside the data file it replaces, or
     // for a server database in a temporary folder, from where the server takes it in bulk.
     QTemporaryDir serverStaging;
     const QString stagingName = kind == 0 ? liveName + QStringLiteral(".restore")
                                           : serverStaging.filePath(liveName + QStringLiteral(".vuz"));
     CKxDatabase staging(0);
-    if (kind == 0 && QFileInfo::exists(stagingName))
-        staging.DropDatabase(stagingName);
+    // What an earlier restore left behind is no data of anybody's.
+    if (kind == 0 && QFileInfo::exists(stagingName) && !staging.DropDatabase(stagingName)) {
+        KxMessageBox(failedText + QLatin1Char('\n') + staging.LastError(), MB_OK | MB_ICONHAND);
+        return false;
+    }
     if ((kind != 0 && !serverStaging.isValid()) || !staging.CreateDatabase(stagingName)) {
         KxMessageBox(failedText, MB_OK | MB_ICONHAND);
         return false;
     }
-    CreateAllModuleTables(&staging);
-    bool ok = staging.BeginTrans();
-    for (int i = 0; ok && i < tableCount; ++i)
-        ok = RestoreTable(ar, &staging);
-    ok = ok && ar.IsOk();
-    if (ok)
-        ok = staging.CommitTrans();
-    else
-        staging.Rollback();
-    if (!ok) {
-        staging.DropDatabase(stagingName);
+    if (!CreateAllModuleTables(&staging) || !ReadTables(ar, tableCount, &staging)) {
+        if (!staging.DropDatabase(stagingName))
+            qWarning().noquote() << "Cannot remove the restore's staging file" << stagingName;
+        if (ar.IsOk())
+            KxMessageBox(failedText, MB_OK | MB_ICONHAND);
         return false;
     }
 
@@ -395,36 +413,38 @@ bool CKxMDBBak::RestoreIntoNewDatabase(CKxArchive& ar, int tableCount)
                                 std::filesystem::path(liveName.toStdString()), ec);
         const bool reopened = live->Open(liveName, info);
         if (ec || !reopened) {
-            if (ec)
-                staging.DropDatabase(stagingName);
+            if (ec && !staging.DropDatabase(stagingName))
+                qWarning().noquote() << "Cannot remove the restore's staging file" << stagingName;
             KxMessageBox(failedText, MB_OK | MB_ICONHAND);
             return false;
         }
     } else {
-        // A server database cannot be renamed under its users: it is made anew and filled
-        // from the complete copy, in one transaction.
-        if (!live->RecreateDatabase(info)) {
-            if (!live->IsOpen())
-                live->Open(liveName, info);
-            KxMessageBox(failedText, MB_OK | MB_ICONHAND);
-            return false;
-        }
-        CreateAllModuleTables(live);
-        QStringList tables;
-        staging.ListTables(&tables);
+        // The server changes its schema within a transaction: the old tables are dropped, the
+        // modules create theirs and the complete copy fills them, all committed together or
+        // not at all. The write lock's table stays, with the lock of whoever holds it.
+        QStringList oldTables;
+        live->ListTables(&oldTables);
         CKxTransaction tx(live);
         bool copied = tx.IsActive();
+        for (const QString& table : std::as_const(oldTables)) {
+            if (copied && table.compare(QLatin1String("KxExcusive"), Qt::CaseInsensitive) != 0)
+                copied = live->DropTables(table);
+        }
+        copied = copied && CreateAllModuleTables(live);
+        QStringList tables;
+        staging.ListTables(&tables);
         for (const QString& table : std::as_const(tables)) {
             if (!copied)
                 break;
-            if (!live->TableExists(table))
+            if (IsLockTable(table) || !live->TableExists(table))
                 continue;
-            copied = live->Execute(QStringLiteral("Delete From ") + table) && CopyDatabaseTable(&staging, live, table, QString());
+            copied = live->Execute(QStringLiteral("Delete From ") + table)
+                && CopyDatabaseTable(&staging, live, table, QString());
         }
         copied = copied && tx.Commit();
         staging.Close();
         if (!copied) {
-            KxMessageBox(failedText, MB_OK | MB_ICONHAND);
+            KxMessageBox(failedText + QLatin1Char('\n') + live->LastError(), MB_OK | MB_ICONHAND);
             return false;
         }
     }
@@ -449,7 +469,8 @@ bool CKxMDBBak::RestoreTable(CKxArchive& ar, CKxDatabase* target)
     const int decimals = ar.ReadInt();
     const int texts = ar.ReadInt();
     const int rows = ar.ReadInt();
-    const int binaries = total - ints - decimals - texts;
+    // Counts come from the file: their difference is taken where it cannot overflow.
+    const qint64 binaries = qint64(total) - ints - decimals - texts;
     if (!ar.IsOk() || total <= 0 || ints < 0 || decimals < 0 || texts < 0 || binaries < 0 || rows < 0
         || columns.size() != total)
         return false;
@@ -469,7 +490,7 @@ bool CKxMDBBak::RestoreTable(CKxArchive& ar, CKxDatabase* target)
     if (table.isEmpty())
         CKxDatabase::ShowSqlError(QStringLiteral("Select * From ") + name);
     // The write lock's rows describe sessions of the time of the backup, which are gone.
-    if (table.compare(QLatin1String("KxExcusive"), Qt::CaseInsensitive) == 0)
+    if (IsLockTable(table))
         table.clear();
     std::vector<bool> failed(static_cast<size_t>(total), true);
     QStringList known;

@@ -18,6 +18,8 @@
 // A backup reads the data file in one snapshot, so it is consistent while others write.
 // A restore reads the whole archive into a new database first and replaces the data file
 // only when all of it was read; a damaged or crafted archive leaves the data file as it was.
+// A data file is replaced only while nobody else has it open; a server database is emptied,
+// re-created and filled in one transaction, so that it is never without its data.
 // Table and column names from an archive are used only when they name a table and column
 // of the re-created schema.
 
@@ -53,17 +55,21 @@ public:
 
     // Writes the archive into a new file; TRUE when every table was written. A failed backup
     // leaves no file behind.
-    bool SaveToFile(const QString& path);
+    [[nodiscard]] bool SaveToFile(const QString& path);
     // Mode 0 recognises the file by its signature, 1 reads the header, 2 restores the data
     // file from it. An empty file is not read (TRUE).
-    bool RestoreFromFile(const QString& path, int mode);
+    [[nodiscard]] bool RestoreFromFile(const QString& path, int mode);
 
-    bool WriteArchive(CKxArchive& ar);
-    bool WriteTable(const QString& table, CKxArchive& ar);
+    [[nodiscard]] bool WriteArchive(CKxArchive& ar);
+    [[nodiscard]] bool WriteTable(const QString& table, CKxArchive& ar);
     // Mode 0 needs the device; the others read through `ar`.
-    bool ReadArchive(int mode, CKxArchive& ar, QIODevice* device = nullptr);
+    [[nodiscard]] bool ReadArchive(int mode, CKxArchive& ar, QIODevice* device = nullptr);
     // Every user table of the data file, SysTab, SysCsTab and KxReportSQL first.
     int GetTableList(QStringList& tables);
+    // Reads `tableCount` tables of the archive into the tables of `target`, in one
+    // transaction of `target`; FALSE (nothing kept) when the archive is damaged or a write
+    // failed.
+    [[nodiscard]] bool ReadTables(CKxArchive& ar, int tableCount, CKxDatabase* target);
 
     // The nine signature bytes.
     static QString MakeSignature();

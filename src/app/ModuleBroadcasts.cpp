@@ -2,6 +2,7 @@
 
 #include "KxContext.h"
 #include "KxDataType.h"
+#include "SystemTables.h"
 
 namespace {
 
@@ -23,10 +24,18 @@ QList<CKxDataType*> ModulesManagementFirst()
 
 } // namespace
 
-void CreateAllModuleTables(CKxDatabase* db)
+bool CreateAllModuleTables(CKxDatabase* db)
 {
-    for (CKxDataType* m : ModulesManagementFirst())
-        m->CreateTables(db);
+    for (CKxDataType* m : ModulesManagementFirst()) {
+        if (!m->CreateTables(db))
+            return false;
+    }
+    return true;
+}
+
+bool UpgradeModules(CKxDatabase* db)
+{
+    return CreateAllModuleTables(db) && CSystemTables::StampDataVersion(db);
 }
 
 int CollectCarryItems(QList<int>& numbers, QStringList& names, QStringList& tables)
@@ -59,8 +68,11 @@ QString CollectClearedTables()
     return lists.join(u' ');
 }
 
-void InitNewDataFile(CKxDatabase* db, int year)
+bool InitNewDataFile(CKxDatabase* db, int year)
 {
-    for (CKxDataType* m : KxContext().GetModules())
-        m->AddFormulaVariables(db, year);
+    for (CKxDataType* m : KxContext().GetModules()) {
+        if (!m->AddFormulaVariables(db, year))
+            return false;
+    }
+    return true;
 }

@@ -8,12 +8,17 @@
 
 class CKxDatabase;
 
-// Every registered module creates or upgrades its tables in `db`, system management first.
-void CreateAllModuleTables(CKxDatabase* db);
+// Every registered module creates or upgrades its tables in `db`, system management first;
+// FALSE at the first module that failed (the modules after it are not asked).
+[[nodiscard]] bool CreateAllModuleTables(CKxDatabase* db);
+// CreateAllModuleTables, then the data-version stamp, which is written only when every
+// module's creation and upgrade succeeded: a step that failed is tried again at the next
+// opening. FALSE when a module or the stamp failed.
+[[nodiscard]] bool UpgradeModules(CKxDatabase* db);
 // Every module's carry-over items into a new year: numbers (module number × 1000 + item
 // number), names and the tables checked in the new file. The number of items.
 int CollectCarryItems(QList<int>& numbers, QStringList& names, QStringList& tables);
 // Every module's tables that a copied or example-based data file starts empty, joined by blanks.
 QString CollectClearedTables();
-// Every module initialises a brand-new first-year data file.
-void InitNewDataFile(CKxDatabase* db, int year);
+// Every module initialises a brand-new first-year data file; FALSE at the first that failed.
+[[nodiscard]] bool InitNewDataFile(CKxDatabase* db, int year);

@@ -192,9 +192,12 @@ bool CNewDataFile::Fail(int control, const QString& message)
 bool CNewDataFile::Abandon(CKxDatabase& next, const QString& message)
 {
     next.Close();
-    CKxDatabase(m_nKind).DropDatabase(m_strNewFile, m_info);
     const QString name = m_strNewFile;
+    const bool dropped = CKxDatabase(m_nKind).DropDatabase(name, m_info);
     m_strNewFile.clear();
+    // A half-made file that could not be dropped is named, so that nobody takes it for a book.
+    if (!dropped)
+        return Fail(kYearControl, FormatString("下列数据文件未能完成，也未能删除，请勿使用：\n%s！", name));
     if (message.isEmpty())
         return false;
     return Fail(kYearControl, FormatString("创建下列数据文件失败：\n%s！", name));
@@ -301,13 +304,14 @@ bool CNewDataFile::Create()
         return false;
 
     CKxBusyCursor busy;
-    if (m_nKind == 0)
-        CFileNameCheck(m_strLocation).CreateFolder();
+    if (m_nKind == 0 && CFileNameCheck(m_strLocation).CreateFolder() != 1)
+        return Fail(kLocationControl, FormatString("创建下列数据文件失败：\n%s！", newFile));
     CKxDatabase next(m_nKind);
     if (!next.CreateDatabase(newFile, m_info))
         return Fail(kYearControl, FormatString("创建下列数据文件失败：\n%s！", newFile));
     m_strNewFile = newFile;
-    CreateAllModuleTables(&next);
+    if (!CreateAllModuleTables(&next))
+        return Abandon(next, QStringLiteral("create"));
     if (!next.Reopen())
         return Abandon(next, QStringLiteral("reopen"));
 
@@ -333,19 +337,21 @@ bool CNewDataFile::Create()
     const int example = UseExample(next) ? 1 : 0;
     if (example == 0 && m_strNewFile.isEmpty())
         return false;
-    if (example == 0)
-        InitialiseFirstYear(next);
+    if (example == 0 && !InitialiseFirstYear(next))
+        return Abandon(next, QStringLiteral("init"));
     if (m_bAskToOpen)
         m_bOpenNow = AskYes(FormatString("数据文件“%s” 创建成功！要立即打开进行初始设置吗？", newFile));
     return true;
 }
 
-void CNewDataFile::InitialiseFirstYear(CKxDatabase& next)
+bool CNewDataFile::InitialiseFirstYear(CKxDatabase& next)
 {
-    InitNewDataFile(&next, TextToInt(m_strYear));
+    // Stamped last: a file whose defaults failed carries no stamp.
+    if (!InitNewDataFile(&next, TextToInt(m_strYear)))
+        return false;
     COperatingEnvironment env;
     env.AttachDatabase(&next);
-    env.StampDataVersion(&next);
+    return env.StampDataVersion(&next);
 }
 
 void CNewDataFile::CarryForward(CKxDatabase& previous, CKxDatabase& next, const QString& previousYear)
@@ -353,7 +359,8 @@ void CNewDataFile::CarryForward(CKxDatabase& previous, CKxDatabase& next, const 
     if (!m_bAutomatic
         && !AskYes(FormatString("年度文件“%s” 创建成功！\n\n要执行%s─→%s年数据结转吗？", m_strNewFile, previousYear,
                                 ZeroPadInt(TextToInt(m_strYear), 4)))) {
-        InitialiseFirstYear(next);
+        if (!InitialiseFirstYear(next))
+            Abandon(next, QStringLiteral("init"));
         return;
     }
     // The previous year is safeguarded before anything of it is read for the new one.
@@ -406,11 +413,20 @@ void CNewDataFile::CarryForward(CKxDatabase& previous, CKxDatabase& next, const 
             if (!module)
                 continue;
             QString message;
-            module->CarryToNewYear(numbers[i] % 100, &previous, &next, &message);
-            if (!message.isEmpty())
+            if (!module->CarryToNewYear(numbers[i] % 100, &previous, &next, &message) || !message.isEmpty()) {
+                if (message.isEmpty())
+                    message = QString::fromUtf8("结转失败！");
                 failures += FormatString("<%s模块>\n%s：%s\n\n", module->m_strName, names[i], message);
+            }
         }
-        // The previous year is locked only when the new one holds all of it.
+        // The new year is stamped once it holds everything, and the previous year is locked
+        // only then.
+        if (failures.isEmpty()) {
+            COperatingEnvironment stamp;
+            stamp.AttachDatabase(&next);
+            if (!stamp.StampDataVersion(&next))
+                failures = FormatString("%s\n\n", next.LastError());
+        }
         if (failures.isEmpty() && previous.Execute(QStringLiteral("Update SysTab Set MM=12"))) {
             KxInfo(QString::fromUtf8("结转完毕！"));
             return;

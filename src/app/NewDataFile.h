@@ -51,7 +51,7 @@ public:
 
     // ----- The accept check ----------------------------------------------------------------
     // Makes the new file; FALSE keeps the dialog open with the focus on GetFocusControl().
-    bool Create();
+    [[nodiscard]] bool Create();
 
     // The new file's name (path or database) for the location and year.
     QString MakeDataName(const QString& year) const;
@@ -86,8 +86,9 @@ private:
     bool CheckAdministrator(CKxDatabase* db, const QString& fileName, const QString& prompt);
     bool CopyEveryTable(CKxDatabase* source, CKxDatabase* target);
     void CarryForward(CKxDatabase& previous, CKxDatabase& next, const QString& previousYear);
-    bool UseExample(CKxDatabase& next);
-    void InitialiseFirstYear(CKxDatabase& next);
+    [[nodiscard]] bool UseExample(CKxDatabase& next);
+    // The modules' defaults and the data-version stamp; FALSE when one failed.
+    [[nodiscard]] bool InitialiseFirstYear(CKxDatabase& next);
     CKxConnectInfo MasterInfo(const CKxConnectInfo& info) const;
 
     PasswordCheck m_passwordCheck;

@@ -176,7 +176,8 @@ void CNewDataFileDlg::BrowseExampleFolder()
     const QString key = GetAppRegistryKey();
     CRegistryKey::DeleteValue(HKEY_CURRENT_USER, key, QStringLiteral("ExamplePath"));
     if (TrimTrailingChars(chosen, QStringLiteral("/\\")).compare(GetDefaultDataFolder(), Qt::CaseInsensitive) != 0)
-        CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("ExamplePath"), chosen);
+        // Only remembered for next time: the chosen folder is in use either way.
+        static_cast<void>(CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("ExamplePath"), chosen));
 }
 
 bool CNewDataFileDlg::OnCommand(int id)

@@ -49,8 +49,8 @@ public:
     bool LoadSystemTable(CKxDatabase* db = nullptr, bool showMessages = false, bool checkYear = false);
     // Replaces the SysTab row and the log-switch parameter with the environment's values, in
     // one transaction (a failure keeps the old row).
-    bool WriteSystemTable(CKxDatabase* db = nullptr);
-    bool SaveSystemTable(CKxDatabase* db = nullptr) { return WriteSystemTable(db); }
+    [[nodiscard]] bool WriteSystemTable(CKxDatabase* db = nullptr);
+    [[nodiscard]] bool SaveSystemTable(CKxDatabase* db = nullptr) { return WriteSystemTable(db); }
     // Shows the message of an open or validation error code when asked; always 0.
     int ReportOpenError(int code, bool showMessages) const;
     // PY; with `reload` the table is read again first.
@@ -70,42 +70,43 @@ public:
 
     // ===== Settings of the last log-in =====================================================
     bool LoadSettings();
-    bool SaveSettings();
+    [[nodiscard]] bool SaveSettings();
     // Server, database and user of the current kind; the password is not kept in the settings
     // and stays as `info` had it.
     bool LoadConnectInfo(CKxConnectInfo& info);
-    bool SaveConnectInfo(CKxConnectInfo info);
+    [[nodiscard]] bool SaveConnectInfo(CKxConnectInfo info);
     // The recent book roots and data files, "1" the most recent; the number of pairs.
     int LoadRecentLists(QStringList lists[2]);
-    void UpdateRecentLists();
+    [[nodiscard]] bool UpdateRecentLists();
     int LoadDocOpenModes(int module, int form, QStringList& modes);
-    bool SaveDocOpenModes(int module, int form, const QStringList& modes);
-    bool DeleteDocOpenModes(int module, int form);
+    [[nodiscard]] bool SaveDocOpenModes(int module, int form, const QStringList& modes);
+    [[nodiscard]] bool DeleteDocOpenModes(int module, int form);
     void LoadInterfaceSettings(int* recentCount, int* imeAutoChange);
-    void SaveInterfaceSettings(int recentCount, int imeAutoChange);
+    [[nodiscard]] bool SaveInterfaceSettings(int recentCount, int imeAutoChange);
     void LoadToolTipWaitTime(int* delay);
-    void SaveToolTipWaitTime(int delay);
+    [[nodiscard]] bool SaveToolTipWaitTime(int delay);
 
     // ===== Data-version stamp ==============================================================
     // Makes the file's stamp this program's. A file stamped by a newer version keeps its
     // stamp (it is never lowered); the stamp found is given back in the three outputs.
     // FALSE when the file carries a newer stamp or the stamp could not be written.
-    bool StampDataVersion(CKxDatabase* db = nullptr, int* kind = nullptr, int* version = nullptr,
+    [[nodiscard]] bool StampDataVersion(CKxDatabase* db = nullptr, int* kind = nullptr, int* version = nullptr,
                           int* revision = nullptr);
 
     // ===== Backups =========================================================================
     // Mode 1 automatic, 0 manual; period 0 daily, 1 weekly, 2 monthly; the backup folder.
+    // Saving is FALSE when a setting could not be written.
     void LoadBackupSettings(int* mode, int* period, QString* folder);
-    void SaveBackupSettings(int mode, int period, const QString& folder);
+    [[nodiscard]] bool SaveBackupSettings(int mode, int period, const QString& folder);
     // Writes a backup archive of the data file into the backup folder, scheduled (when due)
     // or before an operation. TRUE when an archive was written, or when the first scheduled
     // check only recorded the date. The message goes to `message` when given, else it is
     // shown.
-    bool BackupDataFile(bool scheduled, QString* message = nullptr);
+    [[nodiscard]] bool BackupDataFile(bool scheduled, QString* message = nullptr);
     // Safeguards the data file before an operation that rewrites it in bulk: exclusive use, a
     // plain copy of the file and a backup archive. TRUE when the caller may go on.
-    bool BackupBeforeOperation();
-    bool PrepareRiskyOperation() { return BackupBeforeOperation(); }
+    [[nodiscard]] bool BackupBeforeOperation();
+    [[nodiscard]] bool PrepareRiskyOperation() { return BackupBeforeOperation(); }
     // The backup file name for the book name, the moment and the year.
     static QString MakeBackupFileName(const QString& folder, const QString& bookName, int year);
 

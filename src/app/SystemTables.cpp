@@ -11,43 +11,94 @@
 #include "KxLogTask.h"
 #include "KxOperaters.h"
 #include "KxPath.h"
+#include "KxTabArray.h"
 #include "KxTabState.h"
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "OperatingEnvironment.h"
 #include "SysCsParam.h"
 
+#include <functional>
+
 namespace {
 
 constexpr int kSysTabStampGroup = 9133;
+constexpr int kUpgradeMarkGroup = 9134;
 
 // Runs a CREATE statement pair when the table is missing; the server text is the file text
-// with `longWord` made "INT".
-void CreateWhenMissing(CKxDatabase* db, const QString& table, const QString& sql, const QString& longWord,
+// with `longWord` made "INT". FALSE when the table or its index could not be made.
+bool CreateWhenMissing(CKxDatabase* db, const QString& table, const QString& sql, const QString& longWord,
                        const QString& indexSql = QString())
 {
     if (db->TableExists(table))
-        return;
-    db->Execute(sql, ReplaceAll(sql, longWord, QStringLiteral("INT")));
-    if (!indexSql.isEmpty())
-        db->Execute(indexSql);
+        return true;
+    return db->Execute(sql, ReplaceAll(sql, longWord, QStringLiteral("INT")))
+        && (indexSql.isEmpty() || db->Execute(indexSql));
 }
 
-// Row 1 of the data-version stamp, unless a newer program stamped the file.
-void WriteVersionStamp(CKxDatabase* db)
+// Runs one upgrade step while its mark is missing: the step's work and its mark commit
+// together, so that a step that failed leaves no mark and runs again at the next opening.
+// `needed` FALSE marks the step done without running it (a file made by this program).
+bool RunUpgradeStep(CKxDatabase* db, int step, const char* name, bool needed, const std::function<bool()>& work)
 {
-    int version = 0;
-    int revision = 0;
-    if (ReadDataVersionStamp(db, nullptr, &version, &revision) > 0
-        && version * 10000 + revision > KX_DATA_VERSION * 10000 + KX_DATA_REVISION)
-        return;
+    bool ok = true;
+    if (CSystemTables::IsStepDone(db, step, &ok))
+        return true;
+    if (!ok)
+        return false;
     CKxTransaction tx(db);
-    CSysCsParam p(db);
-    if (!tx.IsActive() || !p.Delete(kSysTabStampGroup, 1))
-        return;
-    p.Set(kSysTabStampGroup, 1, QString::number(db->GetType()), FormatString("%-4d%d", KX_DATA_VERSION, KX_DATA_REVISION));
-    if (p.Insert())
-        tx.Commit();
+    if (!tx.IsActive() || (needed && !work()))
+        return false;
+    CSysCsParam mark(db);
+    mark.Set(kUpgradeMarkGroup, step, QString::fromUtf8(name), QStringLiteral("1"));
+    return mark.Insert() && tx.Commit();
+}
+
+// The referring code column of a code reference: after "unit column:" when there is one, cut
+// at the first comma.
+QString ReferringCodeColumn(const QString& description)
+{
+    const qsizetype colon = description.indexOf(u':');
+    const QString rest = colon >= 0 ? description.mid(colon + 1) : description;
+    return rest.section(u',', 0, 0).trimmed();
+}
+
+// Widens a text column to the unit code's width when it is narrower; a missing table or
+// column has nothing to widen.
+bool WidenToUnitCode(CKxDatabase* db, const QString& table, const QString& column)
+{
+    int width = 0;
+    if (!db->ColumnExists(table, column, &width) || width >= CKxDw::kCodeWidth)
+        return true;
+    return db->ChangeColumnWidth(table, column, CKxDw::kCodeWidth);
+}
+
+// The unit code and every column the modules name as holding unit codes, each widened only
+// while narrower, so that running it again finishes what an earlier run left.
+bool WidenUnitCodes(CKxDatabase* db)
+{
+    if (!WidenToUnitCode(db, QStringLiteral("KXDW"), QStringLiteral("KNO")))
+        return false;
+    QStringList references[5];
+    const int n = CollectCodeReferences(QStringLiteral("KXDW"), references);
+    for (int i = 0; i < n; ++i) {
+        const QString referring = references[0].at(i).section(u'\n', 0, 0).trimmed();
+        if (!WidenToUnitCode(db, referring, ReferringCodeColumn(references[1].at(i))))
+            return false;
+    }
+    return true;
+}
+
+// The default income-tax brackets, every one or none (in the caller's transaction).
+bool InsertDefaultBrackets(CKxDatabase* db)
+{
+    CKxTabArray brackets;
+    CKxIncomTax::GetDefaultBrackets(brackets);
+    for (const CKxTab& bracket : brackets) {
+        if (!CKxIncomTax(static_cast<const CKxIncomTax&>(bracket)).InsertRecord(db, 0, CKxTab::kExecOptions))
+            return false;
+    }
+    return true;
 }
 
 bool CopyTables(CKxDatabase* previous, CKxDatabase* next, const QStringList& tables)
@@ -75,61 +126,124 @@ KxSystemTableHooks& CSystemTables::Hooks()
     return hooks;
 }
 
-void CSystemTables::CreateTables(CKxDatabase* db)
+bool CSystemTables::StampDataVersion(CKxDatabase* db)
 {
     if (!db || !db->IsOpen())
-        return;
-    KxSystemTableHooks& hooks = Hooks();
-    CAccountingPeriods(db, 1).ConvertOldPeriods();
+        return false;
+    int version = 0;
+    int revision = 0;
+    if (ReadDataVersionStamp(db, nullptr, &version, &revision) > 0
+        && version * 10000 + revision > KX_DATA_VERSION * 10000 + KX_DATA_REVISION)
+        return true;
+    CKxTransaction tx(db);
+    CSysCsParam p(db);
+    if (!tx.IsActive() || !p.Delete(kSysTabStampGroup, 1))
+        return false;
+    p.Set(kSysTabStampGroup, 1, QString::number(db->GetType()), FormatString("%-4d%d", KX_DATA_VERSION, KX_DATA_REVISION));
+    return p.Insert() && tx.Commit();
+}
 
-    CreateWhenMissing(db, QStringLiteral("SysTab"),
-                      QStringLiteral("CREATE TABLE SYSTAB(NA CHAR(40),KJ CHAR(8),")
-                          + QStringLiteral("AN CHAR(10),PY LONG,MM LONG,JT CHAR(3),T1 CHAR(8),T13 CHAR(8))"),
-                      QStringLiteral("LONG"));
+bool CSystemTables::IsStepDone(CKxDatabase* db, int step, bool* ok)
+{
+    bool read = false;
+    const int rows = db->QueryInt(QStringLiteral("Select Count(*) From SysCsTab Where Cs=? And CsN=?"), QString(),
+                                  {kUpgradeMarkGroup, step}, &read);
+    if (ok)
+        *ok = read;
+    return read && rows > 0;
+}
+
+bool CSystemTables::CreateTables(CKxDatabase* db)
+{
+    if (!db || !db->IsOpen())
+        return false;
+    KxSystemTableHooks& hooks = Hooks();
+    // A file that had no book table before is made by this program and needs no upgrade.
+    const bool oldFile = db->TableExists(QStringLiteral("SysTab"));
+    const bool oldUnits = db->TableExists(QStringLiteral("KXDW"));
+
+    if (!CreateWhenMissing(db, QStringLiteral("SysTab"),
+                           QStringLiteral("CREATE TABLE SYSTAB(NA CHAR(40),KJ CHAR(8),")
+                               + QStringLiteral("AN CHAR(10),PY LONG,MM LONG,JT CHAR(3),T1 CHAR(8),T13 CHAR(8))"),
+                           QStringLiteral("LONG")))
+        return false;
 
     CSysCsParam::EnsureTables(db);
-    WriteVersionStamp(db);
+    if (!db->TableExists(CSysCsParam::GetTableName(0)))
+        return false;
 
     CKxOperaters().CreateTable(db, 0);
+    if (!db->TablesExist({QStringLiteral("OPR"), QStringLiteral("PWR"), QStringLiteral("NOMENU")}))
+        return false;
 
-    CreateWhenMissing(db, QStringLiteral("TABOPR"),
-                      FormatString("CREATE TABLE TABOPR(HDO Char(%d),TNA Char(20),KNO Char(30),OPR Char(3))", 14),
-                      QStringLiteral("Long"), QStringLiteral("Create Index TABOPR On TABOPR(HDO,TNA,KNO)"));
+    if (!CreateWhenMissing(db, QStringLiteral("TABOPR"),
+                           FormatString("CREATE TABLE TABOPR(HDO Char(%d),TNA Char(20),KNO Char(30),OPR Char(3))", 14),
+                           QStringLiteral("Long"), QStringLiteral("Create Index TABOPR On TABOPR(HDO,TNA,KNO)")))
+        return false;
 
-    if (hooks.createFormTables)
-        hooks.createFormTables(db);
+    if (hooks.createFormTables && !hooks.createFormTables(db))
+        return false;
 
-    CreateWhenMissing(db, QStringLiteral("KXVAR"),
-                      QStringLiteral("CREATE TABLE KXVAR(nSoft Long,nNo Long,SVAR CHAR(10),SEXP CHAR(200),SNOTE CHAR(60),NTYPE Long)"),
-                      QStringLiteral("Long"), QStringLiteral("Create Index KXVAR On KXVAR(nSoft,nNo)"));
+    if (!CreateWhenMissing(
+            db, QStringLiteral("KXVAR"),
+            QStringLiteral("CREATE TABLE KXVAR(nSoft Long,nNo Long,SVAR CHAR(10),SEXP CHAR(200),SNOTE CHAR(60),NTYPE Long)"),
+            QStringLiteral("Long"), QStringLiteral("Create Index KXVAR On KXVAR(nSoft,nNo)")))
+        return false;
 
-    CAccountingPeriods(db, 1).CreateTable();
+    CAccountingPeriods periods(db, 1);
+    if (!periods.CreateTable()
+        || !RunUpgradeStep(db, KxStepConvertPeriods, "业务月转换", oldFile, [&] { return periods.ConvertOldPeriods(); }))
+        return false;
 
     CKxDw units;
     units.CreateTable(db, 0);
+    if (!db->TableExists(units.GetTableName(0))
+        || !RunUpgradeStep(db, KxStepWidenUnitCodes, "单位代码加宽", oldUnits, [&] { return WidenUnitCodes(db); }))
+        return false;
     // Only the open book's units are the application's; another file's stay in that file.
     if (db == KxContext().GetDatabase()) {
         KxTabState().Units().RemoveAll();
         units.SelectRecords(db, 0, QString(), QString(), &KxTabState().Units());
     }
 
-    if (hooks.createPrintTables)
-        hooks.createPrintTables(db);
+    if (hooks.createPrintTables && !hooks.createPrintTables(db))
+        return false;
 
     CreateLogTables(db);
 
     // A file being made or restored has no book row yet: it gets its brackets later.
     CKxIncomTax brackets;
     brackets.CreateTable(db, 0);
-    if (db->CountRecords(brackets.GetTableName(0)) == 0 && db->CountRecords(QStringLiteral("SysTab")) > 0)
-        CKxIncomTax::InsertDefaultBrackets(db);
+    const QString bracketTable = brackets.GetTableName(0);
+    if (!db->TableExists(bracketTable))
+        return false;
+    bool countedBrackets = false;
+    bool countedBooks = false;
+    const int bracketRows = db->CountRecords(bracketTable, QString(), QString(), &countedBrackets);
+    const int bookRows = db->CountRecords(QStringLiteral("SysTab"), QString(), QString(), &countedBooks);
+    if (!countedBrackets || !countedBooks)
+        return false;
+    if (bracketRows == 0 && bookRows > 0) {
+        CKxTransaction tx(db);
+        if (!tx.IsActive() || !InsertDefaultBrackets(db) || !tx.Commit())
+            return false;
+    }
 
-    db->Reopen();
+    // Inside the caller's transaction (a restore re-creating a server database) a reopen
+    // would end it; the new tables are seen there already.
+    if (db->GetTransDepth() == 0 && !db->Reopen())
+        return false;
     db->CreateLockTable();
+    return db->TableExists(QStringLiteral("KxExcusive"));
 }
 
-void CSystemTables::AddDefaults(CKxDatabase* db, int year)
+bool CSystemTables::AddDefaults(CKxDatabase* db, int year)
 {
+    if (!db)
+        return false;
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
     COperatingEnvironment env;
     env.m_strNA = QString::fromUtf8("××单位");
     env.m_strKJ = QString::fromUtf8("×××");
@@ -137,7 +251,8 @@ void CSystemTables::AddDefaults(CKxDatabase* db, int year)
     env.m_nPY = year;
     env.m_nMM = 0;
     env.m_nLogSwitch = 1;
-    env.WriteSystemTable(db);
+    if (!env.WriteSystemTable(db))
+        return false;
 
     const struct
     {
@@ -149,11 +264,11 @@ void CSystemTables::AddDefaults(CKxDatabase* db, int year)
         op.CodeValue() = QString::fromUtf8(o.code);
         op.NameValue() = QString::fromUtf8(o.name);
         op.PasswordValue().clear();
-        if (op.InsertRecord(db, 0))
-            SetFunctionRights(true, op.CodeValue(), QString(), QString(), db);
+        if (!op.InsertRecord(db, 0) || !SetFunctionRights(true, op.CodeValue(), QString(), QString(), db))
+            return false;
     }
 
-    CKxIncomTax::InsertDefaultBrackets(db);
+    return InsertDefaultBrackets(db) && tx.Commit();
 }
 
 void CSystemTables::GetCarryItems(QList<int>& numbers, QStringList& names, QStringList& tables)
@@ -187,9 +302,7 @@ bool CSystemTables::CarryItem(int item, CKxDatabase* previous, CKxDatabase* next
         ok = CopyTables(previous, next, {QStringLiteral("KXDW")});
         break;
     case 4:
-        ok = CopyTables(previous, next, {QStringLiteral("VRKMONTH")});
-        if (ok)
-            CAccountingPeriods(next, 1).AddNextYear();
+        ok = CopyTables(previous, next, {QStringLiteral("VRKMONTH")}) && CAccountingPeriods(next, 1).AddNextYear();
         break;
     case 5: {
         ok = CopyTables(previous, next, {CSysCsParam::GetTableName(0)});

@@ -6,6 +6,7 @@
 #include "KxDate.h"
 #include "KxFormulaHost.h"
 #include "KxNumber.h"
+#include "KxSqlText.h"
 #include "KxText.h"
 #include "ReportHelper.h"
 #include "ReportSource.h"
@@ -116,8 +117,12 @@ bool CCaculateChild::SelectDataFile(const QString& name)
         SetError(KXCALC_OPEN_DATABASE, trimmed);
         return false;
     }
+    // A database on the application's own server, reached with the application's log-in (a
+    // formula names a database, never a server); a data file is only read.
     auto db = std::make_shared<CKxDatabase>(app ? app->GetType() : 0);
-    const bool opened = app ? db->Open(trimmed, app->GetConnectInfo()) : db->Open(trimmed);
+    bool opened = app ? db->Open(trimmed, app->GetConnectInfo()) : db->Open(trimmed);
+    if (opened && !db->IsServer())
+        opened = db->ExecuteNative(QStringLiteral("PRAGMA query_only = 1"));
     if (!opened) {
         SetError(KXCALC_OPEN_DATABASE, trimmed);
         return false;
@@ -392,7 +397,7 @@ bool CCaculateChild::ParsePeriodRange(const QString& text, QString& from, QStrin
 bool CCaculateChild::BuildAuxCondition(QString& text, const QStringList& columns)
 {
     constexpr int kMaxLevels = 6;
-    const CKxDatabase* db = GetDatabase();
+    CKxDatabase* db = GetDatabase();
     QStringList alternatives;
     const QStringList codes = text.split(u';');
     for (const QString& code : codes) {
@@ -406,9 +411,8 @@ bool CCaculateChild::BuildAuxCondition(QString& text, const QStringList& columns
             const QString level = TrimChars(levels.at(i));
             if (level.isEmpty() || i >= columns.size() || columns.at(i).isEmpty())
                 continue;
-            // The code is a value from the formula: quoted, never pasted.
-            const QString quoted = db ? db->QuoteText(level) : QString(level).replace(u'\'', QStringLiteral("''"));
-            terms.append(QStringLiteral("%1 Like '%2\a*\b'").arg(columns.at(i), quoted));
+            // The code is a value from the formula: its wildcard characters match themselves.
+            terms.append(columns.at(i) + QStringLiteral(" Like ") + KxLikePrefix(level, db));
         }
         if (terms.isEmpty())
             continue;
@@ -416,8 +420,8 @@ bool CCaculateChild::BuildAuxCondition(QString& text, const QStringList& columns
     }
     if (alternatives.size() > 1) {
         for (QString& alternative : alternatives)
-            alternative = QStringLiteral("(%1)").arg(alternative);
-        text = QStringLiteral("(%1)").arg(alternatives.join(QStringLiteral(" Or ")));
+            alternative = u'(' + alternative + u')';
+        text = u'(' + alternatives.join(QStringLiteral(" Or ")) + u')';
     } else {
         text = alternatives.isEmpty() ? QString() : alternatives.first();
     }

@@ -76,7 +76,7 @@ public:
     bool ParsePeriodRange(const QString& text, QString& from, QString& to);
     // Turns a ";"-separated list of codes, each with up to six "\"-separated levels, into an
     // SQL condition on the level columns `columns` ("(col Like 'code*' And ...) Or ..."),
-    // the codes quoted for the database the formulas read. Blank levels and levels without a
+    // each code a literal prefix (its quotes and wildcard characters taken as typed). Blank levels and levels without a
     // column add nothing; an empty text when nothing applies. FALSE with "辅助科目级次太多"
     // when a code has more levels than the six columns.
     bool BuildAuxCondition(QString& text, const QStringList& columns);

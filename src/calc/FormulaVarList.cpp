@@ -87,7 +87,10 @@ bool CFormulaVarList::Load(CKxDatabase& db)
     RemoveAll();
     if (!db.IsOpen() || !db.TableExists(QStringLiteral("KXVAR")))
         return false;
-    const int rows = db.QueryStringColumns(sql, QString(), key, columns, 4);
+    bool ok = false;
+    const int rows = db.QueryStringColumns(sql, QString(), key, columns, 4, &ok);
+    if (!ok)
+        return false; // a table that cannot be read is no list without variables
     for (int i = 0; i < rows; ++i) {
         const QString name = columns[0].at(i).trimmed();
         if (name.isEmpty())

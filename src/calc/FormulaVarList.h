@@ -41,11 +41,11 @@ public:
     QList<CFormulaVar> BuiltIns() const;
 
     // The built-ins, then the stored variables of the key (replacing a built-in of the same
-    // name). FALSE when the table cannot be read.
-    bool Load(CKxDatabase& db);
+    // name). FALSE when the table is missing or cannot be read.
+    [[nodiscard]] bool Load(CKxDatabase& db);
     // Replaces the stored variables of the key by those of the list that are not built-ins,
     // in one transaction. FALSE, with the table as it was, when that fails.
-    bool Save(CKxDatabase& db) const;
+    [[nodiscard]] bool Save(CKxDatabase& db) const;
 
     // Same count and every pair equal, in order.
     bool IsEqual(const CFormulaVarList& other) const;

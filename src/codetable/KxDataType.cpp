@@ -6,6 +6,8 @@
 #include "KxNumber.h"
 #include "RegistryKey.h"
 
+#include <QRegularExpression>
+
 CKxDataType::CKxDataType() = default;
 
 CKxDataType::~CKxDataType()
@@ -28,21 +30,30 @@ int CKxDataType::CheckCarryForward(int, const QString& caption, const QString& t
 {
     if (message)
         message->clear();
-    if (target && target->AreTablesEmpty(tables))
+    // A table the new file lacks holds nothing; one that is there but cannot be counted is
+    // never taken for empty.
+    QStringList present;
+    for (const QString& table : tables.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        if (target && target->TableExists(table))
+            present.append(table);
+    }
+    bool ok = true;
+    if (target && target->AreTablesEmpty(present.join(u' '), &ok))
         return 0;
     if (message)
-        *message = caption + QStringLiteral("：已有内容，不能结转！");
+        *message = !ok && target ? caption + QStringLiteral("：") + target->LastError()
+                                 : caption + QStringLiteral("：已有内容，不能结转！");
     return -1;
 }
 
-void CKxDataType::AddFormulaVariables(CKxDatabase* db, int)
+bool CKxDataType::AddFormulaVariables(CKxDatabase* db, int)
 {
     if (!db)
-        return;
+        return false;
     CFormulaVarList list(m_nType, 0);
     list.RemoveAll();
     AddOwnFormulaVariables(list);
-    list.Save(*db);
+    return list.Save(*db);
 }
 
 void CKxDataType::RefreshFunctionTree()
@@ -56,7 +67,10 @@ void CKxDataType::RefreshFunctionTree()
 }
 
 void CKxDataType::RegisterTemplates() {}
-void CKxDataType::CreateTables(CKxDatabase*) {}
+bool CKxDataType::CreateTables(CKxDatabase*)
+{
+    return true;
+}
 void CKxDataType::AfterLogin(CKxDatabase*) {}
 void CKxDataType::GetFunctionRights(QStringList&, QStringList&) {}
 void CKxDataType::AddCodeReferences(const QString&, QStringList&, QStringList&, QStringList&, QStringList&,
@@ -65,14 +79,20 @@ void CKxDataType::AddCodeReferences(const QString&, QStringList&, QStringList&, 
 }
 void CKxDataType::SetDefaultPrintSettings(int, const QString&, CPrintSettings*) {}
 void CKxDataType::GetTableGroups(QList<int>&, QStringList&, QStringList&) {}
-void CKxDataType::CarryToNewYear(int, CKxDatabase*, CKxDatabase*, QString*) {}
+bool CKxDataType::CarryToNewYear(int, CKxDatabase*, CKxDatabase*, QString*)
+{
+    return true;
+}
 
 bool CKxDataType::CanChangePeriod(int, const QString&, const QString&)
 {
     return true;
 }
 
-void CKxDataType::OnPeriodChanged(int, const QString&, const QString&) {}
+bool CKxDataType::OnPeriodChanged(int, const QString&, const QString&)
+{
+    return true;
+}
 
 int CKxDataType::CallFormulaFunction(CCaculateChild&, const QString&, const QString&, QString&, int&)
 {

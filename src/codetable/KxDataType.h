@@ -35,20 +35,22 @@ public:
     // number) and takes the tab label the user gave the module ("tablabel_%d").
     void Register();
     // 0 when the target's tables of `tables` are all empty; otherwise -1 with
-    // "%s：已有内容，不能结转！".
+    // "%s：已有内容，不能结转！", or with the database's message when a table could not be
+    // counted (what could not be read is never taken for empty).
     virtual int CheckCarryForward(int value, const QString& caption, const QString& tables, int value2,
                                   CKxDatabase* target, QString* message);
     // Writes the module's formula variables into a new data file; modules add their default
-    // data after calling this.
-    virtual void AddFormulaVariables(CKxDatabase* db, int number);
+    // data after calling this. FALSE when a write failed.
+    [[nodiscard]] virtual bool AddFormulaVariables(CKxDatabase* db, int number);
     // Rebuilds the module's item of the function box.
     void RefreshFunctionTree();
 
     // ----- Virtual operations ----------------------------------------------------------
     // Creates and adds the document templates; sets the type number and resource id.
     virtual void RegisterTemplates();
-    // Creates missing tables and upgrades old ones.
-    virtual void CreateTables(CKxDatabase* db);
+    // Creates missing tables and upgrades old ones; FALSE when a step failed (it is tried
+    // again at the next opening, and the file's data version is not stamped).
+    [[nodiscard]] virtual bool CreateTables(CKxDatabase* db);
     // Run for every enabled module at the end of the log-in.
     virtual void AfterLogin(CKxDatabase* db);
     // The module's right codes (two characters, or four as stored) with their names.
@@ -60,9 +62,15 @@ public:
                                    QStringList& serverConditions);
     virtual void SetDefaultPrintSettings(int form, const QString& text, CPrintSettings* settings);
     virtual void GetTableGroups(QList<int>& numbers, QStringList& captions, QStringList& tables);
-    virtual void CarryToNewYear(int kind, CKxDatabase* source, CKxDatabase* target, QString* message);
-    virtual bool CanChangePeriod(int month, const QString& firstDay, const QString& lastDay);
-    virtual void OnPeriodChanged(int month, const QString& firstDay, const QString& lastDay);
+    // Carries one item into the new year's file; FALSE (with the reason in `message` when
+    // given) when it could not.
+    [[nodiscard]] virtual bool CarryToNewYear(int kind, CKxDatabase* source, CKxDatabase* target, QString* message);
+    // Asked before month `month` of the module's periods gets the first day `newFirstDay`
+    // in place of `oldFirstDay` (month 13: the first day of the next year); FALSE refuses.
+    virtual bool CanChangePeriod(int month, const QString& newFirstDay, const QString& oldFirstDay);
+    // Told after the new dates are stored, inside the change's transaction: the module
+    // adjusts its dated data; FALSE undoes the whole change.
+    [[nodiscard]] virtual bool OnPeriodChanged(int month, const QString& newFirstDay, const QString& oldFirstDay);
     // A report-formula function of the module: 0 not handled, 1 done, other values failed.
     virtual int CallFormulaFunction(CCaculateChild& calc, const QString& name, const QString& arguments,
                                     QString& result, int& type);

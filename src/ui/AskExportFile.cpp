@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
+#include <QRandomGenerator>
 
 QString KxExportTypeCaption(int type)
 {
@@ -25,6 +27,27 @@ QString KxExportTypeExtension(int type)
     default: return QString();
     }
 }
+
+namespace {
+
+// Whether the export can put a new file in the place of `info`'s: it writes the new one
+// beside it under a temporary name and then renames it over the old one. Trying that first
+// step tells what permissions alone do not (a read-only file system, a name too long for a
+// temporary beside it), for every user, the system's administrator too.
+bool CanReplace(const QFileInfo& info)
+{
+    if (!info.isWritable())
+        return false;
+    // A named file, as the replacing step makes one (an unnamed temporary proves nothing).
+    const QString suffix = QString::number(QRandomGenerator::global()->generate() % 1000000, 10).rightJustified(6, u'0');
+    QFile beside(info.absoluteFilePath() + u'.' + suffix);
+    if (!beside.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    beside.close();
+    return beside.remove();
+}
+
+} // namespace
 
 bool AskExportFile(QString& path, int& type, const QList<int>& types)
 {
@@ -69,12 +92,9 @@ bool AskExportFile(QString& path, int& type, const QList<int>& types)
         KxError(QString::fromUtf8("“%1”，文件名不正确，没有带正确的扩展（类型）名！").arg(chosen));
         return false;
     }
-    if (info.exists()) {
-        const QFileInfo dir(info.absolutePath());
-        if (!info.isWritable() || !dir.isWritable()) {
-            KxError(QString::fromUtf8("删除文件“%1”失败！").arg(chosen));
-            return false;
-        }
+    if (info.exists() && !CanReplace(info)) {
+        KxError(QString::fromUtf8("删除文件“%1”失败！").arg(chosen));
+        return false;
     }
     KxWriteUiSetting(QString(), QStringLiteral("SaveAsDir"), info.absolutePath());
     KxWriteUiSetting(QString(), QStringLiteral("SaveAsType"), QString::number(chosenType));

@@ -80,7 +80,8 @@ bool CopyLinesToClipboard(const QStringList& lines, QWidget* owner)
 
 bool CopyLinesToClipboard(QWidget* owner, const KxClipboardOrigin& origin, int format, const QStringList& rows, bool cut)
 {
-    QStringList header{ClipboardHeaderTag(), QString::number(origin.kind), origin.server, origin.user, origin.database,
+    // The fourth field, once a user name, stays empty: the clipboard carries no log-in.
+    QStringList header{ClipboardHeaderTag(), QString::number(origin.kind), origin.server, QString(), origin.database,
                        cut ? ClipboardCutText() : ClipboardCopyText()};
     for (QString& field : header)
         field.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -112,7 +113,6 @@ bool ReadClipboardLines(QWidget* owner, int format, QStringList& rows, bool& cut
     if (!ok)
         origin.kind = -1;
     origin.server = header[2];
-    origin.user = header[3];
     origin.database = header[4];
     cut = header[5] == ClipboardCutText();
     rows = lines;

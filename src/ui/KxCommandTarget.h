@@ -63,7 +63,7 @@ protected:
     // Reads the clipboard rows and hands them to `paste`; rows that were cut move once.
     void PasteClipboardRows(const std::function<void(const QStringList&, bool, bool, CKxDatabase*)>& paste);
     // Puts `rows` on the clipboard with this data file and the cut flag.
-    bool PutRowsOnClipboard(const QStringList& rows, bool cut);
+    [[nodiscard]] bool PutRowsOnClipboard(const QStringList& rows, bool cut);
 
 private:
     QWidget* m_self;

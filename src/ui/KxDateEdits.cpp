@@ -51,7 +51,9 @@ void SetDateEdits(CKxEdit* year, CKxEdit* month, CKxEdit* day, const QString& da
 
 bool GetDateFromEdits(QWidget* year, QWidget* month, QWidget* day, QString& date, bool report)
 {
-    QString text = QStringLiteral("%1%2%3").arg(DateEditText(year), 4).arg(DateEditText(month), 2).arg(DateEditText(day), 2);
+    // Concatenated, not chained through arg(): a typed "%1" must stay what was typed.
+    QString text = DateEditText(year).rightJustified(4, u' ') + DateEditText(month).rightJustified(2, u' ')
+        + DateEditText(day).rightJustified(2, u' ');
     const int code = ValidateDateText(text);
     if (code == 0) {
         date = text;

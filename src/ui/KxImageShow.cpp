@@ -186,7 +186,7 @@ bool CKxImageShow::SaveImageAs()
         return false;
     const CImageData& picture = (*m_images)[m_index];
     const QString path = KxPrompt().AskSaveFile(QString::fromUtf8("图片另存为"),
-                                                QString::fromUtf8("图片%1.%2").arg(m_index + 1).arg(picture.m_strExt),
+                                                QString::fromUtf8("图片%1.%2").arg(QString::number(m_index + 1), picture.m_strExt),
                                                 CKxImageCodec::FileFilter());
     if (path.isEmpty())
         return false;
@@ -311,7 +311,10 @@ void CKxImageShow::contextMenuEvent(QContextMenuEvent* e)
     mode(QString::fromUtf8("保持比例"), ViewKeepRatio);
     mode(QString::fromUtf8("原始大小"), ViewZoom);
     menu.addSeparator();
-    menu.addAction(QString::fromUtf8("另存为..."), this, [this] { SaveImageAs(); })->setEnabled(m_index >= 0);
+    menu.addAction(QString::fromUtf8("另存为..."), this, [this] {
+        // A failed save has told the user why.
+        static_cast<void>(SaveImageAs());
+    })->setEnabled(m_index >= 0);
     menu.addAction(QString::fromUtf8("打印..."), this, [this] { PrintImage(); })->setEnabled(!m_shown.isNull());
     menu.exec(e->globalPos());
 }

@@ -55,7 +55,7 @@ public:
     bool DeleteImage();
     bool ShowPrevious();
     bool ShowNext();
-    bool SaveImageAs();
+    [[nodiscard]] bool SaveImageAs();
     bool PrintImage();
     // Runs a command by its button number.
     bool RunCommand(int id);

@@ -375,7 +375,10 @@ bool CKxListCtrl::OnCommand(int id)
     case ID_EDIT_PASTE: OnEditPaste(); return true;
     case ID_EDIT_SELECT_ALL: selectAll(); return true;
     case ID_KX_INVERT_SELECTION: InvertSelection(); return true;
-    case ID_FILE_SAVE_AS: ExportRows(); return true;
+    case ID_FILE_SAVE_AS:
+        // A failed export has told the user why; the command is handled either way.
+        static_cast<void>(ExportRows());
+        return true;
     case ID_EDIT_FIND: {
         CListFindDlg dlg(this, m_lastFind);
         if (dlg.DoModal() == IDOK) {

@@ -86,7 +86,7 @@ public:
     // Finds `text` in any column from the row after the current one; the row, or -1.
     int FindNext(const QString& text);
     // Writes the rows into a text file chosen by the user.
-    bool ExportRows();
+    [[nodiscard]] bool ExportRows();
     void SaveColumnWidths() const;
 
     // --- what derived lists give ----------------------------------------------------------

@@ -269,7 +269,9 @@ QStringList CKxTreeCtrl::CollectCopyItems() const
 
 void CKxTreeCtrl::CopyItems(bool cut)
 {
-    PutRowsOnClipboard(CollectCopyItems(), cut);
+    // Copying only fills the clipboard (a cut tree keeps its items until the paste), so a
+    // failure leaves nothing to undo.
+    static_cast<void>(PutRowsOnClipboard(CollectCopyItems(), cut));
 }
 
 void CKxTreeCtrl::PasteItems(const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source)

@@ -79,7 +79,7 @@ bool PatternsIntersect(const QList<PatternToken>& a, const QList<PatternToken>& 
 }
 
 // A code of the list as a literal of the condition.
-bool CodeListLiteral(const QString& code, bool numeric, int width, QString& literal)
+bool CodeListLiteral(const QString& code, bool numeric, int width, const KxSqlQuoter& quote, QString& literal)
 {
     QString value = code;
     if (width > 0 && !value.isEmpty() && IsDigitsOnly(value) && value.size() < width)
@@ -90,7 +90,9 @@ bool CodeListLiteral(const QString& code, bool numeric, int width, QString& lite
             return false;
         literal = value;
     } else {
-        literal = QLatin1Char('\'') + ReplaceAll(value, QStringLiteral("'"), QStringLiteral("''")) + QLatin1Char('\'');
+        if (!quote)
+            return false;
+        literal = quote(value);
     }
     return true;
 }
@@ -222,7 +224,8 @@ bool PatternListsOverlap(const QString& first, const QString& second, int mode)
     return false;
 }
 
-bool BuildCodeListCondition(const QString& text, const QString& column, bool numeric, int width, QString& condition)
+bool BuildCodeListCondition(const QString& text, const QString& column, bool numeric, int width,
+                            const KxSqlQuoter& quote, QString& condition)
 {
     condition.clear();
     QStringList terms;
@@ -230,13 +233,13 @@ bool BuildCodeListCondition(const QString& text, const QString& column, bool num
         const qsizetype colon = element.indexOf(QLatin1Char(':'));
         if (colon < 0) {
             QString value;
-            if (!CodeListLiteral(element, numeric, width, value))
+            if (!CodeListLiteral(element, numeric, width, quote, value))
                 return false;
             terms << FormatString("%s=%s", column, value);
         } else {
             QString first, last;
-            if (!CodeListLiteral(TrimChars(element.left(colon)), numeric, width, first)
-                || !CodeListLiteral(TrimChars(element.mid(colon + 1)), numeric, width, last))
+            if (!CodeListLiteral(TrimChars(element.left(colon)), numeric, width, quote, first)
+                || !CodeListLiteral(TrimChars(element.mid(colon + 1)), numeric, width, quote, last))
                 return false;
             terms << FormatString("(%s>=%s And %s<=%s)", column, first, column, last);
         }

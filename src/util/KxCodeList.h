@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Removes blanks, tabs and line breaks from every code in place, then checks, showing the
 // first failure with the error icon: an empty code "有空代码！"; a non-digit character
 // "代码<%s>中，有非数字字符！"; each code against the next in text order, equal
@@ -33,13 +35,18 @@ bool MatchPatternList(int mode, const QString& texts, const QString& patterns);
 // its trailing wildcard, can match one common text.
 bool PatternListsOverlap(const QString& first, const QString& second, int mode);
 
+// Quotes one text value as an SQL literal ("'...'"). Util lies below the database layer, so
+// the caller hands in the database layer's seam (KxSqlLiteral) rather than quoting here.
+using KxSqlQuoter = std::function<QString(const QString&)>;
+
 // A condition on `column` for a ";"-separated list of codes and first:last ranges: "%s=%s"
 // and "(%s>=%s And %s<=%s)" terms joined by " Or " inside "(%s)"; empty for an empty list.
-// Codes are quoted as text literals unless `numeric`; digit codes are padded with "0" to
-// `width` when it is positive. The codes are typed in by users: a quote in a code is doubled,
-// and with `numeric` a code that is not a number makes the whole list fail (FALSE, condition
-// empty).
-bool BuildCodeListCondition(const QString& text, const QString& column, bool numeric, int width, QString& condition);
+// Codes are quoted through `quote` unless `numeric`; digit codes are padded with "0" to
+// `width` when it is positive. The codes are typed in by users: with `numeric` a code that is
+// not a number makes the whole list fail (FALSE, condition empty), and so does a text code
+// when no quoter is given.
+bool BuildCodeListCondition(const QString& text, const QString& column, bool numeric, int width,
+                            const KxSqlQuoter& quote, QString& condition);
 
 // Splits the text at ";" into `codes` (cleared first), empty entries dropped; with
 // `dropRepeats` an entry equal to an earlier one is dropped too. Returns the count.

@@ -31,4 +31,4 @@ QString GetDefaultDataFolder();
 QString GetSpecialFolder(int which);
 // Deletes a folder with all its files and subfolders (write protection removed first), then
 // the folder itself; symbolic links are removed, never followed. TRUE when everything went.
-bool DeleteFolderTree(const QString& folder);
+[[nodiscard]] bool DeleteFolderTree(const QString& folder);

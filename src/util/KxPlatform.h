@@ -15,16 +15,16 @@ class QPaintDevice;
 // forms: a shared-mime-info type "application/x-<ext>" and a hidden .desktop entry that opens
 // such files with the program. The data folder is not used. TRUE when everything was written;
 // FALSE for an extension that is not letters and digits.
-bool RegisterFileType(const QString& ext, const QString& description, const QString& programPath,
+[[nodiscard]] bool RegisterFileType(const QString& ext, const QString& description, const QString& programPath,
                       const QString& version, const QString& dataFolder = QString());
 // Removes the desktop's forms that RegisterFileType wrote (the classes-root settings are
 // the caller's to delete); TRUE when nothing of them is left.
-bool RemoveFileTypeFiles(const QString& ext, const QString& programPath);
+[[nodiscard]] bool RemoveFileTypeFiles(const QString& ext, const QString& programPath);
 
 // Loads a control library and calls its DllRegisterServer (DllUnregisterServer); TRUE when
 // the call reports success.
-bool RegisterControlFile(const QString& path);
-bool UnregisterControlFile(const QString& path);
+[[nodiscard]] bool RegisterControlFile(const QString& path);
+[[nodiscard]] bool UnregisterControlFile(const QString& path);
 
 // Clears `names` and fills it with the ODBC data sources (user and system, in the driver
 // manager's order) whose driver is `driver`, compared without regard to case; the count.

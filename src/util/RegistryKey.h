@@ -25,7 +25,7 @@ public:
     // Reads a string value; a value that cannot be read empties the text and gives FALSE.
     static bool GetString(HKEY root, const QString& subkey, const QString& name, QString& value);
     // Writes a string value, the key being created when missing; TRUE on success.
-    static bool SetString(HKEY root, const QString& subkey, const QString& name, const QString& value);
+    [[nodiscard]] static bool SetString(HKEY root, const QString& subkey, const QString& name, const QString& value);
     // Deletes one value; FALSE when there was none.
     static bool DeleteValue(HKEY root, const QString& subkey, const QString& name);
     // Deletes one key with its values; FALSE when it does not exist or still has subkeys.

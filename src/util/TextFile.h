@@ -1,8 +1,10 @@
 #pragma once
-// Text files exchanged with other programs: GBK (GB18030) text, or UTF-16 little-endian with
-// the byte-order mark FF FE. Reading finds the kind from the mark at the start of the file
-// (a UTF-8 mark is understood too); a new file is UTF-16 when asked for. Lines are read
-// without their line end and written with CR LF.
+// Text files exchanged with other programs. Every import reads by one rule (KxTextEncodingOf):
+// a byte-order mark decides (FF FE UTF-16 little-endian, FE FF big-endian, EF BB BF UTF-8);
+// without one, a file that is valid UTF-8 and holds a character beyond ASCII is UTF-8, and
+// anything else is GBK (GB18030). New files are GBK, or UTF-16 little-endian with its mark
+// when asked for; text appended to a file keeps the file's encoding. Lines are read without
+// their line end and written with CR LF.
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +14,33 @@
 class QFile;
 class QStringDecoder;
 class QStringEncoder;
+
+enum class KxTextEncoding { Gbk, Utf8, Utf16LE, Utf16BE };
+
+// The encoding of a whole text by the rule above.
+KxTextEncoding KxTextEncodingOf(const QByteArray& bytes);
+// The text decoded by that rule, without its byte-order mark.
+QString KxDecodeText(const QByteArray& bytes);
+
+// Checks a stream of bytes, piece by piece, for well-formed UTF-8 and for a character beyond
+// ASCII.
+class CKxUtf8Check
+{
+public:
+    void Add(const QByteArray& bytes);
+    // Valid so far and no sequence left unfinished.
+    bool IsValid() const { return m_valid && m_pending == 0; }
+    // A byte that no UTF-8 text holds was seen.
+    bool HasFailed() const { return !m_valid; }
+    bool HasNonAscii() const { return m_nonAscii; }
+
+private:
+    bool m_valid = true;
+    bool m_nonAscii = false;
+    int m_pending = 0;           // continuation bytes still expected
+    unsigned char m_low = 0x80;  // range of the next continuation byte
+    unsigned char m_high = 0xBF;
+};
 
 class CTextFile
 {
@@ -32,10 +61,11 @@ public:
 
     // FALSE when the file cannot be opened. `utf16` chooses the kind of a new or emptied file;
     // an existing file keeps the kind its mark shows.
-    bool Open(const QString& path, unsigned flags, bool utf16 = false);
+    [[nodiscard]] bool Open(const QString& path, unsigned flags, bool utf16 = false);
     void Close();
     bool IsOpen() const;
-    bool IsUtf16() const { return m_kind == Kind::Utf16; }
+    bool IsUtf16() const { return m_kind == KxTextEncoding::Utf16LE || m_kind == KxTextEncoding::Utf16BE; }
+    KxTextEncoding GetEncoding() const { return m_kind; }
     QString GetFilePath() const { return m_path; }
 
     // The next line without its CR LF (or LF); FALSE at the end of the file.
@@ -43,17 +73,16 @@ public:
     // The rest of the file, each line followed by "\n".
     QString ReadAll();
     // Writes the text with every line end made CR LF; FALSE when it could not be written.
-    bool WriteString(const QString& text);
+    [[nodiscard]] bool WriteString(const QString& text);
 
 private:
-    enum class Kind { Gbk, Utf16, Utf8 };
     bool FillBuffer();
 
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<QStringDecoder> m_decoder;
     std::unique_ptr<QStringEncoder> m_encoder;
     QString m_path;
-    Kind m_kind = Kind::Gbk;
+    KxTextEncoding m_kind = KxTextEncoding::Gbk;
     QByteArray m_buffer;
     bool m_atEnd = false;
 };

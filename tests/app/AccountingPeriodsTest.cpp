@@ -67,7 +67,7 @@ protected:
 TEST_P(PeriodsTest, CalendarYearsStoreNothingAndTwentyFifthClosingStoresEveryMonth)
 {
     CAccountingPeriods p(Db(), 1);
-    p.CreateTable();
+    ASSERT_TRUE(p.CreateTable());
     // 2024 is a leap year: February ends on the 29th.
     ASSERT_TRUE(p.WriteYearDates(Y(2024), CalendarDates(2024)));
     EXPECT_EQ(Rows(QStringLiteral("VRKMONTH")), 0);
@@ -122,7 +122,7 @@ TEST_P(PeriodsTest, AFailedWriteKeepsTheYearsOldRows)
 TEST_P(PeriodsTest, NextYearKeepsTheClosingDayAndCutsTheTwentyNinthOfFebruary)
 {
     CAccountingPeriods ledger(Db(), 1);
-    ledger.CreateTable();
+    ASSERT_TRUE(ledger.CreateTable());
     SetBookYear(2024);
     ASSERT_TRUE(ledger.WriteYearDates(Y(2024), TwentyFifthDates(2024)));
     // Inventory closes at the month's end but begins its year on 26 December.
@@ -131,9 +131,15 @@ TEST_P(PeriodsTest, NextYearKeepsTheClosingDayAndCutsTheTwentyNinthOfFebruary)
     stockDates[0] = QStringLiteral("20231226");
     ASSERT_TRUE(stock.WriteYearDates(Y(2024), stockDates));
 
-    ledger.AddNextYear();
+    ASSERT_TRUE(ledger.AddNextYear());
 
     EXPECT_EQ(Read(ledger, Y(2025)), TwentyFifthDates(2025));
+    // A book year that cannot be read is no year to follow: nothing is written and the
+    // caller learns it.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table SysTab")));
+    const int rows = Rows(QStringLiteral("VRKMONTH"));
+    EXPECT_FALSE(ledger.AddNextYear());
+    EXPECT_EQ(Rows(QStringLiteral("VRKMONTH")), rows);
     const QStringList next = Read(stock, Y(2025));
     EXPECT_EQ(next[0], QStringLiteral("20250101"));
     EXPECT_EQ(next[12], QStringLiteral("20250131"));
@@ -147,7 +153,7 @@ TEST_P(PeriodsTest, NextYearKeepsTheClosingDayAndCutsTheTwentyNinthOfFebruary)
 TEST_P(PeriodsTest, MonthOfADateOverTheCurrentYearAndTheNext)
 {
     CAccountingPeriods p(Db(), 1);
-    p.CreateTable();
+    ASSERT_TRUE(p.CreateTable());
     SetBookYear(2024);
     QStringList dates = TwentyFifthDates(2024);
     // A gap between months 3 and 4.
@@ -217,9 +223,13 @@ public:
         asked.append(QStringLiteral("%1 %2 %3").arg(month).arg(first, old));
         return month != refused;
     }
-    void OnPeriodChanged(int month, const QString& first, const QString& old) override
+    bool OnPeriodChanged(int month, const QString& first, const QString& old) override
     {
         told.append(QStringLiteral("%1 %2 %3").arg(month).arg(first, old));
+        // What the module finds stored for the first month of the test's year when it is told.
+        if (db)
+            stored.append(CAccountingPeriods(db, 1).GetMonthDateByCode(QStringLiteral("202401"), 0));
+        return !failTold;
     }
     int GetMonthSetting(QString* name) override
     {
@@ -230,6 +240,9 @@ public:
     QStringList asked;
     QStringList told;
     int refused = -1;
+    bool failTold = false;
+    CKxDatabase* db = nullptr;
+    QStringList stored;
 };
 
 
@@ -238,7 +251,7 @@ TEST_P(PeriodsTest, ChangingAMonthMovesItsNeighboursAndAsksTheModule)
     CMonthModule module;
     module.Register();
     CAccountingPeriods p(Db(), 1);
-    p.CreateTable();
+    ASSERT_TRUE(p.CreateTable());
     SetBookYear(2024);
     CreateLogTables(Db());
     ASSERT_TRUE(BeginWorkSession(Db()));
@@ -268,9 +281,19 @@ TEST_P(PeriodsTest, ChangingAMonthMovesItsNeighboursAndAsksTheModule)
     ASSERT_TRUE(p.ModifyMonth(Y(2023), QStringLiteral("12"), december2023));
     EXPECT_EQ(Read(p, Y(2024))[0], QStringLiteral("20240101"));
 
+    // The current year's first day: the module is told after the new dates are stored, and
+    // its failure undoes the change.
+    module.db = Db();
     const QString january[2] = {QStringLiteral("20231228"), QStringLiteral("20240131")};
     ASSERT_TRUE(p.ModifyMonth(Y(2024), QStringLiteral("01"), january));
     EXPECT_EQ(module.told, QStringList{QStringLiteral("1 20231228 20240101")});
+    EXPECT_EQ(module.stored, QStringList{QStringLiteral("20231228")});
+    module.failTold = true;
+    const QString laterJanuary[2] = {QStringLiteral("20231230"), QStringLiteral("20240131")};
+    EXPECT_FALSE(p.ModifyMonth(Y(2024), QStringLiteral("01"), laterJanuary));
+    EXPECT_EQ(Read(p, Y(2024))[0], QStringLiteral("20231228"));
+    EXPECT_EQ(Read(p, Y(2023))[23], QStringLiteral("20231227"));
+    module.failTold = false;
 
     // The module's refusal writes nothing.
     module.refused = 6;
@@ -293,7 +316,7 @@ TEST_P(PeriodsTest, OldFilesHaveTheirThirteenBoundariesConverted)
         p.Set(4, i, QString(), bounds[i] + QStringLiteral(" \t"));
         ASSERT_TRUE(p.Insert());
     }
-    CAccountingPeriods(Db(), 1).ConvertOldPeriods();
+    ASSERT_TRUE(CAccountingPeriods(Db(), 1).ConvertOldPeriods());
     EXPECT_TRUE(Db()->TableExists(QStringLiteral("VRKMONTH")));
     EXPECT_EQ(Rows(CSysCsParam::GetTableName(0), QStringLiteral("Where Cs=4")), 0);
     for (int type : {1, 2}) {
@@ -303,9 +326,9 @@ TEST_P(PeriodsTest, OldFilesHaveTheirThirteenBoundariesConverted)
         EXPECT_EQ(next[0], QStringLiteral("20241226"));
         EXPECT_EQ(next[12], QStringLiteral("20250131"));
     }
-    // Converted once: a second call finds the table.
+    // Converted once: a second call finds no old boundaries and changes nothing.
     const int rows = Rows(QStringLiteral("VRKMONTH"));
-    CAccountingPeriods(Db(), 1).ConvertOldPeriods();
+    ASSERT_TRUE(CAccountingPeriods(Db(), 1).ConvertOldPeriods());
     EXPECT_EQ(Rows(QStringLiteral("VRKMONTH")), rows);
 }
 

@@ -39,8 +39,12 @@ protected:
     {
         for (auto& db : m_yearDbs)
             db->Close();
-        for (const QString& name : m_yearNames)
-            CKxDatabase(Kind()).DropDatabase(name, ConnectInfo(Params()));
+        for (const QString& name : m_yearNames) {
+            CKxDatabase year(Kind());
+            if (year.DatabaseExists(name, ConnectInfo(Params()))) {
+                EXPECT_TRUE(year.DropDatabase(name, ConnectInfo(Params()))) << name.toStdString();
+            }
+        }
         m_yearDbs.clear();
         m_gl.reset();
         if (m_env) {
@@ -56,8 +60,8 @@ protected:
     // Makes the test's database a brand-new book of `year`, the environment's year with it.
     void MakeNewBook(int year)
     {
-        CreateAllModuleTables(Db());
-        InitNewDataFile(Db(), year);
+        ASSERT_TRUE(CreateAllModuleTables(Db()));
+        ASSERT_TRUE(InitNewDataFile(Db(), year));
         m_env->m_nPY = year;
     }
     // Rows of a table under a clause.

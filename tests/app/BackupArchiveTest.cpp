@@ -86,12 +86,16 @@ class CDataModule : public CKxDataType
 {
 public:
     void RegisterTemplates() override { m_nType = 7; }
-    void CreateTables(CKxDatabase* db) override
+    bool CreateTables(CKxDatabase* db) override
     {
-        if (!db->TableExists(QStringLiteral("TDATA")))
-            db->Execute(QStringLiteral("CREATE TABLE TDATA(N Long,AMT Double,NA Char(60),NOTE Memo,PIC LongBinary)"),
-                        QStringLiteral("CREATE TABLE TDATA(N INT,AMT Double,NA Char(60),NOTE Memo,PIC LongBinary)"));
+        if (db == failOn)
+            return false;
+        return db->TableExists(QStringLiteral("TDATA"))
+            || db->Execute(QStringLiteral("CREATE TABLE TDATA(N Long,AMT Double,NA Char(60),NOTE Memo,PIC LongBinary)"),
+                           QStringLiteral("CREATE TABLE TDATA(N INT,AMT Double,NA Char(60),NOTE Memo,PIC LongBinary)"));
     }
+    // The database on which the module's creation fails.
+    CKxDatabase* failOn = nullptr;
 };
 
 class BackupArchiveTest : public AppDbTest
@@ -286,4 +290,103 @@ TEST_P(BackupArchiveTest, NamesOfAnArchiveCountOnlyAsNamesOfTheSchema)
     EXPECT_NE(operators, 0);
 }
 
+TEST_P(BackupArchiveTest, ColumnCountsThatDoNotAddUpAreRefused)
+{
+    // Counts of a table's columns as a damaged or crafted archive may give them; their
+    // differences overflow a 32-bit number.
+    const struct
+    {
+        qint32 total, ints, decimals, texts;
+    } cases[] = {
+        {1, -2147483647, 0, 0},
+        {1, 2147483647, 2147483647, 0},
+        {-2147483647, 2147483647, 0, 0},
+        {2, 1, 1, 1},
+    };
+    const QStringList before = Dump();
+    for (const auto& c : cases) {
+        QByteArray bytes;
+        {
+            QBuffer out(&bytes);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            CKxArchive ar(&out, CKxArchive::Store);
+            ar.WriteText(QStringLiteral("TDATA(N)"));
+            for (qint32 v : {c.total, c.ints, c.decimals, c.texts, qint32(1), qint32(5)})
+                ar.WriteInt(v);
+            ASSERT_TRUE(ar.Flush());
+        }
+        QBuffer in(&bytes);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        CKxArchive ar(&in, CKxArchive::Load);
+        CKxMDBBak bak(Db());
+        EXPECT_FALSE(bak.ReadTables(ar, 1, Db())) << c.total << " " << c.ints << " " << c.decimals;
+    }
+    EXPECT_EQ(Dump(), before);
+}
+
 KX_INSTANTIATE_BACKENDS(BackupArchiveTest);
+
+class FileRestoreTest : public BackupArchiveTest
+{
+};
+
+TEST_P(FileRestoreTest, ADataFileOpenElsewhereIsNotReplaced)
+{
+    const QString path = Backup();
+    Spoil();
+    const QStringList spoilt = Dump();
+    CKxDatabase other(0);
+    ASSERT_TRUE(other.Open(Db()->GetDatabaseName()));
+
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("不能以独占方式打开当前数据库文件"), IDOK);
+    CKxMDBBak bak(Db());
+    EXPECT_FALSE(bak.RestoreFromFile(path, CKxMDBBak::ModeRestore));
+    prompt.Verify();
+    ASSERT_TRUE(Db()->IsOpen());
+    EXPECT_EQ(Dump(), spoilt);
+    // The other user goes on with the same file, and so do the data he writes.
+    EXPECT_TRUE(other.Execute(QStringLiteral("Update TDATA Set NA='其他' Where N=9")));
+    EXPECT_EQ(Db()->QueryStringAndCount(QStringLiteral("max(rtrim(NA)) From TDATA Where N=9")), QString::fromUtf8("其他"));
+    other.Close();
+
+    // Alone with it, the restore goes through.
+    ASSERT_TRUE(bak.RestoreFromFile(path, CKxMDBBak::ModeRestore));
+    EXPECT_EQ(Dump().size(), 3);
+}
+
+KX_INSTANTIATE_FILE_BACKEND(FileRestoreTest);
+
+class ServerRestoreTest : public BackupArchiveTest
+{
+};
+
+TEST_P(ServerRestoreTest, ARestoreThatFailsOnTheServerLeavesTheDatabaseAsItWas)
+{
+    const QString path = Backup();
+    Spoil();
+    const QStringList spoilt = Dump();
+    const int operators = Rows(QStringLiteral("OPR"));
+    QStringList before;
+    const int tables = Db()->ListTables(&before);
+
+    // The archive is complete, but a module cannot make its table in the live database.
+    m_module.failOn = Db();
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("重新创建当前年度数据文件失败"), IDOK, MB_ICONHAND);
+    CKxMDBBak bak(Db());
+    EXPECT_FALSE(bak.RestoreFromFile(path, CKxMDBBak::ModeRestore));
+    prompt.Verify();
+    ASSERT_TRUE(Db()->IsOpen());
+    EXPECT_EQ(Dump(), spoilt);
+    EXPECT_EQ(Rows(QStringLiteral("OPR")), operators);
+    QStringList after;
+    EXPECT_EQ(Db()->ListTables(&after), tables);
+
+    m_module.failOn = nullptr;
+    ASSERT_TRUE(bak.RestoreFromFile(path, CKxMDBBak::ModeRestore));
+    EXPECT_EQ(Dump().size(), 3);
+    EXPECT_EQ(Rows(QStringLiteral("OPR")), operators);
+}
+
+KX_INSTANTIATE_SERVER_BACKENDS(ServerRestoreTest);

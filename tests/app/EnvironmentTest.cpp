@@ -146,13 +146,13 @@ TEST(EnvironmentSettings, TheDefaultScheduleLeavesNoValues)
     EXPECT_EQ(period, 1);
     EXPECT_EQ(folder, GetDefaultDataFolder() + QString::fromUtf8("/备份"));
 
-    env.SaveBackupSettings(0, 2, QStringLiteral("/backups/"));
+    ASSERT_TRUE(env.SaveBackupSettings(0, 2, QStringLiteral("/backups/")));
     env.LoadBackupSettings(&mode, &period, &folder);
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(period, 2);
     EXPECT_EQ(folder, QStringLiteral("/backups"));
 
-    env.SaveBackupSettings(1, 1, GetDefaultDataFolder() + QString::fromUtf8("/备份\\"));
+    ASSERT_TRUE(env.SaveBackupSettings(1, 1, GetDefaultDataFolder() + QString::fromUtf8("/备份\\")));
     for (const char* name : {"BakMode", "BakTime", "BakPath"})
         EXPECT_EQ(Setting(QLatin1String(name)), QStringLiteral("<none>")) << name;
 }
@@ -168,7 +168,7 @@ protected:
         MakeNewBook(2024);
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set NA='甲公司'")));
         m_folder = KxTest::TempPath(QStringLiteral("备份"));
-        Env().SaveBackupSettings(1, 0, m_folder);
+        ASSERT_TRUE(Env().SaveBackupSettings(1, 0, m_folder));
     }
     QStringList Files() { return QDir(m_folder).entryList(QDir::Files | QDir::Hidden); }
     QString LastDate()
@@ -209,7 +209,7 @@ TEST_P(BackupScheduleTest, ScheduledBackupsRunWhenDueAndAreNamedAfterBookMomentA
     EXPECT_TRUE(bak.RestoreFromFile(m_folder + QLatin1Char('/') + Files().first(), CKxMDBBak::ModeHeader));
 
     // Weekly: six days are too few, seven are due.
-    Env().SaveBackupSettings(1, 1, m_folder);
+    ASSERT_TRUE(Env().SaveBackupSettings(1, 1, m_folder));
     EXPECT_FALSE(Run(At(2024, 3, 8)));
     EXPECT_EQ(Files().size(), 1);
     prompt.ExpectMessage(QString::fromUtf8("按例执行备份成功"), IDOK, MB_ICONINFORMATION);
@@ -224,7 +224,7 @@ TEST_P(BackupScheduleTest, ScheduledBackupsRunWhenDueAndAreNamedAfterBookMomentA
 
     // Manual mode: nothing at all; a backup before an operation still runs, without moving
     // the date.
-    Env().SaveBackupSettings(0, 0, m_folder);
+    ASSERT_TRUE(Env().SaveBackupSettings(0, 0, m_folder));
     EXPECT_FALSE(Run(At(2024, 4, 1)));
     {
         KxClock::Scoped clock(At(2024, 4, 1));
@@ -263,7 +263,7 @@ TEST_P(BackupScheduleTest, BeforeAnOperationBothCopiesAreMadeOrTheUserDecides)
     QFile blocker(KxTest::TempPath(QStringLiteral("blocker")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    Env().SaveBackupSettings(1, 1, blocker.fileName() + QStringLiteral("/sub"));
+    ASSERT_TRUE(Env().SaveBackupSettings(1, 1, blocker.fileName() + QStringLiteral("/sub")));
     prompt.ExpectMessage(QString::fromUtf8("执行操作前系统已将数据文件原样拷贝成"), IDOK);
     prompt.ExpectMessage(QString::fromUtf8("不能创建文件"), IDOK, MB_ICONHAND);
     prompt.ExpectMessage(QString::fromUtf8("执行操作前备份数据失败！"), IDOK, MB_ICONSTOP);

@@ -36,13 +36,19 @@ public:
         *message = QString::fromUtf8("本月未结账");
         return check;
     }
-    void CarryToNewYear(int, CKxDatabase*, CKxDatabase*, QString* message) override
+    bool CarryToNewYear(int, CKxDatabase*, CKxDatabase*, QString* message) override
     {
         if (failCarry)
             *message = QString::fromUtf8("复制失败");
+        return !failCarry;
+    }
+    bool AddFormulaVariables(CKxDatabase* db, int year) override
+    {
+        return !failInit && CKxDataType::AddFormulaVariables(db, year);
     }
     int check = 0;
     bool failCarry = false;
+    bool failInit = false;
 };
 
 class NewDataFileTest : public AppDbTest
@@ -71,7 +77,7 @@ protected:
                                           QString(), QVariantList{QStringLiteral("vuz%1%").arg(m_location)}, names, 1);
                 master.Close();
                 for (const QString& name : std::as_const(names[0]))
-                    CKxDatabase(Kind()).DropDatabase(name, info);
+                    EXPECT_TRUE(CKxDatabase(Kind()).DropDatabase(name, info)) << name.toStdString();
             }
         }
         m_clock.reset();
@@ -221,6 +227,21 @@ TEST_P(NewDataFileTest, TheNextYearCarriesThePreviousOneAndLocksIt)
     EXPECT_TRUE(admin.VerifyPassword(QStringLiteral("abc"))) << "the administrator keeps his password";
     next.reset();
     EXPECT_EQ(MonthsClosed(QStringLiteral("2024")), 12) << "the previous year is locked";
+}
+
+TEST_P(NewDataFileTest, AFirstYearWhoseDefaultsFailLeavesNoFile)
+{
+    CCarryModule module;
+    module.Register();
+    module.failInit = true;
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("真的要创建吗？"), IDYES);
+    prompt.ExpectMessage(QString::fromUtf8("创建下列数据文件失败"), IDOK, MB_ICONHAND);
+    auto job = Job(QStringLiteral("2024"));
+    EXPECT_FALSE(job->Create());
+    prompt.Verify();
+    EXPECT_TRUE(job->m_strNewFile.isEmpty());
+    EXPECT_FALSE(Exists(QStringLiteral("2024")));
 }
 
 TEST_P(NewDataFileTest, ACarryForwardThatCannotCompleteLeavesNoFileAndNoLock)

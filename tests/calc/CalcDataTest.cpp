@@ -4,7 +4,9 @@
 #include "CaculateChild.h"
 #include "DbFixture.h"
 #include "FormulaVarList.h"
+#include "KxCodeList.h"
 #include "KxDatabase.h"
+#include "KxSqlText.h"
 #include "KxTestEnv.h"
 #include "ScriptedPrompt.h"
 
@@ -72,6 +74,20 @@ TEST_P(CalcDataTest, VariablesRoundTripThroughKxvar)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From KXVAR Where nSoft=3 And nNo=7")), 3);
 }
 
+TEST_P(CalcDataTest, AVariableTableThatCannotBeReadIsNotAnEmptyOne)
+{
+    // A table of an older layout: reading it fails, and that is not "no variables stored".
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE KXVAR(nSoft Long,nNo Long,SVAR CHAR(10))")));
+    CFormulaVarList list(3, 7);
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错"));
+    EXPECT_FALSE(list.Load(*Db()));
+    prompt.Verify();
+    // Without the table there is nothing to read either.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table KXVAR")));
+    EXPECT_FALSE(list.Load(*Db()));
+}
+
 TEST_P(CalcDataTest, FormulasSwitchOnlyToDataFilesOfTheSuite)
 {
     CCaculateChild calc;
@@ -98,6 +114,12 @@ TEST_P(CalcDataTest, FormulasSwitchOnlyToDataFilesOfTheSuite)
     ASSERT_NE(calc.GetDatabase(), nullptr);
     EXPECT_NE(calc.GetDatabase(), Db());
     EXPECT_TRUE(calc.GetDatabase()->IsOpen());
+    if (!IsServer()) {
+        // Another year's data file is only read.
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错"));
+        EXPECT_FALSE(calc.GetDatabase()->Execute(QStringLiteral("Create Table T (N Long)")));
+    }
     ASSERT_TRUE(calc.Calculate(QStringLiteral("zw()"), result, type));
     EXPECT_EQ(result, calc.GetDatabase()->GetDatabaseName());
     // Nested copies read the same data file.
@@ -130,7 +152,8 @@ TEST_P(CalcDataTest, FormulasSwitchOnlyToDataFilesOfTheSuite)
 TEST_P(CalcDataTest, AuxConditionsSelectByCodePrefixAndStayValues)
 {
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table AUXT (K0 CHAR(20), K1 CHAR(20))")));
-    const char* rows[][2] = {{"0101", "01"}, {"0102", "02"}, {"02", "01"}, {"x' Or '1'='1", "9"}};
+    const char* rows[][2] = {{"0101", "01"}, {"0102", "02"}, {"02", "01"}, {"x' Or '1'='1", "9"},
+                             {"0_9", "01"},   {"5%1", "01"},   {"5%2", "01"}};
     for (const auto& row : rows) {
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into AUXT (K0,K1) Values (?,?)"), QString(),
                                   QVariantList{QString::fromUtf8(row[0]), QString::fromUtf8(row[1])}));
@@ -143,13 +166,41 @@ TEST_P(CalcDataTest, AuxConditionsSelectByCodePrefixAndStayValues)
         int count;
     };
     const Case cases[] = {
-        {"01", 2}, {"01\\02", 1}, {"0101;02", 2}, {"\\01", 2}, {"x' Or '1'='1", 1}, {"0' Or K0 Like '", 0},
+        {"01", 2}, {"01\\02", 1}, {"0101;02", 2}, {"\\01", 5}, {"x' Or '1'='1", 1}, {"0' Or K0 Like '", 0},
+        // Wildcard characters of the engines are part of the code.
+        {"0_", 1}, {"5%", 2}, {"5%1", 1}, {"%", 0}, {"_", 0},
     };
     for (const Case& c : cases) {
         QString condition = QString::fromUtf8(c.codes);
         ASSERT_TRUE(calc.BuildAuxCondition(condition, columns)) << c.codes;
         EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUXT Where ") + condition), c.count)
             << c.codes << " -> " << condition.toStdString();
+    }
+}
+
+TEST_P(CalcDataTest, CodeListConditionsSelectExactlyTheTypedCodes)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table CODET (XM CHAR(20))")));
+    const char* codes[] = {"01", "02", "03", "%1", "%5", "O'Brien", "Mid(1"};
+    for (const char* code : codes) {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CODET (XM) Values (?)"), QString(),
+                                  QVariantList{QString::fromUtf8(code)}));
+    }
+    const KxSqlQuoter literal = [this](const QString& value) { return KxSqlLiteral(value, Db()); };
+    struct Case
+    {
+        const char* text;
+        int count;
+    };
+    const Case cases[] = {
+        {"01", 1}, {"01;03", 2}, {"01:03", 3}, {"%1", 1}, {"%1;%5", 2}, {"O'Brien", 1}, {"Mid(1", 1}, {"x' Or '1'='1", 0},
+    };
+    for (const Case& c : cases) {
+        QString condition;
+        ASSERT_TRUE(BuildCodeListCondition(QString::fromUtf8(c.text), QStringLiteral("XM"), false, 0, literal, condition))
+            << c.text;
+        EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CODET Where ") + condition), c.count)
+            << c.text << " -> " << condition.toStdString();
     }
 }
 

@@ -153,7 +153,7 @@ TEST_P(DataTypeDbTest, NewDataFilesAndCarryForward)
         QStringLiteral("CREATE TABLE KXVAR(nSoft Long,nNo Long,SVAR CHAR(10),SEXP CHAR(200),SNOTE CHAR(60),NTYPE Long)")));
     CTestModule payroll(6, QStringLiteral("工资"));
     payroll.m_nType = 6;
-    payroll.AddFormulaVariables(Db(), 0);
+    ASSERT_TRUE(payroll.AddFormulaVariables(Db(), 0));
     CFormulaVarList read(6, 0);
     ASSERT_TRUE(read.Load(*Db()));
     CFormulaVar var;

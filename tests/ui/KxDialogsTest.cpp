@@ -7,6 +7,7 @@
 #include "FontDlg.h"
 #include "KxApp.h"
 #include "KxPrinterPage.h"
+#include "KxUiSettings.h"
 #include "ScriptedPrompt.h"
 #include "UiTestSupport.h"
 
@@ -201,20 +202,37 @@ TEST(AskExportFile, ProposesTheNameInTheFolderAndTypeUsedLast)
 
 TEST(AskExportFile, AFileThatCannotBeReplacedIsRefused)
 {
-    if (QFileInfo(QStringLiteral("/")).isWritable())
-        GTEST_SKIP() << "running as a user who can write everywhere";
-    CScriptedPrompt prompt;
+    // The export writes "<name>.XXXXXX" beside the old file before it takes its place: beside
+    // a name that already fills the file system's limit that cannot be done, by any user.
+    const QString longName = QString(251, QLatin1Char('a')) + QStringLiteral(".txt");
+    QStringList unreplaceable{KxTest::TempPath(longName)};
+    // A folder its owner may not write to holds only for users who are not the administrator.
     const QString locked = KxTest::TempPath(QStringLiteral("locked"));
     QDir().mkpath(locked);
-    QFile file(locked + QStringLiteral("/t.txt"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    const bool lockingWorks = QFileInfo(QStringLiteral("/")).isWritable() == false;
+    if (lockingWorks)
+        unreplaceable << locked + QStringLiteral("/t.txt");
+    for (const QString& name : unreplaceable) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.size();
+        file.close();
+    }
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    QString path;
-    int type = 0;
-    prompt.ExpectSaveFile(file.fileName());
-    prompt.ExpectMessage(QString::fromUtf8("删除文件"));
-    EXPECT_FALSE(AskExportFile(path, type));
+
+    CScriptedPrompt prompt;
+    for (const QString& name : unreplaceable) {
+        ASSERT_TRUE(KxWriteUiSetting(QString(), QStringLiteral("SaveAsDir"), QStringLiteral("/before")));
+        QString path;
+        int type = 0;
+        prompt.ExpectSaveFile(name);
+        prompt.ExpectMessage(QString::fromUtf8("删除文件"));
+        EXPECT_FALSE(AskExportFile(path, type)) << name.size();
+        EXPECT_TRUE(path.isEmpty());
+        EXPECT_TRUE(QFile::exists(name));
+        EXPECT_EQ(KxReadUiSetting(QString(), QStringLiteral("SaveAsDir")), QStringLiteral("/before"));
+    }
+    // Nothing was left beside the old file.
+    EXPECT_EQ(QDir(KxTest::TempDir()).entryList({QStringLiteral("aaaa*")}, QDir::Files).size(), 1);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 

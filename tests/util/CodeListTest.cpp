@@ -119,8 +119,12 @@ TEST(CodeList, PatternListsOverlapWhenOneTextCanMatchBoth)
     }
 }
 
-TEST(CodeList, ConditionsFromCodeListsQuoteWhatUsersTyped)
+TEST(CodeList, ConditionsFromCodeListsQuoteWhatUsersTypedThroughTheGivenSeam)
 {
+    // The quoter marks what it was given, so the table shows that every text code reaches it
+    // exactly as typed (no quoting of its own before it, no "%N" substitution after it) and
+    // that numbers never do.
+    const KxSqlQuoter mark = [](const QString& value) { return QStringLiteral("<") + value + QStringLiteral(">"); };
     struct Case
     {
         const char* text;
@@ -132,23 +136,33 @@ TEST(CodeList, ConditionsFromCodeListsQuoteWhatUsersTyped)
     const Case cases[] = {
         {"", false, 0, true, ""},
         {" ; ", false, 0, true, ""},
-        {"01", false, 0, true, "(XM='01')"},
-        {"01;03:05", false, 0, true, "(XM='01' Or (XM>='03' And XM<='05'))"},
-        {"1;3:5", false, 3, true, "(XM='001' Or (XM>='003' And XM<='005'))"},
+        {"01", false, 0, true, "(XM=<01>)"},
+        {"01;03:05", false, 0, true, "(XM=<01> Or (XM>=<03> And XM<=<05>))"},
+        {"1;3:5", false, 3, true, "(XM=<001> Or (XM>=<003> And XM<=<005>))"},
         {"1;3:5", true, 0, true, "(XM=1 Or (XM>=3 And XM<=5))"},
-        {"O'Brien", false, 0, true, "(XM='O''Brien')"},
-        {"1' Or '1'='1", false, 0, true, "(XM='1'' Or ''1''=''1')"},
+        {"O'Brien", false, 0, true, "(XM=<O'Brien>)"},
+        {"%1:%2", false, 0, true, "((XM>=<%1> And XM<=<%2>))"},
         {"1;2 Or 1=1", true, 0, false, ""},
         {"1:", true, 0, false, ""},
     };
     for (const Case& c : cases) {
         QString condition = QStringLiteral("old");
-        EXPECT_EQ(BuildCodeListCondition(QString::fromUtf8(c.text), QStringLiteral("XM"), c.numeric, c.width, condition),
+        EXPECT_EQ(BuildCodeListCondition(QString::fromUtf8(c.text), QStringLiteral("XM"), c.numeric, c.width, mark,
+                                         condition),
                   c.ok)
             << c.text;
         EXPECT_EQ(condition, QString::fromUtf8(c.condition)) << c.text;
     }
+    // Without a quoter a text code cannot be put into SQL at all; numbers still can.
+    QString condition;
+    EXPECT_FALSE(BuildCodeListCondition(QStringLiteral("01"), QStringLiteral("XM"), false, 0, {}, condition));
+    EXPECT_TRUE(condition.isEmpty());
+    EXPECT_TRUE(BuildCodeListCondition(QStringLiteral("7"), QStringLiteral("XM"), true, 0, {}, condition));
+    EXPECT_EQ(condition, QStringLiteral("(XM=7)"));
+}
 
+TEST(CodeList, SplitsCodeLists)
+{
     QStringList codes;
     EXPECT_EQ(SplitCodeList(QStringLiteral("01;;02;01;"), codes), 3);
     EXPECT_EQ(SplitCodeList(1, QStringLiteral("01;;02;01;"), codes), 2);

@@ -205,7 +205,7 @@ TEST(TextFile, GbkFilesRoundTripWithCrLf)
     // Appending keeps what was there.
     ASSERT_TRUE(out.Open(path, CTextFile::modeCreate | CTextFile::modeNoTruncate | CTextFile::modeWrite, true));
     EXPECT_FALSE(out.IsUtf16()); // the file is GBK already
-    out.WriteString(QStringLiteral("\n追加"));
+    EXPECT_TRUE(out.WriteString(QStringLiteral("\n追加")));
     out.Close();
     ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
     EXPECT_EQ(in.ReadAll(), QStringLiteral("科目\t现金\n第二行\n末行\n追加\n"));
@@ -228,7 +228,7 @@ TEST(TextFile, Utf16FilesCarryTheirMark)
     CTextFile out;
     ASSERT_TRUE(out.Open(path, CTextFile::modeCreate | CTextFile::modeWrite, true));
     EXPECT_TRUE(out.IsUtf16());
-    out.WriteString(QStringLiteral("甲\n\n乙😀\n"));
+    EXPECT_TRUE(out.WriteString(QStringLiteral("甲\n\n乙😀\n")));
     out.Close();
     const QByteArray bytes = ReadBytes(path);
     EXPECT_TRUE(bytes.startsWith(QByteArray("\xFF\xFE", 2)));
@@ -254,6 +254,84 @@ TEST(TextFile, Utf16FilesCarryTheirMark)
     WriteBytes(path, QByteArray("\xEF\xBB\xBF") + QStringLiteral("元\r\n").toUtf8());
     ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
     EXPECT_EQ(in.ReadAll(), QStringLiteral("元\n"));
+    // Only the file's mark goes: a line that begins with the same character keeps it.
+    WriteBytes(path, QByteArray("\xEF\xBB\xBF") + QStringLiteral("元\n\uFEFF角").toUtf8());
+    ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
+    EXPECT_EQ(in.ReadAll(), QStringLiteral("元\n\uFEFF角\n"));
+}
+
+TEST(TextFile, WithoutAMarkValidUtf8IsUtf8AndAnythingElseGbk)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        KxTextEncoding encoding;
+    };
+    const QString chinese = QStringLiteral("1001\t库存现金");
+    const Case cases[] = {
+        {"UTF-8 from an editor", chinese.toUtf8(), KxTextEncoding::Utf8},
+        {"GBK", ToGbk(chinese), KxTextEncoding::Gbk},
+        {"ASCII only", QByteArray("1001\tcash\r\n"), KxTextEncoding::Gbk},
+        {"empty", QByteArray(), KxTextEncoding::Gbk},
+        {"UTF-8 mark", QByteArray("\xEF\xBB\xBF") + ToGbk(chinese), KxTextEncoding::Utf8},
+        {"UTF-16 mark", QByteArray("\xFF\xFE" "1\x00", 4), KxTextEncoding::Utf16LE},
+        {"UTF-16 big-endian mark", QByteArray("\xFE\xFF\x00" "1", 4), KxTextEncoding::Utf16BE},
+        {"overlong form", QByteArray("a\xC0\xAF"), KxTextEncoding::Gbk},
+        {"surrogate", QByteArray("\xED\xA0\x80"), KxTextEncoding::Gbk},
+        {"beyond U+10FFFF", QByteArray("\xF4\x90\x80\x80"), KxTextEncoding::Gbk},
+        {"cut short at the end", QStringLiteral("现金").toUtf8().chopped(1), KxTextEncoding::Gbk},
+        {"UTF-8, then one GBK character", chinese.toUtf8() + ToGbk(QStringLiteral("银")), KxTextEncoding::Gbk},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(int(KxTextEncodingOf(c.bytes)), int(c.encoding)) << c.name;
+    EXPECT_EQ(KxDecodeText(chinese.toUtf8()), chinese);
+    EXPECT_EQ(KxDecodeText(ToGbk(chinese)), chinese);
+    EXPECT_EQ(KxDecodeText(QByteArray("\xEF\xBB\xBF") + chinese.toUtf8()), chinese);
+
+    // A chart of accounts saved by a Linux editor reads with its names intact, and text
+    // appended to it stays UTF-8.
+    const QString path = KxTest::TempPath(QStringLiteral("chart-utf8.txt"));
+    WriteBytes(path, QStringLiteral("1001\t库存现金\n1002\t银行存款\n").toUtf8());
+    CTextFile in;
+    ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
+    EXPECT_EQ(int(in.GetEncoding()), int(KxTextEncoding::Utf8));
+    EXPECT_EQ(in.ReadAll(), QStringLiteral("1001\t库存现金\n1002\t银行存款\n"));
+    CTextFile out;
+    ASSERT_TRUE(out.Open(path, CTextFile::modeCreate | CTextFile::modeNoTruncate | CTextFile::modeWrite));
+    EXPECT_TRUE(out.WriteString(QStringLiteral("1012\t其他货币资金\n")));
+    out.Close();
+    EXPECT_EQ(ReadBytes(path), QStringLiteral("1001\t库存现金\n1002\t银行存款\n1012\t其他货币资金\r\n").toUtf8());
+
+    // A big-endian UTF-16 file with its mark.
+    QByteArray wide("\xFE\xFF", 2);
+    for (QChar c : QStringLiteral("甲\r\n乙")) {
+        wide += char(c.unicode() >> 8);
+        wide += char(c.unicode() & 0xFF);
+    }
+    WriteBytes(path, wide);
+    ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
+    EXPECT_EQ(in.ReadAll(), QStringLiteral("甲\n乙\n"));
+}
+
+TEST(TextFile, TheWholeFileDecidesNotItsFirstBuffer)
+{
+    // Past the first read buffer: a multi-byte character across its edge keeps the file UTF-8,
+    // one byte that is no UTF-8 far into the file makes all of it GBK.
+    const QString path = KxTest::TempPath(QStringLiteral("late.txt"));
+    const QString row = QStringLiteral("a") + QString(30, QChar(0x4E2D)) + QLatin1Char('\n');
+    QString text;
+    while (text.size() < 40000)
+        text += row;
+    WriteBytes(path, text.toUtf8());
+    CTextFile in;
+    ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
+    EXPECT_EQ(in.ReadAll(), text);
+
+    WriteBytes(path, QByteArray(70000, 'x') + ToGbk(QStringLiteral("银行\n")));
+    ASSERT_TRUE(in.Open(path, CTextFile::modeRead));
+    EXPECT_EQ(int(in.GetEncoding()), int(KxTextEncoding::Gbk));
+    EXPECT_EQ(in.ReadAll(), QString(70000, QLatin1Char('x')) + QStringLiteral("银行\n"));
 }
 
 TEST(TextFile, LongFilesAcrossTheReadBuffer)
@@ -263,7 +341,7 @@ TEST(TextFile, LongFilesAcrossTheReadBuffer)
     ASSERT_TRUE(out.Open(path, CTextFile::modeCreate | CTextFile::modeWrite, true));
     const QString row = QStringLiteral("行%1：") + QString(37, QChar(0x4E2D));
     for (int i = 0; i < 5000; ++i)
-        out.WriteString(row.arg(i) + QLatin1Char('\n'));
+        ASSERT_TRUE(out.WriteString(row.arg(i) + QLatin1Char('\n')));
     out.Close();
     CTextFile in;
     ASSERT_TRUE(in.Open(path, CTextFile::modeRead));

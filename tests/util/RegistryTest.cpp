@@ -70,9 +70,9 @@ TEST(RegistryKey, DeletingKeysAndTrees)
     EXPECT_FALSE(CRegistryKey::GetString(HKEY_LOCAL_MACHINE, root, QStringLiteral("DisplayName"), value));
 
     const QString tree = QStringLiteral("vuzFile");
-    CRegistryKey::SetString(HKEY_CLASSES_ROOT, tree, QString(), QStringLiteral("数据文件"));
-    CRegistryKey::SetString(HKEY_CLASSES_ROOT, tree + QStringLiteral("\\shell\\open\\command"), QString(), QStringLiteral("x"));
-    CRegistryKey::SetString(HKEY_CLASSES_ROOT, QStringLiteral("vuzFile2"), QString(), QStringLiteral("kept"));
+    ASSERT_TRUE(CRegistryKey::SetString(HKEY_CLASSES_ROOT, tree, QString(), QStringLiteral("数据文件")));
+    ASSERT_TRUE(CRegistryKey::SetString(HKEY_CLASSES_ROOT, tree + QStringLiteral("\\shell\\open\\command"), QString(), QStringLiteral("x")));
+    ASSERT_TRUE(CRegistryKey::SetString(HKEY_CLASSES_ROOT, QStringLiteral("vuzFile2"), QString(), QStringLiteral("kept")));
     EXPECT_TRUE(CRegistryKey::DeleteKeyTree(HKEY_CLASSES_ROOT, tree));
     EXPECT_FALSE(CRegistryKey::DeleteKeyTree(HKEY_CLASSES_ROOT, tree));
     EXPECT_FALSE(CRegistryKey::GetString(HKEY_CLASSES_ROOT, tree + QStringLiteral("\\shell\\open\\command"), QString(), value));
@@ -84,8 +84,8 @@ TEST(RegistryKey, AllValuesOfAKeyInTheChosenOrder)
 {
     const QString key = QStringLiteral("Software\\zuzedad\\Tavq\\Recent");
     for (const char* name : {"10", "9", "b", "A"})
-        CRegistryKey::SetString(HKEY_CURRENT_USER, key, QString::fromLatin1(name), QStringLiteral("v") + QString::fromLatin1(name));
-    CRegistryKey::SetString(HKEY_CURRENT_USER, key + QStringLiteral("\\Sub"), QStringLiteral("z"), QStringLiteral("no"));
+        ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, key, QString::fromLatin1(name), QStringLiteral("v") + QString::fromLatin1(name)));
+    ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, key + QStringLiteral("\\Sub"), QStringLiteral("z"), QStringLiteral("no")));
 
     QStringList names, data;
     ASSERT_TRUE(CRegistryKey::GetValues(HKEY_CURRENT_USER, key, names, data, 1));

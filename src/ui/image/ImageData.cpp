@@ -18,7 +18,7 @@ bool CImageData::LoadFile(const QString& path, QString* error)
     if (!file.open(QIODevice::ReadOnly))
         return fail(QString::fromUtf8("打开图片文件“%1”失败！").arg(path));
     if (file.size() > MaxFileSize)
-        return fail(QString::fromUtf8("图片文件“%1”太大，不能超过%2MB！").arg(path).arg(MaxFileSize >> 20));
+        return fail(QString::fromUtf8("图片文件“%1”太大，不能超过%2MB！").arg(path, QString::number(MaxFileSize >> 20)));
     const QByteArray bytes = file.read(MaxFileSize + 1);
     if (file.error() != QFileDevice::NoError)
         return fail(QString::fromUtf8("读取图片文件“%1”失败！").arg(path));

@@ -26,7 +26,7 @@ public:
     bool LoadFile(const QString& path, QString* error = nullptr);
     // Writes the picture to a file; when the file's extension names another picture format
     // the picture is converted to it. False with the message in `error`.
-    bool SaveFile(const QString& path, QString* error = nullptr) const;
+    [[nodiscard]] bool SaveFile(const QString& path, QString* error = nullptr) const;
     bool Decode(QImage& image, QString* error = nullptr) const;
 
     // Largest picture file taken.

@@ -5,6 +5,7 @@
 #include "KxDatabase.h"
 #include "KxImageCodec.h"
 #include "KxPrompt.h"
+#include "KxSqlText.h"
 #include "KxTransaction.h"
 
 #include <QImage>
@@ -19,9 +20,9 @@ CKxDatabase* KxImageDb(CKxDatabase* db)
 // The condition that picks one record's pictures; values go through the layer's quoting.
 QString KxImageFilter(CKxDatabase* db, int dataType, const QString& code, const QString& unit)
 {
-    QString where = QStringLiteral("Where KNO='%1'").arg(db->QuoteText(code));
+    QString where = QStringLiteral("Where KNO=") + KxSqlLiteral(code, db);
     if (CImageStore::IsUnitKeyed(dataType))
-        where += QStringLiteral(" And HDO='%1'").arg(db->QuoteText(unit));
+        where += QStringLiteral(" And HDO=") + KxSqlLiteral(unit, db);
     return where;
 }
 

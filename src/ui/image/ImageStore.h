@@ -19,17 +19,17 @@ public:
     // Whether the module's pictures are kept per unit (HDO).
     static bool IsUnitKeyed(int dataType);
     // Creates the module's picture table when it is missing.
-    static bool CreateTable(CKxDatabase* db, int dataType);
+    [[nodiscard]] static bool CreateTable(CKxDatabase* db, int dataType);
 
     // Empties `images` and reads the pictures of the record in RN order; their number.
     static int ReadItemImages(CKxDatabase* db, int dataType, CImageDataArray& images, const QString& code,
                               const QString& unit = QString());
     // Adds one row a picture, RN 1, 2, ... in array order, all or none; false when a row
     // cannot be written (the failure is shown).
-    static bool WriteItemImages(CKxDatabase* db, int dataType, const CImageDataArray& images, const QString& code,
+    [[nodiscard]] static bool WriteItemImages(CKxDatabase* db, int dataType, const CImageDataArray& images, const QString& code,
                                 const QString& unit = QString());
     // Deletes the stored pictures of the record.
-    static bool DeleteImages(CKxDatabase* db, int dataType, const QString& code, const QString& unit = QString());
+    [[nodiscard]] static bool DeleteImages(CKxDatabase* db, int dataType, const QString& code, const QString& unit = QString());
 
     // The inventory windows' names of the reader and the writer.
     static int FormatItemFilter(CKxDatabase* db, int dataType, CImageDataArray& images, const QString& code,
@@ -37,7 +37,7 @@ public:
     {
         return ReadItemImages(db, dataType, images, code, unit);
     }
-    static bool LoadImages(CKxDatabase* db, int dataType, const CImageDataArray& images, const QString& code,
+    [[nodiscard]] static bool LoadImages(CKxDatabase* db, int dataType, const CImageDataArray& images, const QString& code,
                            const QString& unit = QString())
     {
         return WriteItemImages(db, dataType, images, code, unit);
