@@ -164,9 +164,10 @@ bool ExportUnitData(CKxDw& unit, CKxDatabase* db, const KxFolderChooser& chooseF
         target.SetType(0);
         if (!target.CreateDatabase(partial))
             return false;
+        bool copied = true;
         for (CKxDataType* module : KxContext().GetModules())
-            module->CreateTables(&target);
-        const bool copied = ExportUnitTables(unit, db, &target);
+            copied = copied && module->CreateTables(&target);
+        copied = copied && ExportUnitTables(unit, db, &target);
         target.Close();
         if (!copied) {
             QFile::remove(partial);

@@ -42,7 +42,11 @@ public:
         fileConditions << QString() << QString();
         serverConditions << QString() << QString();
     }
-    void CreateTables(CKxDatabase* db) override { MakeTables(db); }
+    bool CreateTables(CKxDatabase* db) override
+    {
+        MakeTables(db);
+        return true;
+    }
     static void MakeTables(CKxDatabase* db)
     {
         if (db->TableExists(QStringLiteral("SysTab")))
