@@ -145,9 +145,10 @@ int CCardFieldDlg::SelectedIndex() const
 
 bool CCardFieldDlg::MayChange() const
 {
-    if (HasModuleRight(m_nModule, m_strRight))
+    QString reason;
+    if (RequireRight(m_nModule, m_strRight, &reason))
         return true;
-    KxMessageBox(QString::fromUtf8("当前操作员没有修改附加信息主题的权限！"), MB_OK | MB_ICONERROR);
+    KxMessageBox(reason, MB_OK | MB_ICONERROR);
     return false;
 }
 

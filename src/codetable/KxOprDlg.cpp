@@ -8,6 +8,7 @@
 #include "KxLogTask.h"
 #include "KxMenus.h"
 #include "KxOperaters.h"
+#include "KxRights.h"
 #include "KxSqlText.h"
 #include "KxTabListCtrl.h"
 #include "KxTabState.h"
@@ -71,9 +72,10 @@ QString COperatorRightsTree::SelectedOperator() const
 bool COperatorRightsTree::MayWriteRights() const
 {
     // Rights are given only by the system administrator.
-    if (KxContext().GetOperatorCode() == kAdministrator)
+    QString reason;
+    if (RequireRight(kAdministratorOnly, QString(), &reason))
         return true;
-    KxMessageBox(QString::fromUtf8("只有系统管理员（101）才能设置操作员的权限！"), MB_OK | MB_ICONHAND);
+    KxMessageBox(reason, MB_OK | MB_ICONERROR);
     return false;
 }
 

@@ -416,11 +416,9 @@ bool CKxTabModifyDlg::CheckAndSave()
     const bool exclusive = rec.NeedsExclusiveUse(v);
     if (exclusive && !m_pDatabase->CheckExclusiveMdb(true))
         return false;
-    // The right to change the table is checked here, where the change is made.
+    // The insert and modify commands check the right to change the table themselves.
     int saved = 0;
-    if (rec.GetOption(nullptr, 1) == 0) {
-        KxMessageBox(expand(QString::fromUtf8("当前操作员没有修改##rds@的权限！")), MB_OK | MB_ICONHAND);
-    } else if (m_nMode == 1) {
+    if (m_nMode == 1) {
         saved = rec.InsertItem(m_pDatabase, v, true);
     } else {
         saved = rec.ModifyItem(m_pDatabase, v, *m_pBefore, m_bBalanceChange != 0, true);

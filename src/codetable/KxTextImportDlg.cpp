@@ -202,12 +202,7 @@ bool CTableTextImportDlg::CheckAndSave()
 {
     if (!m_pRecord || !CTextImportDlg::CheckAndSave())
         return false;
-    // The right to change the table is checked where the records are written.
-    if (m_pRecord->GetOption(nullptr, 1) == 0) {
-        KxMessageBox(m_pRecord->ExpandTemplateText(m_nVariant, QString::fromUtf8("当前操作员没有修改##rds@的权限！")),
-                     MB_OK | MB_ICONHAND);
-        return false;
-    }
+    // The import checks the right to change the table where it writes.
     const bool done = m_import.Import(m_pDatabase, *m_pRecord, m_nVariant, m_nImportOption,
                                       [] { return KxBackupBeforeOperation(); });
     if (done && m_import.FailedCount() > 0)

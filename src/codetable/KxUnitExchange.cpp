@@ -25,13 +25,13 @@
 
 namespace {
 
-const QString kUnitRight = QStringLiteral("0010");
-
+// Right "10" of module 0: moving and clearing a unit's data.
 bool RequireUnitRight()
 {
-    if (HasRight(kUnitRight))
+    QString reason;
+    if (RequireRight(0, QStringLiteral("10"), &reason))
         return true;
-    KxMessageBox(QStringLiteral("当前操作员没有单位数据的操作权！"), MB_OK | MB_ICONERROR);
+    KxMessageBox(reason, MB_OK | MB_ICONERROR);
     return false;
 }
 

@@ -127,7 +127,7 @@ TEST_P(CardFieldDlgTest, TheDeleteQuestionComesBeforeTheTransactionAndTheRightIs
     EXPECT_EQ(dlg.m_calls.size(), 1) << "no delete hook for a declined question";
 
     State().SetRightsText(QString());
-    Prompt().ExpectMessage(QString::fromUtf8("没有修改附加信息主题的权限"), IDOK, MB_ICONERROR);
+    Prompt().ExpectMessage(QString::fromUtf8("当前操作员没有此项功能的操作权限！"), IDOK, MB_ICONERROR);
     EXPECT_FALSE(dlg.AddField(Field(1, "电话")));
     EXPECT_EQ(Stored().size(), 1);
 }

@@ -131,7 +131,7 @@ TEST_P(OprDlgTest, RightsAreWrittenOnlyByTheAdministrator)
     CKxOprDlg dlg(0, Db());
     SelectOperator(dlg, "102");
     COperatorRightsTree* tree = dlg.GetRightsTree();
-    Prompt().ExpectMessage(QString::fromUtf8("只有系统管理员"), IDOK, MB_ICONHAND);
+    Prompt().ExpectMessage(QString::fromUtf8("只有代码为“101”的操作员"), IDOK, MB_ICONERROR);
     tree->SetItemCheck(tree->topLevelItem(0)->child(1), 0);
     KxTest::Pump();
     Prompt().Verify();

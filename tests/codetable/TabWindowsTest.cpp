@@ -324,7 +324,7 @@ TEST_P(TabWindowsTest, WithoutTheRightToChangeTheTableNothingIsSaved)
     dlg.show();
     TypeInto(&dlg, 1406, QStringLiteral("07"));
     TypeInto(&dlg, 1407, QString::fromUtf8("新品"));
-    Prompt().ExpectMessage(QString::fromUtf8("当前操作员没有修改物品的权限！"), IDOK, MB_ICONHAND);
+    Prompt().ExpectMessage(QString::fromUtf8("你没有物品操作权限！"), IDOK, MB_ICONHAND);
     KxTest::ClickControl(&dlg, IDOK);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_FALSE(StoredCodes().contains(QStringLiteral("07")));
@@ -435,12 +435,13 @@ TEST_P(TabWindowsTest, TheRecordDialogOpensAgainAfterEachAdd)
     QTimer timer;
     QPointer<QWidget> answered;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (answered && !answered->isVisible())
-            answered = nullptr;
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible() || w == answered || !qobject_cast<CKxTabModifyDlg*>(w))
             return;
         answered = w;
+        // Closing ends this showing; the next one is answered afresh.
+        QObject::connect(qobject_cast<QDialog*>(w), &QDialog::finished, w, [&] { answered = nullptr; },
+                         Qt::SingleShotConnection);
         shown.append(qobject_cast<QLineEdit*>(KxFindControl(w, 1406))->text());
         if (shown.size() == 3) {
             KxTest::ClickControl(w, IDCANCEL);

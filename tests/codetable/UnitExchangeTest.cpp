@@ -185,11 +185,11 @@ TEST_P(UnitExchangeTest, ExportAndImportNeedTheUnitRight)
     AddUnits({{"01", "总部"}});
     State().SetRightsText(QString());
     CKxDw unit = Unit("01");
-    Prompt().ExpectMessage(QStringLiteral("没有单位数据的操作权"), IDOK, MB_ICONERROR);
+    Prompt().ExpectMessage(QStringLiteral("当前操作员没有此项功能的操作权限！"), IDOK, MB_ICONERROR);
     EXPECT_FALSE(ExportUnitData(unit, Db(), [] { return QStringLiteral("/tmp"); }));
-    Prompt().ExpectMessage(QStringLiteral("没有单位数据的操作权"), IDOK, MB_ICONERROR);
+    Prompt().ExpectMessage(QStringLiteral("当前操作员没有此项功能的操作权限！"), IDOK, MB_ICONERROR);
     EXPECT_FALSE(ImportUnitData(unit, Db(), [](KxUnitImportChoice&) { return true; }));
-    Prompt().ExpectMessage(QStringLiteral("没有单位数据的操作权"), IDOK, MB_ICONERROR);
+    Prompt().ExpectMessage(QStringLiteral("当前操作员没有此项功能的操作权限！"), IDOK, MB_ICONERROR);
     EXPECT_FALSE(ClearUnitData(unit, Db()));
 }
 
