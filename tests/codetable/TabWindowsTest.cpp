@@ -105,7 +105,7 @@ protected:
     void SetUpTables() override
     {
         CreateSystemTables();
-        CItemTab().CreateTable(Db(), 0);
+        ASSERT_TRUE(CItemTab().CreateTable(Db(), 0));
         AddItems({{"01", "材料", ""}, {"0101", "钢材", ""}, {"010101", "圆钢", ""}, {"0102", "木材", ""},
                   {"02", "工具", ""}});
     }
@@ -215,7 +215,7 @@ TEST_P(TabWindowsTest, ChoosingAmongOneRecordTakesItWithoutAsking)
 TEST_P(TabWindowsTest, CodeEditWidthFollowsTheParentAndIsCappedAt20)
 {
     CEditableTab<30> wide;
-    wide.CreateTable(Db(), 1);
+    ASSERT_TRUE(wide.CreateTable(Db(), 1));
     for (int width : {10, 30}) {
         std::unique_ptr<CKxTab> record;
         if (width == 10)
@@ -575,8 +575,8 @@ protected:
     void SetUpTables() override
     {
         CreateSystemTables();
-        CKxIncomTax().CreateTable(Db(), 0);
-        CKxIncomTax::InsertDefaultBrackets(Db());
+        ASSERT_TRUE(CKxIncomTax().CreateTable(Db(), 0));
+        ASSERT_TRUE(CKxIncomTax::InsertDefaultBrackets(Db()));
     }
 };
 
@@ -629,7 +629,7 @@ protected:
         CreateSystemTables();
         for (int variant : {6, 21}) {
             CKxDep dep;
-            dep.CreateTable(Db(), variant);
+            ASSERT_TRUE(dep.CreateTable(Db(), variant));
             for (const char* code : {"01", "0101", "02"}) {
                 dep.CodeValue() = QString::fromLatin1(code);
                 dep.ParentValue() = dep.CodeValue().size() > 2 ? dep.CodeValue().left(2) : QString();

@@ -17,8 +17,6 @@
 #include <QTest>
 #include <QTreeWidget>
 
-namespace {
-
 // A module keeping rows per unit in TDATA and report rows in bbinfo6; operation 9 copies the
 // rows of the request's source unit.
 class CUnitDataModule : public CKxDataType
@@ -55,8 +53,8 @@ public:
         ASSERT_TRUE(db->Execute(QStringLiteral("Create Table TDATA(HDO Char(14),KM Char(20))")));
         ASSERT_TRUE(db->Execute(QStringLiteral("Create Table bbinfo6(HDO Char(14),NM Char(20))")));
         CSysCsParam::EnsureTables(db);
-        CKxDw().CreateTable(db, 0);
-        CKxOperaters().CreateTable(db, 0);
+        ASSERT_TRUE(CKxDw().CreateTable(db, 0));
+        ASSERT_TRUE(CKxOperaters().CreateTable(db, 0));
     }
     bool HandleRequest(int request, const QString& text, QString*, const QString&) override
     {
@@ -82,8 +80,6 @@ public:
     QStringList m_requests;
     int m_failAt = -1;
 };
-
-} // namespace
 
 class UnitExchangeTest : public CodeTableTest
 {
