@@ -156,8 +156,7 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
                            QStringLiteral("LONG")))
         return false;
 
-    CSysCsParam::EnsureTables(db);
-    if (!db->TableExists(CSysCsParam::GetTableName(0)))
+    if (!CSysCsParam::EnsureTables(db))
         return false;
 
     if (!CKxOperaters().CreateTable(db, 0))
@@ -195,7 +194,8 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
     if (hooks.createPrintTables && !hooks.createPrintTables(db))
         return false;
 
-    CreateLogTables(db);
+    if (!CreateLogTables(db))
+        return false;
 
     // A file being made or restored has no book row yet: it gets its brackets later.
     CKxIncomTax brackets;
@@ -217,8 +217,7 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
     // would end it; the new tables are seen there already.
     if (db->GetTransDepth() == 0 && !db->Reopen())
         return false;
-    db->CreateLockTable();
-    return db->TableExists(QStringLiteral("KxExcusive"));
+    return db->CreateLockTable();
 }
 
 bool CSystemTables::AddDefaults(CKxDatabase* db, int year)

@@ -166,7 +166,7 @@ protected:
     // The system tables the coded tables read: parameters, record operators, operators.
     void CreateSystemTables()
     {
-        CSysCsParam::EnsureTables(Db());
+        ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
         ASSERT_TRUE(CKxOperaters().CreateTable(Db(), 0));
         ASSERT_TRUE(CKxDw().CreateTable(Db(), 0));

@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         if (!::testing::Test::IsSkipped())
-            EndWorkSession();
+            EXPECT_TRUE(EndWorkSession());
         CodeTableTest::TearDown();
     }
 
