@@ -120,7 +120,11 @@ CCardFieldDlg::CCardFieldDlg(int module, int set, int maxFields, const QString& 
 bool CCardFieldDlg::OnInitDialog()
 {
     CKxVrkDlg::OnInitDialog();
-    CBookCardField::CreateTable(m_pDatabase, m_nSet);
+    if (!CBookCardField::CreateTable(m_pDatabase, m_nSet)) {
+        // Without the table nothing can be kept: the editing buttons stay off.
+        for (int id : {1005, 1006, 1007})
+            ShowControl(GetDlgItem(id), SW_SHOW, 0);
+    }
     Reload();
     return true;
 }
