@@ -52,7 +52,7 @@ public:
         ASSERT_TRUE(db->Execute(QStringLiteral("Create Table SysTab(PY Integer,MM Integer,NA Char(40),KJ Char(20),T1 Char(20))")));
         ASSERT_TRUE(db->Execute(QStringLiteral("Create Table TDATA(HDO Char(14),KM Char(20))")));
         ASSERT_TRUE(db->Execute(QStringLiteral("Create Table bbinfo6(HDO Char(14),NM Char(20))")));
-        CSysCsParam::EnsureTables(db);
+        ASSERT_TRUE(CSysCsParam::EnsureTables(db));
         ASSERT_TRUE(CKxDw().CreateTable(db, 0));
         ASSERT_TRUE(CKxOperaters().CreateTable(db, 0));
     }
