@@ -109,37 +109,24 @@ void CTableViewTabs::CreateViews()
         r.m_nOpeningBalance = m_nOpeningBalance;
         r.m_nExtra = m_nExtra;
     }
-    for (CKxTabList* l : {m_pList}) {
-        l->m_pDatabase = m_pDatabase;
-        l->m_pSelectMode = &m_nSelectMode;
-        l->m_pViewMode = &m_nViewMode;
-        l->m_pCodeId = &m_nCodeId;
-        l->m_pParentId = &m_nParentId;
-        l->m_pNameId = &m_nNameId;
-        l->m_pUnitId = &m_nUnitId;
-        l->m_pSettings = &m_nSettings;
-        l->m_pCodeFlags = &m_nCodeFlags;
-        l->m_pVariant = &m_nVariant;
-        l->m_pTable = m_pTable;
-        l->m_pRoot = m_pRoot;
-        l->m_pRecordDlg = m_pRecordDlg;
-        l->m_pExtra = &m_nExtra;
-        l->m_pOpeningBalance = &m_nOpeningBalance;
+    for (CKxTabView* view : {static_cast<CKxTabView*>(m_pList), static_cast<CKxTabView*>(m_pTree)}) {
+        view->m_pSelectMode = &m_nSelectMode;
+        view->m_pViewMode = &m_nViewMode;
+        view->m_pCodeId = &m_nCodeId;
+        view->m_pParentId = &m_nParentId;
+        view->m_pNameId = &m_nNameId;
+        view->m_pUnitId = &m_nUnitId;
+        view->m_pSettings = &m_nSettings;
+        view->m_pCodeFlags = &m_nCodeFlags;
+        view->m_pVariant = &m_nVariant;
+        view->m_pTable = m_pTable;
+        view->m_pRoot = m_pRoot;
+        view->m_pRecordDlg = m_pRecordDlg;
     }
-    CKxTabTree* t = m_pTree;
-    t->m_pDatabase = m_pDatabase;
-    t->m_pSelectMode = &m_nSelectMode;
-    t->m_pViewMode = &m_nViewMode;
-    t->m_pCodeId = &m_nCodeId;
-    t->m_pParentId = &m_nParentId;
-    t->m_pNameId = &m_nNameId;
-    t->m_pUnitId = &m_nUnitId;
-    t->m_pSettings = &m_nSettings;
-    t->m_pCodeFlags = &m_nCodeFlags;
-    t->m_pVariant = &m_nVariant;
-    t->m_pTable = m_pTable;
-    t->m_pRoot = m_pRoot;
-    t->m_pRecordDlg = m_pRecordDlg;
+    m_pList->m_pDatabase = m_pDatabase;
+    m_pTree->m_pDatabase = m_pDatabase;
+    m_pList->m_pExtra = &m_nExtra;
+    m_pList->m_pOpeningBalance = &m_nOpeningBalance;
 
     if (!m_pTable->HasMnemonic() || !HasSearchText(m_strMnemonic))
         m_strMnemonic.clear();

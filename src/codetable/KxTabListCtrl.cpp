@@ -11,7 +11,6 @@
 #include "KxTabDlg.h"
 #include "KxTabModifyDlg.h"
 #include "KxTabState.h"
-#include "KxTextImportDlg.h"
 #include "KxUnitServices.h"
 
 #include <QHeaderView>
@@ -19,7 +18,7 @@
 
 #include <memory>
 
-CKxTabList::CKxTabList(QWidget* parent) : CKxListCtrl(parent)
+CKxTabList::CKxTabList(QWidget* parent) : CKxListCtrl(parent), CKxTabView(this, this)
 {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
@@ -41,44 +40,9 @@ QString CKxTabList::CurrentParent() const
     return m_pTable ? m_pTable->ParentValue() : QString();
 }
 
-bool CKxTabList::MayEdit() const
-{
-    return m_pTable && m_pTable->GetOption(nullptr, 1) != 0;
-}
-
-CKxTabDlg* CKxTabList::ParentTabDlg() const
-{
-    for (QObject* p = parent(); p; p = p->parent()) {
-        if (auto* dlg = qobject_cast<CKxTabDlg*>(p))
-            return dlg;
-    }
-    return nullptr;
-}
-
-void CKxTabList::NotifyCodeTaken()
-{
-    if (CKxTabDlg* dlg = ParentTabDlg())
-        dlg->OnCodeTaken();
-}
-
-void CKxTabList::NotifyRecordSaved()
-{
-    if (CKxTabDlg* dlg = ParentTabDlg())
-        dlg->OnRecordSaved();
-}
-
 int CKxTabList::BatchMode(int)
 {
     return 0;
-}
-
-bool CKxTabList::RunTextImport()
-{
-    CTableTextImportDlg dlg(GetDatabase());
-    dlg.m_pRecord = m_pTable;
-    dlg.m_nVariant = Variant();
-    dlg.m_nImportOption = m_nImportOption;
-    return dlg.DoModal() == IDOK;
 }
 
 bool CKxTabList::LoadOwnRecords(CKxTabArray&)

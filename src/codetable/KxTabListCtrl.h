@@ -7,13 +7,12 @@
 // from it and override its hooks.
 
 #include "KxListCtrl.h"
+#include "KxTabView.h"
 
 class CKxTab;
 class CKxTabArray;
-class CKxTabDlg;
-class CKxTabModifyDlg;
 
-class CKxTabList : public CKxListCtrl
+class CKxTabList : public CKxListCtrl, public CKxTabView
 {
     Q_OBJECT
 
@@ -21,22 +20,9 @@ public:
     explicit CKxTabList(QWidget* parent = nullptr);
     ~CKxTabList() override;
 
-    int* m_pSelectMode = nullptr;
-    int* m_pViewMode = nullptr;
-    CKxTab* m_pTable = nullptr;
-    CKxTab* m_pRoot = nullptr;
-    CKxTabModifyDlg* m_pRecordDlg = nullptr;
-    int* m_pCodeId = nullptr;
-    int* m_pParentId = nullptr;
-    int* m_pNameId = nullptr;
-    int* m_pUnitId = nullptr;
-    int* m_pSettings = nullptr;
-    int* m_pCodeFlags = nullptr;
-    int* m_pVariant = nullptr;
     int m_nRefilling = 0;
     int* m_pExtra = nullptr;
     int* m_pOpeningBalance = nullptr;
-    int m_nImportOption = 0;
     QString m_strMnemonic;
 
     // Puts the selected codes into the working record (";"-joined). One code: the record is
@@ -82,25 +68,17 @@ public:
     virtual void OnRecordsLoaded(int arg1, CKxTabArray& records, int arg2);
     // A list that loads its records itself answers true.
     virtual bool LoadOwnRecords(CKxTabArray& records);
-    virtual void NotifyCodeTaken();
-    virtual void NotifyRecordSaved();
     // Editing several records at once (base: none).
     virtual int BatchMode(int ask);
-    // The text-import dialog on the working record (872); true after an import.
-    virtual bool RunTextImport();
 
     bool IsSingleLevel() const;
     bool IsMultiLevel() const;
     bool IsMnemonicSearch() const { return !m_strMnemonic.isEmpty(); }
-    bool HasParentColumn() const { return m_pParentId && *m_pParentId >= 0; }
-    int Variant() const { return m_pVariant ? *m_pVariant : 0; }
     // The current parent of the single-level list.
     QString CurrentParent() const;
 
 protected:
     bool OnCommand(int id) override;
-    CKxTabDlg* ParentTabDlg() const;
-    bool MayEdit() const;
 
     QList<int> m_columnIds;
 };

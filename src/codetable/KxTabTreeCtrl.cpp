@@ -11,7 +11,6 @@
 #include "KxTabDlg.h"
 #include "KxTabModifyDlg.h"
 #include "KxTabState.h"
-#include "KxTextImportDlg.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
 
@@ -19,7 +18,7 @@
 
 #include <memory>
 
-CKxTabTree::CKxTabTree(QWidget* parent) : CKxTreeCtrl(parent)
+CKxTabTree::CKxTabTree(QWidget* parent) : CKxTreeCtrl(parent), CKxTabView(this, this)
 {
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { SwitchImage(item, true); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { SwitchImage(item, false); });
@@ -33,41 +32,6 @@ void CKxTabTree::SwitchImage(QTreeWidgetItem* item, bool expanded)
     if (image < 0 || image > 3)
         return;
     SetItemImage(item, (image & ~1) + (expanded ? 1 : 0));
-}
-
-bool CKxTabTree::MayEdit() const
-{
-    return m_pTable && m_pTable->GetOption(nullptr, 1) != 0;
-}
-
-CKxTabDlg* CKxTabTree::ParentTabDlg() const
-{
-    for (QObject* p = parent(); p; p = p->parent()) {
-        if (auto* dlg = qobject_cast<CKxTabDlg*>(p))
-            return dlg;
-    }
-    return nullptr;
-}
-
-void CKxTabTree::NotifyCodeTaken()
-{
-    if (CKxTabDlg* dlg = ParentTabDlg())
-        dlg->OnCodeTaken();
-}
-
-void CKxTabTree::NotifyRecordSaved()
-{
-    if (CKxTabDlg* dlg = ParentTabDlg())
-        dlg->OnRecordSaved();
-}
-
-bool CKxTabTree::RunTextImport()
-{
-    CTableTextImportDlg dlg(GetDatabase());
-    dlg.m_pRecord = m_pTable;
-    dlg.m_nVariant = Variant();
-    dlg.m_nImportOption = m_nImportOption;
-    return dlg.DoModal() == IDOK;
 }
 
 int CKxTabTree::GetClipboardFormat() const

@@ -3,13 +3,11 @@
 // (the root record, or " caption" for the whole table). It runs the same editing commands as
 // the list on the selected item. The fields point into the table dialog's companion object.
 
+#include "KxTabView.h"
 #include "KxTreeCtrl.h"
 
-class CKxTab;
-class CKxTabDlg;
-class CKxTabModifyDlg;
 
-class CKxTabTree : public CKxTreeCtrl
+class CKxTabTree : public CKxTreeCtrl, public CKxTabView
 {
     Q_OBJECT
 
@@ -17,19 +15,6 @@ public:
     explicit CKxTabTree(QWidget* parent = nullptr);
     ~CKxTabTree() override;
 
-    int* m_pSelectMode = nullptr;
-    int* m_pViewMode = nullptr;
-    CKxTab* m_pTable = nullptr;
-    CKxTab* m_pRoot = nullptr;
-    CKxTabModifyDlg* m_pRecordDlg = nullptr;
-    int* m_pCodeId = nullptr;
-    int* m_pParentId = nullptr;
-    int* m_pNameId = nullptr;
-    int* m_pUnitId = nullptr;
-    int* m_pSettings = nullptr;
-    int* m_pCodeFlags = nullptr;
-    int* m_pVariant = nullptr;
-    int m_nImportOption = 0;
     int m_nFilling = 0;
 
     // The selected item's full code into the working record (its parent too); `hasChildren`
@@ -57,18 +42,9 @@ public:
     void AddRecord() override;
     void ModifySelected() override;
     void Open() override;
-    virtual void NotifyCodeTaken();
-    virtual void NotifyRecordSaved();
-    // The text-import dialog on the working record (872); true after an import.
-    virtual bool RunTextImport();
-
-    bool HasParentColumn() const { return m_pParentId && *m_pParentId >= 0; }
-    int Variant() const { return m_pVariant ? *m_pVariant : 0; }
 
 protected:
     bool OnCommand(int id) override;
-    CKxTabDlg* ParentTabDlg() const;
-    bool MayEdit() const;
 
 private:
     void SwitchImage(QTreeWidgetItem* item, bool expanded);
