@@ -16,12 +16,7 @@ CKxDepModifyDlg::CKxDepModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModif
     setWindowTitle(QString::fromUtf8("部门"));
     auto* grid = qobject_cast<QGridLayout*>(layout());
     int row = grid->rowCount();
-    auto* managerLabel = new QLabel(QString::fromUtf8("&Z.负 责 人："), this);
-    auto* manager = new CKxEdit(this);
-    KxSetControlId(manager, 1029);
-    managerLabel->setBuddy(manager);
-    grid->addWidget(managerLabel, row, 0);
-    grid->addWidget(manager, row++, 1);
+    AddEditRow(row, 1029, QString::fromUtf8("&Z.负 责 人："));
     auto* noteLabel = new QLabel(QString::fromUtf8("&Q.备    注："), this);
     auto* note = new QPlainTextEdit(this);
     KxSetControlId(note, 1026);
@@ -29,15 +24,7 @@ CKxDepModifyDlg::CKxDepModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModif
     noteLabel->setBuddy(note);
     grid->addWidget(noteLabel, row, 0, Qt::AlignTop);
     grid->addWidget(note, row++, 1);
-    for (int i = 0; i < grid->count(); ++i) {
-        if (QLayout* l = grid->itemAt(i)->layout()) {
-            if (l->indexOf(GetDlgItem(IDOK)) >= 0) {
-                grid->removeItem(l);
-                grid->addLayout(l, row, 0, 1, 2);
-                break;
-            }
-        }
-    }
+    PutButtonsLast(row);
 }
 
 bool CKxDepModifyDlg::DoDataExchange(bool save)

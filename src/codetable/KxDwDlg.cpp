@@ -186,30 +186,15 @@ CKxDwModifyDlg::CKxDwModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModifyD
     BuildStandardTemplate();
     auto* grid = qobject_cast<QGridLayout*>(layout());
     int row = grid->rowCount();
-    for (const UnitEdit& e : kUnitEdits) {
-        auto* label = new QLabel(QString::fromUtf8(e.label), this);
-        auto* edit = new CKxEdit(this);
-        KxSetControlId(edit, e.id);
-        label->setBuddy(edit);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(edit, row++, 1);
-    }
+    for (const UnitEdit& e : kUnitEdits)
+        AddEditRow(row, e.id, QString::fromUtf8(e.label));
     auto* label = new QLabel(QString::fromUtf8("&C.操作员："), this);
     auto* operators = new QLineEdit(this);
     KxSetControlId(operators, 1006);
     operators->setReadOnly(true);
     grid->addWidget(label, row, 0);
     grid->addWidget(operators, row++, 1);
-    // The buttons stay last.
-    for (int i = 0; i < grid->count(); ++i) {
-        if (QLayout* l = grid->itemAt(i)->layout()) {
-            if (l->indexOf(GetDlgItem(IDOK)) >= 0) {
-                grid->removeItem(l);
-                grid->addLayout(l, row, 0, 1, 2);
-                break;
-            }
-        }
-    }
+    PutButtonsLast(row);
 }
 
 bool CKxDwModifyDlg::DoDataExchange(bool save)

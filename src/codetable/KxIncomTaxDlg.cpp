@@ -22,23 +22,9 @@ CKxIncomTaxModifyDlg::CKxIncomTaxModifyDlg(CKxDatabase* db, QWidget* parent) : C
     BuildStandardTemplate();
     auto* grid = qobject_cast<QGridLayout*>(layout());
     int row = grid->rowCount();
-    for (const auto& [id, text] : {std::pair{1040, "&Q.起点金额："}, std::pair{1041, "&L.税率(％)："}}) {
-        auto* label = new QLabel(QString::fromUtf8(text), this);
-        auto* edit = new CKxEdit(this);
-        KxSetControlId(edit, id);
-        label->setBuddy(edit);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(edit, row++, 1);
-    }
-    for (int i = 0; i < grid->count(); ++i) {
-        if (QLayout* l = grid->itemAt(i)->layout()) {
-            if (l->indexOf(GetDlgItem(IDOK)) >= 0) {
-                grid->removeItem(l);
-                grid->addLayout(l, row, 0, 1, 2);
-                break;
-            }
-        }
-    }
+    for (const auto& [id, text] : {std::pair{1040, "&Q.起点金额："}, std::pair{1041, "&L.税率(％)："}})
+        AddEditRow(row, id, QString::fromUtf8(text));
+    PutButtonsLast(row);
 }
 
 bool CKxIncomTaxModifyDlg::DoDataExchange(bool save)

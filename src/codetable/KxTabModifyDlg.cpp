@@ -122,6 +122,32 @@ void CKxTabModifyDlg::BuildStandardTemplate()
     grid->setColumnMinimumWidth(1, 240);
 }
 
+CKxEdit* CKxTabModifyDlg::AddEditRow(int& row, int id, const QString& label)
+{
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    auto* caption = new QLabel(label, this);
+    auto* edit = new CKxEdit(this);
+    KxSetControlId(edit, id);
+    caption->setBuddy(edit);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(edit, row++, 1);
+    return edit;
+}
+
+void CKxTabModifyDlg::PutButtonsLast(int row)
+{
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    for (int i = 0; i < grid->count(); ++i) {
+        if (QLayout* l = grid->itemAt(i)->layout()) {
+            if (l->indexOf(GetDlgItem(IDOK)) >= 0) {
+                grid->removeItem(l);
+                grid->addLayout(l, row, 0, 1, 2);
+                break;
+            }
+        }
+    }
+}
+
 CKxEdit* CKxTabModifyDlg::CodeEdit() const
 {
     return Item<CKxEdit>(1406);

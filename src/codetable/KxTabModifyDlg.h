@@ -60,6 +60,10 @@ protected:
     virtual bool InitForRecord();
     // The general layout: code, name, mnemonic, operators, OK and Cancel.
     void BuildStandardTemplate();
+    // Below the standard rows: a labelled edit `id` at `row`, which then moves on.
+    CKxEdit* AddEditRow(int& row, int id, const QString& label);
+    // The OK and Cancel row moves to `row`, below the rows a dialog added.
+    void PutButtonsLast(int row);
     bool eventFilter(QObject* watched, QEvent* e) override;
 
     CKxEdit* CodeEdit() const;
