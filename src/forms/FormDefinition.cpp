@@ -13,6 +13,21 @@
 
 namespace {
 
+// Opens `rs` on the rows and hands each to `take`; `ok` tells whether they could be read.
+template <class Take>
+void ReadFormRows(CKxRecordset& rs, const QString& fileSql, const QString& serverSql, const QVariantList& params,
+                  bool* ok, Take take)
+{
+    if (ok)
+        *ok = false;
+    if (!rs.Open(fileSql, serverSql, params))
+        return;
+    if (ok)
+        *ok = true;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        take(rs);
+}
+
 constexpr int kNameWidth = 200;
 constexpr int kFormulaWidth = 200;
 constexpr int kBlockWordsWidth = 100;
@@ -158,56 +173,43 @@ int CFormDefinition::LoadListRow(bool* ok)
 int CFormDefinition::LoadFormulas(int form, bool* ok)
 {
     aColumns.clear();
-    if (ok)
-        *ok = false;
     CKxRecordset rs(4, 0, 1, Database());
-    if (!rs.Open(QStringLiteral("Select nType,nFact,nLess,nMore,Rtrim(sFormula) From KxFormFormula "
+    ReadFormRows(rs,
+                 QStringLiteral("Select nType,nFact,nLess,nMore,Rtrim(sFormula) From KxFormFormula "
                                 "Where nFlag=? And nForm=? Order By nCol"),
-                 QString(), {nFlag, form >= 0 ? form : nForm}))
-        return 0;
-    if (ok)
-        *ok = true;
-    for (; !rs.IsEOF(); rs.MoveNext())
-        AddColumn(rs.GetInt(0), rs.GetInt(1), rs.GetInt(2), rs.GetInt(3), rs.GetString(0));
+                 QString(), {nFlag, form >= 0 ? form : nForm}, ok, [this](CKxRecordset& r) {
+                     AddColumn(r.GetInt(0), r.GetInt(1), r.GetInt(2), r.GetInt(3), r.GetString(0));
+                 });
     return int(aColumns.size());
 }
 
 int CFormDefinition::LoadHeadingBlocks(int form, bool* ok)
 {
     aBlocks.clear();
-    if (ok)
-        *ok = false;
     CKxRecordset rs(4, 0, 1, Database());
-    if (!rs.Open(QStringLiteral("Select nCol1,nRow1,nCol2,nRow2,rtrim(sWords) From KxFormTopWord "
+    ReadFormRows(rs,
+                 QStringLiteral("Select nCol1,nRow1,nCol2,nRow2,rtrim(sWords) From KxFormTopWord "
                                 "Where nFlag=? And nForm=? Order By nCol1,nRow1"),
-                 QString(), {nFlag, form >= 0 ? form : nForm}))
-        return 0;
-    if (ok)
-        *ok = true;
-    for (; !rs.IsEOF(); rs.MoveNext())
-        aBlocks.append(CFormItem(rs.GetInt(0), rs.GetInt(1), rs.GetInt(2), rs.GetInt(3), rs.GetString(0)));
+                 QString(), {nFlag, form >= 0 ? form : nForm}, ok, [this](CKxRecordset& r) {
+                     aBlocks.append(CFormItem(r.GetInt(0), r.GetInt(1), r.GetInt(2), r.GetInt(3), r.GetString(0)));
+                 });
     return int(aBlocks.size());
 }
 
 int CFormDefinition::LoadHeadNotes(bool* ok)
 {
     aNotes.clear();
-    if (ok)
-        *ok = false;
     CKxRecordset rs(5, 0, 2, Database());
     // Header before footer, by line, then by the position digits of nColPecent.
     const QString select = QStringLiteral("Select bIsTail,nRow,nColPecent,bIsUse,bIsSystem,Rtrim(sNote),"
                                           "Rtrim(sWords) From KxFormHeadNote Where nFlag=? And nForm=? Order By "
                                           "bIsTail,nRow,");
     // The server has no Right() of a number: the same two digits by arithmetic.
-    if (!rs.Open(select + QStringLiteral("Right(100+nColPecent,2)"), select + QStringLiteral("(100+nColPecent)%100"),
-                 {nFlag, nForm}))
-        return 0;
-    if (ok)
-        *ok = true;
-    for (; !rs.IsEOF(); rs.MoveNext())
-        AddHeadNote(rs.GetInt(0), rs.GetInt(1), rs.GetInt(2), rs.GetInt(3), rs.GetInt(4), rs.GetString(0),
-                    rs.GetString(1));
+    ReadFormRows(rs, select + QStringLiteral("Right(100+nColPecent,2)"), select + QStringLiteral("(100+nColPecent)%100"),
+                 {nFlag, nForm}, ok, [this](CKxRecordset& r) {
+                     AddHeadNote(r.GetInt(0), r.GetInt(1), r.GetInt(2), r.GetInt(3), r.GetInt(4), r.GetString(0),
+                                 r.GetString(1));
+                 });
     return int(aNotes.size());
 }
 
