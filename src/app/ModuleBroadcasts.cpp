@@ -76,3 +76,26 @@ bool InitNewDataFile(CKxDatabase* db, int year)
     }
     return true;
 }
+
+bool CheckOperationInModules(int request, const QString& text, QString* answer, const QString& types)
+{
+    for (CKxDataType* m : KxContext().GetModules()) {
+        QString reply;
+        if (!m->HandleRequest(request, text, &reply, types)) {
+            if (answer)
+                *answer = reply;
+            return false;
+        }
+        if (answer && !reply.isEmpty())
+            *answer = reply;
+    }
+    return true;
+}
+
+void RunLogInChecks(CKxDatabase* db)
+{
+    for (CKxDataType* m : KxContext().GetModules()) {
+        if (m->m_bEnabled)
+            m->AfterLogin(db);
+    }
+}

@@ -22,3 +22,9 @@ int CollectCarryItems(QList<int>& numbers, QStringList& names, QStringList& tabl
 QString CollectClearedTables();
 // Every module initialises a brand-new first-year data file; FALSE at the first that failed.
 [[nodiscard]] bool InitNewDataFile(CKxDatabase* db, int year);
+// Puts the numbered request to every registered module in registration order until one
+// refuses; FALSE then, with its answer in `answer` when given.
+bool CheckOperationInModules(int request, const QString& text, QString* answer = nullptr,
+                             const QString& types = QString());
+// Every enabled module's check at the end of a log-in.
+void RunLogInChecks(CKxDatabase* db);
