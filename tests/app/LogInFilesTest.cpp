@@ -1,0 +1,380 @@
+// Opening year data files for a log-in: their names, their system table, the operators the
+// log-in dialog offers, the password and the data version, and the book tree.
+
+#include "AppVersion.h"
+#include "BookDirTreeCtrl.h"
+#include "BookDirectory.h"
+#include "GlDataType.h"
+#include "KxComboBoxEx.h"
+#include "KxDatabase.h"
+#include "KxDataType.h"
+#include "KxOperaters.h"
+#include "KxTabState.h"
+#include "KxTestEnv.h"
+#include "KxText.h"
+#include "ModuleBroadcasts.h"
+#include "OpenDataFileDlg.h"
+#include "OperatingEnvironment.h"
+#include "ScriptedPrompt.h"
+#include "SysCsParam.h"
+#include "UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+QString Zh(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// A complete data file of `year` at `path` (the management module registered by the caller).
+bool MakeYearFile(const QString& path, int year)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CKxDatabase db(0);
+    return db.CreateDatabase(path) && UpgradeModules(&db) && InitNewDataFile(&db, year);
+}
+
+bool AddOperator(const QString& path, const char* code, const char* name, const QString& password)
+{
+    CKxDatabase db(0);
+    if (!db.Open(path))
+        return false;
+    CKxOperaters op;
+    op.CodeValue() = QLatin1String(code);
+    op.NameValue() = Zh(name);
+    op.PasswordValue() = password;
+    if (op.LoadByKeyDefault(&db, op.CodeValue(), nullptr, 0, nullptr, -1) > 0)
+        return CKxOperaters::ChangePassword(QLatin1String(code), password, &db);
+    op.CodeValue() = QLatin1String(code);
+    op.NameValue() = Zh(name);
+    op.PasswordValue() = password;
+    return op.InsertRecord(&db, 0);
+}
+
+bool SetStamp(const QString& path, int kind, int version, int revision)
+{
+    CKxDatabase db(0);
+    if (!db.Open(path))
+        return false;
+    CSysCsParam p(&db);
+    if (!p.Delete(9133, 1))
+        return false;
+    p.Set(9133, 1, QString::number(kind), FormatString("%-4d%d", version, revision));
+    return p.Insert();
+}
+
+// A descriptor that notes the requests it is asked.
+class CRecordingType : public CKxDataType
+{
+public:
+    explicit CRecordingType(int type) { m_nType = type; }
+    void RegisterTemplates() override { m_strName = QStringLiteral("t%1").arg(m_nType); }
+    bool HandleRequest(int request, const QString& text, QString* answer, const QString&) override
+    {
+        requests.append(FormatString("%d:%s", request, text));
+        if (answer)
+            *answer = QStringLiteral("9");
+        return accept;
+    }
+    QStringList requests;
+    bool accept = true;
+};
+
+class LogInFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_gl.Register();
+        KxTabState().Clear();
+    }
+    void TearDown() override { KxTabState().Clear(); }
+    CGlDataType m_gl;
+};
+
+} // namespace
+
+TEST_F(LogInFiles, FileNamesAreCheckedBeforeAndAfterOpening)
+{
+    const QString dir = KxTest::TempPath(QStringLiteral("names"));
+    ASSERT_TRUE(MakeYearFile(dir + QStringLiteral("/2005.vuz"), 2005));
+    ASSERT_TRUE(MakeYearFile(dir + QStringLiteral("/upper/2005.VUZ"), 2005));
+    // A file of 2004 that was renamed to 2005.
+    ASSERT_TRUE(MakeYearFile(dir + QStringLiteral("/moved/2004.vuz"), 2004));
+    ASSERT_TRUE(QFile::rename(dir + QStringLiteral("/moved/2004.vuz"), dir + QStringLiteral("/moved/2005.vuz")));
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/2007.vuz")));
+    for (const char* name : {"1989.vuz", "abcd.vuz", "2005.mdb"})
+        ASSERT_TRUE(QFile::copy(dir + QStringLiteral("/2005.vuz"), dir + QLatin1Char('/') + QLatin1String(name)));
+
+    struct Case
+    {
+        const char* name;
+        const char* message; // null: opens as 2005
+    };
+    const Case cases[] = {
+        {"2005.vuz", nullptr},
+        {"upper/2005.VUZ", nullptr},
+        {"2005", nullptr},
+        {"2005.", nullptr},
+        {"1989.vuz", "文件名不是由有效年度构成！"},
+        {"abcd.vuz", "文件名不是由有效年度构成！"},
+        {"2005.mdb", "不是岚衡泰账务数据文件！"},
+        {"1999.vuz", "该文件不存在！"},
+        {"upper", "该文件不存在！"},
+        {"2007.vuz", "岚衡泰账务数据文件不能是文件夹！"},
+        {"moved/2005.vuz", "文件名应当改为：“2004.vuz”"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COperatingEnvironment env;
+        CScriptedPrompt prompt;
+        if (c.message)
+            prompt.ExpectMessage(Zh(c.message), IDOK, MB_ICONHAND);
+        const bool opened = env.OpenByName(QString(), dir + QLatin1Char('/') + QLatin1String(c.name),
+                                           QStringLiteral("101"), true);
+        prompt.Verify();
+        EXPECT_EQ(opened, c.message == nullptr);
+        if (!c.message) {
+            EXPECT_EQ(env.m_nPY, 2005);
+            EXPECT_TRUE(env.GetDatabase()->IsOpen());
+            EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
+        } else if (QLatin1String(c.name) == QLatin1String("moved/2005.vuz")) {
+            EXPECT_EQ(env.m_nPY, 2004) << "the table's year is taken";
+            EXPECT_FALSE(env.GetDatabase()->IsOpen());
+        }
+        env.GetDatabase()->Close();
+    }
+}
+
+TEST_F(LogInFiles, AnOperatorNotInTheFileIsNobodyAndTheDialogOffersTheSecondOperator)
+{
+    const QString root = KxTest::TempPath(QStringLiteral("root"));
+    const QString file = root + QStringLiteral("/book/2005.vuz");
+    ASSERT_TRUE(MakeYearFile(file, 2005));
+    ASSERT_TRUE(AddOperator(file, "101", "管理员", QStringLiteral("Adm1")));
+    // A new book holds 101 and 102 already; 102 gets a password.
+    ASSERT_TRUE(AddOperator(file, "102", "操作员", QStringLiteral("Pw2")));
+    ASSERT_TRUE(AddOperator(file, "103", "李四", QString()));
+
+    // Open lists operators, it never logs one in by default.
+    COperatingEnvironment probe;
+    ASSERT_TRUE(probe.OpenByName(QString(), file, QStringLiteral("104"), false));
+    EXPECT_TRUE(probe.GetOperatorCode().isEmpty());
+    EXPECT_TRUE(probe.GetOperatorPassword().isEmpty());
+    probe.GetDatabase()->Close();
+
+    COperatingEnvironment env;
+    env.m_strRootDir = root;
+    env.m_strDataName = file;
+    env.SetOperatorCode(QStringLiteral("104"));
+    COpenDataFileDlg dlg(env);
+    dlg.show();
+    auto* op = dlg.Item<CKxComboBoxEx>(1051);
+    ASSERT_EQ(op->count(), 3);
+    EXPECT_EQ(op->currentText(), Zh("102 操作员"));
+    EXPECT_EQ(dlg.Tree()->GetSelectedPath(), QStringList({root, QStringLiteral("book"), Zh("2005 年")}));
+    EXPECT_EQ(op->toolTip(), Zh("普通操作员，在系统管理员授权后，可进行普通业务操作。"));
+    EXPECT_FALSE(dlg.Environment().GetDatabase()->IsOpen()) << "listing closes the file again";
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("login_operators"));
+
+    auto* password = dlg.Item<QLineEdit>(1049);
+    CScriptedPrompt prompt;
+    for (const char* wrong : {"", "pw3", "Adm1"}) {
+        SCOPED_TRACE(wrong);
+        password->setFocus();
+        password->clear();
+        QTest::keyClicks(password, QLatin1String(wrong));
+        prompt.ExpectMessage(Zh("操作员密码不正确！"), IDOK, MB_ICONWARNING);
+        KxTest::ClickControl(&dlg, IDOK);
+        prompt.Verify();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.focusWidget(), password);
+        EXPECT_FALSE(dlg.Environment().GetDatabase()->IsOpen());
+    }
+    password->clear();
+    QTest::keyClicks(password, QStringLiteral("pW2"));
+    KxTest::ClickControl(&dlg, IDOK);
+    prompt.Verify();
+    EXPECT_EQ(dlg.result(), IDOK) << "any letter case";
+    EXPECT_EQ(dlg.Environment().GetOperatorCode(), QStringLiteral("102"));
+    EXPECT_EQ(dlg.Environment().GetOperatorName(), Zh("操作员"));
+    EXPECT_EQ(dlg.Environment().m_strDataName, file);
+}
+
+TEST_F(LogInFiles, TheLoggedInOperatorChangesBooksWithoutRetypingOnlyWhileHisStoredPasswordIsTheSame)
+{
+    const QString root = KxTest::TempPath(QStringLiteral("root"));
+    const QString file = root + QStringLiteral("/2005.vuz");
+    ASSERT_TRUE(MakeYearFile(file, 2005));
+    ASSERT_TRUE(AddOperator(file, "101", "管理员", QStringLiteral("Adm1")));
+
+    COperatingEnvironment env;
+    env.m_strRootDir = root;
+    ASSERT_TRUE(env.OpenByName(QString(), file, QStringLiteral("101"), false));
+    env.GetDatabase()->Close();
+    {
+        COpenDataFileDlg dlg(env);
+        dlg.show();
+        KxTest::ClickControl(&dlg, IDOK);
+        EXPECT_EQ(dlg.result(), IDOK);
+    }
+    // The password changed elsewhere: the kept hash no longer stands for it.
+    ASSERT_TRUE(AddOperator(file, "101", "管理员", QStringLiteral("New9")));
+    COpenDataFileDlg dlg(env);
+    dlg.show();
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(Zh("操作员密码不正确！"), IDOK, MB_ICONWARNING);
+    KxTest::ClickControl(&dlg, IDOK);
+    prompt.Verify();
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(LogInFiles, OlderDataAreUpgradedOnlyWhenTheUserAgreesAndNewerDataAreRefused)
+{
+    CRecordingType ledger(1);
+    ledger.Register();
+    const QString root = KxTest::TempPath(QStringLiteral("root"));
+    const QString file = root + QStringLiteral("/2005.vuz");
+    ASSERT_TRUE(MakeYearFile(file, 2005));
+    ASSERT_TRUE(AddOperator(file, "101", "管理员", QStringLiteral("Adm1")));
+
+    COperatingEnvironment env;
+    env.m_strRootDir = root;
+    env.m_strDataName = file;
+    env.SetOperatorCode(QStringLiteral("101"));
+    auto tryOpen = [&](CScriptedPrompt& prompt) {
+        COpenDataFileDlg dlg(env);
+        dlg.show();
+        auto* password = dlg.Item<QLineEdit>(1049);
+        password->setText(QStringLiteral("adm1"));
+        KxTest::ClickControl(&dlg, IDOK);
+        prompt.Verify();
+        return dlg.result() == IDOK && !dlg.isVisible();
+    };
+    {
+        SCOPED_TRACE("12/10");
+        ASSERT_TRUE(SetStamp(file, 0, 12, 10));
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(Zh("要升级数据吗？"), IDNO, MB_ICONQUESTION);
+        EXPECT_FALSE(tryOpen(prompt));
+        EXPECT_TRUE(ledger.requests.isEmpty()) << "one step behind needs no module's word";
+    }
+    {
+        SCOPED_TRACE("9, refused by a module");
+        ASSERT_TRUE(SetStamp(file, 0, 9, 3));
+        ledger.accept = false;
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(Zh("不能一次性升级到6.5版，请按5.1→5.2→6.0版，逐级升级"), IDOK, MB_ICONHAND);
+        EXPECT_FALSE(tryOpen(prompt));
+        EXPECT_EQ(ledger.requests, QStringList({QStringLiteral("14:9\n0")}));
+        ledger.accept = true;
+        ledger.requests.clear();
+    }
+    {
+        SCOPED_TRACE("9, agreed");
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(Zh("这是低版本软件"), IDYES, MB_ICONQUESTION);
+        KxTest::WhenModalShown([](QWidget* w) {
+            auto* edit = qobject_cast<QLineEdit*>(KxFindControl(w, 1088));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QStringLiteral("ADM1"));
+            KxTest::ClickControl(w, IDOK);
+        });
+        prompt.ExpectMessage(Zh("执行操作前系统已将数据文件原样拷贝成"), IDOK);
+        prompt.ExpectMessage(QString(), IDOK);
+        const bool opened = tryOpen(prompt);
+        EXPECT_EQ(ledger.requests.size(), 1);
+        EXPECT_TRUE(opened);
+    }
+    {
+        SCOPED_TRACE("12/12");
+        ASSERT_TRUE(SetStamp(file, 0, 12, 12));
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(Zh("这是高版本软件"), IDOK, MB_ICONHAND);
+        EXPECT_FALSE(tryOpen(prompt));
+    }
+    {
+        SCOPED_TRACE("12/11 of the server family");
+        ASSERT_TRUE(SetStamp(file, 2, 12, 11));
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(Zh("此文件中的数据原来是SQL Server数据库格式的，"), IDOK, MB_ICONINFORMATION);
+        EXPECT_TRUE(tryOpen(prompt));
+    }
+}
+
+TEST_F(LogInFiles, TheBookTreeShowsYearFilesBeforeFoldersAndLeavesOutFoldersWithoutYears)
+{
+    const QString root = KxTest::TempPath(QStringLiteral("root"));
+    for (const char* name : {"b/2005.VUZ", "b/2004.vuz", "b/abcd.vuz", "b/2005.txt", "a/2003.vuz", "2006.vuz"}) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir().mkpath(root + QStringLiteral("/empty/deeper"));
+
+    KxBookFolder folder{root, root, {}, {}};
+    ASSERT_TRUE(ListBookFolder(folder));
+    EXPECT_EQ(folder.years, QStringList({QStringLiteral("2006")}));
+    ASSERT_EQ(folder.folders.size(), 2) << "the empty folder is left out";
+    EXPECT_EQ(folder.folders[0].name, QStringLiteral("a"));
+    EXPECT_EQ(folder.folders[1].years, QStringList({QStringLiteral("2004"), QStringLiteral("2005")}));
+
+    COperatingEnvironment env;
+    env.m_strRootDir = root;
+    COpenDataFileDlg dlg(env);
+    dlg.show();
+    QTreeWidgetItem* top = dlg.Tree()->topLevelItem(0);
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->childCount(), 3);
+    EXPECT_EQ(top->child(0)->text(0), Zh("2006 年"));
+    EXPECT_EQ(top->child(1)->text(0), QStringLiteral("a"));
+    EXPECT_EQ(top->child(2)->child(0)->text(0), Zh("2004 年"));
+    EXPECT_EQ(top->child(2)->child(1)->text(0), Zh("2005 年"));
+
+    // Selecting a year names its file; 2005.VUZ keeps its own spelling only on the disk.
+    QString file, server;
+    BuildBookSelection(0, {root, QStringLiteral("b"), Zh("2004 年")}, file, server);
+    EXPECT_EQ(file, root + QStringLiteral("/b/2004.vuz"));
+    EXPECT_EQ(BuildBookPath(0, root, file, QString()), QStringList({root, QStringLiteral("b"), Zh("2004 年")}));
+    EXPECT_TRUE(BuildBookPath(0, root, QStringLiteral("/elsewhere/2004.vuz"), QString()).isEmpty());
+    BuildBookSelection(2, {QStringLiteral("(local)"), Zh("0001 某单位"), Zh("2005 年")}, file, server);
+    EXPECT_EQ(file, QStringLiteral("vuz00012005"));
+    EXPECT_EQ(server, QStringLiteral("(local)"));
+    BuildBookSelection(1, {Zh("数据源"), QStringLiteral("MQIS"), Zh("0001 某单位")}, file, server);
+    EXPECT_EQ(file, QStringLiteral("vuz0001"));
+    EXPECT_EQ(server, QStringLiteral("MQIS"));
+
+    // Nothing selected is no year file.
+    dlg.Tree()->setCurrentItem(top);
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(Zh("不是有效的年度数据文件！"), IDOK, MB_ICONWARNING);
+    KxTest::ClickControl(&dlg, IDOK);
+    prompt.Verify();
+}
+
+TEST(LogInNames, ServerDatabaseNamesAreVuzABookAndAYear)
+{
+    EXPECT_TRUE(COperatingEnvironment::IsYearDatabaseName(QStringLiteral("vuz00012005")));
+    EXPECT_TRUE(COperatingEnvironment::IsYearDatabaseName(QStringLiteral("VUZ00012005")));
+    for (const char* bad : {"vuz0001200", "vuz000120055", "abc00012005", "vuz0001200x", "vuz0001'--5", ""})
+        EXPECT_FALSE(COperatingEnvironment::IsYearDatabaseName(QLatin1String(bad))) << bad;
+    for (const char* bad : {"vuz0001200", "vuz000120055"}) {
+        COperatingEnvironment env;
+        env.SetKind(2);
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(Zh("数据库名长度不合适！"), IDOK, MB_ICONHAND);
+        EXPECT_FALSE(env.OpenByName(QStringLiteral("(local)"), QLatin1String(bad), QStringLiteral("101"), true));
+        prompt.Verify();
+    }
+    EXPECT_EQ(GetVersionNameOf(13), Zh("未知"));
+    EXPECT_EQ(GetVersionNameOf(-1), Zh("未知"));
+    EXPECT_EQ(GetVersionNameOf(12), QStringLiteral("6.5"));
+}
