@@ -90,13 +90,18 @@ bool ListServerBooks(int kind, const CKxConnectInfo& info, QStringList& codes, Q
             continue;
         // The name is read over the year database's own connection.
         QString name;
+        bool read = false;
         CKxDatabase year(kind);
         CKxConnectInfo yearInfo = info;
         yearInfo.database = ext + years[i];
+        int rows = 0;
         if (year.Open(yearInfo.database, yearInfo) && year.TableExists(QStringLiteral("SysTab")))
-            name = year.QueryStringAndCount(QStringLiteral("max(rtrim(Na)) From SysTab")).trimmed();
+            name = year.QueryStringAndCount(QStringLiteral("max(rtrim(Na)) From SysTab"), QString(), QVariantList(),
+                                            &rows, 255, &read).trimmed();
         year.Close();
-        if (name.isEmpty()) {
+        // A year that is no book of ours gives way to the book's previous year; a new book
+        // whose name is not set yet is still listed, or it could never be opened.
+        if (!read || rows == 0) {
             years.removeAt(i);
             continue;
         }

@@ -24,8 +24,8 @@ bool ListBookFolder(KxBookFolder& folder);
 
 // The books of a server: book codes and names in code order, and every year database without
 // its "vuz" (book code and year, eight characters) in name order. A book is named by the
-// largest NA of SysTab in its newest year database that has one; a book without a name in any
-// of its years is left out. FALSE when the server could not be reached.
+// largest NA of SysTab in its newest year database that has that table (empty while not set);
+// a year database without it is left out. FALSE when the server could not be reached.
 bool ListServerBooks(int kind, const CKxConnectInfo& info, QStringList& codes, QStringList& names,
                      QStringList& years);
 

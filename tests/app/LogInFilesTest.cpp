@@ -378,3 +378,64 @@ TEST(LogInNames, ServerDatabaseNamesAreVuzABookAndAYear)
     EXPECT_EQ(GetVersionNameOf(-1), Zh("未知"));
     EXPECT_EQ(GetVersionNameOf(12), QStringLiteral("6.5"));
 }
+
+// ----- Server books -------------------------------------------------------------------------
+
+#include "AppFixture.h"
+
+#include <unistd.h>
+
+class LogInServerTest : public AppDbTest
+{
+};
+
+TEST_P(LogInServerTest, ServerBooksAreListedFromTheServerAndOpenedByTheirYearDatabase)
+{
+    const CKxConnectInfo info = ConnectInfo(Params());
+    // A book number of this run's own, so that parallel runs meet no other's databases.
+    const QString book = QString::number(1000 + int(getpid() % 9000));
+    const QString name = QStringLiteral("vuz") + book + QStringLiteral("2005");
+    const QString older = QStringLiteral("vuz") + book + QStringLiteral("2004");
+    for (const QString& year : {older, name}) {
+        CKxDatabase db(Kind());
+        ASSERT_TRUE(db.CreateDatabase(year, info)) << db.LastError().toStdString();
+        DropAfterTest(year);
+        ASSERT_TRUE(UpgradeModules(&db));
+        ASSERT_TRUE(InitNewDataFile(&db, year.right(4).toInt()));
+        ASSERT_TRUE(db.Execute(QStringLiteral("Update SysTab Set NA=?"), QString(),
+                               QVariantList{year == name ? Zh("新单位") : Zh("旧名")}));
+        ASSERT_TRUE(CKxOperaters::ChangePassword(QStringLiteral("101"), QStringLiteral("Adm1"), &db));
+    }
+
+    QStringList codes, names, years;
+    ASSERT_TRUE(ListServerBooks(Kind(), info, codes, names, years));
+    const qsizetype at = codes.indexOf(book);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(names[at], Zh("新单位")) << "the newest year names the book";
+    EXPECT_TRUE(years.contains(book + QStringLiteral("2004")));
+    EXPECT_TRUE(years.contains(book + QStringLiteral("2005")));
+
+    COperatingEnvironment env;
+    env.SetKind(Kind());
+    env.m_connectInfo = info;
+    env.m_strDataName = name;
+    env.SetOperatorCode(QStringLiteral("101"));
+    COpenDataFileDlg dlg(env);
+    dlg.show();
+    EXPECT_EQ(dlg.Item<QComboBox>(1090)->currentIndex(), Kind());
+    QStringList expected;
+    if (Kind() == 1)
+        expected << Zh("数据源");
+    expected << info.server << book + QLatin1Char(' ') + Zh("新单位") << Zh("2005 年");
+    EXPECT_EQ(dlg.Tree()->GetSelectedPath(), expected);
+    EXPECT_FALSE(dlg.GetDlgItem(1303)->isEnabled()) << "no root folder on a server";
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("login_server_kind%1").arg(Kind()));
+    dlg.Item<QLineEdit>(1049)->setText(QStringLiteral("adm1"));
+    KxTest::ClickControl(&dlg, IDOK);
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(dlg.Environment().m_nPY, 2005);
+    EXPECT_EQ(dlg.Environment().m_strNA, Zh("新单位"));
+    EXPECT_FALSE(dlg.Environment().GetDatabase()->IsOpen());
+}
+
+KX_INSTANTIATE_SERVER_BACKENDS(LogInServerTest);
