@@ -1,7 +1,7 @@
 #include "BookDirTreeCtrl.h"
 
 #include "BookDirectory.h"
-#include "KxPlatform.h"
+#include "OdbcSources.h"
 #include "KxPrompt.h"
 #include "OperatingEnvironment.h"
 
@@ -31,22 +31,11 @@ void CBookDirTree::GetIconIds(QList<int>& ids) const
     ids = {506, 500, 501, 129};
 }
 
-QStringList CBookDirTree::ServerDrivers()
-{
-    return {QStringLiteral("PostgreSQL Unicode"), QStringLiteral("PostgreSQL ANSI")};
-}
-
 QStringList CBookDirTree::ListServers() const
 {
     QStringList servers;
     if (m_kind == 1) {
-        for (const QString& driver : ServerDrivers()) {
-            QStringList names;
-            GetOdbcDataSources(names, driver);
-            for (const QString& name : names)
-                if (!servers.contains(name, Qt::CaseInsensitive))
-                    servers.append(name);
-        }
+        servers = ListServerOdbcSources();
     } else if (m_kind != 0) {
         servers.append(m_env.m_connectInfo.server.isEmpty() ? CKxConnectInfo(m_kind).server : m_env.m_connectInfo.server);
     }
@@ -175,4 +164,10 @@ void CBookDirTree::AddRecord()
 void CBookDirTree::Open()
 {
     emit OpenRequested();
+}
+
+void CBookDirTree::DeleteSelected()
+{
+    if (IsServerSelected())
+        emit DeleteServerRequested();
 }

@@ -24,8 +24,6 @@ public:
 
     QStringList m_path;
 
-    // The PostgreSQL ODBC drivers whose sources stand for server books.
-    static QStringList ServerDrivers();
     // The servers listed: the sources of those drivers (ODBC), or the saved server (direct).
     QStringList ListServers() const;
 
@@ -35,10 +33,12 @@ protected:
     void AddContextMenuItems(QMenu* menu) override;
     void AddRecord() override;
     void Open() override;
+    void DeleteSelected() override;
 
 signals:
     void NewRequested();
     void OpenRequested();
+    void DeleteServerRequested();
 
 private:
     void FillServerBooks(const QString& server, QTreeWidgetItem* item);

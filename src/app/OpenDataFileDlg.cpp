@@ -16,6 +16,8 @@
 #include "KxText.h"
 #include "ModuleBroadcasts.h"
 #include "NewDataFileDlg.h"
+#include "OdbcSources.h"
+#include "RegistryKey.h"
 #include "PasswordPromptDlg.h"
 #include "SqlUserDlg.h"
 #include "SysCsParam.h"
@@ -107,6 +109,7 @@ COpenDataFileDlg::COpenDataFileDlg(const COperatingEnvironment& env, QWidget* pa
     });
     connect(m_tree, &CBookDirTree::NewRequested, this, [this] { NewOrCarryForward(0); });
     connect(m_tree, &CBookDirTree::OpenRequested, this, [this] { OnOK(); });
+    connect(m_tree, &CBookDirTree::DeleteServerRequested, this, [this] { OnDeleteServer(); });
 }
 
 COpenDataFileDlg::~COpenDataFileDlg()
@@ -323,6 +326,8 @@ void COpenDataFileDlg::NewOrCarryForward(int mode)
         if (mode == 1) {
             KxMessageBox(QString::fromUtf8("不能将选择项置于“数据源”处，") + QString::fromUtf8("应该选择一个待结转的账套！"),
                          MB_OK | MB_ICONHAND);
+        } else {
+            CreateOdbcDataSource();
         }
         return;
     }
@@ -460,4 +465,48 @@ bool COpenDataFileDlg::CheckDataVersion()
                      MB_OK | MB_ICONINFORMATION);
     }
     return passed;
+}
+
+void COpenDataFileDlg::CreateOdbcDataSource()
+{
+    const QString name = NewOdbcSourceName(ListServerOdbcSources());
+    QString host = QStringLiteral("localhost");
+    if (!KxPrompt().AskText(FormatString("新建数据源“%s”", name), QString::fromUtf8("服务器："), host, false))
+        return;
+    QString port = QStringLiteral("5432");
+    if (!KxPrompt().AskText(FormatString("新建数据源“%s”", name), QString::fromUtf8("端口："), port, false))
+        return;
+    QString error;
+    if (!WriteOdbcSource(name, host.trimmed(), TextToInt(port), &error)) {
+        KxMessageBox(error.isEmpty() ? QString::fromUtf8("无法打开此数据源！") : error, MB_OK | MB_ICONHAND);
+        return;
+    }
+    m_tree->m_path = {QString::fromUtf8("数据源"), name};
+    m_bFilling = true;
+    m_tree->Refill();
+    m_bFilling = false;
+}
+
+void COpenDataFileDlg::OnDeleteServer()
+{
+    const QStringList path = m_tree->GetSelectedPath();
+    if (path.isEmpty())
+        return;
+    const QString name = path.last();
+    if (KxMessageBox(FormatString("真的要删除“%s”这个数据库连接吗？", name), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+        return;
+    if (m_nKind == 1) {
+        if (!RemoveOdbcSource(name)) {
+            KxMessageBox(QString::fromUtf8("删除数据库连接失败，可能此连接正在被使用！"), MB_OK | MB_ICONHAND);
+            return;
+        }
+        KxMessageBox(QString::fromUtf8("已成功删除数据库连接！"), MB_OK | MB_ICONINFORMATION);
+    } else if (!CRegistryKey::DeleteValue(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("DSN%1").arg(m_nKind))) {
+        KxMessageBox(QString::fromUtf8("删除数据库连接失败，可能此连接正在被使用！"), MB_OK | MB_ICONHAND);
+        return;
+    }
+    m_bFilling = true;
+    m_tree->Refill();
+    m_bFilling = false;
+    OnTreeSelChanged();
 }

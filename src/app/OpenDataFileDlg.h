@@ -37,6 +37,8 @@ private:
     void OnOperatorChanged();
     void OnRootFolder();
     void NewOrCarryForward(int mode);
+    void CreateOdbcDataSource();
+    void OnDeleteServer();
     void UpdateOperatorTip();
     void UpdateRootButton();
     // Makes sure the server kinds have a connection that works, asking in dialog 693.

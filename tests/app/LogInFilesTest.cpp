@@ -439,3 +439,44 @@ TEST_P(LogInServerTest, ServerBooksAreListedFromTheServerAndOpenedByTheirYearDat
 }
 
 KX_INSTANTIATE_SERVER_BACKENDS(LogInServerTest);
+
+// ----- ODBC sources -------------------------------------------------------------------------
+
+#include "OdbcSources.h"
+
+TEST(OdbcSources, NewSourcesAreNamedMqisAndGoIntoTheUsersOdbcIni)
+{
+    EXPECT_EQ(NewOdbcSourceName({}), QStringLiteral("MQIS"));
+    EXPECT_EQ(NewOdbcSourceName({QStringLiteral("MQIS"), QStringLiteral("MQIS2")}), QStringLiteral("MQIS3"));
+    EXPECT_EQ(NewOdbcSourceName({QStringLiteral("SALES")}), QStringLiteral("MQIS1"));
+    EXPECT_EQ(NewOdbcSourceName({QStringLiteral("MQIS"), QStringLiteral("mqis3"), QStringLiteral("LOCAL")}),
+              QStringLiteral("MQIS4"));
+    for (const char* bad : {"a]b", "x\ny", "", "-n"})
+        EXPECT_FALSE(IsPlainOdbcSourceName(QLatin1String(bad))) << bad;
+
+    const QByteArray keptIni = qgetenv("ODBCINI");
+    const QString ini = KxTest::TempPath(QStringLiteral("odbc.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[SALES]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=5432\nDatabase=postgres\n"
+                "[OTHER]\nDriver=SomethingElse\n");
+    }
+    qputenv("ODBCINI", QFile::encodeName(ini));
+    QString error;
+    const QStringList before = ListServerOdbcSources();
+    if (!before.contains(QStringLiteral("SALES"))) {
+        qputenv("ODBCINI", keptIni);
+        GTEST_SKIP() << "the PostgreSQL ODBC driver is not installed for this run";
+    }
+    EXPECT_FALSE(before.contains(QStringLiteral("OTHER"))) << "another driver's source is no server book";
+    const QString name = NewOdbcSourceName(before);
+    EXPECT_EQ(name, QStringLiteral("MQIS1"));
+    EXPECT_TRUE(WriteOdbcSource(name, QStringLiteral("127.0.0.1"), 5432, &error)) << error.toStdString();
+    EXPECT_TRUE(ListServerOdbcSources().contains(name));
+    EXPECT_FALSE(WriteOdbcSource(QStringLiteral("MQIS2"), QStringLiteral("host;rm -rf"), 5432, &error));
+    EXPECT_TRUE(RemoveOdbcSource(name, &error)) << error.toStdString();
+    EXPECT_FALSE(ListServerOdbcSources().contains(name));
+    EXPECT_TRUE(ListServerOdbcSources().contains(QStringLiteral("SALES")));
+    qputenv("ODBCINI", keptIni);
+}
