@@ -480,3 +480,87 @@ TEST(OdbcSources, NewSourcesAreNamedMqisAndGoIntoTheUsersOdbcIni)
     EXPECT_TRUE(ListServerOdbcSources().contains(QStringLiteral("SALES")));
     qputenv("ODBCINI", keptIni);
 }
+
+// ----- A log-in killed while it upgrades ----------------------------------------------------
+
+#include "KxTransaction.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <sys/wait.h>
+
+namespace {
+
+// A module whose upgrade dies half way, as a killed program would.
+class CDyingType : public CKxDataType
+{
+public:
+    CDyingType() { m_nType = 1; }
+    void RegisterTemplates() override { m_strName = QStringLiteral("dying"); }
+    bool CreateTables(CKxDatabase* db) override
+    {
+        if (!db->TableExists(QStringLiteral("DyingTab")) && !db->Execute(QStringLiteral("Create Table DyingTab(a Long)")))
+            return false;
+        CKxTransaction tx(db);
+        if (!db->Execute(QStringLiteral("Insert Into DyingTab(a) Values(1)")))
+            return false;
+        _exit(9);
+    }
+};
+
+QString IntegrityCheck(const QString& path)
+{
+    QString result;
+    {
+        QSqlDatabase check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("integrity"));
+        check.setDatabaseName(path);
+        if (check.open()) {
+            QSqlQuery q(check);
+            if (q.exec(QStringLiteral("PRAGMA integrity_check")) && q.next())
+                result = q.value(0).toString();
+        }
+        check.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("integrity"));
+    return result;
+}
+
+} // namespace
+
+TEST_F(LogInFiles, ALogInKilledWhileUpgradingLeavesTheFileUnstampedAndTheNextLogInUpgradesIt)
+{
+    const QString file = KxTest::TempPath(QStringLiteral("book/2005.vuz"));
+    ASSERT_TRUE(MakeYearFile(file, 2005));
+    ASSERT_TRUE(SetStamp(file, 0, 12, 10));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CDyingType dying;
+        dying.Register();
+        COperatingEnvironment env;
+        if (!env.OpenByName(QString(), file, QStringLiteral("101"), false))
+            _exit(2);
+        _exit(UpgradeModules(env.GetDatabase()) ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 9) << "the upgrade was cut off";
+
+    EXPECT_EQ(IntegrityCheck(file), QStringLiteral("ok"));
+    COperatingEnvironment env;
+    ASSERT_TRUE(env.OpenByName(QString(), file, QStringLiteral("101"), false));
+    int kind = -1, version = -1, revision = -1;
+    ASSERT_GT(ReadDataVersionStamp(env.GetDatabase(), &kind, &version, &revision), 0);
+    EXPECT_EQ(revision, 10) << "not stamped while a module was still upgrading";
+    EXPECT_EQ(env.GetDatabase()->CountRecords(QStringLiteral("DyingTab")), 0) << "its half-done step was undone";
+
+    ASSERT_TRUE(UpgradeModules(env.GetDatabase()));
+    ASSERT_GT(ReadDataVersionStamp(env.GetDatabase(), &kind, &version, &revision), 0);
+    EXPECT_EQ(version, 12);
+    EXPECT_EQ(revision, 11);
+    env.GetDatabase()->Close();
+    EXPECT_EQ(IntegrityCheck(file), QStringLiteral("ok"));
+}
