@@ -564,3 +564,33 @@ TEST_F(LogInFiles, ALogInKilledWhileUpgradingLeavesTheFileUnstampedAndTheNextLog
     env.GetDatabase()->Close();
     EXPECT_EQ(IntegrityCheck(file), QStringLiteral("ok"));
 }
+
+// ----- Code references of every module ------------------------------------------------------
+
+class CodeReferenceTest : public AppDbTest
+{
+};
+
+TEST_P(CodeReferenceTest, UsesAreCountedAndReplacedWithTheCodeBound)
+{
+    MakeNewBook(2024);
+    ASSERT_TRUE(SetFunctionRights(true, QStringLiteral("102"), QStringLiteral("0012"), QStringLiteral("x"), Db()));
+    QString places;
+    EXPECT_FALSE(CountCodeReferences(Db(), QStringLiteral("opr"), QStringLiteral("102"), nullptr, &places));
+    EXPECT_TRUE(places.contains(Zh("操作员功能权限表")));
+    EXPECT_TRUE(CountCodeReferences(Db(), QStringLiteral("OPR"), QStringLiteral("1'0"), nullptr, &places));
+    EXPECT_TRUE(places.isEmpty());
+
+    const int rights = Rows(QStringLiteral("PWR"), QStringLiteral("Where OPNO='102'"));
+    ASSERT_GT(rights, 0);
+    ASSERT_TRUE(ReplaceCodeReferences(Db(), QStringLiteral("OPR"), QStringLiteral("102"), QStringLiteral("105")));
+    EXPECT_EQ(Rows(QStringLiteral("PWR"), QStringLiteral("Where OPNO='105'")), rights);
+    EXPECT_TRUE(CountCodeReferences(Db(), QStringLiteral("OPR"), QStringLiteral("102")));
+
+    // A place that cannot be read is no proof of none.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table NOMENU")));
+    EXPECT_FALSE(CountCodeReferences(Db(), QStringLiteral("OPR"), QStringLiteral("999"), nullptr, &places));
+    EXPECT_TRUE(places.contains(Zh("操作员菜单权限表")));
+}
+
+KX_INSTANTIATE_BACKENDS(CodeReferenceTest);
