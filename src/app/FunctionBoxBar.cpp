@@ -1,6 +1,8 @@
 #include "FunctionBoxBar.h"
 
+#include "KxApp.h"
 #include "KxContext.h"
+#include "RecentItems.h"
 #include "KxLayout.h"
 #include "OperatingEnvironment.h"
 #include "RegistryKey.h"
@@ -109,4 +111,23 @@ CKxDTBox::CKxDTBox(QWidget* parent) : QDockWidget(QString::fromUtf8("软件功�
     m_tree->Prepare();
     setWidget(m_tree);
     SetKxFunctionBox(m_tree);
+}
+
+void CFunctionBoxTree::Open()
+{
+    QTreeWidgetItem* item = currentItem();
+    CKxDataType* module = FindModuleDataType(GetItemModule(item), true);
+    if (!item || !module || m_bRightsMode)
+        return;
+    if (module->OpenTreeItem(item) && !RecordItemUse(GetItemPath(item)))
+        qWarning("The use of a function could not be counted");
+}
+
+void CFunctionBoxTree::OpenRecentItem(int index)
+{
+    const QStringList items = LoadRecentItems(KxApp().m_nRecentMenuCount);
+    if (index < 0 || index >= items.size())
+        return;
+    if (SelectPath(items[index].split(QLatin1Char('\n'))))
+        Open();
 }

@@ -22,6 +22,8 @@ public:
     int GetItemModule(QTreeWidgetItem* item = nullptr) const;
     QTreeWidgetItem* FindModuleItem(int type) const;
     QTreeWidgetItem* ClearModuleItem(int type, CKxTreeCtrl** tree) override;
+    // Opens recent item `index` (the most used first): selects it and opens it.
+    void OpenRecentItem(int index);
     // The selected item's path, kept as "DTTreeItem" for the next start.
     [[nodiscard]] bool SaveSelection() const;
 
@@ -31,6 +33,8 @@ public:
 
 protected:
     void GetIconIds(QList<int>& ids) const override;
+    // The item's module opens it; each opening counts one use.
+    void Open() override;
 
 private:
     QList<CKxDataType*> EnabledModules() const;

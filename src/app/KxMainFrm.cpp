@@ -9,6 +9,10 @@
 #include "RegistryKey.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include "KxApp.h"
+#include "RecentItems.h"
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -230,4 +234,27 @@ void CKxMainFrm::closeEvent(QCloseEvent* event)
     if (!SaveStates())
         qWarning("The main window's place could not be saved");
     QMainWindow::closeEvent(event);
+}
+
+void CKxMainFrm::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* change = menu.addAction(GetToolBarButtonText(43100, nullptr));
+    connect(change, &QAction::triggered, this, [this] { RunCommand(43100); });
+    menu.addSeparator();
+    const QStringList items = LoadRecentItems(KxApp().m_nRecentMenuCount);
+    for (int i = 0; i < items.size(); ++i) {
+        const qsizetype feed = items[i].indexOf(QLatin1Char('\n'));
+        QString text = feed >= 0 ? items[i].mid(feed + 1) : items[i];
+        text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+        QAction* action = menu.addAction(text);
+        action->setObjectName(QString::number(43140 + i));
+        connect(action, &QAction::triggered, this, [this, i] { FunctionTree()->OpenRecentItem(i); });
+    }
+    if (!items.isEmpty())
+        menu.addSeparator();
+    if (auto* bar = findChild<QToolBar*>())
+        menu.addAction(bar->toggleViewAction());
+    menu.addAction(m_box->toggleViewAction());
+    menu.exec(event->globalPos());
 }

@@ -43,6 +43,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The view menu with the most used function items (43140 + i).
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void SetupToolBar();

@@ -137,3 +137,20 @@ TEST(OperatorPasswordDlg, TheOldPasswordIsProvedFirstAndAnEmptyNewOneIsRefused)
     dlg.reject();
     EXPECT_EQ(env.GetOperatorPassword(), stored.PasswordValue()) << "a cancel changes nothing";
 }
+
+#include "RecentItems.h"
+
+TEST(RecentItems, TheMostUsedComeFirstAndTheEnvironmentRegistrationNever)
+{
+    EXPECT_EQ(OrderRecentItems({"A", "B", "C"}, {2, 2, 3}, 6), QStringList({"C", "B", "A"}));
+    EXPECT_EQ(OrderRecentItems({"a", QString::fromUtf8("x\n操作环境注册"), "b", "c", "d", "e"}, {1, 9, 5, 4, 3, 2}, 3),
+              QStringList({"b", "c", "d"}));
+    EXPECT_TRUE(OrderRecentItems({}, {}, 6).isEmpty());
+
+    const QStringList path{QString::fromUtf8("软件功能"), QString::fromUtf8("管理"), QStringLiteral("x")};
+    ASSERT_TRUE(RecordItemUse(path));
+    ASSERT_TRUE(RecordItemUse(path));
+    ASSERT_TRUE(RecordItemUse({QString::fromUtf8("软件功能"), QStringLiteral("y")}));
+    EXPECT_EQ(LoadRecentItems(6), QStringList({path.join(QLatin1Char('\n')), QString::fromUtf8("软件功能\ny")}));
+    EXPECT_EQ(LoadRecentItems(1).size(), 1);
+}
