@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -112,5 +113,44 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     ASSERT_GT(admin.LoadByKeyDefault(env.GetDatabase(), QStringLiteral("101"), nullptr, 0, nullptr, -1), 0);
     EXPECT_TRUE(admin.VerifyPassword(QStringLiteral("ABC12")));
     EXPECT_FALSE(admin.VerifyPassword(QString()));
+
+    // A change of environment that is cancelled keeps the running session.
+    KxTest::WhenModalShown([](QWidget* w) { KxTest::ClickControl(w, IDCANCEL); });
+    EXPECT_TRUE(app.LogInEnvironment());
+    EXPECT_TRUE(env.GetDatabase()->IsOpen());
+    EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
+
+    // The same operator changes to the same book without retyping; the window follows.
+    KxTest::WhenModalShown([](QWidget* w) {
+        auto* dlg = qobject_cast<COpenDataFileDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->Item<QComboBox>(1051)->currentText().left(3), QStringLiteral("101"));
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    EXPECT_TRUE(app.LogInEnvironment());
+    EXPECT_TRUE(env.GetDatabase()->IsOpen());
+    EXPECT_EQ(frame->OperatorPane()->text(), U("操作：101,") + env.GetOperatorName());
     frame->close();
+}
+
+TEST(LogIn, ACommandLineFileThatCannotBeOpenedSaysWhyAndTheDialogFollows)
+{
+    const QString file = KxTest::TempPath(QStringLiteral("1989.vuz"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    CTavqApp app;
+    ASSERT_TRUE(app.CKxApp::InitInstance());
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(U("文件名不是由有效年度构成！"), IDOK, MB_ICONHAND);
+    bool shown = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        shown = qobject_cast<COpenDataFileDlg*>(w) != nullptr;
+        KxTest::ClickControl(w, IDCANCEL);
+    });
+    EXPECT_FALSE(app.InitInstance(file)) << "a cancelled first log-in ends the program";
+    prompt.Verify();
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(app.Environment().GetDatabase()->IsOpen());
 }
