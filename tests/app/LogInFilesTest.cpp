@@ -594,3 +594,30 @@ TEST_P(CodeReferenceTest, UsesAreCountedAndReplacedWithTheCodeBound)
 }
 
 KX_INSTANTIATE_BACKENDS(CodeReferenceTest);
+
+TEST_P(LogInServerTest, AServerThatCannotBeReachedAsksForItsLogInInTheServerDialog)
+{
+    if (Kind() != 2)
+        GTEST_SKIP() << "the direct kind names its server";
+    const CKxConnectInfo info = ConnectInfo(Params());
+    COperatingEnvironment env;
+    env.SetKind(2);
+    env.m_connectInfo = info;
+    env.m_connectInfo.server = QStringLiteral("127.0.0.1:1");
+    bool asked = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        asked = true;
+        auto* server = qobject_cast<QLineEdit*>(KxFindControl(w, 1089));
+        ASSERT_NE(server, nullptr);
+        EXPECT_EQ(server->text(), QStringLiteral("127.0.0.1:1"));
+        server->setText(info.server);
+        qobject_cast<QLineEdit*>(KxFindControl(w, 1088))->setText(info.password);
+        KxTest::ClickControl(w, IDOK);
+    });
+    COpenDataFileDlg dlg(env);
+    dlg.show();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(dlg.Environment().m_connectInfo.server, info.server);
+    ASSERT_EQ(dlg.Tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(dlg.Tree()->topLevelItem(0)->text(0), info.server);
+}
