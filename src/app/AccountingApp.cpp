@@ -26,10 +26,11 @@ CAccountingApp::~CAccountingApp()
     ExitInstance();
     m_frame.reset();
     m_modules.clear();
-    if (m_previousContext)
+    // What was in force before comes back, also when that was the plain default (null).
+    if (m_installed) {
         SetKxContext(m_previousContext);
-    if (m_previousEnv)
         SetAppEnvironment(m_previousEnv);
+    }
 }
 
 bool CAccountingApp::InitInstance()
@@ -42,8 +43,11 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     if (!CKxApp::InitInstance())
         return false;
     m_bStarting = 1;
-    m_previousContext = SetKxContext(&m_context);
-    m_previousEnv = SetAppEnvironment(&m_env);
+    if (!m_installed) {
+        m_previousContext = SetKxContext(&m_context);
+        m_previousEnv = SetAppEnvironment(&m_env);
+        m_installed = true;
+    }
     RegisterDataTypes();
     m_catalogue.clear();
     BuildModuleCatalogue();

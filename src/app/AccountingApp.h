@@ -79,6 +79,7 @@ private:
     std::unique_ptr<CKxMainFrm> m_frame;
     QStringList m_treePath;
     bool m_sessionOpen = false;
+    bool m_installed = false;
 };
 
 class CTavqApp final : public CAccountingApp

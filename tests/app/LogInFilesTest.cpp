@@ -621,3 +621,61 @@ TEST_P(LogInServerTest, AServerThatCannotBeReachedAsksForItsLogInInTheServerDial
     ASSERT_EQ(dlg.Tree()->topLevelItemCount(), 1);
     EXPECT_EQ(dlg.Tree()->topLevelItem(0)->text(0), info.server);
 }
+
+#include "AccountingApp.h"
+#include "KxMainFrm.h"
+#include "RegistryKey.h"
+
+#include <QLabel>
+
+TEST_P(LogInServerTest, ANewUserOfAServerGivesItsLogInMakesABookAndReachesTheMainWindow)
+{
+    if (Kind() != 2)
+        GTEST_SKIP() << "ODBC sources are made in their own test";
+    const CKxConnectInfo info = ConnectInfo(Params());
+    ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("DBType"),
+                                        QStringLiteral("2")));
+    CTavqApp app;
+    ASSERT_TRUE(app.CKxApp::InitInstance());
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(Zh("真的要创建吗？"), IDYES)
+        .ExpectMessage(Zh("创建成功！要立即打开进行初始设置吗？"), IDYES)
+        .ExpectMessage(Zh("您的密码设置成功，请牢记之！"), IDOK, MB_ICONINFORMATION);
+    QString created;
+    KxTest::WhenModalShown([&](QWidget* server) {
+        // The default server cannot be reached: its log-in is asked first.
+        qobject_cast<QLineEdit*>(KxFindControl(server, 1089))->setText(info.server);
+        qobject_cast<QLineEdit*>(KxFindControl(server, 1087))->setText(info.user);
+        qobject_cast<QLineEdit*>(KxFindControl(server, 1088))->setText(info.password);
+        KxTest::WhenModalShown([&](QWidget* w) {
+            auto* dlg = qobject_cast<COpenDataFileDlg*>(w);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->Item<QComboBox>(1090)->currentText(), Zh("SQL Server 库ADO连接"));
+            KxTest::WhenModalShown([&](QWidget* n) {
+                created = QStringLiteral("vuz") + qobject_cast<QLineEdit*>(KxFindControl(n, 1155))->text()
+                    + qobject_cast<QLineEdit*>(KxFindControl(n, 1105))->text();
+                KxTest::WhenModalShown([&](QWidget* p) {
+                    qobject_cast<QLineEdit*>(KxFindControl(p, 1005))->setText(QStringLiteral("Srv1"));
+                    qobject_cast<QLineEdit*>(KxFindControl(p, 1006))->setText(QStringLiteral("Srv1"));
+                    KxTest::ClickControl(p, IDOK);
+                }, 30000);
+                KxTest::ClickControl(n, IDOK);
+            });
+            KxTest::ClickControl(dlg, 1075);
+        });
+        KxTest::ClickControl(server, IDOK);
+    });
+    const bool started = app.InitInstance();
+    if (!created.isEmpty())
+        DropAfterTest(created);
+    ASSERT_TRUE(started);
+    prompt.Verify();
+    COperatingEnvironment& env = app.Environment();
+    EXPECT_EQ(env.m_strDataName, created);
+    EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
+    EXPECT_EQ(app.MainFrame()->windowTitle(),
+              Zh("岚衡泰财务软件(S6.5)：") + env.m_strNA + QLatin1Char('(') + created + QLatin1Char(')'));
+    EXPECT_EQ(app.MainFrame()->OperatorPane()->text(), Zh("操作：101,") + env.GetOperatorName());
+    KxTest::SaveScreenshot(app.MainFrame(), QStringLiteral("login_server_main_window"));
+    app.ExitInstance();
+}
