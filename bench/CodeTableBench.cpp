@@ -90,7 +90,8 @@ bool FillFile(CKxDatabase& db)
     if (!db.CreateDatabase(path))
         return false;
     CCustomerTab t;
-    t.CreateTable(&db, 0);
+    if (!t.CreateTable(&db, 0))
+        return false;
     if (!db.BeginTrans())
         return false;
     int n = 0;
@@ -146,17 +147,18 @@ CKxDatabase* TableOn(int kind)
             return nullptr;
         server = std::make_unique<CKxDatabase>(2);
         const QString name = QStringLiteral("kxbench_codetable");
-        server->DropDatabase(name, PgInfo());
-        if (!server->CreateDatabase(name, PgInfo())) {
+        // A database of an earlier run that cannot be dropped makes the creation below fail.
+        if ((server->DatabaseExists(name, PgInfo()) && !server->DropDatabase(name, PgInfo()))
+            || !server->CreateDatabase(name, PgInfo())) {
             server.reset();
             return nullptr;
         }
-        CCustomerTab().CreateTable(server.get(), 0);
-        if (!CopyDatabaseTable(source, server.get(), QStringLiteral("KHBENCH"), QString())) {
+        if (!CCustomerTab().CreateTable(server.get(), 0)
+            || !CopyDatabaseTable(source, server.get(), QStringLiteral("KHBENCH"), QString())
+            || !server->Execute(QStringLiteral("Analyze KHBENCH"))) {
             server.reset();
             return nullptr;
         }
-        server->Execute(QStringLiteral("Analyze KHBENCH"));
     }
     return server.get();
 }

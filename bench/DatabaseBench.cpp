@@ -95,7 +95,9 @@ bool FreshDatabase(CKxDatabase& db, int kind, const QString& name)
         if (!db.CreateDatabase(path))
             return false;
     } else {
-        db.DropDatabase(name, PgInfo());
+        // A database left by an earlier run goes first; one that cannot go cannot be made anew.
+        if (!db.DropDatabase(name, PgInfo()) && db.DatabaseExists(name, PgInfo()))
+            return false;
         if (!db.CreateDatabase(name, PgInfo()))
             return false;
     }
@@ -104,11 +106,13 @@ bool FreshDatabase(CKxDatabase& db, int kind, const QString& name)
 
 // --- Through the layer -------------------------------------------------------------------
 
+// The seconds the rows took; negative when they were not all stored.
 double LayerInsert(CKxDatabase& db)
 {
     QElapsedTimer t;
     t.start();
-    db.BeginTrans();
+    if (!db.BeginTrans())
+        return -1;
     const QString sql = QString::fromLatin1(kInsert);
     QVariantList values;
     for (int i = 0, n = Rows(); i < n; ++i) {
@@ -117,10 +121,11 @@ double LayerInsert(CKxDatabase& db)
                   QString::fromUtf8(r.hdo), QString::fromUtf8(r.opn), r.f, r.my, r.nu, r.wb};
         if (!db.Execute(sql, QString(), values, 128, false)) {
             std::fprintf(stderr, "insert failed: %s\n", qPrintable(db.LastError()));
-            break;
+            return -1;
         }
     }
-    db.CommitTrans();
+    if (!db.CommitTrans())
+        return -1;
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -147,7 +152,10 @@ void BM_Layer(benchmark::State& state, int kind)
         if (!FreshDatabase(db, kind, QStringLiteral("kxbench_layer")))
             return state.SkipWithError("cannot create the database");
         const std::string k = kind == 0 ? "sqlite" : "postgres";
-        Record(state, k + " insert layer", LayerInsert(db));
+        const double inserted = LayerInsert(db);
+        if (inserted < 0)
+            return state.SkipWithError("the rows could not be stored");
+        Record(state, k + " insert layer", inserted);
         double total = 0;
         g_seconds[k + " sum layer"] = LayerSum(db, &total);
         state.counters["sum"] = total;

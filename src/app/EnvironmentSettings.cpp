@@ -284,7 +284,8 @@ bool COperatingEnvironment::StampDataVersion(CKxDatabase* db, int* kind, int* ve
     if (revision)
         *revision = 0;
 
-    CSysCsParam::EnsureTables(db);
+    if (!CSysCsParam::EnsureTables(db))
+        return false;
     QList<CSysCsParam> rows;
     CSysCsParam row1(db);
     const int count1 = row1.LoadList(kEnvStampGroup, 1, std::nullopt, &rows);

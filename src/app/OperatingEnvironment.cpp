@@ -165,7 +165,8 @@ bool COperatingEnvironment::WriteSystemTable(CKxDatabase* db)
 {
     if (!db)
         db = GetDatabase();
-    CSysCsParam::EnsureTables(db);
+    if (!CSysCsParam::EnsureTables(db))
+        return false;
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return false;

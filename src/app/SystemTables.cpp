@@ -90,18 +90,6 @@ bool WidenUnitCodes(CKxDatabase* db)
     return true;
 }
 
-// The default income-tax brackets, every one or none (in the caller's transaction).
-bool InsertDefaultBrackets(CKxDatabase* db)
-{
-    CKxTabArray brackets;
-    CKxIncomTax::GetDefaultBrackets(brackets);
-    for (const CKxTab& bracket : brackets) {
-        if (!CKxIncomTax(static_cast<const CKxIncomTax&>(bracket)).InsertRecord(db, 0, CKxTab::kExecOptions))
-            return false;
-    }
-    return true;
-}
-
 bool CopyTables(CKxDatabase* previous, CKxDatabase* next, const QStringList& tables)
 {
     bool ok = true;
@@ -169,12 +157,10 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
                            QStringLiteral("LONG")))
         return false;
 
-    CSysCsParam::EnsureTables(db);
-    if (!db->TableExists(CSysCsParam::GetTableName(0)))
+    if (!CSysCsParam::EnsureTables(db))
         return false;
 
-    CKxOperaters().CreateTable(db, 0);
-    if (!db->TablesExist({QStringLiteral("OPR"), QStringLiteral("PWR"), QStringLiteral("NOMENU")}))
+    if (!CKxOperaters().CreateTable(db, 0))
         return false;
 
     if (!CreateWhenMissing(db, QStringLiteral("TABOPR"),
@@ -197,8 +183,7 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
         return false;
 
     CKxDw units;
-    units.CreateTable(db, 0);
-    if (!db->TableExists(units.GetTableName(0))
+    if (!units.CreateTable(db, 0)
         || !RunUpgradeStep(db, KxStepWidenUnitCodes, "单位代码加宽", oldUnits, [&] { return WidenUnitCodes(db); }))
         return false;
     // Only the open book's units are the application's; another file's stay in that file.
@@ -210,14 +195,14 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
     if (hooks.createPrintTables && !hooks.createPrintTables(db))
         return false;
 
-    CreateLogTables(db);
+    if (!CreateLogTables(db))
+        return false;
 
     // A file being made or restored has no book row yet: it gets its brackets later.
     CKxIncomTax brackets;
-    brackets.CreateTable(db, 0);
-    const QString bracketTable = brackets.GetTableName(0);
-    if (!db->TableExists(bracketTable))
+    if (!brackets.CreateTable(db, 0))
         return false;
+    const QString bracketTable = brackets.GetTableName(0);
     bool countedBrackets = false;
     bool countedBooks = false;
     const int bracketRows = db->CountRecords(bracketTable, QString(), QString(), &countedBrackets);
@@ -225,8 +210,7 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
     if (!countedBrackets || !countedBooks)
         return false;
     if (bracketRows == 0 && bookRows > 0) {
-        CKxTransaction tx(db);
-        if (!tx.IsActive() || !InsertDefaultBrackets(db) || !tx.Commit())
+        if (!CKxIncomTax::InsertDefaultBrackets(db))
             return false;
     }
 
@@ -234,8 +218,7 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
     // would end it; the new tables are seen there already.
     if (db->GetTransDepth() == 0 && !db->Reopen())
         return false;
-    db->CreateLockTable();
-    return db->TableExists(QStringLiteral("KxExcusive"));
+    return db->CreateLockTable();
 }
 
 bool CSystemTables::AddDefaults(CKxDatabase* db, int year)
@@ -260,16 +243,18 @@ bool CSystemTables::AddDefaults(CKxDatabase* db, int year)
         const char* code;
         const char* name;
     } operators[] = {{"101", "管理员"}, {"102", "操作员"}};
+    QStringList codes;
     for (const auto& o : operators) {
         CKxOperaters op;
         op.CodeValue() = QString::fromUtf8(o.code);
         op.NameValue() = QString::fromUtf8(o.name);
         op.PasswordValue().clear();
-        if (!op.InsertRecord(db, 0) || !SetFunctionRights(true, op.CodeValue(), QString(), QString(), db))
+        if (!op.InsertRecord(db, 0))
             return false;
+        codes.append(op.CodeValue());
     }
-
-    return InsertDefaultBrackets(db) && tx.Commit();
+    // Nobody is logged into the new book yet: its first rights are written as such.
+    return SetNewBookRights(codes, db) && CKxIncomTax::InsertDefaultBrackets(db) && tx.Commit();
 }
 
 void CSystemTables::GetCarryItems(QList<int>& numbers, QStringList& names, QStringList& tables)

@@ -37,7 +37,7 @@ int CKxDw::GetOption(QObject*, int question) const
     case 2:
         return 1;
     case 1:
-        return HasModuleRight(0, QStringLiteral("09")) ? 1 : 0;
+        return RequireRight(0, QStringLiteral("09")) ? 1 : 0;
     case 10:
         return 0;
     case 11:
@@ -138,40 +138,42 @@ QString ReferringCodeColumn(const QString& spec)
 
 // Widens a text column to the unit code's width; a wider column is left as it is, so that
 // no value is cut.
-void WidenToUnitCode(CKxDatabase* db, const QString& table, const QString& column)
+bool WidenToUnitCode(CKxDatabase* db, const QString& table, const QString& column)
 {
     int width = 0;
     if (db->ColumnExists(table, column, &width) && width < CKxDw::kCodeWidth)
-        db->ChangeColumnWidth(table, column, CKxDw::kCodeWidth);
+        return db->ChangeColumnWidth(table, column, CKxDw::kCodeWidth);
+    return true;
 }
 
 } // namespace
 
-void CKxDw::CreateTable(CKxDatabase* db, int variant, const QString& table)
+bool CKxDw::CreateTable(CKxDatabase* db, int variant, const QString& table)
 {
     const QString name = table.isEmpty() ? GetTableName(variant) : table;
-    if (!db->TableExists(name)) {
-        CKxTab::CreateTable(db, variant, name);
-        return;
-    }
+    if (!db->TableExists(name))
+        return CKxTab::CreateTable(db, variant, name);
     int width = 0;
     if (db->ColumnExists(QStringLiteral("KXDW"), QStringLiteral("KNO"), &width) && width < kCodeWidth) {
-        db->ChangeColumnWidth(QStringLiteral("KXDW"), QStringLiteral("KNO"), kCodeWidth);
+        // The referring columns first: the unit code's own width is what marks this step done.
         QStringList references[5];
         const int n = CollectCodeReferences(QStringLiteral("KXDW"), references);
         for (int i = 0; i < n; ++i) {
             const QString referring = references[0].at(i).section(u'\n', 0, 0).trimmed();
-            WidenToUnitCode(db, referring, ReferringCodeColumn(references[1].at(i)));
+            if (!WidenToUnitCode(db, referring, ReferringCodeColumn(references[1].at(i))))
+                return false;
         }
+        if (!db->ChangeColumnWidth(QStringLiteral("KXDW"), QStringLiteral("KNO"), kCodeWidth))
+            return false;
     }
     if (db->ColumnExists(QStringLiteral("KXDW"), QStringLiteral("FNO")))
-        return;
+        return true;
 
     // Each unit's parent is its nearest ancestor: in code order the last update that reaches
     // a unit is the one of that ancestor. All or nothing.
     CKxTransaction tx(db);
     if (!tx.IsActive())
-        return;
+        return false;
     bool ok = db->Execute(QStringLiteral("Alter Table KXDW Add FNO Char(%1)").arg(kCodeWidth), QString(),
                           kExecOptions, true)
         && db->Execute(QStringLiteral("Update KXDW Set FNO=''"), QString(), kExecOptions, true);
@@ -180,12 +182,10 @@ void CKxDw::CreateTable(CKxDatabase* db, int variant, const QString& table)
         SelectRecords(db, variant, QString(), QString(), &units);
     for (int i = 0; ok && i < units.GetSize(); ++i) {
         const QString code = units[i].CodeValue();
-        ok = db->Execute(QStringLiteral("Update KXDW Set FNO=%1 Where KNO<>%1 And KNO Like %2")
-                             .arg(KxSqlLiteral(code, db), KxLikePrefix(code, db)),
-                         QString(), kExecOptions, true);
+        ok = db->Execute(QStringLiteral("Update KXDW Set FNO=? Where KNO<>? And KNO Like %1").arg(KxLikePrefix(code, db)),
+                         QString(), QVariantList{code, code}, kExecOptions, true);
     }
-    if (ok)
-        tx.Commit();
+    return ok && tx.Commit();
 }
 
 int CKxDw::CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,

@@ -25,7 +25,7 @@ public:
     // Fills OPR: the operators without unit rights, then those granted the very unit.
     void AfterLoad(CKxDatabase* db, int variant, CKxTabArray& records) override;
     // Creates KXDW, or brings an old one up to date (code width 14, parent column FNO).
-    void CreateTable(CKxDatabase* db, int variant, const QString& table = QString()) override;
+    bool CreateTable(CKxDatabase* db, int variant, const QString& table = QString()) override;
     // The base columns without OPR, with the short name required like the name.
     int CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,
                      int option) override;

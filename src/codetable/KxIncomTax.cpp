@@ -2,6 +2,7 @@
 
 #include "KxNumber.h"
 #include "KxRights.h"
+#include "KxTransaction.h"
 
 #include <algorithm>
 #include <vector>
@@ -29,7 +30,7 @@ int CKxIncomTax::GetOption(QObject*, int question) const
 {
     switch (question) {
     case 1:
-        return HasModuleRight(0, QStringLiteral("15")) ? 1 : 0;
+        return RequireRight(0, QStringLiteral("15")) ? 1 : 0;
     case 10:
         return 0;
     case 11:
@@ -157,12 +158,18 @@ int CKxIncomTax::GetDefaultBrackets(CKxTabArray& brackets)
     return brackets.GetSize();
 }
 
-void CKxIncomTax::InsertDefaultBrackets(CKxDatabase* db)
+bool CKxIncomTax::InsertDefaultBrackets(CKxDatabase* db)
 {
     CKxTabArray brackets;
     GetDefaultBrackets(brackets);
-    for (const CKxTab& bracket : brackets)
-        CKxIncomTax(static_cast<const CKxIncomTax&>(bracket)).InsertRecord(db, 0, kExecOptions);
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    for (const CKxTab& bracket : brackets) {
+        if (!CKxIncomTax(static_cast<const CKxIncomTax&>(bracket)).InsertRecord(db, 0, kExecOptions))
+            return false;
+    }
+    return tx.Commit();
 }
 
 double CKxIncomTax::ComputeTax(double amount, const CKxTabArray& brackets)

@@ -34,7 +34,8 @@ public:
 
     // The seven default brackets; their number.
     static int GetDefaultBrackets(CKxTabArray& brackets);
-    static void InsertDefaultBrackets(CKxDatabase* db);
+    // The seven default brackets written, all or none.
+    [[nodiscard]] static bool InsertDefaultBrackets(CKxDatabase* db);
     // The tax of the amount under the brackets (in any order), rounded to the fen.
     static double ComputeTax(double amount, const CKxTabArray& brackets);
 

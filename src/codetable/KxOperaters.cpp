@@ -1,11 +1,13 @@
 #include "KxOperaters.h"
 
+#include "KxContext.h"
 #include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
 #include "KxLogTask.h"
 #include "KxPasswordHash.h"
 #include "KxPrompt.h"
+#include "KxRights.h"
 #include "KxSqlText.h"
 #include "KxTabState.h"
 #include "KxText.h"
@@ -67,9 +69,11 @@ int CKxOperaters::GetOption(QObject*, int question) const
 {
     switch (question) {
     case 0:
-    case 1:
     case 2:
         return 1;
+    case 1:
+        // Operators are the administrator's to change, as their rights are.
+        return RequireRight(kAdministratorOnly, QString()) ? 1 : 0;
     case 11:
         return 10;
     case 12:
@@ -130,54 +134,60 @@ bool CKxOperaters::CanDelete(CKxDatabase*, int, QString* message)
 namespace {
 
 // An older OPR: room for the stored form, and every password it kept readable replaced by
-// its hash, in one transaction.
-void UpgradeStoredPasswords(CKxDatabase* db, const QString& table)
+// its hash, in one transaction. The hashes are bound: no statement text that could reach a
+// message or the log holds one.
+bool UpgradeStoredPasswords(CKxDatabase* db, const QString& table)
 {
     int width = 0;
     if (!db->ColumnExists(table, QStringLiteral("PSD"), &width))
-        return;
+        return true;
     if (width < CKxOperaters::kPasswordWidth
         && !db->ChangeColumnWidth(table, QStringLiteral("PSD"), CKxOperaters::kPasswordWidth))
-        return;
+        return false;
     QStringList rows[2];
-    const int n = db->QueryStringColumns(QStringLiteral("Select rtrim(OPNO),rtrim(PSD) From %1").arg(table), rows, 2);
+    bool read = true;
+    const int n = db->QueryStringColumns(QStringLiteral("Select rtrim(OPNO),rtrim(PSD) From %1").arg(table), QString(),
+                                         QVariantList(), rows, 2, &read);
+    if (!read)
+        return false;
     CKxTransaction tx(db);
     if (!tx.IsActive())
-        return;
+        return false;
     for (int i = 0; i < n; ++i) {
         QString plain;
         if (KxIsPasswordHash(rows[1].at(i)) || !LegacyPlainPassword(rows[1].at(i), plain))
             continue;
         const QString hash = KxHashPassword(MakeUpperCopy(plain));
         if (hash.isEmpty()
-            || !db->Execute(QStringLiteral("Update %1 Set PSD=%2 Where OPNO=%3")
-                                .arg(table, KxSqlLiteral(hash, db), KxSqlLiteral(rows[0].at(i), db)),
-                            QString(), CKxTab::kExecOptions, true))
-            return;
+            || !db->Execute(QStringLiteral("Update %1 Set PSD=? Where OPNO=?").arg(table), QString(),
+                            QVariantList{hash, rows[0].at(i)}, CKxTab::kExecOptions, true))
+            return false;
     }
-    tx.Commit();
+    return tx.Commit();
 }
 
 } // namespace
 
-void CKxOperaters::CreateTable(CKxDatabase* db, int variant, const QString& table)
+bool CKxOperaters::CreateTable(CKxDatabase* db, int variant, const QString& table)
 {
     const QString name = table.isEmpty() ? GetTableName(variant) : table;
-    if (db->TableExists(name))
-        UpgradeStoredPasswords(db, name);
-    else
-        CKxTab::CreateTable(db, variant, name);
-    if (!db->TableExists(QStringLiteral("PWR"))) {
-        db->Execute(QStringLiteral("CREATE TABLE PWR(OPNO CHAR(3),PWR CHAR(4))"), QString(), kExecOptions, true);
-        db->Execute(QStringLiteral("CREATE INDEX PWR ON PWR(OPNO)"), QString(), kExecOptions, true);
-    }
-    if (!db->TableExists(QStringLiteral("NOMENU"))) {
-        QString create = QStringLiteral("CREATE TABLE NOMENU(OPNO CHAR(3),nTyp Long,nFlag Long,nForm Long)");
-        if (db->IsServer())
-            create.replace(QLatin1String("Long"), QLatin1String("INT"));
-        db->Execute(create, QString(), kExecOptions, true);
-        db->Execute(QStringLiteral("CREATE INDEX NOMENU ON NOMENU(OPNO)"), QString(), kExecOptions, true);
-    }
+    if (!(db->TableExists(name) ? UpgradeStoredPasswords(db, name) : CKxTab::CreateTable(db, variant, name)))
+        return false;
+    // Each table with its index, or neither.
+    const auto create = [db](const QString& table, const QString& sql, const QString& index) {
+        if (db->TableExists(table))
+            return true;
+        CKxTransaction tx(db);
+        return tx.IsActive() && db->Execute(sql, QString(), kExecOptions, true)
+            && db->Execute(index, QString(), kExecOptions, true) && tx.Commit();
+    };
+    // "Long" is the file dialect's word, which the database layer turns into each engine's type.
+    return create(QStringLiteral("PWR"), QStringLiteral("CREATE TABLE PWR(OPNO CHAR(3),PWR CHAR(4))"),
+                  QStringLiteral("CREATE INDEX PWR ON PWR(OPNO)"))
+        && create(QStringLiteral("NOMENU"),
+                  db->IsServer() ? QStringLiteral("CREATE TABLE NOMENU(OPNO CHAR(3),nTyp INT,nFlag INT,nForm INT)")
+                                 : QStringLiteral("CREATE TABLE NOMENU(OPNO CHAR(3),nTyp Long,nFlag Long,nForm Long)"),
+                  QStringLiteral("CREATE INDEX NOMENU ON NOMENU(OPNO)"));
 }
 
 bool CKxOperaters::InsertRecord(CKxDatabase* db, int variant, int options)
@@ -227,27 +237,85 @@ bool CKxOperaters::VerifyPassword(const QString& typed) const
 
 bool CKxOperaters::ChangePassword(const QString& operatorCode, const QString& password, CKxDatabase* db)
 {
+    // An operator changes his own password; only the administrator changes another's.
+    QString reason;
+    if (operatorCode != KxContext().GetOperatorCode() && !RequireRight(kAdministratorOnly, QString(), &reason)) {
+        KxMessageBox(reason, MB_OK | MB_ICONERROR);
+        return false;
+    }
     CKxOperaters op;
     op.CodeValue() = operatorCode;
     op.PasswordValue() = password;
     if (!op.ConvertPassword(true))
         return false;
-    return db->Execute(QStringLiteral("Update OPR Set PSD=%1 Where OPNO=%2")
-                           .arg(KxSqlLiteral(op.PasswordValue(), db), KxSqlLiteral(operatorCode, db)),
-                       QString(), kExecOptions, true);
+    // The hash is bound, so that a failing statement's text shown or logged never holds it.
+    return db->Execute(QStringLiteral("Update OPR Set PSD=? Where OPNO=?"), QString(),
+                       QVariantList{op.PasswordValue(), operatorCode}, kExecOptions, true);
 }
 
 // ----- Rights ---------------------------------------------------------------------------
 
+namespace {
+
+// The writers of rights are the administrator's; a refusal is said and changes nothing.
+bool AdministratorMayWrite()
+{
+    QString reason;
+    if (RequireRight(kAdministratorOnly, QString(), &reason))
+        return true;
+    KxMessageBox(reason, MB_OK | MB_ICONERROR);
+    return false;
+}
+
+// Deletes the operator's rows of the condition and, granting, writes every code; one
+// transaction.
+bool WriteFunctionRights(bool grant, const QString& operatorCode, const QString& condition,
+                         const QVariantList& conditionValues, const QStringList& codes, CKxDatabase* db)
+{
+    CKxTransaction tx(db);
+    bool ok = tx.IsActive()
+        && db->Execute(QStringLiteral("Delete From PWR Where OPNO=?") + condition, QString(),
+                       QVariantList{operatorCode} + conditionValues, CKxTab::kExecOptions, true);
+    for (int i = 0; ok && grant && i < codes.size(); ++i)
+        ok = db->Execute(QStringLiteral("Insert Into PWR(OPNO,PWR) Values(?,?)"), QString(),
+                         QVariantList{operatorCode, codes.at(i)}, CKxTab::kExecOptions, true);
+    return ok && tx.Commit();
+}
+
+} // namespace
+
+bool SetNewBookRights(const QStringList& operatorCodes, CKxDatabase* db)
+{
+    bool counted = true;
+    const int rows = db->CountRecords(QStringLiteral("PWR"), QString(), QString(), &counted);
+    if (!counted || rows != 0)
+        return false;
+    QStringList codes, names;
+    CollectModuleRights(codes, names);
+    codes.removeDuplicates();
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    for (const QString& op : operatorCodes) {
+        if (!WriteFunctionRights(true, op, QString(), QVariantList(), codes, db))
+            return false;
+    }
+    return tx.Commit();
+}
+
 bool SetFunctionRights(bool grant, const QString& operatorCode, const QString& key, const QString& name,
                        CKxDatabase* db)
 {
+    if (!AdministratorMayWrite())
+        return false;
     QStringList codes;
     QString condition;
+    QVariantList conditionValues;
     QString scope = name;
     if (key.size() == 4) {
         codes.append(key);
-        condition = QStringLiteral(" And PWR=") + KxSqlLiteral(key, db);
+        condition = QStringLiteral(" And PWR=?");
+        conditionValues.append(key);
     } else if (key.size() == 2) {
         if (CKxDataType* module = FindModuleDataType(key.toInt(), false)) {
             QStringList rights, names;
@@ -255,7 +323,8 @@ bool SetFunctionRights(bool grant, const QString& operatorCode, const QString& k
             for (const QString& right : std::as_const(rights))
                 codes.append(right.size() == 2 ? key + right : right);
         }
-        condition = QStringLiteral(" And Left(PWR,2)=") + KxSqlLiteral(key, db);
+        condition = QStringLiteral(" And Left(PWR,2)=?");
+        conditionValues.append(key);
     } else if (key.isEmpty()) {
         QStringList names;
         CollectModuleRights(codes, names);
@@ -265,15 +334,7 @@ bool SetFunctionRights(bool grant, const QString& operatorCode, const QString& k
     }
     codes.removeDuplicates();
 
-    const QString op = KxSqlLiteral(operatorCode, db);
-    CKxTransaction tx(db);
-    bool ok = tx.IsActive()
-        && db->Execute(QStringLiteral("Delete From PWR Where OPNO=") + op + condition, QString(),
-                       CKxTab::kExecOptions, true);
-    for (int i = 0; ok && grant && i < codes.size(); ++i)
-        ok = db->Execute(QStringLiteral("Insert Into PWR(OPNO,PWR) Values(%1,%2)").arg(op, KxSqlLiteral(codes.at(i), db)),
-                         QString(), CKxTab::kExecOptions, true);
-    if (!ok || !tx.Commit())
+    if (!WriteFunctionRights(grant, operatorCode, condition, conditionValues, codes, db))
         return false;
     CKxLogTask(0, 10,
                (grant ? QStringLiteral("授予") : QStringLiteral("收回")) + QStringLiteral("操作员“%1”").arg(operatorCode)
@@ -284,6 +345,8 @@ bool SetFunctionRights(bool grant, const QString& operatorCode, const QString& k
 bool SetUnitRights(int mode, int grant, const QString& operatorCode, const QString& unit, CKxDatabase* db)
 {
     if (grant != 0 && grant != 1)
+        return false;
+    if (!AdministratorMayWrite())
         return false;
     const QString rows = QStringLiteral(" From SysCsTab Where Cs=4000 And CsN=1 And CsVal=")
         + KxSqlLiteral(operatorCode, db);
@@ -298,7 +361,12 @@ bool SetUnitRights(int mode, int grant, const QString& operatorCode, const QStri
     } else {
         CKxDw units;
         CKxTabArray leaves;
-        if (!grant && db->QueryInt(QStringLiteral("Select Count(*)") + rows) == 0) {
+        bool counted = true;
+        const bool noRows = !grant && db->QueryInt(QStringLiteral("Select Count(*)") + rows, QString(), QVariantList(),
+                                                   &counted) == 0;
+        if (!counted)
+            return false;
+        if (noRows) {
             // The implicit right to every unit becomes explicit before one is taken away.
             units.LookupUnit(QString(), CKxTab::MATCH_LEAVES, &leaves, nullptr);
             for (int i = 0; ok && i < leaves.GetSize(); ++i)
@@ -313,8 +381,11 @@ bool SetUnitRights(int mode, int grant, const QString& operatorCode, const QStri
                 ok = InsertUnitRightRow(db, operatorCode, leaves[i].CodeValue());
         }
         // Without any row the operator would be free to use every unit again.
-        if (ok && !grant && db->QueryInt(QStringLiteral("Select Count(*)") + rows) == 0)
-            ok = InsertUnitRightRow(db, operatorCode, QString());
+        if (ok && !grant) {
+            const int left = db->QueryInt(QStringLiteral("Select Count(*)") + rows, QString(), QVariantList(), &ok);
+            if (ok && left == 0)
+                ok = InsertUnitRightRow(db, operatorCode, QString());
+        }
         note = (grant ? QStringLiteral("授予") : QStringLiteral("收回"))
             + QStringLiteral("操作员“%1”单位“%2”的权限").arg(operatorCode, unit);
     }
@@ -326,16 +397,16 @@ bool SetUnitRights(int mode, int grant, const QString& operatorCode, const QStri
 
 bool SetMenuRight(CKxDatabase* db, bool allowed, const QString& operatorCode, int type, int flag, int form)
 {
-    const QString op = KxSqlLiteral(operatorCode, db);
+    if (!AdministratorMayWrite())
+        return false;
+    const QVariantList row{operatorCode, type, flag, form};
     CKxTransaction tx(db);
     bool ok = tx.IsActive()
-        && db->Execute(QStringLiteral("Delete From NoMenu Where Opno=%1").arg(op)
-                           + QStringLiteral(" And nTyp=%1 And nFlag=%2 And nForm=%3").arg(type).arg(flag).arg(form),
-                       QString(), CKxTab::kExecOptions, true);
+        && db->Execute(QStringLiteral("Delete From NoMenu Where Opno=? And nTyp=? And nFlag=? And nForm=?"), QString(),
+                       row, CKxTab::kExecOptions, true);
     if (ok && !allowed)
-        ok = db->Execute(QStringLiteral("Insert Into NOMENU(OPNO,nTyp,nFlag,nForm) ")
-                             + QStringLiteral("Values(%1,%2,%3,%4)").arg(op).arg(type).arg(flag).arg(form),
-                         QString(), CKxTab::kExecOptions, true);
+        ok = db->Execute(QStringLiteral("Insert Into NOMENU(OPNO,nTyp,nFlag,nForm) Values(?,?,?,?)"), QString(), row,
+                         CKxTab::kExecOptions, true);
     return ok && tx.Commit();
 }
 

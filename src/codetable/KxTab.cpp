@@ -447,7 +447,8 @@ QString CKxTab::GetValueLiteral(int id, CKxDatabase* db) const
     case KX_INT:
         return QString::number(IntValue(id));
     case KX_NUM:
-        return QString::asprintf("%lf", NumValue(id));
+        // Every digit the double holds, in the C locale: the value read back is this one.
+        return QString::number(NumValue(id), 'g', 17);
     case KX_TEXT:
         return KxSqlLiteral(TextValue(id), db);
     case KX_CHOICE:
@@ -589,7 +590,10 @@ bool CKxTab::PropagatesInto(int, const QString&) const
     return true;
 }
 
-void CKxTab::OnChildDeleted(CKxDatabase*, int, const CKxTab&) {}
+bool CKxTab::OnChildDeleted(CKxDatabase*, int, const CKxTab&)
+{
+    return true;
+}
 
 bool CKxTab::HasParentColumn(CKxDatabase*, int, QString*)
 {
@@ -621,23 +625,24 @@ bool CKxTab::BeforeSave(CKxDatabase*, int, int, const CKxTab*, QString*)
     return true;
 }
 
-void CKxTab::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
+bool CKxTab::AfterModify(CKxDatabase*, int, const CKxTab&)
 {
-    OnRecordChanged(db, variant, 0, &other);
+    return true;
 }
 
-void CKxTab::OnCodeChanged(CKxDatabase*, int, const CKxTab&) {}
+bool CKxTab::OnCodeChanged(CKxDatabase*, int, const CKxTab&)
+{
+    return true;
+}
 
 bool CKxTab::CanDelete(CKxDatabase*, int, QString*)
 {
     return true;
 }
 
-void CKxTab::AfterDelete(CKxDatabase* db, int variant)
+bool CKxTab::AfterDelete(CKxDatabase*, int)
 {
-    const std::unique_ptr<CKxTab> deleted(Clone());
-    ClearValuesKeepKeys();
-    OnRecordChanged(db, variant, 0, deleted.get());
+    return true;
 }
 
 void CKxTab::OnRecordChanged(CKxDatabase*, int, int, const CKxTab*) {}

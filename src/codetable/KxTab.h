@@ -25,6 +25,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <array>
 #include <memory>
@@ -172,7 +173,10 @@ public:
     // Bit 1: a vanished code's references in `table` go with it; bit 2: by deleting the rows.
     virtual int GetReferenceAction(int variant, const QString& table) const;
     virtual bool PropagatesInto(int variant, const QString& table) const;
-    virtual void OnChildDeleted(CKxDatabase* db, int variant, const CKxTab& deleted);
+    // The hooks below that take part in an operation run inside its transaction: a FALSE
+    // result (or a failed write of theirs) undoes the whole operation. Only OnRecordChanged,
+    // the notice to windows and in-memory lists, runs after the commit.
+    [[nodiscard]] virtual bool OnChildDeleted(CKxDatabase* db, int variant, const CKxTab& deleted);
     // Asked on a parent record that is to get a sub-item of another unit.
     virtual bool HasParentColumn(CKxDatabase* db, int variant, QString* message);
     virtual bool CheckAgainstParent(CKxDatabase* db, int variant, const CKxTab& parent, QString* message);
@@ -182,17 +186,19 @@ public:
     virtual void AfterLoad(CKxDatabase* db, int variant, CKxTabArray& records);
     // The mnemonic rule.
     virtual bool BeforeSave(CKxDatabase* db, int variant, int flag, const CKxTab* other, QString* message);
-    // Empties the mnemonics of the records whose code is a proper prefix of this code.
-    virtual void ClearAncestorMnemonics(CKxDatabase* db, int variant);
-    virtual void AfterModify(CKxDatabase* db, int variant, const CKxTab& other);
-    virtual void OnCodeChanged(CKxDatabase* db, int variant, const CKxTab& old);
+    // Empties the mnemonics of the records whose code is a proper prefix of this code, in the
+    // record's unit scope.
+    [[nodiscard]] virtual bool ClearAncestorMnemonics(CKxDatabase* db, int variant);
+    [[nodiscard]] virtual bool AfterModify(CKxDatabase* db, int variant, const CKxTab& other);
+    [[nodiscard]] virtual bool OnCodeChanged(CKxDatabase* db, int variant, const CKxTab& old);
     virtual bool CanDelete(CKxDatabase* db, int variant, QString* message);
-    virtual void AfterDelete(CKxDatabase* db, int variant);
+    [[nodiscard]] virtual bool AfterDelete(CKxDatabase* db, int variant);
+    // Kind 0 a record changed or went (`other`), 1 the mnemonics of a branch were emptied.
     virtual void OnRecordChanged(CKxDatabase* db, int variant, int kind, const CKxTab* other);
     virtual bool CanConvertRecord(CKxDatabase* db, int variant, const CKxTab& record, QString* message);
     virtual bool CanConvert(CKxDatabase* db, int variant, QString* message);
     // Creates the table and its indexes when the database lacks it.
-    virtual void CreateTable(CKxDatabase* db, int variant, const QString& table = QString());
+    [[nodiscard]] virtual bool CreateTable(CKxDatabase* db, int variant, const QString& table = QString());
     virtual int GetIntColumnDefs(QStringList* defs) const;
     virtual int GetNumColumnDefs(QStringList* defs) const;
     virtual int GetTextColumnDefs(QStringList* defs) const;
@@ -204,9 +210,10 @@ public:
     virtual int FindSameName(CKxDatabase* db, int variant, CKxTabArray* records, bool exclude,
                              const CKxTab* excluded, QString* message);
     virtual int CountLoaded(CKxDatabase* db, const CKxTabArray& records);
-    virtual bool InsertRecord(CKxDatabase* db, int variant, int options = kExecOptions);
+    [[nodiscard]] virtual bool InsertRecord(CKxDatabase* db, int variant, int options = kExecOptions);
     // Writes the current record over `stored`.
-    virtual bool UpdateRecord(CKxDatabase* db, int variant, const CKxTab& stored, int options = kExecOptions);
+    [[nodiscard]] virtual bool UpdateRecord(CKxDatabase* db, int variant, const CKxTab& stored,
+                                            int options = kExecOptions);
     // Captions and order clauses, "默认" first.
     virtual int GetSortChoices(CKxDatabase* db, int variant, const QString& parent, const QString& unit,
                                QStringList* choices);
@@ -244,8 +251,9 @@ public:
                   const QString* unit, int unitMode, const QString& order = QString());
     int LoadByKeyDefault(CKxDatabase* db, const QString& key, CKxTabArray* records, int matchMode,
                          const QString* unit, int unitMode);
+    // 0 with `ok` FALSE when the count failed.
     int CountWhere(CKxDatabase* db, int variant, bool exclude, bool parentKey, int matchMode, const QString* unit,
-                   int unitMode);
+                   int unitMode, bool* ok = nullptr);
     int CountByKey(CKxDatabase* db, int variant, const QString& key, int matchMode, const QString* unit,
                    int unitMode);
     int CountByKeyDefault(CKxDatabase* db, const QString& key, int matchMode, const QString* unit, int unitMode);
@@ -308,8 +316,8 @@ public:
     static void KeepCommonStrings(QStringList& list, const QStringList& other);
 
     // ===== Authorised operators of a record ==============================================
-    void DeleteRecordOperators(CKxDatabase* db, int variant);
-    void SaveRecordOperators(CKxDatabase* db, int variant);
+    [[nodiscard]] bool DeleteRecordOperators(CKxDatabase* db, int variant);
+    [[nodiscard]] bool SaveRecordOperators(CKxDatabase* db, int variant);
     int QueryRecordOperators(CKxDatabase* db, int variant, const QString& unit, const QString& code,
                              QStringList& codes, QStringList& operators);
     int SetOperatorText(int variant, const QStringList& codes, const QStringList& operators);
@@ -330,7 +338,7 @@ public:
     int AskLevelLengthChange(CKxDatabase* db, int variant, int levelLength, QString* message);
     // Rewrites every code of the current record's level from `oldLength` to the length of the
     // current code, here and in every referring column; `other`'s code follows in memory.
-    int ChangeLevelLength(CKxDatabase* db, int variant, int oldLength, CKxTab* other);
+    [[nodiscard]] int ChangeLevelLength(CKxDatabase* db, int variant, int oldLength, CKxTab* other);
 
     // ===== Code references of other tables ===============================================
     // The where clause of the rows of `table` whose column (`columnSpec`, "[unit column:]code
@@ -340,50 +348,61 @@ public:
                                 const QString& unit, bool ancestors, bool subCodes) const;
     // Carries the change from `old`'s code to the current code into every referring table;
     // `filter` is ";"-separated table names, "NOT ..." to leave them out. 0: a statement failed.
-    int PropagateCodeChange(CKxDatabase* db, int variant, const CKxTab& old, const QString& filter, bool subCodes);
+    [[nodiscard]] int PropagateCodeChange(CKxDatabase* db, int variant, const CKxTab& old, const QString& filter,
+                                          bool subCodes);
     // The number of referring places that use the current code or a code below it, their
-    // captions one a line; the places of `leftOut` tables are not counted.
+    // captions one a line; the places of `leftOut` tables are not counted. -1 when a place
+    // could not be read: `captions` then holds the database's message, and no guard may take
+    // it for "unused" or "in use".
     int CountReferences(CKxDatabase* db, int variant, QString* captions, const QStringList& leftOut = QStringList());
+    // CountReferences unless a table counts more; the same -1.
     virtual int CountCodeUse(CKxDatabase* db, int variant, QString* captions);
     // Deletes or blanks the references to the current code and its sub-codes: in every
     // referring table with `all`, else in those whose references go with a vanished code.
-    int ClearReferences(CKxDatabase* db, int variant, bool all);
+    [[nodiscard]] int ClearReferences(CKxDatabase* db, int variant, bool all);
 
     // ===== Insert, modify, delete ========================================================
+    // Whether the operator may change the table (question 1 of GetOption); the reason
+    // otherwise. Every operation that changes the table asks it first.
+    bool MayChangeTable(int variant, QString* message) const;
     // The table's check of a change of `stored` into `record`; `skip`: nothing to compare.
     virtual bool CheckBeforeModify(CKxDatabase* db, int variant, const CKxTab& stored, bool skip, CKxTab* record,
                                    QString* message);
+    // BeforeSave, then the record's parent loaded by CheckParentAndUnit, then CheckBeforeModify
+    // against that parent; the result of the last step run.
+    virtual bool PrepareAndCheckModify(CKxDatabase* db, int variant, int flag, CKxTab* record, QString* message);
     // Under the table's write lock, with the message shown when `messages`.
-    virtual int InsertItem(CKxDatabase* db, int variant, bool messages);
+    [[nodiscard]] virtual int InsertItem(CKxDatabase* db, int variant, bool messages);
     // A message text reading "Paste" on entry marks a pasted record.
-    virtual int DoInsert(CKxDatabase* db, int variant, QString* message);
+    [[nodiscard]] virtual int DoInsert(CKxDatabase* db, int variant, QString* message);
     // Decides the unit of a record added under `parent` (empty for the top level).
     virtual int CheckInsertPosition(CKxDatabase* db, int variant, const CKxTab& parent, QString* message);
     // Loads the parent into `parent` and checks the record's unit at its position.
     int CheckParentAndUnit(CKxDatabase* db, int variant, CKxTab& parent, QString* message);
     // Counts the records at the current position whose own code part equals the current one.
     void BuildDuplicateCountSql(QString& sql, CKxDatabase* db, int variant) const;
-    virtual int ModifyItem(CKxDatabase* db, int variant, const CKxTab& old, bool openingBalance, bool messages);
-    virtual int DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance, QString* message);
+    [[nodiscard]] virtual int ModifyItem(CKxDatabase* db, int variant, const CKxTab& old, bool openingBalance,
+                                         bool messages);
+    [[nodiscard]] virtual int DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance, QString* message);
     // The current record is the same before and after.
-    virtual int DeleteItem(CKxDatabase* db, int variant, bool messages);
-    virtual int DoDelete(CKxDatabase* db, int variant, QString* message);
+    [[nodiscard]] virtual int DeleteItem(CKxDatabase* db, int variant, bool messages);
+    [[nodiscard]] virtual int DoDelete(CKxDatabase* db, int variant, QString* message);
 
     // ===== Rearrangement and public/private conversion ===================================
     // The index of the record with that code, copied into the current record; -1 for none.
     int TakeRecordByCode(const QString& code, const CKxTabArray& records);
     // Renumbers the sub-items of `parent` in the order the user picks; the number renumbered.
-    int RearrangeCodes(CKxDatabase* db, int variant, const QString& unit, const QString& parent);
+    [[nodiscard]] int RearrangeCodes(CKxDatabase* db, int variant, const QString& unit, const QString& parent);
     // Inserts copies of the clipboard's records (or, cut in the same file, moves them) under
     // the current record's parent. The clipboard: [key values,] source unit, source variant,
     // source parent code, then the own part of each record. Returns the number of records
     // reached (0 when the paste stopped before them); the current record's code then holds
     // the new codes joined by ";".
-    virtual int PasteItem(QStringList clipboard, bool cut, bool sameFile, CKxDatabase* db, int variant,
+    [[nodiscard]] virtual int PasteItem(QStringList clipboard, bool cut, bool sameFile, CKxDatabase* db, int variant,
                           CKxDatabase* source);
     // Kind 1 makes the children of `code` public, kind 2 its descendants private to every
     // leaf unit. Records private to a unit that has sub-units are left as they are.
-    virtual bool ConvertPublicPrivate(CKxDatabase* db, int variant, const QString& code, int kind);
+    [[nodiscard]] virtual bool ConvertPublicPrivate(CKxDatabase* db, int variant, const QString& code, int kind);
 
     // ===== Rows of an imported text file ==================================================
     // Stores the text into the column, converted; FALSE after a message when it is no number
@@ -396,7 +415,7 @@ public:
                                    const QList<int>& ids, const QList<int>& mapping, const QStringList& fields,
                                    void* extra, int option);
     // The mapped fields, then the insert; FALSE when the record was not inserted.
-    virtual bool ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,
+    [[nodiscard]] virtual bool ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,
                             const QList<int>& ids, const QList<int>& mapping, const QStringList& fields, void* extra,
                             int option);
 
@@ -415,11 +434,13 @@ private:
     QString KeyConditions(CKxDatabase* db) const;
     QString UnitCondition(const QString* unit, int unitMode, CKxDatabase* db) const;
     QString ExactCondition(const QString* unit, CKxDatabase* db) const;
-    QString ValueListText(CKxDatabase* db, QStringList* names, bool forUpdate);
+    QString ValueListText(CKxDatabase* db, QStringList* names, QVariantList* values);
     bool CodeExistsAnywhere(CKxDatabase* db, int variant) const;
     bool CodeTooWide() const;
     // Puts the expanded reason into the message text (when there is one); 0.
     int RefuseWith(int variant, QString* message, const QString& text) const;
+    // Reference counts before a destructive step: -1 after the database's message in `message`.
+    int CountUseOrRefuse(CKxDatabase* db, int variant, QString* captions, QString* message);
     void GetColumnDefsOf(int group, QStringList& defs) const;
     QString FreeCodeAfter(CKxDatabase* db, int variant, const QString& parent, int width, int first,
                           int candidate) const;

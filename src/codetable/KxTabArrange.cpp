@@ -33,6 +33,11 @@ int CKxTab::RearrangeCodes(CKxDatabase* db, int variant, const QString& unit, co
     const KxTabLayout& l = Layout();
     if (l.codeId < 0)
         return 0;
+    QString refusal;
+    if (!MayChangeTable(variant, &refusal)) {
+        KxMessageBox(refusal, MB_OK | MB_ICONERROR);
+        return 0;
+    }
     if (!CheckParentText(db, variant, unit, parent)) {
         KxMessageBox(ExpandTemplateText(variant, QStringLiteral("这个位置不能执行重排##code@功能！")),
                      MB_OK | MB_ICONINFORMATION);
@@ -124,6 +129,9 @@ bool CKxTab::ConvertPublicPrivate(CKxDatabase* db, int variant, const QString& c
         KxMessageBox(ExpandTemplateText(variant, text), MB_OK | MB_ICONSTOP);
         return false;
     };
+    QString refusal;
+    if (!MayChangeTable(variant, &refusal))
+        return stop(refusal);
     ParentValue() = code;
     if (!BeforeOperation(db, variant, 3, nullptr))
         return false;

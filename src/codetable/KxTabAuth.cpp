@@ -42,22 +42,22 @@ QString AllOperatorCodes(int* count)
 
 } // namespace
 
-void CKxTab::DeleteRecordOperators(CKxDatabase* db, int variant)
+bool CKxTab::DeleteRecordOperators(CKxDatabase* db, int variant)
 {
-    QString sql = QStringLiteral("Delete From TABOPR Where TNA=%1 And KNO=%2")
-                      .arg(KxSqlLiteral(GetTableName(variant), db), KxSqlLiteral(CodeValue(), db));
+    QString sql = QStringLiteral("Delete From TABOPR Where TNA=? And KNO=?");
     const QString unit = UnitValue();
     if (IsUnitRestricted() && !unit.isEmpty())
         sql += AppendUnitTreeCondition(2, &unit, QStringLiteral("HDO"));
-    db->Execute(sql, QString(), kExecOptions, true);
+    return db->Execute(sql, QString(), QVariantList{GetTableName(variant), CodeValue()}, kExecOptions, true);
 }
 
-void CKxTab::SaveRecordOperators(CKxDatabase* db, int variant)
+bool CKxTab::SaveRecordOperators(CKxDatabase* db, int variant)
 {
-    DeleteRecordOperators(db, variant);
+    if (!DeleteRecordOperators(db, variant))
+        return false;
     const int column = GetOperatorColumn(variant);
     if (column < 0)
-        return;
+        return true;
     const QString unit = IsUnitRestricted() ? UnitValue() : QString();
     const QString table = GetTableName(variant);
     const QString code = CodeValue();
@@ -67,11 +67,11 @@ void CKxTab::SaveRecordOperators(CKxDatabase* db, int variant)
         const QString op = TrimChars(GetDelimitedField(list, i, u';'));
         if (op.isEmpty())
             continue;
-        db->Execute(QStringLiteral("Insert Into TABOPR(HDO,TNA,KNO,OPR) Values(%1,%2,%3,%4)")
-                        .arg(KxSqlLiteral(unit, db), KxSqlLiteral(table, db), KxSqlLiteral(code, db),
-                             KxSqlLiteral(op, db)),
-                    QString(), kExecOptions, true);
+        if (!db->Execute(QStringLiteral("Insert Into TABOPR(HDO,TNA,KNO,OPR) Values(?,?,?,?)"), QString(),
+                         QVariantList{unit.isNull() ? QStringLiteral("") : unit, table, code, op}, kExecOptions, true))
+            return false;
     }
+    return true;
 }
 
 int CKxTab::QueryRecordOperators(CKxDatabase* db, int variant, const QString& unit, const QString& code,

@@ -53,12 +53,14 @@ bool AllDigits(const QString& text)
     return true;
 }
 
-// Runs the statement with the row's two extra conditions.
-bool ExecuteReferenceRow(CKxDatabase* db, QString sql, const QString& fileCondition, const QString& serverCondition)
+// Runs the statement with the row's two extra conditions and the values bound to its "?".
+bool ExecuteReferenceRow(CKxDatabase* db, const QString& statement, const QString& fileCondition,
+                         const QString& serverCondition, const QVariantList& params = QVariantList())
 {
+    QString file;
     QString server;
-    MakeDialectPair(sql, server, fileCondition, serverCondition);
-    return db->Execute(sql, server, CKxTab::kExecOptions, true);
+    MakeDialectPair(statement, fileCondition, serverCondition, &file, &server);
+    return db->Execute(file, server, params, CKxTab::kExecOptions, true);
 }
 
 } // namespace
@@ -204,24 +206,29 @@ int CKxTab::ChangeLevelLength(CKxDatabase* db, int variant, int oldLength, CKxTa
             lists[k].prepend(QString());
     }
 
-    int result = 1;
+    // Every column or none: the caller's transaction takes back what was done before a failure.
     for (int i = 0; i < lists[0].size(); ++i) {
         const QString table = ReferenceTableName(lists[0].at(i));
         const QString column = ReferenceCodeColumn(lists[1].at(i));
-        QString sql = QStringLiteral("Update %1 Set ").arg(table);
-        if (n < old)
-            sql += QStringLiteral("%1=Left(%1,%2)+Mid(%1,%3,50)").arg(column).arg(g).arg(g + (old - n) + 1);
-        else
-            sql += QStringLiteral("%1=Left(%1,%2)+'%3'+Mid(%1,%4,50)").arg(column).arg(g).arg(zeros).arg(g + 1);
-        if (l.codeFlags & CODE_LEVEL_BY_LEN)
-            sql += QStringLiteral(" where Len(Rtrim(%1))>%2").arg(column).arg(g);
-        else
-            sql += QStringLiteral(" where %1 Like %2 And %1<>%3")
-                       .arg(column, KxLikePrefix(prefix, db), KxSqlLiteral(prefix, db));
-        if (!ExecuteReferenceRow(db, sql, lists[3].value(i), lists[4].value(i)))
-            result = 0;
+        QString sql;
+        QVariantList params;
+        if (n < old) {
+            sql = QStringLiteral("Update %1 Set %2=Left(%2,%3)+Mid(%2,%4,50)")
+                      .arg(table, column, QString::number(g), QString::number(g + (old - n) + 1));
+        } else {
+            sql = QStringLiteral("Update %1 Set %2=Left(%2,%3)+'%4'+Mid(%2,%5,50)")
+                      .arg(table, column, QString::number(g), zeros, QString::number(g + 1));
+        }
+        if (l.codeFlags & CODE_LEVEL_BY_LEN) {
+            sql += QStringLiteral(" where Len(Rtrim(%1))>%2").arg(column, QString::number(g));
+        } else {
+            sql += QStringLiteral(" where %1 Like %2 And %1<>?").arg(column, KxLikePrefix(prefix, db));
+            params.append(prefix);
+        }
+        if (!ExecuteReferenceRow(db, sql, lists[3].value(i), lists[4].value(i), params))
+            return 0;
     }
-    return result;
+    return 1;
 }
 
 // ----- Code references ------------------------------------------------------------------
@@ -273,7 +280,6 @@ int CKxTab::PropagateCodeChange(CKxDatabase* db, int variant, const CKxTab& old,
 
     QStringList lists[5];
     const int rows = CollectCodeReferences(GetTableName(variant).toUpper(), lists);
-    int result = 1;
     for (int i = 0; i < rows; ++i) {
         const QString entry = lists[0].at(i);
         const QString table = ReferenceTableName(entry).toUpper();
@@ -287,20 +293,21 @@ int CKxTab::PropagateCodeChange(CKxDatabase* db, int variant, const CKxTab& old,
         const QString column = ReferenceCodeColumn(lists[1].at(i));
         const QString caption = lists[2].at(i);
         QString sql;
+        QVariantList params;
         if (units && !oldCode.isEmpty() && newCode.isEmpty() && caption.startsWith(u'2')) {
             sql = QStringLiteral("Delete From %1").arg(table);
         } else {
             if (units && oldCode.isEmpty() && (caption.startsWith(u'0') || caption.startsWith(u'2')))
                 continue;
-            sql = QStringLiteral("Update %1 Set %2=%3+Mid(%2,%4,100)")
-                      .arg(table, column, KxSqlLiteral(newCode, db))
-                      .arg(oldCode.size() + 1);
+            sql = QStringLiteral("Update %1 Set %2=?+Mid(%2,%3,100)")
+                      .arg(table, column, QString::number(oldCode.size() + 1));
+            params.append(newCode);
         }
         sql += old.BuildReferenceWhere(db, variant, table, lists[1].at(i), unit, false, subCodes);
-        if (!ExecuteReferenceRow(db, sql, lists[3].at(i), lists[4].at(i)))
-            result = 0;
+        if (!ExecuteReferenceRow(db, sql, lists[3].at(i), lists[4].at(i), params))
+            return 0;
     }
-    return result;
+    return 1;
 }
 
 int CKxTab::CountReferences(CKxDatabase* db, int variant, QString* captions, const QStringList& leftOut)
@@ -318,11 +325,20 @@ int CKxTab::CountReferences(CKxDatabase* db, int variant, QString* captions, con
         const QString table = ReferenceTableName(lists[0].at(i));
         if (leftOut.contains(table, Qt::CaseInsensitive) || (GetReferenceAction(variant, table) & 1))
             continue;
-        QString sql = QStringLiteral("Select Count(*) From %1 ").arg(table)
-                      + BuildReferenceWhere(db, variant, table, lists[1].at(i), unit, false, true);
+        const QString statement = QStringLiteral("Select Count(*) From %1 ").arg(table)
+            + BuildReferenceWhere(db, variant, table, lists[1].at(i), unit, false, true);
+        QString file;
         QString server;
-        MakeDialectPair(sql, server, lists[3].at(i), lists[4].at(i));
-        if (db->QueryInt(sql, server) > 0) {
+        MakeDialectPair(statement, lists[3].at(i), lists[4].at(i), &file, &server);
+        bool ok = true;
+        const int count = db->QueryInt(file, server, QVariantList(), &ok);
+        if (!ok) {
+            // Could not count: neither "unused" nor "in use"; the caller refuses its step.
+            if (captions)
+                *captions = QStringLiteral("无法统计“%1”中的引用：%2").arg(lists[2].at(i), db->LastError());
+            return -1;
+        }
+        if (count > 0) {
             if (captions) {
                 if (!captions->isEmpty())
                     *captions += u'\n';
@@ -347,7 +363,6 @@ int CKxTab::ClearReferences(CKxDatabase* db, int variant, bool all)
     const QString unit = l.unitId >= 0 ? UnitValue() : QString();
     QStringList lists[5];
     const int rows = CollectCodeReferences(GetTableName(variant).toUpper(), lists);
-    int result = 1;
     for (int i = 0; i < rows; ++i) {
         const QString table = ReferenceTableName(lists[0].at(i));
         const int action = GetReferenceAction(variant, table);
@@ -357,7 +372,7 @@ int CKxTab::ClearReferences(CKxDatabase* db, int variant, bool all)
                                    : QStringLiteral("Update %1 Set %2='' ").arg(table, ReferenceCodeColumn(lists[1].at(i)));
         sql += BuildReferenceWhere(db, variant, table, lists[1].at(i), unit, false, true);
         if (!ExecuteReferenceRow(db, sql, lists[3].at(i), lists[4].at(i)))
-            result = 0;
+            return 0;
     }
-    return result;
+    return 1;
 }

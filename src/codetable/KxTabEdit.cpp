@@ -32,6 +32,18 @@ bool OwnPartIsNumber(const QString& own)
     return true;
 }
 
+// The characters 7 and 8 are the markers of the neutral SQL text: inside a literal they
+// would be read as markers, so a code holding them would select other codes than its own.
+// No control character belongs in a code.
+bool HasControlCharacter(const QString& code)
+{
+    for (const QChar c : code) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return true;
+    }
+    return false;
+}
+
 bool ApplicationHasUnits()
 {
     return !KxTabState().Units().IsEmpty();
@@ -68,9 +80,37 @@ bool CKxTab::CodeTooWide() const
            && GbkLength(CodeValue()) > GetColumnSize(l.codeId);
 }
 
+bool CKxTab::MayChangeTable(int variant, QString* message) const
+{
+    if (GetOption(nullptr, 1))
+        return true;
+    if (message)
+        *message = QStringLiteral("你没有%1操作权限！").arg(GetCaption(variant));
+    return false;
+}
+
+int CKxTab::CountUseOrRefuse(CKxDatabase* db, int variant, QString* captions, QString* message)
+{
+    const int used = CountCodeUse(db, variant, captions);
+    if (used < 0 && message)
+        *message = captions ? *captions : db->LastError();
+    return used;
+}
+
+// The accounting-link check of the ledger fills this.
 bool CKxTab::CheckBeforeModify(CKxDatabase*, int, const CKxTab&, bool, CKxTab*, QString*)
 {
     return true;
+}
+
+bool CKxTab::PrepareAndCheckModify(CKxDatabase* db, int variant, int flag, CKxTab* record, QString* message)
+{
+    if (!BeforeSave(db, variant, flag, record, message))
+        return false;
+    const std::unique_ptr<CKxTab> parent(CreateObject());
+    if (!CheckParentAndUnit(db, variant, *parent, message))
+        return false;
+    return CheckBeforeModify(db, variant, *parent, false, record, message);
 }
 
 // ----- Positions: parent, unit, duplicates -----------------------------------------------
@@ -205,7 +245,7 @@ void CKxTab::BuildDuplicateCountSql(QString& sql, CKxDatabase* db, int variant) 
                                        ? QStringLiteral("Mid(%1,Len(Rtrim(%2))+1,100)").arg(l.codeColumn, l.parentColumn)
                                        : l.codeColumn;
         where = QStringLiteral("Where ") + position + (position.isEmpty() ? QString() : QStringLiteral(" And "))
-                + QStringLiteral("Val(%1)=%2").arg(expression).arg(own.toLongLong());
+                + QStringLiteral("Val(%1)=%2").arg(expression, QString::number(own.toLongLong()));
     } else {
         where = BuildWhere(1, false, MATCH_KEY, nullptr, 0, db);
     }
@@ -227,9 +267,13 @@ int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
     if (message)
         message->clear();
     const auto refuse = [&](const QString& text) { return RefuseWith(variant, message, text); };
+    if (!MayChangeTable(variant, message))
+        return 0;
     // A code wider than its column would be stored cut short, as another code.
     if (CodeTooWide())
         return refuse(QStringLiteral("##code@长度太长！"));
+    if (HasControlCharacter(CodeValue()))
+        return refuse(QStringLiteral("##code@中有非法字符！"));
     if (!BeforeSave(db, variant, 1, nullptr, message))
         return 0;
     if (GetOperatorColumn(variant) >= 0 && !CheckRecordOperators(variant, message))
@@ -259,7 +303,12 @@ int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
         }
         QString countSql;
         BuildDuplicateCountSql(countSql, db, variant);
-        const int duplicates = db->QueryInt(countSql);
+        bool read = true;
+        const int duplicates = db->QueryInt(countSql, QString(), QVariantList(), &read);
+        if (!read) {
+            db->Rollback();
+            return refuse(db->LastError());
+        }
         if (duplicates != 1) {
             db->Rollback();
             return refuse(duplicates > 1 ? QStringLiteral("此##rds@的##code@与其它##rds@的代码重复！")
@@ -276,7 +325,12 @@ int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
             test = !(HasClassLevel(variant) && parent->ParentValue().isEmpty());
         else
             test = OnlyLeavesUsable(variant);
-        firstSub = test && CountWhere(db, variant, false, true, MATCH_KEY, nullptr, 1) == 1;
+        bool counted = true;
+        firstSub = test && CountWhere(db, variant, false, true, MATCH_KEY, nullptr, 1, &counted) == 1;
+        if (!counted) {
+            db->Rollback();
+            return refuse(db->LastError());
+        }
         if (firstSub) {
             const std::unique_ptr<CKxTab> heir(CreateObject());
             heir->CopyValuesFrom(*parent);
@@ -327,11 +381,14 @@ int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
 
     if (firstSub && !PropagateCodeChange(db, variant, *parent, QString(), true))
         return 0;
-    ClearAncestorMnemonics(db, variant);
-    if (GetOperatorColumn(variant) >= 0)
-        SaveRecordOperators(db, variant);
+    if (!ClearAncestorMnemonics(db, variant))
+        return 0;
+    if (GetOperatorColumn(variant) >= 0 && !SaveRecordOperators(db, variant))
+        return 0;
     if (!whole.Commit())
         return 0;
+    if (l.mnemonicId >= 0 && HasParentColumn())
+        OnRecordChanged(db, variant, 1, nullptr);
     if (firstSub && message) {
         *message = ExpandTemplateText(
             variant, l.parentId >= 0 && !ParentValue().isEmpty()
@@ -356,10 +413,14 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
     if (message)
         message->clear();
     const auto refuse = [&](const QString& text) { return RefuseWith(variant, message, text); };
+    if (!MayChangeTable(variant, message))
+        return 0;
     if (old.SelectWhere(db, variant, nullptr, false, MATCH_KEY, nullptr, 0) < 1)
         return refuse(QStringLiteral("原##rds@已不存在！"));
     if (CodeTooWide())
         return refuse(QStringLiteral("##code@长度太长！"));
+    if (HasControlCharacter(CodeValue()))
+        return refuse(QStringLiteral("##code@中有非法字符！"));
     if (!BeforeSave(db, variant, 0, &old, message))
         return 0;
     if (GetOperatorColumn(variant) >= 0 && !CheckRecordOperators(variant, message))
@@ -386,19 +447,18 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
     bool firstPass = true;
     for (;;) {
         const QString oldCode = old.CodeValue();
-        QString sql = QStringLiteral("Update %1 Set %2=%3+Mid(%2,%4+1,100) ")
-                          .arg(GetTableName(variant), l.codeColumn, KxSqlLiteral(newCode, db))
-                          .arg(oldCode.size());
+        const QString from = QString::number(oldCode.size() + 1);
+        QString sql = QStringLiteral("Update %1 Set %2=?+Mid(%2,%3,100) ").arg(GetTableName(variant), l.codeColumn, from);
+        QVariantList params{newCode};
         if (l.parentId >= 0) {
-            sql += QStringLiteral(",%1=case when %1 Like %2 then %3+Mid(%1,%4+1,100) else %5 end ")
-                       .arg(l.parentColumn, KxLikePrefix(oldCode, db), KxSqlLiteral(newCode, db))
-                       .arg(oldCode.size())
-                       .arg(KxSqlLiteral(ParentValue(), db));
+            sql += QStringLiteral(",%1=case when %1 Like %2 then ?+Mid(%1,%3,100) else ? end ")
+                       .arg(l.parentColumn, KxLikePrefix(oldCode, db), from);
+            params << newCode << (ParentValue().isNull() ? QStringLiteral("") : ParentValue());
         }
         sql += old.BuildWhere(1, false, MATCH_BRANCH, nullptr, 1, db);
         if (!db->BeginTrans())
             return 0;
-        if (!db->Execute(sql, QString(), kExecOptions, true)) {
+        if (!db->Execute(sql, QString(), params, kExecOptions, true)) {
             db->Rollback();
             return 0;
         }
@@ -409,7 +469,12 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
         }
         QString countSql;
         BuildDuplicateCountSql(countSql, db, variant);
-        duplicates = db->QueryInt(countSql);
+        bool read = true;
+        duplicates = db->QueryInt(countSql, QString(), QVariantList(), &read);
+        if (!read) {
+            db->Rollback();
+            return refuse(db->LastError());
+        }
         if (changed < 1 || duplicates < 1) {
             db->Rollback();
             return refuse(QStringLiteral("修改##rds@失败！"));
@@ -431,10 +496,15 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
                 db->Rollback();
                 return 0;
             }
-            if (l.parentId >= 0 && CountWhere(db, variant, false, false, MATCH_DESCENDANTS, nullptr, 0) > 0) {
+            bool counted = true;
+            if (l.parentId >= 0 && CountWhere(db, variant, false, false, MATCH_DESCENDANTS, nullptr, 0, &counted) > 0) {
                 db->Rollback();
                 return refuse(QStringLiteral(
                     "合并前两##numna@##rds@中至少有一##numna@##rds@有##sub@，合并后可能会产生冲突！"));
+            }
+            if (!counted) {
+                db->Rollback();
+                return refuse(db->LastError());
             }
         }
         if (!CheckParentAndUnit(db, variant, *parent, message)) {
@@ -447,8 +517,14 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
             return 0;
         }
         // A move under a parent without sub-items: the parent's checks as for a first sub-item.
-        if (l.parentId >= 0 && ParentValue() != old.ParentValue()
-            && CountWhere(db, variant, false, true, MATCH_KEY, nullptr, 0) == 1) {
+        bool counted = true;
+        const bool onlyChild = l.parentId >= 0 && ParentValue() != old.ParentValue()
+            && CountWhere(db, variant, false, true, MATCH_KEY, nullptr, 0, &counted) == 1;
+        if (!counted) {
+            db->Rollback();
+            return refuse(db->LastError());
+        }
+        if (onlyChild) {
             const std::unique_ptr<CKxTab> heir(CreateObject());
             heir->CopyValuesFrom(*parent);
             if (IsUnitRestricted())
@@ -502,15 +578,18 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
     if (codeChanged && !PropagateCodeChange(db, variant, old, QString(), true))
         return 0;
     for (const CKxTab& holder : holders) {
-        if (!UpdateRecord(db, variant, holder, kExecOptions))
+        if (!UpdateRecord(db, variant, holder, kExecOptions) || !AfterModify(db, variant, holder))
             return 0;
-        AfterModify(db, variant, holder);
     }
-    if (codeChanged)
-        OnCodeChanged(db, variant, old);
-    if (GetOperatorColumn(variant) >= 0)
-        SaveRecordOperators(db, variant);
-    return whole.Commit() ? 1 : 0;
+    if (codeChanged && !OnCodeChanged(db, variant, old))
+        return 0;
+    if (GetOperatorColumn(variant) >= 0 && !SaveRecordOperators(db, variant))
+        return 0;
+    if (!whole.Commit())
+        return 0;
+    for (const CKxTab& holder : holders)
+        OnRecordChanged(db, variant, 0, &holder);
+    return 1;
 }
 
 // ----- Delete ----------------------------------------------------------------------------
@@ -532,6 +611,8 @@ int CKxTab::DoDelete(CKxDatabase* db, int variant, QString* message)
         message->clear();
     const auto refuse = [&](const QString& text) { return RefuseWith(variant, message, text); };
     const QString gone = QStringLiteral("要删除的##rds@已经不存在了！");
+    if (!MayChangeTable(variant, message))
+        return 0;
     if (SelectWhere(db, variant, nullptr, false, MATCH_KEY, nullptr, 0) < 1) {
         refuse(gone);
         return 1;
@@ -559,10 +640,15 @@ int CKxTab::DoDelete(CKxDatabase* db, int variant, QString* message)
         test = !(HasClassLevel(variant) && ParentValue().size() == 1);
     else
         test = OnlyLeavesUsable(variant);
-    const bool last = test && CountWhere(db, variant, false, true, MATCH_KEY, nullptr, 1) == 0;
+    bool counted = true;
+    const bool last = test && CountWhere(db, variant, false, true, MATCH_KEY, nullptr, 1, &counted) == 0;
+    if (!counted)
+        return refuse(db->LastError());
 
     QString captions;
-    const int used = CountCodeUse(db, variant, &captions);
+    const int used = CountUseOrRefuse(db, variant, &captions, message);
+    if (used < 0)
+        return 0;
     const QString useText =
         used > 0 ? QStringLiteral("该##rds@或其##sub@的##code@已在下列表中被使用，不能删除！\n%1").arg(captions)
                  : QString();
@@ -594,8 +680,8 @@ int CKxTab::DoDelete(CKxDatabase* db, int variant, QString* message)
     // The last record of its parent hands its references and its values to the parent.
     const bool handOver = last && used > 0;
     if (handOver) {
-        if (GetOperatorColumn(variant) >= 0 && !hasParentValue)
-            DeleteRecordOperators(db, variant);
+        if (GetOperatorColumn(variant) >= 0 && !hasParentValue && !DeleteRecordOperators(db, variant))
+            return 0;
         const std::unique_ptr<CKxTab> heir(parent->Clone());
         if (!heir->PropagateCodeChange(db, variant, *this, QString(), true))
             return 0;
@@ -606,16 +692,20 @@ int CKxTab::DoDelete(CKxDatabase* db, int variant, QString* message)
             values->NameValue() = parent->NameValue();
             if (l.unitId >= 0)
                 values->UnitValue() = parent->UnitValue();
-            values->OnChildDeleted(db, variant, *parent);
-            if (!values->UpdateRecord(db, variant, *parent, kExecOptions))
+            if (!values->OnChildDeleted(db, variant, *parent)
+                || !values->UpdateRecord(db, variant, *parent, kExecOptions))
                 return 0;
         }
     }
-    if (!ClearReferences(db, variant, true))
+    if (!ClearReferences(db, variant, true) || !AfterDelete(db, variant))
         return 0;
-    AfterDelete(db, variant);
     if (!whole.Commit())
         return 0;
+    {
+        const std::unique_ptr<CKxTab> deleted(Clone());
+        ClearValuesKeepKeys();
+        OnRecordChanged(db, variant, 0, deleted.get());
+    }
     if (handOver && message) {
         *message = ExpandTemplateText(
             variant, hasParentValue ? QStringLiteral("被删除的是本级最后一##numna@##rds@，它的##imf@由它的父项继承！")

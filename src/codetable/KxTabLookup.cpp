@@ -394,7 +394,7 @@ int CKxTab::FindAdjacentCode(CKxDatabase* db, int variant, const QString* unit, 
         return 0;
     const bool classLevel = HasClassLevel(variant);
     const int k = classLevel ? 1 : 0;
-    QString where = QStringLiteral("Where Len(rtrim(%1))>%2").arg(l.codeColumn).arg(k);
+    QString where = QStringLiteral("Where Len(rtrim(%1))>%2").arg(l.codeColumn, QString::number(k));
     if (code.size() > k)
         where += QStringLiteral(" And %1%2%3").arg(l.codeColumn, forward ? QStringLiteral(">") : QStringLiteral("<"),
                                                     KxSqlLiteral(code, db));

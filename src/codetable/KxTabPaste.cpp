@@ -20,6 +20,11 @@ int CKxTab::PasteItem(QStringList clipboard, bool cut, bool sameFile, CKxDatabas
     const KxTabLayout& l = Layout();
     if (!source || !source->IsOpen())
         return 0;
+    QString refusal;
+    if (!MayChangeTable(variant, &refusal)) {
+        KxMessageBox(refusal, MB_OK | MB_ICONERROR);
+        return 0;
+    }
     QStringList ownKeys;
     GetKeyValueTexts(ownKeys);
     const int keyCount = int(l.keyIds.size());
@@ -40,15 +45,19 @@ int CKxTab::PasteItem(QStringList clipboard, bool cut, bool sameFile, CKxDatabas
     if (exclusive && !db->CheckExclusive(true))
         return 0;
     const QString operation = QStringLiteral("粘贴%1").arg(GetCaption(variant));
+    // The exclusive check kept the data file for this connection alone; it is shared again
+    // afterwards, and a file that cannot be opened again is said at once.
+    const auto share = [&] {
+        if (exclusive && !db->IsServer() && !db->Reopen())
+            KxMessageBox(QStringLiteral("重新打开数据文件失败！") + db->LastError(), MB_OK | MB_ICONERROR);
+    };
     if (!db->LockExclusiveWrite(GetTableName(variant), operation)) {
-        if (exclusive && !db->IsServer())
-            db->Reopen();
+        share();
         return 0;
     }
     const auto release = [&] {
         db->UnlockExclusiveWrite();
-        if (exclusive && !db->IsServer())
-            db->Reopen();
+        share();
     };
     const auto fail = [&](const QString& text) {
         release();
@@ -67,9 +76,13 @@ int CKxTab::PasteItem(QStringList clipboard, bool cut, bool sameFile, CKxDatabas
             return fail(QStringLiteral("当前##father@“%1”不存在！").arg(target));
         const std::unique_ptr<CKxTab> probe(parent->Clone());
         QString captions;
-        if (probe->CountByKey(db, variant, target, MATCH_DESCENDANTS, nullptr, 0) == 0
-            && parent->CountCodeUse(db, variant, &captions) > 0)
-            return fail(QStringLiteral("当前##father@“%1”为末级且已被引用，不能在此粘贴！").arg(target));
+        if (probe->CountByKey(db, variant, target, MATCH_DESCENDANTS, nullptr, 0) == 0) {
+            const int used = parent->CountCodeUse(db, variant, &captions);
+            if (used < 0)
+                return fail(captions);
+            if (used > 0)
+                return fail(QStringLiteral("当前##father@“%1”为末级且已被引用，不能在此粘贴！").arg(target));
+        }
     }
 
     QString unit;

@@ -12,6 +12,7 @@
 #include "KxSqlText.h"
 #include "KxTabLayout.h"
 #include "KxText.h"
+#include "KxTransaction.h"
 #include "KxUnitServices.h"
 
 #include <QSet>
@@ -255,11 +256,11 @@ int CKxTab::LoadByKeyDefault(CKxDatabase* db, const QString& key, CKxTabArray* r
 }
 
 int CKxTab::CountWhere(CKxDatabase* db, int variant, bool exclude, bool parentKey, int matchMode,
-                       const QString* unit, int unitMode)
+                       const QString* unit, int unitMode, bool* ok)
 {
     const QString sql = QStringLiteral("Select Count(*) From %1 %2")
                             .arg(GetTableName(variant), BuildWhereEx(exclude, 1, parentKey, matchMode, unit, unitMode, db));
-    return db->QueryInt(sql);
+    return db->QueryInt(sql, QString(), QVariantList(), ok);
 }
 
 int CKxTab::CountByKey(CKxDatabase* db, int variant, const QString& key, int matchMode, const QString* unit,
@@ -339,8 +340,8 @@ QString CKxTab::FreeCodeAfter(CKxDatabase* db, int variant, const QString& paren
     const KxTabLayout& l = Layout();
     QStringList codes;
     const QString sql = QStringLiteral("Select rtrim(%1) From %2 Where %1 Like %3 And Len(Rtrim(%1))=%4")
-                            .arg(l.codeColumn, GetTableName(variant), KxLikePrefix(parent, db))
-                            .arg(parent.size() + width);
+                            .arg(l.codeColumn, GetTableName(variant), KxLikePrefix(parent, db),
+                                 QString::number(parent.size() + width));
     db->QueryStringColumns(sql, &codes, 1);
     QSet<QString> used(codes.begin(), codes.end());
     const long max = MaxOwnNumber(width);
@@ -446,7 +447,7 @@ int CKxTab::GetLevelCodeLength(CKxDatabase* db, int variant, bool descendants, b
         if (descendants)
             where = QStringLiteral("Where %1 Like %2").arg(l.parentColumn, KxLikePrefix(parent, db));
         else if (l.codeFlags & CODE_LEVEL_BY_LEN)
-            where = QStringLiteral("Where Len(Rtrim(%1))=%2").arg(l.parentColumn).arg(parent.size());
+            where = QStringLiteral("Where Len(Rtrim(%1))=%2").arg(l.parentColumn, QString::number(parent.size()));
         else
             where = QStringLiteral("Where %1=%2").arg(l.parentColumn, KxSqlLiteral(parent, db));
         if (!exclusion.isEmpty())
@@ -582,83 +583,93 @@ int CKxTab::SearchByMnemonic(CKxDatabase* db, int variant, const QString& text, 
     return SelectRecords(db, variant, where, order, records);
 }
 
-void CKxTab::ClearAncestorMnemonics(CKxDatabase* db, int variant)
+bool CKxTab::ClearAncestorMnemonics(CKxDatabase* db, int variant)
 {
     const KxTabLayout& l = Layout();
     if (l.mnemonicId < 0 || !HasParentColumn() || l.codeId < 0)
-        return;
+        return true;
     const QStringList prefixes = CodePrefixes(CodeValue(), false);
-    if (!prefixes.isEmpty()) {
-        const QString unit = UnitValue();
-        const QString sql = QStringLiteral("Update %1 Set ZJM='' Where ZJM<>'' And %2 In %3")
-                                .arg(GetTableName(variant), l.codeColumn, KxSqlInList(prefixes, db))
-            + BuildWhere(2, false, -1, &unit, 0, db);
-        db->Execute(sql, QString(), kExecOptions, true);
-    }
-    OnRecordChanged(db, variant, 1, nullptr);
+    if (prefixes.isEmpty())
+        return true;
+    // The record's unit scope and no key condition: an ancestor's mnemonic goes under every
+    // key value (every year's copy of the code) alike.
+    const QString unit = UnitValue();
+    const QString units = UnitCondition(&unit, 0, db);
+    const QString sql = QStringLiteral("Update %1 Set ZJM='' Where ZJM<>'' And %2 In %3")
+                            .arg(GetTableName(variant), l.codeColumn, KxSqlInList(prefixes, db))
+        + JoinPrefixed(2, units);
+    return db->Execute(sql, QString(), kExecOptions, true);
 }
 
 // ----- Writes ---------------------------------------------------------------------------
 
-// Values of the stored columns as the insert and the update write them; texts are cut to
-// their width, and the record keeps the cut text.
-QString CKxTab::ValueListText(CKxDatabase* db, QStringList* names, bool forUpdate)
+// The stored columns and their values as the insert and the update bind them; texts are cut
+// to their width, and the record keeps the cut text. Doubles go as doubles, never as texts.
+QString CKxTab::ValueListText(CKxDatabase*, QStringList* names, QVariantList* values)
 {
-    QStringList items;
     for (int g = 0; g < 4; ++g) {
         for (const KxTabColumn& c : Layout().groups[g]) {
             if (!c.stored)
                 continue;
-            QString value;
             switch (g) {
             case KX_INT:
-                value = QString::number(IntValue(c.id));
+                values->append(IntValue(c.id));
                 break;
             case KX_NUM:
-                value = QString::asprintf("%lf", NumValue(c.id));
+                values->append(NumValue(c.id));
                 break;
             case KX_TEXT: {
                 QString& text = TextValue(c.id);
                 if (c.width > 0)
                     text = GbkLeft(text, c.width);
-                value = KxSqlLiteral(text, db);
+                // An empty text is stored as '', never as NULL.
+                values->append(text.isNull() ? QStringLiteral("") : text);
                 break;
             }
             default: {
                 const int choice = Group3Value(c.id);
-                value = choice < 0 ? QStringLiteral("''") : QString::asprintf("'%d'", choice);
+                values->append(choice < 0 ? QStringLiteral("") : QString::number(choice));
                 break;
             }
             }
-            if (names)
-                names->append(c.name);
-            items.append(forUpdate ? c.name + u'=' + value : value);
+            names->append(c.name);
         }
     }
-    return items.join(u',');
+    return names->join(u',');
 }
 
 bool CKxTab::InsertRecord(CKxDatabase* db, int variant, int options)
 {
     QStringList names;
-    const QString values = ValueListText(db, &names, false);
-    const QString sql = QStringLiteral("Insert Into %1(%2) Values(%3)").arg(GetTableName(variant), names.join(u','), values);
-    return db->Execute(sql, QString(), options, true);
+    QVariantList values;
+    ValueListText(db, &names, &values);
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i)
+        marks.append(QStringLiteral("?"));
+    const QString sql = QStringLiteral("Insert Into %1(%2) Values(%3)")
+                            .arg(GetTableName(variant), names.join(u','), marks.join(u','));
+    return db->Execute(sql, QString(), values, options, true);
 }
 
 bool CKxTab::UpdateRecord(CKxDatabase* db, int variant, const CKxTab& stored, int options)
 {
-    const QString set = ValueListText(db, nullptr, true);
+    QStringList names;
+    QVariantList values;
+    ValueListText(db, &names, &values);
+    QStringList set;
+    for (const QString& name : std::as_const(names))
+        set.append(name + QStringLiteral("=?"));
     const QString sql = QStringLiteral("Update %1 Set %2 %3")
-                            .arg(GetTableName(variant), set, stored.BuildWhere(1, false, MATCH_KEY, nullptr, 0, db));
-    return db->Execute(sql, QString(), options, true);
+                            .arg(GetTableName(variant), set.join(u','),
+                                 stored.BuildWhere(1, false, MATCH_KEY, nullptr, 0, db));
+    return db->Execute(sql, QString(), values, options, true);
 }
 
-void CKxTab::CreateTable(CKxDatabase* db, int variant, const QString& table)
+bool CKxTab::CreateTable(CKxDatabase* db, int variant, const QString& table)
 {
     const QString name = table.isEmpty() ? GetTableName(variant) : table;
     if (name.isEmpty() || db->TableExists(name))
-        return;
+        return true;
     const KxTabLayout& l = Layout();
     const bool file = !db->IsServer();
     QStringList columns;
@@ -680,8 +691,12 @@ void CKxTab::CreateTable(CKxDatabase* db, int variant, const QString& table)
             columns.append(c.name + type);
         }
     }
-    if (!db->Execute(QStringLiteral("Create Table %1(%2)").arg(name, columns.join(u',')), QString(), kExecOptions, true))
-        return;
+    // The table and its indexes together: a half-made table would never be made again.
+    CKxTransaction tx(db);
+    if (!tx.IsActive()
+        || !db->Execute(QStringLiteral("Create Table %1(%2)").arg(name, columns.join(u',')), QString(), kExecOptions,
+                        true))
+        return false;
 
     QStringList indexColumns;
     if (IsUnitRestricted())
@@ -691,11 +706,12 @@ void CKxTab::CreateTable(CKxDatabase* db, int variant, const QString& table)
     const QString lead = indexColumns.join(u',');
     const auto createIndex = [&](const QString& suffix, const QString& column) {
         const QString columnsText = lead.isEmpty() ? column : lead + u',' + column;
-        db->Execute(QStringLiteral("Create Index %1%2 On %1(%3)").arg(name, suffix, columnsText), QString(),
-                    kExecOptions, true);
+        return db->Execute(QStringLiteral("Create Index %1%2 On %1(%3)").arg(name, suffix, columnsText), QString(),
+                           kExecOptions, true);
     };
-    if (l.codeId >= 0)
-        createIndex(QString(), l.codeColumn);
-    if (l.parentId >= 0)
-        createIndex(QStringLiteral("1"), l.parentColumn);
+    if (l.codeId >= 0 && !createIndex(QString(), l.codeColumn))
+        return false;
+    if (l.parentId >= 0 && !createIndex(QStringLiteral("1"), l.parentColumn))
+        return false;
+    return tx.Commit();
 }

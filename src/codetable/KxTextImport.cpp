@@ -64,7 +64,8 @@ bool CKxTab::ImportRows(CKxDatabase* db, int variant, int row, bool, const QStri
                         const QList<int>& ids, const QList<int>& mapping, const QStringList& fields, void* extra,
                         int option)
 {
-    SetImportedValues(db, variant, row, captions, ids, mapping, fields, extra, option);
+    if (!SetImportedValues(db, variant, row, captions, ids, mapping, fields, extra, option))
+        return false;
     return DoInsert(db, variant, nullptr) == 1;
 }
 
@@ -227,6 +228,7 @@ bool CKxTextImport::Import(CKxDatabase* db, CKxTab& working, int variant, int op
                            const std::function<bool()>& backup)
 {
     m_failed = 0;
+    m_unsettled = 0;
     const auto stop = [&](const QString& text) {
         if (!text.isEmpty())
             ImportError(working.ExpandTemplateText(variant, text));
@@ -239,6 +241,9 @@ bool CKxTextImport::Import(CKxDatabase* db, CKxTab& working, int variant, int op
     const int flags = working.GetCodeFlags();
     if (codeId < 0 || nameId < 0)
         return false;
+    QString refusal;
+    if (!working.MayChangeTable(variant, &refusal))
+        return stop(refusal);
     const bool hasParent = parentId >= 0;
     const QString position = hasParent ? working.ParentValue() : QString();
     if (hasParent && position.isEmpty() && working.HasClassLevel(variant))
@@ -269,7 +274,10 @@ bool CKxTextImport::Import(CKxDatabase* db, CKxTab& working, int variant, int op
         QString captions;
         if (parent->CountByKey(db, variant, position, CKxTab::MATCH_DESCENDANTS, &parentUnit, 1) == 0) {
             parent->CodeValue() = position;
-            if (parent->CountCodeUse(db, variant, &captions) > 0)
+            const int used = parent->CountCodeUse(db, variant, &captions);
+            if (used < 0)
+                return stop(captions);
+            if (used > 0)
                 return stop(QStringLiteral("##father@：“(%1)%2”已在下列表中被使用：\n%3")
                                 .arg(position, parent->NameValue(), captions));
         }
@@ -331,9 +339,14 @@ bool CKxTextImport::Import(CKxDatabase* db, CKxTab& working, int variant, int op
         return stop(QStringLiteral("强制备份数据失败！"));
     if (working.NeedsExclusiveUse(variant) && !db->CheckExclusive(true))
         return false;
+    // The exclusive check kept the data file for this connection alone; it is shared again
+    // afterwards, and a file that cannot be opened again is said at once.
+    const auto share = [&] {
+        if (working.NeedsExclusiveUse(variant) && !db->IsServer() && !db->Reopen())
+            ImportError(QStringLiteral("重新打开数据文件失败！") + db->LastError());
+    };
     if (!db->LockExclusiveWrite(working.GetTableName(variant), QStringLiteral("载入%1").arg(working.GetCaption(variant)))) {
-        if (working.NeedsExclusiveUse(variant) && !db->IsServer())
-            db->Reopen();
+        share();
         return false;
     }
     const CKxBusyCursor busy;
@@ -346,10 +359,11 @@ bool CKxTextImport::Import(CKxDatabase* db, CKxTab& working, int variant, int op
         working.CopyValuesFrom(*start);
         working.ParentValue() = position;
         working.SelectWhere(db, variant, &below, true, CKxTab::MATCH_BRANCH, nullptr, 0);
+        // A record whose use could not be counted stays, as a used one does.
         for (const CKxTab& record : below) {
             working.CopyValuesFrom(record);
-            if (working.CountCodeUse(db, variant, &uses) == 0)
-                working.DoDelete(db, variant, nullptr);
+            if (working.CountCodeUse(db, variant, &uses) == 0 && working.DoDelete(db, variant, nullptr) != 1)
+                ++m_unsettled;
         }
         children.RemoveAll();
         working.CopyValuesFrom(*start);
@@ -359,7 +373,12 @@ bool CKxTextImport::Import(CKxDatabase* db, CKxTab& working, int variant, int op
             working.CopyValuesFrom(*start);
             working.CodeValue() = holder;
             working.NameValue() = QStringLiteral("已被使用的科目");
-            working.DoInsert(db, variant, nullptr);
+            if (working.DoInsert(db, variant, nullptr) != 1) {
+                // Without the holding record the used ones cannot be put aside: nothing more.
+                db->UnlockExclusiveWrite();
+                share();
+                return stop(QStringLiteral("不能建立##rds@“%1”，导入停止！").arg(holder));
+            }
         }
         for (const CKxTab& record : children) {
             if (record.CodeValue() == holder)
@@ -368,7 +387,8 @@ bool CKxTextImport::Import(CKxDatabase* db, CKxTab& working, int variant, int op
             scratch->CopyValuesFrom(record);
             working.CodeValue() = holder + record.CodeValue().mid(position.size());
             working.ParentValue() = holder;
-            working.DoModify(db, variant, *scratch, false, nullptr);
+            if (working.DoModify(db, variant, *scratch, false, nullptr) != 1)
+                ++m_unsettled;
         }
     }
 
@@ -432,26 +452,26 @@ bool CKxTextImport::Import(CKxDatabase* db, CKxTab& working, int variant, int op
             if (working.CountByKey(db, variant, position + matched, CKxTab::MATCH_DESCENDANTS, nullptr, 0) != 0)
                 continue;
             working.CodeValue() = position + matched;
-            if (working.CountCodeUse(db, variant, &uses) > 0 || working.DoDelete(db, variant, nullptr) != 1)
+            if (working.CountCodeUse(db, variant, &uses) != 0 || working.DoDelete(db, variant, nullptr) != 1)
                 continue;
             working.CopyValuesFrom(leafRecord);
             scratch->CopyValuesFrom(leafRecord);
             working.CodeValue() = position + matched;
             working.ParentValue() = placeParent;
-            working.DoModify(db, variant, *scratch, false, nullptr);
+            if (working.DoModify(db, variant, *scratch, false, nullptr) != 1)
+                ++m_unsettled;
         }
         CKxTabArray branch;
         working.CopyValuesFrom(*start);
         working.LoadByKey(db, variant, holder, &branch, CKxTab::MATCH_BRANCH, nullptr, 0);
         for (const CKxTab& record : branch) {
             working.CopyValuesFrom(record);
-            if (working.CountCodeUse(db, variant, &uses) == 0)
-                working.DoDelete(db, variant, nullptr);
+            if (working.CountCodeUse(db, variant, &uses) == 0 && working.DoDelete(db, variant, nullptr) != 1)
+                ++m_unsettled;
         }
     }
     db->UnlockExclusiveWrite();
-    if (working.NeedsExclusiveUse(variant) && !db->IsServer())
-        db->Reopen();
+    share();
 
     working.CopyValuesFrom(*start);
     working.CodeValue() = JoinStringArray(inserted, QStringLiteral(";"));
@@ -461,5 +481,8 @@ bool CKxTextImport::Import(CKxDatabase* db, CKxTab& working, int variant, int op
                working.ExpandTemplateText(variant, note));
     if (m_failed > 0)
         ImportError(working.ExpandTemplateText(variant, QStringLiteral("有%1行未能导入！").arg(m_failed)));
+    if (m_unsettled > 0)
+        ImportError(working.ExpandTemplateText(
+            variant, QStringLiteral("有%1##numna@原有##rds@未能删除或移回，请手工处理！").arg(m_unsettled)));
     return true;
 }

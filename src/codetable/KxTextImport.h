@@ -36,8 +36,10 @@ public:
     // The import; FALSE when it stopped before anything was written. `backup` makes the forced
     // backup of the data file (none when empty). Afterwards the working record's code holds
     // the inserted codes joined by ";", and FailedCount() the rows that were not inserted.
-    bool Import(CKxDatabase* db, CKxTab& working, int variant, int option, const std::function<bool()>& backup);
+    [[nodiscard]] bool Import(CKxDatabase* db, CKxTab& working, int variant, int option, const std::function<bool()>& backup);
     int FailedCount() const { return m_failed; }
+    // The records that were at the position and could not be deleted or put back.
+    int UnsettledCount() const { return m_unsettled; }
 
     // Parent code of each code of the list: the nearest earlier code that is a prefix of every
     // code after it up to this one; empty for none.
@@ -53,4 +55,5 @@ public:
 
 private:
     int m_failed = 0;
+    int m_unsettled = 0;
 };

@@ -13,12 +13,13 @@ QString GetCardTableName(int set)
     return QStringLiteral("BookCardTop%1").arg(qAbs(set)) + (set < 0 ? QStringLiteral("_") : QString());
 }
 
-void CBookCardField::CreateTable(CKxDatabase* db, int set)
+bool CBookCardField::CreateTable(CKxDatabase* db, int set)
 {
     const QString table = GetCardTableName(set);
-    if (!db || db->TableExists(table))
-        return;
-    db->Execute(QStringLiteral("Create Table %1(KNO Char(30),rn Long,NA Char(60),lb Char(1),dot Long)").arg(table));
+    if (!db)
+        return false;
+    return db->TableExists(table)
+        || db->Execute(QStringLiteral("Create Table %1(KNO Char(30),rn Long,NA Char(60),lb Char(1),dot Long)").arg(table));
 }
 
 int CBookCardField::LoadCard(CKxDatabase* db, int set, const QString& card, QList<CBookCardField>* fields)

@@ -30,8 +30,8 @@ public:
     // their parent accounts. Not stored.
     int nSumUp = 0;
 
-    // Creates the set's definition table when missing.
-    static void CreateTable(CKxDatabase* db, int set);
+    // Creates the set's definition table when missing; TRUE when it is there.
+    [[nodiscard]] static bool CreateTable(CKxDatabase* db, int set);
     // The definitions of one card, in position order; the count (0: no fields).
     static int LoadCard(CKxDatabase* db, int set, const QString& card, QList<CBookCardField>* fields);
     // Empties `fields` and reads the definitions under a clause of the program's own
@@ -39,7 +39,7 @@ public:
     static int LoadWhere(CKxDatabase* db, int set, const QString& where, const QString& order,
                          QList<CBookCardField>* fields, const QVariantList& params = QVariantList());
     // Writes this definition into the set's table.
-    bool Insert(CKxDatabase* db, int set, int options = 128) const;
+    [[nodiscard]] bool Insert(CKxDatabase* db, int set, int options = 128) const;
 
     // Whether a stored member (KNO, rn, NA, lb, dot) differs.
     bool Differs(const CBookCardField& other) const;

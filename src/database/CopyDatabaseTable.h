@@ -13,5 +13,5 @@
 
 class CKxDatabase;
 
-bool CopyDatabaseTable(CKxDatabase* source, CKxDatabase* target, const QString& table, const QString& fileWhere,
+[[nodiscard]] bool CopyDatabaseTable(CKxDatabase* source, CKxDatabase* target, const QString& table, const QString& fileWhere,
                        const QString& serverWhere = QString(), QString* messages = nullptr);

@@ -86,6 +86,17 @@ bool IsPlainDsn(const QString& dsn)
     return !dsn.isEmpty() && !bad.match(dsn).hasMatch();
 }
 
+// A value an ODBC connection string can carry as it stands: no ";" that would start another
+// attribute, no braces (the server's driver takes them literally, so quoting is no way out).
+bool IsPlainOdbcValue(const QString& value)
+{
+    for (const QChar c : value) {
+        if (c == u';' || c == u'{' || c == u'}' || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
+
 // A connection to `database` on the server of `info`, opened under `connection`.
 bool ConnectServer(int type, const CKxConnectInfo& info, const QString& database, const QString& connection,
                    QString* error)
@@ -94,6 +105,12 @@ bool ConnectServer(int type, const CKxConnectInfo& info, const QString& database
     if (type == 1) {
         if (!IsPlainDsn(info.server)) {
             *error = QStringLiteral("data-source name refused");
+            return false;
+        }
+        // Qt's driver appends user and password to the connection string as they are: a ";"
+        // in them would add attributes (another server, another database).
+        if (!IsPlainOdbcValue(info.user) || !IsPlainOdbcValue(info.password)) {
+            *error = QStringLiteral("a user name or password with \";\", \"{\" or \"}\" is refused on a data source");
             return false;
         }
         db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), connection);
@@ -122,9 +139,23 @@ bool ConnectServer(int type, const CKxConnectInfo& info, const QString& database
         return false;
     }
     QSqlQuery q(db);
-    if (type == 1)
-        q.exec(QStringLiteral("SET application_name TO '%1'").arg(CKxDatabase::ApplicationName()));
-    q.exec(QStringLiteral("SET search_path TO public, kx"));
+    // The support functions are called by their schema; the search path serves the text
+    // operator "+" of two texts, which no operator of the user's schemas may stand in for.
+    const bool ok = (type != 1 || q.exec(QStringLiteral("SET application_name TO '%1'").arg(CKxDatabase::ApplicationName())))
+        && q.exec(QStringLiteral("SET search_path TO public, kx"))
+        && q.exec(QStringLiteral("SELECT count(*) FROM pg_operator o JOIN pg_namespace n ON n.oid = o.oprnamespace "
+                                 "WHERE o.oprname = '+' AND n.nspname NOT IN ('pg_catalog', 'kx') "
+                                 "AND o.oprleft IN (SELECT oid FROM pg_type WHERE typcategory = 'S') "
+                                 "AND o.oprright IN (SELECT oid FROM pg_type WHERE typcategory = 'S')"))
+        && q.next();
+    if (!ok) {
+        *error = q.lastError().text();
+        return false;
+    }
+    if (q.value(0).toInt() > 0) {
+        *error = QStringLiteral("an operator \"+\" for texts outside the support schema would stand in for its own");
+        return false;
+    }
     return true;
 }
 
@@ -412,7 +443,38 @@ bool CKxDatabase::OpenSameAs(const CKxDatabase& other)
     return Open(name, info);
 }
 
-bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info, bool create, bool exclusive)
+bool CKxDatabase::OpenReadOnly(const QString& name, const CKxConnectInfo& info)
+{
+    Close();
+    // Another book's server: its own log-in (~/.pgpass), else the password the user gives for
+    // that server and database; the password of this session's log-in is never sent there.
+    CKxConnectInfo own = info;
+    own.password.clear();
+    if (OpenConnection(name, own, false, false, true) || !IsServer())
+        return IsOpen();
+    static const QRegularExpression refusedLogin(
+        QStringLiteral("password|authentication|no password supplied"), QRegularExpression::CaseInsensitiveOption);
+    if (!refusedLogin.match(m_state->lastError).hasMatch())
+        return false;
+    const QString refusal = m_state->lastError;
+    QString password;
+    if (!KxPrompt().AskText(QStringLiteral("连接数据库"),
+                            QStringLiteral("服务器 %1 上的数据库 %2 的口令：").arg(info.server, name), password, true)
+        || password.isEmpty()) {
+        m_state->lastError = refusal;
+        return false;
+    }
+    own.password = password;
+    return OpenConnection(name, own, false, false, true);
+}
+
+bool CKxDatabase::IsReadOnly() const
+{
+    return IsOpen() && m_state->readOnly;
+}
+
+bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info, bool create, bool exclusive,
+                                 bool readOnly)
 {
     KxDatabaseState& st = *m_state;
     if (!IsAcceptableName(name)) {
@@ -436,7 +498,7 @@ bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info
         bool ok = false;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(FileUri(path, create ? "rwc" : "rw"));
+            db.setDatabaseName(FileUri(path, create ? "rwc" : readOnly ? "ro" : "rw"));
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
             ok = db.open();
             if (ok) {
@@ -472,15 +534,31 @@ bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info
             st.lastError = error;
             return false;
         }
-        EnsureServerSupport(QSqlDatabase::database(connection, false));
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        EnsureServerSupport(db);
+        if (readOnly) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) {
+                st.lastError = q.lastError().text();
+                q = QSqlQuery();
+                db = QSqlDatabase();
+                RemoveConnection(connection);
+                return false;
+            }
+        }
         st.path.clear();
     }
     st.connection = connection;
     st.db = QSqlDatabase::database(connection, false);
     st.sqlite = KxSqliteHandle(st.db);
     st.pg = KxPgHandle(st.db);
+    // The server's details of an error repeat the failing row's values (passwords' hashes
+    // among them), which no message or log may show.
+    if (st.pg)
+        PQsetErrorVerbosity(st.pg, PQERRORS_TERSE);
     st.name = name;
     st.info = info;
+    st.readOnly = readOnly;
     st.depth = 0;
     st.affected = 0;
     return true;
@@ -541,10 +619,14 @@ bool CKxDatabase::Reopen()
         }
     }
     CloseConnection();
-    const bool ok = OpenConnection(name, info, false);
+    bool ok = OpenConnection(name, info, false, false, st.readOnly);
     if (st.writeLocked) {
-        if (ok && IsServer())
-            ExecuteNative(KxLockSessionSql(), {st.lockHolder});
+        if (ok && IsServer() && !ExecuteNative(KxLockSessionSql(), {st.lockHolder})) {
+            // The lock row would name the bridge session, which ends below: the lock is gone.
+            qWarning().noquote() << "Cannot take the write lock back from the bridge session:" << LastError();
+            ReleaseWriteLockRow(false);
+            ok = false;
+        }
         if (!ok)
             ReleaseWriteLock();
     }
@@ -768,6 +850,9 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
 
 bool CKxDatabase::FailedStatement(const QString& sql, bool showError)
 {
+    // Drivers that report the server's details (ODBC) carry the row's values in them.
+    static const QRegularExpression details(QStringLiteral("DETAIL:[^\n;]*"));
+    m_state->lastError.remove(details);
     qWarning().noquote() << "SQL failed:" << m_state->lastError << "\n" << sql;
     if (showError)
         ShowSqlError(sql);
@@ -945,6 +1030,24 @@ int TopLevelFrom(const QString& s)
     return -1;
 }
 
+// Whether a text has a comma outside parentheses and quotes.
+bool HasTopLevelComma(const QString& s)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (const QChar c : s) {
+        if (c == u'\'')
+            quoted = !quoted;
+        else if (!quoted && c == u'(')
+            ++depth;
+        else if (!quoted && c == u')')
+            --depth;
+        else if (!quoted && depth == 0 && c == u',')
+            return true;
+    }
+    return false;
+}
+
 // "Select Count(*)," and the expression. An expression that is no aggregate itself is read
 // as its Max: with the row count beside it the engines take nothing else, and the callers
 // want the value the matching rows share.
@@ -956,7 +1059,7 @@ QString WithCount(const QString& expression)
                                               QRegularExpression::CaseInsensitiveOption);
     const int from = TopLevelFrom(expression);
     const QString head = from > 0 ? expression.left(from).trimmed() : QString();
-    if (!head.isEmpty() && !head.contains(u',') && !aggregate.match(head).hasMatch())
+    if (!head.isEmpty() && !HasTopLevelComma(head) && !aggregate.match(head).hasMatch())
         return QStringLiteral("Select Count(*),Max(%1) ").arg(head) + expression.mid(from);
     return QStringLiteral("Select Count(*),") + expression;
 }
@@ -1082,7 +1185,10 @@ bool CKxDatabase::AreTablesEmpty(const QString& tables, bool* ok)
         if (!KxIsPlainIdentifier(t))
             continue;
         bool read = false;
-        const int rows = QueryInt(QStringLiteral("Select Count(*) From %1").arg(t), QString(), QVariantList(), &read);
+        const bool exists = TableExists(t, &read);
+        if (read && !exists)
+            continue;
+        const int rows = read ? QueryInt(QStringLiteral("Select Count(*) From %1").arg(t), QString(), QVariantList(), &read) : 0;
         if (!read) {
             if (ok)
                 *ok = false;

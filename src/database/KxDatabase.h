@@ -51,6 +51,12 @@ public:
     // and be a SQLite database; otherwise the database on the server of `info`). FALSE on any
     // failure, without a message; on success the name and parameters are kept.
     [[nodiscard]] bool Open(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
+    // Opens another book's data for reading: kind 0 the data file read-only, the server kinds a
+    // read-only session (writes through it fail). On a server the password of `info` is not
+    // used: the user's own log-in file (~/.pgpass) serves, else the user is asked for the
+    // password of that server and database. Reopen keeps it read-only.
+    [[nodiscard]] bool OpenReadOnly(const QString& name, const CKxConnectInfo& info = CKxConnectInfo());
+    bool IsReadOnly() const;
     // Opens the same back end, parameters and database as `other`; FALSE when it is closed.
     [[nodiscard]] bool OpenSameAs(const CKxDatabase& other);
     void Close();
@@ -59,7 +65,7 @@ public:
     [[nodiscard]] bool Reopen();
     // Data files carry no password. At log-in this makes sure the file is open shared (after
     // an exclusive check it is opened again); TRUE when it is open.
-    bool RenewFilePassword();
+    [[nodiscard]] bool RenewFilePassword();
     // These keep the callers' shape and do nothing else.
     QString GetCurrentFilePassword() const { return QString(); }
     bool SetFilePassword(const QString&, const QString&) { return true; }
@@ -155,15 +161,17 @@ public:
     // `values` (with `field` >= 0: that line of each value, each once); the number appended.
     // The window layer fills its combo boxes with them.
     int FillDistinctValues(QStringList* values, const QString& column, const QString& table, int field = -1);
-    // Table names separated by blanks, tabs or line breaks. A table that cannot be counted is
-    // not empty (`ok` FALSE): a guard never clears what it could not read.
+    // Table names separated by blanks, tabs or line breaks. A table that does not exist holds
+    // nothing; one that cannot be counted is not empty (`ok` FALSE): a guard never clears what
+    // it could not read.
     bool AreTablesEmpty(const QString& tables, bool* ok = nullptr);
     [[nodiscard]] bool ClearTables(const QString& tables);
     [[nodiscard]] bool DropTables(const QString& tables);
 
     // --- Schema -------------------------------------------------------------------------
-    // User tables only; names compared without case.
-    bool TableExists(const QString& table);
+    // User tables only; names compared without case. `ok` FALSE when the catalogue could
+    // not be read.
+    bool TableExists(const QString& table, bool* ok = nullptr);
     bool TablesExist(const QStringList& tables);
     // Whether the table has the column; `width` gets a text column's width in characters
     // (4 for integers, 8 for decimals, 0 otherwise).
@@ -193,22 +201,24 @@ public:
     // Server kinds: TRUE when no other session is connected to the database; otherwise the
     // message lists each other session's machine and program. TRUE at once on kind 0.
     bool CheckExclusiveServer(bool showMessage = true);
-    // The other sessions on the database as "machine  program" lines (server kinds).
-    QStringList GetOtherSessions();
+    // The other sessions on the database as "machine  program" lines (server kinds); `ok`
+    // FALSE when they could not be read.
+    QStringList GetOtherSessions(bool* ok = nullptr);
 
     // The cross-machine write lock, one for the data file, kept in the table KxExcusive with
     // the machine that holds it and the operation it runs. Taking it is atomic; a lock whose
     // holder is gone (its program ended, or on a server its session) is taken over.
-    void CreateLockTable();
+    // TRUE when the table and its row are there.
+    [[nodiscard]] bool CreateLockTable();
     // Takes the lock for `table` and the operation `operation` (shown to the others). While
     // another holds it the user is asked to retry or cancel: "在%s上，正在执行着下列操作：…".
     // TRUE when this object holds it (also when it held it already); FALSE after Cancel.
-    bool LockExclusiveWrite(const QString& table, const QString& operation);
+    [[nodiscard]] bool LockExclusiveWrite(const QString& table, const QString& operation);
     // Releases the lock when this object holds it; the number of rows changed.
     int UnlockExclusiveWrite();
     // At log-in: makes sure the lock table exists; when its row is marked held and nobody else
     // has the data open, the table is emptied and one free row of this machine is written.
-    // TRUE when the lock stays held by someone.
+    // TRUE when the lock stays held by someone, or when that could not be read.
     bool IsWriteLocked();
     // Whether this object holds the lock.
     bool HoldsWriteLock() const;
@@ -224,7 +234,8 @@ public:
     static void ShowSqlError(const QString& sql);
 
 private:
-    bool OpenConnection(const QString& name, const CKxConnectInfo& info, bool create, bool exclusive = false);
+    bool OpenConnection(const QString& name, const CKxConnectInfo& info, bool create, bool exclusive = false,
+                        bool readOnly = false);
     // Close without giving up the write lock (Reopen, the exclusive check).
     void CloseConnection();
     // Frees the lock row this object holds; the rows changed.

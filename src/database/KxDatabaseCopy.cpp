@@ -12,25 +12,76 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
+// The first bytes of a server backup: the server's dump tool runs only on a file that has
+// them, that is one this program wrote.
+constexpr char kDumpMark[] = "KX server backup 1\n";
+constexpr qint64 kDumpMarkSize = sizeof(kDumpMark) - 1;
+
+// A new file's temporary name beside `path`, made empty and exclusively.
+QString NewPartFile(const QString& path, QString* error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString part = path + QStringLiteral(".part-%1").arg(QString::number(::getpid()) + u'-'
+                                                                    + QString::number(attempt));
+        const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return part;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    *error = QStringLiteral("cannot make a file beside ") + path;
+    return QString();
+}
+
+// Puts the complete file `part` in place under `path`, which must not exist yet: nothing
+// stands there while it is being written, and an existing file is never replaced.
+bool PutInPlace(const QString& part, const QString& path, QString* error)
+{
+    const QByteArray from = QFile::encodeName(part);
+    const QByteArray to = QFile::encodeName(path);
+    bool ok = false;
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ok = ::fsync(fd) == 0;
+        ::close(fd);
+    }
+    if (ok && ::link(from.constData(), to.constData()) != 0) {
+        // File systems without links (a memory stick) take a rename that replaces nothing.
+        ok = errno != EEXIST && ::access(to.constData(), F_OK) != 0 && errno == ENOENT
+            && ::rename(from.constData(), to.constData()) == 0;
+    }
+    if (!ok)
+        *error = QStringLiteral("the file exists already or cannot be made: ") + path;
+    ::unlink(from.constData()); // after a rename there is nothing left to remove
+    return ok;
+}
+
 // Copies the whole database of an open SQLite connection into a new file through the
-// engine's backup, which reads one consistent state of the source.
+// engine's backup, which reads one consistent state of the source. The file is written
+// under a temporary name beside `path` and takes its name when it is complete.
 bool CopySqliteInto(sqlite3* source, const QString& path, QString* error)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        *error = QStringLiteral("the copy's file exists already or cannot be made: ") + path;
+    if (QFileInfo::exists(path)) {
+        *error = QStringLiteral("the copy's file exists already: ") + path;
         return false;
     }
-    ::close(fd); // a new, empty file: nothing of ours holds a lock on it
+    const QString part = NewPartFile(path, error);
+    if (part.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(part);
     sqlite3* target = nullptr;
     int rc = sqlite3_open_v2(native.constData(), &target, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
@@ -51,9 +102,35 @@ bool CopySqliteInto(sqlite3* source, const QString& path, QString* error)
     }
     if (rc != SQLITE_OK)
         *error = QString::fromUtf8(target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
-    sqlite3_close(target);
+    if (sqlite3_close(target) != SQLITE_OK && rc == SQLITE_OK) {
+        rc = SQLITE_ERROR;
+        *error = QStringLiteral("cannot close the copy");
+    }
     if (rc != SQLITE_OK) {
-        QFile::remove(path);
+        QFile::remove(part);
+        return false;
+    }
+    return PutInPlace(part, path, error);
+}
+
+// Copies `from` to `to` after `head`, or, with `skip`, all of `from` but its first `skip`
+// bytes.
+bool CopyFileData(const QString& from, QFile& to, const QByteArray& head, qint64 skip, QString* error)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly) || (skip > 0 && !in.seek(skip)) || (!head.isEmpty() && to.write(head) != head.size())) {
+        *error = QStringLiteral("cannot copy ") + from;
+        return false;
+    }
+    QByteArray block;
+    while (!(block = in.read(1 << 20)).isEmpty()) {
+        if (to.write(block) != block.size()) {
+            *error = to.errorString();
+            return false;
+        }
+    }
+    if (in.error() != QFileDevice::NoError || !to.flush()) {
+        *error = QStringLiteral("cannot copy ") + from;
         return false;
     }
     return true;
@@ -118,12 +195,52 @@ bool RunServerTool(int type, const CKxConnectInfo& info, const QString& tool, co
     return true;
 }
 
+// Restores a backup of BackupDatabase into the new database `database`: filled under a name
+// of its own and renamed when complete, so that nobody sees it half made and a database of
+// that name is never touched.
+bool RestoreServerBackup(int type, const CKxConnectInfo& info, const QString& file, const QString& database,
+                         QString* error)
+{
+    QFile backup(file);
+    if (!backup.open(QIODevice::ReadOnly) || backup.read(kDumpMarkSize) != QByteArray(kDumpMark, kDumpMarkSize)) {
+        *error = QStringLiteral("not a backup of this program: ") + file;
+        return false;
+    }
+    backup.close();
+    if (CKxDatabase(type).DatabaseExists(database, info)) {
+        *error = QStringLiteral("the database exists already: ") + database;
+        return false;
+    }
+    QTemporaryFile dump(QDir::temp().filePath(QStringLiteral("kx-restore-XXXXXX")));
+    if (!dump.open() || !CopyFileData(file, dump, QByteArray(), kDumpMarkSize, error))
+        return false;
+    dump.close();
+    const QString filling = database.left(40) + QStringLiteral("_kx_restore_") + QString::number(::getpid());
+    if (!KxRunOnServer(type, info,
+                       QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'")
+                           .arg(filling),
+                       error))
+        return false;
+    const bool ok = RunServerTool(type, info, QStringLiteral("pg_restore"),
+                                  {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"),
+                                   QStringLiteral("--single-transaction"), QStringLiteral("--dbname"), filling,
+                                   dump.fileName()},
+                                  error)
+        && KxRunOnServer(type, info, QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(filling, database), error);
+    if (!ok) {
+        QString dropError;
+        if (!KxRunOnServer(type, info, QStringLiteral("DROP DATABASE %1").arg(filling), &dropError))
+            qWarning().noquote() << "Cannot drop the half-restored database" << filling << ":" << dropError;
+    }
+    return ok;
+}
+
 } // namespace
 
 bool CKxDatabase::RenewFilePassword()
 {
     if (!IsServer() && IsOpen() && m_state->exclusive)
-        Reopen();
+        return Reopen();
     return IsOpen();
 }
 
@@ -157,7 +274,7 @@ bool CKxDatabase::CloneDatabase(const QString& newName)
                                   QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
                                       .arg(KxServerDatabaseName(newName), KxServerDatabaseName(name)),
                                   &error);
-    if (!OpenConnection(name, info, false))
+    if (!OpenConnection(name, info, false, false, st.readOnly))
         qWarning().noquote() << "Cannot open the database again after copying it:" << st.lastError;
     if (!ok)
         st.lastError = error;
@@ -204,14 +321,27 @@ bool CKxDatabase::BackupDatabase(const QString& file)
     } else if (QFileInfo::exists(file)) {
         error = QStringLiteral("the backup file exists already: ") + file;
     } else {
-        // The dump tool reads one consistent snapshot of the database.
-        ok = RunServerTool(m_type, st.info, QStringLiteral("pg_dump"),
-                           {QStringLiteral("--format=custom"), QStringLiteral("--file"), QFileInfo(file).absoluteFilePath(),
-                            QStringLiteral("--dbname"),
-                            KxServerDatabaseName(st.name)},
-                           &error);
-        if (!ok)
-            QFile::remove(file);
+        // The dump tool reads one consistent snapshot of the database; its archive follows
+        // the mark in a file written beside the backup's name and given it when complete.
+        const QString path = QFileInfo(file).absoluteFilePath();
+        const QString dump = NewPartFile(path, &error);
+        const QString part = dump.isEmpty() ? QString() : NewPartFile(path, &error);
+        ok = !part.isEmpty()
+            && RunServerTool(m_type, st.info, QStringLiteral("pg_dump"),
+                             {QStringLiteral("--format=custom"), QStringLiteral("--file"), dump, QStringLiteral("--dbname"),
+                              KxServerDatabaseName(st.name)},
+                             &error);
+        if (ok) {
+            QFile out(part);
+            ok = out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && CopyFileData(dump, out, QByteArray(kDumpMark, kDumpMarkSize), 0, &error);
+            out.close();
+            ok = ok && PutInPlace(part, path, &error);
+        }
+        for (const QString& f : {dump, part}) {
+            if (!f.isEmpty())
+                QFile::remove(f);
+        }
     }
     if (!ok)
         st.lastError = error;
@@ -239,20 +369,7 @@ bool CKxDatabase::RestoreDatabase(const QString& file, const QString& name, cons
         ok = ok && CopySqliteInto(source, path, &error);
         sqlite3_close(source);
     } else {
-        const QString database = KxServerDatabaseName(name);
-        ok = KxRunOnServer(m_type, info,
-                           QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'")
-                               .arg(database),
-                           &error);
-        if (ok) {
-            ok = RunServerTool(m_type, info, QStringLiteral("pg_restore"),
-                               {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"),
-                                QStringLiteral("--single-transaction"), QStringLiteral("--dbname"), database,
-                                QFileInfo(file).absoluteFilePath()},
-                               &error);
-            if (!ok)
-                KxRunOnServer(m_type, info, QStringLiteral("DROP DATABASE %1").arg(database), nullptr);
-        }
+        ok = RestoreServerBackup(m_type, info, file, KxServerDatabaseName(name), &error);
     }
     if (!ok) {
         st.lastError = error;

@@ -158,10 +158,11 @@ bool CKxDatabase::CheckExclusiveMdb(bool showMessage)
     const QString path = st.path;
     const CKxConnectInfo info = st.info;
     CloseConnection();
-    if (OpenConnection(name, info, false, true))
+    const bool readOnly = st.readOnly;
+    if (OpenConnection(name, info, false, true, readOnly))
         return true;
     const QString refusal = st.lastError;
-    if (!OpenConnection(name, info, false, false))
+    if (!OpenConnection(name, info, false, false, readOnly))
         qWarning().noquote() << "Cannot open the data file again:" << st.lastError;
     st.lastError = refusal;
     if (showMessage)
@@ -169,20 +170,26 @@ bool CKxDatabase::CheckExclusiveMdb(bool showMessage)
     return false;
 }
 
-QStringList CKxDatabase::GetOtherSessions()
+QStringList CKxDatabase::GetOtherSessions(bool* ok)
 {
     QStringList lines;
+    if (ok)
+        *ok = IsOpen();
     if (!IsServer() || !IsOpen())
         return lines;
-    // The server keeps what a transaction has read of the sessions: read them afresh.
-    ExecuteNative(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
+    if (ok)
+        *ok = false;
     QSqlQuery q;
-    if (!OpenQuery(q,
+    // The server keeps what a transaction has read of the sessions: read them afresh.
+    if (!ExecuteNative(QStringLiteral("SELECT pg_stat_clear_snapshot()"))
+        || !OpenQuery(q,
                    QStringLiteral("SELECT coalesce(application_name, ''), coalesce(client_hostname, host(client_addr), '') "
                                   "FROM pg_stat_activity WHERE datname = current_database() "
                                   "AND pid <> pg_backend_pid() AND backend_type = 'client backend' ORDER BY pid"),
                    {}, false))
         return lines;
+    if (ok)
+        *ok = true;
     while (q.next()) {
         // Our programs name themselves "<program>@<machine>".
         QString program = q.value(0).toString();
@@ -207,9 +214,17 @@ bool CKxDatabase::CheckExclusiveServer(bool showMessage)
         return true;
     if (!IsOpen())
         return false;
-    const QStringList others = GetOtherSessions();
-    if (others.isEmpty())
+    bool read = false;
+    const QStringList others = GetOtherSessions(&read);
+    if (read && others.isEmpty())
         return true;
+    if (!read) {
+        // Sessions that could not be read are never taken for none.
+        if (showMessage)
+            KxMessageBox(QStringLiteral("不能以独占方式打开当前数据库文件：\n%1\n").arg(GetDatabaseName(true)) + LastError(),
+                         MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     if (showMessage) {
         KxMessageBox(others.join(u'\n') + u'\n'
                          + QStringLiteral("上述机器上的程序正在使用当前数据库文件：\n%1\n").arg(GetDatabaseName(true))
@@ -258,10 +273,10 @@ bool CKxDatabase::HoldsWriteLock() const
     return m_state->writeLocked;
 }
 
-void CKxDatabase::CreateLockTable()
+bool CKxDatabase::CreateLockTable()
 {
     if (!IsOpen())
-        return;
+        return false;
     const QString table = QStringLiteral("KxExcusive");
     if (!TableExists(table)) {
         const QString sql = QStringLiteral("Create Table KxExcusive(nKey Long Primary Key,OP Char(1),sComputer Char(64),"
@@ -270,12 +285,18 @@ void CKxDatabase::CreateLockTable()
         // Another user may make it at the same moment.
         if (!Execute(sql, QString(), dbFailOnError, false) && !TableExists(table)) {
             ShowSqlError(sql);
-            return;
+            return false;
         }
     }
-    if (QueryInt(QStringLiteral("Select Count(*) From KxExcusive Where nKey=1")) == 0)
-        Execute(QStringLiteral("Insert Into KxExcusive(nKey,OP,sComputer,nThreadID) Values(1,'N',?,?)"), QString(),
-                {ThisMachine(), ThisProcess()}, dbFailOnError, false);
+    bool read = false;
+    if (QueryInt(QStringLiteral("Select Count(*) From KxExcusive Where nKey=1"), QString(), {}, &read) > 0)
+        return true;
+    if (!read)
+        return false;
+    // Another program may write the row at the same moment (the key is unique): then it is there.
+    return Execute(QStringLiteral("Insert Into KxExcusive(nKey,OP,sComputer,nThreadID) Values(1,'N',?,?)"), QString(),
+                   {ThisMachine(), ThisProcess()}, dbFailOnError, false)
+        || QueryInt(QStringLiteral("Select Count(*) From KxExcusive Where nKey=1"), QString(), {}, &read) > 0;
 }
 
 bool CKxDatabase::ReadLockHolder(QString* machine, QString* operation)
@@ -318,8 +339,9 @@ bool CKxDatabase::TryWriteLock(const QString& table, const QString& operation)
     params.append(st.lockHolder);
     // A transaction reads the sessions once; the lock must see them as they are now. A row
     // that another session is changing in a transaction of its own is not waited for long.
-    ExecuteNative(QStringLiteral("SELECT pg_stat_clear_snapshot()"));
-    ExecuteNative(QStringLiteral("SET lock_timeout TO 5000"));
+    if (!ExecuteNative(QStringLiteral("SELECT pg_stat_clear_snapshot()"))
+        || !ExecuteNative(QStringLiteral("SET lock_timeout TO 5000")))
+        return false;
     const bool taken =
         ExecuteNative(QStringLiteral("UPDATE KxExcusive SET OP = 'Y', sComputer = ?, nThreadID = ?, sTable = ?, sOp = ?, "
                                      "sHolder = ?, nSession = pg_backend_pid(), sSession = (%1) "
@@ -330,7 +352,9 @@ bool CKxDatabase::TryWriteLock(const QString& table, const QString& operation)
                           .arg(QLatin1String(kSessionStartSql)),
                       params)
         && GetRecordsAffected() == 1;
-    ExecuteNative(QStringLiteral("SET lock_timeout TO DEFAULT"));
+    // Only how long later statements wait depends on it; the lock is taken or not either way.
+    if (!ExecuteNative(QStringLiteral("SET lock_timeout TO DEFAULT")))
+        qWarning().noquote() << "Cannot reset the lock timeout:" << LastError();
     return taken;
 }
 
@@ -341,7 +365,8 @@ bool CKxDatabase::LockExclusiveWrite(const QString& table, const QString& operat
         return false;
     if (st.writeLocked)
         return true;
-    CreateLockTable();
+    if (!CreateLockTable())
+        return false;
     for (;;) {
         if (TryWriteLock(table, operation)) {
             st.writeLocked = true;
@@ -392,16 +417,21 @@ bool CKxDatabase::IsWriteLocked()
 {
     if (!IsOpen())
         return false;
-    CreateLockTable();
-    if (QueryInt(QStringLiteral("Select Count(*) From KxExcusive Where OP='Y'")) == 0)
+    bool read = false;
+    if (CreateLockTable()
+        && QueryInt(QStringLiteral("Select Count(*) From KxExcusive Where OP='Y'"), QString(), {}, &read) == 0 && read)
         return false;
+    if (!read)
+        return true; // a lock that could not be read may be held
     if (m_state->writeLocked || !CheckExclusive(false))
         return true;
     const bool reset = Execute(QStringLiteral("Delete From KxExcusive"))
         && Execute(QStringLiteral("Insert Into KxExcusive(nKey,OP,sComputer,nThreadID) Values(1,'N',?,?)"), QString(),
                    {ThisMachine(), ThisProcess()});
     // The check left the data file to this connection alone: give it back to the others.
-    if (!IsServer())
-        Reopen();
+    if (!IsServer() && !Reopen()) {
+        qWarning().noquote() << "Cannot open the data file again:" << LastError();
+        return true;
+    }
     return !reset;
 }

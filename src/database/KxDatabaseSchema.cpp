@@ -118,8 +118,10 @@ QString QuotedName(const QString& name)
 
 } // namespace
 
-bool CKxDatabase::TableExists(const QString& table)
+bool CKxDatabase::TableExists(const QString& table, bool* ok)
 {
+    if (ok)
+        *ok = KxIsPlainIdentifier(table);
     if (!KxIsPlainIdentifier(table))
         return false;
     QSqlQuery q;
@@ -127,7 +129,10 @@ bool CKxDatabase::TableExists(const QString& table)
         ? QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() "
                          "AND table_type = 'BASE TABLE' AND lower(table_name) = lower(?)")
         : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)");
-    return OpenQuery(q, sql, {table}, false) && q.next() && q.value(0).toInt() > 0;
+    const bool read = OpenQuery(q, sql, {table}, false) && q.next();
+    if (ok)
+        *ok = read;
+    return read && q.value(0).toInt() > 0;
 }
 
 bool CKxDatabase::TablesExist(const QStringList& tables)
@@ -205,7 +210,7 @@ bool CKxDatabase::ChangeColumnWidth(const QString& table, const QString& column,
         return false;
     const bool varying = info.type.contains(QLatin1String("VAR"), Qt::CaseInsensitive)
         || info.type.contains(QLatin1String("varying"), Qt::CaseInsensitive);
-    const QString type = QStringLiteral("%1(%2)").arg(varying ? QStringLiteral("VARCHAR") : QStringLiteral("CHAR")).arg(width);
+    const QString type = QStringLiteral("%1(%2)").arg(varying ? QStringLiteral("VARCHAR") : QStringLiteral("CHAR"), QString::number(width));
 
     bool ok = false;
     if (IsServer()) {
@@ -215,7 +220,8 @@ bool CKxDatabase::ChangeColumnWidth(const QString& table, const QString& column,
         // while the column is made again, and the indexes on it are made again afterwards.
         const auto indexes = ColumnIndexes(*this, table, column);
         const QString temp = QStringLiteral("kx_width_tmp");
-        ok = BeginTrans();
+        const bool began = BeginTrans();
+        ok = began;
         for (const auto& ix : indexes)
             ok = ok && RunStatementForSchema(QStringLiteral("DROP INDEX %1").arg(QuotedName(ix.first)));
         const QString steps[] = {
@@ -232,11 +238,11 @@ bool CKxDatabase::ChangeColumnWidth(const QString& table, const QString& column,
             ok = ok && RunStatementForSchema(ix.second);
         if (ok)
             ok = CommitTrans();
-        else if (GetTransDepth() > 0)
-            Rollback();
+        else if (began)
+            Rollback(); // undoes only what this change began
     }
     if (ok && GetTransDepth() == 0)
-        Reopen();
+        ok = Reopen();
     return ok;
 }
 

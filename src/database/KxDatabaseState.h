@@ -42,6 +42,7 @@ struct KxDatabaseState
     CKxConnectInfo info;
     KxFileUse fileUse;   // kind 0: the advisory lock that tells others the file is in use
     bool exclusive = false; // kind 0: the file is open for this connection alone
+    bool readOnly = false;  // opened by OpenReadOnly (kept by Reopen)
     int affected = 0;
     int depth = 0;
     QString lastError;

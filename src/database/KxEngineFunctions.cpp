@@ -295,7 +295,7 @@ bool KxRegisterFileFunctions(sqlite3* db)
 
 int KxServerSupportVersion()
 {
-    return 1;
+    return 2;
 }
 
 QString KxServerSupportVersionQuery()
@@ -321,9 +321,9 @@ QStringList KxServerSupportSql()
         QStringLiteral("CREATE OR REPLACE FUNCTION kx.str(double precision, integer DEFAULT 10, integer DEFAULT 0) "
                        "RETURNS text LANGUAGE sql IMMUTABLE AS $f$SELECT CASE WHEN length(s) > $2 THEN repeat('*', $2) "
                        "ELSE lpad(s, $2) END FROM (SELECT round($1::numeric, $3)::text AS s) t$f$"),
-        // Cast(x As Int) truncates.
+        // Cast(x As Int) truncates; a blank text is 0.
         QStringLiteral("CREATE OR REPLACE FUNCTION kx.cint(text) RETURNS integer LANGUAGE sql IMMUTABLE AS "
-                       "$f$SELECT trunc(btrim($1)::numeric)::integer$f$"),
+                       "$f$SELECT trunc(coalesce(nullif(btrim($1), ''), '0')::numeric)::integer$f$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kx.cint(double precision) RETURNS integer LANGUAGE sql IMMUTABLE AS "
                        "$f$SELECT trunc($1)::integer$f$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kx.cint(numeric) RETURNS integer LANGUAGE sql IMMUTABLE AS "
@@ -333,7 +333,21 @@ QStringList KxServerSupportSql()
         QStringLiteral("CREATE OR REPLACE FUNCTION kx.cint(integer) RETURNS integer LANGUAGE sql IMMUTABLE AS "
                        "$f$SELECT $1$f$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kx.cdbl(text) RETURNS double precision LANGUAGE sql IMMUTABLE AS "
-                       "$f$SELECT btrim($1)::double precision$f$"),
+                       "$f$SELECT coalesce(nullif(btrim($1), ''), '0')::double precision$f$"),
+        // Left and Right of a number take its text, as the server dialect's do.
+        QStringLiteral("CREATE OR REPLACE FUNCTION kx.left(text, integer) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                       "$f$SELECT left($1, $2)$f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION kx.left(double precision, integer) RETURNS text LANGUAGE sql "
+                       "IMMUTABLE AS $f$SELECT left($1::text, $2)$f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION kx.right(text, integer) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                       "$f$SELECT right($1, $2)$f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION kx.right(double precision, integer) RETURNS text LANGUAGE sql "
+                       "IMMUTABLE AS $f$SELECT right($1::text, $2)$f$"),
+        // Round(x, n) of a double as of an exact number, halves away from zero.
+        QStringLiteral("CREATE OR REPLACE FUNCTION kx.round(double precision, integer) RETURNS double precision "
+                       "LANGUAGE sql IMMUTABLE AS $f$SELECT round($1::numeric, $2)::double precision$f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION kx.round(numeric, integer) RETURNS numeric "
+                       "LANGUAGE sql IMMUTABLE AS $f$SELECT round($1, $2)$f$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kx.cdbl(double precision) RETURNS double precision "
                        "LANGUAGE sql IMMUTABLE AS $f$SELECT $1$f$"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kx.space(integer) RETURNS text LANGUAGE sql IMMUTABLE AS "

@@ -5,6 +5,8 @@
 #include "KxDatabase.h"
 #include "KxDatabaseState.h"
 #include "KxRecordset.h"
+#include "KxSqlText.h"
+#include "KxTransaction.h"
 #include "KxNumber.h"
 #include "KxText.h"
 #include "SysCsParam.h"
@@ -99,15 +101,18 @@ bool WriteLogRow(int code, const QString& note)
     if (!s.open || !s.logging || !s.db || !s.db->IsOpen())
         return false;
     if (!s.tablesReady) {
-        CreateLogTables(s.db);
+        if (!CreateLogTables(s.db))
+            return false;
         s.tablesReady = true;
     }
     if (s.record.nTask == 0 && !InsertSessionRow(s))
         return false;
     const QString op = LogOperator();
     if (s.operatorLogged != op) {
-        if (s.db->QueryInt(QStringLiteral("Select Count(*) From KxLogOp Where sOp=?"), QString(), {op}) == 0)
-            s.db->Execute(QStringLiteral("Insert Into KxLogOp(sOp) Values(?)"), QString(), QVariantList{op});
+        bool read = false;
+        const int known = s.db->QueryInt(QStringLiteral("Select Count(*) From KxLogOp Where sOp=?"), QString(), {op}, &read);
+        if (!read || (known == 0 && !s.db->Execute(QStringLiteral("Insert Into KxLogOp(sOp) Values(?)"), QString(), QVariantList{op})))
+            return false;
         s.operatorLogged = op;
     }
     return s.db->Execute(QStringLiteral("Insert Into KxLog(nTask,sOp,sT,nTaskID,sNote) Values(?,?,?,?,?)"), QString(),
@@ -179,8 +184,10 @@ int CKxLogTask::LoadTasks(const QString& where, const QString& order, QList<CKxL
 bool BeginWorkSession(CKxDatabase* db)
 {
     LogSessionState& s = LogSession();
-    if (s.open)
-        EndWorkSession();
+    // The session still open ends first; the new one starts even when its end could not be
+    // logged (the failed statement has been reported).
+    if (s.open && !EndWorkSession())
+        qWarning("The end of the previous work session could not be logged");
     db = LogDatabase(db);
     if (!db || !db->IsOpen())
         return false;
@@ -200,28 +207,36 @@ bool BeginWorkSession(CKxDatabase* db)
     return true;
 }
 
-void EndWorkSession()
+bool EndWorkSession()
 {
     LogSessionState& s = LogSession();
     if (!s.open)
-        return;
+        return true;
+    bool ok = true;
     if (s.record.nTask > 0 && s.db && s.db->IsOpen()) {
         const int task = s.record.nTask;
-        const int logged = s.db->QueryInt(QStringLiteral("Select Count(*) From KxLog Where nTask=?"), QString(), {task});
+        int logged = s.db->QueryInt(QStringLiteral("Select Count(*) From KxLog Where nTask=?"), QString(), {task}, &ok);
+        if (!ok) {
+            // Not knowing what it logged, the session is kept: it gets its end.
+            logged = 2;
+        }
         if (logged - (s.startLogged ? 1 : 0) <= 0) {
-            DeleteLogTask(task, s.db);
+            ok = DeleteLogTask(task, s.db);
         } else {
-            s.db->Execute(QStringLiteral("Update KxTask Set sT2=? Where nTask=?"), QString(), {LogTime(), task});
-            WriteLogRow(0, QStringLiteral("操作员：%1 结束工作").arg(LogOperatorName()));
+            ok = s.db->Execute(QStringLiteral("Update KxTask Set sT2=? Where nTask=?"), QString(), {LogTime(), task}) && ok;
+            ok = WriteLogRow(0, QStringLiteral("操作员：%1 结束工作").arg(LogOperatorName())) && ok;
         }
     }
     s = LogSessionState();
+    return ok;
 }
 
 void KxEndWorkSessionOn(const CKxDatabase* db)
 {
-    if (LogSession().open && LogSession().db == db)
-        EndWorkSession();
+    // The database is going away: a failure to log the end has nobody left to tell, and the
+    // statement's own failure has been logged as a warning.
+    if (LogSession().open && LogSession().db == db && !EndWorkSession())
+        qWarning("The end of the work session could not be logged");
 }
 
 const CKxLogTask& GetWorkSession()
@@ -252,11 +267,11 @@ void SetLogFunctionNameSource(std::function<QString(int)> source)
     LogNameSource() = std::move(source);
 }
 
-void CreateLogTables(CKxDatabase* db)
+bool CreateLogTables(CKxDatabase* db)
 {
     db = LogDatabase(db);
     if (!db || !db->IsOpen())
-        return;
+        return false;
     const QString tables[][2] = {
         {QStringLiteral("KxTask"),
          QStringLiteral("Create Table KxTask(nTask Long,nThreadID Long,sT1 Char(14),sT2 Char(14),sComputer Char(64),"
@@ -267,27 +282,33 @@ void CreateLogTables(CKxDatabase* db)
     };
     const QString indexes[] = {QStringLiteral("Create Unique Index KxTaskNo On KxTask(nTask)"),
                                QStringLiteral("Create Index KxLogTask On KxLog(nTask)"), QString()};
+    bool ok = true;
     for (int i = 0; i < 3; ++i) {
         if (db->TableExists(tables[i][0]))
             continue;
-        // Another program may make it at the same moment.
-        if (!db->Execute(tables[i][1], QString(), CKxDatabase::dbFailOnError, false)) {
-            if (!db->TableExists(tables[i][0]))
+        // Another program may make it at the same moment; the table and its index go together.
+        CKxTransaction tx(db);
+        if (!tx.IsActive() || !db->Execute(tables[i][1], QString(), CKxDatabase::dbFailOnError, false)
+            || (!indexes[i].isEmpty() && !db->Execute(indexes[i], QString(), CKxDatabase::dbFailOnError, false))
+            || !tx.Commit()) {
+            tx.Rollback();
+            if (!db->TableExists(tables[i][0])) {
                 CKxDatabase::ShowSqlError(tables[i][1]);
-            continue;
+                ok = false;
+            }
         }
-        if (!indexes[i].isEmpty())
-            db->Execute(indexes[i]);
     }
+    return ok;
 }
 
-void DeleteLogTask(int task, CKxDatabase* db)
+bool DeleteLogTask(int task, CKxDatabase* db)
 {
     db = LogDatabase(db);
     if (!db)
-        return;
-    db->Execute(QStringLiteral("Delete From KxTask Where nTask=?"), QString(), QVariantList{task});
-    db->Execute(QStringLiteral("Delete From KxLog Where nTask=?"), QString(), QVariantList{task});
+        return false;
+    CKxTransaction tx(db);
+    return tx.IsActive() && db->Execute(QStringLiteral("Delete From KxTask Where nTask=?"), QString(), QVariantList{task})
+        && db->Execute(QStringLiteral("Delete From KxLog Where nTask=?"), QString(), QVariantList{task}) && tx.Commit();
 }
 
 int FindLogTasks(const QString& where, QList<int>* tasks, CKxDatabase* db, const QVariantList& params)
@@ -338,17 +359,16 @@ int GetLogPeriods(const QString& prefix, QStringList* periods, CKxDatabase* db)
     if (prefix.size() > 12 || (!prefix.isEmpty() && !IsDigitsOnly(prefix)))
         return 0;
     const int next = prefix.isEmpty() ? 4 : 2;
-    const QString part = QStringLiteral("Right(Left(sT1,%1),%2)").arg(prefix.size() + next).arg(next);
+    const QString part = QStringLiteral("Right(Left(sT1,%1),%2)").arg(QString::number(prefix.size() + next), QString::number(next));
     QString sql = QStringLiteral("Select %1 From KxTask").arg(part);
     if (!prefix.isEmpty())
-        sql += QStringLiteral(" Where sT1 Like '%1\a*\b'").arg(prefix);
+        sql += QStringLiteral(" Where sT1 Like ") + KxLikePrefix(prefix, LogDatabase(db));
     sql += QStringLiteral(" Group By %1 Order By %1").arg(part);
     return AppendTexts(sql, periods, db);
 }
 
-void PurgeLogOpNames(CKxDatabase* db)
+bool PurgeLogOpNames(CKxDatabase* db)
 {
     db = LogDatabase(db);
-    if (db)
-        db->Execute(QStringLiteral("Delete From KxLogOp Where sOp Not In (Select sOp From KxLog)"));
+    return db && db->Execute(QStringLiteral("Delete From KxLogOp Where sOp Not In (Select sOp From KxLog)"));
 }

@@ -56,10 +56,11 @@ public:
 // Starts the operator's work session on `db` (null: the application's database): the
 // session record of this program, its KxTask row and the row "操作员：%s 开始工作". A session
 // still open is ended first. FALSE without an open database.
-bool BeginWorkSession(CKxDatabase* db = nullptr);
+[[nodiscard]] bool BeginWorkSession(CKxDatabase* db = nullptr);
 // Ends the work session: a session that logged nothing besides its start is removed with its
-// row; otherwise its end time is written and "操作员：%s 结束工作" logged.
-void EndWorkSession();
+// row; otherwise its end time is written and "操作员：%s 结束工作" logged. FALSE when that
+// could not be written (the session is ended all the same).
+[[nodiscard]] bool EndWorkSession();
 // The current work session (nTask 0 while none has a row).
 const CKxLogTask& GetWorkSession();
 // Turns the log on or off for the current session (the environment's log switch).
@@ -72,10 +73,10 @@ bool GetLogSwitch();
 QString GetLogFunctionName(int code);
 void SetLogFunctionNameSource(std::function<QString(int code)> source);
 
-// Creates KxTask, KxLog and KxLogOp when missing.
-void CreateLogTables(CKxDatabase* db = nullptr);
-// Removes a session with its operations.
-void DeleteLogTask(int task, CKxDatabase* db = nullptr);
+// Creates KxTask, KxLog and KxLogOp when missing; TRUE when they are all there.
+[[nodiscard]] bool CreateLogTables(CKxDatabase* db = nullptr);
+// Removes a session with its operations, both or neither.
+[[nodiscard]] bool DeleteLogTask(int task, CKxDatabase* db = nullptr);
 // The sessions that have operations under a clause ("Where ..."), into `tasks`; the count, -1
 // without a database.
 int FindLogTasks(const QString& where, QList<int>* tasks, CKxDatabase* db = nullptr,
@@ -88,4 +89,4 @@ int GetLogOpNames(QStringList* names, CKxDatabase* db = nullptr);
 // count. A prefix that is not digits gives nothing.
 int GetLogPeriods(const QString& prefix, QStringList* periods, CKxDatabase* db = nullptr);
 // Forgets the operators that have no operation left in the log.
-void PurgeLogOpNames(CKxDatabase* db = nullptr);
+[[nodiscard]] bool PurgeLogOpNames(CKxDatabase* db = nullptr);

@@ -83,13 +83,16 @@ QString KxSqlInList(const QStringList& texts, CKxDatabase* db)
     return out + u')';
 }
 
-void MakeDialectPair(QString& sql, QString& serverSql, const QString& fileCondition, const QString& serverCondition)
+void MakeDialectPair(const QString& statement, const QString& fileCondition, const QString& serverCondition,
+                     QString* fileSql, QString* serverSql)
 {
-    serverSql = sql;
-    serverSql.replace(QStringLiteral("Mid("), QStringLiteral("SubString("));
     const QString server = serverCondition.isEmpty() ? fileCondition : serverCondition;
-    if (!fileCondition.isEmpty())
-        sql += QStringLiteral(" And ") + fileCondition;
-    if (!server.isEmpty())
-        serverSql += QStringLiteral(" And ") + server;
+    const QString file = fileCondition.isEmpty() ? statement : statement + QStringLiteral(" And ") + fileCondition;
+    if (fileSql)
+        *fileSql = file;
+    if (serverSql) {
+        *serverSql = server == fileCondition ? QString()
+                     : server.isEmpty()      ? statement
+                                             : statement + QStringLiteral(" And ") + server;
+    }
 }

@@ -23,7 +23,10 @@ QString KxLikePrefix(const QString& prefix, CKxDatabase* db = nullptr);
 QString KxLikeContains(const QString& text, const QString& function, CKxDatabase* db = nullptr);
 // "(t1,t2,...)" of the quoted texts; "('')" for none.
 QString KxSqlInList(const QStringList& texts, CKxDatabase* db = nullptr);
-// Makes the server text of `sql` ("Mid(" becomes "SubString(") and appends the extra
-// condition of each dialect as " And ..."; an empty server condition takes the file one.
-void MakeDialectPair(QString& sql, QString& serverSql, const QString& fileCondition,
-                     const QString& serverCondition);
+// The two texts of a statement whose extra condition differs by dialect: `statement` (in the
+// file dialect, which the database layer translates for a server) followed by " And " and the
+// condition of each dialect; an empty server condition takes the file one. The texts are put
+// together from their parts; nothing in them is rewritten. `serverSql` is empty when both
+// texts are the same.
+void MakeDialectPair(const QString& statement, const QString& fileCondition, const QString& serverCondition,
+                     QString* fileSql, QString* serverSql);

@@ -108,7 +108,14 @@ private:
         } else if (c == u'"' || c == u'[') {
             const QChar close = c == u'"' ? u'"' : u']';
             const int end = m_s.indexOf(close, m_i + 1);
-            m_i = end < 0 ? int(m_s.size()) : end + 1;
+            if (end < 0) {
+                // A name without its closing character: the rest stays as it stands, since a
+                // quote made elsewhere would pair with this one.
+                out.push_back({SqlTok::Raw, m_s.mid(start)});
+                m_i = int(m_s.size());
+                return false;
+            }
+            m_i = end + 1;
             out.push_back({SqlTok::QuotedId, m_s.mid(start, m_i - start)});
         } else if (c.isDigit() || (c == u'.' && m_i + 1 < m_s.size() && m_s[m_i + 1].isDigit())) {
             while (m_i < m_s.size() && (m_s[m_i].isDigit() || m_s[m_i] == u'.'))
@@ -128,8 +135,13 @@ private:
             while (m_i < m_s.size() && IsWordChar(m_s[m_i]))
                 ++m_i;
             out.push_back({SqlTok::Word, m_s.mid(start, m_i - start)});
+        } else if (c == u'(' && m_depth >= kMaxDepth) {
+            // Nesting no statement of the program reaches is kept as text, not followed.
+            ++m_i;
+            out.push_back({SqlTok::Op, QStringLiteral("(")});
         } else if (c == u'(') {
             ++m_i;
+            ++m_depth;
             SqlNode group{SqlTok::Group, QString()};
             group.closed = false;
             while (m_i < m_s.size()) {
@@ -138,6 +150,7 @@ private:
                     break;
                 }
             }
+            --m_depth;
             out.push_back(std::move(group));
         } else if (c == u')') {
             ++m_i;
@@ -168,8 +181,10 @@ private:
         return false;
     }
 
+    static constexpr int kMaxDepth = 200;
     const QString m_s;
     int m_i = 0;
+    int m_depth = 0;
 };
 
 QString Serialize(const SqlNodes& v, int b = 0, int e = -1)
@@ -258,6 +273,12 @@ QString Trimmed(const SqlNodes& v, int b, int e)
 
 // --- Data definition -------------------------------------------------------------------
 
+// A table's or an index's name: a word or a quoted name, never a literal or an operator.
+bool IsName(const SqlNode& n)
+{
+    return n.kind == SqlTok::Word || n.kind == SqlTok::QuotedId;
+}
+
 // Maps the type that starts at node `i` (a word, maybe followed by its parenthesised size).
 void MapTypeAt(SqlNodes& v, int i, KxSqlDialect d)
 {
@@ -311,7 +332,7 @@ void TranslateDefinition(SqlNodes& v, int s, KxSqlDialect d)
         const int name = NextSig(v, w1 + 1);
         const int on = NextSig(v, name + 1);
         const int table = NextSig(v, on + 1);
-        if (table < int(v.size()) && IsWord(v[size_t(on)], "on")) {
+        if (table < int(v.size()) && IsWord(v[size_t(on)], "on") && IsName(v[size_t(name)]) && IsName(v[size_t(table)])) {
             v[size_t(name)].text = CKxSqlTranslator::IndexName(Unquoted(v[size_t(name)]), Unquoted(v[size_t(table)]));
             v[size_t(name)].kind = SqlTok::Raw;
         }
@@ -323,7 +344,7 @@ void TranslateDefinition(SqlNodes& v, int s, KxSqlDialect d)
         if (b < int(v.size()) && v[size_t(b)].kind == SqlTok::Dot) {
             // "Drop Index Table.Index"
             const int c = NextSig(v, b + 1);
-            if (c < int(v.size())) {
+            if (c < int(v.size()) && IsName(v[size_t(a)]) && IsName(v[size_t(c)])) {
                 v[size_t(a)].text = CKxSqlTranslator::IndexName(Unquoted(v[size_t(c)]), Unquoted(v[size_t(a)]));
                 v[size_t(a)].kind = SqlTok::Raw;
                 for (int k = a + 1; k <= c; ++k)
@@ -332,7 +353,7 @@ void TranslateDefinition(SqlNodes& v, int s, KxSqlDialect d)
         } else if (b < int(v.size()) && IsWord(v[size_t(b)], "on")) {
             // "Drop Index Index On Table"
             const int c = NextSig(v, b + 1);
-            if (c < int(v.size())) {
+            if (c < int(v.size()) && IsName(v[size_t(a)]) && IsName(v[size_t(c)])) {
                 v[size_t(a)].text = CKxSqlTranslator::IndexName(Unquoted(v[size_t(a)]), Unquoted(v[size_t(c)]));
                 v[size_t(a)].kind = SqlTok::Raw;
                 for (int k = a + 1; k <= c; ++k)
@@ -516,8 +537,11 @@ SqlType RewriteChain(SqlNodes& v, int b, int e, KxSqlDialect d)
         parts.back().sig.push_back(i);
     }
     bool hasPlus = false;
-    for (const SqlChainPart& p : parts)
+    for (const SqlChainPart& p : parts) {
+        if (p.sig.empty())
+            return SqlType::Unknown; // an operator without its operand: the engine says what is wrong
         hasPlus = hasPlus || p.op == QLatin1String("+");
+    }
     if (parts.size() == 1 || !hasPlus) {
         if (parts.size() == 1)
             return OperandType(v, parts[0].sig);
@@ -574,6 +598,19 @@ SqlType RewriteChain(SqlNodes& v, int b, int e, KxSqlDialect d)
 }
 
 SqlType TransformLevel(SqlNodes& v, KxSqlDialect d);
+bool IsSupportFunction(const QString& lowerName, int args);
+
+// The size of a type: a group of numbers and commas.
+bool IsSize(const SqlNode& n)
+{
+    if (n.kind != SqlTok::Group || !n.closed)
+        return false;
+    for (const SqlNode& k : n.kids) {
+        if (k.kind != SqlTok::Number && k.kind != SqlTok::Comma && !IsBlank(k))
+            return false;
+    }
+    return true;
+}
 
 // Function calls whose name or form differs between the engines.
 void TranslateCalls(SqlNodes& v, KxSqlDialect d)
@@ -596,15 +633,22 @@ void TranslateCalls(SqlNodes& v, KxSqlDialect d)
             if (as < 0)
                 continue;
             const int typeAt = NextSig(group.kids, as + 1);
-            if (typeAt >= int(group.kids.size()))
+            if (typeAt >= int(group.kids.size()) || group.kids[size_t(typeAt)].kind != SqlTok::Word)
+                continue;
+            // Only a type, with its size in numbers, follows "As"; anything else is no cast of ours.
+            int rest = NextSig(group.kids, typeAt + 1);
+            if (rest < int(group.kids.size()) && IsSize(group.kids[size_t(rest)]))
+                rest = NextSig(group.kids, rest + 1);
+            if (rest < int(group.kids.size()))
                 continue;
             const QString typeName = group.kids[size_t(typeAt)].text.toLower();
             const bool integral = typeName == QLatin1String("int") || typeName == QLatin1String("integer")
                 || typeName == QLatin1String("long") || typeName == QLatin1String("bigint")
                 || typeName == QLatin1String("smallint");
             if (integral && d == KxSqlDialect::Server) {
-                // The server engine rounds where the callers' texts expect truncation.
-                fn.text = QStringLiteral("cint");
+                // The server engine rounds where the callers' texts expect truncation, and
+                // refuses a blank text where they expect 0.
+                fn.text = QStringLiteral("kx.cint");
                 group.kids.resize(size_t(as));
                 while (!group.kids.empty() && IsBlank(group.kids.back()))
                     group.kids.pop_back();
@@ -624,8 +668,12 @@ void TranslateCalls(SqlNodes& v, KxSqlDialect d)
                 fn.text = QStringLiteral("kx_") + name; // the file engine cannot call these words
             continue;
         }
-        // Server forms.
-        if (name == QLatin1String("mid"))
+        // Server forms. The support schema's functions are called by its name, so that no
+        // function of the user's schemas can stand in for them.
+        if (IsSupportFunction(name, int(args.size()))) {
+            fn.type = FunctionType(name);
+            fn.text = QStringLiteral("kx.") + name;
+        } else if (name == QLatin1String("mid"))
             fn.text = QStringLiteral("substring");
         else if (name == QLatin1String("ucase"))
             fn.text = QStringLiteral("upper");
@@ -657,6 +705,18 @@ void TranslateCalls(SqlNodes& v, KxSqlDialect d)
             v[size_t(i)].type = t;
         }
     }
+}
+
+// The functions of the server's support schema by name and number of arguments.
+bool IsSupportFunction(const QString& lowerName, int args)
+{
+    if (args == 1)
+        return lowerName == QLatin1String("val") || lowerName == QLatin1String("len") || lowerName == QLatin1String("str")
+            || lowerName == QLatin1String("cint") || lowerName == QLatin1String("cdbl") || lowerName == QLatin1String("space");
+    if (args == 2)
+        return lowerName == QLatin1String("round") || lowerName == QLatin1String("charindex") || lowerName == QLatin1String("str")
+            || lowerName == QLatin1String("left") || lowerName == QLatin1String("right");
+    return args == 3 && lowerName == QLatin1String("str");
 }
 
 // On the server engine a LIKE pattern has no escape character, as on the file engine.
@@ -696,7 +756,9 @@ void AddLikeEscapes(SqlNodes& v)
         const int after = NextSig(v, last + 1);
         if (after < int(v.size()) && IsWord(v[size_t(after)], "escape"))
             continue;
-        v.insert(v.begin() + last + 1, SqlNode{SqlTok::Raw, QStringLiteral(" ESCAPE ''")});
+        // A token right behind it stays apart from the empty literal ("x''" would join it).
+        const bool touching = last + 1 < int(v.size()) && !IsBlank(v[size_t(last + 1)]);
+        v.insert(v.begin() + last + 1, SqlNode{SqlTok::Raw, touching ? QStringLiteral(" ESCAPE '' ") : QStringLiteral(" ESCAPE ''")});
         i = last + 1;
     }
 }
@@ -710,7 +772,7 @@ SqlType TransformLevel(SqlNodes& v, KxSqlDialect d)
             n.type = TransformLevel(n.kids, d);
         else if (n.kind == SqlTok::QuotedId && d == KxSqlDialect::Server && n.text.startsWith(u'[')) {
             const QString name = Unquoted(n);
-            n.text = IsPlainIdentifier(name) ? name : u'"' + name + u'"';
+            n.text = IsPlainIdentifier(name) ? name : u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
         }
     }
     TranslateCalls(v, d);

@@ -14,8 +14,10 @@
 //     side is known, the file engine gets kx_plus() and the server engine an operator for
 //     two texts from the support schema;
 //   - on the file engine, "/" divides as real numbers;
-//   - on the server engine, Cast(x As Int) truncates (cint()), and Mid, UCase, LCase, Int,
-//     iif and two-argument isnull take their server forms;
+//   - on the server engine, Cast(x As Int) truncates (kx.cint()), and Mid, UCase, LCase, Int,
+//     iif and two-argument isnull take their server forms; the support schema's functions (Val,
+//     Len, Str, CInt, CDbl, Space, CharIndex, Left, Right, two-argument Round) are called by
+//     its name;
 //   - type names in Create Table, Alter Table and Cast map to the engine's types;
 //   - index names are derived from the index and its table (IndexName), so that an index
 //     named like its table, or like another table, cannot clash;

@@ -1,5 +1,6 @@
 #include "MakeDateCondition.h"
 
+#include "KxSqlText.h"
 #include "KxText.h"
 
 QString MakeDateCondition(const QString& op, const QString& date)
@@ -14,8 +15,7 @@ QString MakeDateCondition(const QString& op, const QString& date)
                                        QStringLiteral("<="), QStringLiteral(">"),  QStringLiteral(">=")};
     if (!operators.contains(how))
         how = QStringLiteral("=");
-    const QString quoted = QString(code).replace(u'\'', QStringLiteral("''"));
     if (code.size() == 8)
-        return QStringLiteral("T%1'%2'").arg(how, quoted);
-    return QStringLiteral("Left(TT,%1)%2'%3'").arg(code.size()).arg(how, quoted);
+        return QStringLiteral("T") + how + KxSqlLiteral(code);
+    return QStringLiteral("Left(TT,") + QString::number(code.size()) + u')' + how + KxSqlLiteral(code);
 }

@@ -31,32 +31,37 @@ QString CSysCsParam::GetTableName(int kind)
     return kind == 1 ? QStringLiteral("SYSPRTCS") : QStringLiteral("SYSCSTAB");
 }
 
-bool CSysCsParam::EnsureTable()
+bool CSysCsParam::EnsureTable(bool* created)
 {
+    if (created)
+        *created = false;
     CKxDatabase* db = GetDatabase();
     if (!db || !db->IsOpen())
         return false;
     const QString table = GetTableName();
     if (db->TableExists(table)) {
-        if (!db->ColumnExists(table, QStringLiteral("LPO")))
-            db->Execute(QStringLiteral("Alter Table %1 Add LPO Char(%2)").arg(table).arg(PrinterWidth));
-        return false;
+        if (db->ColumnExists(table, QStringLiteral("LPO")))
+            return true;
+        // Another user may add it at the same moment: then the column is there all the same.
+        return db->Execute(QStringLiteral("Alter Table %1 Add LPO Char(%2)").arg(table, QString::number(PrinterWidth)),
+                           QString(), 128, false)
+            || db->ColumnExists(table, QStringLiteral("LPO"));
     }
     // Another user may make it at the same moment: then the table is there all the same.
     const QString sql = QStringLiteral("Create Table %1(Cs Long,CsN Long,CsNa Char(%2),CsVal Char(%2),LPO Char(%3))")
-                            .arg(table)
-                            .arg(TextWidth)
-                            .arg(PrinterWidth);
+                            .arg(table, QString::number(TextWidth), QString::number(PrinterWidth));
     const bool made = db->Execute(sql, QString(), 128, false);
-    if (!made && !db->TableExists(table))
-        CKxDatabase::ShowSqlError(sql);
-    return made;
+    if (created)
+        *created = made;
+    if (made || db->TableExists(table))
+        return true;
+    CKxDatabase::ShowSqlError(sql);
+    return false;
 }
 
-void CSysCsParam::EnsureTables(CKxDatabase* db)
+bool CSysCsParam::EnsureTables(CKxDatabase* db)
 {
-    CSysCsParam(db, 0).EnsureTable();
-    CSysCsParam(db, 1).EnsureTable();
+    return CSysCsParam(db, 0).EnsureTable() && CSysCsParam(db, 1).EnsureTable();
 }
 
 void CSysCsParam::Set(int cs, int csn, const QString& csna, const QString& csval, const QString& lpo)

@@ -47,21 +47,22 @@ public:
     static QString GetTableName(int kind);
 
     // Creates the record's table when it is missing (and adds LPO to a table made before the
-    // printers had names); TRUE when it was created.
-    bool EnsureTable();
+    // printers had names); TRUE when the table is there as it should be. `created` tells
+    // whether it was made now.
+    [[nodiscard]] bool EnsureTable(bool* created = nullptr);
     // Both tables.
-    static void EnsureTables(CKxDatabase* db = nullptr);
+    [[nodiscard]] static bool EnsureTables(CKxDatabase* db = nullptr);
 
     void Set(int cs, int csn, const QString& csna, const QString& csval, const QString& lpo = QString());
-    bool Insert(int options = 128, bool showError = true);
+    [[nodiscard]] bool Insert(int options = 128, bool showError = true);
     // Inserts every row into its own table on `db` (null: each row's database); FALSE at the
     // first failure.
-    static bool InsertAll(const QList<CSysCsParam>& rows, CKxDatabase* db = nullptr, bool showError = true);
+    [[nodiscard]] static bool InsertAll(const QList<CSysCsParam>& rows, CKxDatabase* db = nullptr, bool showError = true);
 
-    bool Delete(int cs, int csn, const std::optional<QString>& lpo = std::nullopt);
-    bool DeleteGroup(int cs, const std::optional<QString>& lpo = std::nullopt);
+    [[nodiscard]] bool Delete(int cs, int csn, const std::optional<QString>& lpo = std::nullopt);
+    [[nodiscard]] bool DeleteGroup(int cs, const std::optional<QString>& lpo = std::nullopt);
     // Rows under a clause of the program's own ("Where ..."); values go in `params`.
-    bool DeleteWhere(const QString& fileWhere, const QString& serverWhere = QString(),
+    [[nodiscard]] bool DeleteWhere(const QString& fileWhere, const QString& serverWhere = QString(),
                      const QVariantList& params = QVariantList());
 
     // Loads the first row of that group and number into the record and returns how many rows

@@ -5,6 +5,7 @@
 #include "KxComboHelpers.h"
 #include "KxCommandEvent.h"
 #include "KxListCtrl.h"
+#include "KxPrompt.h"
 #include "KxTreeCtrl.h"
 #include "KxUnitService.h"
 
@@ -132,8 +133,15 @@ void CKxVrkDlg::RefillUnitCombo()
 
 bool CKxVrkDlg::CheckUnit()
 {
-    if (m_nUnitCheckMode == -1 || m_nUnitCheckMode == 1 || !KxUnitService())
+    if (m_nUnitCheckMode == -1 || m_nUnitCheckMode == 1)
         return true;
+    if (!KxUnitService()) {
+        // The operator's access to the unit cannot be checked without the service: refused.
+        if (m_nUnitCheckMode != 2)
+            return true;
+        KxError(QString::fromUtf8("无法检查当前操作员的单位数据访问权！"));
+        return false;
+    }
     return KxUnitService()->ValidateUnitChoice(m_pUnitSelector, m_nUnitCheckMode);
 }
 

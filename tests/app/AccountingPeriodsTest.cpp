@@ -253,7 +253,7 @@ TEST_P(PeriodsTest, ChangingAMonthMovesItsNeighboursAndAsksTheModule)
     CAccountingPeriods p(Db(), 1);
     ASSERT_TRUE(p.CreateTable());
     SetBookYear(2024);
-    CreateLogTables(Db());
+    ASSERT_TRUE(CreateLogTables(Db()));
     ASSERT_TRUE(BeginWorkSession(Db()));
 
     // Month 3 of the current year: months 2 and 4 follow.
@@ -302,13 +302,13 @@ TEST_P(PeriodsTest, ChangingAMonthMovesItsNeighboursAndAsksTheModule)
     EXPECT_FALSE(p.ModifyMonth(Y(2024), QStringLiteral("05"), may));
     EXPECT_EQ(Rows(QStringLiteral("VRKMONTH")), rows);
     EXPECT_EQ(Read(p, Y(2024))[16], QStringLiteral("20240531"));
-    EndWorkSession();
+    EXPECT_TRUE(EndWorkSession());
 }
 
 TEST_P(PeriodsTest, OldFilesHaveTheirThirteenBoundariesConverted)
 {
     SetBookYear(2024);
-    CSysCsParam::EnsureTables(Db());
+    ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
     const QStringList bounds = {"20231226", "20240126", "20240226", "20240326", "20240426", "20240526", "20240626",
                                 "20240726", "20240826", "20240926", "20241026", "20241126", "20241225"};
     for (int i = 0; i < bounds.size(); ++i) {

@@ -111,8 +111,12 @@ protected:
         ASSERT_TRUE(Job(year)->Create());
         prompt.Verify();
         if (!password.isEmpty()) {
+            // The administrator sets his own password.
             auto db = Open(year);
-            ASSERT_TRUE(CKxOperaters::ChangePassword(QStringLiteral("101"), password, db.get()));
+            const QString previous = KxContext().GetOperatorCode();
+            KxContext().SetOperator(QStringLiteral("101"), QString());
+            EXPECT_TRUE(CKxOperaters::ChangePassword(QStringLiteral("101"), password, db.get()));
+            KxContext().SetOperator(previous, QString());
         }
     }
     int MonthsClosed(const QString& year) { return Open(year)->QueryIntAndCount(QStringLiteral("Max(MM) From SysTab")); }

@@ -3,6 +3,7 @@
 
 #include "AccountingPeriods.h"
 #include "AppFixture.h"
+#include "KxContext.h"
 #include "KxDw.h"
 #include "KxIncomTax.h"
 #include "KxOperaters.h"
@@ -329,6 +330,8 @@ TEST_P(SystemTablesTest, UnitCodesAreWidenedEverywhereEvenWhenTheUnitTableWasWid
 TEST_P(SystemTablesTest, ADeletedOperatorLeavesNoRightsAndOneWithRestrictionsIsKept)
 {
     MakeNewBook(2024);
+    // Rights are written by the administrator only.
+    KxContext().SetOperator(QStringLiteral("101"), QString());
     auto addOperator = [&](const char* code) {
         CKxOperaters op;
         op.CodeValue() = QLatin1String(code);

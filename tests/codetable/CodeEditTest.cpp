@@ -38,7 +38,7 @@ protected:
     void SetUpTables() override
     {
         CreateSystemTables();
-        CTestItemTab().CreateTable(Db(), 0);
+        ASSERT_TRUE(CTestItemTab().CreateTable(Db(), 0));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table VOUCHER(HDO Char(14),KM Char(20),DEPT Char(20))")));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table BUDGET(KM Char(20),NT Char(20))")));
         ASSERT_TRUE(Db()->Execute(QStringLiteral(
@@ -430,8 +430,8 @@ TEST_P(CodeEditTest, CodeRulesOfANewRecord)
 
 TEST_P(CodeEditTest, IncomeTaxBracketsKeepTheirOrder)
 {
-    CKxIncomTax().CreateTable(Db(), 0);
-    CKxIncomTax::InsertDefaultBrackets(Db());
+    ASSERT_TRUE(CKxIncomTax().CreateTable(Db(), 0));
+    ASSERT_TRUE(CKxIncomTax::InsertDefaultBrackets(Db()));
     CKxIncomTax bracket;
     ASSERT_EQ(bracket.LoadByKeyDefault(Db(), QStringLiteral("3"), nullptr, CKxTab::MATCH_KEY, nullptr, 0), 1);
     EXPECT_DOUBLE_EQ(bracket.StartAmount(), 8000);

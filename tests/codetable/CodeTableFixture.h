@@ -33,6 +33,8 @@ public:
     {
         return variant == 1 ? QStringLiteral("TITEM1") : QStringLiteral("TITEM");
     }
+    // The operator may change the table.
+    int GetOption(QObject*, int question) const override { return question == 1 ? 1 : 0; }
     bool IsUnitRestricted() const override { return true; }
     bool HasMnemonic() const override { return true; }
     QString GetParentColumn() const override { return QStringLiteral("FNO"); }
@@ -84,6 +86,7 @@ class CYearTab : public CKxTab
 public:
     CYearTab() { InitValueArrays(); }
     QString GetTableName(int) const override { return QStringLiteral("TYEAR"); }
+    int GetOption(QObject*, int question) const override { return question == 1 ? 1 : 0; }
     bool IsUnitRestricted() const override { return true; }
     bool HasMnemonic() const override { return true; }
     QString GetParentColumn() const override { return QStringLiteral("FNO"); }
@@ -163,10 +166,10 @@ protected:
     // The system tables the coded tables read: parameters, record operators, operators.
     void CreateSystemTables()
     {
-        CSysCsParam::EnsureTables(Db());
+        ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
-        CKxOperaters().CreateTable(Db(), 0);
-        CKxDw().CreateTable(Db(), 0);
+        ASSERT_TRUE(CKxOperaters().CreateTable(Db(), 0));
+        ASSERT_TRUE(CKxDw().CreateTable(Db(), 0));
     }
 
     // Operators with their names, stored and loaded into the application's list.

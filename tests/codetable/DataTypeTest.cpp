@@ -166,6 +166,8 @@ TEST_P(DataTypeDbTest, NewDataFilesAndCarryForward)
     EXPECT_EQ(payroll.CheckCarryForward(0, QStringLiteral("工资"), QStringLiteral("GZ1 GZ2"), 0, Db(), &message), 0);
     EXPECT_TRUE(message.isEmpty());
     EXPECT_EQ(payroll.CheckCarryForward(0, QStringLiteral("工资"), QString(), 0, Db(), &message), 0);
+    // A table the new file does not have holds nothing to be overwritten.
+    EXPECT_EQ(payroll.CheckCarryForward(0, QStringLiteral("工资"), QStringLiteral("GZ1 GZ9"), 0, Db(), &message), 0);
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GZ2(A) Values(1)")));
     EXPECT_EQ(payroll.CheckCarryForward(0, QStringLiteral("工资"), QStringLiteral("GZ1\tGZ2"), 0, Db(), &message), -1);
     EXPECT_EQ(message, QStringLiteral("工资：已有内容，不能结转！"));

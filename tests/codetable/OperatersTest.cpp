@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         if (!::testing::Test::IsSkipped())
-            EndWorkSession();
+            EXPECT_TRUE(EndWorkSession());
         CodeTableTest::TearDown();
     }
 
@@ -122,6 +122,21 @@ TEST_P(OperatersTest, PasswordsAreStoredAsHashes)
     EXPECT_FALSE(read.VerifyPassword(QStringLiteral("abc123")));
 }
 
+TEST_P(OperatersTest, AFailedPasswordWriteShowsNoHash)
+{
+    // A check that no stored form passes makes the write fail on every engine.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table OPRNARROW(OPNO Char(3),PSD Char(128) Check (PSD=''))")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table OPR")));
+    ASSERT_TRUE(Db()->RenameObject(QStringLiteral("OPRNARROW"), QStringLiteral("OPR")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into OPR(OPNO,PSD) Values('101','')")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+    EXPECT_FALSE(CKxOperaters::ChangePassword(QStringLiteral("101"), QStringLiteral("SECRET1"), Db()));
+    ASSERT_FALSE(Prompt().Shown().isEmpty());
+    const QString shown = Prompt().Shown().join(u'\n');
+    EXPECT_FALSE(shown.contains(QStringLiteral("$argon2"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("PSD=?"))) << shown.toStdString();
+}
+
 TEST_P(OperatersTest, IllegalPasswordsAreRefusedWithoutShowingThem)
 {
     Prompt().ExpectMessage(QStringLiteral("操作员(102)的密码中有非法字符！"), IDOK, MB_ICONHAND);
@@ -159,7 +174,7 @@ TEST_P(OperatersTest, OlderPlainPasswordsAreHashedOnUpgrade)
     op.LoadByKeyDefault(Db(), QStringLiteral("102"), nullptr, 0, nullptr, 0);
     EXPECT_TRUE(op.VerifyPassword(QStringLiteral("PW1")));
 
-    CKxOperaters().CreateTable(Db(), 0);
+    ASSERT_TRUE(CKxOperaters().CreateTable(Db(), 0));
     struct Case
     {
         const char* code;

@@ -44,7 +44,7 @@ protected:
     {
         CreateSystemTables();
         AddOperators({{"101", "管理员"}, {"102", "张三"}, {"103", "李四"}});
-        CStoreTab().CreateTable(Db(), 0);
+        ASSERT_TRUE(CStoreTab().CreateTable(Db(), 0));
     }
 
     CStoreTab Store(const char* code, const char* operators, const char* unit = "")
@@ -55,7 +55,7 @@ protected:
         s.UnitValue() = QString::fromUtf8(unit);
         s.Operators() = QString::fromUtf8(operators);
         EXPECT_TRUE(s.InsertRecord(Db(), 0));
-        s.SaveRecordOperators(Db(), 0);
+        EXPECT_TRUE(s.SaveRecordOperators(Db(), 0));
         return s;
     }
     int Rows(const QString& where = QString()) { return Db()->CountRecords(QStringLiteral("TABOPR"), QString(), where); }
@@ -87,7 +87,7 @@ TEST_P(TabAuthTest, ListsAreSavedAndReadBack)
 
     // Saving an emptied list removes the rows, and the record is open to all again.
     s.Operators().clear();
-    s.SaveRecordOperators(Db(), 0);
+    ASSERT_TRUE(s.SaveRecordOperators(Db(), 0));
     EXPECT_EQ(Rows(), 0);
     EXPECT_TRUE(s.IsAuthorisedOperator(Db(), 0, false, false, &admin));
 }
@@ -122,7 +122,7 @@ TEST_P(TabAuthTest, CheckedListsAreCleanedAndUnknownOperatorsRefused)
     ASSERT_TRUE(s.CheckRecordOperators(0, &message));
     EXPECT_EQ(s.Operators(), QStringLiteral("101;102"));
     ASSERT_TRUE(s.InsertRecord(Db(), 0));
-    s.SaveRecordOperators(Db(), 0);
+    ASSERT_TRUE(s.SaveRecordOperators(Db(), 0));
     EXPECT_EQ(Rows(), 2);
 
     s.Operators() = QStringLiteral("102;109");
@@ -171,7 +171,7 @@ TEST_P(TabAuthTest, UnitsOfTheRows)
     // of this table only.
     s.CodeValue() = QStringLiteral("01");
     s.UnitValue() = QStringLiteral("0101");
-    s.DeleteRecordOperators(Db(), 0);
+    ASSERT_TRUE(s.DeleteRecordOperators(Db(), 0));
     EXPECT_EQ(Rows(QStringLiteral("Where TNA='TSTORE'")), 1);
     EXPECT_EQ(Rows(QStringLiteral("Where TNA='TSTORE' And HDO='0102'")), 1);
     EXPECT_EQ(Rows(QStringLiteral("Where TNA='TOTHER'")), 1);

@@ -13,7 +13,7 @@ class TabLookupTest : public CodeTableTest
 protected:
     void SetUpTables() override
     {
-        CTestItemTab().CreateTable(Db(), 0);
+        ASSERT_TRUE(CTestItemTab().CreateTable(Db(), 0));
     }
 };
 
@@ -54,7 +54,7 @@ public:
 TEST_P(TabLookupTest, CheckedLoadsAndTheirMessages)
 {
     CLeafClassTab t;
-    t.CreateTable(Db(), 0);
+    ASSERT_TRUE(t.CreateTable(Db(), 0));
 
     // An empty table: no record is needed where only leaves may be chosen.
     EXPECT_EQ(t.LoadByCode(Db(), 0, nullptr, QString(), false, nullptr), 1);

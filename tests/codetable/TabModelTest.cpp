@@ -301,19 +301,21 @@ TEST(TabModel, KeyColumnsAndTheirTexts)
     EXPECT_EQ(u.CodeValue(), QStringLiteral("99"));
 }
 
-TEST(TabModel, ChangesAreReportedToTheClass)
+TEST(TabModel, AfterHooksOfTheBaseWriteNothingAndAnnounceNothing)
 {
+    // The notices to the class come from the operation after its commit, never from the
+    // hooks that run inside its transaction.
     CYearTab t;
     t.Year() = 2024;
     t.CodeValue() = QStringLiteral("0101");
     CYearTab before;
     before.CodeValue() = QStringLiteral("0102");
-    t.AfterModify(nullptr, 0, before);
-    // A deleted record keeps only its keys and reports what it was.
-    t.AfterDelete(nullptr, 0);
-    EXPECT_EQ(t.m_changes, (QStringList{"0:0102", "0:0101"}));
-    EXPECT_TRUE(t.CodeValue().isEmpty());
-    EXPECT_EQ(t.Year(), 2024);
+    EXPECT_TRUE(t.AfterModify(nullptr, 0, before));
+    EXPECT_TRUE(t.AfterDelete(nullptr, 0));
+    EXPECT_TRUE(t.OnCodeChanged(nullptr, 0, before));
+    EXPECT_TRUE(t.OnChildDeleted(nullptr, 0, before));
+    EXPECT_TRUE(t.m_changes.isEmpty());
+    EXPECT_EQ(t.CodeValue(), QStringLiteral("0101"));
 }
 
 TEST(TabModel, ValueTexts)
@@ -337,7 +339,11 @@ TEST(TabModel, ValueTexts)
     t.GetValueText(text, nullptr, 0, 5000, true);
     EXPECT_TRUE(text.isEmpty());
 
-    EXPECT_EQ(t.GetValueLiteral(CTestItemTab::kPrice), QStringLiteral("1234.500000"));
+    // Every digit of the double, so that a key compares with the value it holds.
+    EXPECT_EQ(t.GetValueLiteral(CTestItemTab::kPrice), QStringLiteral("1234.5"));
+    t.NumValue(CTestItemTab::kPrice) = 0.1234567891;
+    EXPECT_EQ(t.GetValueLiteral(CTestItemTab::kPrice).toDouble(), 0.1234567891);
+    t.NumValue(CTestItemTab::kPrice) = 1234.5;
     EXPECT_EQ(t.GetValueLiteral(CTestItemTab::kKind), QStringLiteral("'3'"));
     t.NameValue() = QStringLiteral("O'Neil");
     EXPECT_EQ(t.GetValueLiteral(2002), QStringLiteral("'O''Neil'"));

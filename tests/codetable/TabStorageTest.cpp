@@ -12,7 +12,7 @@ class TabStorageTest : public CodeTableTest
 protected:
     void SetUpTables() override
     {
-        CTestItemTab().CreateTable(Db(), 0);
+        ASSERT_TRUE(CTestItemTab().CreateTable(Db(), 0));
     }
 };
 
@@ -64,7 +64,7 @@ TEST_P(TabStorageTest, CreatesTheTableWithItsColumnsAndIndexes)
     const double stored = Db()->QueryDoubleAndCount(QStringLiteral("Max(PRICE) From TITEM"));
     EXPECT_DOUBLE_EQ(stored, IsServer() ? 1.13 : 1.125);
     // A second creation leaves the table and its rows alone.
-    CTestItemTab().CreateTable(Db(), 0);
+    ASSERT_TRUE(CTestItemTab().CreateTable(Db(), 0));
     EXPECT_EQ(Db()->CountRecords(QStringLiteral("TITEM")), 1);
 }
 
@@ -241,13 +241,13 @@ TEST_P(TabStorageTest, SuggestsCodesFromZeroAndInAClassLevel)
         }
     };
     CFromZeroTab zero;
-    zero.CreateTable(Db(), 0);
+    ASSERT_TRUE(zero.CreateTable(Db(), 0));
     zero.ParentValue() = QStringLiteral("01");
     zero.SuggestNextCode(Db(), 0, nullptr);
     EXPECT_EQ(zero.CodeValue(), QStringLiteral("0100"));
 
     CClassTab c;
-    c.CreateTable(Db(), 0);
+    ASSERT_TRUE(c.CreateTable(Db(), 0));
     c.SuggestNextCode(Db(), 0, nullptr);
     EXPECT_EQ(c.CodeValue(), QStringLiteral("0")); // the first class
     c.NameValue() = QStringLiteral("资产类");
@@ -313,7 +313,7 @@ TEST_P(TabStorageTest, AncestorsAndCheckedCodes)
 
     // A class level is left out of the chain unless asked for.
     CClassTab c;
-    c.CreateTable(Db(), 0);
+    ASSERT_TRUE(c.CreateTable(Db(), 0));
     for (const char* code : {"1", "101", "10101"}) {
         c.CodeValue() = QString::fromUtf8(code);
         c.ParentValue() = c.CodeValue().size() > 1 ? c.CodeValue().left(c.CodeValue().size() - 2) : QString();
@@ -391,7 +391,7 @@ TEST_P(TabStorageTest, AncestorMnemonicsAreClearedAfterAnInsert)
     AddItems({{"01", "资产", ""}, {"0101", "现金", ""}, {"02", "负债", ""}, {"01", "资产", "0102"}});
     CTestItemTab t;
     t.CodeValue() = QStringLiteral("010101");
-    t.ClearAncestorMnemonics(Db(), 0);
+    ASSERT_TRUE(t.ClearAncestorMnemonics(Db(), 0));
     int rows = 0;
     Db()->QueryIntAndCount(QStringLiteral("Max(0) From TITEM Where ZJM=''"), QString(), &rows);
     EXPECT_EQ(rows, 2); // 01 and 0101 of the public records
@@ -404,7 +404,7 @@ TEST_P(TabStorageTest, AncestorMnemonicsAreClearedAfterAnInsert)
 TEST_P(TabStorageTest, KeyColumnsScopeEveryStatement)
 {
     CYearTab t;
-    t.CreateTable(Db(), 0);
+    ASSERT_TRUE(t.CreateTable(Db(), 0));
     for (int year : {2023, 2024}) {
         for (const char* code : {"01", "0101"}) {
             t.Year() = year;
@@ -427,20 +427,20 @@ TEST_P(TabStorageTest, KeyColumnsScopeEveryStatement)
     EXPECT_EQ(Db()->CountRecords(QStringLiteral("TYEAR"), QString(), QStringLiteral("Where MC='新名'")), 1);
     EXPECT_EQ(t.FindSameName(Db(), 0, nullptr, false, nullptr, nullptr), 1);
 
-    // The mnemonics of the ancestors are emptied in the year of the record, and the class
-    // hears of it.
+    // The mnemonics of the ancestors are emptied under the unit condition alone, in every
+    // year; the class hears of it only from the operation, after its commit.
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update TYEAR Set ZJM='X'")));
     t.m_changes.clear();
     t.CodeValue() = QStringLiteral("010101");
-    t.ClearAncestorMnemonics(Db(), 0);
-    EXPECT_EQ(Db()->CountRecords(QStringLiteral("TYEAR"), QString(), QStringLiteral("Where ZJM=''")), 2);
-    EXPECT_EQ(Db()->CountRecords(QStringLiteral("TYEAR"), QString(), QStringLiteral("Where ZJM='' And NY=2023")), 2);
-    EXPECT_EQ(t.m_changes, (QStringList{"1:-"}));
+    ASSERT_TRUE(t.ClearAncestorMnemonics(Db(), 0));
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("TYEAR"), QString(), QStringLiteral("Where ZJM=''")), 4);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("TYEAR"), QString(), QStringLiteral("Where ZJM='' And NY=2024")), 2);
+    EXPECT_TRUE(t.m_changes.isEmpty());
 }
 
 TEST_P(TabStorageTest, TableVariantsNameTheirTables)
 {
-    CTestItemTab().CreateTable(Db(), 1);
+    ASSERT_TRUE(CTestItemTab().CreateTable(Db(), 1));
     AddItems({{"01", "一号表", ""}}, 1);
     CTestItemTab t;
     EXPECT_EQ(t.LoadByKey(Db(), 1, QStringLiteral("01"), nullptr, 0, nullptr, 0), 1);

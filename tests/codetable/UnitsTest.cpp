@@ -210,7 +210,7 @@ TEST_P(UnitsTest, OlderTablesAreBroughtUpToDate)
         ASSERT_TRUE(Db()->Execute(
             QStringLiteral("Insert Into KXDW(KNO,NA,JA) Values('%1','n','s')").arg(QString::fromUtf8(code))));
 
-    CKxDw().CreateTable(Db(), 0);
+    ASSERT_TRUE(CKxDw().CreateTable(Db(), 0));
     int width = 0;
     EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("KXDW"), QStringLiteral("KNO"), &width));
     EXPECT_EQ(width, 14);
@@ -228,7 +228,7 @@ TEST_P(UnitsTest, OlderTablesAreBroughtUpToDate)
 
     // Up to date: nothing changes.
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update KXDW Set FNO='x' Where KNO='02'")));
-    CKxDw().CreateTable(Db(), 0);
+    ASSERT_TRUE(CKxDw().CreateTable(Db(), 0));
     EXPECT_EQ(Db()->QueryStringAndCount(QStringLiteral("Max(rtrim(FNO)) From KXDW Where KNO='02'")), QStringLiteral("x"));
     KxContext().RemoveModule(&module);
 }

@@ -12,8 +12,8 @@ class CardFieldTest : public KxDbTest
 TEST_P(CardFieldTest, DefinitionsAreStoredAndReadInPositionOrder)
 {
     for (int set : {-1, 7}) {
-        CBookCardField::CreateTable(Db(), set);
-        CBookCardField::CreateTable(Db(), set); // a second time changes nothing
+        ASSERT_TRUE(CBookCardField::CreateTable(Db(), set));
+        ASSERT_TRUE(CBookCardField::CreateTable(Db(), set)); // a second time changes nothing
         ASSERT_TRUE(Db()->TableExists(GetCardTableName(set)));
         struct
         {
@@ -152,9 +152,11 @@ TEST(BookCardFieldTest, DigitsFormatsAndInputChecksFollowTheType)
         QString message;
         EXPECT_EQ(field(c.lb, c.dot).ParseInput(value, &message), c.ok) << c.lb << " " << c.input;
         EXPECT_EQ(value, QString::fromUtf8(c.value)) << c.lb << " " << c.input;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_FALSE(message.isEmpty());
-        if (!c.ok && c.lb <= 1)
+        }
+        if (!c.ok && c.lb <= 1) {
             EXPECT_EQ(message, QStringLiteral("不是数值型！"));
+        }
     }
 }

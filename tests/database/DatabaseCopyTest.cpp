@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 class DatabaseCopyTest : public KxDbTest
 {
@@ -24,7 +25,9 @@ protected:
     {
         for (const QString& name : m_made) {
             CKxDatabase db(Kind());
-            db.DropDatabase(name, ConnectInfo(Params()));
+            // A test that failed early made nothing to drop.
+            if (!db.DropDatabase(name, ConnectInfo(Params())) && db.DatabaseExists(name, ConnectInfo(Params())))
+                ADD_FAILURE() << "cannot drop " << name.toStdString() << ": " << db.LastError().toStdString();
         }
         KxDbTest::TearDown();
     }
@@ -141,6 +144,59 @@ TEST_P(DatabaseCopyTest, BackupAndRestoreWhileOthersWork)
     EXPECT_FALSE(CKxDatabase(Kind()).DatabaseExists(failed, ConnectInfo(Params())));
 }
 
+TEST_P(DatabaseCopyTest, CopiesAndBackupsAppearOnlyWhenComplete)
+{
+    const QString dir = KxTest::TempPath(QStringLiteral("copies"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString file = dir + QStringLiteral("/backup.bak");
+    ASSERT_TRUE(Db()->BackupDatabase(file)) << Db()->LastError().toStdString();
+    const QString clone = IsServer() ? NewName(QStringLiteral("clone")) : dir + QStringLiteral("/clone.vuz");
+    ASSERT_TRUE(Db()->CloneDatabase(clone)) << Db()->LastError().toStdString();
+    // Nothing of the work is left beside them.
+    QStringList expected{QStringLiteral("backup.bak")};
+    if (!IsServer())
+        expected.append(QStringLiteral("clone.vuz"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+
+    // A target that exists is refused and stays as it was.
+    const QByteArray before = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_FALSE(Db()->BackupDatabase(file));
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+// The server's restore tool runs only on a backup this program wrote.
+class ServerBackupTest : public DatabaseCopyTest
+{
+};
+
+TEST_P(ServerBackupTest, AnArchiveFromElsewhereIsNotRestored)
+{
+    QString dump;
+    for (const QString& version : QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString tool = QStringLiteral("/usr/lib/postgresql/%1/bin/pg_dump").arg(version);
+        if (QFileInfo(tool).isExecutable())
+            dump = tool;
+    }
+    ASSERT_FALSE(dump.isEmpty());
+    const QString archive = KxTest::TempPath(QStringLiteral("foreign.dump"));
+    QProcess p;
+    p.start(dump, {QStringLiteral("--format=custom"), QStringLiteral("--file"), archive, QStringLiteral("--host"),
+                   Params().host, QStringLiteral("--port"), QString::number(Params().port), QStringLiteral("--username"),
+                   Params().user, QStringLiteral("--dbname"), Params().database});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    const QString restored = NewName(QStringLiteral("foreign"));
+    CKxDatabase db(Kind());
+    EXPECT_FALSE(db.RestoreDatabase(archive, restored, ConnectInfo(Params())));
+    EXPECT_FALSE(db.DatabaseExists(restored, ConnectInfo(Params())));
+}
+
 TEST_P(DatabaseCopyTest, RenewingTheFilePasswordLeavesTheDataShared)
 {
     ASSERT_TRUE(Db()->CheckExclusive(false));
@@ -150,3 +206,4 @@ TEST_P(DatabaseCopyTest, RenewingTheFilePasswordLeavesTheDataShared)
 }
 
 KX_INSTANTIATE_BACKENDS(DatabaseCopyTest);
+KX_INSTANTIATE_SERVER_BACKENDS(ServerBackupTest);

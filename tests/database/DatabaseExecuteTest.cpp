@@ -192,6 +192,13 @@ TEST_P(DatabaseExecuteTest, TableListsEmptiedCheckedAndDropped)
     EXPECT_FALSE(Db()->AreTablesEmpty(QStringLiteral("T\tU\n")));
     EXPECT_TRUE(Db()->ClearTables(QStringLiteral("T\r\nU")));
     EXPECT_TRUE(Db()->AreTablesEmpty(QStringLiteral("T U")));
+    // A table that is not there holds nothing; one that cannot be read is never taken for empty.
+    bool ok = false;
+    EXPECT_TRUE(Db()->AreTablesEmpty(QStringLiteral("T Missing"), &ok));
+    EXPECT_TRUE(ok);
+    CKxDatabase closed(Kind());
+    EXPECT_FALSE(closed.AreTablesEmpty(QStringLiteral("T"), &ok));
+    EXPECT_FALSE(ok);
     {
         CScriptedPrompt prompt;
         prompt.ExpectMessage(QStringLiteral("Delete From Missing"));
@@ -228,6 +235,62 @@ TEST_P(DatabaseExecuteTest, DistinctValuesOfAColumnAndOfOneLineOfIt)
     EXPECT_EQ(Db()->FillDistinctValues(&values, QStringLiteral("NA"), QStringLiteral("T"), 1), 2);
     EXPECT_EQ(values, QStringList({QStringLiteral("二"), QStringLiteral("一")}));
     EXPECT_EQ(Db()->FillDistinctValues(&values, QStringLiteral("NA;x"), QStringLiteral("T")), 0);
+}
+
+TEST_P(DatabaseExecuteTest, RoundingBlankTextsAndTextsOfNumbersAgreeOnEveryEngine)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table R(K Long,MY Double,P Numeric(18,3),NA Char(10))")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into R(K,MY,P,NA) Values(1,1.25,2.345,'')")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into R(K,MY,P,NA) Values(2,-1.25,-2.345,' 12')")));
+    const struct
+    {
+        const char* expression;
+        double k1;
+        double k2;
+    } cases[] = {{"Round(MY,1)", 1.3, -1.3}, {"Round(P,2)", 2.35, -2.35}, {"Round(MY*2,0)", 3, -3},
+                 {"Cast(NA As Int)", 0, 12}, {"Cast(NA As Int)+K", 1, 14}, {"Left(K*100,2)", 10, 20}};
+    for (const auto& c : cases) {
+        for (int k : {1, 2}) {
+            bool ok = false;
+            const double v = Db()->QueryDoubleAndCount(
+                QStringLiteral("%1 From R Where K=?").arg(QLatin1String(c.expression)), QString(), {k}, nullptr, &ok);
+            EXPECT_TRUE(ok) << c.expression << ": " << Db()->LastError().toStdString();
+            EXPECT_NEAR(v, k == 1 ? c.k1 : c.k2, 1e-9) << c.expression << " of row " << k;
+        }
+    }
+}
+
+namespace {
+
+QStringList g_logged;
+
+void KeepMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_logged.append(text);
+}
+
+} // namespace
+
+TEST_P(DatabaseExecuteTest, AFailedStatementShowsNoValueOfItsRow)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table S(OPNO Char(3) Not Null,PSD Char(64))")));
+    const QString secret = QStringLiteral("$argon2id$v=19$secret-hash");
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"), IDOK);
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepMessage);
+    const bool stored = Db()->Execute(QStringLiteral("Insert Into S(OPNO,PSD) Values(?,?)"), QString(),
+                                      {QVariant(QMetaType(QMetaType::QString)), secret});
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(stored);
+    prompt.Verify();
+    EXPECT_FALSE(Db()->LastError().isEmpty());
+    EXPECT_FALSE(Db()->LastError().contains(QLatin1String("secret-hash"))) << Db()->LastError().toStdString();
+    // What this layer logs (the ODBC driver of Qt logs the server's whole answer itself).
+    g_logged = g_logged.filter(QStringLiteral("SQL failed"));
+    EXPECT_EQ(g_logged.size(), 1);
+    for (const QString& line : std::as_const(g_logged))
+        EXPECT_FALSE(line.contains(QLatin1String("secret-hash"))) << line.toStdString();
 }
 
 KX_INSTANTIATE_BACKENDS(DatabaseExecuteTest);

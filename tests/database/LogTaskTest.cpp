@@ -18,7 +18,7 @@ protected:
     }
     void TearDown() override
     {
-        EndWorkSession();
+        EXPECT_TRUE(EndWorkSession());
         SetLogFunctionNameSource(nullptr);
         KxContext().SetOperator(QString(), QString());
         KxDbTest::TearDown();
@@ -35,7 +35,7 @@ TEST_P(LogTaskTest, ASessionThatLoggedNothingLeavesNoTrace)
     }
     EXPECT_GT(GetWorkSession().nTask, 0);
     EXPECT_EQ(Count(QStringLiteral("KxTask")), 1);
-    EndWorkSession();
+    EXPECT_TRUE(EndWorkSession());
     EXPECT_EQ(Count(QStringLiteral("KxTask")), 0);
     EXPECT_EQ(Count(QStringLiteral("KxLog")), 0);
     EXPECT_EQ(GetWorkSession().nTask, 0);
@@ -56,7 +56,7 @@ TEST_P(LogTaskTest, OperationsAreLoggedUnderTheSessionAndReadBack)
     }
     {
         KxClock::Scoped clock(At(2024, 3, 1, 18));
-        EndWorkSession();
+        EXPECT_TRUE(EndWorkSession());
     }
 
     CKxLogTask task;
@@ -95,11 +95,11 @@ TEST_P(LogTaskTest, OperationsAreLoggedUnderTheSessionAndReadBack)
                                     nullptr, {task.sComputer}),
               1);
 
-    DeleteLogTask(session.nTask);
+    EXPECT_TRUE(DeleteLogTask(session.nTask));
     EXPECT_EQ(Count(QStringLiteral("KxTask")), 0);
     EXPECT_EQ(Count(QStringLiteral("KxLog")), 0);
     EXPECT_EQ(Count(QStringLiteral("KxLogOp")), 1);
-    PurgeLogOpNames();
+    EXPECT_TRUE(PurgeLogOpNames());
     EXPECT_EQ(Count(QStringLiteral("KxLogOp")), 0);
     EXPECT_EQ(task.Load(session.nTask), 0);
 }
@@ -109,7 +109,7 @@ TEST_P(LogTaskTest, NothingIsWrittenWithoutASessionOrWithTheLogSwitchOff)
     CKxLogTask(1, 10, QStringLiteral("no session"));
     EXPECT_FALSE(Db()->TableExists(QStringLiteral("KxLog")));
 
-    CSysCsParam::EnsureTables(Db());
+    ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
     CSysCsParam p(Db());
     p.Set(0, 0, QStringLiteral("日志开关"), QStringLiteral("0"));
     ASSERT_TRUE(p.Insert());
@@ -126,7 +126,7 @@ TEST_P(LogTaskTest, NothingIsWrittenWithoutASessionOrWithTheLogSwitchOff)
     EXPECT_EQ(Db()->QueryStringColumns(QStringLiteral("Select sNote From KxLog"), notes, 1), 1);
     EXPECT_EQ(notes[0], QStringList{QStringLiteral("switched on")});
     // That one operation is enough to keep the session.
-    EndWorkSession();
+    EXPECT_TRUE(EndWorkSession());
     EXPECT_EQ(Count(QStringLiteral("KxTask")), 1);
     EXPECT_EQ(Count(QStringLiteral("KxLog")), 2);
 }
@@ -140,7 +140,7 @@ TEST_P(LogTaskTest, SessionsGetTheirOwnNumbersAndTheirPeriodsAreListed)
         ASSERT_TRUE(BeginWorkSession());
         CKxLogTask(1, 1, QStringLiteral("x"));
         numbers.append(GetWorkSession().nTask);
-        EndWorkSession();
+        EXPECT_TRUE(EndWorkSession());
     }
     EXPECT_EQ(numbers, QList<int>({1, 2, 3, 4, 5}));
 

@@ -10,7 +10,7 @@
 class SysCsParamTest : public KxDbTest
 {
 protected:
-    void PrepareDatabase() override { CSysCsParam::EnsureTables(Db()); }
+    void PrepareDatabase() override { ASSERT_TRUE(CSysCsParam::EnsureTables(Db())); }
 
     void Add(int kind, int cs, int csn, const QString& na, const QString& val, const QString& lpo = QString())
     {
@@ -146,15 +146,19 @@ TEST_P(SysCsParamTest, AnOldTableGetsThePrinterColumn)
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SysCsTab(Cs Long,CsN Long,CsNa Char(255),CsVal Char(255))")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal) Values(0,0,'日志开关','1')")));
     CSysCsParam p(Db());
-    EXPECT_FALSE(p.EnsureTable());
+    bool created = true;
+    EXPECT_TRUE(p.EnsureTable(&created));
+    EXPECT_FALSE(created);
     EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("SysCsTab"), QStringLiteral("LPO")));
     ASSERT_EQ(p.Load(0, 0), 1);
     EXPECT_EQ(p.CsVal, QStringLiteral("1"));
     EXPECT_TRUE(p.LPO.isEmpty());
-    EXPECT_FALSE(p.EnsureTable());
+    EXPECT_TRUE(p.EnsureTable(&created));
+    EXPECT_FALSE(created);
 
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table SYSPRTCS")));
-    EXPECT_TRUE(CSysCsParam(Db(), 1).EnsureTable());
+    EXPECT_TRUE(CSysCsParam(Db(), 1).EnsureTable(&created));
+    EXPECT_TRUE(created);
     EXPECT_TRUE(Db()->TableExists(QStringLiteral("SYSPRTCS")));
 }
 

@@ -136,8 +136,9 @@ TEST_P(WriteLockTest, AnotherProgramKeepsTheDataFromExclusiveUse)
     ASSERT_EQ(ReadLine(other), QStringLiteral("open"));
     EXPECT_FALSE(Db()->CheckExclusive(false));
     EXPECT_TRUE(Db()->IsOpen());
-    if (IsServer())
+    if (IsServer()) {
         EXPECT_EQ(Db()->GetOtherSessions(), QStringList{QStringLiteral("%1  kx_db_lock_helper").arg(OwnSessionLine().section(u' ', 0, 0))});
+    }
     Finish(other);
     EXPECT_TRUE(Eventually([this] { return Db()->CheckExclusive(false); }));
     if (!IsServer()) {
@@ -152,7 +153,7 @@ TEST_P(WriteLockTest, AnotherProgramKeepsTheDataFromExclusiveUse)
 
 TEST_P(WriteLockTest, SessionsRacingForTheLockLeaveExactlyOneWinner)
 {
-    Db()->CreateLockTable();
+    ASSERT_TRUE(Db()->CreateLockTable());
     const QString start = KxTest::TempPath(QStringLiteral("start"));
     QList<QProcess*> racers;
     for (int i = 0; i < 4; ++i)
@@ -249,7 +250,7 @@ TEST_P(WriteLockTest, ReopeningKeepsTheLock)
 
 TEST_P(WriteLockTest, LogInResetsALockLeftBehindOnlyWhenNobodyElseIsIn)
 {
-    Db()->CreateLockTable();
+    ASSERT_TRUE(Db()->CreateLockTable());
     // A lock row of a program that is long gone.
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update KxExcusive Set OP='Y',sComputer='old',sHolder='gone',nSession=0")));
     CKxDatabase* second = OpenSecond();

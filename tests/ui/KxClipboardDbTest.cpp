@@ -262,10 +262,13 @@ TEST_P(KxClipboardDbTest, RowsCarryTheirDataFileWithoutPassword)
     EXPECT_EQ(elsewhere.m_sourceName, Db()->GetDatabaseName());
 }
 
-TEST_P(KxClipboardDbTest, AnotherDataFileIsOpenedForReadingOnly)
+// Data files only: a server database of another book is opened with a log-in of its own.
+class KxClipboardFileTest : public KxClipboardDbTest
 {
-    if (IsServer())
-        GTEST_SKIP() << "data files only";
+};
+
+TEST_P(KxClipboardFileTest, AnotherDataFileIsOpenedForReadingOnly)
+{
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table T (KNO Char(10))")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T (KNO) Values ('1001')")));
     KxClipboardOrigin origin = KxClipboardOriginOf(Db());
@@ -359,3 +362,4 @@ TEST_P(KxClipboardDbTest, OperatorComboListsCodeAndName)
 }
 
 KX_INSTANTIATE_BACKENDS(KxClipboardDbTest);
+KX_INSTANTIATE_FILE_BACKEND(KxClipboardFileTest);

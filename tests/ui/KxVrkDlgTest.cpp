@@ -285,6 +285,19 @@ TEST(KxVrkDlg, WithoutUnitsTheSelectorRowIsHidden)
     EXPECT_FALSE(hidden.GetDlgItem(2000)->isVisible());
 }
 
+TEST(KxVrkDlg, WithoutTheUnitServiceTheAccessCheckRefuses)
+{
+    CScriptedPrompt prompt;
+    CConditionDlg dlg;
+    dlg.m_bPeriodGiven = 0;
+    dlg.show();
+    dlg.InitUnitSelector(-1, -1, 2, 1);
+    prompt.ExpectMessage(QString::fromUtf8("无法检查当前操作员的单位数据访问权！"));
+    KxTest::ClickControl(&dlg, IDOK);
+    prompt.Verify();
+    EXPECT_TRUE(dlg.isVisible());
+}
+
 TEST(KxVrkDlg, ButtonsFollowAndDriveTheMainList)
 {
     class CRowList : public CKxListCtrl

@@ -54,7 +54,10 @@ int main(int argc, char** argv)
         Say(db.LockExclusiveWrite(QStringLiteral("T"), QStringLiteral("持有")) ? "locked" : "lost");
     } else if (role == QLatin1String("race") && argc > 6) {
         const QString start = QString::fromLocal8Bit(argv[6]);
-        db.CreateLockTable();
+        if (!db.CreateLockTable()) {
+            Say("lost");
+            return 1;
+        }
         Say("ready");
         while (!QFile::exists(start))
             QThread::usleep(200);
