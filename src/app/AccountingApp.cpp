@@ -63,12 +63,17 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     return true;
 }
 
+void CAccountingApp::EndSession()
+{
+    // The session ends whether or not its end could be logged; the log only misses the time.
+    if (m_sessionOpen && !EndWorkSession())
+        qWarning("The end of the work session could not be logged");
+    m_sessionOpen = false;
+}
+
 void CAccountingApp::ExitInstance()
 {
-    if (m_sessionOpen) {
-        EndWorkSession();
-        m_sessionOpen = false;
-    }
+    EndSession();
     m_env.GetDatabase()->Close();
 }
 
@@ -149,10 +154,7 @@ bool CAccountingApp::LogInEnvironment(const QString& dataFile)
         }
         COperatingEnvironment previous(m_env);
         if (change) {
-            if (m_sessionOpen) {
-                EndWorkSession();
-                m_sessionOpen = false;
-            }
+            EndSession();
             m_env.GetDatabase()->Close();
         }
         m_env = dlg.Environment();
@@ -229,9 +231,7 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
         // Nobody works under an operator without a password: he sets one first.
         COperatorPasswordDlg dlg(db, m_env, m_frame.get());
         if (dlg.DoModal() != IDOK) {
-            if (m_sessionOpen)
-                EndWorkSession();
-            m_sessionOpen = false;
+            EndSession();
             return false;
         }
     }

@@ -57,6 +57,7 @@ private:
     // The log-in after the dialog: FALSE after its reason was shown (the file is closed again).
     bool CompleteLogIn(bool newFile);
     bool OnCommand(int id);
+    void EndSession();
 
     class CAppContext : public CKxContext
     {

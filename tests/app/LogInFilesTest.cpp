@@ -6,6 +6,7 @@
 #include "BookDirectory.h"
 #include "GlDataType.h"
 #include "KxComboBoxEx.h"
+#include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxDataType.h"
 #include "KxOperaters.h"
@@ -94,8 +95,14 @@ protected:
     {
         m_gl.Register();
         KxTabState().Clear();
+        // The books are prepared as their administrator would.
+        KxContext().SetOperator(QStringLiteral("101"), Zh("管理员"));
     }
-    void TearDown() override { KxTabState().Clear(); }
+    void TearDown() override
+    {
+        KxContext().SetOperator(QString(), QString());
+        KxTabState().Clear();
+    }
     CGlDataType m_gl;
 };
 
@@ -387,6 +394,17 @@ TEST(LogInNames, ServerDatabaseNamesAreVuzABookAndAYear)
 
 class LogInServerTest : public AppDbTest
 {
+protected:
+    void SetUp() override
+    {
+        AppDbTest::SetUp();
+        KxContext().SetOperator(QStringLiteral("101"), Zh("管理员"));
+    }
+    void TearDown() override
+    {
+        KxContext().SetOperator(QString(), QString());
+        AppDbTest::TearDown();
+    }
 };
 
 TEST_P(LogInServerTest, ServerBooksAreListedFromTheServerAndOpenedByTheirYearDatabase)
@@ -569,6 +587,17 @@ TEST_F(LogInFiles, ALogInKilledWhileUpgradingLeavesTheFileUnstampedAndTheNextLog
 
 class CodeReferenceTest : public AppDbTest
 {
+protected:
+    void SetUp() override
+    {
+        AppDbTest::SetUp();
+        KxContext().SetOperator(QStringLiteral("101"), Zh("管理员"));
+    }
+    void TearDown() override
+    {
+        KxContext().SetOperator(QString(), QString());
+        AppDbTest::TearDown();
+    }
 };
 
 TEST_P(CodeReferenceTest, UsesAreCountedAndReplacedWithTheCodeBound)

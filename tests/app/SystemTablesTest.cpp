@@ -259,7 +259,7 @@ TEST_P(SystemTablesTest, AnUpgradeStepThatFailsIsRetriedAndTheStampWaitsForEvery
                               QStringLiteral("CREATE TABLE SYSTAB(NA CHAR(40),KJ CHAR(8),AN CHAR(10),PY INT,MM INT,"
                                              "JT CHAR(3),T1 CHAR(8),T13 CHAR(8))")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(NA,PY,MM) Values('甲公司',2024,0)")));
-    CSysCsParam::EnsureTables(Db());
+    ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
     const QStringList bounds = {"20231226", "20240126", "20240226", "20240326", "20240426", "20240526", "20240626",
                                 "20240726", "20240826", "20240926", "20241026", "20241126", "20241225"};
     CSysCsParam p(Db());
