@@ -2,6 +2,11 @@
 
 #include "AccountingApp.h"
 
+#ifndef KX_NO_FORMS
+#include "FormLayer.h"
+#include "FormTreeCtrl.h"
+#endif
+
 #include <QApplication>
 #include <QStringList>
 
@@ -10,6 +15,12 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("zuzedad"));
     QApplication::setApplicationName(QStringLiteral("Tavq"));
+
+    // Data files prepared from here on get the form and print-setting tables.
+#ifndef KX_NO_FORMS
+    InitFormLayer();
+    InitFormWindows();
+#endif
 
     // One optional data file on the command line, preselected for the log-in.
     QString dataFile;

@@ -5,6 +5,7 @@
 #include "KxDatabase.h"
 #include "KxDw.h"
 #include "KxGbk.h"
+#include "KxNumber.h"
 #include "KxPath.h"
 #include "KxPrompt.h"
 #include "KxRecordset.h"

@@ -10,6 +10,7 @@
 #include "KxNumber.h"
 #include "KxIncomTax.h"
 #include "KxLogTask.h"
+#include "KxNumber.h"
 #include "KxOperaters.h"
 #include "KxPath.h"
 #include "KxTabArray.h"

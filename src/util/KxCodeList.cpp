@@ -1,5 +1,6 @@
 #include "KxCodeList.h"
 
+#include "KxNumber.h"
 #include "KxPrompt.h"
 #include "KxText.h"
 

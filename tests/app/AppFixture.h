@@ -23,6 +23,7 @@ class AppDbTest : public KxDbTest
 protected:
     void SetUp() override
     {
+        m_savedHooks = CSystemTables::Hooks();
         KxDbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -51,7 +52,7 @@ protected:
             SetAppEnvironment(m_previousEnv);
             m_env.reset();
         }
-        CSystemTables::Hooks() = KxSystemTableHooks();
+        CSystemTables::Hooks() = m_savedHooks;
         KxTabState().Clear();
         KxDbTest::TearDown();
     }
@@ -102,6 +103,8 @@ private:
     std::unique_ptr<COperatingEnvironment> m_env;
     COperatingEnvironment* m_previousEnv = nullptr;
     std::unique_ptr<CGlDataType> m_gl;
+    // The hooks the test program installed, back after each test.
+    KxSystemTableHooks m_savedHooks;
 };
 
 #include <ostream>

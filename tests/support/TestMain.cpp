@@ -9,6 +9,10 @@
 
 #include <cstdlib>
 
+#ifdef KX_TEST_FORMS
+#include "FormLayer.h"
+#endif
+
 namespace KxTest {
 void InstallTestEnvironment();
 void ChooseDefaultFont();
@@ -24,5 +28,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Tavq"));
     KxTest::ChooseDefaultFont();
     KxTest::InstallTestEnvironment();
+#ifdef KX_TEST_FORMS
+    InitFormLayer();
+#endif
     return RUN_ALL_TESTS();
 }
