@@ -437,6 +437,9 @@ private:
     QString ValueListText(CKxDatabase* db, QStringList* names, QVariantList* values);
     bool CodeExistsAnywhere(CKxDatabase* db, int variant) const;
     bool CodeTooWide() const;
+    // The caption of the first stored text column whose value is wider than the column (GBK
+    // bytes); empty when every value fits.
+    QString TextTooWide() const;
     // Puts the expanded reason into the message text (when there is one); 0.
     int RefuseWith(int variant, QString* message, const QString& text) const;
     // Reference counts before a destructive step: -1 after the database's message in `message`.

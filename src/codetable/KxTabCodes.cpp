@@ -245,7 +245,9 @@ QString CKxTab::BuildReferenceWhere(CKxDatabase* db, int variant, const QString&
     else if (!ancestors)
         where = QStringLiteral(" where %1 Like %2").arg(column, KxLikePrefix(code, db));
     else
-        where = QStringLiteral(" where %1 Like rtrim(%2)+'\a*\b'").arg(KxSqlLiteral(code, db), column);
+        // The stored code is a prefix of the code: compared as text, so that "%" and "_"
+        // in a stored code match only themselves.
+        where = QStringLiteral(" where Left(%1,Len(Rtrim(%2)))=Rtrim(%2)").arg(KxSqlLiteral(code, db), column);
     if (subCodes && !OnlyLeavesUsable(variant))
         where += QStringLiteral(" And %1<>''").arg(column);
     if (IsUnitRestricted() && !unitColumn.isEmpty() && db->ColumnExists(table, unitColumn))

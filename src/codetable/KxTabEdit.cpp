@@ -80,6 +80,16 @@ bool CKxTab::CodeTooWide() const
            && GbkLength(CodeValue()) > GetColumnSize(l.codeId);
 }
 
+QString CKxTab::TextTooWide() const
+{
+    for (const KxTabColumn& c : Layout().groups[KX_TEXT]) {
+        const int width = GetColumnSize(c.id);
+        if (c.stored && width > 0 && GbkLength(TextValue(c.id)) > width)
+            return c.Word(1);
+    }
+    return QString();
+}
+
 bool CKxTab::MayChangeTable(int variant, QString* message) const
 {
     if (GetOption(nullptr, 1))
@@ -269,9 +279,12 @@ int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
     const auto refuse = [&](const QString& text) { return RefuseWith(variant, message, text); };
     if (!MayChangeTable(variant, message))
         return 0;
-    // A code wider than its column would be stored cut short, as another code.
+    // A code wider than its column would be stored cut short, as another code; other texts
+    // would lose their ends.
     if (CodeTooWide())
         return refuse(QStringLiteral("##code@长度太长！"));
+    if (const QString caption = TextTooWide(); !caption.isEmpty())
+        return refuse(caption + QStringLiteral("长度太长！"));
     if (HasControlCharacter(CodeValue()))
         return refuse(QStringLiteral("##code@中有非法字符！"));
     if (!BeforeSave(db, variant, 1, nullptr, message))
@@ -419,6 +432,8 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
         return refuse(QStringLiteral("原##rds@已不存在！"));
     if (CodeTooWide())
         return refuse(QStringLiteral("##code@长度太长！"));
+    if (const QString caption = TextTooWide(); !caption.isEmpty())
+        return refuse(caption + QStringLiteral("长度太长！"));
     if (HasControlCharacter(CodeValue()))
         return refuse(QStringLiteral("##code@中有非法字符！"));
     if (!BeforeSave(db, variant, 0, &old, message))
@@ -578,7 +593,13 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
     if (codeChanged && !PropagateCodeChange(db, variant, old, QString(), true))
         return 0;
     for (const CKxTab& holder : holders) {
-        if (!UpdateRecord(db, variant, holder, kExecOptions) || !AfterModify(db, variant, holder))
+        if (!UpdateRecord(db, variant, holder, kExecOptions)) {
+            // Nothing matched: the record went away meanwhile.
+            if (message && message->isEmpty())
+                *message = ExpandTemplateText(variant, QStringLiteral("待修改##rds@“%1”不存在！").arg(holder.CodeValue()));
+            return 0;
+        }
+        if (!AfterModify(db, variant, holder))
             return 0;
     }
     if (codeChanged && !OnCodeChanged(db, variant, old))

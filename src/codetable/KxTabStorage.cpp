@@ -228,6 +228,14 @@ int CKxTab::LoadByKey(CKxDatabase* db, int variant, const QString& key, CKxTabAr
                       const QString* unit, int unitMode, const QString& order)
 {
     if (matchMode == MATCH_CHILDREN) {
+        // Without a parent column every record is a child of the top and none of a record.
+        if (Layout().parentId < 0) {
+            if (key.isEmpty())
+                return SelectWhere(db, variant, records, false, -1, unit, unitMode, order);
+            if (records)
+                records->RemoveAll();
+            return 0;
+        }
         ParentValue() = key;
         return SelectWhere(db, variant, records, true, MATCH_KEY, unit, unitMode, order);
     }
@@ -640,6 +648,9 @@ QString CKxTab::ValueListText(CKxDatabase*, QStringList* names, QVariantList* va
 
 bool CKxTab::InsertRecord(CKxDatabase* db, int variant, int options)
 {
+    // A text wider than its column is refused rather than stored cut short.
+    if (!TextTooWide().isEmpty())
+        return false;
     QStringList names;
     QVariantList values;
     ValueListText(db, &names, &values);
@@ -653,16 +664,22 @@ bool CKxTab::InsertRecord(CKxDatabase* db, int variant, int options)
 
 bool CKxTab::UpdateRecord(CKxDatabase* db, int variant, const CKxTab& stored, int options)
 {
+    if (!TextTooWide().isEmpty())
+        return false;
     QStringList names;
     QVariantList values;
     ValueListText(db, &names, &values);
     QStringList set;
     for (const QString& name : std::as_const(names))
         set.append(name + QStringLiteral("=?"));
-    const QString sql = QStringLiteral("Update %1 Set %2 %3")
-                            .arg(GetTableName(variant), set.join(u','),
-                                 stored.BuildWhere(1, false, MATCH_KEY, nullptr, 0, db));
-    return db->Execute(sql, QString(), values, options, true);
+    // The stored record is found in its own unit, whatever unit is current.
+    QString where = stored.BuildWhere(1, false, MATCH_KEY, nullptr, -1, db);
+    if (Layout().unitId >= 0) {
+        const QString unit = stored.UnitValue();
+        where += AppendUnitExactCondition(where.isEmpty() ? 1 : 2, &unit);
+    }
+    const QString sql = QStringLiteral("Update %1 Set %2 %3").arg(GetTableName(variant), set.join(u','), where);
+    return db->Execute(sql, QString(), values, options, true) && db->GetRecordsAffected() > 0;
 }
 
 bool CKxTab::CreateTable(CKxDatabase* db, int variant, const QString& table)

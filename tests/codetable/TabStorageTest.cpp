@@ -77,8 +77,9 @@ TEST_P(TabStorageTest, WritesAndReadsEveryGroup)
     t.NumValue(CTestItemTab::kPrice) = 12.25;
     t.Group3Value(CTestItemTab::kKind) = 0;
     t.TextValue(CTestItemTab::kNote) = QString(30, QChar(u'备')); // 60 bytes into 40
+    EXPECT_FALSE(t.InsertRecord(Db(), 0)) << "a text wider than its column is not stored cut short";
+    t.TextValue(CTestItemTab::kNote) = QString(20, QChar(u'备')); // 40 bytes: it fits
     ASSERT_TRUE(t.InsertRecord(Db(), 0));
-    EXPECT_EQ(t.TextValue(CTestItemTab::kNote), QString(20, QChar(u'备'))); // the record keeps the cut text
 
     CTestItemTab u;
     ASSERT_EQ(u.LoadByKey(Db(), 0, QStringLiteral("01"), nullptr, 0, nullptr, 0), 1);

@@ -89,10 +89,13 @@ TEST_P(CatalogueCommandTest, AddsCopiesPastesThemTwiceAndDeletesThem)
     EXPECT_TRUE(LogNotes().contains(QStringLiteral("删除文档模板：复件 明细分类账")));
 }
 
-TEST_P(CatalogueCommandTest, PastesFromAnotherDataFileUnderTheSameName)
+// Another data file is opened by its path: the file back end only.
+class CataloguePasteFileTest : public CatalogueCommandTest
 {
-    if (Kind() != 0)
-        GTEST_SKIP() << "another data file is opened by its path on the file back end";
+};
+
+TEST_P(CataloguePasteFileTest, PastesFromAnotherDataFileUnderTheSameName)
+{
     const KxBackendParams other = MakeExtraDatabase();
     CKxDatabase* source = OpenDatabase(other);
     ASSERT_TRUE(source);
@@ -164,5 +167,6 @@ TEST_P(CatalogueCommandTest, ContextMenuAndMenuRights)
 }
 
 KX_INSTANTIATE_BACKENDS(CatalogueCommandTest);
+KX_INSTANTIATE_FILE_BACKEND(CataloguePasteFileTest);
 
 } // namespace
