@@ -1,4 +1,6 @@
-// The main program of the suite.
+// The main program of the suite: the log-in, then the main window until it is closed.
+
+#include "AccountingApp.h"
 
 #ifndef KX_NO_FORMS
 #include "FormLayer.h"
@@ -6,11 +8,11 @@
 #endif
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QStringList>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("zuzedad"));
     QApplication::setApplicationName(QStringLiteral("Tavq"));
 
@@ -20,9 +22,19 @@ int main(int argc, char** argv)
     InitFormWindows();
 #endif
 
-    QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Tavq"));
-    frame.resize(1024, 700);
-    frame.show();
-    return app.exec();
+    // One optional data file on the command line, preselected for the log-in.
+    QString dataFile;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].startsWith(QLatin1Char('-'))) {
+            dataFile = arguments[i];
+            break;
+        }
+    }
+    CTavqApp app;
+    if (!app.InitInstance(dataFile))
+        return 0;
+    const int result = qtApp.exec();
+    app.ExitInstance();
+    return result;
 }

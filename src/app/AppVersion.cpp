@@ -4,6 +4,8 @@
 #include "KxDatabase.h"
 #include "KxText.h"
 
+#include <iterator>
+
 QString GetDataFileExt()
 {
     return QStringLiteral("vuz");
@@ -31,4 +33,18 @@ QString GetEditionLetter(int kind)
 QString GetVersionText(int kind)
 {
     return FormatString("%s%s.%d%s", GetEditionLetter(kind), GetVersionName(), KX_DATA_REVISION, QString());
+}
+
+QString GetVersionNameOf(int index)
+{
+    static const char* const names[] = {"1.0", "2.0", "3.x", "4.0", "4.1", "4.2", "4.5",
+                                        "4.6", "5.0", "5.1", "5.2", "6.0", "6.5"};
+    if (index < 0 || index >= int(std::size(names)))
+        return QString::fromUtf8("未知");
+    return QString::fromLatin1(names[index]);
+}
+
+QString GetProductCode(int kind)
+{
+    return GetEditionLetter(kind) + GetVersionName();
 }

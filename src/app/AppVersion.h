@@ -21,3 +21,7 @@ QString GetEditionLetter(int kind = -1);
 // "%s%s.%d%s" of the edition letter, the version name, the revision and the version suffix
 // (none in this program).
 QString GetVersionText(int kind = -1);
+// The name of a data version index ("1.0" ... "6.5"); "未知" for any other index.
+QString GetVersionNameOf(int index);
+// The product code: edition letter, version name and suffix ("A6.5").
+QString GetProductCode(int kind = -1);

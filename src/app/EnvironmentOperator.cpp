@@ -22,6 +22,13 @@ void TakeOperator(COperatingEnvironment& env, CKxOperaters& op)
 
 } // namespace
 
+bool COperatingEnvironment::OperatorHasNoPassword() const
+{
+    CKxOperaters op;
+    op.PasswordValue() = m_strOperatorPassword;
+    return m_strOperatorPassword.isEmpty() || op.VerifyPassword(QString());
+}
+
 bool COperatingEnvironment::LoadOperator()
 {
     if (m_strOperatorCode.isEmpty())
@@ -49,8 +56,11 @@ bool COperatingEnvironment::LoadRightsText()
     if (!db || !db->IsOpen())
         return false;
     QStringList rights[1];
+    bool ok = false;
     db->QueryStringColumns(QStringLiteral("select rtrim(pwr) from pwr where opno = ?"), QString(), {m_strOperatorCode},
-                           rights, 1);
+                           rights, 1, &ok);
+    if (!ok)
+        return false;
     m_strRights = JoinStringArray(static_cast<const QStringList&>(rights[0]), QStringLiteral(" "));
     // The rights tests of every layer read the logged-in operator's text.
     if (this == &GetAppEnvironment())
@@ -69,8 +79,9 @@ int COperatingEnvironment::LoadMenuRights(CKxDatabase* db, const QString& operat
     if (!db || !db->IsOpen())
         return 0;
     CKxRecordset rs(3, 0, 0, db);
+    // -1: the withheld items could not be read (none withheld would be a guess).
     if (!rs.Open(QStringLiteral("select nTyp,nFlag,nForm from NoMenu where opno=?"), QString(), {code}))
-        return 0;
+        return -1;
     for (; !rs.IsEOF(); rs.MoveNext())
         items->append(FormatString("%d/%d/%d", rs.GetInt(0), rs.GetInt(1), rs.GetInt(2)));
     return int(items->size());

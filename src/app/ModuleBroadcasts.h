@@ -22,3 +22,25 @@ int CollectCarryItems(QList<int>& numbers, QStringList& names, QStringList& tabl
 QString CollectClearedTables();
 // Every module initialises a brand-new first-year data file; FALSE at the first that failed.
 [[nodiscard]] bool InitNewDataFile(CKxDatabase* db, int year);
+// Puts the numbered request to every registered module in registration order (only those of
+// the ";"-separated `types` when given) until one refuses; FALSE then. Modules may add their
+// reason or answer to `answer`, which starts empty.
+bool CheckOperationInModules(int request, const QString& text, QString* answer = nullptr,
+                             const QString& types = QString());
+// Whether no module's table refers to the code (`number` given: a numeric code) of the code
+// table; the descriptions of the places that do go to `places`, one a line. A place that
+// could not be counted counts as a use.
+bool CountCodeReferences(CKxDatabase* db, const QString& table, const QString& code, const int* number = nullptr,
+                         QString* places = nullptr);
+// Every module's references to the old code take the new one, in one transaction: FALSE
+// (nothing changed) when a place could not be updated.
+[[nodiscard]] bool ReplaceCodeReferences(CKxDatabase* db, const QString& table, const QString& oldCode,
+                                         const QString& newCode, const int* oldNumber = nullptr,
+                                         const int* newNumber = nullptr);
+class CCaculateChild;
+// Offers a report-formula function to every module; the first non-zero answer, 0 when none
+// handles it.
+int CallModuleFunction(CCaculateChild& calc, const QString& name, const QString& arguments, QString& result,
+                       int& type);
+// Every enabled module's check at the end of a log-in.
+void RunLogInChecks(CKxDatabase* db);

@@ -41,6 +41,21 @@ public:
     // Sets the back-end kind and the database's with it.
     void SetKind(int kind);
 
+    // ===== Opening a data file ==============================================================
+    // Checks a year data file's path (completed in place: a missing extension is added) and
+    // gives its folder and year. FALSE with the code's message when asked.
+    bool ValidateDataFileName(QString& path, QString* bookDir, int* year, bool showMessages);
+    // Opens the data file or server database `dataName` with `info`, checks its name and
+    // SysTab and loads the operator `operatorCode`. An operator that is not in the file leaves
+    // the environment without an operator (the caller lists the file's operators; nobody is
+    // logged in by default); a file without operators fails.
+    bool Open(const CKxConnectInfo& info, const QString& dataName, const QString& operatorCode, bool showMessages);
+    // Open with the kind's default connection; on a server kind `server` names the server and
+    // the saved connection of the kind (its password kept from the environment's) completes it.
+    bool OpenByName(const QString& server, const QString& dataName, const QString& operatorCode, bool showMessages);
+    // Whether a server database name is "vuz", a four-digit book and a four-digit year.
+    static bool IsYearDatabaseName(const QString& name);
+
     // ===== SysTab ==========================================================================
     // Reads PY, MM, NA, KJ, AN, JT, T1 and T13 and the log switch. A failure reports its code
     // (ReportOpenError) when `showMessages`; a PY other than the environment's (taken from
@@ -60,6 +75,8 @@ public:
     QString GetOperatorName() const { return m_strOperatorName; }
     QString GetOperatorPassword() const { return m_strOperatorPassword; }
     QString GetRightsText() const { return m_strRights; }
+    // Whether the operator has no password: his stored one is empty or proves the empty text.
+    bool OperatorHasNoPassword() const;
     void SetOperatorCode(const QString& code) { m_strOperatorCode = code; }
     void SetOperatorName(const QString& name) { m_strOperatorName = name; }
     void SetOperatorPassword(const QString& password) { m_strOperatorPassword = password; }
@@ -113,7 +130,9 @@ public:
     // ===== Operator and rights =============================================================
     bool LoadOperator();
     bool LoadFirstOperator();
+    // FALSE when the rights could not be read.
     bool LoadRightsText();
+    // The number of withheld items; -1 when they could not be read.
     int LoadMenuRights(CKxDatabase* db = nullptr, const QString& operatorCode = QString(),
                        QStringList* items = nullptr);
     // The path or database name of the previous or next year of the same book when it

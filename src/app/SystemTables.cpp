@@ -7,6 +7,7 @@
 #include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
+#include "KxNumber.h"
 #include "KxIncomTax.h"
 #include "KxLogTask.h"
 #include "KxNumber.h"

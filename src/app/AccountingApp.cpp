@@ -1,0 +1,273 @@
+#include "AccountingApp.h"
+
+#include "AppVersion.h"
+#include "FunctionBoxBar.h"
+#include "GlDataType.h"
+#include "KxDatabase.h"
+#include "KxDw.h"
+#include "KxLogTask.h"
+#include "KxMainFrm.h"
+#include "KxTabState.h"
+#include "KxText.h"
+#include "KxUnitServices.h"
+#include "ModuleBroadcasts.h"
+#include "OpenDataFileDlg.h"
+#include "OperatorPasswordDlg.h"
+#include "RegistryKey.h"
+
+#include <QApplication>
+
+CAccountingApp::CAccountingApp() : m_context(m_env)
+{
+}
+
+CAccountingApp::~CAccountingApp()
+{
+    ExitInstance();
+    m_frame.reset();
+    m_modules.clear();
+    // What was in force before comes back, also when that was the plain default (null).
+    if (m_installed) {
+        SetKxContext(m_previousContext);
+        SetAppEnvironment(m_previousEnv);
+    }
+}
+
+bool CAccountingApp::InitInstance()
+{
+    return InitInstance(QString());
+}
+
+bool CAccountingApp::InitInstance(const QString& dataFile)
+{
+    if (!CKxApp::InitInstance())
+        return false;
+    m_bStarting = 1;
+    if (!m_installed) {
+        m_previousContext = SetKxContext(&m_context);
+        m_previousEnv = SetAppEnvironment(&m_env);
+        m_installed = true;
+    }
+    RegisterDataTypes();
+    m_catalogue.clear();
+    BuildModuleCatalogue();
+    // Management alone (the ledgers not yet registered) leaves the catalogue empty; the
+    // program still runs on management.
+    BuildModuleList(m_catalogue);
+    m_frame = std::make_unique<CKxMainFrm>();
+    m_frame->SetCommandHandler([this](int id) { return OnCommand(id); });
+    SetMainWnd(m_frame.get());
+    if (!LogInEnvironment(dataFile))
+        return false;
+    m_frame->show();
+    return true;
+}
+
+void CAccountingApp::EndSession()
+{
+    // The session ends whether or not its end could be logged; the log only misses the time.
+    if (m_sessionOpen && !EndWorkSession())
+        qWarning("The end of the work session could not be logged");
+    m_sessionOpen = false;
+}
+
+void CAccountingApp::ExitInstance()
+{
+    EndSession();
+    m_env.GetDatabase()->Close();
+}
+
+void CAccountingApp::AddDataType(std::unique_ptr<CKxDataType> module)
+{
+    module->Register();
+    m_modules.push_back(std::move(module));
+}
+
+CKxDatabase* CAccountingApp::GetDatabase() const
+{
+    return m_env.GetDatabase();
+}
+
+bool CAccountingApp::HasMenuRight(int id) const
+{
+    Q_UNUSED(id);
+    return true;
+}
+
+QString CAccountingApp::GetUnitCaption() const
+{
+    return QString::fromUtf8("独立核算单位");
+}
+
+bool CAccountingApp::IsFeatureAvailable(int type, int kind) const
+{
+    Q_UNUSED(type);
+    Q_UNUSED(kind);
+    return true;
+}
+
+bool CAccountingApp::OnCommand(int id)
+{
+    switch (id) {
+    case 43100:
+        LogInEnvironment();
+        return true;
+    case 43105: {
+        COperatorPasswordDlg dlg(m_env.GetDatabase(), m_env, m_frame.get());
+        dlg.DoModal();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CAccountingApp::LogInEnvironment(const QString& dataFile)
+{
+    const bool change = m_env.GetDatabase()->IsOpen();
+    if (change) {
+        m_treePath = m_frame->FunctionTree()->GetSelectedPath();
+    } else {
+        m_env.LoadSettings();
+        if (!dataFile.isEmpty()) {
+            // A file that cannot be opened says why; the dialog follows.
+            m_env.SetKind(0);
+            m_env.OpenByName(QString(), dataFile, QString(), true);
+            m_env.GetDatabase()->Close();
+        }
+        m_env.SetOperatorCode(QString());
+        m_env.SetOperatorName(QString());
+        m_env.SetOperatorPassword(QString());
+        QString path;
+        if (CRegistryKey::GetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("DTTreeItem"), path)
+            && !path.isEmpty())
+            m_treePath = path.split(QLatin1Char('\n'));
+        else
+            m_treePath = {QString::fromUtf8("软件功能"), QString::fromUtf8("管理")};
+    }
+
+    for (;;) {
+        COpenDataFileDlg dlg(m_env, change ? m_frame.get() : nullptr);
+        if (dlg.DoModal() != IDOK) {
+            // A cancelled change keeps the running work session on the open file.
+            return change;
+        }
+        COperatingEnvironment previous(m_env);
+        if (change) {
+            EndSession();
+            m_env.GetDatabase()->Close();
+        }
+        m_env = dlg.Environment();
+        m_env.GetDatabase()->SetType(m_env.m_nKind);
+        m_bStarting = 0;
+        if (CompleteLogIn(dlg.m_nNewFile != 0))
+            return true;
+        // The chosen file did not come up: back to the choice, from where it was.
+        m_env.GetDatabase()->Close();
+        if (change) {
+            m_env = previous;
+            m_env.GetDatabase()->SetType(m_env.m_nKind);
+            if (m_env.Open(m_env.m_connectInfo, m_env.m_strDataName, m_env.GetOperatorCode(), true)
+                && CompleteLogIn(false))
+                return true;
+            m_env.GetDatabase()->Close();
+        }
+    }
+}
+
+bool CAccountingApp::CompleteLogIn(bool newFile)
+{
+    CKxBusyCursor busy;
+    const QString operatorCode = m_env.GetOperatorCode();
+    const QString storedPassword = m_env.GetOperatorPassword();
+    if (!m_env.Open(m_env.m_connectInfo, m_env.m_strDataName, operatorCode, true))
+        return false;
+    if (m_env.GetOperatorCode() != operatorCode || m_env.GetOperatorPassword() != storedPassword) {
+        // The operator changed between the dialog's check and now: prove nothing on a guess.
+        KxMessageBox(QString::fromUtf8("操作员密码不正确！"), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    CKxDatabase* db = m_env.GetDatabase();
+    // Lock rows left behind by a broken session are cleared; the answer itself is not needed.
+    (void)db->IsWriteLocked();
+    SetCurrentUnit(QString());
+    m_env.LoadInterfaceSettings(&m_nRecentMenuCount, &m_nImeAutoChange);
+    m_env.LoadToolTipWaitTime(&m_nToolTipWaitTime);
+    if (!m_env.SaveSettings())
+        qWarning("The settings of the log-in could not be saved");
+
+    int kind = -1, version = -1, revision = -1;
+    const bool current = ReadDataVersionStamp(db, &kind, &version, &revision) > 0 && kind == db->GetType()
+        && version == KX_DATA_VERSION && revision == KX_DATA_REVISION;
+    bool ready = false;
+    if (current) {
+        CKxDw units;
+        units.CreateTable(db, 0);
+        KxTabState().Units().RemoveAll();
+        ready = db->TableExists(units.GetTableName(0))
+            && units.SelectRecords(db, 0, QString(), QString(), &KxTabState().Units()) >= 0;
+    } else {
+        // The stamp is written only once every module's tables are up to date.
+        ready = UpgradeModules(db);
+    }
+    if (!ready) {
+        KxMessageBox(FormatString("数据文件“%s”未能升级到本版本，不能使用！", m_env.m_strDataName), MB_OK | MB_ICONHAND);
+        return false;
+    }
+
+    int menuCount = 0;
+    if (!m_env.LoadRightsText() || (menuCount = m_env.LoadMenuRights()) < 0) {
+        KxMessageBox(FormatString("未能读取操作员(%s)的权限！", m_env.GetOperatorCode()), MB_OK | MB_ICONHAND);
+        return false;
+    }
+    ApplyModuleAvailability(m_catalogue, m_env.GetOperatorCode(), m_env.m_menuRights,
+                            m_frame->ShowsAllFunctions());
+    m_frame->FunctionTree()->m_strOperatorCode = m_env.GetOperatorCode();
+    RunLogInChecks(db);
+    m_frame->FunctionTree()->Rebuild();
+    m_sessionOpen = BeginWorkSession(db);
+
+    if (m_env.OperatorHasNoPassword()) {
+        // Nobody works under an operator without a password: he sets one first.
+        COperatorPasswordDlg dlg(db, m_env, m_frame.get());
+        if (dlg.DoModal() != IDOK) {
+            EndSession();
+            return false;
+        }
+    }
+    Q_UNUSED(newFile);
+
+    QString backupMessage;
+    if (!m_env.BackupDataFile(true, &backupMessage) && !backupMessage.isEmpty())
+        KxMessageBox(backupMessage, MB_OK | MB_ICONWARNING);
+
+    m_frame->OnUpdateFrameTitle();
+    CFunctionBoxTree* tree = m_frame->FunctionTree();
+    if (!tree->SelectPath(m_treePath) && tree->topLevelItemCount() > 0)
+        tree->SelectItem(tree->topLevelItem(0));
+    tree->scrollToTop();
+    tree->setFocus();
+    return true;
+}
+
+// ----- This suite ---------------------------------------------------------------------------
+
+void CTavqApp::BuildModuleCatalogue()
+{
+    BuildTavqModuleCatalogue(CatalogueRef());
+}
+
+void CTavqApp::RegisterDataTypes()
+{
+    AddDataType(std::make_unique<CGlDataType>());
+}
+
+bool CTavqApp::IsFeatureAvailable(int type, int kind) const
+{
+    return ::IsFeatureAvailable(Catalogue(), GetDatabase()->IsOpen(), type, kind);
+}
+
+QString CTavqApp::GetOtherDataFileExts() const
+{
+    return QStringLiteral("gzd;xmd;zwd;zkd;bwd;bkd;ckd;cqd;chd");
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The application object of the accounting programs: the operating environment with the open
+// database, the registered module descriptors, the module catalogue and the main window; the
+// start-up, the environment log-in and the shutdown. CTavqApp makes it this suite.
+
+#include "KxApp.h"
+#include "KxContext.h"
+#include "ModuleCatalogue.h"
+#include "OperatingEnvironment.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class CKxDataType;
+class CKxMainFrm;
+
+class CAccountingApp : public CKxApp
+{
+public:
+    CAccountingApp();
+    ~CAccountingApp() override;
+
+    // Registers the modules, makes the main window and runs the first log-in (with the data
+    // file of the command line when given). FALSE ends the program.
+    bool InitInstance() override;
+    bool InitInstance(const QString& dataFile);
+    // Ends the work session and closes the data file.
+    void ExitInstance();
+
+    // The environment log-in: dialog 715, then the file is opened, upgraded, the operator's
+    // rights loaded and the function box rebuilt. A change of environment that is cancelled
+    // keeps the running session. FALSE when no environment is open at the end.
+    bool LogInEnvironment(const QString& dataFile = QString());
+
+    COperatingEnvironment& Environment() { return m_env; }
+    CKxMainFrm* MainFrame() const { return m_frame.get(); }
+    const CModuleInfoArray& Catalogue() const { return m_catalogue; }
+
+    CKxDatabase* GetDatabase() const override;
+    bool HasMenuRight(int id) const override;
+    QString GetUnitCaption() const override;
+
+    virtual void BuildModuleCatalogue() {}
+    virtual void RegisterDataTypes() {}
+    virtual bool IsFeatureAvailable(int type, int kind) const;
+    virtual QString GetOtherDataFileExts() const { return QString(); }
+
+    int m_bStarting = 0;
+
+protected:
+    // Adopts a module descriptor made by the program; it lives as long as the application.
+    void AddDataType(std::unique_ptr<CKxDataType> module);
+    CModuleInfoArray& CatalogueRef() { return m_catalogue; }
+
+private:
+    // The log-in after the dialog: FALSE after its reason was shown (the file is closed again).
+    bool CompleteLogIn(bool newFile);
+    bool OnCommand(int id);
+    void EndSession();
+
+    class CAppContext : public CKxContext
+    {
+    public:
+        explicit CAppContext(COperatingEnvironment& env) : m_env(env) {}
+        CKxDatabase* GetDatabase() const override { return m_env.GetDatabase(); }
+        QString GetOperatorCode() const override { return m_env.GetOperatorCode(); }
+        QString GetOperatorName() const override { return m_env.GetOperatorName(); }
+
+    private:
+        COperatingEnvironment& m_env;
+    };
+
+    COperatingEnvironment m_env;
+    CAppContext m_context;
+    CKxContext* m_previousContext = nullptr;
+    COperatingEnvironment* m_previousEnv = nullptr;
+    std::vector<std::unique_ptr<CKxDataType>> m_modules;
+    CModuleInfoArray m_catalogue;
+    std::unique_ptr<CKxMainFrm> m_frame;
+    QStringList m_treePath;
+    bool m_sessionOpen = false;
+    bool m_installed = false;
+};
+
+class CTavqApp final : public CAccountingApp
+{
+public:
+    void BuildModuleCatalogue() override;
+    void RegisterDataTypes() override;
+    bool IsFeatureAvailable(int type, int kind) const override;
+    QString GetOtherDataFileExts() const override;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The main window: its toolbar, the status bar with the operator pane, and the docking
+// function box. It keeps its place and size and the box's size and side per user.
+
+#include <QMainWindow>
+#include <QRect>
+
+#include <functional>
+
+class CKxDTBox;
+class CFunctionBoxTree;
+class QLabel;
+
+class CKxMainFrm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    CKxMainFrm();
+    ~CKxMainFrm() override;
+
+    // The frame's rectangle on a screen with that work area, from the stored
+    // "left top width height" (empty: the default).
+    static QRect ComputePlacement(const QRect& screen, const QRect& workArea, const QString& stored);
+    // Places the frame on its screen from MainFramePosAndSize.
+    void PlaceFrame();
+    // "岚衡泰财务软件(A6.5)：<book>(<file>)" and "操作：<code>,<name>".
+    void OnUpdateFrameTitle();
+
+    CKxDTBox* FunctionBox() const { return m_box; }
+    CFunctionBoxTree* FunctionTree() const;
+    QLabel* OperatorPane() const { return m_operatorPane; }
+    // Whether the function box shows every function (the operators dialog edits rights).
+    bool ShowsAllFunctions() const;
+    // The application's commands (change of environment, password, ...); TRUE when handled.
+    void SetCommandHandler(std::function<bool(int)> handler) { m_handler = std::move(handler); }
+    bool RunCommand(int id);
+    // The texts of the toolbar's buttons; empty for none, `remove` for a button left out.
+    static QString GetToolBarButtonText(int id, bool* remove);
+
+    // Saves the states of the box and the frame (the close does it too).
+    [[nodiscard]] bool SaveStates();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The view menu with the most used function items (43140 + i).
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void SetupToolBar();
+    void RestoreBoxState();
+
+    CKxDTBox* m_box = nullptr;
+    QLabel* m_operatorPane = nullptr;
+    std::function<bool(int)> m_handler;
+};
