@@ -624,10 +624,13 @@ TEST_P(CodeReferenceTest, UsesAreCountedAndReplacedWithTheCodeBound)
 
 KX_INSTANTIATE_BACKENDS(CodeReferenceTest);
 
-TEST_P(LogInServerTest, AServerThatCannotBeReachedAsksForItsLogInInTheServerDialog)
+// The direct server kind names its own server and takes its log-in in dialog 693.
+class LogInDirectServerTest : public LogInServerTest
 {
-    if (Kind() != 2)
-        GTEST_SKIP() << "the direct kind names its server";
+};
+
+TEST_P(LogInDirectServerTest, AServerThatCannotBeReachedAsksForItsLogInInTheServerDialog)
+{
     const CKxConnectInfo info = ConnectInfo(Params());
     COperatingEnvironment env;
     env.SetKind(2);
@@ -657,10 +660,8 @@ TEST_P(LogInServerTest, AServerThatCannotBeReachedAsksForItsLogInInTheServerDial
 
 #include <QLabel>
 
-TEST_P(LogInServerTest, ANewUserOfAServerGivesItsLogInMakesABookAndReachesTheMainWindow)
+TEST_P(LogInDirectServerTest, ANewUserOfAServerGivesItsLogInMakesABookAndReachesTheMainWindow)
 {
-    if (Kind() != 2)
-        GTEST_SKIP() << "ODBC sources are made in their own test";
     const CKxConnectInfo info = ConnectInfo(Params());
     ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("DBType"),
                                         QStringLiteral("2")));
@@ -708,3 +709,4 @@ TEST_P(LogInServerTest, ANewUserOfAServerGivesItsLogInMakesABookAndReachesTheMai
     KxTest::SaveScreenshot(app.MainFrame(), QStringLiteral("login_server_main_window"));
     app.ExitInstance();
 }
+KX_INSTANTIATE_DIRECT_SERVER_BACKEND(LogInDirectServerTest);

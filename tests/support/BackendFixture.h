@@ -68,3 +68,6 @@ private:
     INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(0), KxBackendTest::KindName)
 #define KX_INSTANTIATE_SERVER_BACKENDS(Suite) \
     INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(1, 2), KxBackendTest::KindName)
+// The direct server kind alone (its own server name and log-in, no data source between).
+#define KX_INSTANTIATE_DIRECT_SERVER_BACKEND(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(2), KxBackendTest::KindName)
