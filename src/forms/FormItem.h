@@ -28,12 +28,12 @@ public:
     }
     bool operator==(const CFormItem& other) const = default;
 
-    // Writes the spec. An empty TYPE becomes "STRING", an empty ALIGN "LEFT", a kind outside
+    // Writes the column text. An empty TYPE becomes "STRING", an empty ALIGN "LEFT", a kind outside
     // 0-2 becomes 0, the total is kept only for a NUMBER type. A formula or calculated column
     // loses its module identity (nType drops to 100 or 0).
     void SetColumnSpec(const QString& name, const QString& type, const QString& align, int kind,
                        const QString& formula, int scale, int total, int wrap, int abbreviate);
-    // The name part of the spec.
+    // The name part of the column text.
     QString GetColumnTitle() const;
 
     // The heading-block view of the same fields.
