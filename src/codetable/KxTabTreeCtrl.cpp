@@ -216,16 +216,8 @@ QString CKxTabTree::GetRearrangeCommand()
 void CKxTabTree::AddContextMenuItems(QMenu* menu)
 {
     QString text;
-    if (GetPublicPrivateCommand(&text))
-        KxInsertMenuItem(menu, ID_KX_DELETE, ID_KX_PUBLIC_PRIVATE, text);
-    const int flags = m_pCodeFlags ? *m_pCodeFlags : 0;
-    if ((flags & CKxTab::CODE_LEVELS) && MayEdit())
-        KxInsertMenuItem(menu, ID_KX_OPEN, ID_KX_TABLE_IMPORT, QString::fromUtf8("从文本文档导入 ..."));
-    const QString rearrange = GetRearrangeCommand();
-    if (!rearrange.isEmpty())
-        KxInsertMenuItem(menu, ID_KX_DELETE, ID_KX_REARRANGE, rearrange);
-    if (!HasParentColumn())
-        KxRemoveMenuItem(menu, ID_EDIT_CUT);
+    const int publicPrivate = GetPublicPrivateCommand(&text);
+    AddTableMenuItems(menu, publicPrivate, text, GetRearrangeCommand());
 }
 
 void CKxTabTree::AddRecord()

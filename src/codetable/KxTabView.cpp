@@ -1,10 +1,14 @@
 #include "KxTabView.h"
 
+#include "KxCommandEvent.h"
 #include "KxCommandTarget.h"
+#include "KxMenus.h"
 #include "KxTab.h"
+#include "KxTabCommands.h"
 #include "KxTabDlg.h"
 #include "KxTextImportDlg.h"
 
+#include <QMenu>
 #include <QWidget>
 
 CKxTabView::~CKxTabView() = default;
@@ -42,4 +46,18 @@ bool CKxTabView::RunTextImport()
     dlg.m_nVariant = Variant();
     dlg.m_nImportOption = m_nImportOption;
     return dlg.DoModal() == IDOK;
+}
+
+void CKxTabView::AddTableMenuItems(QMenu* menu, int publicPrivate, const QString& publicPrivateText,
+                                   const QString& rearrange) const
+{
+    if (publicPrivate)
+        KxInsertMenuItem(menu, ID_KX_DELETE, ID_KX_PUBLIC_PRIVATE, publicPrivateText);
+    const int flags = m_pCodeFlags ? *m_pCodeFlags : 0;
+    if ((flags & CKxTab::CODE_LEVELS) && MayEdit())
+        KxInsertMenuItem(menu, ID_KX_OPEN, ID_KX_TABLE_IMPORT, QString::fromUtf8("从文本文档导入 ..."));
+    if (!rearrange.isEmpty())
+        KxInsertMenuItem(menu, ID_KX_DELETE, ID_KX_REARRANGE, rearrange);
+    if (!HasParentColumn())
+        KxRemoveMenuItem(menu, ID_EDIT_CUT);
 }

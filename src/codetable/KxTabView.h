@@ -7,6 +7,8 @@ class CKxCommandTarget;
 class CKxTab;
 class CKxTabDlg;
 class CKxTabModifyDlg;
+class QMenu;
+class QString;
 class QWidget;
 
 class CKxTabView
@@ -41,6 +43,11 @@ protected:
     CKxTabView(QWidget* view, const CKxCommandTarget* target) : m_pView(view), m_pTarget(target) {}
     CKxTabDlg* ParentTabDlg() const;
     bool MayEdit() const;
+    // The table's items of a context menu: public/private (when `publicPrivate` is not 0, with
+    // its text), the text import on a levelled code, rearrangement (when its text is given),
+    // and no cut without a parent column.
+    void AddTableMenuItems(QMenu* menu, int publicPrivate, const QString& publicPrivateText,
+                           const QString& rearrange) const;
 
 private:
     QWidget* m_pView;
