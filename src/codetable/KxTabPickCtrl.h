@@ -14,6 +14,7 @@ class CKxDatabase;
 class CKxTab;
 class CKxTabArray;
 class QComboBox;
+class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 

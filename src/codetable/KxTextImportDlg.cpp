@@ -1,6 +1,7 @@
 #include "KxTextImportDlg.h"
 
 #include "KxLayout.h"
+#include "KxListCtrl.h"
 #include "KxOperationBackup.h"
 #include "KxPrompt.h"
 #include "KxTab.h"

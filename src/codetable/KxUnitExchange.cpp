@@ -14,6 +14,7 @@
 #include "KxSqlText.h"
 #include "KxTabState.h"
 #include "KxTransaction.h"
+#include "KxUnitServices.h"
 #include "SysCsParam.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "Caculate.h"
 #include "KxContext.h"
 #include "KxNumber.h"
+#include "KxPrompt.h"
 #include "KxText.h"
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "CodeTableFixture.h"
 #include "DropDownTree.h"
+#include "KxTabPickCtrl.h"
+#include "KxTreeCtrl.h"
 #include "KxDataType.h"
 #include "KxOperationBackup.h"
 #include "KxTestEnv.h"
