@@ -9,6 +9,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSysInfo>
+#include <QThread>
 #include <QUrl>
 #include <QUuid>
 
@@ -664,12 +666,24 @@ bool CKxDatabase::DropDatabase(const QString& name, const CKxConnectInfo& info)
     CServerAdmin admin(m_type, info);
     if (!admin.Ok())
         return false;
+    // A session that has just closed can stay listed for a moment while the server ends its
+    // process; give it that moment before calling the database in use.
     int others = 0;
-    if (!admin.Exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid()"),
-                    {ServerDatabase(name)}, &others)
-        || others > 0) {
-        m_state->lastError = QStringLiteral("the database is in use");
-        return false;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (!admin.Exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? AND pid <> pg_backend_pid()"),
+                        {ServerDatabase(name)}, &others)) {
+            m_state->lastError = admin.Error();
+            return false;
+        }
+        if (others == 0)
+            break;
+        if (waited.elapsed() > 3000) {
+            m_state->lastError = QStringLiteral("the database is in use");
+            return false;
+        }
+        QThread::msleep(100);
     }
     const bool ok = admin.Exec(QStringLiteral("DROP DATABASE %1").arg(ServerDatabase(name)));
     if (!ok)
