@@ -1,5 +1,7 @@
 #include "FormTreeCtrl.h"
 
+#include "FormulaVarDlg.h"
+#include "FormulaVarEditDlg.h"
 #include "KxClipboardSource.h"
 #include "KxDatabase.h"
 #include "KxTreeCtrl.h"
@@ -112,5 +114,10 @@ CFormTreeCtrl* InitFormWindows()
 {
     static CFormTreeCtrl bridge;
     SetKxFormTree(&bridge);
+    // The variable table adds and changes its variables in dialog 722.
+    CFormulaVarDlg::SetVariableEditor(
+        [](CFormulaVarDlg& owner, const QString& caption, const QString& oldName, CFormulaVar& var) {
+            return EditFormulaVariable(&owner, owner.GetVarList(), caption, oldName, var);
+        });
     return &bridge;
 }
