@@ -3,6 +3,8 @@
 #include "FormulaVarDlg.h"
 #include "FormulaVarEditDlg.h"
 #include "KxClipboardSource.h"
+#include "KxDoc.h"
+#include "KxPublicSheet.h"
 #include "KxDatabase.h"
 #include "KxTreeCtrl.h"
 
@@ -119,5 +121,10 @@ CFormTreeCtrl* InitFormWindows()
         [](CFormulaVarDlg& owner, const QString& caption, const QString& oldName, CFormulaVar& var) {
             return EditFormulaVariable(&owner, owner.GetVarList(), caption, oldName, var);
         });
+    // A grid document's 文档属性 command opens the format sheet.
+    CKxDoc::SetFormatSheetRunner([](CKxDoc* doc) {
+        CKxPublicSheet sheet(doc, QStringLiteral("文档属性"));
+        sheet.DoModal();
+    });
     return &bridge;
 }
