@@ -261,8 +261,6 @@ TEST_P(FormatSheetTest, HeadingRowsThatABlockUsesCannotBeTakenAway)
 
 TEST_P(FormatSheetTest, AStoreFailingAtALaterInsertChangesNoStoredRow)
 {
-    if (Kind() == 1)
-        GTEST_SKIP() << "the server's trigger is tested through the direct kind";
     auto doc = MakeDoc(2, true);
     StoreForm(*doc, 2);
     CPrintSettings settings;
