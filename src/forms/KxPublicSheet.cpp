@@ -32,10 +32,8 @@ CKxPublicSheet::CKxPublicSheet(CKxDoc* doc, const QString& caption, QWidget* par
         page->m_pDef = &m_def;
     }
     m_pTabs->addTab(m_pPage1, m_pPage1->windowTitle());
-    m_def.Bind(doc->m_pDb, doc->m_def.nFlag, doc->m_def.nForm);
-    CKxDatabase* db = m_def.m_pDb;
     m_def = doc->m_def;
-    m_def.m_pDb = db;
+    m_def.Bind(doc->m_pDb, doc->m_def.nFlag, doc->m_def.nForm);
     m_initial = m_def;
     // A part the module always builds in code has no page.
     for (const auto& [part, page] : {std::pair<int, CKxPublicPage*>{1, m_pPage2}, {2, m_pPage3}, {3, m_pPage4}}) {
@@ -65,8 +63,6 @@ CKxPublicSheet::CKxPublicSheet(CKxDoc* doc, const QString& caption, QWidget* par
     layout->addWidget(m_pTabs, 1);
     layout->addLayout(buttons);
     resize(720, 460);
-    // Enter belongs to the page's lists and edits.
-    m_bEnterMovesFocus = true;
 }
 
 CKxPublicSheet::~CKxPublicSheet() = default;

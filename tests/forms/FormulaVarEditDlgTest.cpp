@@ -84,8 +84,9 @@ TEST(FormulaVarEditDlg, NamesMustStartWithOneHashAndBeFreeInTheOwnersList)
         KxTest::ClickControl(&dlg, 1062);
         prompt.Verify();
         EXPECT_EQ(dlg.isVisible(), !message.isEmpty()) << c.oldName << " " << c.typed;
-        if (!message.isEmpty())
+        if (!message.isEmpty()) {
             EXPECT_EQ(dlg.focusWidget(), dlg.m_pNameEdit);
+        }
         dlg.reject();
     }
 }
