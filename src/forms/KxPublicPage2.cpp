@@ -2,6 +2,7 @@
 
 #include "FormDefinition.h"
 #include "KxApp.h"
+#include "KxCommandEvent.h"
 #include "KxDoc.h"
 #include "KxEdit.h"
 #include "KxLayout.h"

@@ -1,6 +1,7 @@
 #include "KxPublicPage4.h"
 
 #include "FormDefinition.h"
+#include "KxCommandEvent.h"
 #include "KxDoc.h"
 #include "KxEdit.h"
 #include "KxLayout.h"
