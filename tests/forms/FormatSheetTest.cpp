@@ -470,6 +470,40 @@ TEST_P(FormatPagesTest, ColumnsAreShownAddedAndMovedAsTheModuleAllows)
     sheet.reject();
 }
 
+TEST_P(FormatPagesTest, BlocksAndNotesAreCopiedAndPastedWithEveryField)
+{
+    auto doc = MakeDoc();
+    doc->m_def.nTopNum = 2;
+    doc->m_def.aBlocks = {CFormItem(1, 1, 1, 2, QStringLiteral("摘要")), CFormItem(2, 1, 3, 1, QStringLiteral("金额"))};
+    CKxPublicSheet sheet(doc.get(), QStringLiteral("文档属性"));
+    sheet.show();
+    CFormDefinition& def = sheet.m_def;
+
+    sheet.GetTabs()->setCurrentWidget(sheet.m_pPage3);
+    CHeadingBlockList* blocks = sheet.m_pPage3->m_pList;
+    blocks->SelectRow(1);
+    QTest::keyClick(blocks, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(blocks, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(def.aBlocks.size(), 3);
+    EXPECT_EQ(def.aBlocks[2], def.aBlocks[1]) << "pasted blocks are not tested on the page";
+    EXPECT_EQ(blocks->GetItemText(2, 2), QStringLiteral("(3,1)"));
+
+    sheet.GetTabs()->setCurrentWidget(sheet.m_pPage4);
+    CFormHeadNoteList* notes = sheet.m_pPage4->m_pList;
+    notes->SelectRow(1);
+    QTest::keyClick(notes, Qt::Key_C, Qt::ControlModifier);
+    notes->SelectRow(0);
+    QTest::keyClick(notes, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(def.aNotes.size(), 3);
+    EXPECT_EQ(def.aNotes[2], def.aNotes[1]) << "a value note stays one";
+    EXPECT_EQ(def.aNotes[2].bIsSystem, 1);
+    // A block's rows are not a note's: nothing is pasted across.
+    sheet.GetTabs()->setCurrentWidget(sheet.m_pPage3);
+    QTest::keyClick(blocks, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(def.aBlocks.size(), 3);
+    sheet.reject();
+}
+
 KX_INSTANTIATE_BACKENDS(FormatPagesTest);
 
 } // namespace
