@@ -149,6 +149,24 @@ TEST_P(FormatSheetTest, AnUnchangedOkStoresNothingAsksNothingAndStillLogs)
     EXPECT_EQ(LastLogNote(), QStringLiteral("设置：104(0--->0)"));
 }
 
+TEST_P(FormatSheetTest, TheDocumentsFormatCommandOpensTheSheet)
+{
+    auto doc = MakeDoc();
+    bool shown = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* sheet = qobject_cast<CKxPublicSheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        shown = true;
+        EXPECT_EQ(sheet->windowTitle(), QStringLiteral("文档属性"));
+        EXPECT_EQ(sheet->m_pPage1->m_pTitleEdit->text(), QStringLiteral("明细账"));
+        KxTest::ClickControl(sheet, IDCANCEL);
+    });
+    EXPECT_TRUE(doc->RouteCommand(43030));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(doc->approvals.isEmpty());
+    EXPECT_EQ(Rows(QStringLiteral("KxLog"), QStringLiteral("Where nTaskID=15")), 0) << "cancel logs nothing";
+}
+
 TEST_P(FormatSheetTest, EveryChangedPartIsApprovedInOrderAndANewNumberTakesTheSettingsAlong)
 {
     auto doc = MakeDoc(2, true);
