@@ -10,6 +10,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 class CKxDataType;
@@ -75,6 +77,7 @@ private:
     CAppContext m_context;
     CKxContext* m_previousContext = nullptr;
     COperatingEnvironment* m_previousEnv = nullptr;
+    std::function<bool()> m_previousBackup;
     std::vector<std::unique_ptr<CKxDataType>> m_modules;
     CModuleInfoArray m_catalogue;
     std::unique_ptr<CKxMainFrm> m_frame;

@@ -16,6 +16,9 @@ CFunctionBoxTree::CFunctionBoxTree(QWidget* parent) : CKxTreeCtrl(parent)
     QFont f = font();
     f.setPixelSize(18);
     setFont(f);
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { OnItemChanged(item); });
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { OnItemExpandedOrCollapsed(item); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { OnItemExpandedOrCollapsed(item); });
 }
 
 CFunctionBoxTree::~CFunctionBoxTree()
@@ -42,7 +45,13 @@ QList<CKxDataType*> CFunctionBoxTree::EnabledModules() const
 
 void CFunctionBoxTree::Rebuild()
 {
+    ++m_nSettingChecks;
     DeleteAllItems();
+    if (m_bRightsMode && m_strOperatorCode.isEmpty()) {
+        // Nobody chosen whose rights could be shown.
+        --m_nSettingChecks;
+        return;
+    }
     QTreeWidgetItem* root
         = InsertItem(m_bRightsMode ? QString::fromUtf8("菜单权限") : QString::fromUtf8("软件功能"), GetImageIndex(128));
     for (CKxDataType* m : EnabledModules()) {
@@ -56,6 +65,7 @@ void CFunctionBoxTree::Rebuild()
         m->FillFunctionTree(this, item);
     }
     root->setExpanded(true);
+    --m_nSettingChecks;
 }
 
 int CFunctionBoxTree::GetItemModule(QTreeWidgetItem* item) const
