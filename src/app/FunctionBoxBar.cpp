@@ -54,6 +54,7 @@ void CFunctionBoxTree::Rebuild()
     }
     QTreeWidgetItem* root
         = InsertItem(m_bRightsMode ? QString::fromUtf8("菜单权限") : QString::fromUtf8("软件功能"), GetImageIndex(128));
+    SetItemCheck(root, 1);
     for (CKxDataType* m : EnabledModules()) {
         QString name;
         if (CRegistryKey::GetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("ZuzedadType_%1").arg(m->m_nType),
@@ -65,6 +66,7 @@ void CFunctionBoxTree::Rebuild()
         m->FillFunctionTree(this, item);
     }
     root->setExpanded(true);
+    RememberChecks(root);
     --m_nSettingChecks;
 }
 

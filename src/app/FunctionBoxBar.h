@@ -66,6 +66,8 @@ protected:
 private:
     QList<CKxDataType*> EnabledModules() const;
     void OnItemChanged(QTreeWidgetItem* item);
+    // Notes the check marks of `item` and those below it as the marks the user changes from.
+    void RememberChecks(QTreeWidgetItem* item);
     void OnItemExpandedOrCollapsed(QTreeWidgetItem* item);
     // Keeps the check marks as they were; guards the marks set while filling.
     int m_nSettingChecks = 0;

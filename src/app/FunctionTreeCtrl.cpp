@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int kRightsFormat = 551;
+// The check mark an item had before the user changed it.
+constexpr int kCheckRole = Qt::UserRole + 7;
 constexpr int kMenuRightsOperation = 10;
 
 bool IsRoot(const QTreeWidgetItem* item)
@@ -173,7 +175,9 @@ void CFunctionBoxTree::OnItemExpandedOrCollapsed(QTreeWidgetItem* item)
 {
     if (!item || IsRoot(item) || IsTopItem(item))
         return;
+    ++m_nSettingChecks;
     SetItemImage(item, item->isExpanded() ? 1 : 0);
+    --m_nSettingChecks;
 }
 
 // ----- Menu rights ----------------------------------------------------------------------------
@@ -191,22 +195,35 @@ bool CFunctionBoxTree::CanToggleCheck(QTreeWidgetItem* item) const
     return type >= 0 && !(type == 0 && IsTopItem(item));
 }
 
+void CFunctionBoxTree::RememberChecks(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    ++m_nSettingChecks;
+    item->setData(0, kCheckRole, GetItemCheck(item));
+    for (int i = 0; i < item->childCount(); ++i)
+        RememberChecks(item->child(i));
+    --m_nSettingChecks;
+}
+
 void CFunctionBoxTree::OnItemChanged(QTreeWidgetItem* item)
 {
     if (m_nSettingChecks > 0 || !item)
         return;
+    const QVariant remembered = item->data(0, kCheckRole);
     const int granted = GetItemCheck(item);
-    const int was = item->data(0, Qt::UserRole + 7).isValid() ? item->data(0, Qt::UserRole + 7).toInt() : 1 - granted;
-    if (granted == was)
-        return; // a change of the text or icon
+    if (!remembered.isValid() || remembered.toInt() == granted)
+        return; // a change of the text or icon, or an item its module added later
     ++m_nSettingChecks;
     if (!CanToggleCheck(item)) {
-        SetItemCheck(item, was);
-    } else {
-        item->setData(0, Qt::UserRole + 7, granted);
-        OnItemCheckChanged(item, granted);
+        SetItemCheck(item, remembered.toInt());
+        --m_nSettingChecks;
+        return;
     }
     --m_nSettingChecks;
+    OnItemCheckChanged(item, granted);
+    // The modules may have set the marks of the items below and above.
+    RememberChecks(topLevelItem(0));
 }
 
 void CFunctionBoxTree::OnItemCheckChanged(QTreeWidgetItem* item, int granted)
@@ -215,7 +232,9 @@ void CFunctionBoxTree::OnItemCheckChanged(QTreeWidgetItem* item, int granted)
     if (IsRoot(item)) {
         for (int i = 0; i < item->childCount(); ++i) {
             QTreeWidgetItem* top = item->child(i);
+            ++m_nSettingChecks;
             SetItemCheck(top, granted);
+            --m_nSettingChecks;
             if (CKxDataType* module = GetItemDataType(top))
                 module->OnTreeItemChanged(this, top, granted);
         }

@@ -66,7 +66,7 @@ void CKxMainFrm::OnDocumentClosed()
     auto* area = qobject_cast<QMdiArea*>(centralWidget());
     if (area && area->activeSubWindow() && area->activeSubWindow()->isVisible())
         return;
-    if (qobject_cast<CKxChildFrm*>(QApplication::activeWindow()))
+    if (auto* active = qobject_cast<CKxChildFrm*>(QApplication::activeWindow()); active && active->isVisible())
         return;
     const QList<QWidget*> windows = DocumentWindows();
     if (!windows.isEmpty()) {

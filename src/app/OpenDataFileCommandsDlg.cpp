@@ -261,7 +261,7 @@ void COpenDataFileDlg::contextMenuEvent(QContextMenuEvent* event)
     if (surfaces.count(QLatin1Char(';')) >= 1) {
         menu.addSeparator();
         QAction* choose = menu.addAction(QString::fromUtf8("选择软件界面 ..."));
-        choose->setObjectName(QString::number(kChooseSurface));
+        choose->setData(kChooseSurface);
         connect(choose, &QAction::triggered, this, [this] { OnChooseSurface(); });
     }
     QStringList recent[2];
@@ -270,7 +270,7 @@ void COpenDataFileDlg::contextMenuEvent(QContextMenuEvent* event)
         menu.addSeparator();
     for (int i = 0; i < count && i <= 5; ++i) {
         QAction* root = menu.addAction(recent[0][i]);
-        root->setObjectName(QString::number(kRecentRoot + i));
+        root->setData(kRecentRoot + i);
         connect(root, &QAction::triggered, this, [this, i] { OnCommand(kRecentRoot + i); });
     }
     if (menu.actions().size() > 1 || (menu.actions().size() == 1 && !menu.actions().first()->isSeparator()))
