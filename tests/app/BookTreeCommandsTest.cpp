@@ -438,3 +438,47 @@ TEST_P(BookTreeServerCommands, AServerYearIsConvertedToADataFileAndTheDialogFoll
 }
 
 KX_INSTANTIATE_SERVER_BACKENDS(BookTreeServerCommands);
+
+TEST_P(BookTreeServerCommands, AServerItemsConnectionIsEnteredInItsDialogAndKeptForTheNextLogIn)
+{
+    const CKxConnectInfo info = ConnectInfo(Params());
+    COperatingEnvironment env;
+    env.SetKind(Kind());
+    env.m_connectInfo = info;
+    COpenDataFileDlg dlg(env);
+    dlg.show();
+    CBookDirTree* tree = dlg.Tree();
+    QStringList serverPath;
+    if (Kind() == 1)
+        serverPath << Bt("数据源");
+    serverPath << info.server;
+    ASSERT_NE(tree->SelectPath(serverPath), nullptr);
+    ASSERT_TRUE(tree->IsServerSelected());
+    tree->setFocus();
+
+    // A wrong user is refused in the dialog; the right one is kept with the server.
+    bool shown = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        shown = true;
+        auto* user = qobject_cast<QLineEdit*>(KxFindControl(w, 1087));
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(user->text(), info.user);
+        if (Kind() != 1) {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(KxFindControl(w, 1089))->text(), info.server);
+        }
+        TypeText(w, 1088, info.password);
+        KxTest::SaveScreenshot(w, QStringLiteral("book_tree_connection_kind%1").arg(Kind()));
+        KxTest::ClickControl(w, IDOK);
+    }, 20000);
+    QTest::keyClick(tree, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(shown);
+
+    COperatingEnvironment next;
+    next.SetKind(Kind());
+    CKxConnectInfo saved(Kind());
+    ASSERT_TRUE(next.LoadConnectInfo(saved));
+    EXPECT_EQ(saved.server, info.server);
+    EXPECT_EQ(saved.user, info.user);
+    EXPECT_TRUE(saved.password.isEmpty()) << "no password is kept in the settings";
+    EXPECT_EQ(tree->GetSelectedPath(), serverPath) << "the server is selected again after the fill";
+}

@@ -9,6 +9,7 @@
 #include "KxDatabase.h"
 #include "KxMainFrm.h"
 #include "KxOperaters.h"
+#include "KxOperationBackup.h"
 #include "KxPath.h"
 #include "KxTestEnv.h"
 #include "OpenDataFileDlg.h"
@@ -107,6 +108,19 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), U("管理"));
     EXPECT_EQ(tree->GetSelectedPath(), QStringList({U("软件功能"), U("管理")}));
     KxTest::SaveScreenshot(frame, QStringLiteral("login_main_window"));
+
+    // An import's forced backup goes through the open book's backup before it writes.
+    {
+        CScriptedPrompt backup;
+        backup.ExpectMessage(U("执行此操作前，已为你作了一次数据备份，备件："), IDOK, MB_ICONINFORMATION);
+        EXPECT_TRUE(KxBackupBeforeOperation());
+        backup.Verify();
+    }
+    // The book opens again as it was, the operator with it.
+    env.GetDatabase()->Close();
+    ASSERT_TRUE(env.ReopenDataFile());
+    EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
+    EXPECT_EQ(env.m_nPY, 2026);
 
     // The password stands: the stored form proves it in any case, and not another.
     CKxOperaters admin;
