@@ -62,6 +62,8 @@ protected:
     void Refresh() override;
     bool OnCommand(int id) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     QList<CKxDataType*> EnabledModules() const;
@@ -71,6 +73,8 @@ private:
     void OnItemExpandedOrCollapsed(QTreeWidgetItem* item);
     // Keeps the check marks as they were; guards the marks set while filling.
     int m_nSettingChecks = 0;
+    // Only a key or a click of the user toggles a right; marks set by code never do.
+    int m_nUserInput = 0;
 };
 
 class CKxDTBox : public QDockWidget

@@ -19,6 +19,7 @@
 #include "RegistryKey.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 
 namespace {
@@ -168,7 +169,23 @@ void CFunctionBoxTree::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    ++m_nUserInput;
     CKxTreeCtrl::keyPressEvent(e);
+    --m_nUserInput;
+}
+
+void CFunctionBoxTree::mousePressEvent(QMouseEvent* e)
+{
+    ++m_nUserInput;
+    CKxTreeCtrl::mousePressEvent(e);
+    --m_nUserInput;
+}
+
+void CFunctionBoxTree::mouseReleaseEvent(QMouseEvent* e)
+{
+    ++m_nUserInput;
+    CKxTreeCtrl::mouseReleaseEvent(e);
+    --m_nUserInput;
 }
 
 void CFunctionBoxTree::OnItemExpandedOrCollapsed(QTreeWidgetItem* item)
@@ -208,21 +225,22 @@ void CFunctionBoxTree::RememberChecks(QTreeWidgetItem* item)
 
 void CFunctionBoxTree::OnItemChanged(QTreeWidgetItem* item)
 {
-    if (m_nSettingChecks > 0 || !item)
+    if (m_nSettingChecks > 0 || m_nUserInput == 0 || !item)
         return;
     const QVariant remembered = item->data(0, kCheckRole);
     const int granted = GetItemCheck(item);
-    if (!remembered.isValid() || remembered.toInt() == granted)
-        return; // a change of the text or icon, or an item its module added later
+    // An item its module added after the fill has no mark noted: a toggle flipped it.
+    const int was = remembered.isValid() ? remembered.toInt() : 1 - granted;
+    if (was == granted)
+        return; // a change of the text or icon
     ++m_nSettingChecks;
     if (!CanToggleCheck(item)) {
-        SetItemCheck(item, remembered.toInt());
-        --m_nSettingChecks;
-        return;
+        SetItemCheck(item, was);
+    } else {
+        // The modules set the marks of the items below and above as they write them.
+        OnItemCheckChanged(item, granted);
     }
     --m_nSettingChecks;
-    OnItemCheckChanged(item, granted);
-    // The modules may have set the marks of the items below and above.
     RememberChecks(topLevelItem(0));
 }
 
