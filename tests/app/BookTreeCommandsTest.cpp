@@ -11,6 +11,7 @@
 #include "KxComboBoxEx.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxLayout.h"
 #include "KxMenus.h"
 #include "KxOperaters.h"
 #include "KxTabState.h"
@@ -33,8 +34,13 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 

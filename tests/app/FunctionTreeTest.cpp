@@ -10,6 +10,7 @@
 #include "KxClipboardSource.h"
 #include "KxCommandEvent.h"
 #include "KxDataType.h"
+#include "KxLayout.h"
 #include "KxLogTask.h"
 #include "KxMainFrm.h"
 #include "KxOperaters.h"
