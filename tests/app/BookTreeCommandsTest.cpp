@@ -488,3 +488,60 @@ TEST_P(BookTreeServerCommands, AServerItemsConnectionIsEnteredInItsDialogAndKept
     EXPECT_TRUE(saved.password.isEmpty()) << "no password is kept in the settings";
     EXPECT_EQ(tree->GetSelectedPath(), serverPath) << "the server is selected again after the fill";
 }
+
+TEST_P(BookTreeServerCommands, AYearFileIsConvertedToTheServerChosenAmongTheSources)
+{
+    const CKxConnectInfo info = ConnectInfo(Params());
+    const QString root = KxTest::TempPath(QStringLiteral("tosrv"));
+    const QString file = root + QStringLiteral("/book/2008.vuz");
+    ASSERT_TRUE(MakeAdminYearFile(file, 2008, QStringLiteral("Adm1")));
+    {
+        // The server's log-in was kept by an earlier log-in.
+        COperatingEnvironment earlier;
+        earlier.SetKind(Kind());
+        earlier.m_connectInfo = info;
+        ASSERT_TRUE(earlier.SaveConnectInfo(info));
+    }
+    COperatingEnvironment env;
+    env.m_strRootDir = root;
+    env.m_strDataName = file;
+    COpenDataFileDlg dlg(env);
+    dlg.show();
+    CBookDirTree* tree = dlg.Tree();
+    ASSERT_EQ(tree->GetSelectedPath().last(), Bt("2008 年"));
+
+    QString created;
+    bool chose = false;
+    KxTest::WhenModalShown([&](QWidget* c) {
+        chose = true;
+        EXPECT_EQ(c->windowTitle(), Bt("请选择SQL Server 数据源"));
+        auto* combo = qobject_cast<QComboBox*>(KxFindControl(c, 1035));
+        ASSERT_NE(combo, nullptr);
+        const QString wanted = Kind() == 1 ? QStringLiteral("ODBC ") + info.server : Bt("ADO  数据源");
+        const int at = combo->findText(wanted);
+        ASSERT_GE(at, 0) << wanted.toStdString();
+        EXPECT_EQ(combo->itemText(combo->count() - 1), Bt("ADO  数据源"));
+        combo->setCurrentIndex(at);
+        KxTest::WhenModalShown([&](QWidget* n) {
+            EXPECT_EQ(qobject_cast<QLineEdit*>(KxFindControl(n, 1105))->text(), QStringLiteral("2008"));
+            // A book number of this run's own: parallel runs share the server.
+            const QString book = QString::number(1000 + int(getpid() % 9000));
+            TypeText(n, 1155, book);
+            created = QStringLiteral("vuz") + book + QStringLiteral("2008");
+            DropAfterTest(created);
+            KxTest::ClickControl(n, IDOK);
+        }, 30000);
+        KxTest::ClickControl(c, IDOK);
+    });
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(Bt("转换完毕！"), IDOK);
+    RightClickItem(tree, tree->currentItem(), 43161);
+    prompt.Verify();
+    ASSERT_TRUE(chose);
+    ASSERT_FALSE(created.isEmpty());
+    CKxDatabase probe(Kind());
+    EXPECT_TRUE(probe.DatabaseExists(created, info)) << created.toStdString();
+    EXPECT_EQ(dlg.Item<QComboBox>(1090)->currentIndex(), Kind());
+    EXPECT_FALSE(dlg.GetDlgItem(1303)->isEnabled());
+    EXPECT_EQ(tree->GetSelectedPath().last(), Bt("2008 年"));
+}
