@@ -46,6 +46,22 @@ bool IsPlainYearDatabase(const QString& name, const QString& ext)
         && name.size() == ext.size() + 8;
 }
 
+// The extensions among `exts` of year files at or below `folder`, in one walk.
+void CollectOldExtensions(const QString& folder, const QStringList& exts, QStringList& found)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir()) {
+            CollectOldExtensions(entry.filePath(), exts, found);
+        } else if (IsFourDigits(entry.completeBaseName())) {
+            for (const QString& ext : exts)
+                if (entry.suffix().compare(ext, Qt::CaseInsensitive) == 0 && !found.contains(ext))
+                    found.append(ext);
+        }
+    }
+}
+
 } // namespace
 
 bool CBookDirTree::IsYearSelected() const
@@ -184,10 +200,13 @@ void CBookDirTree::OnConvertOldFiles()
             serverNames += found[0];
         }
     }
+    QStringList fileExts;
+    if (m_kind == 0)
+        CollectOldExtensions(TrimTrailingChars(m_root, QStringLiteral("/\\")), exts, fileExts);
     for (const QString& ext : exts) {
         bool some = false;
         if (m_kind == 0) {
-            some = ConvertOldFiles(true, ext);
+            some = fileExts.contains(ext);
         } else {
             for (const QString& name : serverNames)
                 some = some || IsPlainYearDatabase(name, ext);
