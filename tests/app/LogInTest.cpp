@@ -10,6 +10,8 @@
 #include "KxMainFrm.h"
 #include "KxOperaters.h"
 #include "KxOperationBackup.h"
+#include "KxContext.h"
+#include "SysCsParam.h"
 #include "KxPath.h"
 #include "KxTestEnv.h"
 #include "OpenDataFileDlg.h"
@@ -134,6 +136,17 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     EXPECT_TRUE(env.GetDatabase()->IsOpen());
     EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
 
+    // The book lists its printers: a current printer that is none of them gives way to the
+    // first one at the next log-in.
+    {
+        CSysCsParam printers(env.GetDatabase());
+        printers.Set(4001, 1, U("打印机"), QStringLiteral("Office"));
+        ASSERT_TRUE(printers.Insert());
+        printers.Set(4001, 2, U("打印机"), QStringLiteral("Counter"));
+        ASSERT_TRUE(printers.Insert());
+        KxContext().SetPrinterName(QStringLiteral("Elsewhere"));
+    }
+
     // The same operator changes to the same book without retyping; the window follows.
     KxTest::WhenModalShown([](QWidget* w) {
         auto* dlg = qobject_cast<COpenDataFileDlg*>(w);
@@ -144,6 +157,7 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     EXPECT_TRUE(app.LogInEnvironment());
     EXPECT_TRUE(env.GetDatabase()->IsOpen());
     EXPECT_EQ(frame->OperatorPane()->text(), U("操作：101,") + env.GetOperatorName());
+    EXPECT_EQ(KxContext().GetPrinterName(), QStringLiteral("Counter")) << "the first in name order";
     frame->close();
 }
 
