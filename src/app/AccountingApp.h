@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <memory>
 
 class CKxDataType;
@@ -77,6 +79,7 @@ private:
     CKxContext* m_previousContext = nullptr;
     COperatingEnvironment* m_previousEnv = nullptr;
     KxYearDatesReader m_previousYearDates;
+    std::function<bool()> m_previousBackup;
     std::vector<std::unique_ptr<CKxDataType>> m_modules;
     CModuleInfoArray m_catalogue;
     std::unique_ptr<CKxMainFrm> m_frame;
