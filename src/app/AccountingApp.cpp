@@ -35,12 +35,9 @@ CAccountingApp::~CAccountingApp()
     if (m_installed) {
         SetKxContext(m_previousContext);
         SetAppEnvironment(m_previousEnv);
-<<<<<<< HEAD
         SetKxYearDatesReader(std::move(m_previousYearDates));
-=======
         SetKxBackupBeforeOperation(m_previousBackup);
         SetLogFunctionNameSource(nullptr);
->>>>>>> login2
     }
 }
 
@@ -57,7 +54,6 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     if (!m_installed) {
         m_previousContext = SetKxContext(&m_context);
         m_previousEnv = SetAppEnvironment(&m_env);
-<<<<<<< HEAD
         // A unit import compares the accounting months of both data files.
         m_previousYearDates = SetKxYearDatesReader([](CKxDatabase* db, int type, int year) {
             CAccountingPeriods periods(db, type);
@@ -65,12 +61,10 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
             periods.GetYearDates(QString::number(year), dates);
             return dates;
         });
-=======
         // Operations that rewrite much data back the open file up first; the log names
         // operations as the modules list them.
         m_previousBackup = SetKxBackupBeforeOperation([this] { return m_env.BackupDataFile(false, nullptr); });
         SetLogFunctionNameSource(&GetModuleLogFunctionName);
->>>>>>> login2
         m_installed = true;
     }
     RegisterDataTypes();
