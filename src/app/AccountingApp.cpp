@@ -2,7 +2,6 @@
 
 #include "AppVersion.h"
 #include "FunctionBoxBar.h"
-#include "GlDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
 #include "KxLogTask.h"
@@ -14,6 +13,7 @@
 #include "OpenDataFileDlg.h"
 #include "OperatorPasswordDlg.h"
 #include "RegistryKey.h"
+#include "SystemModule.h"
 
 #include <QApplication>
 
@@ -24,6 +24,7 @@ CAccountingApp::CAccountingApp() : m_context(m_env)
 CAccountingApp::~CAccountingApp()
 {
     ExitInstance();
+    StopShell();
     m_frame.reset();
     m_modules.clear();
     // What was in force before comes back, also when that was the plain default (null).
@@ -57,6 +58,7 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     m_frame = std::make_unique<CKxMainFrm>();
     m_frame->SetCommandHandler([this](int id) { return OnCommand(id); });
     SetMainWnd(m_frame.get());
+    StartShell();
     if (!LogInEnvironment(dataFile))
         return false;
     m_frame->show();
@@ -108,6 +110,8 @@ bool CAccountingApp::IsFeatureAvailable(int type, int kind) const
 
 bool CAccountingApp::OnCommand(int id)
 {
+    if (OnShellCommand(id))
+        return true;
     switch (id) {
     case 43100:
         LogInEnvironment();
@@ -235,7 +239,6 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
             return false;
         }
     }
-    Q_UNUSED(newFile);
 
     QString backupMessage;
     if (!m_env.BackupDataFile(true, &backupMessage) && !backupMessage.isEmpty())
@@ -247,6 +250,11 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
         tree->SelectItem(tree->topLevelItem(0));
     tree->scrollToTop();
     tree->setFocus();
+    if (newFile) {
+        // A brand-new book is described and given its operators first.
+        OnCommand(43108);
+        OnCommand(43104);
+    }
     return true;
 }
 
@@ -259,7 +267,9 @@ void CTavqApp::BuildModuleCatalogue()
 
 void CTavqApp::RegisterDataTypes()
 {
-    AddDataType(std::make_unique<CGlDataType>());
+    // The layers above install the makers (system management first) before the start.
+    for (auto& module : MakeKxDataTypes())
+        AddDataType(std::move(module));
 }
 
 bool CTavqApp::IsFeatureAvailable(int type, int kind) const
