@@ -105,6 +105,9 @@ CDataFileInfoDlg::CDataFileInfoDlg(CKxDatabase* db, QWidget* parent) : CKxVrkDlg
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(grid, 1);
     layout->addLayout(buttons);
+    // A radio is as wide as its text: a click beside it is no choice.
+    for (int id : {1067, 1068, 1069, 1070})
+        GetDlgItem(id)->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(Item<QRadioButton>(1069), &QRadioButton::toggled, this, [this] { OnBackupModeClicked(); });
 }
 

@@ -57,14 +57,16 @@ QString MonthEndChangedMessage()
 int ReadClosedMonths(CKxDatabase* db, bool* ok)
 {
     bool read = false;
-    int count = 0;
-    const int mm = db && db->IsOpen()
-        ? db->QueryIntAndCount(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &count, &read)
-        : 0;
-    read = read && count == 1;
+    QStringList mm;
+    if (db && db->IsOpen())
+        db->QueryStringColumns(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &mm, 1, &read);
+    // SysTab holds one row: anything else is no count.
+    bool number = false;
+    const int value = read && mm.size() == 1 ? mm[0].trimmed().toInt(&number) : -1;
+    read = read && number;
     if (ok)
         *ok = read;
-    return read ? mm : -1;
+    return read ? value : -1;
 }
 
 KxMonthEnd CloseAccountingMonth(CKxDatabase* db, int year, int closedMonths, QString* reason)
