@@ -3,6 +3,7 @@
 
 #include "AccountingApp.h"
 
+#include "AccountingMonthDlg.h"
 #include "CalculatorDlg.h"
 #include "DataFileInfoDlg.h"
 #include "DialogPosStore.h"
@@ -187,6 +188,14 @@ bool CAccountingApp::OnShellCommand(int id)
             return true;
         }
         OnOperators();
+        return true;
+    }
+    case 43110: {
+        // Months are not moved under an open document.
+        if (HasOpenDocument())
+            return true;
+        CAccountingMonthDlg dlg(m_env.GetDatabase(), nullptr, m_frame.get());
+        dlg.DoModal();
         return true;
     }
     case 43002: {

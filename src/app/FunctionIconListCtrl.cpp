@@ -4,6 +4,7 @@
 #include "KxMainFrm.h"
 
 #include <QEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QPalette>
@@ -92,8 +93,11 @@ QTreeWidgetItem* CFunctionIconList::GetTreeItem() const
 
 void CFunctionIconList::FillRows()
 {
-    if (columnCount() != 1 || headerItem()->text(0).isEmpty())
+    if (columnCount() != 1 || headerItem()->text(0).isEmpty()) {
         SetColumns({QString::fromUtf8("功能")}, {200});
+        // One column of icons and names across the whole list.
+        header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     DeleteAllRows();
     QTreeWidgetItem* group = Group();
     const int count = group ? group->childCount() : m_tree->topLevelItemCount();
