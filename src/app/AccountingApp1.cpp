@@ -6,6 +6,7 @@
 #include "AccountingMonthDlg.h"
 #include "CalculatorDlg.h"
 #include "DataFileInfoDlg.h"
+#include "DataInfoDlg.h"
 #include "DialogPosStore.h"
 #include "FunctionBoxBar.h"
 #include "FunctionIconListCtrl.h"
@@ -195,6 +196,11 @@ bool CAccountingApp::OnShellCommand(int id)
         if (HasOpenDocument())
             return true;
         CAccountingMonthDlg dlg(m_env.GetDatabase(), nullptr, m_frame.get());
+        dlg.DoModal();
+        return true;
+    }
+    case 43162: {
+        CDataInfoDlg dlg(m_env.GetDatabase(), nullptr, m_frame.get());
         dlg.DoModal();
         return true;
     }
