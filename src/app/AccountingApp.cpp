@@ -14,6 +14,7 @@
 #include "OperatorPasswordDlg.h"
 #include "RegistryKey.h"
 #include "SystemModule.h"
+#include "Upgrader.h"
 
 #include <QApplication>
 
@@ -44,6 +45,14 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     if (!CKxApp::InitInstance())
         return false;
     m_bStarting = 1;
+    // Without a working file driver no book can be opened: the user is told which is missing.
+    QString engineMessage;
+    if (!CheckDatabaseEngine(&engineMessage)) {
+        KxMessageBox(engineMessage, MB_OK | MB_ICONHAND);
+        return false;
+    }
+    if (!LaunchUpgrader())
+        qInfo("No upgrader was started");
     if (!m_installed) {
         m_previousContext = SetKxContext(&m_context);
         m_previousEnv = SetAppEnvironment(&m_env);

@@ -5,6 +5,7 @@
 
 #include "AccountingMonthDlg.h"
 #include "CalculatorDlg.h"
+#include "DataBackupDlg.h"
 #include "DataFileInfoDlg.h"
 #include "DataInfoDlg.h"
 #include "DialogPosStore.h"
@@ -273,8 +274,20 @@ void CAccountingApp::RunEntryWindow(int entry)
     case 10002:
         OnNewDataFile();
         return;
+    case 10008: {
+        CDataBackupDlg dlg(CDataBackupDlg::ModeBackup, db, m_frame.get());
+        dlg.DoModal();
+        return;
+    }
+    case 10009: {
+        CDataBackupDlg dlg(CDataBackupDlg::ModeRestore, db, m_frame.get());
+        // Other data are in place: the user logs in again.
+        if (dlg.DoModal() == IDOK && m_frame)
+            m_frame->RunCommand(43100);
+        return;
+    }
     default:
-        // Backup, restore and the SQL console come with their own windows.
+        // The SQL console comes with its own window.
         return;
     }
 }
