@@ -28,6 +28,7 @@
 #include "ModuleCatalogue.h"
 #include "MonthEndDlg.h"
 #include "NewDataFileDlg.h"
+#include "SqlMaintainDlg.h"
 #include "SystemModule.h"
 #include "Upgrader.h"
 
@@ -286,8 +287,12 @@ void CAccountingApp::RunEntryWindow(int entry)
             m_frame->RunCommand(43100);
         return;
     }
+    case 10010: {
+        CSqlMaintainDlg dlg(db, m_frame.get());
+        dlg.DoModal();
+        return;
+    }
     default:
-        // The SQL console comes with its own window.
         return;
     }
 }
