@@ -8,6 +8,7 @@
 //   KX_ARCHIVE_SEED_DIR=fuzz/corpus/archive build-fuzz/src/app/fuzz_archive -runs=0
 //       (writes a fresh seed archive of the data file first)
 
+#include "KxDataType.h"
 #include "SystemTables.h"
 #include "KxArchive.h"
 #include "KxContext.h"
