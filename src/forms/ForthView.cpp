@@ -249,16 +249,11 @@ void CForthView::DrawTotalRow(int firstRow, int lastRow, const QStringList& text
     }
 }
 
-void CForthView::DrawTotals(KxFormPaint& dc)
+QStringList CForthView::TotalLabels(const KxTotalsPlan& plan)
 {
     CKxDoc* doc = GetKxDoc();
-    const int T = m_nFootRows;
-    if (!doc || T <= 0)
-        return;
-    QList<QStringList> rows;
-    const KxTotalsPlan plan = ComputeTotals(dc.printing, Layout(dc.printing).nFirstRow, rows);
-    int first = 0, last = -1;
-    doc->GetLabelColumns(first, last);
+    if (!doc)
+        return {};
     const bool empty = doc->IsDocumentEmpty(false);
     auto label = [&](const QString& base, int start, int end) {
         QString text = base;
@@ -269,20 +264,37 @@ void CForthView::DrawTotals(KxFormPaint& dc)
         }
         return text;
     };
+    QStringList labels{label(plan.sLabel[0], plan.nStart[0], plan.nEnd[0])};
+    if (plan.bMultiPage && m_nFootRows > 1)
+        labels << label(plan.sLabel[1], 0, plan.nEnd[1]);
+    return labels;
+}
+
+void CForthView::DrawTotals(KxFormPaint& dc)
+{
+    CKxDoc* doc = GetKxDoc();
+    const int T = m_nFootRows;
+    if (!doc || T <= 0)
+        return;
+    QList<QStringList> rows;
+    const KxTotalsPlan plan = ComputeTotals(dc.printing, Layout(dc.printing).nFirstRow, rows);
+    const QStringList labels = TotalLabels(plan);
+    int first = 0, last = -1;
+    doc->GetLabelColumns(first, last);
     auto drawLabel = [&](const QString& text, int row1, int row2) {
         if (first <= last && first < doc->m_nShownColumns)
             DrawHeadingCell(dc, text, first, row1, last, row2, kForthFormFoot, QStringLiteral("MID"));
     };
     if (plan.bMultiPage) {
-        drawLabel(label(plan.sLabel[0], plan.nStart[0], plan.nEnd[0]), 0, 0);
+        drawLabel(labels.value(0), 0, 0);
         DrawTotalRow(0, 0, rows.value(0), dc);
         if (T > 1) {
-            drawLabel(label(plan.sLabel[1], 0, plan.nEnd[1]), 1, T - 1);
+            drawLabel(labels.value(1), 1, T - 1);
             DrawTotalRow(1, T - 1, rows.value(1), dc);
         }
         return;
     }
-    drawLabel(label(plan.sLabel[0], plan.nStart[0], plan.nEnd[0]), 0, T - 1);
+    drawLabel(labels.value(0), 0, T - 1);
     DrawTotalRow(0, T - 1, rows.value(0), dc);
 }
 

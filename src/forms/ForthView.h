@@ -53,6 +53,8 @@ public:
     QString FormatCellText(int row, int column);
     // The total text rows of one drawing (one per pass) and its plan.
     KxTotalsPlan ComputeTotals(bool printing, int firstRow, QList<QStringList>& rows);
+    // The labels of the total rows for that plan (row 0, and the running total's).
+    QStringList TotalLabels(const KxTotalsPlan& plan);
     // A total as its column shows it.
     QString FormatTotalText(int column, const QString& text);
     void DrawStamp(KxFormPaint& dc, const QString& text);

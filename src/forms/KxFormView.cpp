@@ -999,35 +999,27 @@ QString CKxFormView::HitTest(int x, int y, int& row, int& column)
         return noteHit(kHead, m_nHeadLines);
     if (y >= L.FootTop() - (L.nSpacing + 1) / 2)
         return noteHit(kFoot, m_nFootLines);
+    // Pointing under a filled last row, inside the page, gives a new empty row.
+    if (m_bEditable && m_nBodyRows < m_nFirstRow + n && y >= L.RowLineY(m_nBodyRows, kText)
+        && y < L.RowLineY(m_nFirstRow + n, kText))
+        AppendRowIfFilled();
     // Rows in order: headings, the visible body rows, the totals.
-    struct Candidate { QString area; int row; };
+    struct Candidate
+    {
+        QString area;
+        int row;
+    };
     QList<Candidate> rows;
     for (int r = 0; r < m_nHeadRows; ++r)
         rows.append({QStringLiteral("FORMHEAD"), r});
-    const int bodyStart = int(rows.size());
     for (int r = m_nFirstRow; r < m_nFirstRow + n && r < m_nBodyRows; ++r)
         rows.append({kText, r});
     for (int r = 0; r < m_nFootRows; ++r)
         rows.append({QStringLiteral("FORMFOOT"), r});
-    for (int i = 0; i < rows.size(); ++i) {
-        const Candidate cand = rows[i];
-        if (cand.area == QLatin1String("FORMFOOT") && cand.row == 0 && i > 0 && rows[i - 1].area == kText
-            && m_bEditable && rows[i - 1].row == m_nBodyRows - 1 && m_nBodyRows < m_nFirstRow + n
-            && y >= L.RowLineY(m_nBodyRows, kText) && y < L.RowLineY(0, QStringLiteral("FORMFOOT"))) {
-            // Pointing under a filled last row gives a new empty row.
-            const int before = m_nBodyRows;
-            AppendRowIfFilled();
-            if (m_nBodyRows > before) {
-                rows.insert(i, {kText, before});
-                --i;
-                continue;
-            }
-        }
-        const int bottom = L.RowLineY(cand.row + 1, cand.area);
-        if (bottom <= y && !(cand.area == kText && i == int(rows.size()) - 1))
+    for (const Candidate& cand : rows) {
+        if (L.RowLineY(cand.row + 1, cand.area) <= y)
             continue;
-        if (bottom <= y)
-            return out;
+        // Under the last body row but above the totals.
         if (cand.area == QLatin1String("FORMFOOT") && cand.row == 0 && y < L.RowLineY(0, cand.area))
             return out;
         row = cand.row;
@@ -1045,7 +1037,6 @@ QString CKxFormView::HitTest(int x, int y, int& row, int& column)
         column = L.ColumnCount();
         return cand.area + QStringLiteral("H");
     }
-    Q_UNUSED(bodyStart);
     return out;
 }
 

@@ -304,6 +304,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    // Tab moves between cells, never to another window.
+    bool focusNextPrevChild(bool) override { return false; }
 
     // The horizontal scroll position in pixels.
     int ScrollX() const;

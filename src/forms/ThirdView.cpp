@@ -89,6 +89,11 @@ CThirdView::CThirdView(QWidget* parent) : CKxFormView(parent) {}
 
 CThirdView::~CThirdView()
 {
+    // The list and the tip go first: they call back into the view when they lose the focus.
+    delete m_list;
+    m_list = nullptr;
+    delete m_tip;
+    m_tip = nullptr;
     if (m_pDocument)
         m_pDocument->RemoveView(this);
 }
@@ -324,7 +329,7 @@ int CThirdView::ShowCurrentCellChoices()
 
 void CThirdView::HideCellChoices(bool focus)
 {
-    if (m_list && m_list->isVisible()) {
+    if (m_list && !m_list->isHidden()) {
         m_list->setEnabled(false);
         m_list->hide();
     }
