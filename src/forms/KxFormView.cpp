@@ -79,6 +79,24 @@ QString TextFrom(const QString& text, int caret)
     return text.mid(GbkIndexAt(text, caret));
 }
 
+// Clipboard text as rows of fields, read once: "\r\n", "\n\r" and "\r" end lines like "\n",
+// and a last line feed ends the last row rather than opening an empty one.
+QList<QStringList> SplitTabRows(const QString& text)
+{
+    QString s = text;
+    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    s.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = s.split(QLatin1Char('\n'));
+    if (lines.size() > 1 && lines.back().isEmpty())
+        lines.removeLast();
+    QList<QStringList> rows;
+    rows.reserve(lines.size());
+    for (const QString& line : lines)
+        rows.append(line.split(QLatin1Char('\t')));
+    return rows;
+}
+
 // Fonts of the four regions measured on one device: the heights are the stored ones (scaled
 // for the printer), the widths measured.
 class CQtFormMetrics : public IKxFormMetrics
@@ -1686,6 +1704,8 @@ void CKxFormView::PasteClipboard()
     }
     if (m_cur.sArea != kText)
         return;
+    const QList<QStringList> cells = SplitTabRows(clip);
+    auto field = [&](int line, int j) { return cells.value(line).value(j); };
     const int columns = int(m_widths.size());
     auto put = [&](int r, int c, const QString& value) {
         if (!IsCellEditable(r, c, kText))
@@ -1701,7 +1721,7 @@ void CKxFormView::PasteClipboard()
     if (m_cur.nColumn != 0 || fields < columns) {
         for (int i = 0; i < lines && m_cur.nRow + i < m_nBodyRows; ++i)
             for (int j = 0; j < fields && m_cur.nColumn + j < columns; ++j)
-                put(m_cur.nRow + i, m_cur.nColumn + j, NormalizeTabText(clip, i, j));
+                put(m_cur.nRow + i, m_cur.nColumn + j, field(i, j));
         m_cur.nCaret = m_anchor.nCaret = 0;
         m_bModified = 1;
         viewport()->update();
@@ -1717,7 +1737,7 @@ void CKxFormView::PasteClipboard()
     MoveRows(at, oldLast, lines);
     for (int i = 0; i < lines; ++i)
         for (int j = 0; j < columns; ++j)
-            put(at + i, j, NormalizeTabText(clip, i, j));
+            put(at + i, j, field(i, j));
     m_cur.nRow = std::min(at + lines, m_nBodyRows - 1);
     m_cur.nColumn = 0;
     m_cur.nCaret = 0;
