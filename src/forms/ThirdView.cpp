@@ -561,6 +561,13 @@ void CThirdView::contextMenuEvent(QContextMenuEvent* e)
     HideCellChoices(false);
     HideTip();
     QMenu menu(this);
+    FillContextMenu(&menu);
+    if (QAction* chosen = menu.exec(e->globalPos()))
+        OnCommand(chosen->data().toInt());
+}
+
+void CThirdView::FillContextMenu(QMenu* menu)
+{
     const struct { int id; const char* text; } items[] = {
         {57635, "剪切(&T)\tCtrl+X"},
         {57634, "复制(&C)\tCtrl+C"},
@@ -587,14 +594,15 @@ void CThirdView::contextMenuEvent(QContextMenuEvent* e)
     const bool forth = inherits("CForthView");
     for (const auto& item : items) {
         if (!item.text) {
-            menu.addSeparator();
+            if (!menu->actions().isEmpty() && !menu->actions().last()->isSeparator())
+                menu->addSeparator();
             continue;
         }
         if (!m_bEditable && editing.contains(item.id))
             continue;
         if (m_bEditable && !forth && item.id == 43534)
             continue;
-        QAction* action = menu.addAction(QString::fromUtf8(item.text));
+        QAction* action = menu->addAction(QString::fromUtf8(item.text));
         action->setData(item.id);
         action->setEnabled(IsCommandEnabled(item.id));
         if (item.id == 43412 || item.id == 43413) {
@@ -602,9 +610,7 @@ void CThirdView::contextMenuEvent(QContextMenuEvent* e)
             action->setChecked(m_nPageParity == (item.id == 43412 ? 1 : 2));
         }
     }
-    OnPrepareContextMenu(&menu);
-    if (QAction* chosen = menu.exec(e->globalPos()))
-        OnCommand(chosen->data().toInt());
+    OnPrepareContextMenu(menu);
 }
 
 // ===== Keys, mouse and window ==================================================================

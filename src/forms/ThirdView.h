@@ -87,6 +87,8 @@ public:
     void SetNoteLineCells(const QString& area, int line, const QList<KxNoteCell>& cells);
     void SetColumnWidths(const QList<int>& widths);
     void OnRefresh();
+    // The items of the context menu (menu 306) as they apply now.
+    void FillContextMenu(QMenu* menu);
     CCellListBox* Choices() const { return m_list; }
     CKxViewTip* Tip() const { return m_tip; }
     // Whether the choice list is shown.

@@ -2,6 +2,7 @@
 // drawing checked on pixels, navigation, editing, the clipboard, undo, the choice list, tips,
 // the whole-column value dialog and the total rows.
 
+#include "CalculatorDlg.h"
 #include "ColumnValueDlg.h"
 #include "FormsFixture.h"
 #include "ForthView.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -680,6 +682,72 @@ TEST_P(GridViewTest, RefreshIsOfferedOnlyOnReadOnlyFormsAndNumbersFollowThePlain
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     Type(QStringLiteral("9"));
     EXPECT_EQ(Cell(0, 0), QString());
+}
+
+TEST_P(GridViewTest, AReadOnlyFormOffersNoEditingInItsMenuAndRefreshStartsAtTheFirstCell)
+{
+    auto items = [&]() {
+        QMenu menu;
+        view->FillContextMenu(&menu);
+        QList<int> ids;
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                ids << action->data().toInt();
+        return ids;
+    };
+    Open(3);
+    const QList<int> editable = items();
+    for (int id : {57635, 57637, 43401, 43402, 43403, 43404, 57641, 43534})
+        EXPECT_TRUE(editable.contains(id)) << id;
+    Open(3, 1, QSize(760, 560), true);
+    const QList<int> readOnly = items();
+    for (int id : {57635, 57637, 43401, 43402, 43403, 43404, 57641, 43534})
+        EXPECT_FALSE(readOnly.contains(id)) << id;
+    EXPECT_TRUE(readOnly.contains(57634));
+    EXPECT_TRUE(readOnly.contains(43028));
+
+    Click(2, 1);
+    ASSERT_EQ(view->m_cur.nRow, 2);
+    Key(Qt::Key_F5);
+    EXPECT_EQ(view->m_cur.nRow, 0);
+    EXPECT_EQ(view->m_cur.nColumn, 0);
+}
+
+TEST_P(GridViewTest, TheCalculatorStartsFromTheBlockAndWritesOnlyIntoANumberCell)
+{
+    Open(4);
+    Fill({{QStringLiteral("a"), QStringLiteral("1.5")}, {QStringLiteral("b"), QStringLiteral("0")},
+          {QStringLiteral("c"), QStringLiteral("2")}, {QStringLiteral("d"), QStringLiteral("-1")}});
+    Click(0, 1);
+    Click(3, 1, Qt::ShiftModifier);
+    QString expression;
+    int writable = -1;
+    KxTest::WhenModalShown([&](QWidget* modal) {
+        auto* dlg = qobject_cast<CCalculatorDlg*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        expression = dlg->m_strExpression;
+        writable = dlg->m_bWritable;
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    Key(Qt::Key_F12);
+    EXPECT_EQ(expression, QStringLiteral("1.5+2-1"));
+    EXPECT_EQ(writable, 1);
+    EXPECT_EQ(Cell(3, 1), QStringLiteral("2.5"));
+    // The change can be undone.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cell(3, 1), QStringLiteral("-1"));
+
+    // A text cell: the calculator opens without the right to write.
+    Click(1, 0);
+    KxTest::WhenModalShown([&](QWidget* modal) {
+        auto* dlg = qobject_cast<CCalculatorDlg*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        writable = dlg->m_bWritable;
+        dlg->reject();
+    });
+    Key(Qt::Key_F12);
+    EXPECT_EQ(writable, 0);
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("b"));
 }
 
 // ===== Whole-column value ======================================================================
