@@ -257,9 +257,29 @@ void CTavqApp::BuildModuleCatalogue()
     BuildTavqModuleCatalogue(CatalogueRef());
 }
 
+namespace {
+std::vector<CAccountingApp::ModuleMaker>& Makers()
+{
+    static std::vector<CAccountingApp::ModuleMaker> makers;
+    return makers;
+}
+} // namespace
+
+void CAccountingApp::AddModuleMaker(ModuleMaker make)
+{
+    Makers().push_back(std::move(make));
+}
+
+const std::vector<CAccountingApp::ModuleMaker>& CAccountingApp::ModuleMakers()
+{
+    return Makers();
+}
+
 void CTavqApp::RegisterDataTypes()
 {
     AddDataType(std::make_unique<CGlDataType>());
+    for (const ModuleMaker& make : ModuleMakers())
+        AddDataType(make());
 }
 
 bool CTavqApp::IsFeatureAvailable(int type, int kind) const

@@ -10,7 +10,9 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class CKxDataType;
 class CKxMainFrm;
@@ -45,6 +47,12 @@ public:
     virtual void RegisterDataTypes() {}
     virtual bool IsFeatureAvailable(int type, int kind) const;
     virtual QString GetOtherDataFileExts() const { return QString(); }
+
+    // Layers above the shell (the report designer, ...) add the makers of their module
+    // descriptors at start-up; the program registers them after its own modules.
+    using ModuleMaker = std::function<std::unique_ptr<CKxDataType>()>;
+    static void AddModuleMaker(ModuleMaker make);
+    static const std::vector<ModuleMaker>& ModuleMakers();
 
     int m_bStarting = 0;
 
