@@ -22,8 +22,18 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class CKxDatabase;
+
+// Values bound into statements: a null text goes in as the empty text, never as NULL.
+inline QVariantList KxBind(QVariantList values)
+{
+    for (QVariant& v : values)
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            v = QVariant(QString::fromLatin1(""));
+    return values;
+}
 
 // The report module's number: rights, logged operations and formula variables.
 inline constexpr int kReportModule = 3;

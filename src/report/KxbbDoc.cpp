@@ -312,7 +312,7 @@ bool CKxbbDoc::DoFileSave()
     if (bInDataFile) {
         bool ok = false;
         const int count =
-            nNo < 0 ? 0 : Db()->QueryInt(QStringLiteral("Select Count(*) From bbInfo Where nNo=?"), QString(), {nNo}, &ok);
+            nNo < 0 ? 0 : Db()->QueryInt(QStringLiteral("Select Count(*) From bbInfo Where nNo=?"), QString(), KxBind(QVariantList{nNo}), &ok);
         if (nNo >= 0 && !ok)
             return false;
         return SaveReport(QString(), count >= 1 ? nNo : -1, true);
@@ -376,7 +376,7 @@ bool CKxbbDoc::SaveReport(const QString& path, int number, bool replace)
         if (!KxReportPrompts().RunSaveDialog(bSubReport ? 1 : 0, -1, QString(), master, sub))
             return false;
         bool ok = false;
-        if (Db()->QueryInt(QStringLiteral("Select Count(*) From bbInfo Where nNo=?"), QString(), {master.nNo}, &ok) > 0
+        if (Db()->QueryInt(QStringLiteral("Select Count(*) From bbInfo Where nNo=?"), QString(), KxBind(QVariantList{master.nNo}), &ok) > 0
             || !ok) {
             // A new report never takes the place of one that is there.
             if (ok)
@@ -507,6 +507,31 @@ bool CKxbbDoc::ApplyStructureChanges(const QString& text, CKxbbData& target, boo
     return false;
 }
 
+bool CKxbbDoc::ConvertStoredSubReports(CKxDatabase* db) const
+{
+    bool ok = false;
+    // The master and every stored sub-report of every unit change in the same save.
+    CKxbbData old;
+    if (!old.LoadFromTables(nullptr, nNo, QString(), false, db))
+        return false;
+    QStringList c[2];
+    db->QueryStringColumns(QStringLiteral("Select Distinct rtrim(sSubNo),rtrim(HDO) From bbInfo6 Where nNo=?"),
+                           QString(), KxBind(QVariantList{nNo}), c, 2, &ok);
+    if (!ok)
+        return false;
+    for (int i = 0; i < c[0].size(); ++i) {
+        CKxbbData values = old;
+        const QString unit = c[1].at(i);
+        if (!values.LoadSubValues(&unit, nNo, c[0].at(i), true, db))
+            return false;
+        if (!ApplyStructureChanges(FormatString("(%d)%s\\%s", nNo, sheet.sNa, c[0].at(i)), values))
+            return false;
+        if (!values.SaveSubValues(&unit, nNo, c[0].at(i), true, db))
+            return false;
+    }
+    return true;
+}
+
 bool CKxbbDoc::SaveWithStructureChanges()
 {
     CKxDatabase* db = Db();
@@ -519,32 +544,17 @@ bool CKxbbDoc::SaveWithStructureChanges()
             return false;
         CKxBusyCursor busy;
         CKxTransaction tx(db);
-        if (!tx.IsActive())
-            return false;
-        if (hasSubs) {
-            // The master and every stored sub-report of every unit change in the same save.
-            CKxbbData old;
-            if (!old.LoadFromTables(nullptr, nNo, QString(), false, db))
-                return false;
-            QStringList c[2];
-            db->QueryStringColumns(QStringLiteral("Select Distinct rtrim(sSubNo),rtrim(HDO) From bbInfo6 Where nNo=?"),
-                                   QString(), {nNo}, c, 2, &ok);
-            if (!ok)
-                return false;
-            for (int i = 0; i < c[0].size(); ++i) {
-                CKxbbData values = old;
-                const QString unit = c[1].at(i);
-                if (!values.LoadSubValues(&unit, nNo, c[0].at(i), true, db))
-                    return false;
-                if (!ApplyStructureChanges(FormatString("(%d)%s\\%s", nNo, sheet.sNa, c[0].at(i)), values))
-                    return false;
-                if (!values.SaveSubValues(&unit, nNo, c[0].at(i), true, db))
-                    return false;
-            }
-        }
         CKxbbData toSave = sheet;
         toSave.varList = sheet.varList;
-        if (!toSave.SaveAllToTables(nullptr, nNo, sSubNo, false, db) || !tx.Commit()) {
+        auto convertAndSave = [&]() {
+            if (!tx.IsActive())
+                return false;
+            if (hasSubs && !ConvertStoredSubReports(db))
+                return false;
+            return toSave.SaveAllToTables(nullptr, nNo, sSubNo, false, db) && tx.Commit();
+        };
+        if (!convertAndSave()) {
+            tx.Rollback();
             KxMessageBox(QString::fromUtf8("报表存盘失败，报表未作改变！"), MB_OK | MB_ICONERROR);
             return false;
         }

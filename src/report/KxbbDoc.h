@@ -101,6 +101,7 @@ private:
     void ResetReportState();
     void ResetEditState();
     bool SaveWithStructureChanges();
+    bool ConvertStoredSubReports(CKxDatabase* db) const;
     bool CheckOtherOpenCopies() const;
     bool SaveToTables(bool compare);
     bool SaveReportToFiles(bool alsoMaster);

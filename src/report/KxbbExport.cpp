@@ -22,8 +22,7 @@ QString CKxbbData::GetExportText(int cell, int fallbackPart) const
     const QString text = arrCellText.value(cell);
     QString shown = GetPlainText(GetPart(text, 0));
     QString blank = shown;
-    TrimByMode(blank, 0);
-    if (blank.isEmpty())
+    if (TrimByMode(blank, 0))
         shown = GetPlainText(text.count(kPartSeparator) >= fallbackPart ? GetPart(text, fallbackPart) : QString());
     return shown;
 }

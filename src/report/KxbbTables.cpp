@@ -72,7 +72,7 @@ bool CKxbbData::LoadMasterRow(int no, CKxDatabase* db, bool* ok)
     const int rows = db->QueryStringColumns(
         QStringLiteral("Select nRowNum,nColNum,rtrim(sNa),rtrim(sCopyRight),rtrim(sWritePsd),rtrim(sReadPsd) "
                        "From bbInfo Where nNo=?"),
-        QString(), {no}, c, 6, &read);
+        QString(), KxBind(QVariantList{no}), c, 6, &read);
     if (ok)
         *ok = read;
     if (!read || rows < 1)
@@ -91,7 +91,7 @@ bool CKxbbData::SaveMasterRow(int no, CKxDatabase* db)
 {
     if (!HashPlainPasswords() || !FitsColumn(sNa, 60, QString::fromUtf8("报表名")))
         return false;
-    if (!db->Execute(QStringLiteral("Delete From bbInfo Where nNo=?"), QString(), {no}))
+    if (!db->Execute(QStringLiteral("Delete From bbInfo Where nNo=?"), QString(), KxBind(QVariantList{no})))
         return false;
     if (!Insert(db,
                 QStringLiteral("Insert into bbInfo(nNo,sNa,sCopyRight,sWritePsd,sReadPsd,nRowNum,nColNum) "
@@ -108,7 +108,7 @@ bool CKxbbData::LoadPageSetup(int no, CKxDatabase* db)
     const int rows = db->QueryStringColumns(
         QStringLiteral("Select bIsRowFirst,nScrFact,nLpFact,rtrim(rectBound),rtrim(rectStatic),rtrim(sizePaper) "
                        "From bbInfo1 Where nNo=?"),
-        QString(), {no}, c, 6, &ok);
+        QString(), KxBind(QVariantList{no}), c, 6, &ok);
     if (!ok || rows < 1)
         return false;
     bIsRowFirst = c[0].at(0).trimmed().toInt();
@@ -129,7 +129,7 @@ bool CKxbbData::LoadPageSetup(int no, CKxDatabase* db)
 
 bool CKxbbData::SavePageSetup(int no, CKxDatabase* db)
 {
-    if (!db->Execute(QStringLiteral("Delete From bbInfo1 Where nNo=?"), QString(), {no}))
+    if (!db->Execute(QStringLiteral("Delete From bbInfo1 Where nNo=?"), QString(), KxBind(QVariantList{no})))
         return false;
     KxIntPair paper = sizePaper;
     if (IsLandscape())
@@ -150,7 +150,7 @@ int CKxbbData::LoadBreaks(int no, CKxDatabase* db)
     arrSelRanges.clear();
     QStringList c[2];
     const int rows = db->QueryStringColumns(QStringLiteral("Select rtrim(sFlg),rtrim(sValue) From bbInfo2 Where nNo=?"),
-                                            QString(), {no}, c, 2);
+                                            QString(), KxBind(QVariantList{no}), c, 2);
     for (int i = 0; i < rows; ++i) {
         if (c[0].at(i) == QLatin1String("0"))
             arrColBreak.append(TextToInt(c[1].at(i)));
@@ -162,7 +162,7 @@ int CKxbbData::LoadBreaks(int no, CKxDatabase* db)
 
 bool CKxbbData::SaveBreaks(int no, CKxDatabase* db)
 {
-    if (!db->Execute(QStringLiteral("Delete From bbInfo2 Where nNo=?"), QString(), {no}))
+    if (!db->Execute(QStringLiteral("Delete From bbInfo2 Where nNo=?"), QString(), KxBind(QVariantList{no})))
         return false;
     const QString sql = QStringLiteral("Insert into bbInfo2(nNo,sFlg,sValue) Values(?,?,?)");
     for (int b : arrColBreak)
@@ -186,7 +186,7 @@ int CKxbbData::LoadSizes(int no, CKxDatabase* db)
         arrColWidth.append(0);
     QStringList c[3];
     const int rows = db->QueryStringColumns(QStringLiteral("Select nxy,nValue,rtrim(sFlg) From bbInfo3 Where nNo=?"),
-                                            QString(), {no}, c, 3);
+                                            QString(), KxBind(QVariantList{no}), c, 3);
     for (int i = 0; i < rows; ++i) {
         const int xy = c[0].at(i).trimmed().toInt();
         const int value = c[1].at(i).trimmed().toInt();
@@ -204,7 +204,7 @@ int CKxbbData::LoadSizes(int no, CKxDatabase* db)
 
 bool CKxbbData::SaveSizes(int no, CKxDatabase* db)
 {
-    if (!db->Execute(QStringLiteral("Delete From bbInfo3 Where nNo=?"), QString(), {no}))
+    if (!db->Execute(QStringLiteral("Delete From bbInfo3 Where nNo=?"), QString(), KxBind(QVariantList{no})))
         return false;
     const QString sql = QStringLiteral("Insert into bbInfo3(nNo,sFlg,nxy,nValue) Values(?,?,?,?)");
     for (int i = 0; i < nRowNum; ++i)
@@ -231,7 +231,7 @@ int CKxbbData::LoadLook(int no, CKxDatabase* db)
     QStringList c[4];
     const int rows = db->QueryStringColumns(
         QStringLiteral("Select nx,ny,rtrim(sFlg),rtrim(sValue) From bbInfo4 Where nNo=? Order By nx,ny"), QString(),
-        {no}, c, 4);
+        KxBind(QVariantList{no}), c, 4);
     const QString chunkEnd = QStringLiteral(" ") + kQuoteMark;
     for (int i = 0; i < rows; ++i) {
         const QString flag = c[2].at(i);
@@ -270,7 +270,7 @@ int CKxbbData::LoadLook(int no, CKxDatabase* db)
 
 bool CKxbbData::SaveLook(int no, CKxDatabase* db)
 {
-    if (!db->Execute(QStringLiteral("Delete From bbInfo4 Where nNo=?"), QString(), {no}))
+    if (!db->Execute(QStringLiteral("Delete From bbInfo4 Where nNo=?"), QString(), KxBind(QVariantList{no})))
         return false;
     ResizeArrays();
     const QString sql = QStringLiteral("Insert into bbInfo4(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
@@ -336,7 +336,7 @@ bool CKxbbData::LoadTexts(int no, CKxDatabase* db)
     bool ok = false;
     const int rows = db->QueryStringColumns(
         QStringLiteral("Select nx,ny,rtrim(sFlg),rtrim(sValue) From bbInfo5 Where nNo=? Order By sFlg,ny,nx"),
-        QString(), {no}, c, 4, &ok);
+        QString(), KxBind(QVariantList{no}), c, 4, &ok);
     for (int i = 0; i < rows; ++i) {
         const int nx = c[0].at(i).trimmed().toInt();
         const int ny = c[1].at(i).trimmed().toInt();
@@ -365,7 +365,7 @@ bool CKxbbData::LoadTexts(int no, CKxDatabase* db)
 
 bool CKxbbData::SaveTexts(int no, CKxDatabase* db)
 {
-    if (!db->Execute(QStringLiteral("Delete From bbInfo5 Where nNo=?"), QString(), {no}))
+    if (!db->Execute(QStringLiteral("Delete From bbInfo5 Where nNo=?"), QString(), KxBind(QVariantList{no})))
         return false;
     const QString sql = QStringLiteral("Insert into bbInfo5(nNo,sFlg,nx,ny,sValue) Values(?,?,?,?,?)");
     for (int i = 0; i < nRowNum; ++i) {
@@ -395,7 +395,7 @@ bool CKxbbData::LoadSubValues(const QString* unit, int no, const QString& subNo,
     bool ok = false;
     const int rows = db->QueryStringColumns(
         QStringLiteral("Select nx,ny,rtrim(sValue) From bbInfo6 Where nNo=? And sSubNo=? And HDO=?"), QString(),
-        {no, subNo, UnitOf(unit)}, c, 3, &ok);
+        KxBind(QVariantList{no, subNo, UnitOf(unit)}), c, 3, &ok);
     const int cells = qMax(0, CellCount());
     while (arrCellText.size() < cells)
         arrCellText.append(QString());
@@ -423,7 +423,7 @@ bool CKxbbData::SaveSubValues(const QString* unit, int no, const QString& subNum
     subNo.replace(QLatin1Char('/'), QLatin1Char('\\'));
     const QString hdo = UnitOf(unit);
     if (!db->Execute(QStringLiteral("Delete From bbInfo6 Where nNo=? And sSubNo=? And HDO=?"), QString(),
-                     {no, subNo, hdo}))
+                     KxBind(QVariantList{no, subNo, hdo})))
         return false;
     const QString sql = QStringLiteral("Insert into bbInfo6(HDO,nNo,sSubNo,nx,ny,sValue) Values(?,?,?,?,?,?)");
     for (int i = 0; i < nRowNum; ++i) {
@@ -448,7 +448,7 @@ bool CKxbbData::LoadSubName(int no, const QString& subNo, CKxDatabase* db)
     QStringList c[2];
     const int rows = db->QueryStringColumns(
         QStringLiteral("Select rtrim(sNa),rtrim(srptNo) From bbInfo7 Where nNo=? And sSubNo=?"), QString(),
-        {no, subNo}, c, 2);
+        KxBind(QVariantList{no, subNo}), c, 2);
     if (rows < 1)
         return false;
     strCaption = subNo.isEmpty() ? sNa : c[0].at(0);
@@ -462,7 +462,7 @@ bool CKxbbData::SaveSubName(int no, const QString& subNo, CKxDatabase* db)
     if (!FitsColumn(subNo, 15, QString::fromUtf8("子表号")) || !FitsColumn(name, 60, QString::fromUtf8("表名"))
         || !FitsColumn(srptNo, 20, QString::fromUtf8("报表编码")))
         return false;
-    if (!db->Execute(QStringLiteral("Delete From bbInfo7 Where nNo=? And sSubNo=?"), QString(), {no, subNo}))
+    if (!db->Execute(QStringLiteral("Delete From bbInfo7 Where nNo=? And sSubNo=?"), QString(), KxBind(QVariantList{no, subNo})))
         return false;
     return Insert(db, QStringLiteral("Insert into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,?,?)"),
                   {no, subNo, name, srptNo});
@@ -563,7 +563,7 @@ int CKxbbData::GetLevelNames(CKxDatabase* db, int no, const QString& subNo, QStr
         return 0;
     // Every level above the sub-report is looked up, so all rows of the report are read.
     QStringList c[2];
-    db->QueryStringColumns(QStringLiteral("Select rtrim(sSubNo),rtrim(sNa) From bbInfo7 Where nNo=?"), QString(), {no},
+    db->QueryStringColumns(QStringLiteral("Select rtrim(sSubNo),rtrim(sNa) From bbInfo7 Where nNo=?"), QString(), KxBind(QVariantList{no}),
                            c, 2);
     const QStringList levels = subNo.split(QLatin1Char('\\'));
     QString prefix;

@@ -35,7 +35,7 @@ bool IsSubReportBelow(const QString& subNo, const QString& prefix)
 
 bool CReportCatalogueEntry::HasSubReportValues(int no, CKxDatabase* db, bool* ok)
 {
-    return db->QueryInt(QStringLiteral("Select Count(*) From bbInfo6 Where nNo=?"), QString(), {no}, ok) > 0;
+    return db->QueryInt(QStringLiteral("Select Count(*) From bbInfo6 Where nNo=?"), QString(), KxBind(QVariantList{no}), ok) > 0;
 }
 
 bool CReportCatalogueEntry::Load(int no, const QString& subNo, CKxDatabase* db)
@@ -43,7 +43,7 @@ bool CReportCatalogueEntry::Load(int no, const QString& subNo, CKxDatabase* db)
     QStringList c[2];
     const int rows = db->QueryStringColumns(
         QStringLiteral("Select rtrim(sNa),rtrim(srptNo) From bbInfo7 Where nNo=? And sSubNo=?"), QString(),
-        {no, subNo}, c, 2);
+        KxBind(QVariantList{no, subNo}), c, 2);
     if (rows < 1)
         return false;
     nNo = no;
@@ -92,10 +92,10 @@ bool CReportCatalogueEntry::Update(const CReportCatalogueEntry& old, CKxDatabase
     if (sSubNo.isEmpty() && old.sSubNo.isEmpty()) {
         CKxTransaction tx(db);
         if (!tx.IsActive()
-            || !db->Execute(QStringLiteral("Update bbInfo Set nNo=?,sNa=? Where nNo=?"), QString(), {nNo, sNa, old.nNo}))
+            || !db->Execute(QStringLiteral("Update bbInfo Set nNo=?,sNa=? Where nNo=?"), QString(), KxBind(QVariantList{nNo, sNa, old.nNo})))
             return false;
         bool ok = false;
-        if (db->QueryInt(QStringLiteral("Select Count(*) From bbInfo Where nNo=?"), QString(), {nNo}, &ok) != 1
+        if (db->QueryInt(QStringLiteral("Select Count(*) From bbInfo Where nNo=?"), QString(), KxBind(QVariantList{nNo}), &ok) != 1
             || !ok) {
             tx.Rollback();
             if (ok)
@@ -103,16 +103,16 @@ bool CReportCatalogueEntry::Update(const CReportCatalogueEntry& old, CKxDatabase
             return false;
         }
         if (!db->Execute(QStringLiteral("Update bbInfo7 Set sNa=?,srptNo=? Where nNo=? And sSubNo=''"), QString(),
-                         {sNa, srptNo, old.nNo}))
+                         KxBind(QVariantList{sNa, srptNo, old.nNo})))
             return false;
         if (nNo != old.nNo) {
             for (int t = 1; t <= 7; ++t)
                 if (!db->Execute(QStringLiteral("Update bbInfo%1 Set nNo=? Where nNo=?").arg(t), QString(),
-                                 {nNo, old.nNo}))
+                                 KxBind(QVariantList{nNo, old.nNo})))
                     return false;
             if (HasVariableTable(db)
                 && !db->Execute(QStringLiteral("Update KXVAR Set nNo=? Where nSoft=3 And nNo=?"), QString(),
-                                {nNo, old.nNo}))
+                                KxBind(QVariantList{nNo, old.nNo})))
                 return false;
         }
         return tx.Commit();
@@ -122,11 +122,11 @@ bool CReportCatalogueEntry::Update(const CReportCatalogueEntry& old, CKxDatabase
     CKxTransaction tx(db);
     if (!tx.IsActive()
         || !db->Execute(QStringLiteral("Update bbInfo7 Set sSubNo=?,sNa=?,srptNo=? Where nNo=? And sSubNo=?"),
-                        QString(), {sSubNo, sNa, srptNo, nNo, old.sSubNo}))
+                        QString(), KxBind(QVariantList{sSubNo, sNa, srptNo, nNo, old.sSubNo})))
         return false;
     bool ok = false;
     if (db->QueryInt(QStringLiteral("Select Count(*) From bbInfo7 Where nNo=? And sSubNo=?"), QString(),
-                     {nNo, sSubNo}, &ok)
+                     KxBind(QVariantList{nNo, sSubNo}), &ok)
             != 1
         || !ok) {
         tx.Rollback();
@@ -153,19 +153,19 @@ bool CReportCatalogueEntry::Update(const CReportCatalogueEntry& old, CKxDatabase
         QStringList values[1];
         db->QueryStringColumns(QStringLiteral("Select Distinct rtrim(sSubNo) From bbInfo6 Where nNo=? And ")
                                    + SubTreeCondition(old.sSubNo),
-                               QString(), QVariantList{nNo} + SubTreeValues(old.sSubNo), values, 1, &ok);
+                               QString(), KxBind(QVariantList{nNo} + SubTreeValues(old.sSubNo)), values, 1, &ok);
         if (!ok)
             return false;
         for (const QString& number : values[0]) {
             const QString renamed = sSubNo + number.mid(old.sSubNo.size());
             if (!db->Execute(QStringLiteral("Update bbInfo6 Set sSubNo=? Where nNo=? And sSubNo=?"), QString(),
-                             {renamed, nNo, number}))
+                             KxBind(QVariantList{renamed, nNo, number})))
                 return false;
         }
         for (const CReportCatalogueEntry& e : below) {
             const QString renamed = sSubNo + e.sSubNo.mid(old.sSubNo.size());
             if (!db->Execute(QStringLiteral("Update bbInfo7 Set sSubNo=? Where nNo=? And sSubNo=?"), QString(),
-                             {renamed, nNo, e.sSubNo}))
+                             KxBind(QVariantList{renamed, nNo, e.sSubNo})))
                 return false;
         }
     }
@@ -181,16 +181,16 @@ bool CReportCatalogueEntry::Delete(int no, const QString& subNo, CKxDatabase* db
         for (const char* table : {"bbInfo6", "bbInfo7"})
             if (!db->Execute(QStringLiteral("Delete From %1 Where nNo=? And ").arg(QLatin1String(table))
                                  + SubTreeCondition(subNo),
-                             QString(), QVariantList{no} + SubTreeValues(subNo)))
+                             QString(), KxBind(QVariantList{no} + SubTreeValues(subNo))))
                 return false;
         return tx.Commit();
     }
     for (const QString suffix : {QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")})
-        if (!db->Execute(QStringLiteral("Delete From bbInfo%1 Where nNo=?").arg(suffix), QString(), {no}))
+        if (!db->Execute(QStringLiteral("Delete From bbInfo%1 Where nNo=?").arg(suffix), QString(), KxBind(QVariantList{no})))
             return false;
     if (HasVariableTable(db)
-        && !db->Execute(QStringLiteral("Delete From KXVAR Where nSoft=3 And nNo=?"), QString(), {no}))
+        && !db->Execute(QStringLiteral("Delete From KXVAR Where nSoft=3 And nNo=?"), QString(), KxBind(QVariantList{no})))
         return false;
     return tx.Commit();
 }
@@ -209,7 +209,7 @@ bool CReportCatalogueEntry::CopyReport(int sourceNo, int& newNo, CKxDatabase* so
     newNo = sourceNo;
     if (existing.Load(sourceNo, QString(), target)) {
         bool ok = false;
-        newNo = target->QueryInt(QStringLiteral("Select max(nNo) From bbInfo"), QString(), {}, &ok) + 1;
+        newNo = target->QueryInt(QStringLiteral("Select max(nNo) From bbInfo"), QString(), KxBind(QVariantList{}), &ok) + 1;
         if (!ok)
             return false;
         const QString prefix = QString::fromUtf8("复件_");
@@ -238,7 +238,7 @@ bool CReportCatalogueEntry::CopyReport(int sourceNo, int& newNo, CKxDatabase* so
     } else {
         QStringList units[1];
         source->QueryStringColumns(QStringLiteral("Select Distinct rtrim(HDO) From bbInfo6 Where nNo=?"), QString(),
-                                   {sourceNo}, units, 1, &ok);
+                                   KxBind(QVariantList{sourceNo}), units, 1, &ok);
         if (!ok)
             return false;
         for (const QString& u : units[0])
@@ -398,11 +398,11 @@ bool CReportCatalogueEntry::CreateMonthSubReports(int no, const QString& subNo, 
     int count = 0;
     if (subNo.isEmpty())
         count = db->QueryInt(QStringLiteral("Select Count(*) From bbInfo7 Where nNo=? And sSubNo<>''"), QString(),
-                             {no}, &ok);
+                             KxBind(QVariantList{no}), &ok);
     else
         count = db->QueryInt(QStringLiteral("Select Count(*) From bbInfo7 Where nNo=? And substr(sSubNo,1,%1)=?")
                                  .arg(subNo.size() + 1),
-                             QString(), {no, subNo + QLatin1Char('\\')}, &ok);
+                             QString(), KxBind(QVariantList{no, subNo + QLatin1Char('\\')}), &ok);
     if (!ok)
         return false;
     if (count > 0) {
@@ -419,7 +419,7 @@ bool CReportCatalogueEntry::CreateMonthSubReports(int no, const QString& subNo, 
     for (int k = 1; k <= 12; ++k) {
         const QString number = subNo.isEmpty() ? QString::number(k) : subNo + QLatin1Char('\\') + QString::number(k);
         if (!db->Execute(QStringLiteral("Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,?,'')"), QString(),
-                         {no, number, QString::fromUtf8("月")}))
+                         KxBind(QVariantList{no, number, QString::fromUtf8("月")})))
             return false;
     }
     return tx.Commit();

@@ -43,7 +43,7 @@ bool HashStoredPasswords(CKxDatabase* db)
     bool ok = false;
     const int rows = db->QueryStringColumns(
         QStringLiteral("Select nNo,rtrim(sWritePsd),rtrim(sReadPsd) From bbInfo Where sWritePsd<>'' Or sReadPsd<>''"),
-        QString(), {}, c, 3, &ok);
+        QString(), KxBind(QVariantList{}), c, 3, &ok);
     if (!ok)
         return false;
     CKxTransaction tx(db);
@@ -60,7 +60,7 @@ bool HashStoredPasswords(CKxDatabase* db)
         if ((write.isEmpty() && !c[1].at(i).isEmpty()) || (read.isEmpty() && !c[2].at(i).isEmpty()))
             return false;
         if (!db->Execute(QStringLiteral("Update bbInfo Set sWritePsd=?,sReadPsd=? Where nNo=?"), QString(),
-                         {write, read, c[0].at(i).trimmed().toInt()}))
+                         KxBind(QVariantList{write, read, c[0].at(i).trimmed().toInt()})))
             return false;
     }
     return tx.Commit();
@@ -125,7 +125,7 @@ bool CreateOrUpgradeReportTables(CKxDatabase* db)
                         QStringLiteral("Create Index bbInfo7 On bbInfo7(nNo,sSubNo)")})
             || !db->Execute(QStringLiteral("Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) "
                                            "Select distinct nNo,sSubNo,?,'' From bbInfo6"),
-                            QString(), {QString::fromUtf8("月")})
+                            QString(), KxBind(QVariantList{QString::fromUtf8("月")}))
             || !tx.Commit())
             return false;
     }
