@@ -60,7 +60,7 @@ bool FitsColumn(const QString& value, int width, const QString& what)
 
 bool Insert(CKxDatabase* db, const QString& sql, const QVariantList& values)
 {
-    return db->Execute(sql, QString(), values);
+    return db->Execute(sql, QString(), KxBind(values));
 }
 
 } // namespace

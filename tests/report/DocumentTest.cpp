@@ -130,23 +130,21 @@ TEST_P(ReportDocumentTest, InsertedRowsMoveTheValuesOfEveryUnitInTheSameSave)
     doc->AddStructureChange(0, 4, 0, 2);
     EXPECT_TRUE(doc->IsModified());
 
-    // A sub-report that cannot be written stops the whole save.
-    CKxbbDoc copy;
-    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update bbInfo6 Set sValue=? Where sValue='b7'"), QString(),
-                              {QString(300, QLatin1Char('x'))}, CKxDatabase::dbFailOnError, false)
-                || !IsServer());
-    if (!IsServer()) {
+    // A sub-report that cannot be written stops the whole save: master and values stay old.
+    ASSERT_TRUE(AddFailingTrigger(QStringLiteral("bbInfo6"), QStringLiteral("sValue"), QStringLiteral("b7")));
+    {
         CScriptedPrompt prompt;
-        prompt.ExpectMessage(QString::fromUtf8("超过250个字符"));
+        prompt.ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错"));
         prompt.ExpectMessage(QString::fromUtf8("报表存盘失败"));
         EXPECT_FALSE(doc->DoFileSave());
         prompt.Verify();
-        EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select nRowNum From bbInfo Where nNo=1")), -8) << "master unchanged";
-        EXPECT_EQ(Value(1, QStringLiteral("1"), QStringLiteral("01"), 1, 4), QStringLiteral("a4"));
-        EXPECT_EQ(Value(1, QStringLiteral("1"), QStringLiteral("01"), 1, 6), QStringLiteral("a6"));
-        EXPECT_TRUE(doc->IsModified());
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update bbInfo6 Set sValue='b7' Where nNo=1 And HDO='02'")));
     }
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select nRowNum From bbInfo Where nNo=1")), -8) << "master unchanged";
+    EXPECT_EQ(Value(1, QStringLiteral("1"), QStringLiteral("01"), 1, 4), QStringLiteral("a4"));
+    EXPECT_EQ(Value(1, QStringLiteral("1"), QStringLiteral("01"), 1, 6), QStringLiteral("a6"));
+    EXPECT_EQ(Value(1, QStringLiteral("2"), QStringLiteral("02"), 2, 7), QStringLiteral("b7"));
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(DropFailingTrigger(QStringLiteral("bbInfo6")));
     ASSERT_TRUE(doc->DoFileSave());
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select nRowNum From bbInfo Where nNo=1")), -10);
     EXPECT_EQ(Value(1, QStringLiteral("1"), QStringLiteral("01"), 1, 4), QStringLiteral("a4"));
