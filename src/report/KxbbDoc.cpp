@@ -788,17 +788,25 @@ void CKxbbDoc::AddStructureChange(int col, int row, int cols, int rows)
     m_structureLog.append({col, row, cols, rows});
 }
 
-void CKxbbDoc::SetPasswords(const QString& writeTyped, const QString& readTyped)
+bool CKxbbDoc::ApplyPasswords(const std::optional<QString>& write, const std::optional<QString>& read)
 {
+    bool changed = false;
+    for (auto [typed, stored] : {std::pair{&write, &sheet.sWritePsd}, std::pair{&read, &sheet.sReadPsd}}) {
+        if (!*typed)
+            continue;
+        if ((*typed)->isEmpty() && stored->isEmpty())
+            continue;
+        *stored = CKxbbData::HashPassword(**typed);
+        changed = true;
+    }
     // A read-only password never stands without a modify password.
-    const QString write = writeTyped.isEmpty() ? readTyped : writeTyped;
-    const bool same = CKxbbData::CheckPassword(sheet.sWritePsd, write) && CKxbbData::CheckPassword(sheet.sReadPsd, readTyped)
-                      && sheet.sWritePsd.isEmpty() == write.isEmpty() && sheet.sReadPsd.isEmpty() == readTyped.isEmpty();
-    if (same && write.isEmpty() && readTyped.isEmpty())
-        return;
-    sheet.sWritePsd = CKxbbData::HashPassword(write);
-    sheet.sReadPsd = CKxbbData::HashPassword(readTyped);
-    ++arrChangeCount[8];
+    if (sheet.sWritePsd.isEmpty() && !sheet.sReadPsd.isEmpty() && read && !read->isEmpty()) {
+        sheet.sWritePsd = CKxbbData::HashPassword(*read);
+        changed = true;
+    }
+    if (changed)
+        ++arrChangeCount[8];
+    return changed;
 }
 
 // ----- Opening and closing documents ---------------------------------------------------------

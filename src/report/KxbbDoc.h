@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CKxDatabase;
@@ -74,8 +75,9 @@ public:
     const QList<CUndoRecord>& UndoRecords() const { return m_undo; }
     const QList<CKxbbData>& UndoSnapshots() const { return m_undoSheets; }
 
-    // Sets both passwords from typed texts (stored hashed); counts a change when they differ.
-    void SetPasswords(const QString& writeTyped, const QString& readTyped);
+    // New passwords as typed (stored hashed): no value keeps a password, the empty text
+    // removes it. Counts one change in counter 8 when anything changed; TRUE then.
+    bool ApplyPasswords(const std::optional<QString>& write, const std::optional<QString>& read);
 
     // ----- Fields ---------------------------------------------------------------------------
     CKxbbData sheet;

@@ -185,7 +185,7 @@ bool CReportCatalogueEntry::Delete(int no, const QString& subNo, CKxDatabase* db
                 return false;
         return tx.Commit();
     }
-    for (const QString suffix : {QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+    for (const QString& suffix : {QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                  QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")})
         if (!db->Execute(QStringLiteral("Delete From bbInfo%1 Where nNo=?").arg(suffix), QString(), KxBind(QVariantList{no})))
             return false;

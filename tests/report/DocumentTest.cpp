@@ -105,7 +105,7 @@ TEST_P(ReportDocumentTest, PasswordsAreAskedAndNeverStoredPlain)
     EXPECT_TRUE(readOnly->bReadOnly);
     prompt.Verify();
 
-    doc->SetPasswords(QStringLiteral("New1"), QString());
+    ASSERT_TRUE(doc->ApplyPasswords(QStringLiteral("New1"), QStringLiteral("")));
     EXPECT_TRUE(doc->IsModified());
     ASSERT_TRUE(doc->DoFileSave());
     const QString stored = Db()->QueryStringAndCount(QStringLiteral("rtrim(sWritePsd) From bbInfo Where nNo=2"));

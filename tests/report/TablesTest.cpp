@@ -17,8 +17,9 @@ TEST_P(ReportTablesTest, NewDataFileGetsTheEightTables)
     EXPECT_FALSE(Db()->TableExists(QStringLiteral("bbInfotmp")));
     int width = 0;
     ASSERT_TRUE(Db()->ColumnExists(QStringLiteral("bbInfo6"), QStringLiteral("HDO"), &width));
-    if (IsServer())
+    if (IsServer()) {
         EXPECT_EQ(width, 14);
+    }
     // A second opening changes nothing.
     EXPECT_TRUE(CreateOrUpgradeReportTables(Db()));
 }
