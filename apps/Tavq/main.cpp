@@ -7,6 +7,9 @@
 #include "FormLayer.h"
 #include "FormTreeCtrl.h"
 #endif
+#ifndef KX_NO_REPORT
+#include "KxbbChildFrm.h"
+#endif
 
 #include <QApplication>
 #include <QStringList>
@@ -21,6 +24,10 @@ int main(int argc, char** argv)
 #ifndef KX_NO_FORMS
     InitFormLayer();
     InitFormWindows();
+#endif
+    // The report designer joins the modules, with 报表 in the function box.
+#ifndef KX_NO_REPORT
+    InitReportWindows();
 #endif
 
     // One optional data file on the command line, preselected for the log-in; the program

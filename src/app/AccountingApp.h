@@ -12,8 +12,8 @@
 #include <QStringList>
 
 #include <functional>
-
 #include <memory>
+#include <vector>
 
 class CDialogPosStore;
 class CKxDataType;
