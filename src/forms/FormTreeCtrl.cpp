@@ -3,6 +3,8 @@
 #include "KxClipboardSource.h"
 #include "KxDatabase.h"
 #include "KxTreeCtrl.h"
+#include "ListPrintJob.h"
+#include "PrinterPaper.h"
 
 #include <QAction>
 #include <QMenu>
@@ -112,5 +114,8 @@ CFormTreeCtrl* InitFormWindows()
 {
     static CFormTreeCtrl bridge;
     SetKxFormTree(&bridge);
+    // Every print asks the printer for its exact paper; every list prints as a ruled table.
+    InstallPrinterPaperSetup();
+    InstallListPrinter();
     return &bridge;
 }
