@@ -63,7 +63,9 @@ QStringList PrinterSettingsTables()
 
 QString TrimPrinterName(const QString& name)
 {
-    return TrimChars(name, QStringLiteral(" \t\r\n"));
+    // Never a null text: Qt binds that as NULL, which no "LPO=?" matches.
+    const QString trimmed = TrimChars(name, QStringLiteral(" \t\r\n"));
+    return trimmed.isNull() ? QStringLiteral("") : trimmed;
 }
 
 QString CutPrinterName(const QString& typed)
