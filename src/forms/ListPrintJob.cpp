@@ -30,7 +30,7 @@
 
 namespace {
 
-QString Msg(const char* text)
+QString LpText(const char* text)
 {
     return QString::fromUtf8(text);
 }
@@ -80,7 +80,7 @@ bool CListPrintJob::OnPreparePrinting(KxPrintInfo& info)
     const int room = m_settings.PaperLength - m_settings.Margins[3] - m_settings.Margins[1]
         - (int(m_header.size()) * h[1] + int(m_footer.size()) * h[2] + h[0] + h[3]);
     if (h[3] <= 0 || room < h[3]) {
-        KxError(Msg("纸张长度太小！"));
+        KxError(LpText("纸张长度太小！"));
         return false;
     }
     m_nRowsPerPage = room / h[3];
@@ -209,8 +209,8 @@ void CListPrintJob::OnPrint(QPainter& painter, KxPrintInfo& info)
 
 QStringList KxListedPaperTexts()
 {
-    return {Msg("3556 x 2794 宽行打印纸"), Msg("2100 x 2970 A4纸"), Msg("2970 x 4200 A3纸"), Msg("1480 x 2100 A5纸"),
-            Msg("1820 x 2570 B5纸"),      Msg("2600 x 3680 8开"),   Msg("1840 x 2600 16开"), Msg("1400 x 2030 大32开")};
+    return {LpText("3556 x 2794 宽行打印纸"), LpText("2100 x 2970 A4纸"), LpText("2970 x 4200 A3纸"), LpText("1480 x 2100 A5纸"),
+            LpText("1820 x 2570 B5纸"),      LpText("2600 x 3680 8开"),   LpText("1840 x 2600 16开"), LpText("1400 x 2030 大32开")};
 }
 
 QString KxPaperText(int width, int length, int* listedIndex)
@@ -226,7 +226,7 @@ QString KxPaperText(int width, int length, int* listedIndex)
     }
     if (listedIndex)
         *listedIndex = -1;
-    return text + Msg(" 自定义");
+    return text + LpText(" 自定义");
 }
 
 bool KxParsePaperText(const QString& text, int& width, int& length, bool keepMissing)
@@ -258,11 +258,11 @@ bool KxParsePaperText(const QString& text, int& width, int& length, bool keepMis
 
 CListPageSetupDlg::CListPageSetupDlg(QWidget* parent) : CKxDlg(692, parent)
 {
-    setWindowTitle(Msg("页面设置"));
+    setWindowTitle(LpText("页面设置"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QGridLayout;
     auto addRow = [&](int row, int labelId, const char* label, QWidget* edit, int id) {
-        auto* l = new QLabel(Msg(label), this);
+        auto* l = new QLabel(LpText(label), this);
         KxSetControlId(l, labelId);
         KxSetControlId(edit, id);
         l->setBuddy(edit);
@@ -282,51 +282,51 @@ CListPageSetupDlg::CListPageSetupDlg(QWidget* parent) : CKxDlg(692, parent)
     layout->addLayout(top);
 
     auto* middle = new QHBoxLayout;
-    auto* rows = new QGroupBox(Msg("行高/字体"), this);
+    auto* rows = new QGroupBox(LpText("行高/字体"), this);
     auto* rowsGrid = new QGridLayout(rows);
-    rowsGrid->addWidget(new QLabel(Msg("行高"), rows), 0, 0);
-    rowsGrid->addWidget(new QLabel(Msg("字体"), rows), 0, 1);
+    rowsGrid->addWidget(new QLabel(LpText("行高"), rows), 0, 0);
+    rowsGrid->addWidget(new QLabel(LpText("字体"), rows), 0, 1);
     const int heightIds[4] = {1021, 1022, 1033, 1032};
     const int fontIds[4] = {1028, 1029, 1031, 1030};
     const char* names[4] = {"标题", "页头", "页脚", "正文"};
     for (int i = 0; i < 4; ++i) {
         auto* edit = new CKxEdit(rows);
         KxSetControlId(edit, heightIds[i]);
-        auto* button = new QPushButton(Msg(names[i]), rows);
+        auto* button = new QPushButton(LpText(names[i]), rows);
         KxSetControlId(button, fontIds[i]);
         ConnectCommandButton(button);
         rowsGrid->addWidget(edit, i + 1, 0);
         rowsGrid->addWidget(button, i + 1, 1);
     }
     middle->addWidget(rows);
-    auto* margins = new QGroupBox(Msg("纸边距"), this);
+    auto* margins = new QGroupBox(LpText("纸边距"), this);
     auto* marginGrid = new QGridLayout(margins);
     const int marginIds[4] = {1023, 1024, 1026, 1025};
     const char* sides[4] = {"左", "上", "右", "下"};
     for (int i = 0; i < 4; ++i) {
         auto* edit = new CKxEdit(margins);
         KxSetControlId(edit, marginIds[i]);
-        marginGrid->addWidget(new QLabel(Msg(sides[i]), margins), i, 0);
+        marginGrid->addWidget(new QLabel(LpText(sides[i]), margins), i, 0);
         marginGrid->addWidget(edit, i, 1);
     }
     middle->addWidget(margins);
-    auto* direction = new QGroupBox(Msg("打印方向"), this);
+    auto* direction = new QGroupBox(LpText("打印方向"), this);
     auto* dirLayout = new QVBoxLayout(direction);
-    auto* portrait = new QRadioButton(Msg("纵向(正常)"), direction);
+    auto* portrait = new QRadioButton(LpText("纵向(正常)"), direction);
     KxSetControlId(portrait, 1034);
-    auto* landscape = new QRadioButton(Msg("横向"), direction);
+    auto* landscape = new QRadioButton(LpText("横向"), direction);
     KxSetControlId(landscape, 1035);
     dirLayout->addWidget(portrait);
     dirLayout->addWidget(landscape);
     middle->addWidget(direction);
     layout->addLayout(middle);
-    layout->addWidget(new QLabel(Msg("    注：行高、纸张和纸边距的度量单位均为0.1毫米。"), this));
+    layout->addWidget(new QLabel(LpText("    注：行高、纸张和纸边距的度量单位均为0.1毫米。"), this));
 
-    auto* ok = new QPushButton(Msg("&S.确认"), this);
+    auto* ok = new QPushButton(LpText("&S.确认"), this);
     KxSetControlId(ok, 1027);
     ok->setDefault(true);
     ConnectCommandButton(ok);
-    auto* cancel = new QPushButton(Msg("&X.取消"), this);
+    auto* cancel = new QPushButton(LpText("&X.取消"), this);
     KxSetControlId(cancel, IDCANCEL);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -400,13 +400,13 @@ bool CListPageSetupDlg::CheckData()
     int width = 0;
     int length = m_settings.PaperLength;
     if (!KxParsePaperText(m_paper, width, length, true))
-        return FailAt(1019, Msg("未录入有效的纸张宽度！"));
+        return FailAt(1019, LpText("未录入有效的纸张宽度！"));
     if (width < 500 || length < 500)
-        return FailAt(1019, Msg("纸张太小！"));
+        return FailAt(1019, LpText("纸张太小！"));
     if (width < m_settings.Margins[0] + m_settings.Margins[2])
-        return FailAt(1023, Msg("纸张宽度无法与纸边距匹配！"));
+        return FailAt(1023, LpText("纸张宽度无法与纸边距匹配！"));
     if (length < m_settings.Margins[1] + m_settings.Margins[3])
-        return FailAt(1024, Msg("纸张长度无法与纸边距匹配！"));
+        return FailAt(1024, LpText("纸张长度无法与纸边距匹配！"));
     m_settings.PaperWidth = width;
     m_settings.PaperLength = length;
     return m_settings.Save(m_pDatabase, GetCurrentPrinterName());
