@@ -184,3 +184,42 @@ QFont KxFontFromLogFont(const KxLogFont& font, double heightScale)
     f.setStrikeOut(font.lfStrikeOut != 0);
     return f;
 }
+
+bool CPrintJobBase::PrintPreview()
+{
+    m_printed.clear();
+    KxPrintInfo info;
+    info.bPreview = true;
+    if (!OnPreparePrinting(info))
+        return false;
+    QPrinter* printer = KxApp().GetPrinter();
+    if (!printer)
+        return false;
+    QPainter unused;
+    KxPrintSeam().Preview(
+        *printer,
+        [&](QPrinter* target) {
+            m_printed.clear();
+            QPainter painter;
+            if (!painter.begin(target))
+                return;
+            OnBeginPrinting(painter, info);
+            for (info.nCurPage = info.nMinPage; info.nCurPage <= info.nMaxPage; ++info.nCurPage) {
+                OnPrepareDC(painter, info);
+                if (!info.bContinuePrinting)
+                    break;
+                if (info.nCurPage > info.nMinPage)
+                    target->newPage();
+                info.rectDraw = QRect(0, 0, target->width(), target->height());
+                painter.save();
+                OnPrepareDC(painter, info);
+                OnPrint(painter, info);
+                painter.restore();
+                m_printed.append(info.nCurPage);
+            }
+            painter.end();
+        },
+        KxApp().GetMainWnd());
+    OnEndPrinting(unused, info);
+    return true;
+}

@@ -64,6 +64,8 @@ public:
 
     // The print loop; true when the document was printed to its end.
     bool PrintPages(int commandId);
+    // The same pages in a preview window; true when the preview was shown.
+    bool PrintPreview();
     // The print dialog, or the application's printer at once when direct, and the page range.
     virtual bool PreparePrinting(KxPrintInfo& info);
     virtual bool OnPreparePrinting(KxPrintInfo& info) { return PreparePrinting(info); }

@@ -6,6 +6,7 @@
 #include "KxListCtrl.h"
 #include "KxListPrinter.h"
 #include "ListPrintJob.h"
+#include "PrintSettings.h"
 #include "PrintTestSupport.h"
 #include "ScriptedPrompt.h"
 #include "UiTestSupport.h"

@@ -47,12 +47,21 @@ public:
         Q_UNUSED(parent);
         return m_file;
     }
+    // The preview is drawn into the file as a print would be.
+    void Preview(QPrinter& printer, const std::function<void(QPrinter*)>& paint, QWidget* parent) override
+    {
+        Q_UNUSED(parent);
+        ++previews;
+        printer.setOutputFileName(m_file);
+        paint(&printer);
+    }
     const QString& File() const { return m_file; }
 
     int from = -1;
     int to = -1;
     bool cancel = false;
     int dialogs = 0;
+    int previews = 0;
     int lastMin = 0;
     int lastMax = 0;
 
