@@ -7,6 +7,7 @@
 #include "KxLogTask.h"
 #include "KxPrinterPage.h"
 #include "KxPrompt.h"
+#include "PageSetupDlg.h"
 #include "PrintStartPageDlg.h"
 #include "ThirdView.h"
 
@@ -110,8 +111,9 @@ bool CFormViewPrintJob::OnPreparePrinting(KxPrintInfo& info)
         info.bDirect = true;
     const CPrintSettings& s = m_view->m_settings;
     KxPrinterPage page;
-    page.nPaperWidth = s.Portrait ? s.PageWidth : s.PageLength;
-    page.nPaperLength = s.Portrait ? s.PageLength : s.PageWidth;
+    // The settings keep the paper in portrait whatever the orientation, as the set-up wants it.
+    page.nPaperWidth = s.PageWidth;
+    page.nPaperLength = s.PageLength;
     page.nLeft = s.PageLeft;
     page.nTop = s.PageTop;
     page.nRight = s.PageRight;
@@ -206,7 +208,31 @@ bool KxRunFormViewPrintCommand(CThirdView* view, int command)
             view->m_bPrinted = 0;
         return done;
     }
+    case ID_FILE_PAGE_SETUP:
+        return KxFormViewPageSetup(view);
     default:
         return false;
     }
+}
+
+bool KxFormViewPageSetup(CThirdView* view)
+{
+    view->m_settings.SetColumnWidths(view->m_widths);
+    CPrintSettings copy = view->m_settings;
+    CPageSetupDlg dialog(&copy, view->m_def.nFlag, view->window());
+    if (dialog.DoModal() != IDOK)
+        return false;
+    if (copy.Differs(view->m_settings)) {
+        view->m_settings = copy;
+        view->UpdateScrollSizes(true);
+    }
+    view->m_settings = copy;
+    view->SyncColumnWidths();
+    CVrkDoc* doc = view->GetDocument();
+    CKxDatabase* db = doc && doc->m_pDb ? doc->m_pDb : KxApp().GetDatabase();
+    if (!view->m_settings.Save(db, view->m_nSettingsKey, view->m_settings.FieldMode))
+        return false;
+    if (doc && dynamic_cast<CKxDoc*>(doc))
+        CKxLogTask(16, QString::fromUtf8("设置了“%1”的页面属性").arg(doc->GetTitle()));
+    return true;
 }

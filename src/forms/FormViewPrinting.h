@@ -47,3 +47,6 @@ private:
 
 // The view's print commands; true when the command was the view's and went through.
 bool KxRunFormViewPrintCommand(CThirdView* view, int command);
+// The page set-up (57605) of the view's print settings, stored for the form and the current
+// printer; true after OK.
+bool KxFormViewPageSetup(CThirdView* view);

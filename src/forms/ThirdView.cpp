@@ -533,6 +533,7 @@ void CThirdView::OnRefresh()
 bool CThirdView::OnCommand(int id)
 {
     switch (id) {
+    case 57605:
     case 57607:
     case 57608:
     case 57609:

@@ -244,3 +244,70 @@ TEST_P(GridPrintTest, ThePreviewShowsNoTrailingEmptyRowsAndGivesThemBack)
 KX_INSTANTIATE_FILE_BACKEND(GridPrintTest);
 
 } // namespace
+
+namespace {
+
+TEST_P(GridPrintTest, ThePageSetUpShowsThePageAsItLiesRefusesBadLengthsAndStoresTenths)
+{
+    Open(3);
+    view->m_settings.PageWidth = 2100;
+    view->m_settings.PageLength = 2970;
+    view->m_settings.Portrait = 0;
+    const struct
+    {
+        int edit;
+        const char* value;
+        const char* message;
+    } refusals[] = {
+        {1017, "21O", "无效的页面宽度"},
+        {1017, "-5", "无效的页面宽度"},
+        {1019, "210", "无效的页头长度"}, // the length shown is 210.0 in landscape
+        {1020, "195", "所给页面除去页头和页脚长度已没有打印区域"},
+        {1021, "130", "所给页面除去左右边距外，已没有打印区域"},
+    };
+    for (const auto& r : refusals) {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QString::fromUtf8(r.message), IDOK, MB_ICONERROR);
+        KxTest::WhenModalShown([&](QWidget* w) {
+            auto* dlg = qobject_cast<CKxDlg*>(w);
+            ASSERT_TRUE(dlg);
+            dlg->Item<QLineEdit>(r.edit)->setText(QString::fromUtf8(r.value));
+            if (r.edit == 1021)
+                dlg->Item<QLineEdit>(1022)->setText(QStringLiteral("130"));
+            KxTest::ClickControl(dlg, IDOK);
+            KxTest::Pump();
+            EXPECT_TRUE(dlg->isVisible()) << r.value;
+            dlg->reject();
+        });
+        view->OnCommand(ID_FILE_PAGE_SETUP);
+        prompt.Verify();
+    }
+    EXPECT_EQ(view->m_settings.PageTop, 200) << "Cancel keeps the view's settings";
+
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<CKxDlg*>(w);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->Item<QLineEdit>(1017)->text(), QStringLiteral("297.0"));
+        EXPECT_EQ(dlg->Item<QLineEdit>(1018)->text(), QStringLiteral("210.0"));
+        dlg->Item<QLineEdit>(1019)->setText(QStringLiteral("12.34"));
+        KxTest::SaveScreenshot(dlg, QStringLiteral("page-setup"));
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    view->OnCommand(ID_FILE_PAGE_SETUP);
+    EXPECT_EQ(view->m_settings.PageTop, 123);
+    EXPECT_EQ(view->m_settings.PageWidth, 2100);
+    EXPECT_EQ(view->m_settings.PageLength, 2970);
+    CPrintSettings stored;
+    ASSERT_TRUE(stored.Load(Db(), view->m_nSettingsKey, view->m_settings.FieldMode));
+    EXPECT_EQ(stored.PageTop, 123);
+    EXPECT_EQ(stored.Portrait, 0);
+
+    // The printed page is A4 across.
+    CTestPrintSeam seam(QStringLiteral("landscape.pdf"));
+    ASSERT_TRUE(view->OnCommand(ID_FILE_PRINT_DIRECT));
+    const PdfFacts facts = ReadPdfInfo(seam.File());
+    EXPECT_NEAR(facts.size.width(), 841.9, 0.6);
+    EXPECT_NEAR(facts.size.height(), 595.3, 0.6);
+}
+
+} // namespace
