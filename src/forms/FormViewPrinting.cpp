@@ -167,6 +167,7 @@ void CFormViewPrintJob::OnPrepareDC(QPainter& painter, KxPrintInfo& info)
 
 void CFormViewPrintJob::OnPrint(QPainter& painter, KxPrintInfo& info)
 {
+    Q_UNUSED(info); // the page drawn is the one OnPrepareDC chose
     // The variables are filled into a copy; the view's definition comes back afterwards.
     const CFormDefinition saved = m_view->m_def;
     KxExpandPrintVariables(m_view->m_def, m_view->GetDocument(), true, m_view->m_bOverprint != 0, m_nPages,
