@@ -1181,6 +1181,8 @@ void CKxFormView::keyPressEvent(QKeyEvent* e)
         handled = false;
         break;
     }
+    // Shift extends only the move of this key.
+    m_bShiftHeld = false;
     if (handled) {
         ScrollToCurrentCell();
         viewport()->update();

@@ -5,6 +5,8 @@
 #include "CalculatorDlg.h"
 #include "ColumnValueDlg.h"
 #include "FormsFixture.h"
+#include "GridChildFrm.h"
+#include "KxDocTemplate.h"
 #include "ForthView.h"
 #include "KxDoc.h"
 #include "KxLayout.h"
@@ -193,6 +195,39 @@ protected:
     std::unique_ptr<CGridTestDoc> doc;
     std::unique_ptr<CChoiceView> view;
 };
+
+// ===== In its frame ===========================================================================
+
+TEST_P(GridViewTest, AFormOpensInItsGridViewAndTheFrameKeysReachIt)
+{
+    KxContext().SetDatabase(Db());
+    CKxDocTemplate docTemplate(307, [] { return new CGridTestDoc; }, CGridChildFrm::Factory<CChoiceView>(), 104, true);
+    CFormEntry entry;
+    entry.nForm = 0;
+    entry.sName = QStringLiteral("明细账");
+    CVrkDoc* opened = docTemplate.OpenFormEntry(entry, 0, true);
+    ASSERT_TRUE(opened);
+    auto* frame = dynamic_cast<CGridChildFrm*>(opened->m_pFrame);
+    ASSERT_TRUE(frame);
+    auto* grid = dynamic_cast<CChoiceView*>(frame->GetView());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(frame->centralWidget(), grid);
+    QApplication::setActiveWindow(frame);
+    grid->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QTest::keyClicks(grid, QStringLiteral("ab"));
+    auto* gridDoc = dynamic_cast<CKxDoc*>(opened);
+    EXPECT_EQ(gridDoc->m_rows.value(0).value(0), QStringLiteral("ab"));
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("ab"));
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(gridDoc->m_rows.value(0).value(0), QString());
+    EXPECT_TRUE(grid->IsModified());
+    KxTest::SaveScreenshot(frame, QStringLiteral("grid_view_in_frame"));
+    grid->SetModified(false);
+    opened->CloseDocument();
+}
 
 // ===== Layout and drawing ======================================================================
 
