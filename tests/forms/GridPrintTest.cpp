@@ -139,9 +139,11 @@ TEST_P(GridPrintTest, PageNumbersPrintOnNormalPrintsAndBarePageNumbersWhenOverpr
     // On the screen the variables read 0 and the marked texts are left out.
     CFormDefinition def = view->m_def;
     KxExpandPrintVariables(def, doc.get(), false, false, 5, 3);
-    for (const CFormHeadNote& note : def.aNotes)
-        if (note.sNote == QStringLiteral("页码") || note.sNote == QStringLiteral("套打页码"))
+    for (const CFormHeadNote& note : def.aNotes) {
+        if (note.sNote == QStringLiteral("页码") || note.sNote == QStringLiteral("套打页码")) {
             EXPECT_TRUE(note.sWords.isEmpty());
+        }
+    }
 }
 
 TEST_P(GridPrintTest, TheStartPageIsAskedAndTheNextPrintContinuesTheNumbering)
@@ -199,8 +201,7 @@ TEST_P(GridPrintTest, OddOrEvenPagesAloneAndAPageWithoutRoomRefuses)
     {
         int parity;
         const char* first;
-        int count;
-    } cases[] = {{1, "第 1 页", -1}, {2, "第 2 页", -1}};
+    } cases[] = {{1, "第 1 页"}, {2, "第 2 页"}};
     int all = 0;
     {
         CTestPrintSeam seam(QStringLiteral("all.pdf"));
@@ -215,8 +216,9 @@ TEST_P(GridPrintTest, OddOrEvenPagesAloneAndAPageWithoutRoomRefuses)
         const QStringList pages = Pages(seam);
         EXPECT_EQ(pages.size(), c.parity == 1 ? (all + 1) / 2 : all / 2);
         EXPECT_TRUE(pages.value(0).contains(QString::fromUtf8(c.first))) << pages.value(0).toStdString();
-        if (pages.size() > 1)
+        if (pages.size() > 1) {
             EXPECT_TRUE(pages[1].contains(QStringLiteral("第 %1 页").arg(c.parity + 2)));
+        }
     }
     view->m_nPageParity = 0;
 
