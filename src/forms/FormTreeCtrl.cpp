@@ -8,9 +8,12 @@
 #include "KxDatabase.h"
 #include "KxTreeCtrl.h"
 #include "ListPrintJob.h"
+#include "PrinterListDlg.h"
 #include "PrinterPaper.h"
+#include "SystemModule.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTreeWidgetItem>
 
@@ -130,6 +133,11 @@ CFormTreeCtrl* InitFormWindows()
     CKxDoc::SetFormatSheetRunner([](CKxDoc* doc) {
         CKxPublicSheet sheet(doc, QStringLiteral("文档属性"));
         sheet.DoModal();
+    });
+    // The main window's printers command opens the printer list of the open book.
+    SetKxShellCommand(43168, [] {
+        CPrinterListDlg dlg(QApplication::activeWindow());
+        dlg.DoModal();
     });
     return &bridge;
 }
