@@ -7,6 +7,10 @@
 #include "FormTreeCtrl.h"
 #endif
 
+#ifndef KX_NO_LEDGER
+#include "CwDataType.h"
+#endif
+
 #include <QApplication>
 #include <QStringList>
 
@@ -32,6 +36,11 @@ int main(int argc, char** argv)
         }
     }
     CTavqApp app;
+#ifndef KX_NO_LEDGER
+    // The double-entry ledger before the single-entry one: it owns what both would share.
+    app.AddModuleFactory([] { return std::make_unique<CZwDataType>(); });
+    app.AddModuleFactory([] { return std::make_unique<CXmDataType>(); });
+#endif
     if (!app.InitInstance(dataFile))
         return 0;
     const int result = qtApp.exec();

@@ -257,9 +257,16 @@ void CTavqApp::BuildModuleCatalogue()
     BuildTavqModuleCatalogue(CatalogueRef());
 }
 
+void CTavqApp::AddModuleFactory(std::function<std::unique_ptr<CKxDataType>()> factory)
+{
+    m_factories.push_back(std::move(factory));
+}
+
 void CTavqApp::RegisterDataTypes()
 {
     AddDataType(std::make_unique<CGlDataType>());
+    for (const auto& factory : m_factories)
+        AddDataType(factory());
 }
 
 bool CTavqApp::IsFeatureAvailable(int type, int kind) const
