@@ -49,6 +49,8 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
         m_installed = true;
     }
     RegisterDataTypes();
+    // The log names an operation by what its module calls it.
+    SetLogFunctionNameSource(GetModuleOperationName);
     m_catalogue.clear();
     BuildModuleCatalogue();
     // Management alone (the ledgers not yet registered) leaves the catalogue empty; the

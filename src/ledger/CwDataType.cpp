@@ -384,7 +384,7 @@ void CCwDataType::AddCodeReferences(const QString& key, QStringList& tables, QSt
         row(book, QStringLiteral("opno"), QStringLiteral("会计账簿"));
         if (d)
             row(QStringLiteral("CwBookc"), QStringLiteral("opno"), QStringLiteral("现金流量账"));
-    } else if (upper == QStringLiteral("CWPRG%10").arg(n)) {
+    } else if (upper == (QStringLiteral("CWPRG") + QString::number(n) + u'0')) {
         row(book, QStringLiteral("KNO"), QStringLiteral("会计账簿"));
         row(QStringLiteral("BookCardTop%1").arg(n), QStringLiteral("KNO"), QStringLiteral("科目附加信息主题"));
         row(QStringLiteral("BookCard%1").arg(n), QStringLiteral("KNO"), QStringLiteral("科目附加信息"));
@@ -414,7 +414,7 @@ void CCwDataType::AddCodeReferences(const QString& key, QStringList& tables, QSt
             row(QStringLiteral("BookCard1_"), QStringLiteral("KNO"), QStringLiteral("辅助科目附加信息"));
         }
     } else if (upper == QStringLiteral("WBT")) {
-        row(QStringLiteral("CWPRG%10").arg(n), QStringLiteral("WB"), QStringLiteral("会计科目表中的外币核算科目"));
+        row((QStringLiteral("CWPRG") + QString::number(n) + u'0'), QStringLiteral("WB"), QStringLiteral("会计科目表中的外币核算科目"));
     } else if (upper == QStringLiteral("YSBANK")) {
         if (!d) {
             row(QStringLiteral("YsMoney"), QStringLiteral("MNO0"), QStringLiteral("拨款账"));
@@ -429,7 +429,7 @@ void CCwDataType::AddCodeReferences(const QString& key, QStringList& tables, QSt
         }
     } else if (upper == QStringLiteral("KXDW")) {
         const QString suffix = d ? QStringLiteral("(复式账)") : QStringLiteral("(单式账)");
-        row(QStringLiteral("CWPRG%10").arg(n), QStringLiteral("HDO"), QStringLiteral("0会计科目表") + suffix);
+        row((QStringLiteral("CWPRG") + QString::number(n) + u'0'), QStringLiteral("HDO"), QStringLiteral("0会计科目表") + suffix);
         row(QStringLiteral("CWPRG11"), QStringLiteral("HDO"), QStringLiteral("0辅助账科目表"));
         if (OwnsSharedTables())
             row(QStringLiteral("BookCard1_"), QStringLiteral("HDO"), QStringLiteral("0辅助科目附加信息表") + suffix);
@@ -635,7 +635,7 @@ bool CCwDataType::CarryToNewYear(int group, CKxDatabase* source, CKxDatabase* ta
         tables = {QStringLiteral("Wbt"), QStringLiteral("Wbr")};
         break;
     case 2:
-        tables.append(QStringLiteral("CWPRG%10").arg(m_nType));
+        tables.append((QStringLiteral("CWPRG") + QString::number(m_nType) + u'0'));
         if (OwnsSharedTables())
             tables.append(QStringLiteral("CWPRG11"));
         tables.append(QStringLiteral("BookCardTop%1").arg(m_nType));

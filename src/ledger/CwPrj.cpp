@@ -320,7 +320,7 @@ void CCwPrj::SplitAccountText(const QString& text, QString* code, QStringList* a
 QString CCwPrj::GetTableName(int book) const
 {
     if (book >= 0)
-        return QStringLiteral("CWPRG%10").arg(book);
+        return (QStringLiteral("CWPRG") + QString::number(book) + u'0');
     return book == -1 ? QStringLiteral("CWPRG11") : QStringLiteral("CWPRG21");
 }
 
