@@ -364,8 +364,15 @@ void CCwDataType::AddCodeReferences(const QString& key, QStringList& tables, QSt
 {
     const int n = m_nType;
     const bool d = IsDoubleEntry();
+    // Tables of later work (cash flow, links, the cashier's) may not be in the file yet; a
+    // place in a missing table holds no code, and the counts and updates over the list must
+    // not fail on it.
+    CKxDatabase* db = KxContext().GetDatabase();
     const auto row = [&](const QString& table, const QString& column, const QString& caption,
                          const QString& condition = QString()) {
+        bool ok = true;
+        if (db && db->IsOpen() && !db->TableExists(table, &ok) && ok)
+            return;
         tables.append(table);
         columns.append(column);
         captions.append(caption);

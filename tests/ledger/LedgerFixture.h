@@ -45,7 +45,8 @@ public:
         return Ensure(QStringLiteral("CWBOOK") + n,
                       QStringLiteral("(HDO Char(14),T Char(8),TT Char(6),CER Char(4),KNO Char(30),K0 Char(30),K1 Char(30),"
                                      "K2 Char(30),K3 Char(30),K4 Char(30),YE Char(1),F Long,MY Double,SL Double,WM Double)"))
-            && Ensure(QStringLiteral("CWDIR") + n, QStringLiteral("(HDO Char(14),T Char(8),TT Char(6),CER Char(4))"));
+            && Ensure(QStringLiteral("CWDIR") + n, QStringLiteral("(HDO Char(14),T Char(8),TT Char(6),CER Char(4))"))
+            && (m_book != 1 || Ensure(QStringLiteral("CWBOOKC"), QStringLiteral("(HDO Char(14),KNO Char(30))")));
     }
     bool CreateTemplateTables() override { return true; }
     bool CreateBookCardTable() override { return true; }
@@ -202,15 +203,20 @@ protected:
         ASSERT_TRUE(a.InsertRecord(Db(), a.m_nBook)) << a.CodeValue().toStdString();
     }
     // Added through the framework with every rule; the message of a refusal.
-    QString Add(CCwPrj a, const char* parent = "")
+    // `firstOfLevel`: the framework asks whether the new level's code length will do.
+    QString Add(CCwPrj a, const char* parent = "", bool firstOfLevel = false)
     {
+        if (firstOfLevel)
+            Prompt().ExpectMessage(QStringLiteral("这是本级第一个"), IDYES);
         a.ParentValue() = QString::fromUtf8(parent);
         QString message;
         const int done = a.DoInsert(Db(), a.m_nBook, &message);
         return done ? QString() : (message.isEmpty() ? QStringLiteral("(refused)") : message);
     }
-    QString Modify(const CCwPrj& changed)
+    QString Modify(const CCwPrj& changed, bool firstOfLevel = false)
     {
+        if (firstOfLevel)
+            Prompt().ExpectMessage(QStringLiteral("这是本级第一个"), IDYES);
         CCwPrj old = Load(changed.m_nBook, changed.CodeValue(), changed.UnitValue());
         CCwPrj record = changed;
         QString message;
