@@ -9,6 +9,7 @@
 
 #ifndef KX_NO_LEDGER
 #include "CwDataType.h"
+#include "LedgerWindow.h"
 #endif
 
 #include <QApplication>
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
 #ifndef KX_NO_FORMS
     InitFormLayer();
     InitFormWindows();
+#endif
+#ifndef KX_NO_LEDGER
+    InitLedgerWindows();
 #endif
 
     // One optional data file on the command line, preselected for the log-in.

@@ -274,8 +274,9 @@ void CCwDataType::AddEntries()
 
 void CCwDataType::RunEntry(int key, int templateNumber)
 {
-    // Document items open through their templates, not here.
-    if (key == templateNumber || key < 10000)
+    // Document items (numbered below 10000) open through their templates, not here.
+    Q_UNUSED(templateNumber);
+    if (key < 10000)
         return;
     if (g_entryRunner)
         g_entryRunner(this, key);

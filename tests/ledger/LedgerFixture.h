@@ -12,6 +12,7 @@
 #include "KxDocTemplate.h"
 #include "KxDw.h"
 #include "KxLogTask.h"
+#include "KxOperaters.h"
 #include "KxSqlText.h"
 #include "KxTabState.h"
 #include "LedgerSeams.h"
@@ -138,6 +139,7 @@ protected:
         ASSERT_TRUE(CreateLogTables(Db()));
         ASSERT_TRUE(CreateFormTables(Db()));
         ASSERT_TRUE(CKxDw().CreateTable(Db(), 0));
+        ASSERT_TRUE(CKxOperaters().CreateTable(Db(), 0));
         ASSERT_TRUE(m_zw->CreateTables(Db()));
         ASSERT_TRUE(m_xm->CreateTables(Db()));
     }
@@ -213,11 +215,12 @@ protected:
         const int done = a.DoInsert(Db(), a.m_nBook, &message);
         return done ? QString() : (message.isEmpty() ? QStringLiteral("(refused)") : message);
     }
-    QString Modify(const CCwPrj& changed, bool firstOfLevel = false)
+    // `oldCode`: the stored code when the change renumbers the account.
+    QString Modify(const CCwPrj& changed, bool firstOfLevel = false, const QString& oldCode = QString())
     {
         if (firstOfLevel)
             Prompt().ExpectMessage(QStringLiteral("这是本级第一个"), IDYES);
-        CCwPrj old = Load(changed.m_nBook, changed.CodeValue(), changed.UnitValue());
+        CCwPrj old = Load(changed.m_nBook, oldCode.isEmpty() ? changed.CodeValue() : oldCode, changed.UnitValue());
         CCwPrj record = changed;
         QString message;
         const int done = record.DoModify(Db(), changed.m_nBook, old, false, &message);
