@@ -1502,3 +1502,143 @@ int CCwPrj::LoadByProperty(CKxDatabase* db, int book, int position, int value, c
     CCwPrj reader(book);
     return reader.SelectRecords(db, book, where, QStringLiteral("Order By KNO"), records);
 }
+
+int CCwPrj::GetFamilyProperty(CKxDatabase* db, int book, const QString& code, int position, const QString* unit)
+{
+    const QString u = UnitOrCurrent(unit);
+    const QString p = FormatString("Mid(LB,%d,1)", position + 1);
+    const QString literal = KxSqlLiteral(code, db);
+    const QString parents = literal + QStringLiteral(" Like rtrim(KNO)+'\a?\b\a*\b'");
+    // The sub-accounts: the code's own characters match literally, then one character or more.
+    const QString subsPattern = QStringLiteral("rtrim(KNO) Like ") + KxLikePrefix(code, db).replace(
+        QStringLiteral("\a*\b'"), QStringLiteral("\a?\b\a*\b'"));
+    const QString sql = QStringLiteral("Select max(case when ") + parents + QStringLiteral(" then ") + p
+        + QStringLiteral(" else '0' end),max(case when ") + subsPattern + QStringLiteral(" then ") + p
+        + QStringLiteral(" else '0' end) From ") + GetTableName(book) + QStringLiteral(" Where (") + parents
+        + QStringLiteral(" Or ") + subsPattern + u')' + BuildWhere(2, false, -1, &u, 0, db);
+    QStringList lists[2];
+    if (db->QueryStringColumns(sql, QString(), QVariantList(), lists, 2) < 1)
+        return 0;
+    return 10 * TextToInt(lists[0].value(0).trimmed()) + TextToInt(lists[1].value(0).trimmed());
+}
+
+int CCwPrj::GetSubtreeAccountingFlags(CKxDatabase* db, int book, const QString& code)
+{
+    const QString sql = QStringLiteral("Select max(Mid(LB,7,1)),max(Mid(LB,8,1)),max(CK) From ") + GetTableName(book)
+        + QStringLiteral(" Where KNO Like ") + KxLikePrefix(code, db);
+    QStringList lists[3];
+    if (db->QueryStringColumns(sql, QString(), QVariantList(), lists, 3) < 1)
+        return 0;
+    return TextToInt(lists[0].value(0).trimmed()) + 2 * TextToInt(lists[1].value(0).trimmed())
+        + (lists[2].value(0).trimmed().isEmpty() ? 0 : 4);
+}
+
+int CCwPrj::LoadColumnAccounts(CKxDatabase* db, int book, const QString& code, CKxTabArray* records)
+{
+    CCwPrj reader(book);
+    reader.LoadByKey(db, book, code, records, MATCH_CHILDREN, nullptr, 0, QStringLiteral("Order By KNO"));
+    if (book == -1 || !records)
+        return 0;
+    CKxTabArray debit;
+    CKxTabArray credit;
+    for (const CKxTab& r : *records)
+        (r.IntValue(kDirection) >= 0 ? debit : credit).Add(r);
+    const int n = debit.GetSize();
+    records->RemoveAll();
+    for (const CKxTab& r : debit)
+        records->Add(r);
+    for (const CKxTab& r : credit)
+        records->Add(r);
+    return n;
+}
+
+int CCwPrj::FindOrMakeTemporaryAccount(CKxDatabase* db, int book, const QString& unit, const QString& code)
+{
+    if (code.isEmpty())
+        return 0;
+    CKxTabArray prefixes;
+    CCwPrj reader(book);
+    // The stored accounts whose codes begin the code, the code included.
+    reader.SelectRecords(db, book,
+                         QStringLiteral("Where ") + KxSqlLiteral(code, db) + QStringLiteral(" Like rtrim(KNO)+'\a*\b'")
+                             + BuildWhere(2, false, -1, &unit, 0, db),
+                         QStringLiteral("Order By KNO"), &prefixes);
+    QString base;
+    const CKxTab* deepest = nullptr;
+    for (const CKxTab& r : prefixes) {
+        if (code.startsWith(r.CodeValue()) && r.CodeValue().size() > base.size()) {
+            base = r.CodeValue();
+            deepest = &r;
+        }
+    }
+    if (!deepest && book == -1)
+        base = code.left(1);
+    if (deepest && (book != -1 || base.size() > 1)) {
+        CCwPrj probe(book);
+        probe.CodeValue() = base;
+        probe.UnitValue() = unit;
+        bool ok = true;
+        if (probe.CountWhere(db, book, false, false, MATCH_DESCENDANTS, &unit, 0, &ok) == 0 && ok) {
+            CopyValuesFrom(*deepest);
+            return 1;
+        }
+    }
+    CKxTabArray children;
+    reader.LoadByKey(db, book, base, &children, MATCH_CHILDREN, &unit, 0, QStringLiteral("Order By KNO"));
+    QString own;
+    int expected = 1;
+    for (const CKxTab& child : children) {
+        const QString part = child.CodeValue().mid(base.size());
+        if (part.toInt() != expected) {
+            own = QStringLiteral("%1").arg(expected, int(part.size()), 10, QLatin1Char('0'));
+            break;
+        }
+        ++expected;
+    }
+    if (own.isEmpty()) {
+        if (!children.IsEmpty())
+            return 0;
+        own = QStringLiteral("01");
+    }
+    if (deepest)
+        CopyValuesFrom(*deepest);
+    else
+        ClearValues();
+    CodeValue() = base + own;
+    ParentValue() = base;
+    UnitValue() = unit;
+    NameValue() = QStringLiteral("未知(临时)");
+    return 2;
+}
+
+void CCwPrj::KeepAuxBranches(int mode, CKxTabArray& records)
+{
+    if (mode != 2)
+        return;
+    for (int i = records.GetSize() - 1; i >= 0; --i) {
+        const CCwPrj r(records[i]);
+        const QString next = i + 1 < records.GetSize() ? records[i + 1].CodeValue() : QString();
+        if (r.GetAuxGroupCount() == 0 && !(next.size() > r.CodeValue().size() && next.startsWith(r.CodeValue())))
+            records.RemoveAt(i);
+    }
+}
+
+QString CCwPrj::GetEntryDisplayName(CKxDatabase* db, int book, const QString& code, const QString& unit,
+                                    const QStringList& aux)
+{
+    CCwPrj account(book);
+    int stored = 0;
+    account.CheckCode(db, book, &code, &unit, false, false, &stored);
+    QString text = stored ? account.Text(kName) : code;
+    CCwPrj reader(-1);
+    for (const QString& a : aux) {
+        if (a.size() <= 1)
+            continue;
+        if (!text.isEmpty())
+            text += QStringLiteral("×");
+        reader.ClearValues();
+        reader.CodeValue() = a;
+        text += reader.SelectWhere(db, -1, nullptr, false, MATCH_KEY, nullptr, -1) > 0 ? reader.NameValue() : a.mid(1);
+    }
+    return text;
+}

@@ -141,6 +141,22 @@ public:
     int LoadByProperty(CKxDatabase* db, int book, int position, int value, const QString* prefix,
                        const QString* unit, CKxTabArray* records);
     int CountAuxAccounts(CKxDatabase* db, int book);
+    // 10 × the highest digit at `position` among the account's parents + the highest among
+    // its sub-accounts.
+    int GetFamilyProperty(CKxDatabase* db, int book, const QString& code, int position, const QString* unit = nullptr);
+    // 1 quantities, 2 foreign currency, 4 groups somewhere in the account and its sub-accounts.
+    int GetSubtreeAccountingFlags(CKxDatabase* db, int book, const QString& code);
+    // The children of `code` (the first level for none) in the current unit, those with a
+    // debit or no direction first; the number of those.
+    int LoadColumnAccounts(CKxDatabase* db, int book, const QString& code, CKxTabArray* records);
+    // The account of the unit for `code`: 1 an existing leaf, 2 a temporary sub-account
+    // prepared (not stored) below the deepest existing prefix, 0 none.
+    int FindOrMakeTemporaryAccount(CKxDatabase* db, int book, const QString& unit, const QString& code);
+    // Mode 2: keeps only the accounts that keep groups and the accounts above them.
+    static void KeepAuxBranches(int mode, CKxTabArray& records);
+    // The name an entry line shows for the account and its auxiliary codes.
+    static QString GetEntryDisplayName(CKxDatabase* db, int book, const QString& code, const QString& unit,
+                                       const QStringList& aux);
 
     // The key under which modules list, for a chart, the tables of account lines: the table
     // and the prefix of its columns (prefix+"NO" the account, prefix+"0".."4" the auxiliary

@@ -131,4 +131,48 @@ TEST_P(ChartQueriesTest, ImportedAccountsBringTheirYearBeginBalances)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWPRG10 Where KNO='1012'")), 0);
 }
 
+TEST_P(ChartQueriesTest, TemporaryAccountsFamiliesAndColumns)
+{
+    Store(Account(1, "112204", "丁公司"), "1122");
+    CCwPrj a(1);
+    EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QStringLiteral("112299")), 2);
+    EXPECT_EQ(a.CodeValue(), QStringLiteral("112203")) << "the first gap among 01, 02, 04";
+    EXPECT_EQ(a.NameValue(), QStringLiteral("未知(临时)"));
+    EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QStringLiteral("12210101")), 1)
+        << "an existing leaf is the account";
+    EXPECT_EQ(a.CodeValue(), QStringLiteral("12210101"));
+    EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QStringLiteral("122109")), 0)
+        << "children 01 only, no gap: nothing";
+    EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QString()), 0);
+
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set LB='0000003' Where KNO='12210101'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set LB='0000001' Where KNO='1221'")));
+    EXPECT_EQ(a.GetFamilyProperty(Db(), 1, QStringLiteral("122101"), 6), 13);
+    EXPECT_EQ(a.GetSubtreeAccountingFlags(Db(), 1, QStringLiteral("122101")), 3);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set CK='1' Where KNO='112201'")));
+    EXPECT_EQ(a.GetSubtreeAccountingFlags(Db(), 1, QStringLiteral("1122")), 4);
+
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set F=-1 Where KNO='112201'")));
+    CKxTabArray columns;
+    EXPECT_EQ(a.LoadColumnAccounts(Db(), 1, QStringLiteral("1122"), &columns), 2);
+    QStringList codes;
+    for (const CKxTab& r : columns)
+        codes.append(r.CodeValue());
+    EXPECT_EQ(codes, (QStringList{"112202", "112204", "112201"})) << "credit accounts last";
+
+    CKxTabArray all;
+    CCwPrj(1).SelectRecords(Db(), 1, QString(), QStringLiteral("Order By KNO"), &all);
+    CCwPrj::KeepAuxBranches(2, all);
+    codes.clear();
+    for (const CKxTab& r : all)
+        codes.append(r.CodeValue());
+    EXPECT_EQ(codes, (QStringList{"1122", "112201"}));
+
+    Store(Account(-1, "601", "华为"), "6");
+    EXPECT_EQ(CCwPrj::GetEntryDisplayName(Db(), 1, QStringLiteral("112201"), QString(),
+                                          {QStringLiteral("601"), QStringLiteral("1X9")}),
+              QStringLiteral("应收账款/甲公司×华为×X9"))
+        << "a missing auxiliary account shows its code without the group digit";
+}
+
 KX_INSTANTIATE_BACKENDS(ChartQueriesTest);
