@@ -3,7 +3,6 @@
 #include "AccountingPeriods.h"
 #include "AppVersion.h"
 #include "FunctionBoxBar.h"
-#include "GlDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
 #include "KxLogTask.h"
@@ -19,6 +18,8 @@
 #include "OperatorPasswordDlg.h"
 #include "RegistryKey.h"
 #include "SysCsParam.h"
+#include "SystemModule.h"
+#include "Upgrader.h"
 
 #include <QApplication>
 
@@ -29,6 +30,7 @@ CAccountingApp::CAccountingApp() : m_context(m_env)
 CAccountingApp::~CAccountingApp()
 {
     ExitInstance();
+    StopShell();
     m_frame.reset();
     m_modules.clear();
     // What was in force before comes back, also when that was the plain default (null).
@@ -51,6 +53,14 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     if (!CKxApp::InitInstance())
         return false;
     m_bStarting = 1;
+    // Without a working file driver no book can be opened: the user is told which is missing.
+    QString engineMessage;
+    if (!CheckDatabaseEngine(&engineMessage)) {
+        KxMessageBox(engineMessage, MB_OK | MB_ICONHAND);
+        return false;
+    }
+    if (!LaunchUpgrader())
+        qInfo("No upgrader was started");
     if (!m_installed) {
         m_previousContext = SetKxContext(&m_context);
         m_previousEnv = SetAppEnvironment(&m_env);
@@ -82,6 +92,7 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     m_frame = std::make_unique<CKxMainFrm>();
     m_frame->SetCommandHandler([this](int id) { return OnCommand(id); });
     SetMainWnd(m_frame.get());
+    StartShell();
     if (!LogInEnvironment(dataFile))
         return false;
     m_frame->show();
@@ -137,6 +148,8 @@ bool CAccountingApp::IsFeatureAvailable(int type, int kind) const
 
 bool CAccountingApp::OnCommand(int id)
 {
+    if (OnShellCommand(id))
+        return true;
     switch (id) {
     case 43100:
         LogInEnvironment();
@@ -263,11 +276,6 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
             return false;
         }
     }
-    if (newFile) {
-        // A book made a moment ago: its information, then its operators and rights.
-        m_frame->RunCommand(43108);
-        m_frame->RunCommand(43104);
-    }
 
     QString backupMessage;
     if (!m_env.BackupDataFile(true, &backupMessage) && !backupMessage.isEmpty())
@@ -283,6 +291,11 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
     tree->scrollToTop();
     tree->setFocus();
     SwitchImeMode(tree, false);
+    if (newFile) {
+        // A brand-new book is described and given its operators first.
+        OnCommand(43108);
+        OnCommand(43104);
+    }
     return true;
 }
 
@@ -293,16 +306,11 @@ void CTavqApp::BuildModuleCatalogue()
     BuildTavqModuleCatalogue(CatalogueRef());
 }
 
-void CTavqApp::AddModuleFactory(std::function<std::unique_ptr<CKxDataType>()> factory)
-{
-    m_factories.push_back(std::move(factory));
-}
-
 void CTavqApp::RegisterDataTypes()
 {
-    AddDataType(std::make_unique<CGlDataType>());
-    for (const auto& factory : m_factories)
-        AddDataType(factory());
+    // The layers above install the makers (system management first) before the start.
+    for (auto& module : MakeKxDataTypes())
+        AddDataType(std::move(module));
 }
 
 bool CTavqApp::IsFeatureAvailable(int type, int kind) const
