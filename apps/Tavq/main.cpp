@@ -1,6 +1,7 @@
 // The main program of the suite: the log-in, then the main window until it is closed.
 
 #include "AccountingApp.h"
+#include "AppCommandLine.h"
 
 #ifndef KX_NO_FORMS
 #include "FormLayer.h"
@@ -30,22 +31,22 @@ int main(int argc, char** argv)
     InitLedgerWindows();
 #endif
 
-    // One optional data file on the command line, preselected for the log-in.
-    QString dataFile;
-    const QStringList arguments = QApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].startsWith(QLatin1Char('-'))) {
-            dataFile = arguments[i];
-            break;
-        }
-    }
+    // One optional data file on the command line, preselected for the log-in; the program
+    // prints nothing and serves no DDE, so such a request ends it.
+    const KxCommandLine line = ParseCommandLine(QApplication::arguments());
+    if (line.printOrDde)
+        return 0;
     CTavqApp app;
+<<<<<<< HEAD
 #ifndef KX_NO_LEDGER
     // The double-entry ledger before the single-entry one: it owns what both would share.
     app.AddModuleFactory([] { return std::make_unique<CZwDataType>(); });
     app.AddModuleFactory([] { return std::make_unique<CXmDataType>(); });
 #endif
     if (!app.InitInstance(dataFile))
+=======
+    if (!app.InitInstance(line.dataFile))
+>>>>>>> main
         return 0;
     const int result = qtApp.exec();
     app.ExitInstance();

@@ -1,19 +1,24 @@
 #include "AccountingApp.h"
 
+#include "AccountingPeriods.h"
 #include "AppVersion.h"
 #include "FunctionBoxBar.h"
 #include "GlDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
 #include "KxLogTask.h"
+#include "KxOperationBackup.h"
+#include "KxPlatform.h"
 #include "KxMainFrm.h"
 #include "KxTabState.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
 #include "ModuleBroadcasts.h"
+#include "ModuleLogNames.h"
 #include "OpenDataFileDlg.h"
 #include "OperatorPasswordDlg.h"
 #include "RegistryKey.h"
+#include "SysCsParam.h"
 
 #include <QApplication>
 
@@ -30,6 +35,12 @@ CAccountingApp::~CAccountingApp()
     if (m_installed) {
         SetKxContext(m_previousContext);
         SetAppEnvironment(m_previousEnv);
+<<<<<<< HEAD
+        SetKxYearDatesReader(std::move(m_previousYearDates));
+=======
+        SetKxBackupBeforeOperation(m_previousBackup);
+        SetLogFunctionNameSource(nullptr);
+>>>>>>> login2
     }
 }
 
@@ -46,11 +57,34 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     if (!m_installed) {
         m_previousContext = SetKxContext(&m_context);
         m_previousEnv = SetAppEnvironment(&m_env);
+<<<<<<< HEAD
+        // A unit import compares the accounting months of both data files.
+        m_previousYearDates = SetKxYearDatesReader([](CKxDatabase* db, int type, int year) {
+            CAccountingPeriods periods(db, type);
+            QStringList dates;
+            periods.GetYearDates(QString::number(year), dates);
+            return dates;
+        });
+=======
+        // Operations that rewrite much data back the open file up first; the log names
+        // operations as the modules list them.
+        m_previousBackup = SetKxBackupBeforeOperation([this] { return m_env.BackupDataFile(false, nullptr); });
+        SetLogFunctionNameSource(&GetModuleLogFunctionName);
+>>>>>>> login2
         m_installed = true;
     }
     RegisterDataTypes();
+<<<<<<< HEAD
     // The log names an operation by what its module calls it.
     SetLogFunctionNameSource(GetModuleOperationName);
+=======
+    {
+        // The printer last used stays the current one until a book lists others.
+        QString printer;
+        CRegistryKey::GetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("Current_Printer"), printer);
+        SetPrinterName(printer);
+    }
+>>>>>>> main
     m_catalogue.clear();
     BuildModuleCatalogue();
     // Management alone (the ledgers not yet registered) leaves the catalogue empty; the
@@ -76,7 +110,11 @@ void CAccountingApp::EndSession()
 void CAccountingApp::ExitInstance()
 {
     EndSession();
+    const bool wasOpen = m_env.GetDatabase()->IsOpen();
     m_env.GetDatabase()->Close();
+    if (wasOpen && !CRegistryKey::SetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("Current_Printer"),
+                                            GetPrinterName()))
+        qWarning("The current printer could not be saved");
 }
 
 void CAccountingApp::AddDataType(std::unique_ptr<CKxDataType> module)
@@ -169,8 +207,7 @@ bool CAccountingApp::LogInEnvironment(const QString& dataFile)
         if (change) {
             m_env = previous;
             m_env.GetDatabase()->SetType(m_env.m_nKind);
-            if (m_env.Open(m_env.m_connectInfo, m_env.m_strDataName, m_env.GetOperatorCode(), true)
-                && CompleteLogIn(false))
+            if (m_env.ReopenDataFile(true) && CompleteLogIn(false))
                 return true;
             m_env.GetDatabase()->Close();
         }
@@ -237,11 +274,18 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
             return false;
         }
     }
-    Q_UNUSED(newFile);
+    if (newFile) {
+        // A book made a moment ago: its information, then its operators and rights.
+        m_frame->RunCommand(43108);
+        m_frame->RunCommand(43104);
+    }
 
     QString backupMessage;
     if (!m_env.BackupDataFile(true, &backupMessage) && !backupMessage.isEmpty())
         KxMessageBox(backupMessage, MB_OK | MB_ICONWARNING);
+    // The current printer must be one of the book's; the list's reader sets it.
+    CSysCsParam::GetValueList(db);
+    SetPrinterName(m_context.GetPrinterName());
 
     m_frame->OnUpdateFrameTitle();
     CFunctionBoxTree* tree = m_frame->FunctionTree();
@@ -249,6 +293,7 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
         tree->SelectItem(tree->topLevelItem(0));
     tree->scrollToTop();
     tree->setFocus();
+    SwitchImeMode(tree, false);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "KxApp.h"
 #include "KxContext.h"
+#include "KxUnitExchange.h"
 #include "ModuleCatalogue.h"
 #include "OperatingEnvironment.h"
 
@@ -76,6 +77,8 @@ private:
     CAppContext m_context;
     CKxContext* m_previousContext = nullptr;
     COperatingEnvironment* m_previousEnv = nullptr;
+    KxYearDatesReader m_previousYearDates;
+    std::function<bool()> m_previousBackup;
     std::vector<std::unique_ptr<CKxDataType>> m_modules;
     CModuleInfoArray m_catalogue;
     std::unique_ptr<CKxMainFrm> m_frame;

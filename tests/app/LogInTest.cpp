@@ -9,6 +9,9 @@
 #include "KxDatabase.h"
 #include "KxMainFrm.h"
 #include "KxOperaters.h"
+#include "KxOperationBackup.h"
+#include "KxContext.h"
+#include "SysCsParam.h"
 #include "KxPath.h"
 #include "KxTestEnv.h"
 #include "OpenDataFileDlg.h"
@@ -108,6 +111,19 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     EXPECT_EQ(tree->GetSelectedPath(), QStringList({U("软件功能"), U("管理")}));
     KxTest::SaveScreenshot(frame, QStringLiteral("login_main_window"));
 
+    // An import's forced backup goes through the open book's backup before it writes.
+    {
+        CScriptedPrompt backup;
+        backup.ExpectMessage(U("执行此操作前，已为你作了一次数据备份，备件："), IDOK, MB_ICONINFORMATION);
+        EXPECT_TRUE(KxBackupBeforeOperation());
+        backup.Verify();
+    }
+    // The book opens again as it was, the operator with it.
+    env.GetDatabase()->Close();
+    ASSERT_TRUE(env.ReopenDataFile());
+    EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
+    EXPECT_EQ(env.m_nPY, 2026);
+
     // The password stands: the stored form proves it in any case, and not another.
     CKxOperaters admin;
     ASSERT_GT(admin.LoadByKeyDefault(env.GetDatabase(), QStringLiteral("101"), nullptr, 0, nullptr, -1), 0);
@@ -120,6 +136,17 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     EXPECT_TRUE(env.GetDatabase()->IsOpen());
     EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
 
+    // The book lists its printers: a current printer that is none of them gives way to the
+    // first one at the next log-in.
+    {
+        CSysCsParam printers(env.GetDatabase());
+        printers.Set(4001, 1, U("打印机"), QStringLiteral("Office"));
+        ASSERT_TRUE(printers.Insert());
+        printers.Set(4001, 2, U("打印机"), QStringLiteral("Counter"));
+        ASSERT_TRUE(printers.Insert());
+        KxContext().SetPrinterName(QStringLiteral("Elsewhere"));
+    }
+
     // The same operator changes to the same book without retyping; the window follows.
     KxTest::WhenModalShown([](QWidget* w) {
         auto* dlg = qobject_cast<COpenDataFileDlg*>(w);
@@ -130,6 +157,7 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     EXPECT_TRUE(app.LogInEnvironment());
     EXPECT_TRUE(env.GetDatabase()->IsOpen());
     EXPECT_EQ(frame->OperatorPane()->text(), U("操作：101,") + env.GetOperatorName());
+    EXPECT_EQ(KxContext().GetPrinterName(), QStringLiteral("Counter")) << "the first in name order";
     frame->close();
 }
 
