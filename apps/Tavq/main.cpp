@@ -37,16 +37,12 @@ int main(int argc, char** argv)
     if (line.printOrDde)
         return 0;
     CTavqApp app;
-<<<<<<< HEAD
 #ifndef KX_NO_LEDGER
     // The double-entry ledger before the single-entry one: it owns what both would share.
     app.AddModuleFactory([] { return std::make_unique<CZwDataType>(); });
     app.AddModuleFactory([] { return std::make_unique<CXmDataType>(); });
 #endif
-    if (!app.InitInstance(dataFile))
-=======
     if (!app.InitInstance(line.dataFile))
->>>>>>> main
         return 0;
     const int result = qtApp.exec();
     app.ExitInstance();

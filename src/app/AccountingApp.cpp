@@ -3,7 +3,6 @@
 #include "AccountingPeriods.h"
 #include "AppVersion.h"
 #include "FunctionBoxBar.h"
-#include "GlDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
 #include "KxLogTask.h"
@@ -19,6 +18,8 @@
 #include "OperatorPasswordDlg.h"
 #include "RegistryKey.h"
 #include "SysCsParam.h"
+#include "SystemModule.h"
+#include "Upgrader.h"
 
 #include <QApplication>
 
@@ -29,18 +30,16 @@ CAccountingApp::CAccountingApp() : m_context(m_env)
 CAccountingApp::~CAccountingApp()
 {
     ExitInstance();
+    StopShell();
     m_frame.reset();
     m_modules.clear();
     // What was in force before comes back, also when that was the plain default (null).
     if (m_installed) {
         SetKxContext(m_previousContext);
         SetAppEnvironment(m_previousEnv);
-<<<<<<< HEAD
         SetKxYearDatesReader(std::move(m_previousYearDates));
-=======
         SetKxBackupBeforeOperation(m_previousBackup);
         SetLogFunctionNameSource(nullptr);
->>>>>>> login2
     }
 }
 
@@ -54,10 +53,17 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     if (!CKxApp::InitInstance())
         return false;
     m_bStarting = 1;
+    // Without a working file driver no book can be opened: the user is told which is missing.
+    QString engineMessage;
+    if (!CheckDatabaseEngine(&engineMessage)) {
+        KxMessageBox(engineMessage, MB_OK | MB_ICONHAND);
+        return false;
+    }
+    if (!LaunchUpgrader())
+        qInfo("No upgrader was started");
     if (!m_installed) {
         m_previousContext = SetKxContext(&m_context);
         m_previousEnv = SetAppEnvironment(&m_env);
-<<<<<<< HEAD
         // A unit import compares the accounting months of both data files.
         m_previousYearDates = SetKxYearDatesReader([](CKxDatabase* db, int type, int year) {
             CAccountingPeriods periods(db, type);
@@ -65,26 +71,19 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
             periods.GetYearDates(QString::number(year), dates);
             return dates;
         });
-=======
         // Operations that rewrite much data back the open file up first; the log names
         // operations as the modules list them.
         m_previousBackup = SetKxBackupBeforeOperation([this] { return m_env.BackupDataFile(false, nullptr); });
         SetLogFunctionNameSource(&GetModuleLogFunctionName);
->>>>>>> login2
         m_installed = true;
     }
     RegisterDataTypes();
-<<<<<<< HEAD
-    // The log names an operation by what its module calls it.
-    SetLogFunctionNameSource(GetModuleOperationName);
-=======
     {
         // The printer last used stays the current one until a book lists others.
         QString printer;
         CRegistryKey::GetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("Current_Printer"), printer);
         SetPrinterName(printer);
     }
->>>>>>> main
     m_catalogue.clear();
     BuildModuleCatalogue();
     // Management alone (the ledgers not yet registered) leaves the catalogue empty; the
@@ -93,6 +92,7 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     m_frame = std::make_unique<CKxMainFrm>();
     m_frame->SetCommandHandler([this](int id) { return OnCommand(id); });
     SetMainWnd(m_frame.get());
+    StartShell();
     if (!LogInEnvironment(dataFile))
         return false;
     m_frame->show();
@@ -148,6 +148,8 @@ bool CAccountingApp::IsFeatureAvailable(int type, int kind) const
 
 bool CAccountingApp::OnCommand(int id)
 {
+    if (OnShellCommand(id))
+        return true;
     switch (id) {
     case 43100:
         LogInEnvironment();
@@ -274,11 +276,6 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
             return false;
         }
     }
-    if (newFile) {
-        // A book made a moment ago: its information, then its operators and rights.
-        m_frame->RunCommand(43108);
-        m_frame->RunCommand(43104);
-    }
 
     QString backupMessage;
     if (!m_env.BackupDataFile(true, &backupMessage) && !backupMessage.isEmpty())
@@ -294,6 +291,11 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
     tree->scrollToTop();
     tree->setFocus();
     SwitchImeMode(tree, false);
+    if (newFile) {
+        // A brand-new book is described and given its operators first.
+        OnCommand(43108);
+        OnCommand(43104);
+    }
     return true;
 }
 
@@ -311,7 +313,9 @@ void CTavqApp::AddModuleFactory(std::function<std::unique_ptr<CKxDataType>()> fa
 
 void CTavqApp::RegisterDataTypes()
 {
-    AddDataType(std::make_unique<CGlDataType>());
+    // The layers above install the makers (system management first) before the start.
+    for (auto& module : MakeKxDataTypes())
+        AddDataType(std::move(module));
     for (const auto& factory : m_factories)
         AddDataType(factory());
 }

@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 
+class CDialogPosStore;
 class CKxDataType;
 class CKxMainFrm;
+class IKxSystemShell;
 
 class CAccountingApp : public CKxApp
 {
@@ -48,6 +50,12 @@ public:
     virtual bool IsFeatureAvailable(int type, int kind) const;
     virtual QString GetOtherDataFileExts() const { return QString(); }
 
+    // Whether a document window is open in the main window.
+    bool HasOpenDocument() const;
+    // The window of a system-management entry (10002, 10004, 10008-10010, 10014).
+    void RunEntryWindow(int entry);
+    CDialogPosStore* DialogPositions() const { return m_dialogPositions.get(); }
+
     int m_bStarting = 0;
 
 protected:
@@ -59,6 +67,14 @@ private:
     // The log-in after the dialog: FALSE after its reason was shown (the file is closed again).
     bool CompleteLogIn(bool newFile);
     bool OnCommand(int id);
+    // The commands of the main window's system functions (AccountingApp1.cpp); TRUE when handled.
+    bool OnShellCommand(int id);
+    // The shell's parts around the main window: the system module's windows, the dialog
+    // places, the icon list of the client area.
+    void StartShell();
+    void StopShell();
+    void OnNewDataFile();
+    void OnOperators();
     void EndSession();
 
     class CAppContext : public CKxContext
@@ -85,6 +101,9 @@ private:
     QStringList m_treePath;
     bool m_sessionOpen = false;
     bool m_installed = false;
+    std::unique_ptr<IKxSystemShell> m_shell;
+    IKxSystemShell* m_previousShell = nullptr;
+    std::unique_ptr<CDialogPosStore> m_dialogPositions;
 };
 
 class CTavqApp final : public CAccountingApp

@@ -1,0 +1,67 @@
+#pragma once
+// The view of every module form with a grid document: cell texts, edits, row insertion and
+// movement go to the document; cells are drawn with their column formats, refused cells in
+// blue; the total rows 合计 and 累计 are summed and drawn at every paint; it offers the
+// whole-column value command and the overprint preview, and refresh for read-only forms.
+
+#include "KxFormLayout.h"
+#include "ThirdView.h"
+
+class CKxDoc;
+
+class CForthView : public CThirdView
+{
+    Q_OBJECT
+
+public:
+    explicit CForthView(QWidget* parent = nullptr);
+    ~CForthView() override;
+
+    CKxDoc* GetKxDoc() const;
+
+    // ----- Own virtual operations ------------------------------------------------------------
+    virtual bool DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area);
+    virtual void DrawTotalColumnLines(KxFormPaint& dc);
+    virtual void DrawTotalColumnLine(int column, KxFormPaint& dc);
+    virtual void DrawTotalColumnLinesEarly(KxFormPaint& dc) { DrawTotalColumnLines(dc); }
+    virtual void DrawTotals(KxFormPaint& dc);
+    virtual void RedrawTotals();
+    virtual void AddRowToTotals(int row, QList<double>& sums);
+    virtual void DrawTotalRow(int firstRow, int lastRow, const QStringList& texts, KxFormPaint& dc);
+    virtual bool UpdateRefreshCommand();
+
+    // ----- Overrides -------------------------------------------------------------------------
+    void ResetView() override;
+    void AddRows(int count) override;
+    void DrawTitleAndNotes(KxFormPaint& dc) override;
+    void DrawCell(KxFormPaint& dc, int row, int column, const QString& area) override;
+    void GetCellInfo(int row, int column, const QString& area, QString& text, QString& spec, int& width,
+                     int& decimals) override;
+    void SetCellText(int row, int column, const QString& area, const QString& text) override;
+    void OnCellChanged(const QString& text, int row, int column, const QString& area) override;
+    void MoveRows(int first, int last, int offset) override;
+    void DrawHeadingBlocks(KxFormPaint& dc) override;
+    QColor GetCellTextColor(int column, int row, const QString& area) override;
+    const CFormDefinition* GetFormDefinition() override;
+    int SyncCellEditor() override;
+    bool OnCommand(int id) override;
+    bool IsCommandEnabled(int command) override;
+    void OnInitialUpdate() override;
+
+    // ----- Other operations ------------------------------------------------------------------
+    // The text a body cell shows: numbers with the column's decimals and "," unless plain.
+    QString FormatCellText(int row, int column);
+    // The total text rows of one drawing (one per pass) and its plan.
+    KxTotalsPlan ComputeTotals(bool printing, int firstRow, QList<QStringList>& rows);
+    // The labels of the total rows for that plan (row 0, and the running total's).
+    QStringList TotalLabels(const KxTotalsPlan& plan);
+    // A total as its column shows it.
+    QString FormatTotalText(int column, const QString& text);
+    void DrawStamp(KxFormPaint& dc, const QString& text);
+    void OnWholeColumnValue();
+    void OnOverprintPreview();
+    void OnEndPrintPreview();
+
+private:
+    int Position(int column) const;
+};
