@@ -102,20 +102,6 @@ int CKxDataType::CallFormulaFunction(CCaculateChild&, const QString&, const QStr
 void CKxDataType::AddOwnFormulaVariables(CFormulaVarList&) {}
 void CKxDataType::GetLogOperations(QList<int>&, QStringList&) {}
 
-QString GetModuleOperationName(int code)
-{
-    if (code < 0)
-        return QString();
-    CKxDataType* module = FindModuleDataType(code / 100, false);
-    if (!module)
-        return QString();
-    QList<int> numbers;
-    QStringList names;
-    module->GetLogOperations(numbers, names);
-    const int i = int(numbers.indexOf(code % 100));
-    return i < 0 ? QString() : names.value(i);
-}
-
 bool CKxDataType::HandleRequest(int, const QString&, QString*, const QString&)
 {
     return true;

@@ -121,9 +121,6 @@ CKxDataType* FindModuleDataType(int type, bool enabledOnly);
 // lists of AddCodeReferences; a row equal to an earlier one but for its caption is dropped.
 // Returns the number of places.
 int CollectCodeReferences(const QString& table, QStringList* lists);
-// The name of operation-log code `code` (module × 100 + operation) from the operations the
-// module lists; empty when no module or operation has it.
-QString GetModuleOperationName(int code);
 // Every module's right codes and names; two-character codes get the module's type number in
 // two digits in front.
 void CollectModuleRights(QStringList& codes, QStringList& names);

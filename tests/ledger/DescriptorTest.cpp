@@ -5,6 +5,7 @@
 #include "FormEntry.h"
 #include "KxDataType.h"
 #include "ModuleBroadcasts.h"
+#include "ModuleLogNames.h"
 #include "PrintSettings.h"
 #include "RegistryKey.h"
 
@@ -108,7 +109,7 @@ TEST_P(DescriptorTest, RightsAndOperationNames)
     const struct { int code; const char* name; } cases[] = {
         {105, "核算参数"}, {205, "核算参数"}, {130, "现金流量表"}, {230, ""}, {262, "缴款单"}, {203, ""}, {103, "外币汇率"}};
     for (const auto& c : cases)
-        EXPECT_EQ(GetModuleOperationName(c.code), QString::fromUtf8(c.name)) << c.code;
+        EXPECT_EQ(GetModuleLogFunctionName(c.code), QString::fromUtf8(c.name)) << c.code;
 }
 
 TEST_P(DescriptorTest, WhereUsedRowsByKey)
