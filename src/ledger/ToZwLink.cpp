@@ -109,7 +109,7 @@ bool CToZwLink::Insert(CKxDatabase* db, int kind, int options) const
 {
     return db->Execute(QStringLiteral("Insert Into ToZw(LB,HDO,KNO0,KNO1,KNO2,KNO3,ZNO,Z0,Z1,Z2,Z3,Z4) "
                                       "Values(?,?,?,?,?,?,?,?,?,?,?,?)"),
-                       QString(), {kind, HDO, KNO[0], KNO[1], KNO[2], KNO[3], ZNO, Z[0], Z[1], Z[2], Z[3], Z[4]},
+                       QString(), BoundValues({kind, HDO, KNO[0], KNO[1], KNO[2], KNO[3], ZNO, Z[0], Z[1], Z[2], Z[3], Z[4]}),
                        options, true);
 }
 
@@ -118,7 +118,7 @@ bool CToZwLink::UpdateAccount(CKxDatabase* db, int kind, const QString& unit, co
 {
     return db->Execute(QStringLiteral("Update ToZw Set ZNO=?,Z0=?,Z1=?,Z2=?,Z3=?,Z4=? ")
                            + BuildWhere(db, kind, 0, unit, codes),
-                       QString(), {ZNO, Z[0], Z[1], Z[2], Z[3], Z[4]}, options, true);
+                       QString(), BoundValues({ZNO, Z[0], Z[1], Z[2], Z[3], Z[4]}), options, true);
 }
 
 bool CToZwLink::Delete(CKxDatabase* db, int kind, const QString& unit, const QString codes[4], int options) const

@@ -50,6 +50,17 @@ void CollectUpdateList(const QString& key, QStringList lists[5])
 
 } // namespace
 
+// Empty texts go to the engines as empty texts: some drivers bind a null text as NULL, which
+// no "=''" condition would find again.
+QVariantList BoundValues(QVariantList params)
+{
+    for (QVariant& v : params) {
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            v = QStringLiteral("");
+    }
+    return params;
+}
+
 // ===== CVoucherHeader ===========================================================================
 
 void CVoucherHeader::Clear()
@@ -264,7 +275,7 @@ int LoadCategories(CKxDatabase* db, const QString& where, const QVariantList& pa
         QStringLiteral("Select rtrim(CNO),rtrim(NA),rtrim(XNO00),rtrim(XNO01),rtrim(XNO10),rtrim(XNO11),"
                        "rtrim(XNO20),rtrim(XNO21),BK From CERCLS ")
             + where + QStringLiteral(" Order By CNO"),
-        QString(), params, lists, 9, &ok);
+        QString(), BoundValues(params), lists, 9, &ok);
     if (!ok)
         return -1;
     for (int r = 0; r < n; ++r) {
@@ -350,9 +361,12 @@ bool CVoucherBook::LockBookForSave()
 {
     if (!m_db->IsServer())
         return true; // the file's write transaction already serialises the writers
-    return m_db->ExecuteNative(QStringLiteral("SELECT pg_advisory_xact_lock(") + QString::number(kBookSaveLockBase + m_nBook)
-                                   + u')',
-                               QVariantList(), true);
+    // Read as a query so that every server kind runs it on the transaction's connection.
+    bool ok = false;
+    m_db->QueryInt(QStringLiteral("Select Count(*) From (Select pg_advisory_xact_lock(")
+                       + QString::number(kBookSaveLockBase + m_nBook) + QStringLiteral(")) k"),
+                   QString(), QVariantList(), &ok);
+    return ok;
 }
 
 int CVoucherBook::LoadVouchers(const QString& where, const QString& order, const QVariantList& params, bool* ok)
@@ -362,7 +376,7 @@ int CVoucherBook::LoadVouchers(const QString& where, const QString& order, const
     const QString sql = QStringLiteral("Select PN,rtrim(T),rtrim(TT),rtrim(CER),rtrim(OPP),rtrim(OPN),rtrim(OPC),"
                                        "rtrim(LY),rtrim(MK),rtrim(bz),rtrim(HDO) From ")
                         + m_strDir + u' ' + where + u' ' + order;
-    const bool opened = rs.Open(sql, QString(), params);
+    const bool opened = rs.Open(sql, QString(), BoundValues(params));
     if (ok)
         *ok = opened;
     if (!opened)
@@ -394,7 +408,7 @@ int CVoucherBook::LoadVoucherRows(const QString& where, const QString& order, bo
     CKxRecordset rs(1, 3, 19, m_db);
     const QString sql = QStringLiteral("Select F,MY,NU,WB,rtrim(") + columns + QStringLiteral(") From ")
                         + GetLineTable(cashFlow) + u' ' + where + u' ' + order;
-    const bool opened = rs.Open(sql, QString(), params);
+    const bool opened = rs.Open(sql, QString(), BoundValues(params));
     if (ok)
         *ok = opened;
     if (!opened)
@@ -450,7 +464,7 @@ bool CVoucherBook::UpdateHeader(const QString& unit, const QString& oldPeriod, c
     sql += UnitCondition(unit, params);
     if (!extra.isEmpty())
         sql += QStringLiteral(" And ") + extra;
-    return m_db->Execute(sql, QString(), params, options, true);
+    return m_db->Execute(sql, QString(), BoundValues(params), options, true);
 }
 
 bool CVoucherBook::InsertLine(int rn, int ye, int jc, bool cashFlow, int options)
@@ -493,13 +507,13 @@ QString CVoucherBook::GetNewVoucherNumber(bool useMax, const QString& word, cons
 
     long n = 0;
     if (useMax) {
-        const QString top = m_db->QueryStringAndCount(QStringLiteral("max(CER) ") + scope, QString(), params);
+        const QString top = m_db->QueryStringAndCount(QStringLiteral("max(CER) ") + scope, QString(), BoundValues(params));
         n = top.trimmed().isEmpty() ? 0 : TextToLong(top.trimmed().right(4));
     } else {
         QStringList lists[1];
         const int rows = m_db->QueryStringColumns(QStringLiteral("Select rtrim(CER) ") + scope
                                                       + QStringLiteral(" Order By CER"),
-                                                  QString(), params, lists, 1);
+                                                  QString(), BoundValues(params), lists, 1);
         for (; n < rows; ++n) {
             if (TextToLong(lists[0].at(int(n)).right(4)) != n + 1)
                 break;
@@ -531,7 +545,7 @@ int CVoucherBook::LoadVoucherHeader(const QString* unit, const QString& period, 
     QVariantList params{period, number};
     const QString where = QStringLiteral("Where TT=? And CER=?")
                           + UnitCondition(unit ? *unit : GetCurrentUnitCode(), params);
-    const int n = LoadVouchers(where, QString(), params, ok);
+    const int n = LoadVouchers(where, QString(), BoundValues(params), ok);
     if (n > 0) {
         m_header = m_headers.first();
         if (header)
@@ -607,7 +621,7 @@ bool CVoucherBook::PropagateVoucherNumber(const QString& unit, const QString& ol
         QString fileSql;
         QString serverSql;
         MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
-        ok = m_db->Execute(fileSql, serverSql, params, 128, true) && ok;
+        ok = m_db->Execute(fileSql, serverSql, BoundValues(params), 128, true) && ok;
     }
     return ok;
 }
@@ -635,7 +649,7 @@ bool CVoucherBook::PropagateValue(const QString& key, const QString& value, cons
         QString fileSql;
         QString serverSql;
         MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
-        ok = m_db->Execute(fileSql, serverSql, params, 128, true) && ok;
+        ok = m_db->Execute(fileSql, serverSql, BoundValues(params), 128, true) && ok;
     }
     return ok;
 }
@@ -661,7 +675,7 @@ bool CVoucherBook::DeleteUnreviewedVoucher(const QString* unit, const QString& p
         QVariantList params{period, number, op};
         const QString sql = QStringLiteral("Delete From ") + m_strDir
                             + QStringLiteral(" Where OPN='' And TT=? And CER=? And OPP=?") + UnitCondition(u, params);
-        ok = m_db->Execute(sql, QString(), params, 128, true);
+        ok = m_db->Execute(sql, QString(), BoundValues(params), 128, true);
     }
     for (int cash = 0; ok && cash < (m_nBook == 1 ? 2 : 1); ++cash) {
         QVariantList params{period, number};
@@ -669,7 +683,7 @@ bool CVoucherBook::DeleteUnreviewedVoucher(const QString* unit, const QString& p
                       + UnitCondition(u, params);
         if (m_nBook == 2)
             sql += QStringLiteral(" And bz='2'");
-        ok = m_db->Execute(sql, QString(), params, 128, true);
+        ok = m_db->Execute(sql, QString(), BoundValues(params), 128, true);
     }
     if (ok && propagate) {
         m_header.Clear();
@@ -689,7 +703,7 @@ bool CVoucherBook::DeleteDocumentVouchers(const QString& unit, const QString& pe
     QVariantList params{periodOrDate.left(4), QString::number(kind) + QString::number(subKind) + number};
     const QString sql = QStringLiteral("Delete From ") + m_strLines
                         + QStringLiteral(" Where LY='1' And Left(TT,4)=? And DH=?") + UnitCondition(unit, params);
-    return m_db->Execute(sql, QString(), params, 128, true);
+    return m_db->Execute(sql, QString(), BoundValues(params), 128, true);
 }
 
 // ===== Year guard ===============================================================================
@@ -905,7 +919,7 @@ bool CLedgerBookContext::CheckVoucherBeforeSave(bool stored, QString* message)
                       + QStringLiteral(" And Cer=?");
         sql += UnitCondition(h.HDO, p);
         bool ok = true;
-        const int count = m_db->QueryInt(sql, QString(), p, &ok);
+        const int count = m_db->QueryInt(sql, QString(), BoundValues(p), &ok);
         if (!ok)
             return fail(m_db->LastError());
         if (count != (stored ? 1 : 0))
@@ -945,7 +959,7 @@ bool CLedgerBookContext::CheckVoucherBeforeSave(bool stored, QString* message)
                                       (later ? QStringLiteral("Min(CER) From ") : QStringLiteral("Max(CER) From "))
                                           + m_strDir + (later ? QStringLiteral(" Where T>?") : QStringLiteral(" Where T<?"))
                                           + order,
-                                      QString(), p, nullptr, 255, &ok)
+                                      QString(), BoundValues(p), nullptr, 255, &ok)
                                   .trimmed();
         if (!ok)
             return fail(m_db->LastError());
@@ -996,7 +1010,7 @@ bool CLedgerBookContext::SaveVoucherHeader(bool isNew, const QString& oldPeriod,
                           + QStringLiteral(" Where TT=? And CER=?") + UnitCondition(m_header.HDO, params);
             if (m_nBook == 2)
                 sql += QStringLiteral(" And bz='2'");
-            if (!m_db->Execute(sql, QString(), params, 128, true))
+            if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true))
                 return fail(m_db->LastError());
         }
         if (!PropagateVoucherNumber(m_header.HDO, oldPeriod, oldNumber))
@@ -1121,7 +1135,8 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
             return fail(prefix + QStringLiteral("科目：") + line.KNO + QStringLiteral("的金额为零！"));
     }
     if (full) {
-        if (std::fabs(balance) > kAmountZero)
+        // Rounded first: 100.001 - 100 is not above the limit.
+        if (std::fabs(Round(balance, 6)) > kAmountZero)
             return fail(prefix + QStringLiteral("借贷不平！"));
         if (debits == 0)
             return fail(prefix + QStringLiteral("此凭证没有借方分录！"));
@@ -1215,7 +1230,7 @@ bool CLedgerBookContext::ReviewVoucher(QString* message, const QString* unit, co
     const QString hdo = stored.HDO;
     if (!m_db->Execute(QStringLiteral("Update ") + m_strDir
                            + QStringLiteral(" Set OPN=?,MK='4' Where HDO=? And TT=? And CER=? And OPN=''"),
-                       QString(), {op, hdo, period, number}, 128, true))
+                       QString(), BoundValues({op, hdo, period, number}), 128, true))
         return fail(m_db->LastError());
     if (m_db->GetRecordsAffected() != 1)
         return fail(prefix + QStringLiteral("已经被复核！"));
@@ -1224,7 +1239,7 @@ bool CLedgerBookContext::ReviewVoucher(QString* message, const QString* unit, co
                       + QStringLiteral(" Set MK='4' Where HDO=? And TT=? And CER=?");
         if (m_nBook == 2)
             sql += QStringLiteral(" And bz='2'");
-        if (!m_db->Execute(sql, QString(), {hdo, period, number}, 128, true))
+        if (!m_db->Execute(sql, QString(), BoundValues({hdo, period, number}), 128, true))
             return fail(m_db->LastError());
     }
     if (!PropagateValue(QStringLiteral("CERDIR_UPDATE_OPNO_%1").arg(m_nBook), op, hdo, period, number)
@@ -1273,7 +1288,7 @@ bool CLedgerBookContext::CancelReview(QString* message, const QString* unit, con
     const QString hdo = stored.HDO;
     if (!m_db->Execute(QStringLiteral("Update ") + m_strDir
                            + QStringLiteral(" Set OPN='',MK='0' Where HDO=? And TT=? And CER=? And OPN=?"),
-                       QString(), {hdo, period, number, op}, 128, true))
+                       QString(), BoundValues({hdo, period, number, op}), 128, true))
         return fail(m_db->LastError());
     if (m_db->GetRecordsAffected() != 1)
         return fail(prefix + QStringLiteral("没有被复核！不必取消它的复核！"));
@@ -1282,7 +1297,7 @@ bool CLedgerBookContext::CancelReview(QString* message, const QString* unit, con
                       + QStringLiteral(" Set MK='0' Where HDO=? And TT=? And CER=?");
         if (m_nBook == 2)
             sql += QStringLiteral(" And bz='2'");
-        if (!m_db->Execute(sql, QString(), {hdo, period, number}, 128, true))
+        if (!m_db->Execute(sql, QString(), BoundValues({hdo, period, number}), 128, true))
             return fail(m_db->LastError());
     }
     if (!PropagateValue(QStringLiteral("CERDIR_UPDATE_OPNO_%1").arg(m_nBook), QString(), hdo, period, number)
@@ -1317,7 +1332,7 @@ bool CLedgerBookContext::SaveYearBeginBalance(const QString& unit, const QString
         sql += QStringLiteral(" And K") + QString::number(i) + QStringLiteral("=?");
         params.append(aux.value(i));
     }
-    if (!tx.IsActive() || !m_db->Execute(sql, QString(), params, 128, true))
+    if (!tx.IsActive() || !m_db->Execute(sql, QString(), BoundValues(params), 128, true))
         return false;
     if (!IsZero(amount) || !IsZero(quantity) || !IsZero(foreignAmount)) {
         m_header.Clear();
@@ -1355,7 +1370,7 @@ bool CLedgerBookContext::ReportUnreviewed(const QString& lastPeriod, QString* me
         params.append(lastPeriod);
     }
     sql += QStringLiteral(" Group By HDO Order By HDO");
-    const int rows = m_db->QueryStringColumns(sql, QString(), params, lists, 2, &ok);
+    const int rows = m_db->QueryStringColumns(sql, QString(), BoundValues(params), lists, 2, &ok);
     if (!ok) {
         if (message)
             *message = m_db->LastError();
@@ -1381,7 +1396,7 @@ bool CLedgerBookContext::CheckNumberContinuity(const QString& period, QString* m
     QString sql = QStringLiteral("Select rtrim(CER),rtrim(HDO) From ") + m_strDir
                   + (yearly ? QStringLiteral(" Where Left(TT,4)=?") : QStringLiteral(" Where TT=?"))
                   + QStringLiteral(" Order By HDO,CER");
-    const int rows = m_db->QueryStringColumns(sql, QString(), {yearly ? period.left(4) : period}, lists, 2, &ok);
+    const int rows = m_db->QueryStringColumns(sql, QString(), BoundValues({yearly ? period.left(4) : period}), lists, 2, &ok);
     if (!ok) {
         if (message)
             *message = m_db->LastError();
@@ -1425,7 +1440,7 @@ bool CLedgerBookContext::FindUnbalancedUnits(const QString& period, bool opening
     sql += QStringLiteral(" Group By HDO Having abs(Sum(F*MY))>0.001 Order By HDO");
     QStringList lists[1];
     bool ok = true;
-    const int rows = m_db->QueryStringColumns(sql, QString(), params, lists, 1, &ok);
+    const int rows = m_db->QueryStringColumns(sql, QString(), BoundValues(params), lists, 1, &ok);
     if (!ok) {
         if (message)
             *message = m_db->LastError();

@@ -247,5 +247,9 @@ private:
     int ReadClosedMonth(QString* message);
 };
 
+// The values with empty texts sent as empty texts, never as NULL (some drivers bind a null
+// text as NULL, which no "=''" condition finds again).
+QVariantList BoundValues(QVariantList params);
+
 // Installs the engine's context factory for the ledger core's calls.
 void InstallVoucherEngine();
