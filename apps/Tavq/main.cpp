@@ -7,9 +7,11 @@
 #include "FormLayer.h"
 #include "FormTreeCtrl.h"
 #endif
+#ifndef KX_NO_REPORT
+#include "KxbbChildFrm.h"
+#endif
 
 #ifndef KX_NO_LEDGER
-#include "CwDataType.h"
 #include "LedgerWindow.h"
 #endif
 
@@ -27,8 +29,13 @@ int main(int argc, char** argv)
     InitFormLayer();
     InitFormWindows();
 #endif
+    // The ledgers join the modules after system management, the report designer after them.
 #ifndef KX_NO_LEDGER
     InitLedgerWindows();
+#endif
+    // The report designer joins the modules, with 报表 in the function box.
+#ifndef KX_NO_REPORT
+    InitReportWindows();
 #endif
 
     // One optional data file on the command line, preselected for the log-in; the program
@@ -37,11 +44,6 @@ int main(int argc, char** argv)
     if (line.printOrDde)
         return 0;
     CTavqApp app;
-#ifndef KX_NO_LEDGER
-    // The double-entry ledger before the single-entry one: it owns what both would share.
-    app.AddModuleFactory([] { return std::make_unique<CZwDataType>(); });
-    app.AddModuleFactory([] { return std::make_unique<CXmDataType>(); });
-#endif
     if (!app.InitInstance(line.dataFile))
         return 0;
     const int result = qtApp.exec();

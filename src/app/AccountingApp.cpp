@@ -306,18 +306,11 @@ void CTavqApp::BuildModuleCatalogue()
     BuildTavqModuleCatalogue(CatalogueRef());
 }
 
-void CTavqApp::AddModuleFactory(std::function<std::unique_ptr<CKxDataType>()> factory)
-{
-    m_factories.push_back(std::move(factory));
-}
-
 void CTavqApp::RegisterDataTypes()
 {
     // The layers above install the makers (system management first) before the start.
     for (auto& module : MakeKxDataTypes())
         AddDataType(std::move(module));
-    for (const auto& factory : m_factories)
-        AddDataType(factory());
 }
 
 bool CTavqApp::IsFeatureAvailable(int type, int kind) const

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CDialogPosStore;
 class CKxDataType;
@@ -109,15 +110,8 @@ private:
 class CTavqApp final : public CAccountingApp
 {
 public:
-    // The module descriptors of the layers above this one, registered after system management
-    // in the order given; the program adds them before InitInstance.
-    void AddModuleFactory(std::function<std::unique_ptr<CKxDataType>()> factory);
-
     void BuildModuleCatalogue() override;
     void RegisterDataTypes() override;
     bool IsFeatureAvailable(int type, int kind) const override;
     QString GetOtherDataFileExts() const override;
-
-private:
-    std::vector<std::function<std::unique_ptr<CKxDataType>()>> m_factories;
 };

@@ -3,10 +3,14 @@
 #include "CwDataType.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
+#include "SystemModule.h"
 #include "WbtDlg.h"
 
 void InitLedgerWindows()
 {
+    // The double-entry ledger before the single-entry one: it owns what both would share.
+    AddKxDataTypeMaker(QStringLiteral("ZW"), [] { return std::make_unique<CZwDataType>(); });
+    AddKxDataTypeMaker(QStringLiteral("XM"), [] { return std::make_unique<CXmDataType>(); });
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
