@@ -7,6 +7,8 @@
 #include "KxPublicSheet.h"
 #include "KxDatabase.h"
 #include "KxTreeCtrl.h"
+#include "ListPrintJob.h"
+#include "PrinterPaper.h"
 
 #include <QAction>
 #include <QMenu>
@@ -116,6 +118,9 @@ CFormTreeCtrl* InitFormWindows()
 {
     static CFormTreeCtrl bridge;
     SetKxFormTree(&bridge);
+    // Every print asks the printer for its exact paper; every list prints as a ruled table.
+    InstallPrinterPaperSetup();
+    InstallListPrinter();
     // The variable table adds and changes its variables in dialog 722.
     CFormulaVarDlg::SetVariableEditor(
         [](CFormulaVarDlg& owner, const QString& caption, const QString& oldName, CFormulaVar& var) {
