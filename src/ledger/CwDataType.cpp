@@ -1,4 +1,5 @@
 #include "CwDataType.h"
+#include "VoucherBook.h"
 
 #include "CopyDatabaseTable.h"
 #include "CwPrj.h"
@@ -91,6 +92,9 @@ void CCwDataType::SetEntryRunner(std::function<bool(CCwDataType*, int)> runner)
 void CCwDataType::RegisterTemplates()
 {
     SetIdentity();
+    // The voucher engine serves the ledger's calls unless a stand-in was installed first.
+    if (!MakeLedgerBookContext(nullptr, 1))
+        InstallVoucherEngine();
     m_nParamFlags = 0;
     struct T
     {
@@ -761,6 +765,24 @@ QString GetLedgerParamText(int module, int index, CKxDatabase* db)
 int GetLedgerParam(int module, int index, CKxDatabase* db)
 {
     return TextToInt(GetLedgerParamText(module, index, db));
+}
+
+int ReadLedgerParam(int module, int index, CKxDatabase* db)
+{
+    QStringList values(12, QString());
+    CCwDataType::LedgerParamDefinitions(module, nullptr, &values);
+    if (db && db->IsOpen()) {
+        QList<CSysCsParam> rows;
+        CSysCsParam reader(db);
+        reader.LoadSorted(ParamGroup(module), 1, &rows);
+        for (const CSysCsParam& row : rows) {
+            bool ok = false;
+            const int i = row.CsNa.trimmed().toInt(&ok);
+            if (ok && i >= 0 && i <= 11)
+                values[i] = row.CsVal.trimmed();
+        }
+    }
+    return TextToInt(values.value(index));
 }
 
 QString GetLedgerParamOption(int module, int index, int value)

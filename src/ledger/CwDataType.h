@@ -86,6 +86,9 @@ public:
 // database given, read afresh from it into the cache. Empty without an open database.
 QString GetLedgerParamText(int module, int index, CKxDatabase* db = nullptr);
 int GetLedgerParam(int module, int index, CKxDatabase* db = nullptr);
+// The parameter as `db` holds it, leaving the descriptor's cache alone (for engines that may
+// run on a connection of their own).
+int ReadLedgerParam(int module, int index, CKxDatabase* db);
 // The option text of a value of a parameter.
 QString GetLedgerParamOption(int module, int index, int value);
 // Stores option `value` of parameter `index` of `module` in one transaction: the slips' number
