@@ -765,6 +765,23 @@ void CKxDatabase::ShowSqlError(const QString& sql)
     KxMessageBox(QStringLiteral("执行下列SQL语句时出错！\n%1").arg(sql), MB_OK | MB_ICONHAND);
 }
 
+namespace {
+
+// Qt's drivers send a QString whose data is null as NULL, which the engines' own runners and
+// every "=''" or "=?" condition read as the empty text; only a null variant is NULL.
+void BindValues(QSqlQuery& q, const QVariantList& params)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params[i];
+        if (v.typeId() == QMetaType::QString && !v.isNull() && static_cast<const QString*>(v.constData())->isNull())
+            q.bindValue(i, QStringLiteral(""));
+        else
+            q.bindValue(i, v);
+    }
+}
+
+} // namespace
+
 // Runs one statement in the engine's own dialect. Inside a transaction on a server a
 // savepoint around it makes its failure undo only itself.
 bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, bool showError, QSqlQuery* rows)
@@ -824,8 +841,7 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
         }
         if (it != st.prepared.end()) {
             q = it->query.get();
-            for (int i = 0; i < params.size(); ++i)
-                q->bindValue(i, params[i]);
+            BindValues(*q, params);
             ok = q->exec();
         }
     } else {
@@ -840,8 +856,7 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
         if (params.isEmpty()) {
             ok = q->exec(sql);
         } else if (q->prepare(sql)) {
-            for (int i = 0; i < params.size(); ++i)
-                q->bindValue(i, params[i]);
+            BindValues(*q, params);
             ok = q->exec();
         }
     }

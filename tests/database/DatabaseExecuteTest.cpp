@@ -61,6 +61,31 @@ TEST_P(DatabaseExecuteTest, StoresQuotesBarsAndChineseUnchanged)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From T Where rtrim(NA) Like 'O''Neil|账务%\\'")), 2);
 }
 
+// An empty QString is an empty text on every engine, also when its data is null: the row is
+// found again by "=''" and by the same value bound, in the transaction that wrote it and after.
+// Only a null variant is NULL.
+TEST_P(DatabaseExecuteTest, ANullQStringIsBoundAsTheEmptyText)
+{
+    MakeTable();
+    const QString na = QStringLiteral("记账凭证");
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        for (int n = 1; n <= 2; ++n) // the second run reuses the prepared statement
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA,N) Values(?,?,?)"), QString(), {QString(), na, n}));
+        EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From T Where KNO='' And NA=?"), QString(), {na}), 2);
+        EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From T Where KNO=? And NA=?"), QString(), {QString(), na}), 2);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update T Set NA=? Where KNO=? And N=2"), QString(), {QString(), QString()}));
+        EXPECT_EQ(Db()->GetRecordsAffected(), 1);
+        ASSERT_TRUE(tx.Commit());
+    }
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From T Where KNO Is Null Or NA Is Null")), 0);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From T Where NA=''")), 1);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA,N) Values(?,?,3)"), QString(),
+                              {QVariant(), QVariant(QMetaType(QMetaType::QString))}));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From T Where KNO Is Null And NA Is Null")), 1);
+}
+
 TEST_P(DatabaseExecuteTest, QuoteTextCutsWholeCharactersByByteWidth)
 {
     EXPECT_EQ(Db()->QuoteText(QStringLiteral("账务ab"), 3), QStringLiteral("账"));

@@ -347,9 +347,7 @@ TEST_P(VoucherEngineTest, SaveChecksEachMessageAndTheYearGuard)
     EXPECT_TRUE(CanEditYearData(QStringLiteral("2008"), &message));
 }
 
-// Saves through the one save call. Over the ODBC source the row the save's transaction has just
-// written is not seen by its own duplicate count, so every save is refused there: an open
-// fault of that kind, left out here until it is mended.
+// Saves through the one save call.
 class VoucherSaveTest : public VoucherEngineTest
 {
 };
@@ -603,7 +601,7 @@ TEST_P(VoucherEngineTest, AnOldLayoutLinkTableIsKeptAside)
 }
 
 KX_INSTANTIATE_BACKENDS(VoucherEngineTest);
-INSTANTIATE_TEST_SUITE_P(Backends, VoucherSaveTest, ::testing::Values(0, 2), KxBackendTest::KindName);
+KX_INSTANTIATE_BACKENDS(VoucherSaveTest);
 
 // Two writers on their own connections number and save into one category and month of a
 // server book at once: every voucher is stored under a number of its own.
@@ -656,4 +654,4 @@ TEST_P(VoucherConcurrencyTest, TwoWritersLoseNoVoucherAndShareNoNumber)
     RecordProperty("refused", refused[0] + refused[1]);
 }
 
-KX_INSTANTIATE_DIRECT_SERVER_BACKEND(VoucherConcurrencyTest);
+KX_INSTANTIATE_SERVER_BACKENDS(VoucherConcurrencyTest);
