@@ -2,7 +2,8 @@
 // and PostgreSQL (kind 2), beside the bare select of the same rows:
 //   - the dialog opened on the tree page (树型);
 //   - opened on the multi-level list (多级列表);
-//   - opened for a mnemonic search;
+//   - opened for a mnemonic search ("KJSY", the initials of 科技实业, which about 40 customers
+//     hold: the list shows those rows);
 //   - the list reloaded after one record was inserted;
 //   - the bare select of every record into a record array.
 
@@ -69,7 +70,7 @@ void BM_OpenMultiLevelList(benchmark::State& state, int kind)
 
 void BM_OpenMnemonicSearch(benchmark::State& state, int kind)
 {
-    OpenDialog(state, kind, 1, QStringLiteral("HDSM"));
+    OpenDialog(state, kind, 1, QStringLiteral("KJSY"));
 }
 
 void BM_ReloadAfterInsert(benchmark::State& state, int kind)

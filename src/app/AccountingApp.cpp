@@ -1,5 +1,6 @@
 #include "AccountingApp.h"
 
+#include "AccountingPeriods.h"
 #include "AppVersion.h"
 #include "FunctionBoxBar.h"
 #include "GlDataType.h"
@@ -30,6 +31,7 @@ CAccountingApp::~CAccountingApp()
     if (m_installed) {
         SetKxContext(m_previousContext);
         SetAppEnvironment(m_previousEnv);
+        SetKxYearDatesReader(std::move(m_previousYearDates));
     }
 }
 
@@ -46,6 +48,13 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     if (!m_installed) {
         m_previousContext = SetKxContext(&m_context);
         m_previousEnv = SetAppEnvironment(&m_env);
+        // A unit import compares the accounting months of both data files.
+        m_previousYearDates = SetKxYearDatesReader([](CKxDatabase* db, int type, int year) {
+            CAccountingPeriods periods(db, type);
+            QStringList dates;
+            periods.GetYearDates(QString::number(year), dates);
+            return dates;
+        });
         m_installed = true;
     }
     RegisterDataTypes();

@@ -5,6 +5,7 @@
 
 #include "KxApp.h"
 #include "KxContext.h"
+#include "KxUnitExchange.h"
 #include "ModuleCatalogue.h"
 #include "OperatingEnvironment.h"
 
@@ -75,6 +76,7 @@ private:
     CAppContext m_context;
     CKxContext* m_previousContext = nullptr;
     COperatingEnvironment* m_previousEnv = nullptr;
+    KxYearDatesReader m_previousYearDates;
     std::vector<std::unique_ptr<CKxDataType>> m_modules;
     CModuleInfoArray m_catalogue;
     std::unique_ptr<CKxMainFrm> m_frame;

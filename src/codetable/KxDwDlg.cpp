@@ -11,6 +11,7 @@
 #include "KxRights.h"
 #include "KxTabState.h"
 #include "KxUiSettings.h"
+#include "KxUnitChoiceDlg.h"
 #include "KxUnitServices.h"
 
 #include <QCheckBox>
@@ -33,6 +34,38 @@ void ReloadUnitList(CKxDatabase* db)
 QString ShortName(const CKxTab& unit)
 {
     return unit.TextValue(unit.FindColumn(QStringLiteral("JA")));
+}
+
+// The user picks the unit of the source file to import among the units the source grants to
+// operator 101 ("全部": the whole file). The selector works on the application's unit list,
+// which holds the source's units meanwhile; the list and the current unit come back after.
+// False when the user cancelled or the source could not be read.
+bool ChooseSourceUnit(const QString& path, QString* code)
+{
+    code->clear();
+    CKxTabArray sourceUnits;
+    {
+        CKxDatabase source;
+        source.SetType(0);
+        if (!source.Open(path))
+            return false;
+        CKxDw().SelectRecords(&source, 0, QString(), QString(), &sourceUnits);
+    }
+    if (sourceUnits.IsEmpty())
+        return true;
+    CKxTabState& state = KxTabState();
+    const CKxTabArray keptUnits = state.Units();
+    CKxDw keptCurrent;
+    keptCurrent.CopyValuesFrom(state.CurrentUnit());
+    state.Units() = sourceUnits;
+    SetCurrentUnit(QString());
+    const bool confirmed = ShowUnitChoiceDialog(1, 2, QStringLiteral("101"), QString::fromUtf8("全部"));
+    if (confirmed)
+        *code = GetCurrentUnitCode();
+    state.Units() = keptUnits;
+    state.CurrentUnit().CopyValuesFrom(keptCurrent);
+    KxContext().SetUnitCode(keptCurrent.CodeValue());
+    return confirmed;
 }
 
 } // namespace
@@ -381,8 +414,10 @@ bool CKxDwImportDlg::CheckAndSave()
     }
     if (!CheckUnitImportSource(m_pDatabase, m_choice.path, m_choice.modules))
         return false;
-    // The whole file: the data of its own book and of every unit in it.
-    m_choice.sourceUnit.clear();
+    QString unit;
+    if (!ChooseSourceUnit(m_choice.path, &unit) || !CheckUnitImportSourceData(m_choice.path, unit))
+        return false;
+    m_choice.sourceUnit = unit;
     KxWriteUiSetting(QString(), QStringLiteral("KXDW_Import_Type"), m_choice.modules);
     return true;
 }

@@ -57,8 +57,11 @@ int COperatorRightsTree::ProductKind()
 void COperatorRightsTree::GetIconIds(QList<int>& ids) const
 {
     ids = {500, 501, 506, 519, 504, 538};
-    for (CKxDataType* module : KxContext().GetModules())
+    for (CKxDataType* module : KxContext().GetModules()) {
+        if (module->m_nResourceId && !ids.contains(module->m_nResourceId))
+            ids.append(module->m_nResourceId);
         module->CollectItemIcons(ids);
+    }
 }
 
 QString COperatorRightsTree::SelectedOperator() const
@@ -130,8 +133,11 @@ void COperatorRightsTree::Refill()
             continue;
         ++p;
         const QString number = QStringLiteral("%1").arg(module->m_nType, 2, 10, QLatin1Char('0'));
-        QTreeWidgetItem* item =
-            InsertItem(QStringLiteral("%1 %2").arg(p, 2, 10, QLatin1Char('0')).arg(module->m_strName), 4, rights);
+        // The module's own icon; the rights icon when it has none.
+        const int image = module->m_nResourceId ? GetImageIndex(module->m_nResourceId) : -1;
+        QTreeWidgetItem* item = InsertItem(
+            QStringLiteral("%1 %2").arg(QStringLiteral("%1").arg(p, 2, 10, QLatin1Char('0')), module->m_strName),
+            image >= 0 ? image : 4, rights);
         SetItemCheck(item, 0);
         if (!firstModule)
             firstModule = item;
@@ -143,7 +149,8 @@ void COperatorRightsTree::Refill()
             const QString two = codes[r].right(2);
             own.append(two);
             QTreeWidgetItem* right =
-                InsertItem(QStringLiteral("%1 %2").arg(r + 1, 2, 10, QLatin1Char('0')).arg(names.value(r)), 5, item);
+                InsertItem(QStringLiteral("%1 %2").arg(QStringLiteral("%1").arg(r + 1, 2, 10, QLatin1Char('0')), names.value(r)),
+                           5, item);
             SetItemCheck(right, held.contains(number + two) ? 1 : 0);
         }
         m_moduleRights.append(own.join(QLatin1Char('-')));

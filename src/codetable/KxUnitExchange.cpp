@@ -50,7 +50,67 @@ int DataVersion(CKxDatabase* db)
     return row.CsVal.trimmed().left(4).toInt();
 }
 
+KxYearDatesReader& YearDatesReader()
+{
+    static KxYearDatesReader reader;
+    return reader;
+}
+
 } // namespace
+
+KxYearDatesReader SetKxYearDatesReader(KxYearDatesReader reader)
+{
+    KxYearDatesReader previous = std::move(YearDatesReader());
+    YearDatesReader() = std::move(reader);
+    return previous;
+}
+
+bool CheckUnitImportPeriods(CKxDatabase* db, CKxDatabase* source, const QString& modules)
+{
+    const KxYearDatesReader& read = YearDatesReader();
+    if (!read)
+        return true;
+    const int year = db->QueryInt(QStringLiteral("Select Max(PY) From SysTab"));
+    for (CKxDataType* module : KxContext().GetModules()) {
+        if (!ModuleMatchesSavedList(module->m_nType, modules))
+            continue;
+        for (int y = year; y <= year + 1; ++y) {
+            const QStringList theirs = read(source, module->m_nType, y);
+            const QStringList ours = read(db, module->m_nType, y);
+            for (int m = 0; m < 12; ++m) {
+                if (theirs.value(m) == ours.value(m) && theirs.value(m + 12) == ours.value(m + 12))
+                    continue;
+                KxMessageBox(QStringLiteral("该数据文件与目标数据文件“%1”模块").arg(module->m_strName) +
+                                 QStringLiteral("%1年%2月的业务月不一致！").arg(QString::number(y), QString::number(m + 1)),
+                             MB_OK | MB_ICONERROR);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CheckUnitImportSourceData(const QString& path, const QString& unit)
+{
+    CKxDatabase source;
+    source.SetType(0);
+    if (!source.Open(path))
+        return false;
+    CKxDw holder;
+    holder.CodeValue() = unit;
+    QString reason;
+    const int used = holder.CountReferences(&source, 0, &reason);
+    if (used < 0) {
+        // What could not be counted is not taken for data.
+        KxMessageBox(reason, MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (used == 0) {
+        KxMessageBox(QStringLiteral("该单位没有数据！"), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
 
 bool ModuleMatchesSavedList(int type, const QString& saved)
 {
@@ -222,7 +282,7 @@ bool CheckUnitImportSource(CKxDatabase* db, const QString& path, const QString& 
         KxMessageBox(QStringLiteral("该数据文件与目标数据文件版本不一致！"), MB_OK | MB_ICONERROR);
         return false;
     }
-    return true;
+    return CheckUnitImportPeriods(db, &source, modules);
 }
 
 bool ImportUnitData(CKxDw& unit, CKxDatabase* db, const KxImportChooser& choose)
@@ -250,6 +310,11 @@ bool ImportUnitData(CKxDw& unit, CKxDatabase* db, const KxImportChooser& choose)
             own.TextValue(own.FindColumn(QStringLiteral("MGR"))) = source.QueryStringAndCount(QStringLiteral("Max(KJ) From SysTab"));
             units.InsertAt(0, own);
         }
+    }
+    // A source unit the file does not hold would clear the target unit and bring nothing.
+    if (units.IsEmpty()) {
+        KxMessageBox(QStringLiteral("该单位没有数据！"), MB_OK | MB_ICONERROR);
+        return false;
     }
     QString message;
     for (const CKxTab& e : units) {

@@ -7,6 +7,7 @@
 // once every module has accepted it (operation 8). Both need right "10" of module 0.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -44,8 +45,22 @@ bool BroadcastModuleOperation(int operation, const QString& text, QString* messa
 // Whether a module's box starts checked for the saved list: the list is empty or the number
 // begins with one of its entries.
 bool ModuleMatchesSavedList(int type, const QString& saved);
-// The checks of a chosen source file against the open data file; false after a message.
+// The checks of a chosen source file against the open data file (year, month, data version
+// and the accounting months of the chosen modules); false after a message.
 bool CheckUnitImportSource(CKxDatabase* db, const QString& path, const QString& modules);
+// Whether the source file holds data of its unit `unit` (empty: of the whole file); false
+// after "该单位没有数据！" or the reason it could not be counted.
+bool CheckUnitImportSourceData(const QString& path, const QString& unit);
+
+// The first and last days of the twelve accounting months of period type `type` in `year` of
+// a data file, as 24 texts (0-11 the first days, 12-23 the last days). The application
+// installs the reader of its period table; without one both files keep calendar months.
+using KxYearDatesReader = std::function<QStringList(CKxDatabase* db, int type, int year)>;
+// Installs `reader` (empty: none); returns the previous one.
+KxYearDatesReader SetKxYearDatesReader(KxYearDatesReader reader);
+// The accounting months of every module among `modules`, in the open data file's year and the
+// next, compared month by month; false after a message at the first difference.
+bool CheckUnitImportPeriods(CKxDatabase* db, CKxDatabase* source, const QString& modules);
 // The request text of operations 8 and 9 for source unit `code` of `units`.
 QString UnitRequestText(const QString& code, const QString& sourceUnit, const QString& target, const QString& path,
                         const CKxTabArray& units);

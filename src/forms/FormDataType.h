@@ -75,6 +75,8 @@ public:
     bool AddCopy(QTreeWidgetItem* item);
     bool PasteForms(QTreeWidgetItem* item);
     bool DeleteStoredForm(QTreeWidgetItem* item);
+    // Rebuilds the module's branch of the function tree and selects the form's item there.
+    void RefreshAndSelect(int templateNumber, int form);
     // Writes the edited operator's menu right of the item and those below it, and of the items
     // above it by their check marks; the administrator only, in one transaction.
     bool PropagateMenuRight(CKxTreeCtrl* tree, QTreeWidgetItem* item, int granted);
@@ -95,6 +97,5 @@ private:
     // A new form number of the template: above every catalogue entry and every stored form;
     // -1 when the stored forms cannot be read.
     static int NextFormNumber(int templateNumber, CKxDatabase* db);
-    void RefreshAndSelect(int templateNumber, int form);
     bool WriteMenuRights(QTreeWidgetItem* item, int granted, bool recursive, const QString& operatorCode);
 };

@@ -1,6 +1,10 @@
 #include "FormTreeCtrl.h"
 
+#include "FormulaVarDlg.h"
+#include "FormulaVarEditDlg.h"
 #include "KxClipboardSource.h"
+#include "KxDoc.h"
+#include "KxPublicSheet.h"
 #include "KxDatabase.h"
 #include "KxTreeCtrl.h"
 
@@ -112,5 +116,15 @@ CFormTreeCtrl* InitFormWindows()
 {
     static CFormTreeCtrl bridge;
     SetKxFormTree(&bridge);
+    // The variable table adds and changes its variables in dialog 722.
+    CFormulaVarDlg::SetVariableEditor(
+        [](CFormulaVarDlg& owner, const QString& caption, const QString& oldName, CFormulaVar& var) {
+            return EditFormulaVariable(&owner, owner.GetVarList(), caption, oldName, var);
+        });
+    // A grid document's 文档属性 command opens the format sheet.
+    CKxDoc::SetFormatSheetRunner([](CKxDoc* doc) {
+        CKxPublicSheet sheet(doc, QStringLiteral("文档属性"));
+        sheet.DoModal();
+    });
     return &bridge;
 }

@@ -631,8 +631,30 @@ bool CKxDoc::DoFileSave()
     return true;
 }
 
+namespace {
+
+CKxDoc::FormatSheetRunner& FormatSheetSlot()
+{
+    static CKxDoc::FormatSheetRunner runner;
+    return runner;
+}
+
+} // namespace
+
+CKxDoc::FormatSheetRunner CKxDoc::SetFormatSheetRunner(FormatSheetRunner runner)
+{
+    FormatSheetRunner previous = std::move(FormatSheetSlot());
+    FormatSheetSlot() = std::move(runner);
+    return previous;
+}
+
 bool CKxDoc::OnCommand(int command)
 {
+    if (command == 43030) {
+        if (FormatSheetSlot() && IsCommandEnabled(command))
+            FormatSheetSlot()(this);
+        return true;
+    }
     if (command == 43415) {
         ToggleCompactFormat();
         return true;

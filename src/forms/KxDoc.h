@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CCaculateChild;
 
 class CKxDoc : public CVrkDoc
@@ -84,6 +86,10 @@ public:
     bool IsCompactFormatChecked() const { return m_bRemembered != 0; }
 
     // ----- Other operations -------------------------------------------------------------------
+    // What command 43030 opens: the format sheet (文档属性), which the form windows install.
+    // Returns the one installed before.
+    using FormatSheetRunner = std::function<void(CKxDoc* doc)>;
+    static FormatSheetRunner SetFormatSheetRunner(FormatSheetRunner runner);
     void ClearContents();
     // Position among the shown columns of the first shown column of that identity (last two
     // digits of `identity`); -1 when none.

@@ -125,6 +125,43 @@ TEST_P(OprDlgTest, AnOperatorWithoutUnitRowsShowsEveryUnitCheckedAndAUnitIsRevok
     dlg.reject();
 }
 
+TEST_P(OprDlgTest, ModuleItemsShowTheirModulesIcon)
+{
+    struct CIconModule : CKxDataType
+    {
+        CIconModule(int type, int icon, const char* name)
+        {
+            m_nType = type;
+            m_nResourceId = icon;
+            m_strName = QString::fromUtf8(name);
+            KxContext().AddModule(this);
+        }
+        ~CIconModule() override { KxContext().RemoveModule(this); }
+        void GetFunctionRights(QStringList& codes, QStringList& names) override
+        {
+            codes << QStringLiteral("01");
+            names << QString::fromUtf8("凭证");
+        }
+    };
+    // The second module's icon is one of the tree's own: it is not listed twice.
+    const CIconModule ledger(1, 308, "账务"), reports(3, 504, "报表"), bare(6, 0, "工资");
+    CKxOprDlg dlg(0, Db());
+    SelectOperator(dlg, "102");
+    COperatorRightsTree* tree = dlg.GetRightsTree();
+    QList<int> ids;
+    tree->GetIconIds(ids);
+    EXPECT_EQ(ids, (QList<int>{500, 501, 506, 519, 504, 538, 308}));
+    QTreeWidgetItem* rights = tree->topLevelItem(1);
+    ASSERT_EQ(rights->childCount(), 3);
+    EXPECT_EQ(rights->child(0)->text(0), QString::fromUtf8("01 账务"));
+    EXPECT_EQ(tree->GetItemImage(rights->child(0)), 6);
+    EXPECT_EQ(tree->GetItemImage(rights->child(1)), 4);
+    EXPECT_EQ(tree->GetItemImage(rights->child(2)), 4) << "a module without an icon keeps the rights icon";
+    EXPECT_EQ(tree->GetItemImage(rights->child(0)->child(0)), 5);
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("OprDlgModuleIcons"));
+    dlg.reject();
+}
+
 TEST_P(OprDlgTest, RightsAreWrittenOnlyByTheAdministrator)
 {
     KxContext().SetOperator(QStringLiteral("102"), QString::fromUtf8("张三"));

@@ -5,6 +5,8 @@
 #include "KxTabPickCtrl.h"
 #include "KxTreeCtrl.h"
 #include "KxDataType.h"
+#include "KxUiSettings.h"
+#include "KxDwDlg.h"
 #include "KxOperationBackup.h"
 #include "KxTestEnv.h"
 #include "KxUnitChoiceDlg.h"
@@ -130,14 +132,17 @@ protected:
         }
         EXPECT_TRUE(src.Execute(QStringLiteral("Insert Into TDATA(HDO,KM) Values('01','a')")));
         EXPECT_TRUE(src.Execute(QStringLiteral("Insert Into TDATA(HDO,KM) Values('0101','b')")));
-        CKxOperaters op;
-        op.CodeValue() = QStringLiteral("105");
-        op.NameValue() = QStringLiteral("周");
-        EXPECT_TRUE(op.InsertRecord(&src, 0));
+        for (const auto& [code, name] : {std::pair{"101", "管理员"}, std::pair{"105", "周"}}) {
+            CKxOperaters op;
+            op.CodeValue() = QString::fromLatin1(code);
+            op.NameValue() = QString::fromUtf8(name);
+            EXPECT_TRUE(op.InsertRecord(&src, 0));
+        }
         src.Close();
         return path;
     }
     CUnitDataModule m_module;
+    CKxUnitServiceInstaller m_service;
 };
 
 TEST_P(UnitExchangeTest, ExportingALeafUnitKeepsItsRowsAndThePublicOnesAllMadePublic)
@@ -249,6 +254,131 @@ TEST_P(UnitExchangeTest, ASourceOfAnotherYearIsRefused)
     EXPECT_FALSE(CheckUnitImportSource(Db(), path, QStringLiteral("1")));
     Prompt().ExpectMessage(QStringLiteral("未选择数据模块！"), IDOK, MB_ICONERROR);
     EXPECT_FALSE(CheckUnitImportSource(Db(), path, QString()));
+}
+
+TEST_P(UnitExchangeTest, ASourceWithOtherAccountingMonthsOfAChosenModuleIsRefused)
+{
+    const QString path = MakeSourceFile();
+    // Module 7 is registered but not chosen: its months may differ.
+    struct CStockModule : CKxDataType
+    {
+        CStockModule()
+        {
+            m_nType = 7;
+            m_strName = QString::fromUtf8("存货");
+            KxContext().AddModule(this);
+        }
+        ~CStockModule() override { KxContext().RemoveModule(this); }
+    } stock;
+    struct Case
+    {
+        int type;
+        int year;
+        int index; // 0-11 first days, 12-23 last days
+        const char* modules;
+        const char* message; // empty: accepted
+    } cases[] = {
+        {1, 2006, 14, "1", "该数据文件与目标数据文件“账务”模块2006年3月的业务月不一致！"},
+        {1, 2005, 0, "1;7", "该数据文件与目标数据文件“账务”模块2005年1月的业务月不一致！"},
+        {7, 2005, 5, "1", ""},
+        {1, 2007, 0, "1", ""},
+    };
+    for (const Case& c : cases) {
+        const KxYearDatesReader previous = SetKxYearDatesReader([&](CKxDatabase* db, int type, int year) {
+            QStringList dates;
+            for (int i = 0; i < 24; ++i)
+                dates.append(QStringLiteral("%1-%2").arg(QString::number(year), QString::number(i)));
+            if (db != Db() && type == c.type && year == c.year)
+                dates[c.index] += QStringLiteral("x");
+            return dates;
+        });
+        const bool refused = c.message[0] != 0;
+        if (refused)
+            Prompt().ExpectMessage(QString::fromUtf8(c.message), IDOK, MB_ICONERROR);
+        EXPECT_EQ(CheckUnitImportSource(Db(), path, QString::fromLatin1(c.modules)), !refused) << c.message;
+        Prompt().Verify();
+        SetKxYearDatesReader(previous);
+    }
+}
+
+TEST_P(UnitExchangeTest, OneUnitOfTheSourceIsChosenInTheDialogAndArrivesBelowTheTarget)
+{
+    AddUnits({{"01", "总部"}, {"05", "五部"}});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=3")));
+    const QString path = MakeSourceFile();
+    // Unit 02 of the source has no data.
+    {
+        CKxDatabase src;
+        src.SetType(0);
+        ASSERT_TRUE(src.Open(path));
+        CKxDw unit;
+        unit.CodeValue() = QStringLiteral("02");
+        unit.NameValue() = QString::fromUtf8("西区");
+        ASSERT_TRUE(unit.InsertRecord(&src, 0));
+    }
+    ReloadUnits();
+    SetCurrentUnit(QStringLiteral("05"));
+    const int ownUnits = State().Units().GetSize();
+
+    // The user picks the entry `row` below "全部" in the unit choice and confirms.
+    const auto pickUnit = [&](int row, const QString& shot) {
+        KxTest::WhenModalShown([=](QWidget* w) {
+            auto* choice = qobject_cast<CUnitChoiceDlg*>(w);
+            ASSERT_NE(choice, nullptr);
+            CDropDownTree* selector = choice->m_pUnitSelector;
+            selector->ShowDropDown();
+            QTreeWidgetItem* root = selector->GetTree()->topLevelItem(0);
+            ASSERT_EQ(root->childCount(), 2) << "the source's units 01 and 02";
+            selector->GetTree()->setCurrentItem(root->child(row));
+            QTest::keyClick(selector->GetTree(), Qt::Key_Return);
+            KxTest::SaveScreenshot(choice, shot);
+            KxTest::ClickControl(choice, IDOK);
+        });
+    };
+    ASSERT_TRUE(KxWriteUiSetting(QString(), QStringLiteral("KXDW_Import_Type"), QStringLiteral("1")));
+    CKxDwImportDlg dlg(path, Db());
+    dlg.show();
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("UnitImportDlg"));
+
+    pickUnit(1, QStringLiteral("UnitImportChoiceEmpty"));
+    Prompt().ExpectMessage(QString::fromUtf8("该单位没有数据！"), IDOK, MB_ICONERROR);
+    KxTest::ClickControl(&dlg, IDOK);
+    Prompt().Verify();
+    EXPECT_TRUE(dlg.isVisible()) << "a unit without data keeps the dialog open";
+    EXPECT_EQ(State().Units().GetSize(), ownUnits) << "the application's units come back";
+    EXPECT_EQ(GetCurrentUnitCode(), QStringLiteral("05"));
+
+    pickUnit(0, QStringLiteral("UnitImportChoice"));
+    KxTest::ClickControl(&dlg, IDOK);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.m_choice.sourceUnit, QStringLiteral("01"));
+    EXPECT_EQ(dlg.m_choice.modules, QStringLiteral("1"));
+    EXPECT_EQ(State().Units().GetSize(), ownUnits);
+    EXPECT_EQ(GetCurrentUnitCode(), QStringLiteral("05"));
+
+    CKxDw unit = Unit("05");
+    Prompt().ExpectMessage(QStringLiteral("数据导入完毕！"), IDOK, MB_ICONINFORMATION);
+    EXPECT_TRUE(ImportUnitData(unit, Db(), [&](KxUnitImportChoice& c) {
+        c = dlg.m_choice;
+        return true;
+    }));
+    EXPECT_EQ(Rows(Db(), QStringLiteral("Select KNO,FNO From KXDW")), (QStringList{"01=", "0501=05", "05="}));
+    EXPECT_EQ(Unit("05").NameValue(), QString::fromUtf8("东区"));
+    EXPECT_EQ(Rows(Db(), QStringLiteral("Select HDO,KM From TDATA")), (QStringList{"0501=b", "05=a"}));
+    EXPECT_EQ(m_module.m_requests,
+              (QStringList{QStringLiteral("8:01|05|") + path + QStringLiteral("|1"),
+                           QStringLiteral("8:0101|0501|") + path + QStringLiteral("|0"),
+                           QStringLiteral("9:01|05|") + path + QStringLiteral("|1"),
+                           QStringLiteral("9:0101|0501|") + path + QStringLiteral("|0")}));
+
+    // A source unit the file does not hold clears nothing.
+    Prompt().ExpectMessage(QString::fromUtf8("该单位没有数据！"), IDOK, MB_ICONERROR);
+    EXPECT_FALSE(ImportUnitData(unit, Db(), [&](KxUnitImportChoice& c) {
+        c = dlg.m_choice;
+        c.sourceUnit = QStringLiteral("09");
+        return true;
+    }));
+    EXPECT_EQ(Rows(Db(), QStringLiteral("Select KNO,FNO From KXDW")), (QStringList{"01=", "0501=05", "05="}));
 }
 
 KX_INSTANTIATE_BACKENDS(UnitExchangeTest);
