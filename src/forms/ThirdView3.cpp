@@ -71,10 +71,12 @@ int CThirdView::LoadTabText(const QString& text)
 {
     if (!m_bEditable || !CanInsertRows())
         return 0;
-    int lines = 0, fields = 0;
-    GetTabTextSize(text, lines, fields);
-    if (lines <= 0)
-        return 0;
+    // One row per line end; a last line without one counts only when it is the only line.
+    QString unified = text;
+    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    unified.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const int lines = std::max(1, int(unified.count(QLatin1Char('\n'))));
     if (m_cur.sArea != kLoadBody)
         m_cur.sArea = m_anchor.sArea = kLoadBody;
     const int current = std::clamp(m_cur.nRow, 0, std::max(0, m_nBodyRows - 1));
