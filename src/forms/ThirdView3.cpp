@@ -7,6 +7,7 @@
 #include "BusyWindow.h"
 #include "ForthView.h"
 #include "GridExport.h"
+#include "GridTextLoad.h"
 #include "KxApp.h"
 #include "CaculateChild.h"
 #include "KxDoc.h"
@@ -71,12 +72,8 @@ int CThirdView::LoadTabText(const QString& text)
 {
     if (!m_bEditable || !CanInsertRows())
         return 0;
-    // One row per line end; a last line without one counts only when it is the only line.
-    QString unified = text;
-    unified.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    unified.replace(QLatin1String("\n\r"), QLatin1String("\n"));
-    unified.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const int lines = std::max(1, int(unified.count(QLatin1Char('\n'))));
+    const QList<QStringList> rows = KxSplitTabRows(text);
+    const int lines = int(rows.size());
     if (m_cur.sArea != kLoadBody)
         m_cur.sArea = m_anchor.sArea = kLoadBody;
     const int current = std::clamp(m_cur.nRow, 0, std::max(0, m_nBodyRows - 1));
@@ -92,7 +89,7 @@ int CThirdView::LoadTabText(const QString& text)
             QString old, spec;
             int width = 0, decimals = 0;
             GetCellInfo(i, j, kLoadBody, old, spec, width, decimals);
-            const QString value = NormalizeTabText(text, i - current, j);
+            const QString value = rows[i - current].value(j);
             if (!CheckTypedValue(value, QString(), 0, spec, width, decimals))
                 continue;
             SetCellText(i, j, kLoadBody, value);
