@@ -25,6 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kBodyArea = QStringLiteral("TEXT");
@@ -503,6 +507,41 @@ TEST(GridWorkbook, NotePositionsFontSizesAndJoinedFootNotes)
         QString held = QString::fromUtf8(j.held);
         KxJoinFootNote(held, QString::fromUtf8(j.text));
         EXPECT_EQ(held, QString::fromUtf8(j.joined));
+    }
+}
+
+TEST(GridWorkbook, AnExportKilledMidWriteLeavesTheOldFileWhole)
+{
+    KxGridSheet s;
+    s.nViewRows = 100000;
+    for (int c = 0; c < 10; ++c)
+        s.columns << KxGridSheetColumn{QStringLiteral("RIGHT"), QStringLiteral("NUMBER"), 2, 12, true, QString()};
+    const QStringList row({QStringLiteral("1.25"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                           QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                           QStringLiteral("9"), QStringLiteral("10")});
+    for (int r = 0; r < s.nViewRows; ++r)
+        s.rows << row;
+    const QString path = KxTest::TempPath(QStringLiteral("killed.xlsx"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_GT(old.write("the old workbook"), 0);
+    old.close();
+    for (int delayMs : {5, 60, 250}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool ok = KxWriteGridWorkbook(s, path);
+            _exit(ok ? 0 : 1);
+        }
+        usleep(useconds_t(delayMs) * 1000);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (!WIFSIGNALED(status))
+            continue; // finished before the kill: nothing to learn from this delay
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), QByteArray("the old workbook")) << delayMs;
     }
 }
 
