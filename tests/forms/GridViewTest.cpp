@@ -687,6 +687,16 @@ TEST_P(GridViewTest, TipsRunOnlyInTheirModeAndAskOnceACell)
     view->Tip()->OnTimer();
     EXPECT_FALSE(view->Tip()->isVisible());
 
+    // Near the view's right and bottom edges the tip opens left of and above the mouse.
+    const QRect last = L().CellRect(L().RowsPerPage() - 1, 3, kText);
+    view->Tip()->m_strText.clear();
+    view->Tip()->SetHovered(L().RowsPerPage() - 1, 0, kText, QPoint(last.right() - 2, view->viewport()->height() - 3));
+    view->Tip()->OnTimer();
+    ASSERT_TRUE(view->Tip()->isVisible());
+    const QPoint global = view->viewport()->mapToGlobal(QPoint(last.right() - 2, view->viewport()->height() - 3));
+    EXPECT_LT(view->Tip()->geometry().right(), global.x());
+    EXPECT_LT(view->Tip()->geometry().bottom(), global.y());
+
     // Three lines: the longest line plus four character widths, 3h + 2h high.
     view->Tip()->m_strText = QStringLiteral("ab\nabcd\nabc");
     const QFontMetrics fm(view->Tip()->font());
