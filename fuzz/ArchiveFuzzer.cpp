@@ -8,7 +8,8 @@
 //   KX_ARCHIVE_SEED_DIR=fuzz/corpus/archive build-fuzz/src/app/fuzz_archive -runs=0
 //       (writes a fresh seed archive of the data file first)
 
-#include "GlDataType.h"
+#include "KxDataType.h"
+#include "SystemTables.h"
 #include "KxArchive.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -50,6 +51,14 @@ public:
     void EndProgress() override {}
 };
 
+// The system tables, as the system-management module makes them.
+class CSystemModule : public CKxDataType
+{
+public:
+    void RegisterTemplates() override { m_nType = 0; }
+    bool CreateTables(CKxDatabase* db) override { return CSystemTables::CreateTables(db); }
+};
+
 // A table of every kind of value beside the system tables.
 class CValuesModule : public CKxDataType
 {
@@ -87,7 +96,7 @@ struct KxFuzzWorld
 
     QCoreApplication* app = nullptr;
     CYesPrompt prompt;
-    CGlDataType gl;
+    CSystemModule gl;
     CValuesModule values;
     QTemporaryDir dir;
     CKxDatabase db{0};

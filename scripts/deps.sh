@@ -17,7 +17,7 @@ KX_PACKAGES=(
   libicu-dev libsodium-dev zlib1g-dev libjpeg-dev libpng-dev libtiff-dev libopenjp2-7-dev
   libxlsxwriter-dev libarchive-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev unzip
   # Chinese text on screen and in printed output
   fonts-wqy-zenhei
 )

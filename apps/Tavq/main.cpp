@@ -1,10 +1,14 @@
 // The main program of the suite: the log-in, then the main window until it is closed.
 
 #include "AccountingApp.h"
+#include "AppCommandLine.h"
 
 #ifndef KX_NO_FORMS
 #include "FormLayer.h"
 #include "FormTreeCtrl.h"
+#endif
+#ifndef KX_NO_REPORT
+#include "KxbbChildFrm.h"
 #endif
 
 #include <QApplication>
@@ -21,18 +25,18 @@ int main(int argc, char** argv)
     InitFormLayer();
     InitFormWindows();
 #endif
+    // The report designer joins the modules, with 报表 in the function box.
+#ifndef KX_NO_REPORT
+    InitReportWindows();
+#endif
 
-    // One optional data file on the command line, preselected for the log-in.
-    QString dataFile;
-    const QStringList arguments = QApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (!arguments[i].startsWith(QLatin1Char('-'))) {
-            dataFile = arguments[i];
-            break;
-        }
-    }
+    // One optional data file on the command line, preselected for the log-in; the program
+    // prints nothing and serves no DDE, so such a request ends it.
+    const KxCommandLine line = ParseCommandLine(QApplication::arguments());
+    if (line.printOrDde)
+        return 0;
     CTavqApp app;
-    if (!app.InitInstance(dataFile))
+    if (!app.InitInstance(line.dataFile))
         return 0;
     const int result = qtApp.exec();
     app.ExitInstance();

@@ -6,18 +6,23 @@
 #include "AccountingPeriods.h"
 #include "AppVersion.h"
 #include "FunctionBoxBar.h"
-#include "GlDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
 #include "KxLogTask.h"
+#include "KxOperationBackup.h"
+#include "KxPlatform.h"
 #include "KxMainFrm.h"
 #include "KxTabState.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
 #include "ModuleBroadcasts.h"
+#include "ModuleLogNames.h"
 #include "OpenDataFileDlg.h"
 #include "OperatorPasswordDlg.h"
 #include "RegistryKey.h"
+#include "SysCsParam.h"
+#include "SystemModule.h"
+#include "Upgrader.h"
 
 #include <QApplication>
 
@@ -28,6 +33,7 @@ CAccountingApp::CAccountingApp() : m_context(m_env)
 CAccountingApp::~CAccountingApp()
 {
     ExitInstance();
+    StopShell();
     m_frame.reset();
     m_modules.clear();
     // What was in force before comes back, also when that was the plain default (null).
@@ -35,6 +41,8 @@ CAccountingApp::~CAccountingApp()
         SetKxContext(m_previousContext);
         SetAppEnvironment(m_previousEnv);
         SetKxYearDatesReader(std::move(m_previousYearDates));
+        SetKxBackupBeforeOperation(m_previousBackup);
+        SetLogFunctionNameSource(nullptr);
     }
 }
 
@@ -48,6 +56,14 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     if (!CKxApp::InitInstance())
         return false;
     m_bStarting = 1;
+    // Without a working file driver no book can be opened: the user is told which is missing.
+    QString engineMessage;
+    if (!CheckDatabaseEngine(&engineMessage)) {
+        KxMessageBox(engineMessage, MB_OK | MB_ICONHAND);
+        return false;
+    }
+    if (!LaunchUpgrader())
+        qInfo("No upgrader was started");
     if (!m_installed) {
         m_previousContext = SetKxContext(&m_context);
         m_previousEnv = SetAppEnvironment(&m_env);
@@ -58,9 +74,19 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
             periods.GetYearDates(QString::number(year), dates);
             return dates;
         });
+        // Operations that rewrite much data back the open file up first; the log names
+        // operations as the modules list them.
+        m_previousBackup = SetKxBackupBeforeOperation([this] { return m_env.BackupDataFile(false, nullptr); });
+        SetLogFunctionNameSource(&GetModuleLogFunctionName);
         m_installed = true;
     }
     RegisterDataTypes();
+    {
+        // The printer last used stays the current one until a book lists others.
+        QString printer;
+        CRegistryKey::GetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("Current_Printer"), printer);
+        SetPrinterName(printer);
+    }
     m_catalogue.clear();
     BuildModuleCatalogue();
     // Management alone (the ledgers not yet registered) leaves the catalogue empty; the
@@ -69,6 +95,7 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     m_frame = std::make_unique<CKxMainFrm>();
     m_frame->SetCommandHandler([this](int id) { return OnCommand(id); });
     SetMainWnd(m_frame.get());
+    StartShell();
     if (!LogInEnvironment(dataFile))
         return false;
     m_frame->show();
@@ -86,7 +113,11 @@ void CAccountingApp::EndSession()
 void CAccountingApp::ExitInstance()
 {
     EndSession();
+    const bool wasOpen = m_env.GetDatabase()->IsOpen();
     m_env.GetDatabase()->Close();
+    if (wasOpen && !CRegistryKey::SetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("Current_Printer"),
+                                            GetPrinterName()))
+        qWarning("The current printer could not be saved");
 }
 
 void CAccountingApp::AddDataType(std::unique_ptr<CKxDataType> module)
@@ -130,6 +161,8 @@ bool CAccountingApp::IsFeatureAvailable(int type, int kind) const
 
 bool CAccountingApp::OnCommand(int id)
 {
+    if (OnShellCommand(id))
+        return true;
     switch (id) {
     case 43100:
         LogInEnvironment();
@@ -189,8 +222,7 @@ bool CAccountingApp::LogInEnvironment(const QString& dataFile)
         if (change) {
             m_env = previous;
             m_env.GetDatabase()->SetType(m_env.m_nKind);
-            if (m_env.Open(m_env.m_connectInfo, m_env.m_strDataName, m_env.GetOperatorCode(), true)
-                && CompleteLogIn(false))
+            if (m_env.ReopenDataFile(true) && CompleteLogIn(false))
                 return true;
             m_env.GetDatabase()->Close();
         }
@@ -257,11 +289,13 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
             return false;
         }
     }
-    Q_UNUSED(newFile);
 
     QString backupMessage;
     if (!m_env.BackupDataFile(true, &backupMessage) && !backupMessage.isEmpty())
         KxMessageBox(backupMessage, MB_OK | MB_ICONWARNING);
+    // The current printer must be one of the book's; the list's reader sets it.
+    CSysCsParam::GetValueList(db);
+    SetPrinterName(m_context.GetPrinterName());
 
     m_frame->OnUpdateFrameTitle();
     CFunctionBoxTree* tree = m_frame->FunctionTree();
@@ -269,6 +303,12 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
         tree->SelectItem(tree->topLevelItem(0));
     tree->scrollToTop();
     tree->setFocus();
+    SwitchImeMode(tree, false);
+    if (newFile) {
+        // A brand-new book is described and given its operators first.
+        OnCommand(43108);
+        OnCommand(43104);
+    }
     return true;
 }
 
@@ -281,7 +321,9 @@ void CTavqApp::BuildModuleCatalogue()
 
 void CTavqApp::RegisterDataTypes()
 {
-    AddDataType(std::make_unique<CGlDataType>());
+    // The layers above install the makers (system management first) before the start.
+    for (auto& module : MakeKxDataTypes())
+        AddDataType(std::move(module));
 }
 
 bool CTavqApp::IsFeatureAvailable(int type, int kind) const

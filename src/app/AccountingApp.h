@@ -11,10 +11,14 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
+class CDialogPosStore;
 class CKxDataType;
 class CKxMainFrm;
+class IKxSystemShell;
 
 class CAccountingApp : public CKxApp
 {
@@ -50,6 +54,12 @@ public:
     virtual bool IsFeatureAvailable(int type, int kind) const;
     virtual QString GetOtherDataFileExts() const { return QString(); }
 
+    // Whether a document window is open in the main window.
+    bool HasOpenDocument() const;
+    // The window of a system-management entry (10002, 10004, 10008-10010, 10014).
+    void RunEntryWindow(int entry);
+    CDialogPosStore* DialogPositions() const { return m_dialogPositions.get(); }
+
     int m_bStarting = 0;
 
 protected:
@@ -61,6 +71,14 @@ private:
     // The log-in after the dialog: FALSE after its reason was shown (the file is closed again).
     bool CompleteLogIn(bool newFile);
     bool OnCommand(int id);
+    // The commands of the main window's system functions (AccountingApp1.cpp); TRUE when handled.
+    bool OnShellCommand(int id);
+    // The shell's parts around the main window: the system module's windows, the dialog
+    // places, the icon list of the client area.
+    void StartShell();
+    void StopShell();
+    void OnNewDataFile();
+    void OnOperators();
     void EndSession();
 
     class CAppContext : public CKxContext
@@ -80,12 +98,16 @@ private:
     CKxContext* m_previousContext = nullptr;
     COperatingEnvironment* m_previousEnv = nullptr;
     KxYearDatesReader m_previousYearDates;
+    std::function<bool()> m_previousBackup;
     std::vector<std::unique_ptr<CKxDataType>> m_modules;
     CModuleInfoArray m_catalogue;
     std::unique_ptr<CKxMainFrm> m_frame;
     QStringList m_treePath;
     bool m_sessionOpen = false;
     bool m_installed = false;
+    std::unique_ptr<IKxSystemShell> m_shell;
+    IKxSystemShell* m_previousShell = nullptr;
+    std::unique_ptr<CDialogPosStore> m_dialogPositions;
 };
 
 class CTavqApp final : public CAccountingApp

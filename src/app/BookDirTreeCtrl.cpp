@@ -24,6 +24,12 @@ CBookDirTree::CBookDirTree(COperatingEnvironment& env, QString& root, int& kind,
     : CKxTreeCtrl(parent), m_env(env), m_root(root), m_kind(kind)
 {
     setHeaderHidden(true);
+    const auto folderImage = [this](QTreeWidgetItem* item) {
+        if (item && item->parent() && GetItemImage(item) != 3)
+            SetItemImage(item, item->isExpanded() ? 2 : 1);
+    };
+    connect(this, &QTreeWidget::itemExpanded, this, folderImage);
+    connect(this, &QTreeWidget::itemCollapsed, this, folderImage);
 }
 
 void CBookDirTree::GetIconIds(QList<int>& ids) const
@@ -62,6 +68,7 @@ void CBookDirTree::FillServerBooks(const QString& server, QTreeWidgetItem* item)
 
 void CBookDirTree::Refill()
 {
+    OfferOldFileConversion();
     CKxBusyCursor busy;
     DeleteAllItems();
     QTreeWidgetItem* top = nullptr;
@@ -134,40 +141,3 @@ bool CBookDirTree::IsServerSelected() const
     return m_kind != 0 && GetSelectedPath().size() == (m_kind == 1 ? 2 : 1);
 }
 
-bool CBookDirTree::CheckCommand(int id) const
-{
-    if (id == 57634 || id == 57635 || id == 57637)
-        return false;
-    if (id == 43005 || id == 43007) {
-        QString file, server;
-        auto* self = const_cast<CBookDirTree*>(this);
-        const QStringList kept = self->m_path;
-        const bool selected = self->GetSelection(file, server);
-        self->m_path = kept;
-        return selected || IsServerSelected();
-    }
-    if (id == 43006)
-        return IsServerSelected();
-    return true;
-}
-
-void CBookDirTree::AddContextMenuItems(QMenu* menu)
-{
-    Q_UNUSED(menu);
-}
-
-void CBookDirTree::AddRecord()
-{
-    emit NewRequested();
-}
-
-void CBookDirTree::Open()
-{
-    emit OpenRequested();
-}
-
-void CBookDirTree::DeleteSelected()
-{
-    if (IsServerSelected())
-        emit DeleteServerRequested();
-}

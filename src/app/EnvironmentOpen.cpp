@@ -128,3 +128,12 @@ bool COperatingEnvironment::OpenByName(const QString& server, const QString& dat
     }
     return Open(info, dataName, operatorCode, showMessages);
 }
+
+bool COperatingEnvironment::ReopenDataFile(bool showMessages)
+{
+    // Open replaces the kept values as it goes: it works on copies.
+    const CKxConnectInfo info = m_connectInfo;
+    const QString name = m_strDataName;
+    const QString code = m_strOperatorCode;
+    return Open(info, name, code, showMessages);
+}

@@ -16,6 +16,9 @@ CFunctionBoxTree::CFunctionBoxTree(QWidget* parent) : CKxTreeCtrl(parent)
     QFont f = font();
     f.setPixelSize(18);
     setFont(f);
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { OnItemChanged(item); });
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { OnItemExpandedOrCollapsed(item); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { OnItemExpandedOrCollapsed(item); });
 }
 
 CFunctionBoxTree::~CFunctionBoxTree()
@@ -42,9 +45,16 @@ QList<CKxDataType*> CFunctionBoxTree::EnabledModules() const
 
 void CFunctionBoxTree::Rebuild()
 {
+    ++m_nSettingChecks;
     DeleteAllItems();
+    if (m_bRightsMode && m_strOperatorCode.isEmpty()) {
+        // Nobody chosen whose rights could be shown.
+        --m_nSettingChecks;
+        return;
+    }
     QTreeWidgetItem* root
         = InsertItem(m_bRightsMode ? QString::fromUtf8("菜单权限") : QString::fromUtf8("软件功能"), GetImageIndex(128));
+    SetItemCheck(root, 1);
     for (CKxDataType* m : EnabledModules()) {
         QString name;
         if (CRegistryKey::GetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("ZuzedadType_%1").arg(m->m_nType),
@@ -56,6 +66,8 @@ void CFunctionBoxTree::Rebuild()
         m->FillFunctionTree(this, item);
     }
     root->setExpanded(true);
+    RememberChecks(root);
+    --m_nSettingChecks;
 }
 
 int CFunctionBoxTree::GetItemModule(QTreeWidgetItem* item) const

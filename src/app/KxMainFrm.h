@@ -41,7 +41,20 @@ public:
     // Saves the states of the box and the frame (the close does it too).
     [[nodiscard]] bool SaveStates();
 
+    // The frame's own commands: recent items 43140 + i, a document window closed (43172),
+    // open (43005) and the bars' visibility (43120, 43121, 43175); the rest goes to the
+    // application's handler. TRUE when handled.
+    bool OnFrameCommand(int id);
+    // After a document window closed: another one comes forward, or, with none left, the bars
+    // show again and the function tree takes the focus.
+    void OnDocumentClosed();
+    // The document windows open now (the client area's and the frames of their own).
+    QList<QWidget*> DocumentWindows() const;
+
 protected:
+    bool event(QEvent* event) override;
+    // Enter opens the selected function; Esc goes to the parent item.
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // The view menu with the most used function items (43140 + i).
     void contextMenuEvent(QContextMenuEvent* event) override;

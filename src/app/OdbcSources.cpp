@@ -106,3 +106,29 @@ bool RemoveOdbcSource(const QString& name, QString* error)
     return RunOdbcinst({QStringLiteral("-u"), QStringLiteral("-s"), QStringLiteral("-h"), QStringLiteral("-n"), name},
                        QByteArray(), error);
 }
+
+bool ReadOdbcSource(const QString& name, QString& host, int& port)
+{
+    if (!IsPlainOdbcSourceName(name))
+        return false;
+    QProcess query;
+    query.start(QStringLiteral("odbcinst"), {QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("-h"),
+                                             QStringLiteral("-n"), name});
+    if (!query.waitForFinished(10000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return false;
+    host = QStringLiteral("localhost");
+    port = 5432;
+    const QStringList lines = QString::fromLocal8Bit(query.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key.compare(QLatin1String("Servername"), Qt::CaseInsensitive) == 0 && !value.isEmpty())
+            host = value;
+        else if (key.compare(QLatin1String("Port"), Qt::CaseInsensitive) == 0)
+            port = TextToInt(value, 5432);
+    }
+    return true;
+}

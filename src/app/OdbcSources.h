@@ -13,6 +13,8 @@ bool IsPlainOdbcSourceName(const QString& name);
 // Writes the source (a new one, or the same name again to change it) for the first installed
 // PostgreSQL driver; FALSE with the reason in `error`.
 [[nodiscard]] bool WriteOdbcSource(const QString& name, const QString& host, int port, QString* error = nullptr);
+// The host and port a source points at; FALSE when the source cannot be read.
+bool ReadOdbcSource(const QString& name, QString& host, int& port);
 [[nodiscard]] bool RemoveOdbcSource(const QString& name, QString* error = nullptr);
 // The server books' sources, in the driver manager's order.
 QStringList ListServerOdbcSources();

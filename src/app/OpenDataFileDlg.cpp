@@ -110,6 +110,7 @@ COpenDataFileDlg::COpenDataFileDlg(const COperatingEnvironment& env, QWidget* pa
     connect(m_tree, &CBookDirTree::NewRequested, this, [this] { NewOrCarryForward(0); });
     connect(m_tree, &CBookDirTree::OpenRequested, this, [this] { OnOK(); });
     connect(m_tree, &CBookDirTree::DeleteServerRequested, this, [this] { OnDeleteServer(); });
+    connect(m_tree, &CBookDirTree::DialogCommand, this, [this](int id) { OnDialogCommand(id); });
 }
 
 COpenDataFileDlg::~COpenDataFileDlg()
@@ -171,7 +172,11 @@ bool COpenDataFileDlg::OnCommand(int id)
     case 1303: OnRootFolder(); return true;
     case 1075: NewOrCarryForward(0); return true;
     case 1076: NewOrCarryForward(1); return true;
-    default: return CKxDlg::OnCommand(id);
+    case 43181: OnChooseSurface(); return true;
+    default:
+        if (id >= 43200 && id <= 43205 && m_nKind == 0)
+            return OnRecentRoot(id - 43200);
+        return CKxDlg::OnCommand(id);
     }
 }
 

@@ -30,6 +30,8 @@ protected:
     bool DoDataExchange(bool save) override;
     bool CheckAndSave() override;
     bool OnCommand(int id) override;
+    // The right-click menu: the surface choice and the recent book roots (file kind only).
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void OnKindChanged();
@@ -47,6 +49,26 @@ private:
     void SelectAndRefill(const QString& dataFile, const QString& server);
     // The data-version questions of the open file; FALSE refuses the log-in.
     bool CheckDataVersion();
+
+    // ----- The book tree's context commands and the server items --------------------------
+    void OnDialogCommand(int id);
+    // A server item's connection in dialog 693 (`flag` 0: tried first), saved on OK.
+    void OnConnectionSettings(int flag);
+    // Configures the selected ODBC source, or the direct server's connection.
+    void OnModifyConnection();
+    // Deletes the selected year, proved by the administrator's password.
+    void OnDeleteYear();
+    // Converts the selected year to the other back-end family.
+    void OnConvertKind();
+    // A new data file with the selected one as its template.
+    void OnNewFromTemplate();
+    // The connection of a server kind for `server`: the kind's defaults, the saved connection
+    // of that server over them.
+    CKxConnectInfo ServerConnection(int kind, const QString& server) const;
+    // Opens the recent root `index` with its recent file selected (43200 + index).
+    bool OnRecentRoot(int index);
+    void OnChooseSurface();
+    void RefillTree();
 
     COperatingEnvironment m_env;
     CBookDirTree* m_tree = nullptr;

@@ -53,6 +53,9 @@ public:
     // Open with the kind's default connection; on a server kind `server` names the server and
     // the saved connection of the kind (its password kept from the environment's) completes it.
     bool OpenByName(const QString& server, const QString& dataName, const QString& operatorCode, bool showMessages);
+    // Opens the environment's data file again with its connection, path and operator, checking
+    // its name and SysTab as a first open does.
+    [[nodiscard]] bool ReopenDataFile(bool showMessages = false);
     // Whether a server database name is "vuz", a four-digit book and a four-digit year.
     static bool IsYearDatabaseName(const QString& name);
 

@@ -672,6 +672,7 @@ TEST_P(LogInDirectServerTest, ANewUserOfAServerGivesItsLogInMakesABookAndReaches
         .ExpectMessage(Zh("创建成功！要立即打开进行初始设置吗？"), IDYES)
         .ExpectMessage(Zh("您的密码设置成功，请牢记之！"), IDOK, MB_ICONINFORMATION);
     QString created;
+    bool describedBook = false;
     KxTest::WhenModalShown([&](QWidget* server) {
         // The default server cannot be reached: its log-in is asked first.
         qobject_cast<QLineEdit*>(KxFindControl(server, 1089))->setText(info.server);
@@ -687,6 +688,15 @@ TEST_P(LogInDirectServerTest, ANewUserOfAServerGivesItsLogInMakesABookAndReaches
                 KxTest::WhenModalShown([&](QWidget* p) {
                     qobject_cast<QLineEdit*>(KxFindControl(p, 1005))->setText(QStringLiteral("Srv1"));
                     qobject_cast<QLineEdit*>(KxFindControl(p, 1006))->setText(QStringLiteral("Srv1"));
+                    // The new book's description, then its operators.
+                    KxTest::WhenModalShown([&](QWidget* info) {
+                        describedBook = info->windowTitle() == Zh("数据文件信息");
+                        qobject_cast<QLineEdit*>(KxFindControl(info, 1105))->setText(Zh("服务器单位"));
+                        qobject_cast<QLineEdit*>(KxFindControl(info, 1152))->setText(Zh("张三"));
+                        qobject_cast<QLineEdit*>(KxFindControl(info, 1150))->setText(Zh("李四"));
+                        KxTest::WhenModalShown([](QWidget* opr) { KxTest::ClickControl(opr, IDCANCEL); });
+                        KxTest::ClickControl(info, IDOK);
+                    });
                     KxTest::ClickControl(p, IDOK);
                 }, 30000);
                 KxTest::ClickControl(n, IDOK);
@@ -703,6 +713,8 @@ TEST_P(LogInDirectServerTest, ANewUserOfAServerGivesItsLogInMakesABookAndReaches
     COperatingEnvironment& env = app.Environment();
     EXPECT_EQ(env.m_strDataName, created);
     EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
+    EXPECT_TRUE(describedBook);
+    EXPECT_EQ(env.m_strNA, Zh("服务器单位"));
     EXPECT_EQ(app.MainFrame()->windowTitle(),
               Zh("岚衡泰财务软件(S6.5)：") + env.m_strNA + QLatin1Char('(') + created + QLatin1Char(')'));
     EXPECT_EQ(app.MainFrame()->OperatorPane()->text(), Zh("操作：101,") + env.GetOperatorName());

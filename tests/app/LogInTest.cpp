@@ -9,6 +9,10 @@
 #include "KxDatabase.h"
 #include "KxMainFrm.h"
 #include "KxOperaters.h"
+#include "KxOperationBackup.h"
+#include "KxContext.h"
+#include "SysCsParam.h"
+#include "KxOprDlg.h"
 #include "KxPath.h"
 #include "KxTestEnv.h"
 #include "OpenDataFileDlg.h"
@@ -18,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -38,7 +45,14 @@ void TypeInto(QWidget* dialog, int id, const QString& text)
     ASSERT_NE(edit, nullptr) << id;
     edit->setFocus();
     edit->clear();
-    QTest::keyClicks(edit, text);
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; })) {
+        QTest::keyClicks(edit, text);
+        return;
+    }
+    // Chinese arrives as an input method commits it.
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(edit, &commit);
 }
 
 } // namespace
@@ -54,7 +68,7 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
         .ExpectMessage(U("创建成功！要立即打开进行初始设置吗？"), IDYES)
         .ExpectMessage(U("您的密码设置成功，请牢记之！"), IDOK, MB_ICONINFORMATION);
 
-    bool sawLogIn = false, sawNew = false, sawPassword = false;
+    bool sawLogIn = false, sawNew = false, sawPassword = false, sawInfo = false, sawOperators = false;
     KxTest::WhenModalShown([&](QWidget* w) {
         auto* dlg = qobject_cast<COpenDataFileDlg*>(w);
         ASSERT_NE(dlg, nullptr);
@@ -82,6 +96,21 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
                 KxTest::SaveScreenshot(pwd, QStringLiteral("login_first_password"));
                 TypeInto(pwd, 1005, QStringLiteral("Abc12"));
                 TypeInto(pwd, 1006, QStringLiteral("abc12"));
+                // A new book goes on to its description and its operators.
+                KxTest::WhenModalShown([&](QWidget* info) {
+                    sawInfo = true;
+                    EXPECT_EQ(info->windowTitle(), U("数据文件信息"));
+                    TypeInto(info, 1105, U("岚衡泰示范单位"));
+                    TypeInto(info, 1152, U("张三"));
+                    TypeInto(info, 1150, U("李四"));
+                    KxTest::SaveScreenshot(info, QStringLiteral("login_new_book_info"));
+                    KxTest::WhenModalShown([&](QWidget* opr) {
+                        sawOperators = true;
+                        EXPECT_NE(qobject_cast<CKxOprDlg*>(opr), nullptr);
+                        KxTest::ClickControl(opr, IDCANCEL);
+                    });
+                    KxTest::ClickControl(info, IDOK);
+                });
                 KxTest::ClickControl(pwd, IDOK);
             }, 20000);
             KxTest::ClickControl(n, IDOK);
@@ -90,7 +119,7 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     });
     ASSERT_TRUE(app.InitInstance());
     prompt.Verify();
-    EXPECT_TRUE(sawLogIn && sawNew && sawPassword);
+    EXPECT_TRUE(sawLogIn && sawNew && sawPassword && sawInfo && sawOperators);
 
     CKxMainFrm* frame = app.MainFrame();
     ASSERT_NE(frame, nullptr);
@@ -98,6 +127,7 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     COperatingEnvironment& env = app.Environment();
     EXPECT_EQ(env.m_strDataName, file);
     EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
+    EXPECT_EQ(env.m_strNA, U("岚衡泰示范单位")) << "the description reached the running session";
     EXPECT_EQ(frame->windowTitle(), U("岚衡泰财务软件(A6.5)：") + env.m_strNA + QLatin1Char('(') + file + QLatin1Char(')'));
     EXPECT_EQ(frame->OperatorPane()->text(), U("操作：101,") + env.GetOperatorName());
     CFunctionBoxTree* tree = frame->FunctionTree();
@@ -107,6 +137,19 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), U("管理"));
     EXPECT_EQ(tree->GetSelectedPath(), QStringList({U("软件功能"), U("管理")}));
     KxTest::SaveScreenshot(frame, QStringLiteral("login_main_window"));
+
+    // An import's forced backup goes through the open book's backup before it writes.
+    {
+        CScriptedPrompt backup;
+        backup.ExpectMessage(U("执行此操作前，已为你作了一次数据备份，备件："), IDOK, MB_ICONINFORMATION);
+        EXPECT_TRUE(KxBackupBeforeOperation());
+        backup.Verify();
+    }
+    // The book opens again as it was, the operator with it.
+    env.GetDatabase()->Close();
+    ASSERT_TRUE(env.ReopenDataFile());
+    EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
+    EXPECT_EQ(env.m_nPY, 2026);
 
     // The password stands: the stored form proves it in any case, and not another.
     CKxOperaters admin;
@@ -120,6 +163,17 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     EXPECT_TRUE(env.GetDatabase()->IsOpen());
     EXPECT_EQ(env.GetOperatorCode(), QStringLiteral("101"));
 
+    // The book lists its printers: a current printer that is none of them gives way to the
+    // first one at the next log-in.
+    {
+        CSysCsParam printers(env.GetDatabase());
+        printers.Set(4001, 1, U("打印机"), QStringLiteral("Office"));
+        ASSERT_TRUE(printers.Insert());
+        printers.Set(4001, 2, U("打印机"), QStringLiteral("Counter"));
+        ASSERT_TRUE(printers.Insert());
+        KxContext().SetPrinterName(QStringLiteral("Elsewhere"));
+    }
+
     // The same operator changes to the same book without retyping; the window follows.
     KxTest::WhenModalShown([](QWidget* w) {
         auto* dlg = qobject_cast<COpenDataFileDlg*>(w);
@@ -130,6 +184,7 @@ TEST(LogIn, ANewUserMakesAFirstBookSetsHisPasswordAndReachesTheMainWindow)
     EXPECT_TRUE(app.LogInEnvironment());
     EXPECT_TRUE(env.GetDatabase()->IsOpen());
     EXPECT_EQ(frame->OperatorPane()->text(), U("操作：101,") + env.GetOperatorName());
+    EXPECT_EQ(KxContext().GetPrinterName(), QStringLiteral("Counter")) << "the first in name order";
     frame->close();
 }
 

@@ -1,0 +1,200 @@
+// The report catalogue in the function box: the items, the month command, command states
+// with a closed year, deleting with its log note, hidden reports; and the save dialog driven
+// by keys and clicks. Screenshots of the tree and the dialog are saved.
+
+#include "FormTreeCtrl.h"
+#include "KxDataType.h"
+#include "KxLogEntry.h"
+#include "KxLogTask.h"
+#include "KxTreeCtrl.h"
+#include "ReportFixture.h"
+#include "ReportSaveDlg.h"
+#include "UiTestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <functional>
+
+namespace {
+
+class CReportFunctionBox : public IKxFunctionBox
+{
+public:
+    CReportFunctionBox() { tree.setColumnCount(1); }
+    QTreeWidgetItem* ClearModuleItem(int type, CKxTreeCtrl** out) override
+    {
+        *out = &tree;
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = tree.topLevelItem(i);
+            if (item->data(0, Qt::UserRole + 7).toInt() == type) {
+                qDeleteAll(item->takeChildren());
+                return item;
+            }
+        }
+        auto* item = new QTreeWidgetItem(&tree, QStringList(QString::fromUtf8("报表")));
+        item->setData(0, Qt::UserRole + 7, type);
+        return item;
+    }
+    CKxTreeCtrl tree;
+};
+
+class ReportFunctionBoxTest : public ReportDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_bridge = InitFormWindows();
+        m_bridge->SetFunctionTree(&m_box.tree);
+        m_previousBox = SetKxFunctionBox(&m_box);
+        m_module = std::make_unique<CBbDataType>();
+        m_module->Register();
+        ASSERT_TRUE(BeginWorkSession(Db()));
+    }
+    void TearDown() override
+    {
+        if (m_module) {
+            EXPECT_TRUE(EndWorkSession());
+            m_module.reset();
+            SetKxFunctionBox(m_previousBox);
+            m_bridge->SetFunctionTree(nullptr);
+            SetKxFormTree(nullptr);
+        }
+        ReportDbTest::TearDown();
+    }
+    QStringList Fill()
+    {
+        m_module->RefreshFunctionTree();
+        QStringList lines;
+        std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int level) {
+            for (int i = 0; i < item->childCount(); ++i) {
+                lines << QString(level * 2, QLatin1Char(' ')) + item->child(i)->text(0);
+                walk(item->child(i), level + 1);
+            }
+        };
+        walk(m_box.tree.topLevelItem(0), 0);
+        return lines;
+    }
+    QTreeWidgetItem* Item(const QStringList& path)
+    {
+        QTreeWidgetItem* item = m_box.tree.topLevelItem(0);
+        for (const QString& text : path) {
+            QTreeWidgetItem* next = nullptr;
+            for (int i = 0; item && i < item->childCount(); ++i)
+                if (item->child(i)->text(0) == text)
+                    next = item->child(i);
+            item = next;
+        }
+        return item;
+    }
+
+    CReportFunctionBox m_box;
+    CFormTreeCtrl* m_bridge = nullptr;
+    IKxFunctionBox* m_previousBox = nullptr;
+    std::unique_ptr<CBbDataType> m_module;
+};
+
+TEST_P(ReportFunctionBoxTest, MonthSubReportsShowInNumericOrderAndAClosedYearLeavesOpeningAndCopying)
+{
+    CKxbbData a = MakeSheet(2, 2, QStringLiteral("资产表"));
+    Store(a, 3);
+    EXPECT_EQ(Fill(), QStringList{QStringLiteral("(3)资产表")});
+    ASSERT_TRUE(m_module->CreateMonthSubReports(Item({QStringLiteral("(3)资产表")})));
+    const QStringList lines = Fill();
+    ASSERT_EQ(lines.size(), 13);
+    EXPECT_EQ(lines[1], QString::fromUtf8("  (1)月"));
+    EXPECT_EQ(lines[10], QString::fromUtf8("  (10)月"));
+    EXPECT_EQ(lines[12], QString::fromUtf8("  (12)月"));
+    m_box.tree.expandAll();
+    m_box.tree.resize(320, 420);
+    m_box.tree.show();
+    KxTest::SaveScreenshot(&m_box.tree, QStringLiteral("report_function_box"));
+
+    QTreeWidgetItem* month = Item({QStringLiteral("(3)资产表"), QString::fromUtf8("(5)月")});
+    ASSERT_TRUE(month);
+    EXPECT_TRUE(m_module->OnUpdateTreeCommand(43007, month));
+    Env().m_nMM = 12;
+    for (int command : {43004, 43006, 43007, 33355, 57637, 43351})
+        EXPECT_FALSE(m_module->OnUpdateTreeCommand(command, month)) << command;
+    for (int command : {43005, 57634, 43002, 43028, 57670})
+        EXPECT_TRUE(m_module->OnUpdateTreeCommand(command, month)) << command;
+    // The closed month refuses the change where it runs too.
+    Env().m_nMM = 5;
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("202605已经月结！"));
+    EXPECT_EQ(m_module->DeleteTreeItem(month), 0);
+    prompt.Verify();
+}
+
+TEST_P(ReportFunctionBoxTest, DeletingASubReportLogsItsPathAndHiddenReportsStayOut)
+{
+    CKxbbData a = MakeSheet(1, 1, QStringLiteral("A"));
+    Store(a, 3);
+    Store(a, 7);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(3,'01','年','')")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(3,'01\\05','x','')")));
+    Env().m_menuRights = {QStringLiteral("3/7/0")};
+    EXPECT_EQ(Fill(), (QStringList{QStringLiteral("(3)A"), QString::fromUtf8("  (01)年"), QStringLiteral("    (05)x")}));
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("真的要删除此表吗？"), IDYES);
+    EXPECT_EQ(m_module->DeleteTreeItem(Item({QStringLiteral("(3)A"), QString::fromUtf8("(01)年"), QStringLiteral("(05)x")})),
+              1);
+    prompt.Verify();
+    QStringList notes[1];
+    Db()->QueryStringColumns(QStringLiteral("Select sNote From KxLog Where nTaskID<>0"), QString(), {}, notes, 1);
+    EXPECT_TRUE(notes[0].contains(QString::fromUtf8("删除：3\\01\\05"))) << notes[0].join(QLatin1Char('|')).toStdString();
+    // Without the catalogue right nothing is deleted.
+    SetRights(QStringLiteral("0302"));
+    prompt.ExpectMessage(QString::fromUtf8("你没有报表目录操作权！"));
+    EXPECT_EQ(m_module->DeleteTreeItem(Item({QStringLiteral("(3)A")})), 0);
+    prompt.Verify();
+    EXPECT_EQ(Rows(QStringLiteral("bbInfo"), QStringLiteral("Where nNo=3")), 1);
+}
+
+TEST_P(ReportFunctionBoxTest, SaveDialogProposesTheNextSubReportAndRefusesBadNumbers)
+{
+    CKxbbData a = MakeSheet(1, 1, QStringLiteral("A"));
+    Store(a, 3);
+    for (const char* s : {"1", "2", "12"})
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(3,?,?,'')"),
+                                  QString(), {QString::fromLatin1(s), QString::fromUtf8("月")}));
+    CReportSaveDlg dlg(2, 3, QString());
+    KxTest::WhenModalShown([](QWidget* w) {
+        auto* sub = KxFindControl(w, 1048);
+        auto* edit = qobject_cast<QLineEdit*>(sub);
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->text(), QStringLiteral("13"));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(KxFindControl(w, 1049))->text(), QString::fromUtf8("月"));
+        EXPECT_FALSE(KxFindControl(w, 1045)->isEnabled());
+        KxTest::SaveScreenshot(w, QStringLiteral("report_save_dialog"));
+        // "1\\\\2" is refused, then a child of a missing parent, then a good one.
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("1\\\\2"));
+        KxTest::ClickControl(w, IDOK);
+        KxTest::Pump();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("9\\1"));
+        KxTest::ClickControl(w, IDOK);
+        KxTest::Pump();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("12\\1"));
+        KxTest::ClickControl(w, IDOK);
+    });
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("子表号不正确！"));
+    prompt.ExpectMessage(QString::fromUtf8("该子表无父级！"));
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    prompt.Verify();
+    EXPECT_EQ(dlg.m_sub.sSubNo, QStringLiteral("12\\1"));
+    EXPECT_EQ(dlg.m_sub.nNo, 3);
+}
+
+KX_INSTANTIATE_BACKENDS(ReportFunctionBoxTest);
+
+} // namespace
