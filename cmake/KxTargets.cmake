@@ -77,7 +77,7 @@ endfunction()
 # windows (...Dlg, ...View, ...Frm, the application object ...App and the other window
 # suffixes) go into <name>_ui; every
 # other file goes into the engine library <name>, which must not touch QtWidgets.
-set(KX_WINDOW_FILE_REGEX "(Dlg|View|Frm|Frame|Wnd|Ctrl|Page|Bar|Widget|Window|Sheet|App)[0-9]*\\.(h|cpp)$")
+set(KX_WINDOW_FILE_REGEX "(Dlg|View|Frm|Frame|Wnd|Ctrl|Page|Bar|Widget|Window|Sheet|App|Job|Printing|Paper)[0-9]*\\.(h|cpp)$")
 function(kx_add_module name)
   cmake_parse_arguments(A "" "" "DEPS;WINDOW_DEPS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)

@@ -18,6 +18,8 @@ KX_PACKAGES=(
   libxlsxwriter-dev libarchive-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev unzip
+  # printed PDF files read back in the print tests
+  poppler-utils
   # Chinese text on screen and in printed output
   fonts-wqy-zenhei
 )

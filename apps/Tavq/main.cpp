@@ -11,6 +11,10 @@
 #include "KxbbChildFrm.h"
 #endif
 
+#ifndef KX_NO_LEDGER
+#include "LedgerWindow.h"
+#endif
+
 #include <QApplication>
 #include <QStringList>
 
@@ -24,6 +28,10 @@ int main(int argc, char** argv)
 #ifndef KX_NO_FORMS
     InitFormLayer();
     InitFormWindows();
+#endif
+    // The ledgers join the modules after system management, the report designer after them.
+#ifndef KX_NO_LEDGER
+    InitLedgerWindows();
 #endif
     // The report designer joins the modules, with 报表 in the function box.
 #ifndef KX_NO_REPORT

@@ -85,7 +85,8 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
         // The printer last used stays the current one until a book lists others.
         QString printer;
         CRegistryKey::GetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("Current_Printer"), printer);
-        SetPrinterName(printer);
+        // A printer of the suite is a set of print settings, not the device the pages go to.
+        m_context.SetPrinterName(printer);
     }
     m_catalogue.clear();
     BuildModuleCatalogue();
@@ -116,7 +117,7 @@ void CAccountingApp::ExitInstance()
     const bool wasOpen = m_env.GetDatabase()->IsOpen();
     m_env.GetDatabase()->Close();
     if (wasOpen && !CRegistryKey::SetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("Current_Printer"),
-                                            GetPrinterName()))
+                                            m_context.GetPrinterName()))
         qWarning("The current printer could not be saved");
 }
 
@@ -295,7 +296,6 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
         KxMessageBox(backupMessage, MB_OK | MB_ICONWARNING);
     // The current printer must be one of the book's; the list's reader sets it.
     CSysCsParam::GetValueList(db);
-    SetPrinterName(m_context.GetPrinterName());
 
     m_frame->OnUpdateFrameTitle();
     CFunctionBoxTree* tree = m_frame->FunctionTree();

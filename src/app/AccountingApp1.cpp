@@ -233,7 +233,7 @@ bool CAccountingApp::OnShellCommand(int id)
         return true;
     }
     default:
-        return false;
+        return RunKxShellCommand(id);
     }
 }
 

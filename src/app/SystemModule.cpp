@@ -4,6 +4,8 @@
 #include "KxDataType.h"
 #include "KxLogTask.h"
 
+#include <map>
+
 namespace {
 
 struct MakerList
@@ -29,6 +31,12 @@ public:
 
 IKxSystemShell* g_shell = nullptr;
 
+std::map<int, std::function<void()>>& ShellCommands()
+{
+    static std::map<int, std::function<void()>> commands;
+    return commands;
+}
+
 } // namespace
 
 IKxSystemShell::~IKxSystemShell() = default;
@@ -49,6 +57,25 @@ std::vector<std::unique_ptr<CKxDataType>> MakeKxDataTypes()
         if (auto module = make())
             modules.push_back(std::move(module));
     return modules;
+}
+
+void SetKxShellCommand(int id, std::function<void()> run)
+{
+    if (run)
+        ShellCommands()[id] = std::move(run);
+    else
+        ShellCommands().erase(id);
+}
+
+bool RunKxShellCommand(int id)
+{
+    const auto it = ShellCommands().find(id);
+    if (it == ShellCommands().end())
+        return false;
+    // A copy: the command may install or remove commands while it runs.
+    const std::function<void()> run = it->second;
+    run();
+    return true;
 }
 
 IKxSystemShell& KxSystemShell()

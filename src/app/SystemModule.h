@@ -33,6 +33,13 @@ public:
     virtual void RunEntryWindow(int entry) = 0;
 };
 
+// Application commands whose windows live in a layer above the shell (43168 the printers):
+// that layer installs them at start-up; the shell runs an installed one when no handler of
+// its own takes the command. An empty function removes it.
+void SetKxShellCommand(int id, std::function<void()> run);
+// Runs the installed command `id`; FALSE when none is installed.
+bool RunKxShellCommand(int id);
+
 // The installed shell; without one a plain shell answers: the suite's unit word, no document,
 // commands and windows do nothing.
 IKxSystemShell& KxSystemShell();

@@ -189,6 +189,9 @@ public:
     // Empties the mnemonics of the records whose code is a proper prefix of this code, in the
     // record's unit scope.
     [[nodiscard]] virtual bool ClearAncestorMnemonics(CKxDatabase* db, int variant);
+    // The table's follow-up of an inserted record (its parent's values, for one), inside the
+    // insert's transaction.
+    [[nodiscard]] virtual bool AfterInsert(CKxDatabase* db, int variant);
     [[nodiscard]] virtual bool AfterModify(CKxDatabase* db, int variant, const CKxTab& other);
     [[nodiscard]] virtual bool OnCodeChanged(CKxDatabase* db, int variant, const CKxTab& old);
     virtual bool CanDelete(CKxDatabase* db, int variant, QString* message);

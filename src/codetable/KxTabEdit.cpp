@@ -394,7 +394,7 @@ int CKxTab::DoInsert(CKxDatabase* db, int variant, QString* message)
 
     if (firstSub && !PropagateCodeChange(db, variant, *parent, QString(), true))
         return 0;
-    if (!ClearAncestorMnemonics(db, variant))
+    if (!ClearAncestorMnemonics(db, variant) || !AfterInsert(db, variant))
         return 0;
     if (GetOperatorColumn(variant) >= 0 && !SaveRecordOperators(db, variant))
         return 0;

@@ -609,6 +609,11 @@ bool CKxTab::ClearAncestorMnemonics(CKxDatabase* db, int variant)
     return db->Execute(sql, QString(), kExecOptions, true);
 }
 
+bool CKxTab::AfterInsert(CKxDatabase*, int)
+{
+    return true;
+}
+
 // ----- Writes ---------------------------------------------------------------------------
 
 // The stored columns and their values as the insert and the update bind them; texts are cut

@@ -7,8 +7,13 @@
 #include "KxPublicSheet.h"
 #include "KxDatabase.h"
 #include "KxTreeCtrl.h"
+#include "ListPrintJob.h"
+#include "PrinterListDlg.h"
+#include "PrinterPaper.h"
+#include "SystemModule.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QTreeWidgetItem>
 
@@ -116,6 +121,9 @@ CFormTreeCtrl* InitFormWindows()
 {
     static CFormTreeCtrl bridge;
     SetKxFormTree(&bridge);
+    // Every print asks the printer for its exact paper; every list prints as a ruled table.
+    InstallPrinterPaperSetup();
+    InstallListPrinter();
     // The variable table adds and changes its variables in dialog 722.
     CFormulaVarDlg::SetVariableEditor(
         [](CFormulaVarDlg& owner, const QString& caption, const QString& oldName, CFormulaVar& var) {
@@ -125,6 +133,11 @@ CFormTreeCtrl* InitFormWindows()
     CKxDoc::SetFormatSheetRunner([](CKxDoc* doc) {
         CKxPublicSheet sheet(doc, QStringLiteral("文档属性"));
         sheet.DoModal();
+    });
+    // The main window's printers command opens the printer list of the open book.
+    SetKxShellCommand(43168, [] {
+        CPrinterListDlg dlg(QApplication::activeWindow());
+        dlg.DoModal();
     });
     return &bridge;
 }

@@ -31,5 +31,6 @@ private:
 };
 
 // Start-up of the form windows, after InitFormLayer: installs the tree bridge (one for the
-// program's life) and returns it, so the main window can give it its function tree.
+// program's life), the printer's paper set-up and the list printing, and returns the bridge,
+// so the main window can give it its function tree.
 CFormTreeCtrl* InitFormWindows();

@@ -1,5 +1,7 @@
 #include "ThirdView.h"
 
+#include "FormViewPrinting.h"
+
 #include "KxApp.h"
 #include "KxDoc.h"
 #include "KxPlatform.h"
@@ -537,6 +539,13 @@ void CThirdView::OnRefresh()
 bool CThirdView::OnCommand(int id)
 {
     switch (id) {
+    case 57605:
+    case 57607:
+    case 57608:
+    case 57609:
+    case 43400:
+        KxRunFormViewPrintCommand(this, id);
+        return true;
     case 43028:
         if (!IsCommandEnabled(43028))
             return true;

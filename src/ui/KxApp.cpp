@@ -91,7 +91,24 @@ void CKxApp::SetPrinterName(const QString& name)
         return;
     m_printerName = name;
     m_printer.reset();
-    KxContext().SetPrinterName(name);
+}
+
+namespace {
+CKxApp::PaperSetup& InstalledPaperSetup()
+{
+    static CKxApp::PaperSetup setup;
+    return setup;
+}
+} // namespace
+
+void CKxApp::SetPaperSetup(PaperSetup setup)
+{
+    InstalledPaperSetup() = std::move(setup);
+}
+
+bool CKxApp::HasPaperSetup()
+{
+    return bool(InstalledPaperSetup());
 }
 
 bool CKxApp::CreatePrinterDC(KxPrinterPage& page)
@@ -107,6 +124,15 @@ bool CKxApp::CreatePrinterDC(KxPrinterPage& page)
             // No printer on this machine: print into a PDF file.
             m_printer->setOutputFormat(QPrinter::PdfFormat);
         }
+    }
+
+    if (InstalledPaperSetup()) {
+        if (!InstalledPaperSetup()(*m_printer, page))
+            return false;
+        const QMarginsF unprintable = m_printer->pageLayout().margins(QPageLayout::Millimeter);
+        m_printerOffsetX = qRound(unprintable.left() * 10.0);
+        m_printerOffsetY = qRound(unprintable.top() * 10.0);
+        return true;
     }
 
     if (page.nPaperWidth == -1 && page.nPaperLength == -1) {

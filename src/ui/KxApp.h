@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CKxDatabase;
@@ -76,6 +77,13 @@ public:
     // The unprintable left and top borders of that printer, tenths of a millimetre.
     int GetPrinterOffsetX() const { return m_printerOffsetX; }
     int GetPrinterOffsetY() const { return m_printerOffsetY; }
+
+    // The paper set-up that CreatePrinterDC uses for every caller once installed (the printing
+    // layer installs it at start-up); it also answers a width and length of -1 with the list
+    // of papers. False after the reason was shown.
+    using PaperSetup = std::function<bool(QPrinter&, KxPrinterPage&)>;
+    static void SetPaperSetup(PaperSetup setup);
+    static bool HasPaperSetup();
 
     int m_nRecentMenuCount = 6;
     int m_nImeAutoChange = 0;

@@ -11,6 +11,7 @@
 #include "KxBar.h"
 #include "KxDatabase.h"
 #include "KxMainFrm.h"
+#include "PrinterListDlg.h"
 #include "KxPath.h"
 #include "KxTestEnv.h"
 #include "NewDataFileDlg.h"
@@ -170,6 +171,17 @@ TEST(MainWindow, TheSystemFunctionsInTheBoxAndAsIconsWithTheirRefusals)
     EXPECT_TRUE(app.Environment().GetDatabase()->IsOpen());
     EXPECT_EQ(app.Environment().m_strDataName, book);
     EXPECT_EQ(app.Environment().GetOperatorCode(), QStringLiteral("101"));
+
+    // 打印机管理 opens the printer list of the book.
+    bool sawPrinters = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        sawPrinters = qobject_cast<CPrinterListDlg*>(w) != nullptr;
+        w->close();
+    });
+    tree->SelectItem(Child(system, MwU("打印机管理")));
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(sawPrinters);
 
     // The box's bar: never narrower than 32 pixels, hidden and floated by its buttons.
     CKxDTBox* box = frame->FunctionBox();

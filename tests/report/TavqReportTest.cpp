@@ -34,15 +34,6 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
-void TypeInto(QWidget* dialog, int id, const QString& text)
-{
-    auto* edit = qobject_cast<QLineEdit*>(KxFindControl(dialog, id));
-    ASSERT_NE(edit, nullptr) << id;
-    edit->setFocus();
-    edit->clear();
-    QTest::keyClicks(edit, text);
-}
-
 QTreeWidgetItem* Child(QTreeWidgetItem* item, const QString& text)
 {
     for (int i = 0; item && i < item->childCount(); ++i)
@@ -68,8 +59,16 @@ TEST(TavqReport, ANewBookHasTheReportModuleInTheFunctionBox)
     KxTest::WhenModalShown([&](QWidget* dlg) {
         KxTest::WhenModalShown([&](QWidget* n) {
             KxTest::WhenModalShown([&](QWidget* pwd) {
-                TypeInto(pwd, 1005, QStringLiteral("Abc12"));
-                TypeInto(pwd, 1006, QStringLiteral("abc12"));
+                KxTest::TypeInto(pwd, 1005, QStringLiteral("Abc12"));
+                KxTest::TypeInto(pwd, 1006, QStringLiteral("abc12"));
+                // A new book goes on to its description and its operators.
+                KxTest::WhenModalShown([&](QWidget* info) {
+                    KxTest::TypeInto(info, 1105, U("岚衡泰示范单位"));
+                    KxTest::TypeInto(info, 1152, U("张三"));
+                    KxTest::TypeInto(info, 1150, U("李四"));
+                    KxTest::WhenModalShown([&](QWidget* opr) { KxTest::ClickControl(opr, IDCANCEL); });
+                    KxTest::ClickControl(info, IDOK);
+                });
                 KxTest::ClickControl(pwd, IDOK);
             }, 20000);
             KxTest::ClickControl(n, IDOK);

@@ -1,0 +1,185 @@
+#pragma once
+// The chart of accounts on the coded-table framework. One class serves three charts, chosen
+// by the book number the framework passes as its variant: 1 the double-entry chart CWPRG10,
+// 2 the single-entry chart CWPRG20, -1 the auxiliary chart CWPRG11 (its one-digit first-level
+// codes are the auxiliary-accounting groups, the records below them the auxiliary accounts).
+//
+// An account keeps its category and properties as digits of LB (positions 0-19; positions 0
+// and 9 hold 0-99 with their tens digit at 12 and 11) and up to five auxiliary groups in CK,
+// one digit or blank per position 0-4; voucher lines carry the auxiliary codes of position i
+// in column Ki. Group 9 (departments and units) may only stand at position 4.
+
+#include "KxTab.h"
+
+#include <array>
+
+class CCwPrj : public CKxTab
+{
+public:
+    // Copies made by the framework keep the book, which decides the module whose rights
+    // guard the chart.
+    CKxTab* CreateObject() const override { return new CCwPrj(m_nBook); }
+    CKxTab* Clone() const override { return new CCwPrj(*this); }
+
+    // `book` 0: not known; the rights are then those of the module owning the shared tables.
+    explicit CCwPrj(int book = 0);
+    CCwPrj(const CCwPrj& other) = default;
+    CCwPrj& operator=(const CCwPrj& other) = default;
+    explicit CCwPrj(const CKxTab& other);
+
+    // The module of the book: its own number, or for the auxiliary chart the module owning it.
+    int GetModule() const;
+    int m_nBook = 0;
+
+    // Column ids.
+    static constexpr int kDirection = 0;
+    static constexpr int kLevel = 1;
+    static constexpr int kCode = 2000;
+    static constexpr int kParent = 2001;
+    static constexpr int kName = 2002;
+    static constexpr int kProperties = 2003;
+    static constexpr int kQuantityUnit = 2004;
+    static constexpr int kCurrency = 2005;
+    static constexpr int kSummaryAccount = 2006;
+    static constexpr int kGroups = 2007;
+    static constexpr int kAddress = 2008;
+    static constexpr int kNote = 2009;
+    static constexpr int kUnit = 2010;
+
+    // Property positions.
+    enum {
+        P_INTERFACE = 0, P_CATEGORY = 1, P_KEEP_YEARS = 3, P_QUANTITY = 6, P_FOREIGN = 7, P_CURRENT = 8,
+        P_ROLE = 9, P_PAGE = 10, P_ROLE_TENS = 11, P_INTERFACE_TENS = 12, P_INFO_ROOT = 13
+    };
+
+    int& Direction() { return IntValue(kDirection); }
+    int Direction() const { return IntValue(kDirection); }
+    QString& Text(int id) { return TextValue(id); }
+    const QString& Text(int id) const { return TextValue(id); }
+
+    // ----- Property digits and auxiliary groups -----------------------------------------
+    int GetProperty(int position) const;
+    // 0 (nothing changed) for a position outside 0-19, a value outside 0-99, or above 9 at a
+    // position other than 0 and 9.
+    int SetProperty(int position, int value);
+    int GetAuxGroup(int position) const;
+    int SetAuxGroup(int position, int group);
+    int GetAuxGroupCount() const;
+    int FindAuxGroup(int group) const;
+    int GetFirstAuxPosition() const;
+    bool SameAuxGroups(const CCwPrj& other) const;
+    bool AuxGroupsKeptBy(const CCwPrj& other) const;
+    bool HasNoDuplicateGroups() const;
+    void CopyAuxGroupsFrom(const CCwPrj& other, bool all);
+
+    // The values and texts offered for a property position; their number.
+    static int GetPropertyChoices(int book, int position, QList<int>* values, QStringList* texts);
+    // The text of `value` (negative: the record's own) at the position; empty when none.
+    QString GetPropertyText(int book, int position, int value = -1) const;
+    static QString PropertyText(int book, int position, int value);
+    static int FindPropertyChoice(int book, int position, const QString& text);
+
+    // "code\aux0\aux1..." without trailing separators, and back.
+    static QString MakeAccountText(const QString& code, const QStringList& aux);
+    static void SplitAccountText(const QString& text, QString* code, QStringList* aux);
+
+    // ----- The framework's operations -----------------------------------------------------
+    QString GetTableName(int book) const override;
+    QString GetCaption(int book) const override;
+    int GetOption(QObject* context, int question) const override;
+    bool IsUnitRestricted() const override { return true; }
+    bool HasOpeningBalance(int book) const override { return book != -1; }
+    QString GetTemplateWord(int book, const QString& key) const override;
+    int DeclareIntColumns(QStringList* defs) const override;
+    int DeclareTextColumns(QStringList* defs) const override;
+    QString GetCodeColumn(QString* widths = nullptr, int* flags = nullptr) const override;
+    bool HasClassLevel(int book) const override { return book == -1; }
+    QString GetParentColumn() const override { return QStringLiteral("FNO"); }
+    int GetReferenceAction(int book, const QString& table) const override;
+    bool PropagatesInto(int book, const QString& table) const override;
+    [[nodiscard]] bool OnChildDeleted(CKxDatabase* db, int book, const CKxTab& deleted) override;
+    bool HasParentColumn(CKxDatabase* db, int book, QString* message) override;
+    bool CheckAgainstParent(CKxDatabase* db, int book, const CKxTab& parent, QString* message) override;
+    bool BeforeSave(CKxDatabase* db, int book, int flag, const CKxTab* old, QString* message) override;
+    bool CheckBeforeModify(CKxDatabase* db, int book, const CKxTab& parent, bool newRecord, CKxTab* old,
+                           QString* message) override;
+    [[nodiscard]] bool AfterInsert(CKxDatabase* db, int book) override;
+    [[nodiscard]] bool AfterModify(CKxDatabase* db, int book, const CKxTab& old) override;
+    [[nodiscard]] bool OnCodeChanged(CKxDatabase* db, int book, const CKxTab& old) override;
+    bool CanDelete(CKxDatabase* db, int book, QString* message) override;
+    bool CanConvertRecord(CKxDatabase* db, int book, const CKxTab& other, QString* message) override;
+    bool CanConvert(CKxDatabase* db, int book, QString* message) override;
+    void GetValueText(QString& text, CKxDatabase* db, int book, int id, bool separators, int reserved1 = 0,
+                      int reserved2 = 0) const override;
+    int CollectNames(CKxDatabase* db, int book, QStringList& captions, QList<int>& ids, QList<int>& required,
+                     int option) override;
+    bool SetColumnText(CKxDatabase* db, int book, int row, const QString& caption, int id, const QString& text,
+                       void* extra) override;
+    [[nodiscard]] bool ImportRows(CKxDatabase* db, int book, int row, bool leaf, const QStringList& captions,
+                                  const QList<int>& ids, const QList<int>& mapping, const QStringList& fields,
+                                  void* extra, int option) override;
+
+    // ----- Chart queries ----------------------------------------------------------------------
+    // Whether voucher lines of the book use the account text within the unit; `ok` FALSE when
+    // that could not be read (no voucher engine, or a failed count).
+    static bool IsUsedInVouchers(CKxDatabase* db, int book, const QString& accountText, const QString& unit,
+                                 bool skipYearBegin, bool* ok = nullptr);
+    // 1 a leaf account, 2 it has sub-accounts, 0 empty or missing (or unreadable); the reason
+    // in `message`. Code and unit default to the record's.
+    int CheckLeafAccount(CKxDatabase* db, int book, const QString* code = nullptr, const QString* unit = nullptr,
+                         bool inUnit = false, QString* message = nullptr);
+    int CheckAuxAccount(CKxDatabase* db, int book, const QString* code, const QString* unit, QString* message);
+    // The account with its parents and sub-accounts: 0 none, 1 only the account, 2 one
+    // sub-account at the first sub-level, 3 two or more.
+    int LoadAccountFamily(CKxDatabase* db, int book, const QString& code, bool namePath, int* parents);
+    // Element g the first-level record of group g of the auxiliary chart, or empty.
+    static int GetAuxGroups(CKxDatabase* db, QList<CCwPrj>& groups);
+    QString GetAuxGroupText(const QList<CCwPrj>& groups) const;
+    // The shortest code among the account and its parents holding `value` at the position.
+    QString GetFirstAccountByProperty(CKxDatabase* db, int book, const QString& code, int position, int value,
+                                      const QString* unit = nullptr);
+    int LoadByProperty(CKxDatabase* db, int book, int position, int value, const QString* prefix,
+                       const QString* unit, CKxTabArray* records);
+    int CountAuxAccounts(CKxDatabase* db, int book);
+    // 10 × the highest digit at `position` among the account's parents + the highest among
+    // its sub-accounts.
+    int GetFamilyProperty(CKxDatabase* db, int book, const QString& code, int position, const QString* unit = nullptr);
+    // 1 quantities, 2 foreign currency, 4 groups somewhere in the account and its sub-accounts.
+    int GetSubtreeAccountingFlags(CKxDatabase* db, int book, const QString& code);
+    // The children of `code` (the first level for none) in the current unit, those with a
+    // debit or no direction first; the number of those.
+    int LoadColumnAccounts(CKxDatabase* db, int book, const QString& code, CKxTabArray* records);
+    // The account of the unit for `code`: 1 an existing leaf, 2 a temporary sub-account
+    // prepared (not stored) below the deepest existing prefix, 0 none.
+    int FindOrMakeTemporaryAccount(CKxDatabase* db, int book, const QString& unit, const QString& code);
+    // Mode 2: keeps only the accounts that keep groups and the accounts above them.
+    static void KeepAuxBranches(int mode, CKxTabArray& records);
+    // The name an entry line shows for the account and its auxiliary codes.
+    static QString GetEntryDisplayName(CKxDatabase* db, int book, const QString& code, const QString& unit,
+                                       const QStringList& aux);
+
+    // The key under which modules list, for a chart, the tables of account lines: the table
+    // and the prefix of its columns (prefix+"NO" the account, prefix+"0".."4" the auxiliary
+    // codes), in the table and column lists of AddCodeReferences.
+    static QString AccountLineKey(int book);
+
+    bool HasQuantity() const { return GetProperty(P_QUANTITY) != 0; }
+    bool HasForeign() const { return GetProperty(P_FOREIGN) != 0; }
+
+private:
+    // Loads the first level of the auxiliary chart.
+    static int LoadGroupRecords(CKxDatabase* db, CKxTabArray* records);
+    bool CheckGroupsDefined(const CKxTabArray& groups, QString* message, bool* quantity, bool* foreign) const;
+    int CountSubAccounts(CKxDatabase* db, int book, bool* ok) const;
+    // The sub-accounts of the record's code in its unit tree; `join` as BuildWhere takes it.
+    QString DescendantsWhere(CKxDatabase* db, int join = 1) const;
+};
+
+// The record of the balance line an import fills beside an account: direction, amount,
+// quantity and foreign amount.
+struct CCwImportBalance
+{
+    double amount = 0;
+    double quantity = 0;
+    double foreignAmount = 0;
+};

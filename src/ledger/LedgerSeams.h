@@ -1,0 +1,88 @@
+#pragma once
+// What the ledger core asks of the voucher engine and of the cash-flow items, which are built
+// apart. The chart and the descriptors call these seams; the voucher engine installs its
+// book context factory and the cash-flow items their implementation at start-up. Until one
+// is installed, the calls that need it refuse (or, for checks that read nothing, pass) so
+// that nothing is taken for done that was not.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CKxDatabase;
+
+// The engine object of one ledger book on one database (book 1 double-entry, 2 single-entry,
+// -1 the auxiliary accounts' cards). It caches nothing between operations.
+class ILedgerBookContext
+{
+public:
+    virtual ~ILedgerBookContext();
+
+    // Creates the book's missing voucher tables: lines CWBOOK<n>, directory CWDIR<n>, the
+    // cash-flow lines and the categories.
+    [[nodiscard]] virtual bool CreateVoucherTables() = 0;
+    // AUTDIR, AUTCER and CWBZ (book 1 only).
+    [[nodiscard]] virtual bool CreateTemplateTables() = 0;
+    // BookCardTop<n> and BookCard<n> (BookCardTop1_ and BookCard1_ for -1).
+    [[nodiscard]] virtual bool CreateBookCardTable() = 0;
+    // The default carry-over flags of a new data file.
+    [[nodiscard]] virtual bool InitCarryOverFlags() = 0;
+
+    // " Where ..." of the book's lines of the account `code` with the auxiliary codes `aux`
+    // (five, empty for any) within `unit`; values written through the quoting seam.
+    virtual QString BuildAccountWhere(const QString& code, const QStringList& aux, const QString& unit) = 0;
+    // Saves one year-begin balance of the account (direction `direction`) with its auxiliary
+    // codes in `unit`: amount, quantity and foreign amount.
+    [[nodiscard]] virtual bool SaveYearBeginBalance(const QString& unit, const QString& code, const QStringList& aux,
+                                                    int direction, double amount, double quantity,
+                                                    double foreignAmount) = 0;
+
+    // The checks before the books are carried into a new year; FALSE with the finding in
+    // `message`.
+    virtual bool FixAccountingModes() = 0;
+    virtual bool ReportUnreviewed(const QString& lastPeriod, QString* message) = 0;
+    virtual bool CheckNumberContinuity(const QString& period, QString* message) = 0;
+    // All units; `opening`: the year-begin rows and those before the first month of `period`.
+    virtual bool FindUnbalancedUnits(const QString& period, bool opening, QString* message) = 0;
+    virtual bool CheckCarryOverTemplates(QString* message) = 0;
+    // This context is on the new year's database; the balances come from `source`.
+    [[nodiscard]] virtual bool CarryForwardToNewYear(CKxDatabase* source, QString* message) = 0;
+};
+
+using KxLedgerBookContextFactory = std::function<std::unique_ptr<ILedgerBookContext>(CKxDatabase* db, int book)>;
+// Installs the voucher engine's factory; returns the one it replaced.
+KxLedgerBookContextFactory SetLedgerBookContextFactory(KxLedgerBookContextFactory factory);
+// A context for the database (null: the application's) and book; null without a factory.
+std::unique_ptr<ILedgerBookContext> MakeLedgerBookContext(CKxDatabase* db, int book);
+
+// The cash-flow items (tables CashFlow and CashFlowPrg) as the ledger core needs them.
+class ICashFlowItems
+{
+public:
+    virtual ~ICashFlowItems();
+    // The item table and its account-link table, when missing.
+    [[nodiscard]] virtual bool CreateTable(CKxDatabase* db) = 0;
+    [[nodiscard]] virtual bool InsertDefaultItems(CKxDatabase* db) = 0;
+    // The chooser of an item for a formula argument; the chosen code, or `current`.
+    virtual QString ChooseItem(const QString& current) = 0;
+};
+ICashFlowItems* CashFlowItems();
+ICashFlowItems* SetCashFlowItems(ICashFlowItems* items);
+
+// What the single-entry ledger needs of the cashier's slips, banks and fund accounts.
+class ILedgerCashier
+{
+public:
+    virtual ~ILedgerCashier();
+    // The bank table XmBank, the fund accounts YsBank and the slips YsMoney, when missing.
+    [[nodiscard]] virtual bool CreateTables(CKxDatabase* db) = 0;
+    [[nodiscard]] virtual bool InsertDefaultBanks(CKxDatabase* db) = 0;
+    // Rewrites the numbers of the stored slips of type `slipType` (0-6) to `digits` digits;
+    // FALSE with the reason in `message` refuses the change.
+    [[nodiscard]] virtual bool SetYsMoneyNumberLength(CKxDatabase* db, int slipType, int digits, QString* message) = 0;
+};
+ILedgerCashier* LedgerCashier();
+ILedgerCashier* SetLedgerCashier(ILedgerCashier* cashier);

@@ -1,0 +1,31 @@
+#include "LedgerWindow.h"
+
+#include "CwDataType.h"
+#include "KxContext.h"
+#include "LedgerParamDlg.h"
+#include "SystemModule.h"
+#include "WbtDlg.h"
+
+void InitLedgerWindows()
+{
+    // The double-entry ledger before the single-entry one: it owns what both would share.
+    AddKxDataTypeMaker(QStringLiteral("ZW"), [] { return std::make_unique<CZwDataType>(); });
+    AddKxDataTypeMaker(QStringLiteral("XM"), [] { return std::make_unique<CXmDataType>(); });
+    CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
+        switch (key) {
+        case 10102: {
+            CLedgerParamDlg dlg(module->m_nType, KxContext().GetDatabase());
+            dlg.DoModal();
+            return true;
+        }
+        case 10113: {
+            CWbtDlg dlg(0, KxContext().GetDatabase());
+            dlg.DoModal();
+            return true;
+        }
+        default:
+            // The chart, exchange-rate, voucher and cashier dialogs come with their windows.
+            return false;
+        }
+    });
+}

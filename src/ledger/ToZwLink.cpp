@@ -1,0 +1,211 @@
+#include "ToZwLink.h"
+
+#include "KxDatabase.h"
+#include "KxRecordset.h"
+#include "KxSqlText.h"
+#include "KxUnitServices.h"
+#include "VoucherBook.h"
+
+void CToZwLink::Clear()
+{
+    HDO.clear();
+    for (QString& k : KNO)
+        k.clear();
+    ZNO.clear();
+    for (QString& z : Z)
+        z.clear();
+}
+
+bool CToZwLink::IsSameKey(const CToZwLink& other) const
+{
+    if (HDO != other.HDO)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (KNO[i] != other.KNO[i])
+            return false;
+    }
+    return true;
+}
+
+bool CToZwLink::IsSameLink(const CToZwLink& other) const
+{
+    if (!IsSameKey(other) || ZNO != other.ZNO)
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        if (Z[i] != other.Z[i])
+            return false;
+    }
+    return true;
+}
+
+int CToZwLink::Load(CKxDatabase* db, const QString& where, const QString& order, QList<CToZwLink>* links)
+{
+    if (links)
+        links->clear();
+    const QString keys = QStringLiteral("HDO,KNO0,KNO1,KNO2,KNO3");
+    const QString orderText = order.isEmpty() ? QStringLiteral("Order By ") + keys : order;
+    QString columns = keys + QStringLiteral(",ZNO,Z0,Z1,Z2,Z3,Z4");
+    columns.replace(QStringLiteral(","), QStringLiteral("),rtrim("));
+    CKxRecordset rs(0, 0, 11, db);
+    if (!rs.Open(QStringLiteral("Select rtrim(") + columns + QStringLiteral(") From ToZw ") + where + u' ' + orderText))
+        return 0;
+    int n = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        CToZwLink row;
+        row.HDO = rs.GetString(0);
+        for (int i = 0; i < 4; ++i)
+            row.KNO[i] = rs.GetString(1 + i);
+        row.ZNO = rs.GetString(5);
+        for (int i = 0; i < 5; ++i)
+            row.Z[i] = rs.GetString(6 + i);
+        if (n == 0)
+            *this = row;
+        ++n;
+        if (!links) {
+            if (n == 2)
+                break;
+            continue;
+        }
+        links->append(row);
+    }
+    return n;
+}
+
+QString CToZwLink::BuildKeyCondition(CKxDatabase* db, int mode, const QString codes[4])
+{
+    QString text;
+    for (int i = 0; i < 4; ++i) {
+        const QString column = QStringLiteral("KNO") + QString::number(i);
+        if (mode == 0)
+            text += QStringLiteral(" And ") + column + u'=' + KxSqlLiteral(codes[i], db);
+        else if (mode == 2 || mode == 4)
+            text += QStringLiteral(" And ") + KxSqlLiteral(codes[i], db) + QStringLiteral(" Like rtrim(") + column
+                    + QStringLiteral(")+'\a*\b'");
+        else if (!codes[i].isEmpty())
+            text += QStringLiteral(" And ") + column + QStringLiteral(" Like ") + KxLikePrefix(codes[i], db);
+    }
+    return text.mid(5);
+}
+
+QString CToZwLink::BuildWhere(CKxDatabase* db, int kind, int mode, const QString& unit, const QString codes[4])
+{
+    QString where = QStringLiteral("Where LB=") + QString::number(kind);
+    where += (mode == 1 || mode == 3) ? AppendUnitTreeCondition(2, &unit) : AppendUnitCondition(2, &unit);
+    const QString key = BuildKeyCondition(db, mode, codes);
+    if (!key.isEmpty())
+        where += QStringLiteral(" And ") + key;
+    if (mode == 3 || mode == 4)
+        where += QStringLiteral(" And Not (") + BuildKeyCondition(db, 0, codes) + u')';
+    return where;
+}
+
+int CToZwLink::Find(CKxDatabase* db, int kind, int mode, const QString& unit, const QString codes[4],
+                    QList<CToZwLink>* links)
+{
+    return Load(db, BuildWhere(db, kind, mode, unit, codes), QString(), links);
+}
+
+bool CToZwLink::Insert(CKxDatabase* db, int kind, int options) const
+{
+    return db->Execute(QStringLiteral("Insert Into ToZw(LB,HDO,KNO0,KNO1,KNO2,KNO3,ZNO,Z0,Z1,Z2,Z3,Z4) "
+                                      "Values(?,?,?,?,?,?,?,?,?,?,?,?)"),
+                       QString(), BoundValues({kind, HDO, KNO[0], KNO[1], KNO[2], KNO[3], ZNO, Z[0], Z[1], Z[2], Z[3], Z[4]}),
+                       options, true);
+}
+
+bool CToZwLink::UpdateAccount(CKxDatabase* db, int kind, const QString& unit, const QString codes[4],
+                              int options) const
+{
+    return db->Execute(QStringLiteral("Update ToZw Set ZNO=?,Z0=?,Z1=?,Z2=?,Z3=?,Z4=? ")
+                           + BuildWhere(db, kind, 0, unit, codes),
+                       QString(), BoundValues({ZNO, Z[0], Z[1], Z[2], Z[3], Z[4]}), options, true);
+}
+
+bool CToZwLink::Delete(CKxDatabase* db, int kind, const QString& unit, const QString codes[4], int options) const
+{
+    return db->Execute(QStringLiteral("Delete From ToZw ") + BuildWhere(db, kind, 0, unit, codes), QString(),
+                       QVariantList(), options, true);
+}
+
+bool CreateToZwTable(CKxDatabase* db, const QString& table, QString* message)
+{
+    bool ok = true;
+    const bool exists = db->TableExists(table, &ok);
+    if (!ok)
+        return false;
+    if (exists) {
+        if (!db->ColumnExists(table, QStringLiteral("FNO")))
+            return true;
+        // The old layout's links are kept aside, not dropped.
+        const QString old = table + QStringLiteral("_old");
+        if (db->TableExists(old, &ok) || !ok || !db->RenameObject(table, old))
+            return false;
+        if (message)
+            *message = QStringLiteral("旧的会计连接表已改名为") + old + QStringLiteral("，请重新设置会计连接。");
+    }
+    QString sql = QStringLiteral("Create Table ") + table + QStringLiteral("(LB ")
+                  + (db->IsServer() ? QStringLiteral("INT") : QStringLiteral("Long")) + QStringLiteral(",HDO Char(14)");
+    for (int i = 0; i < 4; ++i)
+        sql += QStringLiteral(",KNO") + QString::number(i) + QStringLiteral(" Char(30)");
+    sql += QStringLiteral(",ZNO Char(30)");
+    for (int i = 0; i < 5; ++i)
+        sql += QStringLiteral(",Z") + QString::number(i) + QStringLiteral(" Char(30)");
+    sql += u')';
+    return db->Execute(sql)
+           && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral(" On ") + table + QStringLiteral("(LB,HDO)"));
+}
+
+void CToZwLinkSet::Clear()
+{
+    LB = -1;
+    name.clear();
+    for (CToZwElement& e : elements)
+        e = CToZwElement();
+    propertyPosition = 9;
+    propertyValue = 0;
+    link.Clear();
+    module = 7;
+    moduleText = QStringLiteral("01");
+    logItem = 1;
+}
+
+QString CToZwLinkSet::GetElementNames() const
+{
+    QStringList names;
+    for (const CToZwElement& e : elements) {
+        if (e.inUse)
+            names.append(e.name);
+    }
+    return names.join(QStringLiteral("×"));
+}
+
+QString CToZwLinkSet::GetKeysText(const QString codes[4]) const
+{
+    QStringList parts;
+    for (int i = 0; i < 4; ++i) {
+        const CToZwElement& e = elements[i];
+        if (!e.hasItems || (codes[i].isEmpty() && !e.inUse))
+            continue;
+        parts.append(codes[i].isEmpty() ? e.name : e.name + u'(' + codes[i] + u')');
+    }
+    if (parts.isEmpty())
+        return name;
+    return name + QStringLiteral("：") + parts.join(QStringLiteral("×"));
+}
+
+int CToZwLinkSet::LookupAccount(CKxDatabase* db, QString* message, CVoucherLine* line, int mode, const QString& unit,
+                                const QString codes[4])
+{
+    const int found = link.Find(db, LB, mode, unit, codes);
+    if (found > 0) {
+        if (message)
+            message->clear();
+        line->KNO = link.ZNO;
+        for (int i = 0; i < 5; ++i)
+            line->K[i] = link.Z[i];
+        return found;
+    }
+    if (message)
+        *message = QStringLiteral("未定义") + name + QStringLiteral("的会计连接：") + GetKeysText(codes) + QStringLiteral("！");
+    return 0;
+}

@@ -1,0 +1,1476 @@
+#include "VoucherBook.h"
+
+#include "AccountingPeriods.h"
+#include "BookCardField.h"
+#include "CwDataType.h"
+#include "CwPrj.h"
+#include "KxContext.h"
+#include "KxDataType.h"
+#include "KxDatabase.h"
+#include "KxDate.h"
+#include "KxNumber.h"
+#include "KxPrompt.h"
+#include "KxRecordset.h"
+#include "KxRights.h"
+#include "KxSqlText.h"
+#include "KxText.h"
+#include "KxTransaction.h"
+#include "KxUnitServices.h"
+#include "OperatingEnvironment.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+namespace {
+
+// Zero limits: amounts of a voucher to the cent's tenth, the rest to the engine's tolerance.
+constexpr double kAmountZero = 0.001;
+
+bool IsZero(double v) { return std::fabs(v) <= KX_ZERO_TOLERANCE; }
+int Sign(double v) { return IsZero(v) ? 0 : (v > 0 ? 1 : -1); }
+double Round(double v, int decimals)
+{
+    const double f = std::pow(10.0, decimals);
+    return std::round(v * f) / f;
+}
+QString Mark(int v) { return QString::number(v); }
+QString ListName(int i) { return QStringLiteral("XNO%1%2").arg(i / 2).arg(i % 2); }
+
+// Advisory-lock keys of the book saves; apart from the write lock's.
+constexpr qint64 kBookSaveLockBase = 7308100;
+
+// The rows the modules register under `key`: table, columns, caption and the two extra
+// conditions (program constants of the modules).
+void CollectUpdateList(const QString& key, QStringList lists[5])
+{
+    for (CKxDataType* module : KxContext().GetModules())
+        module->AddCodeReferences(key, lists[0], lists[1], lists[2], lists[3], lists[4]);
+}
+
+} // namespace
+
+// Empty texts go to the engines as empty texts: some drivers bind a null text as NULL, which
+// no "=''" condition would find again.
+QVariantList BoundValues(QVariantList params)
+{
+    for (QVariant& v : params) {
+        if (v.typeId() == QMetaType::QString && v.toString().isNull())
+            v = QStringLiteral("");
+    }
+    return params;
+}
+
+// ===== CVoucherHeader ===========================================================================
+
+void CVoucherHeader::Clear()
+{
+    HDO = GetCurrentUnitCode();
+    T.clear();
+    TT.clear();
+    CER.clear();
+    OPP.clear();
+    OPN.clear();
+    OPC.clear();
+    DH.clear();
+    PN = MK = bz = LY = 0;
+}
+
+QString CVoucherHeader::GetClassCode(const QString& number) const
+{
+    const QString n = number.isEmpty() ? CER : number;
+    return n.size() <= 4 ? QString() : n.left(n.size() - 4);
+}
+
+QString CVoucherHeader::GetSequenceText(const QString& number) const
+{
+    const QString n = number.isEmpty() ? CER : number;
+    return n.right(4);
+}
+
+void CVoucherHeader::SetNumber(const QString& word, const QString& sequence)
+{
+    QString w = word;
+    for (QChar c : {QChar(u' '), QChar(u'\n'), QChar(u'\t'), QChar(u'\r')})
+        w.remove(c);
+    QString s = sequence.trimmed();
+    s = s.size() >= 4 ? s.right(4) : QString(4 - s.size(), u'0') + s;
+    CER = w + s;
+}
+
+CVoucherHeader CVoucherHeader::FromVoucherKey(const QString& year, const QString& key)
+{
+    CVoucherHeader h;
+    const QStringList fields = key.split(u'_');
+    h.TT = year + key.left(2);
+    h.CER = fields.value(1);
+    if (fields.size() >= 3)
+        h.HDO = fields.at(2);
+    return h;
+}
+
+QString CVoucherHeader::DecodeSourceDocument()
+{
+    if (LY != 1 || DH.size() < 2 || DH[0] < u'0' || DH[0] > u'6')
+        return DH;
+    const bool first = DH[1] == u'0';
+    QString prefix;
+    switch (DH[0].unicode() - u'0') {
+    case 0: prefix = QStringLiteral("拨"); break;
+    case 1: prefix = first ? QStringLiteral("现支") : QStringLiteral("转支"); break;
+    case 2: prefix = first ? QStringLiteral("收") : QStringLiteral("付"); break;
+    case 3: prefix = QStringLiteral("现进"); break;
+    case 4: prefix = QStringLiteral("转进"); break;
+    case 5: prefix = QStringLiteral("汇"); break;
+    default: prefix = QStringLiteral("缴"); break;
+    }
+    DH = prefix + DH.mid(2);
+    return DH;
+}
+
+QString CVoucherHeader::EncodeSourceDocument()
+{
+    if (LY != 1 || DH.isEmpty())
+        return DH;
+    static const std::pair<const char16_t*, const char*> codes[] = {
+        {u"拨", "00"}, {u"现支", "10"}, {u"转支", "11"}, {u"收", "20"}, {u"付", "21"},
+        {u"现进", "30"}, {u"转进", "40"}, {u"汇", "50"}, {u"缴", "60"}};
+    for (const auto& [prefix, code] : codes) {
+        const QString p = QString::fromUtf16(prefix);
+        if (DH.startsWith(p)) {
+            DH = QString::fromLatin1(code) + DH.mid(p.size());
+            break;
+        }
+    }
+    return DH;
+}
+
+// ===== CVoucherLine =============================================================================
+
+void CVoucherLine::Clear()
+{
+    KNO.clear();
+    for (QString& k : K)
+        k.clear();
+    MRY.clear();
+    F = 0;
+    MY = NU = WB = 0;
+    OPNO.clear();
+    DZ = 0;
+    YE = 1;
+    JC = 0;
+}
+
+bool CVoucherLine::IsBlank() const
+{
+    return !HasLongAuxCode() && MRY.isEmpty() && IsZero(MY) && IsZero(NU) && IsZero(WB);
+}
+
+bool CVoucherLine::IsSameAccount(const CVoucherLine& other) const
+{
+    if (KNO != other.KNO)
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        if (K[i] != other.K[i])
+            return false;
+    }
+    return true;
+}
+
+bool CVoucherLine::MatchesKey(const CVoucherLine& key) const
+{
+    if (!key.KNO.isEmpty() && !KNO.startsWith(key.KNO))
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        if (!key.K[i].isEmpty() && !K[i].startsWith(key.K[i]))
+            return false;
+    }
+    return true;
+}
+
+bool CVoucherLine::IsOnSameBranch(const CVoucherLine& other) const
+{
+    auto apart = [](const QString& a, const QString& b) {
+        return !a.isEmpty() && !b.isEmpty() && !a.startsWith(b) && !b.startsWith(a);
+    };
+    if (apart(KNO, other.KNO))
+        return false;
+    for (int i = 0; i < 5; ++i) {
+        if (apart(K[i], other.K[i]))
+            return false;
+    }
+    return true;
+}
+
+bool CVoucherLine::HasAuxiliaryCodes() const
+{
+    for (const QString& k : K) {
+        if (!k.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool CVoucherLine::HasLongAuxCode() const
+{
+    for (const QString& k : K) {
+        if (k.size() > 1)
+            return true;
+    }
+    return false;
+}
+
+QString CVoucherLine::GetKeyText() const
+{
+    QString text;
+    for (int i = 4; i >= -1; --i) {
+        if (!text.isEmpty())
+            text = u'\\' + text;
+        text = (i < 0 ? KNO : K[i]) + text;
+    }
+    return text;
+}
+
+void CVoucherLine::AddSigned(const CVoucherLine& other)
+{
+    const int s = F * other.F;
+    MY += s * other.MY;
+    NU += s * other.NU;
+    WB += s * other.WB;
+}
+
+void CVoucherLine::NormalizeDirection()
+{
+    int s = Sign(MY);
+    if (s == 0)
+        s = Sign(NU);
+    if (s == 0)
+        s = Sign(WB);
+    if (s == 0)
+        return;
+    F *= s;
+    MY *= s;
+    NU *= s;
+    WB *= s;
+}
+
+int CVoucherLine::ExpandToAccounts(const QStringList& codes, QList<CVoucherLine>& lines) const
+{
+    for (const QString& code : codes) {
+        CVoucherLine copy = *this;
+        copy.KNO = code;
+        lines.append(copy);
+    }
+    return int(codes.size());
+}
+
+// ===== CVoucherCategory =========================================================================
+
+namespace {
+int LoadCategories(CKxDatabase* db, const QString& where, const QVariantList& params, QList<CVoucherCategory>* out)
+{
+    QStringList lists[9];
+    bool ok = true;
+    const int n = db->QueryStringColumns(
+        QStringLiteral("Select rtrim(CNO),rtrim(NA),rtrim(XNO00),rtrim(XNO01),rtrim(XNO10),rtrim(XNO11),"
+                       "rtrim(XNO20),rtrim(XNO21),BK From CERCLS ")
+            + where + QStringLiteral(" Order By CNO"),
+        QString(), BoundValues(params), lists, 9, &ok);
+    if (!ok)
+        return -1;
+    for (int r = 0; r < n; ++r) {
+        CVoucherCategory c;
+        c.CNO = lists[0].value(r);
+        c.NA = lists[1].value(r);
+        for (int i = 0; i < 6; ++i)
+            c.XNO[i] = lists[2 + i].value(r);
+        c.BK = TextToInt(lists[8].value(r));
+        out->append(c);
+    }
+    return n;
+}
+} // namespace
+
+int CVoucherCategory::LoadByCode(CKxDatabase* db, const QString& code, CVoucherCategory* category)
+{
+    QList<CVoucherCategory> list;
+    const int n = LoadCategories(db, QStringLiteral("Where CNO=?"), {code}, &list);
+    if (n > 0 && category)
+        *category = list.first();
+    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+}
+
+int CVoucherCategory::LoadVoucherCategories(CKxDatabase* db, QList<CVoucherCategory>* categories)
+{
+    categories->clear();
+    return LoadCategories(db, QString(), QVariantList(), categories);
+}
+
+// ===== CVoucherBook =============================================================================
+
+CVoucherBook::CVoucherBook(CKxDatabase* db, int book)
+{
+    SetBook(book, db);
+}
+
+CVoucherBook::CVoucherBook(const CVoucherBook& other)
+{
+    SetBook(other.m_nBook, other.m_db);
+}
+
+CVoucherBook::~CVoucherBook() = default;
+
+void CVoucherBook::SetBook(int book, CKxDatabase* db)
+{
+    m_nBook = book;
+    m_db = db ? db : KxContext().GetDatabase();
+    m_strLines = QStringLiteral("CWBOOK%1").arg(book);
+    m_strDir = QStringLiteral("CWDIR%1").arg(book);
+    m_strCashFlow = QStringLiteral("CWBOOKC");
+}
+
+QString CVoucherBook::GetLineTable(bool cashFlow) const
+{
+    return m_nBook == 1 && cashFlow ? m_strCashFlow : m_strLines;
+}
+
+QString CVoucherBook::DocumentWord() const
+{
+    return m_nBook == 2 ? QStringLiteral("单据") : QStringLiteral("凭证");
+}
+
+QString CVoucherBook::UnitCondition(const QString& unit, QVariantList& params, const QString& column)
+{
+    if (unit.isEmpty())
+        return QStringLiteral(" And ") + column + QStringLiteral("=''");
+    params.append(unit);
+    return QStringLiteral(" And (") + column + QStringLiteral("='' Or ") + column + QStringLiteral("=?)");
+}
+
+QString CVoucherBook::PeriodScope(const QString& period, QVariantList& params)
+{
+    if (ReadLedgerParam(m_nBook, 0, m_db) == 1) {
+        params.append(period.left(4));
+        return QStringLiteral("Left(TT,4)=?");
+    }
+    params.append(period);
+    return QStringLiteral("TT=?");
+}
+
+bool CVoucherBook::LockBookForSave()
+{
+    if (!m_db->IsServer())
+        return true; // the file's write transaction already serialises the writers
+    // Read as a query so that every server kind runs it on the transaction's connection.
+    bool ok = false;
+    m_db->QueryInt(QStringLiteral("Select Count(*) From (Select pg_advisory_xact_lock(")
+                       + QString::number(kBookSaveLockBase + m_nBook) + QStringLiteral(")) k"),
+                   QString(), QVariantList(), &ok);
+    return ok;
+}
+
+int CVoucherBook::LoadVouchers(const QString& where, const QString& order, const QVariantList& params, bool* ok)
+{
+    m_headers.clear();
+    CKxRecordset rs(1, 0, 10, m_db);
+    const QString sql = QStringLiteral("Select PN,rtrim(T),rtrim(TT),rtrim(CER),rtrim(OPP),rtrim(OPN),rtrim(OPC),"
+                                       "rtrim(LY),rtrim(MK),rtrim(bz),rtrim(HDO) From ")
+                        + m_strDir + u' ' + where + u' ' + order;
+    const bool opened = rs.Open(sql, QString(), BoundValues(params));
+    if (ok)
+        *ok = opened;
+    if (!opened)
+        return 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        m_header.PN = rs.GetInt(0);
+        m_header.T = rs.GetString(0);
+        m_header.TT = rs.GetString(1);
+        m_header.CER = rs.GetString(2);
+        m_header.OPP = rs.GetString(3);
+        m_header.OPN = rs.GetString(4);
+        m_header.OPC = rs.GetString(5);
+        m_header.LY = TextToInt(rs.GetString(6));
+        m_header.MK = TextToInt(rs.GetString(7));
+        m_header.bz = TextToInt(rs.GetString(8));
+        m_header.HDO = rs.GetString(9);
+        m_headers.append(m_header);
+    }
+    return int(m_headers.size());
+}
+
+int CVoucherBook::LoadVoucherRows(const QString& where, const QString& order, bool cashFlow,
+                                  const QVariantList& params, bool* ok)
+{
+    m_headers.clear();
+    m_lines.clear();
+    QString columns = QStringLiteral("T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,HDO,YE,JC");
+    columns.replace(QStringLiteral(","), QStringLiteral("),rtrim("));
+    CKxRecordset rs(1, 3, 19, m_db);
+    const QString sql = QStringLiteral("Select F,MY,NU,WB,rtrim(") + columns + QStringLiteral(") From ")
+                        + GetLineTable(cashFlow) + u' ' + where + u' ' + order;
+    const bool opened = rs.Open(sql, QString(), BoundValues(params));
+    if (ok)
+        *ok = opened;
+    if (!opened)
+        return 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        m_line.F = rs.GetInt(0);
+        m_line.MY = rs.GetDouble(0);
+        m_line.NU = rs.GetDouble(1);
+        m_line.WB = rs.GetDouble(2);
+        m_line.DZ = TextToInt(rs.GetString(3));
+        m_line.MRY = rs.GetString(5);
+        m_line.KNO = rs.GetString(6);
+        for (int i = 0; i < 5; ++i)
+            m_line.K[i] = rs.GetString(7 + i);
+        m_line.OPNO = rs.GetString(12);
+        m_line.YE = TextToInt(rs.GetString(17));
+        m_line.JC = TextToInt(rs.GetString(18));
+        m_header.PN = 0;
+        m_header.T = rs.GetString(0);
+        m_header.TT = rs.GetString(1);
+        m_header.CER = rs.GetString(2);
+        m_header.DH = rs.GetString(4);
+        m_header.OPP = m_line.OPNO;
+        m_header.OPN.clear();
+        m_header.MK = TextToInt(rs.GetString(13));
+        m_header.LY = TextToInt(rs.GetString(14));
+        m_header.bz = TextToInt(rs.GetString(15));
+        m_header.HDO = rs.GetString(16);
+        m_headers.append(m_header);
+        m_lines.append(m_line);
+    }
+    return int(m_headers.size());
+}
+
+bool CVoucherBook::InsertHeader(int options)
+{
+    const CVoucherHeader& h = m_header;
+    return m_db->Execute(QStringLiteral("Insert Into ") + m_strDir
+                             + QStringLiteral("(HDO,T,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) Values(?,?,?,?,?,?,?,?,?,?,?)"),
+                         QString(),
+                         {h.HDO, h.T, h.TT, h.CER, h.OPP, h.OPN, h.OPC, h.PN, Mark(h.LY), Mark(h.MK), Mark(h.bz)},
+                         options, true);
+}
+
+bool CVoucherBook::UpdateHeader(const QString& unit, const QString& oldPeriod, const QString& oldNumber,
+                                const QString& extra, int options)
+{
+    const CVoucherHeader& h = m_header;
+    QVariantList params{h.HDO, h.T, h.TT, h.CER, h.OPP, h.OPN, h.OPC, h.PN, Mark(h.LY), Mark(h.MK), Mark(h.bz),
+                        oldPeriod, oldNumber};
+    QString sql = QStringLiteral("Update ") + m_strDir
+                  + QStringLiteral(" Set HDO=?,T=?,TT=?,CER=?,OPP=?,OPN=?,OPC=?,PN=?,LY=?,MK=?,bz=? Where TT=? And CER=?");
+    sql += UnitCondition(unit, params);
+    if (!extra.isEmpty())
+        sql += QStringLiteral(" And ") + extra;
+    return m_db->Execute(sql, QString(), BoundValues(params), options, true);
+}
+
+bool CVoucherBook::InsertLine(int rn, int ye, int jc, bool cashFlow, int options)
+{
+    const CVoucherHeader& h = m_header;
+    const CVoucherLine& l = m_line;
+    return m_db->Execute(
+        QStringLiteral("Insert Into ") + GetLineTable(cashFlow)
+            + QStringLiteral("(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
+                             "Values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        QString(),
+        {h.HDO, h.T, h.TT, h.CER, Mark(l.DZ), h.DH, l.MRY, l.KNO, l.K[0], l.K[1], l.K[2], l.K[3], l.K[4], l.OPNO,
+         Mark(h.MK), Mark(h.LY), Mark(h.bz), Mark(jc), Mark(ye), rn, l.F, Round(l.MY, 2), Round(l.NU, 6),
+         Round(l.WB, 2)},
+        options, true);
+}
+
+// ----- Numbering ---------------------------------------------------------------------------------
+
+QString CVoucherBook::GetNewVoucherNumber(bool useMax, const QString& word, const QString& period,
+                                          const QString* unit)
+{
+    QString w;
+    if (m_nBook != 2) {
+        CVoucherCategory c;
+        if (CVoucherCategory::LoadByCode(m_db, word.trimmed(), &c) > 0) {
+            w = c.CNO;
+        } else {
+            QList<CVoucherCategory> all;
+            if (CVoucherCategory::LoadVoucherCategories(m_db, &all) > 0)
+                w = all.first().CNO;
+        }
+        w = w.trimmed();
+    }
+    QVariantList params;
+    QString scope = QStringLiteral("From ") + m_strDir + QStringLiteral(" Where ") + PeriodScope(period, params);
+    scope += UnitCondition(unit ? *unit : GetCurrentUnitCode(), params);
+    if (!w.isEmpty())
+        scope += QStringLiteral(" And CER Like ") + KxLikePrefix(w, m_db);
+
+    long n = 0;
+    if (useMax) {
+        const QString top = m_db->QueryStringAndCount(QStringLiteral("max(CER) ") + scope, QString(), BoundValues(params));
+        n = top.trimmed().isEmpty() ? 0 : TextToLong(top.trimmed().right(4));
+    } else {
+        QStringList lists[1];
+        const int rows = m_db->QueryStringColumns(QStringLiteral("Select rtrim(CER) ") + scope
+                                                      + QStringLiteral(" Order By CER"),
+                                                  QString(), BoundValues(params), lists, 1);
+        for (; n < rows; ++n) {
+            if (TextToLong(lists[0].at(int(n)).right(4)) != n + 1)
+                break;
+        }
+    }
+    CVoucherHeader h;
+    h.SetNumber(w, QString::number(n + 1));
+    return h.CER;
+}
+
+CVoucherHeader CVoucherBook::NewVoucherHeader(const QString& word, const QString* unit, const QString& date)
+{
+    m_header.Clear();
+    m_header.HDO = unit ? *unit : GetCurrentUnitCode();
+    m_header.T = date.size() == 8 ? date : QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    CAccountingPeriods periods(m_db, 1);
+    QString day = m_header.T;
+    QString month;
+    periods.GetMonthOfDate(day, month);
+    m_header.TT = month;
+    m_header.OPP = KxContext().GetOperatorCode();
+    m_header.CER = GetNewVoucherNumber(false, word, m_header.TT, &m_header.HDO);
+    return m_header;
+}
+
+int CVoucherBook::LoadVoucherHeader(const QString* unit, const QString& period, const QString& number,
+                                    CVoucherHeader* header, bool* ok)
+{
+    QVariantList params{period, number};
+    const QString where = QStringLiteral("Where TT=? And CER=?")
+                          + UnitCondition(unit ? *unit : GetCurrentUnitCode(), params);
+    const int n = LoadVouchers(where, QString(), BoundValues(params), ok);
+    if (n > 0) {
+        m_header = m_headers.first();
+        if (header)
+            *header = m_header;
+    }
+    return n;
+}
+
+int CVoucherBook::LoadVoucherLines(const QString* unit, const QString& period, const QString& number, bool* ok)
+{
+    QVariantList params{period, number};
+    QString where = QStringLiteral("Where TT=? And CER=? And jc='0'")
+                    + UnitCondition(unit ? *unit : GetCurrentUnitCode(), params);
+    if (m_nBook == 2)
+        where += QStringLiteral(" And bz='2'");
+    return LoadVoucherRows(where, QStringLiteral("Order By RN"), false, params, ok);
+}
+
+int CVoucherBook::LoadVoucherLinesSplit(const QString* unit, const QString& period, const QString& number,
+                                        QList<CVoucherLine>& details)
+{
+    LoadVoucherLines(unit, period, number);
+    details.clear();
+    for (int i = 0; i < m_lines.size();) {
+        if (m_lines.at(i).HasAuxiliaryCodes()) {
+            details.append(m_lines.takeAt(i));
+            m_headers.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    for (CVoucherLine& main : m_lines) {
+        for (const CVoucherLine& d : details) {
+            if (d.KNO == main.KNO && d.F == main.F)
+                main.MY += d.MY;
+        }
+    }
+    return int(m_lines.size());
+}
+
+// ----- References --------------------------------------------------------------------------------
+
+bool CVoucherBook::PropagateVoucherNumber(const QString& unit, const QString& oldPeriod, const QString& oldNumber)
+{
+    QStringList lists[5];
+    CollectUpdateList(QStringLiteral("CERDIR_UPDATE_CER_%1").arg(m_nBook), lists);
+    bool ok = true;
+    for (int r = 0; r < lists[0].size(); ++r) {
+        const QStringList cols = lists[1].value(r).split(u',');
+        if (cols.size() < 2)
+            continue;
+        const QString& table = lists[0].at(r);
+        const QString period = cols.at(0).trimmed();
+        const QString number = cols.at(1).trimmed();
+        const QString date = cols.value(2).trimmed();
+        const QString maker = cols.value(3).trimmed();
+        const bool keepsPeriod = table.compare(QStringLiteral("CWBOOK2"), Qt::CaseInsensitive) == 0;
+        QVariantList params{keepsPeriod ? oldPeriod : m_header.TT, m_header.CER};
+        QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + period + QStringLiteral("=?,")
+                      + number + QStringLiteral("=?");
+        if (!date.isEmpty()) {
+            sql += u',' + date + QStringLiteral("=?");
+            params.append(m_header.T);
+        }
+        if (!maker.isEmpty()) {
+            sql += u',' + maker + QStringLiteral("=?");
+            params.append(m_header.OPP);
+        }
+        sql += QStringLiteral(" where ") + period + QStringLiteral("=? And ") + number + QStringLiteral("=?");
+        params << oldPeriod << oldNumber;
+        if (m_db->ColumnExists(table, QStringLiteral("HDO")))
+            sql += UnitCondition(unit, params);
+        QString fileSql;
+        QString serverSql;
+        MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
+        ok = m_db->Execute(fileSql, serverSql, BoundValues(params), 128, true) && ok;
+    }
+    return ok;
+}
+
+bool CVoucherBook::PropagateValue(const QString& key, const QString& value, const QString& unit,
+                                  const QString& period, const QString& number)
+{
+    QStringList lists[5];
+    CollectUpdateList(key, lists);
+    bool ok = true;
+    for (int r = 0; r < lists[0].size(); ++r) {
+        const QStringList cols = lists[1].value(r).split(u',');
+        if (cols.size() < 3)
+            continue;
+        const QString& table = lists[0].at(r);
+        const QString periodColumn = cols.at(0).trimmed();
+        const QString numberColumn = cols.at(1).trimmed();
+        const QString target = cols.mid(2).join(u',').trimmed();
+        QVariantList params{value, period, number};
+        QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + target
+                      + QStringLiteral("=? where ") + periodColumn + QStringLiteral("=? And ") + numberColumn
+                      + QStringLiteral("=?");
+        if (m_db->ColumnExists(table, QStringLiteral("HDO")))
+            sql += UnitCondition(unit, params);
+        QString fileSql;
+        QString serverSql;
+        MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
+        ok = m_db->Execute(fileSql, serverSql, BoundValues(params), 128, true) && ok;
+    }
+    return ok;
+}
+
+// ----- Deletion ----------------------------------------------------------------------------------
+
+bool CVoucherBook::DeleteUnreviewedVoucher(const QString* unit, const QString& period, const QString& number,
+                                           bool propagate, QString* message)
+{
+    const QString u = unit ? *unit : GetCurrentUnitCode();
+    const QString op = KxContext().GetOperatorCode();
+    CKxTransaction tx(m_db);
+    bool ok = tx.IsActive() && LockBookForSave();
+    const int found = ok ? LoadVoucherHeader(&u, period, number, nullptr, &ok) : 0;
+    if (!ok) {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    }
+    if (found > 0 && (op != m_header.OPP || !m_header.OPN.isEmpty()))
+        return false;
+    if (found > 0) {
+        QVariantList params{period, number, op};
+        const QString sql = QStringLiteral("Delete From ") + m_strDir
+                            + QStringLiteral(" Where OPN='' And TT=? And CER=? And OPP=?") + UnitCondition(u, params);
+        ok = m_db->Execute(sql, QString(), BoundValues(params), 128, true);
+    }
+    for (int cash = 0; ok && cash < (m_nBook == 1 ? 2 : 1); ++cash) {
+        QVariantList params{period, number};
+        QString sql = QStringLiteral("Delete From ") + GetLineTable(cash == 1) + QStringLiteral(" Where TT=? And CER=?")
+                      + UnitCondition(u, params);
+        if (m_nBook == 2)
+            sql += QStringLiteral(" And bz='2'");
+        ok = m_db->Execute(sql, QString(), BoundValues(params), 128, true);
+    }
+    if (ok && propagate) {
+        m_header.Clear();
+        ok = PropagateVoucherNumber(u, period, number);
+    }
+    if (!ok || !tx.Commit()) {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    }
+    return true;
+}
+
+bool CVoucherBook::DeleteDocumentVouchers(const QString& unit, const QString& periodOrDate, int kind, int subKind,
+                                          const QString& number)
+{
+    QVariantList params{periodOrDate.left(4), QString::number(kind) + QString::number(subKind) + number};
+    const QString sql = QStringLiteral("Delete From ") + m_strLines
+                        + QStringLiteral(" Where LY='1' And Left(TT,4)=? And DH=?") + UnitCondition(unit, params);
+    return m_db->Execute(sql, QString(), BoundValues(params), 128, true);
+}
+
+// ===== Year guard ===============================================================================
+
+bool CanEditYearData(const QString& year, QString* message)
+{
+    COperatingEnvironment& env = GetAppEnvironment();
+    const int y = env.m_nPY;
+    if (TextToInt(year) == y)
+        return true;
+    if (env.GetAdjacentYearFile(false).isEmpty())
+        return true;
+    const QString text = FormatString("%d年度的数据文件已经存在，", y + 1)
+                         + FormatString("不能再在%d年度的数据文件中操作%d年度的数据.", y, y + 1)
+                         + FormatString("若真要操作%d年度的数据，请打开%d年度的数据文件！", y + 1, y + 1);
+    if (message)
+        *message = text;
+    else
+        KxError(text);
+    return false;
+}
+
+// ===== CLedgerBookContext =======================================================================
+
+CLedgerBookContext::CLedgerBookContext(CKxDatabase* db, int book) : CVoucherBook(db, book) {}
+
+QString CLedgerBookContext::MessagePrefix() const
+{
+    return DocumentWord() + QStringLiteral("：") + m_header.TT + u'_' + m_header.CER + u'\n';
+}
+
+int CLedgerBookContext::ReadClosedMonth(QString* message)
+{
+    bool ok = false;
+    const int mm = m_db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &ok);
+    if (!ok) {
+        if (message)
+            *message = m_db->LastError().isEmpty() ? QStringLiteral("读取月结标志失败！") : m_db->LastError();
+        return -1;
+    }
+    return mm;
+}
+
+// ----- Tables ------------------------------------------------------------------------------------
+
+bool CLedgerBookContext::CreateIndex(const QString& table, const QString& suffix, const QString& columns)
+{
+    return m_db->Execute(QStringLiteral("CREATE INDEX ") + table + suffix + QStringLiteral(" ON ") + table + u'('
+                         + columns + u')');
+}
+
+bool CLedgerBookContext::CreateVoucherTables()
+{
+    bool all = true;
+    auto missing = [&](const QString& table) {
+        bool ok = true;
+        const bool exists = m_db->TableExists(table, &ok);
+        if (!ok)
+            all = false;
+        return ok && !exists;
+    };
+    for (int cash = 0; cash < 2; ++cash) {
+        const QString table = cash ? m_strCashFlow : m_strLines;
+        if ((cash && m_nBook != 1) || !missing(table))
+            continue;
+        QString head = QStringLiteral("CREATE TABLE ") + table + QStringLiteral("(T CHAR(8),HDO CHAR(14),TT CHAR(6),"
+                                                                                "CER CHAR(11),DH CHAR(22),MRY CHAR(100),KNO CHAR(30),");
+        for (int i = 0; i < 5; ++i)
+            head += QStringLiteral("K%1 CHAR(30),").arg(i);
+        head += QStringLiteral("OPNO CHAR(3),MK CHAR(1),LY CHAR(1),bz Char(1),jc Char(1),ye Char(1),DZ CHAR(1),");
+        bool ok = m_db->Execute(head + QStringLiteral("RN LONG,F LONG,MY DOUBLE,NU DOUBLE,WB DOUBLE)"),
+                                head + QStringLiteral("RN INT,F INT,MY Numeric(18,2),NU Numeric(18,6),WB Numeric(18,2))"));
+        ok = ok && CreateIndex(table, QString(), QStringLiteral("TT,CER"));
+        if (ok && m_nBook == 1)
+            ok = CreateIndex(table, QStringLiteral("1"), QStringLiteral("KNO,T"))
+                 && CreateIndex(table, QStringLiteral("2"), QStringLiteral("KNO,TT"));
+        all = ok && all;
+    }
+    if (missing(m_strDir)) {
+        const QString sql = QStringLiteral("CREATE TABLE ") + m_strDir
+                            + QStringLiteral("(T CHAR(8),HDO CHAR(14),TT CHAR(6),CER CHAR(11),OPP CHAR(3),OPN CHAR(3),"
+                                             "OPC CHAR(3),PN Long,LY CHAR(1),MK CHAR(1),bz Char(1))");
+        QString server = sql;
+        server.replace(QStringLiteral("Long"), QStringLiteral("INT"));
+        all = m_db->Execute(sql, server) && CreateIndex(m_strDir, QString(), QStringLiteral("T,CER"))
+              && CreateIndex(m_strDir, QStringLiteral("1"), QStringLiteral("TT,CER")) && all;
+    }
+    if (m_nBook == 1 && missing(QStringLiteral("CERCLS"))) {
+        QString sql = QStringLiteral("CREATE TABLE CERCLS(CNO CHAR(6),NA CHAR(60),");
+        for (int i = 0; i < 6; ++i)
+            sql += ListName(i) + QStringLiteral(" CHAR(255),");
+        sql += QStringLiteral("BK ") + (m_db->IsServer() ? QStringLiteral("INT") : QStringLiteral("Long")) + u')';
+        all = m_db->Execute(sql) && all;
+    }
+    return all;
+}
+
+bool CLedgerBookContext::CreateTemplateTables()
+{
+    if (m_nBook != 1)
+        return true;
+    bool all = true;
+    auto create = [&](const QString& table, const QString& sql, bool longs) {
+        bool ok = true;
+        if (m_db->TableExists(table, &ok) && ok)
+            return;
+        if (!ok) {
+            all = false;
+            return;
+        }
+        QString server = sql;
+        if (longs)
+            server.replace(QStringLiteral("LONG"), QStringLiteral("INT"));
+        all = m_db->Execute(sql, longs ? server : QString()) && all;
+    };
+    create(QStringLiteral("AUTDIR"),
+           QStringLiteral("CREATE TABLE AUTDIR(N LONG,NA CHAR(40),bz CHAR(1),lb CHAR(1),usetime CHAR(1),ph CHAR(1),"
+                          "cls CHAR(6))"),
+           true);
+    create(QStringLiteral("AUTCER"),
+           QStringLiteral("CREATE TABLE AUTCER(N LONG,RN LONG,MRY CHAR(40),KNO CHAR(200),MNO CHAR(200),F LONG,"
+                          "FML CHAR(250),FMLNU CHAR(250),FMLWB CHAR(250))"),
+           true);
+    create(QStringLiteral("CWBZ"), QStringLiteral("CREATE TABLE CWBZ(RN CHAR(1),NA CHAR(20),NT CHAR(255))"), false);
+    return all;
+}
+
+bool CLedgerBookContext::CreateBookCardTable()
+{
+    const QString top = GetCardTableName(m_nBook);
+    const QString values = QStringLiteral("BookCard%1").arg(qAbs(m_nBook)) + (m_nBook < 0 ? QStringLiteral("_") : QString());
+    bool all = true;
+    bool ok = true;
+    if (!m_db->TableExists(top, &ok) && ok) {
+        const QString sql = QStringLiteral("CREATE TABLE ") + top
+                            + QStringLiteral("(KNO CHAR(30),rn Long,NA CHAR(40),lb Long,dot Long)");
+        QString server = sql;
+        server.replace(QStringLiteral("Long"), QStringLiteral("INT"));
+        all = m_db->Execute(sql, server) && all;
+    }
+    all = ok && all;
+    if (!m_db->TableExists(values, &ok) && ok) {
+        const QString sql = QStringLiteral("CREATE TABLE ") + values
+                            + QStringLiteral("(HDO CHAR(14),KNO CHAR(30),rn Long,lb Long,sv CHAR(255),dv DOUBLE)");
+        QString server = sql;
+        server.replace(QStringLiteral("Long"), QStringLiteral("INT")).replace(QStringLiteral("DOUBLE"),
+                                                                            QStringLiteral("Numeric(18,6)"));
+        all = m_db->Execute(sql, server) && all;
+    }
+    return ok && all;
+}
+
+bool CLedgerBookContext::InitCarryOverFlags()
+{
+    if (m_nBook != 1)
+        return true;
+    const char16_t* rows[2][2] = {{u"普通", u"一般记账凭证用"}, {u"收支结转", u"损益转利润、或收支转结余"}};
+    for (int rn = 0; rn < 2; ++rn) {
+        const int found = LoadCarryOverFlag(rn);
+        if (found < 0)
+            return false;
+        if (found == 0
+            && !m_db->Execute(QStringLiteral("Insert Into CWBZ(RN,NA,NT) Values(?,?,?)"), QString(),
+                              {Mark(rn), QString::fromUtf16(rows[rn][0]), QString::fromUtf16(rows[rn][1])}))
+            return false;
+    }
+    return true;
+}
+
+int CLedgerBookContext::LoadCarryOverFlag(int flag, QString* name)
+{
+    int count = 0;
+    bool ok = true;
+    const QString na = m_db->QueryStringAndCount(QStringLiteral("rtrim(NA) From CWBZ Where RN=?"), QString(),
+                                                 {Mark(flag)}, &count, 255, &ok);
+    if (!ok)
+        return -1;
+    if (name)
+        *name = na;
+    return count > 0 ? 1 : 0;
+}
+
+// ----- Checks and saving -------------------------------------------------------------------------
+
+bool CLedgerBookContext::CheckVoucherBeforeSave(bool stored, QString* message)
+{
+    auto fail = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    const CVoucherHeader& h = m_header;
+    const int y = GetAppEnvironment().m_nPY;
+    const int year = TextToInt(h.TT.left(4));
+    if (year != y && year != y + 1)
+        return fail(QStringLiteral("凭证时间：“") + h.TT + QStringLiteral("”超界！"));
+    if (year == y) {
+        QString reason;
+        const int mm = ReadClosedMonth(&reason);
+        if (mm < 0)
+            return fail(reason);
+        if (TextToInt(h.TT.mid(4, 2)) <= mm)
+            return fail(QStringLiteral("本月已作月结！"));
+    }
+    QVariantList params;
+    const QString scope = PeriodScope(h.TT, params);
+    QVariantList scopeParams = params;
+    const QString unitCondition = UnitCondition(h.HDO, scopeParams);
+    {
+        QVariantList p = params;
+        p.append(h.CER);
+        QString sql = QStringLiteral("Select Count(*) From ") + m_strDir + QStringLiteral(" Where ") + scope
+                      + QStringLiteral(" And Cer=?");
+        sql += UnitCondition(h.HDO, p);
+        bool ok = true;
+        const int count = m_db->QueryInt(sql, QString(), BoundValues(p), &ok);
+        if (!ok)
+            return fail(m_db->LastError());
+        if (count != (stored ? 1 : 0))
+            return fail(QStringLiteral("凭证号重复！"));
+    }
+    const QString word = h.GetClassCode();
+    if (m_nBook == 1) {
+        const int found = CVoucherCategory::LoadByCode(m_db, word, nullptr);
+        if (found < 0)
+            return fail(m_db->LastError());
+        if (found == 0 || word.isEmpty())
+            return fail(QStringLiteral("凭证分类字不存在！"));
+    }
+    const QString seq = h.GetSequenceText();
+    bool digits = seq.size() == 4;
+    for (QChar c : seq)
+        digits = digits && c.isDigit() && c.unicode() < 128;
+    if (!digits || seq.toInt() <= 0)
+        return fail(QStringLiteral("凭证序号不正确(位数不符、不完全是数字或是零)！"));
+    if (m_nBook == 1) {
+        CLedgerBookContext other(m_db, m_nBook);
+        const int found = other.LoadCarryOverFlag(h.bz);
+        if (found < 0)
+            return fail(m_db->LastError());
+        if (found == 0)
+            return fail(QStringLiteral("凭证标志数未被定义！"));
+    }
+    QString order = QStringLiteral(" And ") + scope + unitCondition;
+    QVariantList orderParams = scopeParams;
+    if (m_nBook == 1 && h.CER.size() != 4)
+        order += QStringLiteral(" And CER Like ") + KxLikePrefix(word, m_db);
+    for (int later = 0; later < 2; ++later) {
+        QVariantList p{h.T};
+        p += orderParams;
+        bool ok = true;
+        const QString found = m_db->QueryStringAndCount(
+                                      (later ? QStringLiteral("Min(CER) From ") : QStringLiteral("Max(CER) From "))
+                                          + m_strDir + (later ? QStringLiteral(" Where T>?") : QStringLiteral(" Where T<?"))
+                                          + order,
+                                      QString(), BoundValues(p), nullptr, 255, &ok)
+                                  .trimmed();
+        if (!ok)
+            return fail(m_db->LastError());
+        if (found.isEmpty())
+            continue;
+        const QString date = FormatDateText(h.T, QString());
+        if (!later && found > h.CER)
+            return fail(QStringLiteral("在") + date + QStringLiteral("之前的凭证号已排到“") + found
+                        + QStringLiteral("”，此凭证的凭证号应在此之后！"));
+        if (later && found < h.CER)
+            return fail(QStringLiteral("在") + date + QStringLiteral("之后的凭证号最小的是“") + found
+                        + QStringLiteral("”，此凭证的凭证号应在此之前！"));
+    }
+    QString guard;
+    if (!CanEditYearData(h.TT.left(4), &guard))
+        return fail(guard);
+    return true;
+}
+
+bool CLedgerBookContext::SaveVoucherHeader(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                           QString* message)
+{
+    auto fail = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    if (!isNew && TextToInt(oldPeriod.left(4)) == GetAppEnvironment().m_nPY) {
+        QString reason;
+        const int mm = ReadClosedMonth(&reason);
+        if (mm < 0)
+            return fail(reason);
+        if (TextToInt(oldPeriod.mid(4, 2)) <= mm)
+            return fail(QStringLiteral("本月已作月结！"));
+    }
+    CKxTransaction tx(m_db);
+    if (!tx.IsActive() || !LockBookForSave())
+        return fail(m_db->LastError());
+    const bool written = isNew ? InsertHeader(1) : UpdateHeader(m_header.HDO, oldPeriod, oldNumber, QStringLiteral("OPN=''"), 1);
+    if (!written || m_db->GetRecordsAffected() <= 0)
+        return fail(QStringLiteral("凭证目录操作失败！"));
+    if (!CheckVoucherBeforeSave(true, message))
+        return false;
+    if (!isNew) {
+        for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
+            QVariantList params{oldPeriod, oldNumber};
+            QString sql = QStringLiteral("Delete From ") + GetLineTable(cash == 1)
+                          + QStringLiteral(" Where TT=? And CER=?") + UnitCondition(m_header.HDO, params);
+            if (m_nBook == 2)
+                sql += QStringLiteral(" And bz='2'");
+            if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true))
+                return fail(m_db->LastError());
+        }
+        if (!PropagateVoucherNumber(m_header.HDO, oldPeriod, oldNumber))
+            return fail(m_db->LastError());
+    }
+    if (!tx.Commit())
+        return fail(m_db->LastError());
+    return true;
+}
+
+bool CLedgerBookContext::SaveVoucher(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                     const QList<CVoucherLine>& lines, const QList<CVoucherLine>& cashFlowLines,
+                                     QString* message, const QString& right)
+{
+    if (!RequireRight(m_nBook, right, message))
+        return false;
+    CKxTransaction tx(m_db);
+    if (!tx.IsActive() || !LockBookForSave()) {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    }
+    if (!SaveVoucherHeader(isNew, oldPeriod, oldNumber, message))
+        return false;
+    for (int cash = 0; cash < 2; ++cash) {
+        const QList<CVoucherLine>& rows = cash ? cashFlowLines : lines;
+        if (cash && m_nBook != 1)
+            break;
+        for (int i = 0; i < rows.size(); ++i) {
+            m_line = rows.at(i);
+            if (!InsertLine(i + 1, 1, 0, cash == 1, 128)) {
+                if (message)
+                    *message = m_db->LastError();
+                return false;
+            }
+        }
+    }
+    if (!tx.Commit()) {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    }
+    return true;
+}
+
+bool CLedgerBookContext::DeleteVoucher(const QString* unit, const QString& period, const QString& number,
+                                       bool propagate, QString* message, const QString& right)
+{
+    if (!RequireRight(m_nBook, right, message))
+        return false;
+    return DeleteUnreviewedVoucher(unit, period, number, propagate, message);
+}
+
+// ----- Validation --------------------------------------------------------------------------------
+
+bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
+{
+    if (m_nBook == 2)
+        full = false;
+    const QString word = DocumentWord();
+    const QString prefix = MessagePrefix();
+    auto fail = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    if (m_lines.isEmpty())
+        return fail(prefix + QStringLiteral("为空") + word + QStringLiteral("！"));
+    const QString unit = m_header.HDO;
+    double balance = 0;
+    int debits = 0;
+    int credits = 0;
+    for (const CVoucherLine& line : m_lines) {
+        (line.F > 0 ? debits : credits)++;
+        if (full && line.MRY.isEmpty())
+            return fail(prefix + QStringLiteral("有空摘要的分录行！"));
+        CCwPrj account(m_nBook);
+        if (account.CountByKey(m_db, m_nBook, line.KNO, CKxTab::MATCH_DESCENDANTS, &unit, 0) > 0)
+            return fail(prefix + line.KNO + QStringLiteral("不是末级科目！"));
+        if (account.LoadByKey(m_db, m_nBook, line.KNO, nullptr, CKxTab::MATCH_KEY, &unit, 0) <= 0)
+            return fail(prefix + line.KNO + QStringLiteral("不存在！"));
+        balance += line.F * line.MY;
+        const bool detail = line.HasAuxiliaryCodes();
+        if (detail) {
+            bool hasMain = false;
+            for (const CVoucherLine& other : m_lines)
+                hasMain = hasMain || (other.KNO == line.KNO && !other.HasAuxiliaryCodes());
+            if (!hasMain)
+                return fail(prefix + QStringLiteral("附表记录行") + line.GetKeyText()
+                            + QStringLiteral("在主表中找不到对应记录行！"));
+        }
+        const bool zero = std::fabs(line.MY) <= kAmountZero && IsZero(line.NU) && IsZero(line.WB);
+        if (account.GetAuxGroupCount() > 0) {
+            if (!detail) {
+                if (full && !zero)
+                    return fail(prefix + line.KNO + QStringLiteral("的主") + word + QStringLiteral("记录金额非零！"));
+                continue;
+            }
+            for (int p = 0; p < 5; ++p) {
+                const QString& code = line.K[p];
+                const int group = code.isEmpty() ? -1 : (code.at(0).isDigit() ? code.at(0).digitValue() : -2);
+                if (group != account.GetAuxGroup(p)) {
+                    return fail(m_nBook == 2 ? prefix + QStringLiteral("主科目的辅助核算项与实际科目不一致！")
+                                             : prefix + QStringLiteral("的附表科目与主科目") + line.KNO
+                                                   + QStringLiteral("的辅助核算项不一致！"));
+                }
+                if (group < 0)
+                    continue;
+                CCwPrj aux(-1);
+                const QString item = code.mid(1);
+                if (aux.CountByKey(m_db, -1, code, CKxTab::MATCH_DESCENDANTS, &unit, 0) > 0)
+                    return fail(prefix + (m_nBook == 2 ? QString() : QStringLiteral("附表")) + item
+                                + QStringLiteral("不是末级科目！"));
+                if (aux.LoadByKey(m_db, -1, code, nullptr, CKxTab::MATCH_KEY, &unit, 0) <= 0)
+                    return fail(prefix + (m_nBook == 2 ? QStringLiteral("科目：") : QStringLiteral("附表科目：")) + item
+                                + QStringLiteral("不存在！"));
+            }
+        } else if (detail) {
+            return fail(prefix + line.KNO + QStringLiteral("不是辅助核算科目，但记录中却有辅助科目！"));
+        }
+        if (full && zero)
+            return fail(prefix + QStringLiteral("科目：") + line.KNO + QStringLiteral("的金额为零！"));
+    }
+    if (full) {
+        // Rounded first: 100.001 - 100 is not above the limit.
+        if (std::fabs(Round(balance, 6)) > kAmountZero)
+            return fail(prefix + QStringLiteral("借贷不平！"));
+        if (debits == 0)
+            return fail(prefix + QStringLiteral("此凭证没有借方分录！"));
+        if (credits == 0)
+            return fail(prefix + QStringLiteral("此凭证没有贷方分录！"));
+    }
+    return true;
+}
+
+bool CLedgerBookContext::CheckVoucherClassRules(const CVoucherCategory& category, QString* message)
+{
+    QString local;
+    QString& text = message ? *message : local;
+    text.clear();
+    QString found[6];
+    auto inList = [](const QString& code, const QString& list) {
+        for (const QString& c : list.split(u';', Qt::SkipEmptyParts)) {
+            if (code.startsWith(c.trimmed()))
+                return true;
+        }
+        return false;
+    };
+    for (const CVoucherLine& line : m_lines) {
+        for (int i = 0; i < 6; ++i) {
+            const int side = i / 2; // 0 debit, 1 credit, 2 any
+            const bool fits = side == 2 || (side == 0 ? line.F == 1 : line.F != 1);
+            if (!category.XNO[i].trimmed().isEmpty() && found[i].isEmpty() && fits
+                && inList(line.KNO, category.XNO[i]))
+                found[i] = line.KNO;
+        }
+    }
+    const QString sides[3] = {QStringLiteral("借方"), QStringLiteral("贷方"), QStringLiteral("凭证")};
+    for (int side = 0; side < 3; ++side) {
+        const QString mustNot = category.XNO[side * 2].trimmed();
+        const QString must = category.XNO[side * 2 + 1].trimmed();
+        if (!mustNot.isEmpty() && !found[side * 2].isEmpty()) {
+            if (!text.isEmpty())
+                text += QStringLiteral("、");
+            text += sides[side] + QStringLiteral("必无科目：") + mustNot + QStringLiteral("，但此凭证却有：")
+                    + found[side * 2] + QStringLiteral("科目");
+        }
+        if (!must.isEmpty() && found[side * 2 + 1].isEmpty()) {
+            if (!text.isEmpty())
+                text += QStringLiteral("、");
+            text += sides[side] + QStringLiteral("必有科目：") + must + QStringLiteral("，但此凭证没有");
+        }
+    }
+    if (text.isEmpty())
+        return true;
+    text = QStringLiteral("此凭证与") + category.CNO.trimmed() + QStringLiteral("字类凭证的科目限制相违背：\n") + text
+           + QStringLiteral("！");
+    return false;
+}
+
+// ----- Review --------------------------------------------------------------------------------------
+
+bool CLedgerBookContext::ReviewVoucher(QString* message, const QString* unit, const QString& period,
+                                       const QString& number)
+{
+    auto fail = [&](const QString& text) {
+        *message = text;
+        return false;
+    };
+    message->clear();
+    if (!RequireRight(m_nBook, QStringLiteral("13"), message))
+        return false;
+    const QString u = unit ? *unit : GetCurrentUnitCode();
+    const QString op = KxContext().GetOperatorCode();
+    CKxTransaction tx(m_db);
+    bool ok = tx.IsActive();
+    const int found = ok ? LoadVoucherHeader(&u, period, number, nullptr, &ok) : 0;
+    if (!ok)
+        return fail(m_db->LastError());
+    m_header.TT = period;
+    m_header.CER = number;
+    const QString prefix = MessagePrefix();
+    if (found <= 0)
+        return fail(prefix + QStringLiteral("不存在！"));
+    const CVoucherHeader stored = m_header;
+    if (ReadLedgerParam(m_nBook, 1, m_db) == 0 && op == stored.OPP)
+        return fail(prefix + QStringLiteral("操作员与复核员相同！"));
+    if (!stored.OPN.isEmpty())
+        return fail(prefix + QStringLiteral("已经被复核！"));
+    LoadVoucherLines(&u, period, number, &ok);
+    if (!ok)
+        return fail(m_db->LastError());
+    m_header = stored;
+    if (!ValidateVoucher(true, message))
+        return false;
+    // The voucher's own rows: a public voucher is marked under whichever unit reviews it.
+    const QString hdo = stored.HDO;
+    if (!m_db->Execute(QStringLiteral("Update ") + m_strDir
+                           + QStringLiteral(" Set OPN=?,MK='4' Where HDO=? And TT=? And CER=? And OPN=''"),
+                       QString(), BoundValues({op, hdo, period, number}), 128, true))
+        return fail(m_db->LastError());
+    if (m_db->GetRecordsAffected() != 1)
+        return fail(prefix + QStringLiteral("已经被复核！"));
+    for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
+        QString sql = QStringLiteral("Update ") + GetLineTable(cash == 1)
+                      + QStringLiteral(" Set MK='4' Where HDO=? And TT=? And CER=?");
+        if (m_nBook == 2)
+            sql += QStringLiteral(" And bz='2'");
+        if (!m_db->Execute(sql, QString(), BoundValues({hdo, period, number}), 128, true))
+            return fail(m_db->LastError());
+    }
+    if (!PropagateValue(QStringLiteral("CERDIR_UPDATE_OPNO_%1").arg(m_nBook), op, hdo, period, number)
+        || !PropagateValue(QStringLiteral("CERDIR_UPDATE_MK_%1").arg(m_nBook), QStringLiteral("4"), hdo, period,
+                           number)
+        || !tx.Commit())
+        return fail(m_db->LastError());
+    return true;
+}
+
+bool CLedgerBookContext::CancelReview(QString* message, const QString* unit, const QString& period,
+                                      const QString& number)
+{
+    auto fail = [&](const QString& text) {
+        *message = text;
+        return false;
+    };
+    message->clear();
+    if (!RequireRight(m_nBook, QStringLiteral("13"), message))
+        return false;
+    const QString u = unit ? *unit : GetCurrentUnitCode();
+    const QString op = KxContext().GetOperatorCode();
+    CKxTransaction tx(m_db);
+    bool ok = tx.IsActive();
+    const int found = ok ? LoadVoucherHeader(&u, period, number, nullptr, &ok) : 0;
+    if (!ok)
+        return fail(m_db->LastError());
+    const CVoucherHeader stored = m_header;
+    m_header.TT = period;
+    m_header.CER = number;
+    const QString prefix = MessagePrefix();
+    if (found <= 0)
+        return fail(prefix + QStringLiteral("不存在！"));
+    if (stored.OPN.isEmpty())
+        return fail(prefix + QStringLiteral("没有被复核！不必取消它的复核！"));
+    if (stored.OPN != op)
+        return fail(prefix + QStringLiteral("非您复核的") + DocumentWord() + QStringLiteral("，不能取消它的复核！"));
+    if (TextToInt(period.left(4)) == GetAppEnvironment().m_nPY) {
+        QString reason;
+        const int mm = ReadClosedMonth(&reason);
+        if (mm < 0)
+            return fail(reason);
+        if (QString::number(mm + 100).right(2) >= period.mid(4))
+            return fail(prefix + QStringLiteral("已被月结，不能取消它的复核！"));
+    }
+    const QString hdo = stored.HDO;
+    if (!m_db->Execute(QStringLiteral("Update ") + m_strDir
+                           + QStringLiteral(" Set OPN='',MK='0' Where HDO=? And TT=? And CER=? And OPN=?"),
+                       QString(), BoundValues({hdo, period, number, op}), 128, true))
+        return fail(m_db->LastError());
+    if (m_db->GetRecordsAffected() != 1)
+        return fail(prefix + QStringLiteral("没有被复核！不必取消它的复核！"));
+    for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
+        QString sql = QStringLiteral("Update ") + GetLineTable(cash == 1)
+                      + QStringLiteral(" Set MK='0' Where HDO=? And TT=? And CER=?");
+        if (m_nBook == 2)
+            sql += QStringLiteral(" And bz='2'");
+        if (!m_db->Execute(sql, QString(), BoundValues({hdo, period, number}), 128, true))
+            return fail(m_db->LastError());
+    }
+    if (!PropagateValue(QStringLiteral("CERDIR_UPDATE_OPNO_%1").arg(m_nBook), QString(), hdo, period, number)
+        || !PropagateValue(QStringLiteral("CERDIR_UPDATE_MK_%1").arg(m_nBook), QStringLiteral("0"), hdo, period,
+                           number)
+        || !tx.Commit())
+        return fail(m_db->LastError());
+    return true;
+}
+
+// ----- What the ledger core asks -------------------------------------------------------------------
+
+QString CLedgerBookContext::BuildAccountWhere(const QString& code, const QStringList& aux, const QString& unit)
+{
+    QString where = QStringLiteral(" Where KNO=") + KxSqlLiteral(code, m_db);
+    for (int i = 0; i < aux.size() && i < 5; ++i) {
+        if (!aux.at(i).isEmpty())
+            where += QStringLiteral(" And K") + QString::number(i) + u'=' + KxSqlLiteral(aux.at(i), m_db);
+    }
+    where += AppendUnitTreeCondition(2, &unit);
+    return where;
+}
+
+bool CLedgerBookContext::SaveYearBeginBalance(const QString& unit, const QString& code, const QStringList& aux,
+                                              int direction, double amount, double quantity, double foreignAmount)
+{
+    // One row per account and auxiliary combination of the unit, replaced in one transaction.
+    CKxTransaction tx(m_db);
+    QVariantList params{unit, code};
+    QString sql = QStringLiteral("Delete From ") + m_strLines + QStringLiteral(" Where ye='0' And jc='0' And HDO=? And KNO=?");
+    for (int i = 0; i < 5; ++i) {
+        sql += QStringLiteral(" And K") + QString::number(i) + QStringLiteral("=?");
+        params.append(aux.value(i));
+    }
+    if (!tx.IsActive() || !m_db->Execute(sql, QString(), BoundValues(params), 128, true))
+        return false;
+    if (!IsZero(amount) || !IsZero(quantity) || !IsZero(foreignAmount)) {
+        m_header.Clear();
+        m_header.HDO = unit;
+        m_header.MK = 4;
+        m_line.Clear();
+        m_line.KNO = code;
+        for (int i = 0; i < 5; ++i)
+            m_line.K[i] = aux.value(i);
+        m_line.F = direction >= 0 ? 1 : -1;
+        m_line.MY = amount;
+        m_line.NU = quantity;
+        m_line.WB = foreignAmount;
+        m_line.DZ = 3;
+        m_line.OPNO = KxContext().GetOperatorCode();
+        if (!InsertLine(0, 0, 0, false, 128))
+            return false;
+    }
+    return tx.Commit();
+}
+
+bool CLedgerBookContext::FixAccountingModes()
+{
+    return true;
+}
+
+bool CLedgerBookContext::ReportUnreviewed(const QString& lastPeriod, QString* message)
+{
+    QStringList lists[2];
+    bool ok = true;
+    QString sql = QStringLiteral("Select Count(*),rtrim(HDO) From ") + m_strDir + QStringLiteral(" Where OPN=''");
+    QVariantList params;
+    if (!lastPeriod.isEmpty()) {
+        sql += QStringLiteral(" And TT<=?");
+        params.append(lastPeriod);
+    }
+    sql += QStringLiteral(" Group By HDO Order By HDO");
+    const int rows = m_db->QueryStringColumns(sql, QString(), BoundValues(params), lists, 2, &ok);
+    if (!ok) {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    }
+    QStringList found;
+    for (int r = 0; r < rows; ++r) {
+        if (TextToInt(lists[0].at(r)) > 0)
+            found.append((lists[1].at(r).isEmpty() ? QString() : lists[1].at(r) + u' ') + lists[0].at(r));
+    }
+    if (found.isEmpty())
+        return true;
+    if (message)
+        *message = QStringLiteral("未复核的") + DocumentWord() + QStringLiteral("：") + found.join(u'、');
+    return false;
+}
+
+bool CLedgerBookContext::CheckNumberContinuity(const QString& period, QString* message)
+{
+    const bool yearly = ReadLedgerParam(m_nBook, 0, m_db) == 1;
+    QStringList lists[2];
+    bool ok = true;
+    QString sql = QStringLiteral("Select rtrim(CER),rtrim(HDO) From ") + m_strDir
+                  + (yearly ? QStringLiteral(" Where Left(TT,4)=?") : QStringLiteral(" Where TT=?"))
+                  + QStringLiteral(" Order By HDO,CER");
+    const int rows = m_db->QueryStringColumns(sql, QString(), BoundValues({yearly ? period.left(4) : period}), lists, 2, &ok);
+    if (!ok) {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    }
+    QString details;
+    QString scope;
+    long expected = 1;
+    bool broken = false;
+    for (int r = 0; r < rows; ++r) {
+        const QString cer = lists[0].at(r);
+        const QString key = lists[1].at(r) + u'\n' + (cer.size() > 4 ? cer.left(cer.size() - 4) : QString());
+        if (key != scope) {
+            scope = key;
+            expected = 1;
+            broken = false;
+        }
+        if (!broken && TextToLong(cer.right(4)) != expected) {
+            broken = true;
+            details += FormatString("%s号不连续：", cer.left(cer.size() - 4)) + cer + u'\n';
+        }
+        ++expected;
+    }
+    if (details.isEmpty())
+        return true;
+    if (message)
+        *message = details;
+    return false;
+}
+
+bool CLedgerBookContext::FindUnbalancedUnits(const QString& period, bool opening, QString* message)
+{
+    QString sql = QStringLiteral("Select rtrim(HDO) From CwBook1 Where jc='0'");
+    QVariantList params;
+    if (!period.isEmpty()) {
+        sql += opening ? QStringLiteral(" And (TT<? Or YE='0')") : QStringLiteral(" And TT<=?");
+        params.append(period);
+    } else if (opening) {
+        sql += QStringLiteral(" And YE='0'");
+    }
+    sql += QStringLiteral(" Group By HDO Having abs(Sum(F*MY))>0.001 Order By HDO");
+    QStringList lists[1];
+    bool ok = true;
+    const int rows = m_db->QueryStringColumns(sql, QString(), BoundValues(params), lists, 1, &ok);
+    if (!ok) {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    }
+    if (rows == 0)
+        return true;
+    if (message)
+        *message = QStringLiteral("复式账期") + (opening ? QStringLiteral("初") : QStringLiteral("末"))
+                   + QStringLiteral("余额不平：") + lists[0].join(u'、');
+    return false;
+}
+
+bool CLedgerBookContext::CheckCarryOverTemplates(QString* message)
+{
+    Q_UNUSED(message);
+    return true;
+}
+
+bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* message)
+{
+    Q_UNUSED(source);
+    if (message)
+        *message = QStringLiteral("结转年初余额尚不能进行！");
+    return false;
+}
+
+void InstallVoucherEngine()
+{
+    SetLedgerBookContextFactory([](CKxDatabase* db, int book) -> std::unique_ptr<ILedgerBookContext> {
+        return std::make_unique<CLedgerBookContext>(db, book);
+    });
+}

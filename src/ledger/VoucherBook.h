@@ -1,0 +1,255 @@
+#pragma once
+// The voucher engine: the records of one directory row and one line row, the voucher tables of
+// one book, and the engine object every ledger window, check and generator makes on its stack
+// for one operation. Values reach SQL bound; a whole voucher is saved by SaveVoucher in one
+// transaction, which every other writer of vouchers calls.
+
+#include "LedgerSeams.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class CKxDatabase;
+
+// One directory row (CWDIR<n>); DH belongs to the lines.
+class CVoucherHeader
+{
+public:
+    CVoucherHeader() { Clear(); }
+    // The defaults: the current unit, everything else empty or 0.
+    void Clear();
+    // The category part (all but the last four characters) and the sequence part of `number`
+    // (empty: CER).
+    QString GetClassCode(const QString& number = QString()) const;
+    QString GetSequenceText(const QString& number = QString()) const;
+    // CER = the word without white space, then the sequence padded (or cut) to four digits.
+    void SetNumber(const QString& word, const QString& sequence);
+    // From a key text "MM..._number[_unit]" of the voucher windows.
+    static CVoucherHeader FromVoucherKey(const QString& year, const QString& key);
+    // DH between its stored form ("%d%d%s") and its display form ("转支18"); in place.
+    QString DecodeSourceDocument();
+    QString EncodeSourceDocument();
+
+    QString HDO;
+    QString T;
+    QString TT;
+    QString CER;
+    QString OPP; // maker
+    QString OPN; // reviewer, empty while not reviewed
+    QString OPC; // cashier
+    QString DH;
+    int PN = 0;
+    int MK = 0;
+    int bz = 0;
+    int LY = 0;
+};
+
+// The line part of one line-table row.
+class CVoucherLine
+{
+public:
+    CVoucherLine() { Clear(); }
+    void Clear();
+    bool IsBlank() const;
+    bool IsSameAccount(const CVoucherLine& other) const;
+    // Each non-empty code of `key` begins the code of this line.
+    bool MatchesKey(const CVoucherLine& key) const;
+    bool IsOnSameBranch(const CVoucherLine& other) const;
+    bool HasAuxiliaryCodes() const;
+    bool HasLongAuxCode() const;
+    // "KNO\K0\K1..." without trailing empty codes.
+    QString GetKeyText() const;
+    void AddSigned(const CVoucherLine& other);
+    // The first non-zero of amount, quantity and foreign amount becomes positive.
+    void NormalizeDirection();
+    int ExpandToAccounts(const QStringList& codes, QList<CVoucherLine>& lines) const;
+
+    QString KNO;
+    QString K[5];
+    QString MRY;
+    int F = 0;
+    double MY = 0;
+    double NU = 0;
+    double WB = 0;
+    QString OPNO;
+    int DZ = 0;
+    int YE = 1;
+    int JC = 0;
+};
+
+// One voucher category of CERCLS: its word, name, the six account lists (XNO00, XNO01, XNO10,
+// XNO11, XNO20, XNO21) and its colour.
+struct CVoucherCategory
+{
+    QString CNO;
+    QString NA;
+    QString XNO[6];
+    int BK = 0;
+
+    // 1 found, 0 not there, -1 could not read.
+    static int LoadByCode(CKxDatabase* db, const QString& code, CVoucherCategory* category);
+    // In "Order By CNO"; -1 when the table could not be read.
+    static int LoadVoucherCategories(CKxDatabase* db, QList<CVoucherCategory>* categories);
+};
+
+// The voucher tables of one book (1 double-entry, 2 single-entry) with a current header and
+// line and the arrays the readers fill.
+class CVoucherBook
+{
+public:
+    CVoucherBook(CKxDatabase* db, int book);
+    CVoucherBook(const CVoucherBook& other);
+    CVoucherBook& operator=(const CVoucherBook&) = delete;
+    virtual ~CVoucherBook();
+
+    // A null database means the application's.
+    void SetBook(int book, CKxDatabase* db);
+    int GetBook() const { return m_nBook; }
+    CKxDatabase* Database() const { return m_db; }
+    QString GetLineTable(bool cashFlow) const;
+    QString GetDirTable() const { return m_strDir; }
+    // "凭证" in book 2's "单据".
+    QString DocumentWord() const;
+
+    // ===== Rows ==============================================================================
+    // Directory rows into the header array; the where and order texts (with their keywords)
+    // are program texts whose values come bound in `params`. The count read; 0 also on failure
+    // (with `ok` FALSE).
+    int LoadVouchers(const QString& where, const QString& order, const QVariantList& params = QVariantList(),
+                     bool* ok = nullptr);
+    // Line rows into both arrays (element i of each describes row i).
+    int LoadVoucherRows(const QString& where, const QString& order, bool cashFlow,
+                        const QVariantList& params = QVariantList(), bool* ok = nullptr);
+    [[nodiscard]] bool InsertHeader(int options = 128);
+    // Rewrites the row of the old period and number of `unit` (public rows and the unit's);
+    // `extra` is a program condition such as "OPN=''".
+    [[nodiscard]] bool UpdateHeader(const QString& unit, const QString& oldPeriod, const QString& oldNumber,
+                                    const QString& extra, int options = 128);
+    // The current line with the current header's keys; amounts at 2 decimals, quantities at 6.
+    [[nodiscard]] bool InsertLine(int rn, int ye, int jc, bool cashFlow, int options = 128);
+
+    // ===== Numbering and loading one voucher =================================================
+    // The next number of the category in the period's month (or year, by parameter 0) and
+    // unit: the first gap of the run from 0001, or with `useMax` the highest plus one.
+    QString GetNewVoucherNumber(bool useMax, const QString& word, const QString& period,
+                                const QString* unit = nullptr);
+    CVoucherHeader NewVoucherHeader(const QString& word, const QString* unit, const QString& date);
+    int LoadVoucherHeader(const QString* unit, const QString& period, const QString& number,
+                          CVoucherHeader* header = nullptr, bool* ok = nullptr);
+    int LoadVoucherLines(const QString* unit, const QString& period, const QString& number, bool* ok = nullptr);
+    // Main lines stay in the line array with the amounts of their details added; the detail
+    // lines go to `details`. The count of main lines.
+    int LoadVoucherLinesSplit(const QString* unit, const QString& period, const QString& number,
+                              QList<CVoucherLine>& details);
+
+    // ===== References in other modules' tables ===============================================
+    // Moves the registered references from the old period and number to the current header's.
+    [[nodiscard]] bool PropagateVoucherNumber(const QString& unit, const QString& oldPeriod, const QString& oldNumber);
+    // Sets `column kind` ("CERDIR_UPDATE_OPNO_%d" and so on) of the voucher's references.
+    [[nodiscard]] bool PropagateValue(const QString& key, const QString& value, const QString& unit,
+                                      const QString& period, const QString& number);
+
+    // ===== Deletion ==========================================================================
+    // Deletes a voucher the current operator made and nobody reviewed, with its lines (and,
+    // with `propagate`, empties the references), in one transaction. FALSE with no message
+    // when another made it or it is reviewed; FALSE with the reason when refused or failed.
+    [[nodiscard]] bool DeleteUnreviewedVoucher(const QString* unit, const QString& period, const QString& number,
+                                               bool propagate, QString* message = nullptr);
+    // Deletes the rows generated from one cashier document.
+    [[nodiscard]] bool DeleteDocumentVouchers(const QString& unit, const QString& periodOrDate, int kind,
+                                              int subKind, const QString& number);
+
+    CVoucherHeader m_header;
+    QList<CVoucherHeader> m_headers;
+    CVoucherLine m_line;
+    QList<CVoucherLine> m_lines;
+
+protected:
+    // " And (HDO='' Or HDO=?)" with its value appended to `params`; "HDO=''" for no unit.
+    static QString UnitCondition(const QString& unit, QVariantList& params, const QString& column = QStringLiteral("HDO"));
+    // Serialises the saves of this book inside the open transaction (server: an advisory lock
+    // held to its end; a file: its write transaction already does).
+    [[nodiscard]] bool LockBookForSave();
+    // "TT=?" or "Left(TT,4)=?" by the numbering parameter, with its value.
+    QString PeriodScope(const QString& period, QVariantList& params);
+
+    int m_nBook = 1;
+    CKxDatabase* m_db = nullptr;
+    QString m_strLines;
+    QString m_strDir;
+    QString m_strCashFlow;
+};
+
+// The year guard: data of a year other than the open one may be changed only while the data
+// file of the year after the open one does not exist. Without `message` the reason is shown.
+bool CanEditYearData(const QString& year, QString* message = nullptr);
+
+class CLedgerBookContext : public CVoucherBook, public ILedgerBookContext
+{
+public:
+    CLedgerBookContext(CKxDatabase* db, int book);
+
+    // ===== Tables ============================================================================
+    [[nodiscard]] bool CreateVoucherTables() override;
+    [[nodiscard]] bool CreateTemplateTables() override;
+    [[nodiscard]] bool CreateBookCardTable() override;
+    [[nodiscard]] bool InitCarryOverFlags() override;
+    // 1 the flag exists in CWBZ, 0 not, -1 could not read.
+    int LoadCarryOverFlag(int flag, QString* name = nullptr);
+
+    // ===== Saving ============================================================================
+    // The checks of the current header before it is stored (`stored`: its row is written).
+    bool CheckVoucherBeforeSave(bool stored, QString* message = nullptr);
+    // Writes the current header as a new (`isNew`) or changed voucher in a transaction it opens
+    // or joins, with the removal of the old lines and the move of the references.
+    [[nodiscard]] bool SaveVoucherHeader(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                         QString* message = nullptr);
+    // The one save of a whole voucher: right `right` of the book's module, the directory row
+    // (the current header), `lines` in their stored form and, in book 1, the cash-flow rows,
+    // all in one transaction. A failure leaves the stored voucher as it was.
+    [[nodiscard]] bool SaveVoucher(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                   const QList<CVoucherLine>& lines, const QList<CVoucherLine>& cashFlowLines,
+                                   QString* message, const QString& right = QStringLiteral("12"));
+    // Deletion under right "12" (or the caller's).
+    [[nodiscard]] bool DeleteVoucher(const QString* unit, const QString& period, const QString& number, bool propagate,
+                                     QString* message, const QString& right = QStringLiteral("12"));
+
+    // ===== Validation ========================================================================
+    bool ValidateVoucher(bool full, QString* message = nullptr);
+    bool CheckVoucherClassRules(const CVoucherCategory& category, QString* message = nullptr);
+
+    // ===== Review ============================================================================
+    [[nodiscard]] bool ReviewVoucher(QString* message, const QString* unit, const QString& period,
+                                     const QString& number);
+    [[nodiscard]] bool CancelReview(QString* message, const QString* unit, const QString& period,
+                                    const QString& number);
+
+    // ===== What the ledger core asks ========================================================
+    QString BuildAccountWhere(const QString& code, const QStringList& aux, const QString& unit) override;
+    [[nodiscard]] bool SaveYearBeginBalance(const QString& unit, const QString& code, const QStringList& aux,
+                                            int direction, double amount, double quantity,
+                                            double foreignAmount) override;
+    bool FixAccountingModes() override;
+    bool ReportUnreviewed(const QString& lastPeriod, QString* message) override;
+    bool CheckNumberContinuity(const QString& period, QString* message) override;
+    bool FindUnbalancedUnits(const QString& period, bool opening, QString* message) override;
+    bool CheckCarryOverTemplates(QString* message) override;
+    [[nodiscard]] bool CarryForwardToNewYear(CKxDatabase* source, QString* message) override;
+
+    // The prefix "凭证：TT_CER\n" of messages about the current header.
+    QString MessagePrefix() const;
+
+private:
+    [[nodiscard]] bool CreateIndex(const QString& table, const QString& suffix, const QString& columns);
+    // The last closed month of the open year, read again; -1 when it could not be read.
+    int ReadClosedMonth(QString* message);
+};
+
+// The values with empty texts sent as empty texts, never as NULL (some drivers bind a null
+// text as NULL, which no "=''" condition finds again).
+QVariantList BoundValues(QVariantList params);
+
+// Installs the engine's context factory for the ledger core's calls.
+void InstallVoucherEngine();

@@ -1,0 +1,178 @@
+// The chart queries: leaf checks, an account with its family, the auxiliary groups, the
+// texts a list shows and the import of accounts with their year-begin balances.
+
+#include "LedgerFixture.h"
+
+class ChartQueriesTest : public LedgerTest
+{
+protected:
+    void SetUp() override
+    {
+        LedgerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Store(Account(1, "1122", "应收账款"));
+        Store(Account(1, "112201", "甲公司"), "1122");
+        Store(Account(1, "112202", "乙公司"), "1122");
+        Store(Account(1, "1221", "其他应收款"));
+        Store(Account(1, "122101", "职工"), "1221");
+        Store(Account(1, "12210101", "张三"), "122101");
+        Store(Account(-1, "2", ""));
+        Store(Account(-1, "5", ""));
+        Store(Account(-1, "6", "客户"));
+        Store(Account(-1, "7", "客户"));
+    }
+};
+
+TEST_P(ChartQueriesTest, LeafChecks)
+{
+    CCwPrj chart(1);
+    QString message;
+    const struct { int book; const char* code; int result; const char* message; } cases[] = {
+        {1, "112201", 1, ""}, {1, "1122", 2, "科目不是末级科目！"}, {1, "9999", 0, "科目不存在！"},
+        {1, "", 0, "科目是空科目！"}, {-1, "6", 0, "科目是空科目！"}};
+    for (const auto& c : cases) {
+        const QString code = QString::fromUtf8(c.code);
+        const QString unit;
+        EXPECT_EQ(chart.CheckLeafAccount(Db(), c.book, &code, &unit, false, &message), c.result) << c.code;
+        EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.code;
+    }
+    const QString leaf = QStringLiteral("112201");
+    EXPECT_EQ(chart.CheckAuxAccount(Db(), 1, &leaf, nullptr, &message), 0);
+    EXPECT_EQ(message, QStringLiteral("科目不带辅助核算！"));
+}
+
+TEST_P(ChartQueriesTest, AnAccountWithItsFamily)
+{
+    CCwPrj a(1);
+    int parents = -1;
+    EXPECT_EQ(a.LoadAccountFamily(Db(), 1, QStringLiteral("1122"), false, &parents), 3);
+    EXPECT_EQ(parents, 0);
+    EXPECT_EQ(a.LoadAccountFamily(Db(), 1, QStringLiteral("1221"), false, &parents), 2);
+    EXPECT_EQ(a.LoadAccountFamily(Db(), 1, QStringLiteral("12210101"), true, &parents), 1);
+    EXPECT_EQ(parents, 2);
+    EXPECT_EQ(a.NameValue(), QStringLiteral("其他应收款/职工/张三"));
+    EXPECT_EQ(a.LoadAccountFamily(Db(), 1, QStringLiteral("1_2%"), false, &parents), 0)
+        << "a code's characters match literally";
+    EXPECT_EQ(a.CodeValue(), QStringLiteral("1_2%"));
+}
+
+TEST_P(ChartQueriesTest, GroupsAndTheTextsOfAList)
+{
+    QList<CCwPrj> groups;
+    EXPECT_EQ(CCwPrj::GetAuxGroups(Db(), groups), 4);
+    EXPECT_EQ(groups[2].NameValue(), QStringLiteral("未命名2"));
+    EXPECT_EQ(groups[5].NameValue(), QStringLiteral("未命名5"));
+    EXPECT_EQ(groups[6].NameValue(), QStringLiteral("客户"));
+    EXPECT_EQ(groups[7].NameValue(), QStringLiteral("客户7"));
+    EXPECT_TRUE(groups[1].CodeValue().isEmpty());
+
+    CCwPrj a = Account(1, "1122", "应收账款", "", " 6 2");
+    EXPECT_EQ(a.GetAuxGroupText(groups), QStringLiteral("\\6客户\\\\2未命名2"));
+    QString text;
+    a.Direction() = 0;
+    a.GetValueText(text, Db(), 1, CCwPrj::kDirection, false);
+    EXPECT_EQ(text, QStringLiteral("平"));
+    a.Text(CCwPrj::kQuantityUnit) = QStringLiteral("吨");
+    a.GetValueText(text, Db(), 1, CCwPrj::kQuantityUnit, false);
+    EXPECT_EQ(text, QString()) << "no quantities kept";
+    a.SetProperty(CCwPrj::P_FOREIGN, 1);
+    a.Text(CCwPrj::kCurrency) = QStringLiteral("JPY");
+    a.GetValueText(text, Db(), 1, CCwPrj::kCurrency, false);
+    EXPECT_EQ(text, QStringLiteral("JPY")) << "a currency the table lacks shows its code";
+    a.SetProperty(CCwPrj::P_CURRENT, 2);
+    a.SetProperty(CCwPrj::P_INFO_ROOT, 1);
+    a.GetValueText(text, Db(), 1, 2081, false);
+    EXPECT_EQ(text, QStringLiteral("往来、附加信息"));
+}
+
+TEST_P(ChartQueriesTest, ImportedAccountsBringTheirYearBeginBalances)
+{
+    CCwPrj chart(1);
+    QStringList captions;
+    QList<int> ids, required;
+    chart.CollectNames(Db(), 1, captions, ids, required, 0);
+    const QList<int> amountColumns{1000, 1001, 1002};
+    for (int id : amountColumns)
+        ASSERT_TRUE(ids.contains(id)) << id;
+    const QList<int> mapping = [&] {
+        QList<int> m(ids.size(), -1);
+        m[ids.indexOf(CCwPrj::kCode)] = 0;
+        m[ids.indexOf(CCwPrj::kName)] = 1;
+        m[ids.indexOf(CCwPrj::kDirection)] = 2;
+        m[ids.indexOf(1002)] = 3;
+        return m;
+    }();
+    CCwPrj row(1);
+    row.CodeValue() = QStringLiteral("1001");
+    EXPECT_TRUE(row.ImportRows(Db(), 1, 0, true, captions, ids, mapping,
+                               {QStringLiteral("1001"), QStringLiteral("库存现金"), QStringLiteral("借"),
+                                QStringLiteral("2500.5")},
+                               nullptr, 0));
+    EXPECT_EQ(Column(QStringLiteral("Select KNO From CWBOOK1 Where YE='0'")), QStringLiteral("1001"));
+
+    // A refused text stops the row.
+    CCwPrj bad(1);
+    bad.CodeValue() = QStringLiteral("1002");
+    Prompt().ExpectMessage(QStringLiteral("方向“借方”无效！"));
+    EXPECT_FALSE(bad.ImportRows(Db(), 1, 1, true, captions, ids, mapping,
+                                {QStringLiteral("1002"), QStringLiteral("银行存款"), QStringLiteral("借方"),
+                                 QStringLiteral("10")},
+                                nullptr, 0));
+
+    // An account whose balance cannot be written is not kept either.
+    m_book.failYearBegin = true;
+    CCwPrj other(1);
+    other.CodeValue() = QStringLiteral("1012");
+    EXPECT_FALSE(other.ImportRows(Db(), 1, 2, true, captions, ids, mapping,
+                                  {QStringLiteral("1012"), QStringLiteral("其他货币资金"), QString(),
+                                   QStringLiteral("10")},
+                                  nullptr, 0));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWPRG10 Where KNO='1012'")), 0);
+}
+
+TEST_P(ChartQueriesTest, TemporaryAccountsFamiliesAndColumns)
+{
+    Store(Account(1, "112204", "丁公司"), "1122");
+    CCwPrj a(1);
+    EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QStringLiteral("112299")), 2);
+    EXPECT_EQ(a.CodeValue(), QStringLiteral("112203")) << "the first gap among 01, 02, 04";
+    EXPECT_EQ(a.NameValue(), QStringLiteral("未知(临时)"));
+    EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QStringLiteral("12210101")), 1)
+        << "an existing leaf is the account";
+    EXPECT_EQ(a.CodeValue(), QStringLiteral("12210101"));
+    EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QStringLiteral("122109")), 0)
+        << "children 01 only, no gap: nothing";
+    EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QString()), 0);
+
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set LB='0000003' Where KNO='12210101'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set LB='0000001' Where KNO='1221'")));
+    EXPECT_EQ(a.GetFamilyProperty(Db(), 1, QStringLiteral("122101"), 6), 13);
+    EXPECT_EQ(a.GetSubtreeAccountingFlags(Db(), 1, QStringLiteral("122101")), 3);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set CK='1' Where KNO='112201'")));
+    EXPECT_EQ(a.GetSubtreeAccountingFlags(Db(), 1, QStringLiteral("1122")), 4);
+
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set F=-1 Where KNO='112201'")));
+    CKxTabArray columns;
+    EXPECT_EQ(a.LoadColumnAccounts(Db(), 1, QStringLiteral("1122"), &columns), 2);
+    QStringList codes;
+    for (const CKxTab& r : columns)
+        codes.append(r.CodeValue());
+    EXPECT_EQ(codes, (QStringList{"112202", "112204", "112201"})) << "credit accounts last";
+
+    CKxTabArray all;
+    CCwPrj(1).SelectRecords(Db(), 1, QString(), QStringLiteral("Order By KNO"), &all);
+    CCwPrj::KeepAuxBranches(2, all);
+    codes.clear();
+    for (const CKxTab& r : all)
+        codes.append(r.CodeValue());
+    EXPECT_EQ(codes, (QStringList{"1122", "112201"}));
+
+    Store(Account(-1, "601", "华为"), "6");
+    EXPECT_EQ(CCwPrj::GetEntryDisplayName(Db(), 1, QStringLiteral("112201"), QString(),
+                                          {QStringLiteral("601"), QStringLiteral("1X9")}),
+              QStringLiteral("应收账款/甲公司×华为×X9"))
+        << "a missing auxiliary account shows its code without the group digit";
+}
+
+KX_INSTANTIATE_BACKENDS(ChartQueriesTest);
