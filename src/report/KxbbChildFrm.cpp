@@ -3,6 +3,9 @@
 #include "AccountingApp.h"
 #include "AskExportFile.h"
 #include "BbDataType.h"
+#include "KxContext.h"
+#include "KxUnitChoiceDlg.h"
+#include "KxUnitServices.h"
 #include "KxbbDoc.h"
 #include "ReportPasswordDlg.h"
 #include "ReportPrompts.h"
@@ -66,6 +69,14 @@ public:
         return !files.isEmpty();
     }
     bool AskExportFile(QString& path, int& type) override { return ::AskExportFile(path, type, {0, 1}); }
+    bool ChooseUnit(QString& unit) override
+    {
+        // The choice makes the unit the current one; nothing to choose confirms at once.
+        if (!ShowUnitChoiceDialog(1, 2, KxContext().GetOperatorCode(), QString::fromUtf8("汇总表")))
+            return false;
+        unit = GetCurrentUnitCode();
+        return true;
+    }
     void ShowDocument(CKxbbDoc* doc) override
     {
         auto* frame = new CKxbbChildFrm(doc);

@@ -36,7 +36,34 @@ QString SubSuffix(const QString& subNo)
     return subNo.isEmpty() ? QString() : QStringLiteral("\\") + subNo;
 }
 
+QString SaveJournalPath(const QString& master)
+{
+    return master + QStringLiteral(".save~");
+}
+
 } // namespace
+
+bool FinishInterruptedReportSave(const QString& masterPath)
+{
+    const QString journalPath = SaveJournalPath(masterPath);
+    QFile journal(journalPath);
+    if (!journal.exists())
+        return true;
+    if (!journal.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = journal.readAll().split('\n');
+    journal.close();
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        const QByteArray target = QFile::encodeName(QString::fromUtf8(line));
+        const QByteArray temp = target + ".part~";
+        // A temporary file that is gone was moved in before the interruption.
+        if (QFile::exists(QFile::decodeName(temp)) && std::rename(temp.constData(), target.constData()) != 0)
+            return false;
+    }
+    return QFile::remove(journalPath);
+}
 
 QList<CKxbbDoc*>& KxOpenReportDocuments()
 {
@@ -169,6 +196,10 @@ bool CKxbbDoc::LoadReportFromFiles(const QString& path)
         nEditMode = 3;
     } else {
         KxMessageBox(path + QString::fromUtf8("\n\n该文件名无效!"), MB_OK);
+        return false;
+    }
+    if (!FinishInterruptedReportSave(strMasterPath)) {
+        KxMessageBox(strMasterPath + QString::fromUtf8("\n\n无法完成上次中断的存盘！"), MB_OK | MB_ICONERROR);
         return false;
     }
     QString error;
@@ -627,13 +658,21 @@ bool CKxbbDoc::SaveWithStructureChanges()
             return false;
         }
     }
-    for (int i = 0; i < writes.size(); ++i)
-        if (std::rename(QFile::encodeName(temps.at(i)).constData(), QFile::encodeName(writes.at(i).first).constData())
-            != 0) {
-            dropTemps();
-            KxMessageBox(QString::fromUtf8("文件“%1”存盘失败！").arg(writes.at(i).first), MB_OK | MB_ICONERROR);
-            return false;
-        }
+    // The list of files to replace is written last: once it is there the save is complete on
+    // disk, and an interrupted replacing is finished by the next opening.
+    QSaveFile journal(SaveJournalPath(strMasterPath));
+    QByteArray list;
+    for (const auto& write : writes)
+        list += write.first.toUtf8() + '\n';
+    if (!journal.open(QIODevice::WriteOnly) || journal.write(list) != list.size() || !journal.commit()) {
+        dropTemps();
+        KxMessageBox(QString::fromUtf8("文件“%1”存盘失败！").arg(strMasterPath), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (!FinishInterruptedReportSave(strMasterPath)) {
+        KxMessageBox(QString::fromUtf8("文件“%1”存盘失败！").arg(strMasterPath), MB_OK | MB_ICONERROR);
+        return false;
+    }
     sheet.sWritePsd = masterSheet.sWritePsd;
     sheet.sReadPsd = masterSheet.sReadPsd;
     AfterSave();

@@ -129,5 +129,9 @@ bool AskReportPasswords(const CKxbbData& sheet, bool read, int* readOnlyAnswer);
 // Opens a report in a document: `path` for files, else report `no` / `subNo` of the data
 // file (no -1: a new report). Null after its message.
 CKxbbDoc* OpenReportDocument(const QString& path, bool inDataFile, int no, const QString& subNo, bool readOnly);
+// Finishes the replacing of report files that a save left half done (the save's list of files
+// beside the master): each file still under its temporary name is moved in. FALSE when a
+// file cannot be moved; TRUE when there was nothing to finish.
+[[nodiscard]] bool FinishInterruptedReportSave(const QString& masterPath);
 // Closes a document (after SaveModified when `ask`); FALSE when it stays open.
 bool CloseReportDocument(CKxbbDoc* doc, bool ask);

@@ -235,6 +235,46 @@ TEST_P(ReportDocumentTest, SubReportFileOpensBesideItsMaster)
     prompt.Verify();
 }
 
+TEST_P(ReportDocumentTest, RowChangesWaitWhileAnotherCopyOfTheReportIsOpen)
+{
+    CKxbbData a = MakeSheet(4, 2);
+    Store(a, 1);
+    StoreValues(1, QStringLiteral("1"), QStringLiteral("01"), {{{0, 1}, QStringLiteral("x")}});
+    CKxbbData b = MakeSheet(4, 2, QStringLiteral("另表"));
+    Store(b, 2);
+    CKxbbDoc* other = Open(2); // another report does not hold the save up
+    CKxbbDoc* sub = Open(1, QStringLiteral("1"));
+    ASSERT_TRUE(other && sub);
+    CKxbbDoc* doc = Open(1);
+    ASSERT_TRUE(doc);
+    doc->sheet.nRowNum += 1;
+    doc->sheet.arrCellText.insert(0, 2, S + S);
+    doc->sheet.arrRowHeight.insert(0, 1, 0);
+    doc->sheet.ResizeArrays();
+    doc->AddStructureChange(0, 0, 0, 1);
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QString::fromUtf8("    请关闭下列已打开的报表后，\n才可以将当前的报表存盘！\n\n    (1)资产负债表/1"));
+        EXPECT_FALSE(doc->DoFileSave());
+        prompt.Verify();
+    }
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select nRowNum From bbInfo Where nNo=1")), -4);
+    EXPECT_TRUE(doc->IsModified());
+    ASSERT_TRUE(CloseReportDocument(sub, false));
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(Value(1, QStringLiteral("1"), QStringLiteral("01"), 1, 3), QStringLiteral("x"));
+
+    // Without stored sub-reports an open copy does not matter.
+    CKxbbDoc* second = Open(2);
+    ASSERT_TRUE(second);
+    other->sheet.nRowNum += 1;
+    other->sheet.arrCellText.insert(0, 2, S + S);
+    other->sheet.arrRowHeight.insert(0, 1, 0);
+    other->sheet.ResizeArrays();
+    other->AddStructureChange(0, 0, 0, 1);
+    EXPECT_TRUE(other->DoFileSave());
+}
+
 KX_INSTANTIATE_BACKENDS(ReportDocumentTest);
 
 } // namespace

@@ -7,11 +7,19 @@
 #include "KxLogEntry.h"
 #include "KxLogTask.h"
 #include "KxTreeCtrl.h"
+#include "KxDw.h"
+#include "SysCsParam.h"
+#include "KxUnitChoiceDlg.h"
+#include "KxUnitServices.h"
+#include "KxbbChildFrm.h"
+#include "DropDownTree.h"
 #include "ReportFixture.h"
 #include "ReportSaveDlg.h"
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -193,6 +201,121 @@ TEST_P(ReportFunctionBoxTest, SaveDialogProposesTheNextSubReportAndRefusesBadNum
     prompt.Verify();
     EXPECT_EQ(dlg.m_sub.sSubNo, QStringLiteral("12\\1"));
     EXPECT_EQ(dlg.m_sub.nNo, 3);
+}
+
+// The report file dialog: two files chosen with the read-only box ticked open both read-only;
+// cancelling opens nothing and says nothing.
+TEST_P(ReportFunctionBoxTest, FileDialogOpensTheChosenFilesReadOnlyWhenTheBoxIsTicked)
+{
+    QTemporaryDir dir;
+    CKxbbData a = MakeSheet(2, 2, QStringLiteral("甲"));
+    CKxbbData b = MakeSheet(3, 2, QStringLiteral("乙"));
+    ASSERT_TRUE(a.SaveToFile(dir.filePath(QStringLiteral("a.VRK"))));
+    ASSERT_TRUE(b.SaveToFile(dir.filePath(QStringLiteral("b.VRK"))));
+    InitReportWindows(); // the report dialogs answer from here on
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dlg, nullptr);
+        dlg->setDirectory(dir.path());
+        QTest::qWait(300); // the file list loads in the background
+        auto* box = w->findChild<QCheckBox*>(QStringLiteral("1089"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QString::fromUtf8("以只读方式打开"));
+        EXPECT_FALSE(box->isChecked());
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("\"a.VRK\" \"b.VRK\""));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_TRUE(box->isChecked());
+        name->setFocus();
+        KxTest::SaveScreenshot(w, QStringLiteral("report_file_dialog"));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    CScriptedPrompt prompt;
+    ASSERT_TRUE(m_module->OpenReportFiles());
+    prompt.Verify();
+    const QList<CKxbbDoc*> docs = KxOpenReportDocuments();
+    ASSERT_EQ(docs.size(), 2);
+    QStringList names;
+    for (CKxbbDoc* doc : docs) {
+        names << QFileInfo(doc->GetPathName()).fileName();
+        EXPECT_TRUE(doc->bReadOnly) << doc->GetPathName().toStdString();
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.VRK"), QStringLiteral("b.VRK")}));
+
+    for (CKxbbDoc* doc : docs)
+        ASSERT_TRUE(CloseReportDocument(doc, false));
+    KxTest::WhenModalShown([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_FALSE(m_module->OpenReportFiles());
+    prompt.Verify();
+    EXPECT_TRUE(KxOpenReportDocuments().isEmpty());
+}
+
+// Opening a sub-report from the catalogue asks for the unit first: the chosen unit's values
+// are opened; cancelling opens nothing.
+TEST_P(ReportFunctionBoxTest, SubReportOpensForTheUnitChosenFirst)
+{
+    CKxUnitServiceInstaller units;
+    ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
+    for (const auto& [code, name] : {std::pair{"01", "总部"}, std::pair{"02", "分厂"}}) {
+        CKxDw unit;
+        unit.CodeValue() = QString::fromUtf8(code);
+        unit.NameValue() = QString::fromUtf8(name);
+        unit.TextValue(unit.FindColumn(QStringLiteral("JA"))) = QString::fromUtf8(name);
+        ASSERT_TRUE(unit.InsertRecord(Db(), 0));
+        CSysCsParam grant(Db()); // the operator may use the unit
+        grant.Set(4000, 1, QString::fromUtf8(code), QStringLiteral("101"));
+        ASSERT_TRUE(grant.Insert());
+    }
+    CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units());
+    CKxbbData a = MakeSheet(2, 2, QStringLiteral("资产表"));
+    Store(a, 3);
+    StoreValues(3, QStringLiteral("1"), QStringLiteral("01"), {{{0, 0}, QStringLiteral("总部值")}});
+    StoreValues(3, QStringLiteral("1"), QStringLiteral("02"), {{{0, 0}, QStringLiteral("分厂值")}});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(3,'1',?,'')"), QString(),
+                              {QString::fromUtf8("月")}));
+    Fill();
+    QTreeWidgetItem* month = Item({QStringLiteral("(3)资产表"), QString::fromUtf8("(1)月")});
+    ASSERT_TRUE(month);
+    InitReportWindows();
+
+    KxTest::WhenModalShown([](QWidget* w) {
+        auto* dlg = qobject_cast<CUnitChoiceDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        KxTest::SaveScreenshot(w, QStringLiteral("report_unit_choice"));
+        KxTest::ClickControl(w, IDCANCEL);
+    });
+    EXPECT_FALSE(m_module->OpenTreeItem(month));
+    EXPECT_TRUE(KxOpenReportDocuments().isEmpty());
+
+    KxTest::WhenModalShown([](QWidget* w) {
+        auto* dlg = qobject_cast<CUnitChoiceDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        CDropDownTree* selector = dlg->m_pUnitSelector;
+        ASSERT_NE(selector, nullptr);
+        selector->ShowDropDown();
+        QTreeWidgetItem* second = nullptr;
+        std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
+            if (item->text(0).contains(QString::fromUtf8("分厂")))
+                second = item;
+            for (int i = 0; i < item->childCount(); ++i)
+                find(item->child(i));
+        };
+        for (int i = 0; i < selector->GetTree()->topLevelItemCount(); ++i)
+            find(selector->GetTree()->topLevelItem(i));
+        ASSERT_NE(second, nullptr);
+        selector->GetTree()->setCurrentItem(second);
+        QTest::keyClick(selector->GetTree(), Qt::Key_Return);
+        KxTest::ClickControl(w, IDOK);
+    });
+    ASSERT_TRUE(m_module->OpenTreeItem(month));
+    ASSERT_EQ(KxOpenReportDocuments().size(), 1);
+    CKxbbDoc* doc = KxOpenReportDocuments().first();
+    EXPECT_EQ(KxContext().GetUnitCode(), QStringLiteral("02"));
+    EXPECT_EQ(doc->GetCellText(0, 0, 3), QString::fromUtf8("分厂值"));
 }
 
 KX_INSTANTIATE_BACKENDS(ReportFunctionBoxTest);
