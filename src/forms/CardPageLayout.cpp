@@ -224,6 +224,11 @@ bool CCardPageLayout::LoadSettings(CKxDatabase* db)
     CSysCsParam param(db, 1);
     QList<CSysCsParam> rows;
     const int count = param.LoadSorted(Group, key, &rows, GetCurrentPrinterName());
+    // Loading again must not turn a landscape page twice: start from the portrait size, since
+    // a portrait page and the default paper store no rows.
+    if (landscape)
+        std::swap(paperWidth, paperLength);
+    landscape = 0;
     for (const CSysCsParam& row : rows) {
         const int code = TextToInt(row.CsNa);
         const QString& v = row.CsVal;

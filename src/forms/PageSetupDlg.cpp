@@ -7,7 +7,10 @@
 #include "KxMenus.h"
 #include "KxPrinterPage.h"
 #include "PrintSettings.h"
+#include "SpinButtonCtrl.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +31,8 @@ QString PsText(const char* text)
 
 // Edits in the order of the texts: width, length, spacing, top, bottom, left, right.
 const int kEditIds[7] = {1017, 1018, 1038, 1019, 1020, 1021, 1022};
+// Their spin buttons.
+const int kSpinIds[7] = {1026, 1027, 1040, 1028, 1000, 1030, 1031};
 
 // A number typed in millimetres: digits and "." only; -1 for anything else, 0 when empty.
 double ReadMm(const QString& text, bool& valid)
@@ -152,6 +159,13 @@ CPageSetupDlg::CPageSetupDlg(CPrintSettings* settings, int formNumber, QWidget* 
             l->setBuddy(e);
             grid->addWidget(l, r, 0);
             grid->addWidget(e, r, 1);
+            const int index = int(std::find(std::begin(kEditIds), std::end(kEditIds), id) - std::begin(kEditIds));
+            auto* spin = new CSpinButtonCtrl(nullptr, box);
+            KxSetControlId(spin, kSpinIds[index]);
+            connect(spin, &CSpinButtonCtrl::Stepped, this, [this, index](int delta) { OnSpin(index, delta); });
+            grid->addWidget(spin, r, 2);
+            if (index <= 1)
+                e->installEventFilter(this);
             ++r;
         }
         top->addWidget(box);
@@ -325,6 +339,52 @@ void CPageSetupDlg::PickColor(unsigned& color)
     if (QWidget* w = GetDlgItem(1012))
         w->setEnabled(m_pSettings->UseAltBackColor == 0);
     PaintSwatches();
+}
+
+bool CPageSetupDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // The width and length edits take the margins as they stand when they gain the focus.
+    if (event->type() == QEvent::FocusIn) {
+        const int id = KxControlId(qobject_cast<QWidget*>(watched));
+        const QList<int> again = id == kEditIds[0] ? QList<int>{5, 6} : id == kEditIds[1] ? QList<int>{3, 4} : QList<int>{};
+        for (int i : again)
+            if (auto* e = Item<QLineEdit>(kEditIds[i]))
+                m_texts[i] = e->text();
+    }
+    return CKxDlg::eventFilter(watched, event);
+}
+
+void CPageSetupDlg::OnSpin(int index, int delta)
+{
+    if (auto* e = Item<QLineEdit>(kEditIds[index]))
+        m_texts[index] = e->text();
+    bool valid = false;
+    double v[7];
+    for (int i = 0; i < 7; ++i)
+        v[i] = ReadMm(m_texts[i], valid);
+    const double width = v[0], length = v[1], spacing = v[2], top = v[3], bottom = v[4], left = v[5], right = v[6];
+    const double eps = 0.00001;
+    const double acrossLeft = width - left - right;
+    const double downLeft = length - top - bottom - spacing;
+    bool allowed = false;
+    if (delta > 0) {
+        const bool up[7] = {width <= 9999, length <= 9999, downLeft >= -eps, downLeft >= -eps, downLeft >= -eps,
+                            acrossLeft >= -eps, acrossLeft >= -eps};
+        allowed = up[index];
+    } else {
+        const bool down[7] = {acrossLeft >= -eps, downLeft >= -eps, qAbs(spacing) >= eps, qAbs(top) >= eps,
+                              qAbs(bottom) >= eps, qAbs(left) >= eps, qAbs(right) >= eps};
+        allowed = down[index];
+    }
+    if (!allowed) {
+        QApplication::beep();
+        return;
+    }
+    m_texts[index] = QString::number(v[index] + (delta > 0 ? 0.1 : -0.1), 'f', 1);
+    // Every edit shows the text the dialog holds again.
+    for (int i = 0; i < 7; ++i)
+        if (auto* e = Item<QLineEdit>(kEditIds[i]))
+            e->setText(m_texts[i]);
 }
 
 bool CPageSetupDlg::OnCommand(int id)

@@ -43,8 +43,11 @@ protected:
     bool DoDataExchange(bool save) override;
     bool CheckData() override;
     bool OnCommand(int id) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A spin arrow of the number `index` (the order of the edits): +1 up, -1 down.
+    void OnSpin(int index, int delta);
     void ShowValues();
     void PaintSwatches();
     void PickColor(unsigned& color);

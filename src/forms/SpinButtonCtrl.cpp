@@ -37,16 +37,23 @@ void CSpinButtonCtrl::SetRange(int lower, int upper)
 
 void CSpinButtonCtrl::SetPos(int pos)
 {
+    if (!m_buddy)
+        return;
     m_buddy->setText(QString::number(qBound(m_lower, pos, m_upper)));
 }
 
 int CSpinButtonCtrl::GetPos() const
 {
-    return qBound(m_lower, TextToInt(m_buddy->text()), m_upper);
+    return m_buddy ? qBound(m_lower, TextToInt(m_buddy->text()), m_upper) : m_lower;
 }
 
 void CSpinButtonCtrl::Step(int delta)
 {
+    if (!m_buddy) {
+        if (isEnabled())
+            emit Stepped(delta);
+        return;
+    }
     if (!m_buddy->isEnabled())
         return;
     SetPos(TextToInt(m_buddy->text()) + delta);

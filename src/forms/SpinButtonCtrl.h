@@ -1,7 +1,8 @@
 #pragma once
 // An up-down button pair beside its buddy edit: the buttons step the number in the edit within
 // the range; what the user types stays as typed, so a dialog can read it and refuse a number
-// outside the range with its own message.
+// outside the range with its own message. Without a buddy the buttons only report their step
+// and the dialog changes its edits itself.
 
 #include <QWidget>
 
@@ -22,6 +23,10 @@ public:
     void SetPos(int pos);
     int GetPos() const;
     QLineEdit* GetBuddy() const { return m_buddy; }
+
+signals:
+    // Up is +1, down -1; sent instead of a change when there is no buddy.
+    void Stepped(int delta);
 
 private:
     void Step(int delta);
