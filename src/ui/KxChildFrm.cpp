@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -48,6 +51,26 @@ QToolBar* CKxChildFrm::CreateToolBar(const QList<int>& commands, const QString& 
         connect(action, &QAction::triggered, this, [this, id] { KxSendCommand(this, id); });
     }
     return m_toolBar;
+}
+
+void CKxChildFrm::ShowFrame()
+{
+    auto* main = qobject_cast<QMainWindow*>(KxApp().GetMainWnd());
+    auto* area = main && main != this ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    if (!area || parentWidget()) {
+        show();
+        return;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(this);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A frame closed by its document leaves no empty child window behind.
+    QPointer<QMdiSubWindow> guard(sub);
+    connect(this, &QObject::destroyed, area, [guard] {
+        if (guard)
+            guard->deleteLater();
+    });
+    sub->show();
+    area->setActiveSubWindow(sub);
 }
 
 bool CKxChildFrm::OnCommand(int id)
