@@ -1,5 +1,8 @@
 #include "AccountingApp.h"
 
+#include "KxLogTask.h"
+#include "KxRights.h"
+
 #include "AccountingPeriods.h"
 #include "AppVersion.h"
 #include "FunctionBoxBar.h"
@@ -133,6 +136,16 @@ bool CAccountingApp::HasMenuRight(int id) const
 {
     Q_UNUSED(id);
     return true;
+}
+
+bool CAccountingApp::HasExportRight() const
+{
+    return HasModuleRight(0, QStringLiteral("12"));
+}
+
+void CAccountingApp::LogExport(const QString& note)
+{
+    CKxLogTask(29, note);
 }
 
 QString CAccountingApp::GetUnitCaption() const

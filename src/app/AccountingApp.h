@@ -44,6 +44,9 @@ public:
 
     CKxDatabase* GetDatabase() const override;
     bool HasMenuRight(int id) const override;
+    // Exports need right "12" of module 0 and are logged as operation 29.
+    bool HasExportRight() const override;
+    void LogExport(const QString& note) override;
     QString GetUnitCaption() const override;
 
     virtual void BuildModuleCatalogue() {}

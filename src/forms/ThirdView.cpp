@@ -488,6 +488,12 @@ bool CThirdView::IsCommandEnabled(int command)
     case 57640:
         rule = !m_strSearch.isEmpty();
         break;
+    case 57604:
+        rule = OnUpdateExport();
+        break;
+    case 43414:
+        rule = m_bEditable != 0;
+        break;
     case 57641:
     case 43403:
     case 43404:
@@ -553,6 +559,24 @@ bool CThirdView::OnCommand(int id)
         return true;
     case 43137:
         ShowCurrentCellChoices();
+        return true;
+    case 57636:
+        OnFind();
+        return true;
+    case 57640:
+        if (IsCommandEnabled(57640))
+            OnFindNext();
+        return true;
+    case 57641:
+        if (IsCommandEnabled(57641))
+            OnReplace();
+        return true;
+    case 43414:
+        OnLoadText();
+        return true;
+    case 57604:
+        if (IsCommandEnabled(57604))
+            OnExport();
         return true;
     case 43535: {
         const bool handled = m_pDocument && m_pDocument->OnCommand(43535);
@@ -651,6 +675,12 @@ void CThirdView::keyPressEvent(QKeyEvent* e)
             break;
         }
     }
+    if (mods == Qt::ControlModifier && (key == Qt::Key_F || key == Qt::Key_H)) {
+        const int command = key == Qt::Key_F ? 57636 : 57641;
+        if (IsCommandEnabled(command))
+            OnCommand(command);
+        return;
+    }
     if (mods == Qt::NoModifier) {
         if (key == Qt::Key_F2) {
             OnCommand(43137);
@@ -658,6 +688,11 @@ void CThirdView::keyPressEvent(QKeyEvent* e)
         }
         if (key == Qt::Key_F5) {
             OnCommand(43028);
+            return;
+        }
+        if (key == Qt::Key_F3) {
+            if (IsCommandEnabled(57640))
+                OnCommand(57640);
             return;
         }
         if (m_bEditable && (key == Qt::Key_Return || key == Qt::Key_Enter) && SyncCellEditor() != 0)

@@ -4,6 +4,7 @@
 // pages, refreshes from the data, offers the context menu with its enabling rules, shows a
 // list of choices under a cell, and owns the operation-tip window.
 
+#include "FindReplaceDlg.h"
 #include "KxFormView.h"
 
 #include <QListWidget>
@@ -30,7 +31,7 @@ private:
     CThirdView* m_pView;
 };
 
-class CThirdView : public CKxFormView
+class CThirdView : public CKxFormView, public IKxFindView
 {
     Q_OBJECT
 
@@ -93,6 +94,29 @@ public:
     CKxViewTip* Tip() const { return m_tip; }
     // Whether the choice list is shown.
     bool IsChoiceListVisible() const;
+
+    // ----- Find and replace in the body (ThirdView2.cpp) --------------------------------
+    QString GetCurrentCellText() const override;
+    void SetFindTexts(bool findMode, const QString& text, const QString& replacement, bool wholeCell) override;
+    // The cell after (column, row) in reading order inside `range`, wrapping at its end.
+    static QPoint NextCellInRange(int column, int row, const QRect& range);
+    // Searches from the current cell; with the dialog first asks for the text.
+    void FindCell(bool withDialog);
+    void OnFind() { FindCell(true); }
+    void OnFindNext() { FindCell(false); }
+    void OnReplace();
+    // Replaces in the selected block (else the whole body) without asking; the count.
+    int ReplaceInBlock();
+
+    // ----- Text load and exports (ThirdView3.cpp) -------------------------------------
+    void OnLoadText();
+    // Inserts the lines of a tab-separated text as new rows at the current row; the count.
+    int LoadTabText(const QString& text);
+    void OnExport();
+    bool OnUpdateExport() const;
+    [[nodiscard]] bool ExportToText(const QString& path);
+    [[nodiscard]] bool ExportToExcel(const QString& path);
+    [[nodiscard]] bool ExportToTable(const QString& path);
 
     int m_nPageParity = 0;
     int m_bReady = 0;

@@ -13,7 +13,7 @@ QString KxExportTypeCaption(int type)
     switch (type) {
     case 0: return QString::fromUtf8("文本文件(*.txt)");
     case 1: return QString::fromUtf8("Excel文件(*.xlsx)");
-    case 2: return QString::fromUtf8("Access数据库文件(*.mdb)");
+    case 2: return QString::fromUtf8("数据库文件(*.db)");
     default: return QString();
     }
 }
@@ -23,7 +23,7 @@ QString KxExportTypeExtension(int type)
     switch (type) {
     case 0: return QStringLiteral("txt");
     case 1: return QStringLiteral("xlsx");
-    case 2: return QStringLiteral("mdb");
+    case 2: return QStringLiteral("db");
     default: return QString();
     }
 }

@@ -189,15 +189,15 @@ TEST(AskExportFile, ProposesTheNameInTheFolderAndTypeUsedLast)
     QDir().mkpath(folder);
     QString path = QString::fromUtf8("余额表");
     int type = -1;
-    prompt.m_answer = folder + QStringLiteral("/x.mdb");
+    prompt.m_answer = folder + QStringLiteral("/x.db");
     ASSERT_TRUE(AskExportFile(path, type));
     EXPECT_EQ(type, 2);
 
     path = QString::fromUtf8("明细账");
     prompt.m_answer.clear();
     EXPECT_FALSE(AskExportFile(path, type));
-    EXPECT_EQ(prompt.m_proposed, folder + QString::fromUtf8("/明细账.mdb"));
-    EXPECT_TRUE(prompt.m_filter.startsWith(QString::fromUtf8("Access数据库文件 (*.mdb)"))) << prompt.m_filter.toStdString();
+    EXPECT_EQ(prompt.m_proposed, folder + QString::fromUtf8("/明细账.db"));
+    EXPECT_TRUE(prompt.m_filter.startsWith(QString::fromUtf8("数据库文件 (*.db)"))) << prompt.m_filter.toStdString();
 }
 
 TEST(AskExportFile, AFileThatCannotBeReplacedIsRefused)
