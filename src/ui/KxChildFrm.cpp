@@ -89,6 +89,12 @@ bool CKxChildFrm::event(QEvent* e)
 void CKxChildFrm::closeEvent(QCloseEvent* e)
 {
     QMainWindow::closeEvent(e);
+    // A child window of the MDI area goes with its frame, at once for the area's list.
+    if (e->isAccepted())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            sub->hide();
+            sub->deleteLater();
+        }
     // Queued: the main window looks at its document windows once this one is gone.
     if (e->isAccepted())
         KxPostCommand(KxApp().GetMainWnd(), ID_KX_CHILD_CLOSED);
