@@ -118,8 +118,7 @@ std::unique_ptr<CDialogPlacement> g_placement;
 
 bool CAccountingApp::HasOpenDocument() const
 {
-    const auto* area = m_frame ? qobject_cast<QMdiArea*>(m_frame->centralWidget()) : nullptr;
-    return area && !area->subWindowList().isEmpty();
+    return m_frame && !m_frame->DocumentWindows().isEmpty();
 }
 
 void CAccountingApp::StartShell()

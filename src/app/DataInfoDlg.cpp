@@ -93,13 +93,20 @@ CDataInfoDlg::CDataInfoDlg(CKxDatabase* db, CKxDataType* module, QWidget* parent
     grid->addWidget(timeLabel, 0, 0);
     grid->addWidget(year, 0, 1);
     grid->addWidget(month, 0, 2);
-    grid->addWidget(m_list, 1, 0, 1, 4);
-    grid->addWidget(new QLabel(DiU("&C.详细信息："), this), 2, 0, 1, 4);
+    // Hidden with nothing to choose; the layout closes the gap.
+    auto* unitLabel = new QLabel(DiU("独立核算单位："), this);
+    KxSetControlId(unitLabel, 2000);
+    auto* unit = new QComboBox(this);
+    KxSetControlId(unit, 2001);
+    grid->addWidget(unitLabel, 1, 0);
+    grid->addWidget(unit, 1, 1, 1, 3);
+    grid->addWidget(m_list, 2, 0, 1, 4);
+    grid->addWidget(new QLabel(DiU("&C.详细信息："), this), 3, 0, 1, 4);
     auto* details = new QPlainTextEdit(this);
     KxSetControlId(details, 1198);
     details->setReadOnly(true);
     details->setMaximumHeight(90);
-    grid->addWidget(details, 3, 0, 1, 4);
+    grid->addWidget(details, 4, 0, 1, 4);
     auto* leave = new QPushButton(DiU("&X.离开"), this);
     KxSetControlId(leave, IDCANCEL);
     auto* layout = new QVBoxLayout(this);
@@ -132,6 +139,7 @@ int CDataInfoDlg::DoModal()
 bool CDataInfoDlg::OnInitDialog()
 {
     CKxVrkDlg::OnInitDialog();
+    InitUnitSelector(2000, 2001, -1, 1, QString(), DiU("全部(或公用)"));
     const QString key = GetAppRegistryKey();
     CRegistryKey::GetString(HKEY_CURRENT_USER, key, QStringLiteral("DataInfo_Year"), m_strYear);
     CRegistryKey::GetString(HKEY_CURRENT_USER, key, QStringLiteral("DataInfo_Month"), m_strMonth);
@@ -167,8 +175,15 @@ void CDataInfoDlg::FillList()
     OnListItemChanged();
 }
 
+void CDataInfoDlg::RefillUnitCombo()
+{
+    OnSelectorCloseUp();
+}
+
 void CDataInfoDlg::OnSelectorCloseUp()
 {
+    // The unit shown becomes the current one (it may change it), then a changed choice refills.
+    FillUnitCombo();
     QString year, month;
     if (!GetComboYear(Item<QComboBox>(1200), year, false) || !GetComboMonth(Item<QComboBox>(1201), month, false))
         return;

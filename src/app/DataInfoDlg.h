@@ -49,6 +49,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnCancel() override;
+    void RefillUnitCombo() override;
 
 private:
     void OnSelectorCloseUp();

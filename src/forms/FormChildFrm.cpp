@@ -106,7 +106,7 @@ void CFormChildFrm::InitialUpdateFrame(bool visible)
     if (m_pDoc)
         setWindowTitle(m_pDoc->GetTitle());
     if (visible)
-        show();
+        ShowFrame();
 }
 
 void CFormChildFrm::DestroyFrame()

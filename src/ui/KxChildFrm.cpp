@@ -6,6 +6,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -50,6 +53,26 @@ QToolBar* CKxChildFrm::CreateToolBar(const QList<int>& commands, const QString& 
     return m_toolBar;
 }
 
+void CKxChildFrm::ShowFrame()
+{
+    auto* main = qobject_cast<QMainWindow*>(KxApp().GetMainWnd());
+    auto* area = main && main != this ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+    if (!area || parentWidget()) {
+        show();
+        return;
+    }
+    QMdiSubWindow* sub = area->addSubWindow(this);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A frame closed by its document leaves no empty child window behind.
+    QPointer<QMdiSubWindow> guard(sub);
+    connect(this, &QObject::destroyed, area, [guard] {
+        if (guard)
+            guard->deleteLater();
+    });
+    sub->show();
+    area->setActiveSubWindow(sub);
+}
+
 bool CKxChildFrm::OnCommand(int id)
 {
     if (KxSendCommand(GetActiveView(), id))
@@ -66,6 +89,12 @@ bool CKxChildFrm::event(QEvent* e)
 void CKxChildFrm::closeEvent(QCloseEvent* e)
 {
     QMainWindow::closeEvent(e);
+    // A child window of the MDI area goes with its frame, at once for the area's list.
+    if (e->isAccepted())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+            sub->hide();
+            sub->deleteLater();
+        }
     // Queued: the main window looks at its document windows once this one is gone.
     if (e->isAccepted())
         KxPostCommand(KxApp().GetMainWnd(), ID_KX_CHILD_CLOSED);

@@ -22,6 +22,9 @@ public:
     QToolBar* GetToolBar() const { return m_toolBar; }
     // The view in the frame.
     QWidget* GetActiveView() const { return centralWidget(); }
+    // Shows the frame: as a child window of the main window's MDI area when the main window
+    // has one, else as a window of its own. The child window goes with the frame.
+    void ShowFrame();
 
 protected:
     // The text of the button of command `id` (empty: icon only); set `hide` to drop the button.

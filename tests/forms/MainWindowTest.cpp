@@ -7,6 +7,9 @@
 #include "FunctionBoxBar.h"
 #include "FormTreeCtrl.h"
 #include "FunctionIconListCtrl.h"
+#include "FormChildFrm.h"
+#include "KxDocTemplate.h"
+#include "VrkDoc.h"
 #include "KxAppDlg.h"
 #include "KxBar.h"
 #include "KxDatabase.h"
@@ -75,6 +78,11 @@ QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& text)
     return nullptr;
 }
 
+// A bare form document, enough to open a document window.
+class CMainWindowDoc : public CVrkDoc
+{
+};
+
 QStringList RowTexts(CKxListCtrl* list)
 {
     QStringList texts;
@@ -135,9 +143,22 @@ TEST(MainWindow, TheSystemFunctionsInTheBoxAndAsIconsWithTheirRefusals)
     EXPECT_EQ(tree->currentItem(), system);
     EXPECT_EQ(RowTexts(icons), functions);
 
-    // With a document open the entries that replace or rewrite the file refuse.
-    auto* document = area->addSubWindow(new QWidget);
-    document->show();
+    // A form document opens as a child window of the client area, and with it open the entries
+    // that replace or rewrite the file refuse.
+    CKxDocTemplate docTemplate(307, [] { return new CMainWindowDoc; }, CFormChildFrm::Factory<CFormChildFrm>(), 104,
+                               true);
+    CFormEntry entry;
+    entry.sName = QStringLiteral("明细账");
+    CVrkDoc* document = docTemplate.OpenFormEntry(entry, 0, true);
+    ASSERT_TRUE(document);
+    auto* documentFrame = dynamic_cast<CFormChildFrm*>(document->m_pFrame);
+    ASSERT_TRUE(documentFrame);
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    EXPECT_EQ(area->subWindowList().first()->widget(), documentFrame);
+    EXPECT_EQ(area->activeSubWindow(), area->subWindowList().first());
+    EXPECT_TRUE(app.HasOpenDocument());
+    EXPECT_EQ(frame->DocumentWindows().size(), 1);
+    KxTest::SaveScreenshot(frame, QStringLiteral("main_window_document"));
     CScriptedPrompt prompt;
     for (const char* name : {"建立新数据文件", "独立核算单位", "数据备份", "数据恢复", "SQL语言数据维护"}) {
         prompt.ExpectMessage(MwU("请关闭当前打开的文档，再执行此功能！"), IDOK, MB_ICONHAND);
@@ -155,8 +176,11 @@ TEST(MainWindow, TheSystemFunctionsInTheBoxAndAsIconsWithTheirRefusals)
     prompt.ExpectMessage(MwU("请关闭当前打开的文档，再执行此功能！"), IDOK, MB_ICONHAND);
     frame->RunCommand(43108);
     prompt.Verify();
-    area->closeAllSubWindows();
+    // Closed by its document, the frame takes its child window with it.
+    document->CloseDocument();
     KxTest::Pump();
+    EXPECT_TRUE(area->subWindowList().isEmpty());
+    EXPECT_FALSE(app.HasOpenDocument());
 
     // A cancelled new data file leaves the user on his book.
     const QString book = app.Environment().m_strDataName;
@@ -206,5 +230,6 @@ TEST(MainWindow, TheSystemFunctionsInTheBoxAndAsIconsWithTheirRefusals)
     placed.show();
     EXPECT_EQ(placed.pos(), QPoint(10, 20));
     placed.close();
+
     frame->close();
 }
