@@ -38,11 +38,6 @@
 
 namespace {
 
-QString Aa1U(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 const QString kCloseDocuments = QString::fromUtf8("请关闭当前打开的文档，再执行此功能！");
 
 class CAppShell final : public IKxSystemShell

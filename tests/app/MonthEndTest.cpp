@@ -98,8 +98,9 @@ TEST_P(MonthEndTest, ClosingAndUndoMoveOneMonthAndAreLogged)
             = c.undo ? UndoAccountingMonth(Db(), c.seen, &reason) : CloseAccountingMonth(Db(), 2005, c.seen, &reason);
         EXPECT_EQ(result, c.expected) << c.stored << " " << c.undo << " " << c.seen;
         EXPECT_EQ(MM(), c.stored);
-        if (c.expected == KxMonthEnd::Changed)
+        if (c.expected == KxMonthEnd::Changed) {
             EXPECT_EQ(reason, MonthEndChangedMessage());
+        }
     }
     EXPECT_EQ(LoggedNotes().size(), 4) << "refusals log nothing";
 }

@@ -275,8 +275,9 @@ TEST(CaculateChild, RangesPeriodsAndWords)
         QString to;
         const bool ok = calc.ParsePeriodRange(QString::fromUtf8(p.text), from, to);
         EXPECT_EQ(ok, p.ok) << p.text;
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(calc.GetError(), KXCALC_BAD_PERIOD) << p.text;
+        }
         EXPECT_EQ(from, QString::fromUtf8(p.from)) << p.text;
         EXPECT_EQ(to, QString::fromUtf8(p.to)) << p.text;
     }

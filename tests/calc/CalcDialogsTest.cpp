@@ -342,8 +342,9 @@ TEST(FunctionCatalog, OffersOnlyFunctionsThatExist)
         const bool own = branch.strCaption == QStringLiteral("逻辑函数") || branch.strCaption == QStringLiteral("字符函数")
                          || branch.strCaption == QStringLiteral("数学函数") || branch.strCaption == QStringLiteral("日期函数");
         for (const KxFormulaFunction& function : branch.functions) {
-            if (own)
+            if (own) {
                 EXPECT_TRUE(builtIns.contains(function.strName)) << function.strName.toStdString();
+            }
         }
     }
     EXPECT_EQ(CFunctionCatalog::BuildCall(QStringLiteral("f"), {QStringLiteral("a"), QString(), QStringLiteral(" ")}),

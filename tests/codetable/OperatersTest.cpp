@@ -41,8 +41,9 @@ protected:
     }
     void TearDown() override
     {
-        if (!::testing::Test::IsSkipped())
+        if (!::testing::Test::IsSkipped()) {
             EXPECT_TRUE(EndWorkSession());
+        }
         CodeTableTest::TearDown();
     }
 
