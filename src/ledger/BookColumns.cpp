@@ -88,9 +88,9 @@ bool CLedgerBookContext::BuildColumnOpeningRow(const CBookRequest& r, const QStr
     if (row.strPeriod.left(4).toInt() == GetAppEnvironment().m_nPY && yearBegins) {
         const QString stored = m_db->QueryStringAndCount(QStringLiteral("max(MRY) From ") + table
                                                          + QStringLiteral(" Where ye='0' And ") + filter)
-                                   .trimmed();
-        if (!stored.isEmpty())
-            row.strSummary = stored;
+                                   ;
+        if (!stored.trimmed().isEmpty())
+            row.strSummary = TrimTrailingChars(stored, QStringLiteral(" "));
     }
     const QString column = bookcolumns::ColumnExpression(r);
     CKxRecordset rs(0, 1, 1, m_db);

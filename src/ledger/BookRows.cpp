@@ -10,6 +10,7 @@
 #include "KxNumber.h"
 #include "KxRecordset.h"
 #include "KxSqlText.h"
+#include "KxText.h"
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 
@@ -175,9 +176,9 @@ bool CLedgerBookContext::BuildOpeningRow(const CBookRequest& r, const QStringLis
     const QString stored = m_db->QueryStringAndCount(QStringLiteral("max(MRY) From ") + table
                                                          + QStringLiteral(" Where ye='0' And T=? And ") + filter,
                                                      QString(), BoundValues({row.strDate}))
-                               .trimmed();
-    if (!stored.isEmpty())
-        row.strSummary = stored;
+                               ;
+    if (!stored.trimmed().isEmpty())
+        row.strSummary = TrimTrailingChars(stored, QStringLiteral(" "));
     CKxRecordset rs(1, 3, 2, m_db);
     const QString sql = QStringLiteral("Select F,sum(NU),sum(WB),sum(MY),rtrim(ye),Left(TT,4) From ") + table
                         + QStringLiteral(" Where (ye='0' Or ") + (firstDay ? QStringLiteral("T") : QStringLiteral("TT"))
