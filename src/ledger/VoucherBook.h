@@ -12,6 +12,9 @@
 #include <QVariantList>
 
 class CKxDatabase;
+class CBookRow;
+class CCwPrj;
+struct CBookRequest;
 
 // One directory row (CWDIR<n>); DH belongs to the lines.
 class CVoucherHeader
@@ -245,6 +248,138 @@ private:
     [[nodiscard]] bool CreateIndex(const QString& table, const QString& suffix, const QString& columns);
     // The last closed month of the open year, read again; -1 when it could not be read.
     int ReadClosedMonth(QString* message);
+
+public:
+    // --- voucher rows and renumbering ---
+    // Lines in their stored form: the details without main or zero lines; a main line whose
+    // account and side has details carries no values, one with zero values and none is left
+    // out; then the details. Row i of the voucher `header` with DZ 3 and the maker as
+    // operator, in the caller's transaction when there is one. The arrays are changed.
+    [[nodiscard]] bool SaveVoucherLines(CVoucherHeader header, QList<CVoucherLine>& mainLines,
+                                        QList<CVoucherLine>& details);
+    // The line array as the lines of the current header (with `cashFlow` into CWBOOKC; in
+    // book 2 that writes nothing).
+    [[nodiscard]] bool InsertAllLines(bool cashFlow);
+    // SaveVoucher with the lines of the voucher window (main lines and their details), header
+    // and lines in one transaction.
+    [[nodiscard]] bool SaveVoucherWithLines(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                            QList<CVoucherLine> mainLines, QList<CVoucherLine> details,
+                                            const QList<CVoucherLine>& cashFlowLines, QString* message,
+                                            const QString& right = QStringLiteral("12"));
+    // Drops the lines whose account is missing or not an ordinary one; the count left.
+    int KeepOrdinaryAccountLines();
+    // Blanks (and restores) the summaries and codes a line repeats from the line before it of
+    // its account and side; `display` holds the five columns of texts shown beside the codes.
+    void BlankRepeatedLineTexts(QStringList display[5]);
+    void FillRepeatedLineTexts(QStringList display[5]);
+
+    // The condition of the lines of `line`'s account (several codes ';'-separated) and
+    // auxiliary codes (one-character codes name a group only and are skipped) within the unit
+    // tree (null: the current unit); kind 0 bare, 1 " Where ", other " And ".
+    QString BuildAccountWhere(int kind, const QString* unit, const CVoucherLine* line, bool accountPrefix,
+                              bool auxPrefix);
+    // The row condition of a book query, without a keyword.
+    QString BuildBookFilter(const QString* unit, int carryFlag, const CVoucherLine& line, bool includeUnreviewed,
+                            int mode);
+    // Every book's rows: opening row, detail lines or month rows with their totals, and the
+    // carry to the next year; multi-column books by their columns. The number of rows.
+    int BuildBookRows(CBookRequest& request, QList<CBookRow>& rows);
+    bool BuildOpeningRow(const CBookRequest& request, const QStringList& dates, CBookRow& row);
+    int BuildDetailRows(const CBookRequest& request, QStringList& dates, QList<CBookRow>& rows);
+    int LoadDetailRows(const CBookRequest& request, const QList<CBookRow>& rows, QList<CBookRow>& details);
+    int CompactBookLines(bool auxBook);
+    // `lastColumn` -1 for the standard 15 columns, else the multi-column book's total column.
+    int AddBookTotals(bool datesGiven, QStringList& dates, int lastColumn, QList<CBookRow>& output,
+                      QList<CBookRow>& input);
+    int AddCarryToNextYearLine(const CBookRequest& request, const QStringList& dates, QList<CBookRow>& rows);
+    int BuildMonthRows(const CBookRequest& request, QStringList& dates, QList<CBookRow>& rows);
+    int AddMonthTotals(bool datesGiven, QStringList& dates, int lastColumn, QList<CBookRow>& output,
+                       QList<CBookRow>& input);
+    int BuildColumnRows(CBookRequest& request, QStringList& dates, QList<CBookRow>& rows);
+    bool BuildColumnOpeningRow(const CBookRequest& request, const QStringList& dates, CBookRow& row);
+    int BuildColumnDetailRows(const CBookRequest& request, QStringList& dates, QList<CBookRow>& rows);
+    int BuildColumnMonthRows(const CBookRequest& request, QStringList& dates, QList<CBookRow>& rows);
+    int FinishColumnRows(CBookRequest& request, QList<CBookRow>& rows);
+
+    // Renumbers (`shift` 0: `first` is the category word, the vouchers of the scope in date
+    // order get 0001 on) or shifts (`first` is the number from which the sequences move by
+    // `shift`) the vouchers of one period (or year) and unit, with their lines, cash-flow
+    // lines and registered references, in one transaction under right "38". A plan that would
+    // give a number below 1, above 9999 or one held already is refused before anything
+    // changes. The report rows of changed numbers are appended to `report`; their count, or
+    // -1 with the reason.
+    int ChangeVoucherNumbers(bool yearly, const QString& period, const QString& first, const QString& unit, int shift,
+                             QString* report, QString* message);
+    // Every category, unit and period of the request (a year with monthly numbering: its twelve
+    // months), under the write lock (taken when the caller does not hold it) and in one
+    // transaction; the comparison report with its heading. The rows written, or -1.
+    int RenumberVouchers(const QString& period, const QString& unitScope, QString* report, QString* message);
+    // The previous or next voucher of the header's category within its unit tree; FALSE with
+    // "已经是最前一张了！" or "已经是最后一张了！" (shown when `message` is null).
+    bool MoveToAdjacentVoucher(CVoucherHeader& header, bool next, QString* message = nullptr);
+
+    // The cashier's rows of the account and its sub-accounts between the dates (with `all` also
+    // those of the other side only), in the arrays; their count.
+    int LoadReconciliationLines(const QString& account, const QString dates[2], bool all);
+    // The current line's own-side balance before the current header's date (year-begin rows
+    // always); the count of rows, 0 leaving the amounts 0.
+    int SumReconciled(const QString* unit = nullptr);
+    // Replace the stored rows of the range by the arrays in one transaction (joining the
+    // caller's); generated rows are rewritten, not replaced. FALSE after the message.
+    [[nodiscard]] bool SaveReconciliationLines(const QString& account, const QString dates[2], const QString periods[2],
+                                               bool all, QString* message = nullptr);
+    int LoadRangeLines(const QString dates[2]);
+    [[nodiscard]] bool SaveRangeLines(const QString dates[2], const QString periods[2], QString* message = nullptr);
+    // The number and mark of the generated row of the current header's period and document.
+    [[nodiscard]] bool UpdateGeneratedRow();
+    // The debit (MY) and credit (NU) totals of the selected vouchers ("period_number_unit;...")
+    // per account cut to the level below `prefix`, into the line array; the attachments into
+    // the header's PN. The number of lines.
+    int SumSelectedVouchersByAccount(const QString& selection, const QString& prefix);
+
+    // Year-begin balances. The current line names the account and auxiliary codes; `unit` null
+    // means the current unit. The signed sums of the rows (sub-accounts and sub-items
+    // included) up to `period` (with `yearBegin`: before it, year-begin rows always) into the
+    // current line; the count of rows.
+    int SumBalance(const QString* unit, const QString& period, bool yearBegin);
+    int SumYearBeginBalance(const QString* unit);
+    // The year-begin rows of the current line's key: the first becomes current, or the line's
+    // amounts become 0. Their count.
+    int LoadYearBeginLine(const QString* unit, bool prefix);
+    // Makes the current line's amounts the balance at the start of the open year of its leaf
+    // account, leaf items and leaf unit, in one transaction (joining the caller's): 1 written,
+    // 0 cleared (a zero balance leaves no row), -1 refused or failed (nothing changed).
+    int SaveYearBeginBalance(const QString* unit);
+    // Deletes the year-begin rows that sit on a parent or child of the current line's account
+    // or codes, after listing them (into `shown`, or in a message box); their count, -1 failed.
+    int CheckYearBeginAccounts(const QString* unit, QString* shown = nullptr);
+    // Under right "03": counts, asks (with `target` the question goes there and nothing is
+    // asked or backed up) and deletes the year-begin and earlier-year rows of the accounts
+    // (';'-separated, empty: all), in one transaction. 1 when deleted.
+    int DeleteYearBeginBalances(const QString& unitCode, const QString& codes, QString* target = nullptr);
+    // One line per account in the accounts' order with its year-begin balance (own direction).
+    int LoadYearBeginTotals(const QString& prefix, const QList<CCwPrj>& accounts);
+    // One line per account and auxiliary combination under the prefix, times `direction`;
+    // plain lines of accounts that also have lines with codes are dropped.
+    int SumByAccount(int direction, const QString& prefix);
+
+    // Completes a book request's account from the chart (`chart` receives the account, `aux`
+    // the items of its positions): the family count, or 0 with the error code (1 missing
+    // account, 2 no columns for a multi-column book, 10+i a missing item at i, 20+i no items
+    // below the column group's code at i).
+    int ResolveBookAccount(bool batch, int* familyCount, bool& auxBook, int& pageStyle, int& auxColumn,
+                           CVoucherLine& line, CCwPrj& chart, CCwPrj aux[5], int* error);
+
+private:
+    QString ReconciliationWhere(const QString& account, const QString dates[2], bool all, bool ownRowsOnly,
+                                QVariantList& params);
+    [[nodiscard]] bool ReplaceJournalRows(const QString& deleteWhere, const QVariantList& params, bool journalRows,
+                                          QString* message);
+    QString RenumberScope(bool yearly, const QString& period, const QString& unit, QVariantList& params) const;
+    [[nodiscard]] bool MoveVoucherNumber(const QString& scope, const QVariantList& scopeParams, const QString& unit,
+                                         const CVoucherHeader& voucher, const QString& from, const QString& to);
+    QString DetailOrder() const;
+    QString DetailWhere(const CBookRequest& request, const QList<CBookRow>& rows, QVariantList& params);
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null
