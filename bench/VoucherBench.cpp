@@ -10,6 +10,7 @@
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxTabState.h"
+#include "SysCsParam.h"
 #include "ToZwLink.h"
 #include "VoucherBook.h"
 
@@ -32,7 +33,8 @@ constexpr int kLinks = 5000;
 bool Fill(CKxDatabase& db)
 {
     CLedgerBookContext ctx(&db, 1);
-    if (!ctx.CreateVoucherTables() || !CreateToZwTable(&db))
+    // The numbering reads the ledger's parameters from the file's parameter table.
+    if (!CSysCsParam::EnsureTables(&db) || !ctx.CreateVoucherTables() || !CreateToZwTable(&db))
         return false;
     if (!db.BeginTrans())
         return false;
