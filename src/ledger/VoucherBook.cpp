@@ -16,6 +16,7 @@
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
+#include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 
 #include <QDateTime>
@@ -798,6 +799,9 @@ bool CLedgerBookContext::CreateVoucherTables()
         sql += QStringLiteral("BK ") + (m_db->IsServer() ? QStringLiteral("INT") : QStringLiteral("Long")) + u')';
         all = m_db->Execute(sql) && all;
     }
+    // --- book-table hooks ---
+    if (all && (m_nBook == 1 || m_nBook == 2))
+        all = RunBookTablesHooks(m_db, m_nBook);
     return all;
 }
 
@@ -1470,6 +1474,7 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
 
 void InstallVoucherEngine()
 {
+    InstallLedgerSums();
     SetLedgerBookContextFactory([](CKxDatabase* db, int book) -> std::unique_ptr<ILedgerBookContext> {
         return std::make_unique<CLedgerBookContext>(db, book);
     });
