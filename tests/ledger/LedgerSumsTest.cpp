@@ -2,6 +2,7 @@
 // write, equal to a scan of the lines and to a rebuild; and the figures read from them.
 
 #include "LedgerFixture.h"
+#include "AccountingPeriods.h"
 #include "KxRecordset.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
@@ -47,6 +48,7 @@ protected:
         }
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2005,0)")));
+        ASSERT_TRUE(CAccountingPeriods(Db(), 1).CreateTable());
         COperatingEnvironment& env = GetAppEnvironment();
         m_savedYear = env.m_nPY;
         env.m_nPY = 2005;
@@ -309,6 +311,159 @@ TEST_P(LedgerSumsTest, InterestProductsOverDays)
     EXPECT_DOUBLE_EQ(amounts[0], 400);
     EXPECT_DOUBLE_EQ(ctx.SumBalanceToPeriod(0, QStringLiteral("200501"), QStringLiteral("1001")), 1000);
     EXPECT_DOUBLE_EQ(ctx.SumBalanceToPeriod(1, QStringLiteral("200501"), QStringLiteral("1001")), 600);
+}
+
+TEST_P(LedgerSumsTest, OpenItemsAreTheNewestThatMakeUpTheBalance)
+{
+    Put({"01", "200501", "20050105", "记0001", "113101", 1, 100});
+    Put({"01", "200502", "20050210", "记0001", "113101", 1, 200});
+    Put({"01", "200503", "20050301", "记0001", "113101", 1, 150});
+    Put({"01", "200503", "20050320", "记0002", "113101", -1, 150});
+    Put({"02", "200503", "20050320", "记0003", "113101", 1, 999}); // another unit
+    CLedgerBookContext ctx(Db(), 1);
+    ctx.m_header.Clear();
+    ctx.m_header.HDO = QStringLiteral("01");
+    ctx.m_line.Clear();
+    ctx.m_line.KNO = QStringLiteral("113101");
+    ASSERT_EQ(ctx.LoadOpenItems(QStringLiteral("200503"), 1, 0), 2);
+    EXPECT_EQ(ctx.m_headers[0].T, QStringLiteral("20050210"));
+    EXPECT_DOUBLE_EQ(ctx.m_lines[0].MY, 150) << "the rest of the 200 item";
+    EXPECT_EQ(ctx.m_headers[1].T, QStringLiteral("20050301"));
+    EXPECT_DOUBLE_EQ(ctx.m_lines[1].MY, 150);
+    // Up to January only the first debit is open; a balance of nothing leaves no item.
+    ctx.m_line.KNO = QStringLiteral("113101");
+    ASSERT_EQ(ctx.LoadOpenItems(QStringLiteral("20050131"), 1, 0), 1);
+    Put({"01", "200504", "20050401", "记0001", "113101", -1, 300});
+    ASSERT_EQ(ctx.LoadOpenItems(QStringLiteral("200504"), 1, 0), 0);
+
+    // Aging at the end of March: the 150 of 20050210 is 49 days old, the other 30 days.
+    QStringList conditions{QStringLiteral("天数<=30"), QStringLiteral("天数>30且天数<=60"), QStringLiteral("天数>60")};
+    QStringList dates, summaries, ages, accounts;
+    QList<double> amounts;
+    ASSERT_EQ(ctx.BuildAgingTable(QStringLiteral("01"), QStringLiteral("200503"), QStringLiteral("1131"), QString(), 0,
+                                  conditions, dates, summaries, ages, accounts, amounts),
+              2);
+    EXPECT_EQ(conditions[1], QStringLiteral("天数>30 && 天数<=60"));
+    EXPECT_EQ(dates, QStringList({QStringLiteral("20050210"), QStringLiteral("20050301")}));
+    EXPECT_EQ(accounts, QStringList({QStringLiteral("113101"), QStringLiteral("113101")}));
+    EXPECT_EQ(amounts, QList<double>({0, 150, 0, 150, 0, 0}));
+    EXPECT_EQ(ages[0], QStringLiteral("1月21天"));
+
+    // The current-account balances up to March, each account with its sub-accounts.
+    QStringList codes, names;
+    QList<double> balances;
+    ASSERT_EQ(ctx.SumCurrentAccounts(QStringLiteral("200503"), QStringLiteral("1131"), QString(), 0, 1, codes, names,
+                                     balances),
+              1);
+    EXPECT_EQ(codes.first(), QStringLiteral("113101"));
+    EXPECT_DOUBLE_EQ(balances.first(), 1299);
+}
+
+TEST_P(LedgerSumsTest, AgingByAMonthCodeTakesItsLastDay)
+{
+    Put({"", "200401", "20040115", "记0001", "113101", 1, 80});
+    CLedgerBookContext ctx(Db(), 1);
+    QStringList conditions{QStringLiteral("天数==45")};
+    QStringList dates, summaries, ages, accounts;
+    QList<double> amounts;
+    // 20040115 to 20040229 (a leap year's February) is 45 days.
+    ASSERT_EQ(ctx.BuildAgingTable(QString(), QStringLiteral("200402"), QStringLiteral("1131"), QString(), 0, conditions,
+                                  dates, summaries, ages, accounts, amounts),
+              1);
+    EXPECT_EQ(amounts, QList<double>({80}));
+}
+
+TEST_P(LedgerSumsTest, ReconciliationStatement)
+{
+    CLedgerBookContext ctx(Db(), 1);
+    const QString dates[2] = {QStringLiteral("20050101"), QStringLiteral("20050131")};
+    Put({"", "", "", "", "100201", 1, 500, 0});
+    QList<CReconciliationStatementLine> lines;
+    ctx.BuildBankReconciliation(dates, QStringLiteral("100201"), 480, lines);
+    ASSERT_EQ(lines.size(), 4) << "no open items: two opening lines, the two headings, the closing line";
+    EXPECT_EQ(lines[0].ownText, QStringLiteral("调节前本账户余额"));
+    EXPECT_DOUBLE_EQ(lines[0].ownAmount, 500);
+    EXPECT_EQ(lines[2].ownText, QStringLiteral("减：未达支出"));
+    EXPECT_EQ(lines[2].otherText, QStringLiteral("减：未达支出"));
+    EXPECT_DOUBLE_EQ(lines[3].ownAmount, 500);
+    EXPECT_DOUBLE_EQ(lines[3].otherAmount, 480);
+
+    // Items on both sides; an external line (jc 1) counts nowhere, so the lists add up.
+    auto item = [&](const char* t, int f, double my, int dz, int jc = 0) {
+        CLedgerBookContext w(Db(), 1);
+        w.m_header.Clear();
+        w.m_header.T = QString::fromUtf8(t);
+        w.m_header.TT = w.m_header.T.left(6);
+        w.m_header.MK = 4;
+        w.m_line.Clear();
+        w.m_line.KNO = QStringLiteral("100201");
+        w.m_line.F = f;
+        w.m_line.MY = my;
+        w.m_line.MRY = QStringLiteral("项");
+        w.m_line.DZ = dz;
+        ASSERT_TRUE(w.InsertLine(++m_rn, 1, jc, false));
+    };
+    item("20050105", 1, 10, 2);
+    item("20050106", 1, 20, 2);
+    item("20050107", 1, 30, 2);
+    item("20050108", 1, 40, 1);
+    item("20050109", -1, 5, 1);
+    item("20050110", -1, 7, 1, 1);
+    item("20050301", 1, 99, 2); // after the range
+    lines.clear();
+    ctx.BuildBankReconciliation(dates, QStringLiteral("100201"), 480, lines);
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_DOUBLE_EQ(lines[0].ownAmount, 535) << "own items of the other party stay out";
+    EXPECT_DOUBLE_EQ(lines[1].ownAmount, 60);
+    EXPECT_DOUBLE_EQ(lines[1].otherAmount, 40);
+    EXPECT_EQ(lines[2].ownDate, QStringLiteral("2005.01.05"));
+    EXPECT_EQ(lines[3].otherText, QStringLiteral("减：未达支出"));
+    EXPECT_DOUBLE_EQ(lines[3].otherAmount, 5) << "the external payment is left out of the sum as of the list";
+    EXPECT_EQ(lines[5].ownText, QStringLiteral("减：未达支出"));
+    EXPECT_DOUBLE_EQ(lines[6].ownAmount, 595);
+    EXPECT_DOUBLE_EQ(lines[6].otherAmount, 515);
+}
+
+TEST_P(LedgerSumsTest, AuxiliaryLedgerSumsByMonthsAndDays)
+{
+    Put({"", "", "", "", "113101", 1, 10, 0, 4, "301"});
+    Put({"", "200501", "20050105", "记0001", "113101", 1, 80, 1, 4, "301", 2});
+    Put({"", "200502", "20050205", "记0001", "113101", -1, 30, 1, 4, "301"});
+    Put({"", "200502", "20050206", "记0002", "113101", 1, 5, 1, 4, "302"});
+    Put({"", "200502", "20050206", "记0003", "100201", 1, 5});
+    CLedgerBookContext ctx(Db(), 1);
+    CAuxLedgerQuery q;
+    q.groups[0] = 3;
+    q.codes[0] = QStringLiteral("01");
+    for (const char* d : {"200502", "20050228"}) {
+        q.dates[0] = QString::fromLatin1(d).size() == 6 ? QStringLiteral("200502") : QStringLiteral("20050201");
+        q.dates[1] = QString::fromLatin1(d);
+        QList<CAuxLedgerSum> sums;
+        ASSERT_TRUE(ctx.SumAuxLedger(q, sums)) << d;
+        ASSERT_EQ(sums.size(), 2) << d << ": the amount and the quantity of 301";
+        EXPECT_EQ(sums[0].K[0], QStringLiteral("301"));
+        EXPECT_EQ(sums[0].kind, 0);
+        EXPECT_DOUBLE_EQ(sums[0].balance, 60);
+        EXPECT_DOUBLE_EQ(sums[0].periodDebit, 0);
+        EXPECT_DOUBLE_EQ(sums[0].periodCredit, 30);
+        EXPECT_DOUBLE_EQ(sums[0].yearDebit, 80);
+        EXPECT_EQ(sums[1].kind, 1);
+        EXPECT_DOUBLE_EQ(sums[1].balance, 2);
+    }
+    QString year, period;
+    q.dates[0] = q.dates[1] = QStringLiteral("200502");
+    ctx.BuildAuxLedgerWhere(q, &year, &period);
+    EXPECT_EQ(period, QStringLiteral("TT='200502'"));
+    q.dates[0] = q.dates[1] = QStringLiteral("20050206");
+    ctx.BuildAuxLedgerWhere(q, &year, &period);
+    EXPECT_EQ(period, QStringLiteral("T='20050206'"));
+    // A code with a wildcard matches only itself.
+    q.codes[0] = QStringLiteral("0%");
+    q.dates[0] = QStringLiteral("200501");
+    q.dates[1] = QStringLiteral("200502");
+    QList<CAuxLedgerSum> none;
+    ASSERT_TRUE(ctx.SumAuxLedger(q, none));
+    EXPECT_TRUE(none.isEmpty());
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerSumsTest);
