@@ -12,6 +12,7 @@
 #include "KxText.h"
 #include "KxUnitServices.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,6 +43,36 @@ bool IsWholeMonthCode(const QString& code)
 QString SumsPeriodColumn(const QString& bound)
 {
     return bound.size() == 6 ? QStringLiteral("TT") : QStringLiteral("T");
+}
+
+// The line sums in account order, so that an account's matches are one run found by search.
+void SortByAccount(QList<CBalanceSumRow>& sums)
+{
+    std::stable_sort(sums.begin(), sums.end(),
+                     [](const CBalanceSumRow& a, const CBalanceSumRow& b) { return a.key.KNO < b.key.KNO; });
+}
+
+// The run of `sorted` whose accounts begin with `code`.
+std::pair<qsizetype, qsizetype> AccountRun(const QList<CBalanceSumRow>& sorted, const QString& code)
+{
+    auto first = std::lower_bound(sorted.begin(), sorted.end(), code,
+                                  [](const CBalanceSumRow& r, const QString& c) { return r.key.KNO < c; });
+    auto last = first;
+    while (last != sorted.end() && last->key.KNO.startsWith(code))
+        ++last;
+    return {first - sorted.begin(), last - sorted.begin()};
+}
+
+// CBalanceSumRow::AddMatching over the run of the row's account only.
+int AddMatchingRun(CBalanceSumRow& row, const QList<CBalanceSumRow>& sorted, int valueKind)
+{
+    const auto [first, last] = AccountRun(sorted, row.key.KNO);
+    int added = 0;
+    for (qsizetype i = first; i < last; ++i) {
+        if (row.AddIfMatches(sorted.at(i), valueKind))
+            added = 1;
+    }
+    return added;
 }
 
 } // namespace
@@ -107,6 +138,7 @@ int CLedgerBookContext::SumBalanceAndTurnover(int noTurnover, int valueKind, int
         sums.append(r);
     }
     rs.Close();
+    SortByAccount(sums);
 
     // The accounts below the given one in chart order; the account itself when it has none.
     CCwPrj chart(m_nBook);
@@ -129,7 +161,7 @@ int CLedgerBookContext::SumBalanceAndTurnover(int noTurnover, int valueKind, int
     }
     const int before = int(rows.size());
     for (int a = 0; a < accounts.size(); ++a) {
-        const CCwPrj record(accounts[a]);
+        const CKxTab& record = accounts[a];
         const QString code = record.CodeValue();
         if (!listed.isEmpty()) {
             bool in = false;
@@ -140,15 +172,17 @@ int CLedgerBookContext::SumBalanceAndTurnover(int noTurnover, int valueKind, int
         }
         CBalanceSumRow row;
         row.key.KNO = code;
-        row.key.F = record.Direction();
+        row.key.F = record.IntValue(CCwPrj::kDirection);
         row.name = record.NameValue();
-        if (!row.AddMatching(sums, valueKind))
+        if (!AddMatchingRun(row, sums, valueKind))
             continue;
         if (!breakDown)
             rows.append(row);
-        const bool parent = a + 1 < accounts.size() && CCwPrj(accounts[a + 1]).CodeValue().startsWith(code);
-        if (!parent && breakDown)
-            ExpandAuxRows(valueKind, record, row, -1, items, sums, rows);
+        const bool parent = a + 1 < accounts.size() && accounts[a + 1].CodeValue().startsWith(code);
+        if (!parent && breakDown) {
+            const auto [first, last] = AccountRun(sums, code);
+            ExpandAuxRows(valueKind, CCwPrj(record), row, -1, items, sums.mid(first, last - first), rows);
+        }
     }
     // Rows of nothing go, unless a kept row below them follows.
     for (int i = int(rows.size()) - 1; i >= before; --i) {
@@ -174,7 +208,7 @@ void CLedgerBookContext::ExpandAuxRows(int valueKind, const CCwPrj& account, con
         return;
     }
     for (int i = 0; i < items.size(); ++i) {
-        const CCwPrj item(items[i]);
+        const CKxTab& item = items[i];
         const QString code = item.CodeValue();
         const int digit = TextToInt(code.left(1));
         if (digit > group)
@@ -189,7 +223,7 @@ void CLedgerBookContext::ExpandAuxRows(int valueKind, const CCwPrj& account, con
             sub.auxSlot = slot;
             rows.append(sub);
         }
-        const bool parent = i + 1 < items.size() && CCwPrj(items[i + 1]).CodeValue().startsWith(code);
+        const bool parent = i + 1 < items.size() && items[i + 1].CodeValue().startsWith(code);
         if (!parent)
             ExpandAuxRows(valueKind, account, sub, slot, items, sums, rows);
     }

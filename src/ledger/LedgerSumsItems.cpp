@@ -14,6 +14,9 @@
 #include "KxText.h"
 #include "KxUnitServices.h"
 
+#include <QHash>
+
+#include <array>
 #include <cmath>
 
 namespace {
@@ -44,11 +47,11 @@ int CLedgerBookContext::LoadOrderedLines(const QString& account, const QString d
     SumsAccountsBelow(m_db, m_nBook, account, allLevels != 0, accounts, CKxTab::MATCH_BRANCH);
     const int before = int(rows.size());
     for (int a = 0; a < accounts.size(); ++a) {
-        const CCwPrj record(accounts[a]);
+        const CKxTab& record = accounts[a];
         CInterestRow row;
         row.code = record.CodeValue();
         row.name = record.NameValue();
-        if (a + 1 < accounts.size() && CCwPrj(accounts[a + 1]).CodeValue().startsWith(row.code)) {
+        if (a + 1 < accounts.size() && accounts[a + 1].CodeValue().startsWith(row.code)) {
             rows.append(row);
             continue;
         }
@@ -170,7 +173,7 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
     names.clear();
     balances.clear();
     for (int a = 0; a < accounts.size(); ++a) {
-        const CCwPrj r(accounts[a]);
+        const CKxTab& r = accounts[a];
         bool in = listed.isEmpty();
         for (const QString& c : listed)
             in = in || r.CodeValue().startsWith(c);
@@ -178,7 +181,7 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
             continue;
         codes.append(r.CodeValue());
         names.append(r.NameValue());
-        directions.append(r.Direction() < 0 ? -1 : 1);
+        directions.append(r.IntValue(CCwPrj::kDirection) < 0 ? -1 : 1);
         balances.append(0);
     }
     if (codes.isEmpty())
@@ -232,32 +235,110 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
         if (!c.isEmpty())
             listed.append(c);
     }
+    QStringList codes;
+    for (int a = 0; a < records.size(); ++a) {
+        const QString code = records[a].CodeValue();
+        bool in = listed.isEmpty();
+        for (const QString& c : listed)
+            in = in || code.startsWith(c);
+        if (in)
+            codes.append(code);
+    }
     QString date = agingDate;
+    const int year = date.left(4).toInt();
+    const int month = date.mid(4, 2).toInt();
     if (date.size() == 6)
-        date = MakeYmdText(date.left(4).toInt(), date.mid(4, 2).toInt(),
-                           GetDaysInMonth(date.left(4).toInt(), date.mid(4, 2).toInt()));
+        date = MakeYmdText(year, month, GetDaysInMonth(year, month));
     for (QString& c : conditions) {
         c.replace(QStringLiteral("且"), QStringLiteral(" && "));
         c.replace(QStringLiteral("或"), QStringLiteral(" || "));
     }
-    int count = 0;
-    for (int a = 0; a < records.size(); ++a) {
-        const QString code = CCwPrj(records[a]).CodeValue();
-        bool in = listed.isEmpty();
-        for (const QString& c : listed)
-            in = in || code.startsWith(c);
-        if (!in)
+    if (codes.isEmpty())
+        return 0;
+
+    // The open items of every account as LoadOpenItems finds them, in one pass over the
+    // parent's lines, newest first, each account's walk stopped at its balance. The balances
+    // come from the sums when the date ends its month.
+    CVoucherLine key;
+    key.KNO = parent;
+    const QString rowFilter = BuildSumsFilter(key, includeUnreviewed != 0, -1, &unit);
+    const bool monthEnd = date == MakeYmdText(year, month, GetDaysInMonth(year, month));
+    const QString totalsSql =
+        monthEnd ? QStringLiteral("Select sum(DMY-CMY),sum(DNU-CNU),sum(DWB-CWB),rtrim(KNO) From ") + GetBookSumTable(m_nBook)
+                       + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And TT<=")
+                       + KxSqlLiteral(date.left(6), m_db) + QStringLiteral(" Group By KNO")
+                 : QStringLiteral("Select sum(F*MY),sum(F*NU),sum(F*WB),rtrim(KNO) From ") + m_strLines
+                       + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
+                       + QStringLiteral(" Group By KNO");
+    QHash<QString, std::array<double, 3>> totals;
+    {
+        CKxRecordset rs(0, 3, 1, m_db);
+        if (!rs.Open(totalsSql))
+            return 0;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            totals.insert(rs.GetString(0), {rs.GetDouble(0), rs.GetDouble(1), rs.GetDouble(2)});
+    }
+    struct COpenItem
+    {
+        QString T;
+        QString MRY;
+        double MY = 0;
+    };
+    QHash<QString, QList<COpenItem>> open;
+    CKxRecordset rs(1, 3, 3, m_db);
+    if (!rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(KNO),rtrim(T),rtrim(MRY) From ") + m_strLines
+                 + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
+                 + QStringLiteral(" Order By KNO,T Desc,CER Desc,RN Desc")))
+        return 0;
+    QString current;
+    int measure = -1;
+    bool done = true;
+    std::array<double, 3> total{};
+    std::array<double, 3> added{};
+    QList<COpenItem>* items = nullptr;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const QString& kno = rs.GetString(0);
+        if (kno != current) {
+            current = kno;
+            total = totals.value(kno);
+            added = {0, 0, 0};
+            measure = -1;
+            for (int k = 0; k < 3 && measure < 0; ++k) {
+                if (OpenItemSign(total[size_t(k)]) != 0)
+                    measure = k;
+            }
+            done = measure < 0 || !codes.contains(kno);
+            items = done ? nullptr : &open[kno];
+        }
+        if (done)
             continue;
-        m_header.Clear();
-        m_header.HDO = unit;
-        m_line.Clear();
-        m_line.KNO = code;
-        const int items = LoadOpenItems(date, 0, includeUnreviewed);
-        for (int i = 0; i < items; ++i) {
+        const int f = rs.GetInt(0);
+        const double values[3] = {rs.GetDouble(0), rs.GetDouble(1), rs.GetDouble(2)};
+        if (OpenItemSign(f * values[measure]) != OpenItemSign(total[size_t(measure)]))
+            continue;
+        for (int k = 0; k < 3; ++k)
+            added[size_t(k)] += f * values[k];
+        COpenItem item;
+        item.T = rs.GetString(1);
+        item.MRY = rs.GetString(2);
+        item.MY = values[0];
+        if (std::fabs(added[size_t(measure)]) + 1e-7 >= std::fabs(total[size_t(measure)])) {
+            item.MY = RoundDouble(item.MY - f * (added[0] - total[0]), 2);
+            done = true;
+        }
+        items->append(item);
+    }
+    rs.Close();
+
+    int count = 0;
+    for (const QString& code : codes) {
+        const QList<COpenItem> list = open.value(code);
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            const COpenItem& item = list.at(i);
             int months = 0;
             int days = 0;
             int rest = 0;
-            DateDiff(m_headers.at(i).T, date, months, days, rest);
+            DateDiff(item.T, date, months, days, rest);
             QList<double> buckets;
             bool any = conditions.isEmpty();
             for (const QString& c : conditions) {
@@ -268,13 +349,13 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
                 CCaculate calculator;
                 double result = 0;
                 const bool hit = calculator.CalculateNumber(text, result) && std::fabs(result) > 0.1;
-                buckets.append(hit ? m_lines.at(i).MY : 0);
-                any = any || hit;
+                buckets.append(hit ? item.MY : 0);
+                any = any || (hit && OpenItemSign(item.MY) != 0);
             }
             if (!any)
                 continue;
-            dates.append(m_headers.at(i).T);
-            summaries.append(m_lines.at(i).MRY);
+            dates.append(item.T);
+            summaries.append(item.MRY);
             ages.append(FormatAge(months, rest));
             accounts.append(code);
             amounts.append(buckets);
