@@ -305,6 +305,15 @@ public:
     // only the first level. The accounts' count; 0 when none or the query failed.
     int SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter, int includeUnreviewed,
                            int allLevels, QStringList& codes, QStringList& names, QList<double>& balances);
+    // The consistency checks over the selected unit of `units` (null: the application's current
+    // unit) with its sub-units and the public rows. Status and detail texts are emptied first;
+    // without a detail output the finding is shown. 1 when all is well, 0 on a finding or (the
+    // first two) a failed read. A repeated voucher number counts as a gap.
+    int CheckNumberContinuity(class CKxDw* units, int book, const QString& month, QString* status, QString* detail);
+    int ReportUnreviewed(class CKxDw* units, int book, const QString& month, const QString& prefix, QString* status,
+                         QString* detail);
+    int FindUnbalancedUnits(class CKxDw* units, const QString& month, const QString& title, int atBeginning,
+                            QString* status, QString* detail);
     // The aging table: the open items of every account below `parent` in `unit` at `agingDate`
     // (yyyymm: the month's last day), each spread over the bucket `conditions` (over 天数, 月数,
     // 年数; 且 and 或 become && and ||, in place). Items appended with their account; the amounts

@@ -495,3 +495,67 @@ TEST(LedgerSumsRecordTest, LevelOrderAndUnitRows)
     wide = CUnitAmountRow(0);
     EXPECT_TRUE(wide.amounts.isEmpty());
 }
+
+class LedgerChecksTest : public LedgerSumsTest
+{
+protected:
+    void Directory(const char* unit, const char* tt, const char* cer, const char* reviewer = "102")
+    {
+        CLedgerBookContext ctx(Db(), 1);
+        ctx.m_header.Clear();
+        ctx.m_header.HDO = QString::fromUtf8(unit);
+        ctx.m_header.TT = QString::fromUtf8(tt);
+        ctx.m_header.T = ctx.m_header.TT + QStringLiteral("01");
+        ctx.m_header.CER = QString::fromUtf8(cer);
+        ctx.m_header.OPP = QStringLiteral("101");
+        ctx.m_header.OPN = QString::fromUtf8(reviewer);
+        ASSERT_TRUE(ctx.InsertHeader());
+    }
+};
+
+TEST_P(LedgerChecksTest, NumbersReviewsAndBalances)
+{
+    AddUnits({{"01", "总部"}, {"0101", "分部"}});
+    CLedgerBookContext ctx(Db(), 1);
+    QString status, detail;
+    EXPECT_EQ(ctx.CheckNumberContinuity(nullptr, 1, QStringLiteral("200501"), &status, &detail), 1);
+    EXPECT_EQ(status, QStringLiteral("无凭证"));
+
+    for (const char* n : {"记0001", "记0002", "记0003"})
+        Directory("01", "200501", n);
+    EXPECT_EQ(ctx.CheckNumberContinuity(nullptr, 1, QStringLiteral("200501"), &status, &detail), 1);
+    EXPECT_EQ(status, QStringLiteral("连续"));
+
+    // A gap, and a repeated number that hides one, in a sub-unit.
+    Directory("0101", "200502", "记0001");
+    Directory("0101", "200502", "记0001", "");
+    Directory("0101", "200502", "记0003");
+    Directory("01", "200502", "记0001");
+    Directory("01", "200502", "记0002");
+    Directory("01", "200502", "记0004");
+    CKxDw units;
+    units.CodeValue() = QStringLiteral("01");
+    EXPECT_EQ(ctx.CheckNumberContinuity(&units, 1, QStringLiteral("200502"), &status, &detail), 0);
+    EXPECT_EQ(status, QStringLiteral("不连续"));
+    EXPECT_EQ(detail, QStringLiteral("凭证号不连续：\n2005年02月 记字\n0101 分部 2005年02月 记字"));
+
+    EXPECT_EQ(ctx.ReportUnreviewed(&units, 1, QStringLiteral("200502"), QString(), &status, &detail), 0);
+    EXPECT_EQ(status, QStringLiteral("有"));
+    EXPECT_EQ(detail, QStringLiteral("截止本月末未复核凭证(复式账)：\n0101 分部  1张"));
+    EXPECT_EQ(ctx.ReportUnreviewed(&units, 1, QStringLiteral("200501"), QString(), &status, &detail), 1);
+    EXPECT_EQ(status, QStringLiteral("无"));
+
+    // 0.0005 off balances, 0.002 does not (the servers keep amounts at two places: 0.01 there).
+    Put({"0101", "200501", "20050101", "记0001", "100201", 1, 10});
+    Put({"0101", "200501", "20050101", "记0001", "100202", -1, 10});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK1 Set MY=10.0005 Where KNO='100201'")));
+    EXPECT_EQ(ctx.FindUnbalancedUnits(&units, QStringLiteral("200501"), QString(), 0, &status, &detail), 1);
+    EXPECT_EQ(status, QStringLiteral("平"));
+    ASSERT_TRUE(Db()->Execute(IsServer() ? QStringLiteral("Update CWBOOK1 Set MY=10.01 Where KNO='100201'")
+                                         : QStringLiteral("Update CWBOOK1 Set MY=10.002 Where KNO='100201'")));
+    EXPECT_EQ(ctx.FindUnbalancedUnits(&units, QStringLiteral("200501"), QString(), 0, &status, &detail), 0);
+    EXPECT_EQ(status, QStringLiteral("不平"));
+    EXPECT_EQ(detail, QStringLiteral("2005年01月复式账期末余额不平\n0101 分部"));
+}
+
+KX_INSTANTIATE_BACKENDS(LedgerChecksTest);
