@@ -50,7 +50,7 @@ bool LoadYearBeginSums(CKxDatabase* db, int book, const QString& prefix, const Q
     return true;
 }
 
-QStringList YearBeginTexts(const CYearBeginSum& sum, int direction)
+QStringList YearBeginTexts(const CYearBeginSum& sum, int direction, bool quantities, bool foreignAmounts)
 {
     if (!sum.any)
         return QStringList(5);
@@ -60,8 +60,9 @@ QStringList YearBeginTexts(const CYearBeginSum& sum, int direction)
     const double foreign = sum.foreignAmount * sign;
     const double price = std::fabs(quantity) > 1e-7 ? amount / quantity : 0;
     const double rate = std::fabs(foreign) > 1e-7 ? amount / foreign : 0;
-    return {DoubleToText(quantity), DoubleToText(foreign), DoubleToText(amount), DoubleToText(price),
-            DoubleToText(rate)};
+    return {quantities ? DoubleToText(quantity) : QString(), foreignAmounts ? DoubleToText(foreign) : QString(),
+            DoubleToText(amount), quantities ? DoubleToText(price) : QString(),
+            foreignAmounts ? DoubleToText(rate) : QString()};
 }
 
 namespace {

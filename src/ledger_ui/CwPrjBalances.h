@@ -24,8 +24,9 @@ bool LoadYearBeginSums(CKxDatabase* db, int book, const QString& prefix, const Q
                        const QStringList& codes, QHash<QString, CYearBeginSum>* sums);
 
 // The five display texts (quantity, foreign amount, amount, unit price, rate) of a sum shown
-// for an account of `direction`; a credit account shows its balance positive.
-QStringList YearBeginTexts(const CYearBeginSum& sum, int direction);
+// for an account of `direction`; a credit account shows its balance positive. Quantities
+// and foreign amounts only for an account that keeps them.
+QStringList YearBeginTexts(const CYearBeginSum& sum, int direction, bool quantities, bool foreign);
 
 // Deletes the year-begin rows (and rows of earlier years) of the account and its
 // sub-accounts in `unit` after the question and the backup, in one transaction, under the

@@ -103,9 +103,10 @@ QString CCwPrjList::ValueText(const CCwPrj& record, int id) const
 {
     const int book = Book();
     if (id >= 1000 && id <= 1004) {
-        const QStringList texts = YearBeginTexts(m_balances.value(record.CodeValue()), record.Direction());
-        static const int order[5] = {0, 1, 2, 3, 4}; // quantity, foreign, amount, price, rate
-        return texts.value(order[id - 1000]);
+        // Ids 1000-1004: quantity, foreign amount, amount, unit price, rate.
+        const QStringList texts = YearBeginTexts(m_balances.value(record.CodeValue()), record.Direction(),
+                                                 record.HasQuantity(), record.HasForeign());
+        return texts.value(id - 1000);
     }
     if (id == CCwPrj::kGroups)
         return record.GetAuxGroupText(m_groups);

@@ -28,6 +28,21 @@ QStringList UniqueCodes(const QString& text)
     return codes;
 }
 
+// A click moves a three-state box from unticked to ticked to "keep as is" and back.
+class CThreeStateBox : public QCheckBox
+{
+public:
+    CThreeStateBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) { setTristate(true); }
+
+protected:
+    void nextCheckState() override
+    {
+        setCheckState(checkState() == Qt::Unchecked ? Qt::Checked
+                      : checkState() == Qt::Checked ? Qt::PartiallyChecked
+                                                    : Qt::Unchecked);
+    }
+};
+
 constexpr int kCompared[] = {CCwPrj::P_CATEGORY, CCwPrj::P_KEEP_YEARS, CCwPrj::P_QUANTITY, CCwPrj::P_FOREIGN,
                              CCwPrj::P_PAGE};
 
@@ -51,8 +66,7 @@ CCwPrjModifyMultDlg::CCwPrjModifyMultDlg(CKxDatabase* db, const QString& codes, 
         return c;
     };
     auto check = [this](int id, const QString& text) {
-        auto* c = new QCheckBox(text, this);
-        c->setTristate(true);
+        auto* c = new CThreeStateBox(text, this);
         KxSetControlId(c, id);
         return c;
     };
