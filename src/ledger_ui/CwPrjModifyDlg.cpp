@@ -135,7 +135,8 @@ CCwPrjModifyDlg::CCwPrjModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModif
     connect(Check(1250), &QCheckBox::clicked, this, [this] { OnAccountingOptions(); });
     connect(browse, &QPushButton::clicked, this, [this] { OnBrowseAddress(); });
     for (int id : {1271, 1274, 1275, 1278, 1279}) {
-        connect(Item<CKxEdit>(id), &QLineEdit::textEdited, this, [this, id] { OnYearBeginChanged(id); });
+        // A value counts once it is complete: when the focus leaves its edit (or at OK).
+        connect(Item<CKxEdit>(id), &QLineEdit::editingFinished, this, [this, id] { OnYearBeginChanged(id); });
     }
 }
 
@@ -426,15 +427,8 @@ void CCwPrjModifyDlg::OnYearBeginChanged(int)
         break;
     }
     WriteYearBegin(quantity, price, foreign, rate, amount);
-    // The edit being typed in keeps its caret: only the other values are written back.
     m_bRecalculating = true;
-    const QWidget* focus = focusWidget();
-    const std::pair<int, QString*> edits[] = {{1271, &m_strQuantity}, {1274, &m_strPrice}, {1275, &m_strForeign},
-                                              {1278, &m_strRate}, {1279, &m_strAmount}};
-    for (const auto& [id, text] : edits) {
-        if (GetDlgItem(id) != focus)
-            Item<CKxEdit>(id)->setText(*text);
-    }
+    UpdateData(false);
     m_bRecalculating = false;
 }
 
@@ -458,6 +452,8 @@ void CCwPrjModifyDlg::OnBrowseAddress()
 
 bool CCwPrjModifyDlg::CheckAndSave()
 {
+    if (m_bBalanceChange)
+        OnYearBeginChanged(0);
     UpdateData(true);
     CCwPrj& a = Account();
     const int book = Book();
