@@ -804,7 +804,8 @@ QString CKxbbDoc::GetDisplayText(int col, int row, bool display, bool formatNumb
     int count = 0;
     const int start = StripTextCodes(copy, count);
     const QString visible = shown.mid(start);
-    if (!IsNumberText(visible.trimmed()))
+    // --- report window editing ---: an empty cell shows nothing, not a zero.
+    if (visible.trimmed().isEmpty() || !IsNumberText(visible.trimmed()))
         return shown;
     return shown.left(start) + FormatNumber(TextToDouble(visible.trimmed()), 0, format.a, format.b);
 }

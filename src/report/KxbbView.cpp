@@ -225,8 +225,11 @@ void CKxbbView::SetCurrentCell(int col, int row)
     CKxbbData& s = m_pDoc->sheet;
     s.nCurCol = qBound(0, col, s.nColNum - 1);
     s.nCurRow = qBound(0, row, s.nRowNum - 1);
-    if (s.nInputState == 0)
+    if (s.nInputState == 0) {
         s.nTextSelStart = s.nTextSelEnd = s.nCaret;
+        // A block that Shift starts next grows from the cell the user is on.
+        s.ptSelAnchor = s.ptSelEnd = {s.nCurCol, s.nCurRow};
+    }
     RedrawAllPanes();
     UpdateFormatBar();
 }
@@ -519,8 +522,6 @@ void CKxbbView::MoveVertical(int key, Qt::KeyboardModifiers mods)
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
         s.nCaret = 0;
     s.nTextScroll = 0;
-    if (s.nCaret > CKxbbDoc::VisibleLength(m_pDoc->GetCellText(col, row, m_pDoc->nEditMode)))
-        s.nCaret = CKxbbDoc::VisibleLength(m_pDoc->GetCellText(col, row, m_pDoc->nEditMode));
     SetCurrentCell(col, row);
     EnsureCellVisible();
 }
@@ -545,9 +546,6 @@ void CKxbbView::MoveHorizontal(int key, Qt::KeyboardModifiers mods)
         RedrawAllPanes();
         return;
     }
-    // The caret enters the next cell at its start, the previous one at its end.
-    const int len = CKxbbDoc::VisibleLength(m_pDoc->GetCellText(col, row, m_pDoc->nEditMode));
-    s.nCaret = key == Qt::Key_Left ? len : 0;
     s.nTextScroll = 0;
     SetCurrentCell(col, row);
     EnsureCellVisible();
@@ -637,6 +635,7 @@ bool CKxbbView::CaretRight(Qt::KeyboardModifiers mods)
     int count = -1;
     StripTextCodes(text, count);
     const int len = GbkLength(text);
+    s.nCaret = qMin(s.nCaret, len);
     if (s.nCaret >= len)
         return false;
     const int idx = GbkIndexAt(text, s.nCaret);
@@ -655,11 +654,12 @@ bool CKxbbView::CaretLeft(Qt::KeyboardModifiers mods)
     CKxbbData& s = m_pDoc->sheet;
     if (m_pDoc->IsEditLocked(0) || (mods & Qt::ControlModifier) || s.nInputState == 2)
         return false;
-    if (s.nCaret <= 0)
-        return false;
     QString text = m_pDoc->GetCellText(s.nCurCol, s.nCurRow, m_pDoc->nEditMode);
     int count = -1;
     StripTextCodes(text, count);
+    s.nCaret = qMin(s.nCaret, GbkLength(text));
+    if (s.nCaret <= 0)
+        return false;
     // Walk from the start so that the caret never lands inside a two-byte character.
     int pos = 0, prev = 0;
     for (const QChar c : text) {

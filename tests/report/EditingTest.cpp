@@ -9,8 +9,8 @@
 
 namespace {
 
-const QString kEsc = QString(QChar(0x1B));
-const QString kFs = QString(QChar(0x1C));
+const QString kEditEsc = QString(QChar(0x1B));
+const QString kEditFs = QString(QChar(0x1C));
 
 class ReportEditing : public ::testing::Test
 {
@@ -353,14 +353,14 @@ TEST_F(ReportEditing, CaretEditingWalksWholeCharacters)
     EXPECT_EQ(Text(0, 0), QStringLiteral("b"));
 
     // Inserting at 0 of a text that begins with a colour goes after the code.
-    QString coloured = kEsc + QStringLiteral("Q255") + kFs + QStringLiteral("xy");
+    QString coloured = kEditEsc + QStringLiteral("Q255") + kEditFs + QStringLiteral("xy");
     int caret = 0;
     CKxbbDoc::InsertTextAtCaret(coloured, QStringLiteral("N"), caret);
-    EXPECT_EQ(coloured, kEsc + QStringLiteral("Q255") + kFs + QStringLiteral("Nxy"));
+    EXPECT_EQ(coloured, kEditEsc + QStringLiteral("Q255") + kEditFs + QStringLiteral("Nxy"));
     EXPECT_EQ(caret, 1);
     // Codes after the last visible byte go when the text is tidied.
-    EXPECT_EQ(CKxbbDoc::NormalizeCodes(QStringLiteral("ab") + kEsc + QStringLiteral("G")), QStringLiteral("ab"));
-    EXPECT_EQ(CKxbbDoc::NormalizeCodes(kEsc + QStringLiteral("G") + kEsc + QStringLiteral("Hab")), QStringLiteral("ab"));
+    EXPECT_EQ(CKxbbDoc::NormalizeCodes(QStringLiteral("ab") + kEditEsc + QStringLiteral("G")), QStringLiteral("ab"));
+    EXPECT_EQ(CKxbbDoc::NormalizeCodes(kEditEsc + QStringLiteral("G") + kEditEsc + QStringLiteral("Hab")), QStringLiteral("ab"));
 }
 
 TEST_F(ReportEditing, BoldOnTheMiddleWordWritesCodesAroundItOnlyOnce)
@@ -372,12 +372,12 @@ TEST_F(ReportEditing, BoldOnTheMiddleWordWritesCodesAroundItOnlyOnce)
     doc.sheet.nTextSelEnd = 7;
     KxTextStyle style = CKxbbDoc::DefaultStyle();
     style.font.lfWeight = 700;
-    const QString bold = kEsc + QStringLiteral("G");
+    const QString bold = kEditEsc + QStringLiteral("G");
     EXPECT_FALSE(doc.ApplyFontToSelection(style, bold)) << "a change inside the cell";
-    EXPECT_EQ(Text(0, 0), QStringLiteral("one ") + bold + QStringLiteral("two") + kEsc + QStringLiteral("H three"));
+    EXPECT_EQ(Text(0, 0), QStringLiteral("one ") + bold + QStringLiteral("two") + kEditEsc + QStringLiteral("H three"));
     const int records = int(doc.UndoRecords().size());
     doc.ApplyFontToSelection(style, bold);
-    EXPECT_EQ(Text(0, 0), QStringLiteral("one ") + bold + QStringLiteral("two") + kEsc + QStringLiteral("H three"));
+    EXPECT_EQ(Text(0, 0), QStringLiteral("one ") + bold + QStringLiteral("two") + kEditEsc + QStringLiteral("H three"));
     EXPECT_EQ(doc.UndoRecords().size(), records) << "bold again changes nothing";
     KxTextStyle state;
     QString mixed;
@@ -409,18 +409,18 @@ TEST_F(ReportEditing, DistributedTextGetsGapsBetweenUnits)
     for (const Case& c : cases) {
         QString text = QString::fromUtf8(c.text);
         EXPECT_EQ(CKxbbDoc::PrepareDistributedText(text), c.gaps) << c.text;
-        EXPECT_EQ(text.count(kEsc + QStringLiteral("I")), c.gaps) << c.text;
+        EXPECT_EQ(text.count(kEditEsc + QStringLiteral("I")), c.gaps) << c.text;
         EXPECT_FALSE(text.contains(QLatin1Char(' '))) << c.text;
     }
     QString t = QString::fromUtf8("报 表");
     CKxbbDoc::PrepareDistributedText(t);
-    EXPECT_EQ(t, QString::fromUtf8("报") + kEsc + QStringLiteral("I") + QString::fromUtf8("表"));
+    EXPECT_EQ(t, QString::fromUtf8("报") + kEditEsc + QStringLiteral("I") + QString::fromUtf8("表"));
 }
 
 TEST_F(ReportEditing, CopyingABlockGivesTabsAndLineEndsAndPastingBackKeepsTheCodes)
 {
     Make(4, 5);
-    const QString bold = kEsc + QStringLiteral("G");
+    const QString bold = kEditEsc + QStringLiteral("G");
     const QStringList texts = {QStringLiteral("a"), bold + QStringLiteral("b"), QStringLiteral("c"),
                                QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")};
     for (int i = 0; i < 6; ++i)
