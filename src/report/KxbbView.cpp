@@ -244,6 +244,15 @@ void CKxbbView::paintEvent(QPaintEvent*)
         return;
     DrawSheet(p);
     DrawHeaders(p);
+    // The boundary being dragged: a line across the pane over the sheet, gone on release.
+    if (bSelecting && (nDragKind == 2 || nDragKind == 3)) {
+        const QRect area = GetSheetArea();
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        if (ptHitCell.x() == -1 && ptSizingPos.y() >= area.top())
+            p.drawLine(0, ptSizingPos.y(), viewport()->width(), ptSizingPos.y());
+        else if (ptHitCell.y() == -1 && ptSizingPos.x() >= area.left())
+            p.drawLine(ptSizingPos.x(), 0, ptSizingPos.x(), viewport()->height());
+    }
 }
 
 void CKxbbView::DrawHeaders(QPainter& p)

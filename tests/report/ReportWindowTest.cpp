@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,30 @@ TEST_F(ReportWindow, CtrlEnterEditsAndTestsTheFetchFormulaOfTheCell)
     QTest::keyClick(v, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(CKxbbData::GetPart(Text(f, 26, 0), 1), QStringLiteral("1:(2+3)*4"));
     EXPECT_EQ(CKxbbData::GetPart(Text(f, 26, 0), 0), kWinEsc + QStringLiteral("Gtitle"));
+}
+
+TEST_F(ReportWindow, PanesOfOneColumnScrollTogetherAndOnlyTheFirstShowHeaders)
+{
+    CKxbbChildFrm* f = Open(60, 12);
+    f->SplitPanes(2, 2);
+    KxTest::Pump();
+    CKxbbView* topLeft = f->ViewAt(0, 0);
+    CKxbbView* bottomLeft = f->ViewAt(1, 0);
+    CKxbbView* topRight = f->ViewAt(0, 1);
+    EXPECT_EQ(bottomLeft->GetHeaderOffset(), QPoint(30, 0));
+    EXPECT_EQ(topRight->GetHeaderOffset(), QPoint(0, 20));
+    topLeft->ScrollPanesHorz(3);
+    EXPECT_EQ(bottomLeft->nFirstCol, 3) << "the same pane column";
+    EXPECT_EQ(topRight->nFirstCol, 0);
+    bottomLeft->ScrollPanesVert(20);
+    EXPECT_EQ(f->ViewAt(1, 1)->nFirstRow, 20);
+    EXPECT_EQ(topLeft->nFirstRow, 0);
+    // The wheel scrolls one row in its own pane.
+    QWheelEvent wheel(QPointF(50, 50), QPointF(), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(topLeft->viewport(), &wheel);
+    EXPECT_EQ(topLeft->nFirstRow, 1);
+    KxTest::SaveScreenshot(f, QStringLiteral("report_window_panes"));
 }
 
 TEST_F(ReportWindow, AReadOnlyReportRefusesEditingAndTheFontButtons)
