@@ -53,6 +53,13 @@ CKxbbView::CKxbbView(CKxbbDoc* doc, CKxbbChildFrm* frame, int paneRow, int paneC
     viewport()->setPalette(pal);
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
+    // A page of the scroll bar is as many whole columns or rows as the pane shows.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+            if (action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub)
+                bar->setSliderPosition(PageScrollTarget(bar == horizontalScrollBar(),
+                                                        action == QAbstractSlider::SliderPageStepAdd));
+        });
     UpdateScrollSizes();
 }
 
@@ -560,6 +567,36 @@ void CKxbbView::MoveHorizontal(int key, Qt::KeyboardModifiers mods)
     EnsureCellVisible();
 }
 
+int CKxbbView::PageScrollTarget(bool column, bool forward) const
+{
+    const CKxbbData& s = m_pDoc->sheet;
+    const int count = column ? s.nColNum : s.nRowNum;
+    const int first = column ? nFirstCol : nFirstRow;
+    const int room = column ? GetSheetArea().width() : GetSheetArea().height();
+    auto size = [&](int i) {
+        return ReportDeviceLength(column ? s.arrColWidth.value(i) : s.arrRowHeight.value(i), s.nScrFact,
+                                  kReportScreenScale);
+    };
+    int target = first, moved = 0;
+    if (forward) {
+        // On over the first shown and the following ones while they fit; at least one.
+        while (target < count - 1 && moved + size(target) < room) {
+            moved += size(target);
+            ++target;
+        }
+        if (target == first && first < count - 1)
+            ++target;
+    } else {
+        while (target > 0 && moved + size(target - 1) <= room) {
+            moved += size(target - 1);
+            --target;
+        }
+        if (target == first && first > 0)
+            --target;
+    }
+    return target;
+}
+
 void CKxbbView::MovePage(int key, Qt::KeyboardModifiers mods)
 {
     CKxbbData& s = m_pDoc->sheet;
@@ -568,10 +605,11 @@ void CKxbbView::MovePage(int key, Qt::KeyboardModifiers mods)
     const int col = shift ? s.ptSelEnd.a : s.nCurCol;
     const int h = GetSheetArea().height();
     const int start = row;
-    if (key == Qt::Key_PageDown) {
-        if (nFirstRow >= s.nRowNum - 1)
-            return;
-        int sum = 0;
+    const bool down = key == Qt::Key_PageDown;
+    if (down ? nFirstRow >= s.nRowNum - 1 : nFirstRow <= 0)
+        return;
+    int sum = 0;
+    if (down) {
         for (int r = start; r < s.nRowNum; ++r) {
             sum += ReportDeviceLength(s.arrRowHeight.value(r), s.nScrFact, kReportScreenScale);
             row = r;
@@ -579,9 +617,6 @@ void CKxbbView::MovePage(int key, Qt::KeyboardModifiers mods)
                 break;
         }
     } else {
-        if (nFirstRow <= 0 && start <= 0)
-            return;
-        int sum = 0;
         for (int r = start - 1; r >= 0; --r) {
             sum += ReportDeviceLength(s.arrRowHeight.value(r), s.nScrFact, kReportScreenScale);
             row = r;
@@ -596,10 +631,10 @@ void CKxbbView::MovePage(int key, Qt::KeyboardModifiers mods)
         s.ptSelEnd = {col, row};
     } else {
         s.nCurRow = row;
+        s.ptSelAnchor = s.ptSelEnd = {s.nCurCol, s.nCurRow};
     }
-    ScrollPanesVert(qMax(0, nFirstRow + (row - start)));
-    EnsureCellVisible(col, row);
-    SetCurrentCell(s.nCurCol, s.nCurRow);
+    ScrollPanesVert(PageScrollTarget(false, down));
+    UpdateFormatBar();
 }
 
 void CKxbbView::MoveHomeEnd(int key, Qt::KeyboardModifiers mods)

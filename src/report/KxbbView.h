@@ -157,6 +157,8 @@ private:
     void MoveVertical(int key, Qt::KeyboardModifiers mods);
     void MoveHorizontal(int key, Qt::KeyboardModifiers mods);
     void MovePage(int key, Qt::KeyboardModifiers mods);
+    // The first column (row) after one page of scrolling forward or back.
+    int PageScrollTarget(bool column, bool forward) const;
     void MoveHomeEnd(int key, Qt::KeyboardModifiers mods);
     bool CaretRight(Qt::KeyboardModifiers mods);
     bool CaretLeft(Qt::KeyboardModifiers mods);

@@ -215,6 +215,20 @@ TEST_F(ReportWindow, TheCaretWalksTwoLettersAndAChineseCharacterThenLeavesTheCel
     EXPECT_EQ(f->StatusText(2), QString::fromUtf8("B栏,6行"));
     QTest::keyClick(v, Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(s.nCurRow, 29);
+
+    // Page Up from the bottom moves a screen of rows and scrolls with it; at the top it stops.
+    const int firstRow = v->nFirstRow;
+    ASSERT_GT(firstRow, 0);
+    QTest::keyClick(v, Qt::Key_PageUp);
+    EXPECT_LT(s.nCurRow, 29);
+    EXPECT_LT(v->nFirstRow, firstRow);
+    QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(s.nCurRow, 0);
+    EXPECT_EQ(v->nFirstRow, 0);
+    QTest::keyClick(v, Qt::Key_PageUp);
+    EXPECT_EQ(s.nCurRow, 0);
+    QTest::keyClick(v, Qt::Key_PageDown);
+    EXPECT_GT(s.nCurRow, 5);
 }
 
 TEST_F(ReportWindow, MouseSelectsRowsBlocksAndCtrlBlocksAndDragsAColumnWider)
