@@ -239,6 +239,9 @@ CRowHeightDlg::CRowHeightDlg(QWidget* parent) : CKxDlg(729, parent)
     AddEdit(rg, 1, 0, QString::fromUtf8("开始行"), 1004);
     AddEdit(rg, 2, 0, QString::fromUtf8("终止行"), 1007);
     AddEdit(rg, 3, 0, QString::fromUtf8("行高"), 1009);
+    ConnectSpin(this, AddSpin(rg, 1, 2, 1006), [this](bool up) { return SpinStep(1006, up); });
+    ConnectSpin(this, AddSpin(rg, 2, 2, 1008), [this](bool up) { return SpinStep(1008, up); });
+    ConnectSpin(this, AddSpin(rg, 3, 2, 1010), [this](bool up) { return SpinStep(1010, up); });
     auto* rowCount = new QLabel;
     KxSetControlId(rowCount, 1012);
     auto* rowTotal = new QLabel;
@@ -255,6 +258,12 @@ CRowHeightDlg::CRowHeightDlg(QWidget* parent) : CKxDlg(729, parent)
     AddEdit(cg, 1, 0, QString::fromUtf8("开始栏"), 1024);
     AddEdit(cg, 2, 0, QString::fromUtf8("终止栏"), 1027);
     AddEdit(cg, 3, 0, QString::fromUtf8("栏宽"), 1032);
+    ConnectSpin(this, AddSpin(cg, 1, 2, 1026), [this](bool up) { return SpinStep(1026, up); });
+    ConnectSpin(this, AddSpin(cg, 2, 2, 1029), [this](bool up) { return SpinStep(1029, up); });
+    ConnectSpin(this, AddSpin(cg, 3, 2, 1031), [this](bool up) { return SpinStep(1031, up); });
+    // Leaving a field with a value out of range beeps.
+    for (int id : {1004, 1007, 1009, 1024, 1027, 1032})
+        connect(Item<QLineEdit>(id), &QLineEdit::editingFinished, this, [this, id] { CheckField(id); });
     auto* colCount = new QLabel;
     KxSetControlId(colCount, 1013);
     auto* colTotal = new QLabel;
@@ -272,9 +281,63 @@ CRowHeightDlg::CRowHeightDlg(QWidget* parent) : CKxDlg(729, parent)
 
 CRowHeightDlg::~CRowHeightDlg() = default;
 
+bool CRowHeightDlg::SpinStep(int spinId, bool up)
+{
+    auto refuse = [] {
+        QApplication::beep();
+        return false;
+    };
+    const int field = spinId == 1006 ? 1004 : spinId == 1008 ? 1007 : spinId == 1010 ? 1009
+                      : spinId == 1026 ? 1024 : spinId == 1029 ? 1027 : 1032;
+    QLineEdit* e = Item<QLineEdit>(field);
+    if (!e->isEnabled())
+        return refuse();
+    if (field == 1009 || field == 1032) {
+        const double v = TextToDouble(e->text());
+        if (up ? v >= 200 : v <= 0.00001)
+            return refuse();
+        e->setText(QString::asprintf("%.1f", v + (up ? 0.1 : -0.1)));
+        return true;
+    }
+    if (field == 1024 || field == 1027) {
+        const int i = GetColumnIndex(e->text());
+        if (up ? i >= m_nCols - 1 : i < 1)
+            return refuse();
+        e->setText(GetColumnName(i + (up ? 1 : -1)));
+        return true;
+    }
+    const int v = TextToInt(e->text());
+    if (up ? v >= m_nRows : v <= 1)
+        return refuse();
+    e->setText(QString::number(v + (up ? 1 : -1)));
+    return true;
+}
+
+void CRowHeightDlg::CheckField(int id)
+{
+    QLineEdit* e = Item<QLineEdit>(id);
+    if (!e || !e->isEnabled() || e->text().trimmed().isEmpty())
+        return;
+    bool bad = false;
+    if (id == 1009 || id == 1032) {
+        const double v = TextToDouble(e->text());
+        bad = v > 200 || v < 0;
+    } else if (id == 1004 || id == 1007) {
+        const int v = TextToInt(e->text());
+        bad = v < 1 || v > m_nRows;
+    } else {
+        const int i = GetColumnIndex(e->text());
+        bad = i < 0 || i >= m_nCols;
+    }
+    if (bad)
+        QApplication::beep();
+}
+
 void CRowHeightDlg::EnableGroup(bool rows, bool on, bool refill)
 {
     const QList<int> ids = rows ? QList<int>{1004, 1007, 1009} : QList<int>{1024, 1027, 1032};
+    for (int spin : rows ? QList<int>{1006, 1008, 1010} : QList<int>{1026, 1029, 1031})
+        GetDlgItem(spin)->setEnabled(on);
     for (int id : ids) {
         GetDlgItem(id)->setEnabled(on);
         if (!on)

@@ -41,6 +41,8 @@ class CRowHeightDlg : public CKxDlg
 public:
     explicit CRowHeightDlg(QWidget* parent = nullptr);
     ~CRowHeightDlg() override;
+    // A spin button's step; FALSE (with a beep) when refused.
+    bool SpinStep(int spinId, bool up);
 
     KxIntRect m_range;
     int m_nWidth = 0, m_nHeight = 0;
@@ -56,6 +58,7 @@ protected:
 
 private:
     void EnableGroup(bool rows, bool on, bool refill);
+    void CheckField(int id);
 };
 
 // Lines of a block's frame and grid, and its background.

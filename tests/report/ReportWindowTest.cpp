@@ -11,6 +11,7 @@
 #include "ScriptedPrompt.h"
 #include "UiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -374,6 +375,62 @@ TEST_F(ReportWindow, TheCellDialogsCheckAndApply)
     f->RunCommand(KxbbCmd::AlignDialog);
     EXPECT_EQ(s.arrAlign.value(s.CellIndex(2, 0)).a, 6);
     EXPECT_EQ(s.arrSpanEnd.value(s.CellIndex(1, 0)).a, 2);
+}
+
+// Clicks the up or down arrow of spin `id`.
+void Spin(QWidget* dlg, int id, bool up)
+{
+    QWidget* spin = KxFindControl(dlg, id);
+    ASSERT_NE(spin, nullptr) << id;
+    auto* arrow = spin->findChild<QAbstractButton*>(up ? QStringLiteral("up") : QStringLiteral("down"));
+    ASSERT_NE(arrow, nullptr);
+    QTest::mouseClick(arrow, Qt::LeftButton);
+}
+
+TEST_F(ReportWindow, SpinButtonsStopAtTheirLimits)
+{
+    CKxbbChildFrm* f = Open(30, 8);
+    View(f)->setFocus();
+    // The row count stops at 900 minus the sheet's rows; the start row at the row count.
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        auto* count = qobject_cast<QLineEdit*>(KxFindControl(dlg, 1029));
+        KxTest::TypeInto(dlg, 1029, QStringLiteral("869"));
+        Spin(dlg, 1030, true);
+        Spin(dlg, 1030, true);
+        EXPECT_EQ(count->text(), QStringLiteral("870"));
+        auto* column = qobject_cast<QLineEdit*>(KxFindControl(dlg, 1027));
+        Spin(dlg, 1028, false);
+        EXPECT_EQ(column->text(), QStringLiteral("A"));
+        Spin(dlg, 1028, true);
+        EXPECT_EQ(column->text(), QStringLiteral("B"));
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    f->RunCommand(KxbbCmd::InsertRowsCols);
+    EXPECT_EQ(f->Document()->sheet.nRowNum, 30) << "cancel inserts nothing";
+
+    // The minimum never passes the maximum, neither goes past 6.
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        auto* minimum = qobject_cast<QLineEdit*>(KxFindControl(dlg, 1045));
+        auto* maximum = qobject_cast<QLineEdit*>(KxFindControl(dlg, 1050));
+        Spin(dlg, 1049, true);
+        EXPECT_EQ(minimum->text(), QString::fromUtf8("2 位小数"));
+        Spin(dlg, 1051, false);
+        EXPECT_EQ(maximum->text(), QString::fromUtf8("2 位小数"));
+        for (int i = 0; i < 6; ++i)
+            Spin(dlg, 1051, true);
+        EXPECT_EQ(maximum->text(), QString::fromUtf8("6 位小数"));
+        Spin(dlg, 1049, true);
+        EXPECT_EQ(minimum->text(), QString::fromUtf8("3 位小数"));
+        const QString preview = qobject_cast<QLabel*>(KxFindControl(dlg, 1026))->text();
+        EXPECT_EQ(preview.split(QLatin1Char('\n')).size(), 5) << preview.toStdString();
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    f->RunCommand(KxbbCmd::NumberFormat);
+    EXPECT_EQ(f->Document()->sheet.arrNumFormat.value(0), (KxIntPair{3, 6}));
+    EXPECT_EQ(f->Document()->GetDisplayText(0, 0, true, true), QString());
+    QTest::keyClicks(View(f), QStringLiteral("1.5"));
+    QTest::keyClick(View(f), Qt::Key_Down);
+    EXPECT_EQ(f->Document()->GetDisplayText(0, 0, true, true), QStringLiteral("1.500"));
 }
 
 TEST_F(ReportWindow, CopiedCellsPasteInAnotherWindowWithTheirCodes)
