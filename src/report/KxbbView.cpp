@@ -6,6 +6,7 @@
 #include "FunctionWizardDlg.h"
 #include "InterestCalcDlg.h"
 #include "KxGbk.h"
+#include "KxHelp.h"
 #include "KxNumber.h"
 #include "KxPlatform.h"
 #include "KxText.h"
@@ -785,6 +786,10 @@ void CKxbbView::keyPressEvent(QKeyEvent* e)
     }
     if (listed) {
         m_pDoc->CloseTypingRecord();
+        return;
+    }
+    if (key == Qt::Key_F1) {
+        KxShowHelp(QString::fromUtf8("报表"));
         return;
     }
     if (key == Qt::Key_F12) {

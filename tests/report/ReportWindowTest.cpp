@@ -20,6 +20,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -280,6 +281,57 @@ TEST_F(ReportWindow, MouseSelectsRowsBlocksAndCtrlBlocksAndDragsAColumnWider)
     EXPECT_EQ(s.arrColWidth.value(2), int((113 + 38) / 0.379147));
     QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(s.arrColWidth.value(2), 300);
+}
+
+TEST_F(ReportWindow, BoundaryDragsHideAndReopenColumnsAndARightClickKeepsTheBlock)
+{
+    CKxbbChildFrm* f = Open(8, 6);
+    CKxbbView* v = View(f);
+    const CKxbbData& s = f->Document()->sheet;
+    // Dragging the right edge of C to 20 pixels left of C's own left edge hides C and
+    // narrows B by the rest.
+    const QRect c = v->GetScreenCellRect(2, 0);
+    const QPoint edge(c.left() + c.width(), 10);
+    Mouse(v, QEvent::MouseButtonPress, edge);
+    Mouse(v, QEvent::MouseMove, QPoint(c.left() - 20, 10));
+    KxTest::SaveScreenshot(f, QStringLiteral("report_window_boundary_drag"));
+    Mouse(v, QEvent::MouseButtonRelease, QPoint(c.left() - 20, 10));
+    EXPECT_EQ(s.arrColWidth.value(2), 0);
+    EXPECT_EQ(s.arrColWidth.value(1), int((113 - 20) / 0.379147));
+    // Just right of the boundary of the hidden column grabs it, so it can be opened again.
+    const int right = v->GetScreenCellRect(1, 0).left() + v->GetScreenCellRect(1, 0).width();
+    QPoint hit;
+    EXPECT_EQ(v->HitTestHeaders(QPoint(right + 2, 10), hit), 3);
+    EXPECT_EQ(hit, QPoint(2, -1));
+    EXPECT_EQ(v->HitTestHeaders(QPoint(right - 2, 10), hit), 2);
+    EXPECT_EQ(hit, QPoint(1, -1));
+    Mouse(v, QEvent::MouseButtonPress, QPoint(right + 2, 10));
+    Mouse(v, QEvent::MouseMove, QPoint(right + 50, 10));
+    Mouse(v, QEvent::MouseButtonRelease, QPoint(right + 50, 10));
+    EXPECT_GT(s.arrColWidth.value(2), 0);
+    // Without the right to change the format a boundary is only a header.
+    KxTabState().SetRightsText(QStringLiteral("0302"));
+    EXPECT_EQ(v->HitTestHeaders(QPoint(right - 2, 10), hit), 1);
+    KxTabState().SetRightsText(QStringLiteral("0302 0303 0304"));
+
+    // A right click inside a selected block keeps the block; the menu follows the state.
+    Click(v, Centre(v, 0, 1));
+    Click(v, Centre(v, 1, 3), Qt::ShiftModifier);
+    QMouseEvent rightPress(QEvent::MouseButtonPress, Centre(v, 0, 2), v->viewport()->mapToGlobal(Centre(v, 0, 2)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &rightPress);
+    EXPECT_EQ(s.nInputState, 2);
+    EXPECT_EQ(s.ptSelEnd, (KxIntPair{1, 3}));
+    std::unique_ptr<QMenu> menu(v->BuildContextMenu());
+    QMap<int, bool> enabled;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator())
+            enabled[a->data().toInt()] = a->isEnabled();
+    EXPECT_TRUE(enabled.value(KxbbCmd::Copy));
+    EXPECT_FALSE(enabled.value(KxbbCmd::EditFormula)) << "not with a block";
+    EXPECT_FALSE(enabled.value(KxbbCmd::Redo));
+    EXPECT_FALSE(enabled.value(KxbbCmd::Calculate)) << "not a sub-report";
+    EXPECT_FALSE(enabled.contains(KxbbCmd::ConsolidateUnits) && enabled.value(KxbbCmd::ConsolidateUnits));
 }
 
 TEST_F(ReportWindow, BarPresetsAndAlignmentPaintSpansAndLines)
