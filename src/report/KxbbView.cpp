@@ -1431,12 +1431,6 @@ bool CKxbbView::IsCommandChecked(int id) const
     KxIntPair codes;
     bool kh = false, kv = false, ns = false;
     m_pDoc->GetAlignment(codes, kh, kv, ns);
-    if (m_pDoc->sheet.nInputState != 2) {
-        // A spanning cell shows its own code.
-        const KxIntPair own = m_pDoc->sheet.arrAlign.value(m_pDoc->sheet.CellIndex(m_pDoc->sheet.nCurCol, m_pDoc->sheet.nCurRow));
-        codes = own;
-        kh = kv = true;
-    }
     for (int i = 0; i < 8; ++i)
         if (hcodes[i] == id)
             return kh && codes.a == i;
