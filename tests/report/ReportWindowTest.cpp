@@ -233,6 +233,46 @@ TEST_F(ReportWindow, TheCaretWalksTwoLettersAndAChineseCharacterThenLeavesTheCel
     EXPECT_GT(s.nCurRow, 5);
 }
 
+TEST_F(ReportWindow, TextSelectedWithShiftIsCopiedMadeBoldAndReplacedByTyping)
+{
+    CKxbbChildFrm* f = Open(6, 4);
+    CKxbbView* v = View(f);
+    v->setFocus();
+    const CKxbbData& s = f->Document()->sheet;
+    QTest::keyClicks(v, QStringLiteral("one two three"));
+    QTest::keyClick(v, Qt::Key_Home);
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(v, Qt::Key_Right);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(v, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(s.nInputState, 1);
+    EXPECT_EQ(s.nTextSelStart, 4);
+    EXPECT_EQ(s.nTextSelEnd, 7);
+    f->UpdateBar();
+    ASSERT_TRUE(f->BarAction(KxbbCmd::Copy)->isEnabled());
+    QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("two"));
+    f->BarAction(KxbbCmd::Bold)->trigger();
+    EXPECT_EQ(Text(f, 0, 0), QStringLiteral("one ") + kWinEsc + QStringLiteral("Gtwo") + kWinEsc + QStringLiteral("H three"));
+    f->UpdateBar();
+    EXPECT_TRUE(f->BarAction(KxbbCmd::Bold)->isChecked());
+    KxTest::SaveScreenshot(f, QStringLiteral("report_window_bold_word"));
+    // Typing replaces the selection; the new text takes the look of the text before it.
+    QTest::keyClicks(v, QStringLiteral("2"));
+    EXPECT_EQ(Text(f, 0, 0), QStringLiteral("one 2 three"));
+    EXPECT_EQ(s.nInputState, 0);
+
+    // A long text scrolls in the edit look so that the caret stays in the cell; Home goes back.
+    QTest::keyClick(v, Qt::Key_Down);
+    QTest::keyClicks(v, QStringLiteral("a rather long text that does not fit in one cell at all"));
+    v->viewport()->repaint();
+    EXPECT_GT(s.nTextScroll, 0);
+    KxTest::SaveScreenshot(f, QStringLiteral("report_window_long_text"));
+    QTest::keyClick(v, Qt::Key_Home);
+    v->viewport()->repaint();
+    EXPECT_EQ(s.nTextScroll, 0);
+}
+
 TEST_F(ReportWindow, MouseSelectsRowsBlocksAndCtrlBlocksAndDragsAColumnWider)
 {
     CKxbbChildFrm* f = Open(12, 6);
