@@ -361,3 +361,19 @@ bool CReportCalculation::NextCell()
             return true;
     }
 }
+
+void CReportCalculation::SetCurrentFormula(const QString& formula)
+{
+    if (!HasCell())
+        return;
+    const int i = m_sheet.CellIndex(m_nCol, m_nRow);
+    if (i < 0 || i >= m_formulas.size() || m_formulas.at(i) == formula)
+        return;
+    m_formulas[i] = formula;
+    FindCycles();
+}
+
+QString CReportCalculation::CurrentFormula() const
+{
+    return HasCell() ? m_formulas.value(m_sheet.CellIndex(m_nCol, m_nRow)) : QString();
+}

@@ -46,6 +46,11 @@ public:
     bool EvaluateCell();
     // Moves to the next cell, repeating an area for its next pass; FALSE when none remains.
     bool NextCell();
+    // The formula of the current cell as edited during the run.
+    void SetCurrentFormula(const QString& formula);
+    QString CurrentFormula() const;
+    int AreaCount() const { return int(m_areas.size()); }
+    const QList<KxIntRect>& Areas() const { return m_areas; }
 
     QString m_strHint;
     QString m_strResult;
