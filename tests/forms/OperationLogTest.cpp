@@ -443,6 +443,32 @@ TEST_P(OperationLogWindowTest, ListsFiltersShowsAndDeletesSessions)
     m_frame->close();
 }
 
+// Filters read back from the open-mode lines that the log cannot offer are dropped: a date of
+// five digits, a computer that never logged, a month the year has no session in.
+TEST_P(OperationLogWindowTest, StoredFiltersTheLogCannotOfferAreDropped)
+{
+    const struct
+    {
+        const char *date, *computer, *expectedDate;
+        QStringList listed;
+    } cases[] = {
+        {"20050", "", "", {"9", "10", "12", "13"}},
+        {"2005", "PC-X", "2005", {"9", "10", "13"}},
+        {"200512", "", "2005", {"9", "10", "13"}},
+        {"20050315", "PC-A", "20050315", {"9"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Env().SaveDocOpenModes(990, 0, {"0", "", "0", LgU(c.date), LgU(c.computer), "", "", "", "0"}));
+        CKxLogDoc* doc = Open();
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->m_strDateFilter, LgU(c.expectedDate)) << c.date;
+        EXPECT_EQ(doc->m_strComputerFilter, c.listed.size() == 1 ? QStringLiteral("PC-A") : QString()) << c.date;
+        EXPECT_EQ(ListNumbers(), c.listed) << c.date << " " << c.computer;
+        m_frame->close();
+        KxTest::Pump();
+    }
+}
+
 TEST_P(OperationLogWindowTest, RefusedWhileTheLogSwitchIsOff)
 {
     Env().m_nLogSwitch = 0;
