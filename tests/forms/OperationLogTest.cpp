@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QToolBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -339,6 +340,7 @@ protected:
         for (int r = 0; r < List()->GetRowCount(); ++r) {
             if (List()->GetItemText(r, 0) == number) {
                 QTreeWidgetItem* item = List()->topLevelItem(r);
+                List()->scrollToItem(item); // as the user scrolls to it
                 QTest::mouseClick(List()->viewport(), Qt::LeftButton, mods, List()->visualItemRect(item).center());
                 return;
             }
@@ -424,6 +426,20 @@ TEST_P(OperationLogWindowTest, ListsFiltersShowsAndDeletesSessions)
         CScriptedPrompt prompt;
         prompt.ExpectMessage(LgU("真的要删除吗？"), IDNO);
         QTest::keyClick(List(), Qt::Key_Delete);
+        prompt.Verify();
+    }
+    EXPECT_EQ(ListNumbers(), QStringList({"12", "13", runningText}));
+    // The frame's 删除 button asks the list too.
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(LgU("真的要删除吗？"), IDCANCEL);
+        QAction* button = nullptr;
+        for (QAction* a : m_frame->GetToolBar()->actions())
+            if (a->data().toInt() == 43007)
+                button = a;
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), LgU("删除"));
+        button->trigger();
         prompt.Verify();
     }
     EXPECT_EQ(ListNumbers(), QStringList({"12", "13", runningText}));
