@@ -4,6 +4,8 @@
 #include "VoucherRowsFixture.h"
 
 #include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QFile>
 
 namespace {
@@ -275,3 +277,53 @@ TEST_P(BookRowsTest, AccountResolutionCodes)
 }
 
 KX_INSTANTIATE_BACKENDS(BookRowsTest);
+
+// The account condition of a book reaches the account indexes on every engine, also for a
+// prefix, for the lines and for the opening sums.
+class BookIndexTest : public VoucherRowsTest
+{
+protected:
+    QString Plan(const QString& sql)
+    {
+        QSqlQuery q(Db()->Connection());
+        QString text;
+        if (IsServer()) {
+            q.exec(QStringLiteral("SET enable_seqscan = off"));
+            q.exec(QStringLiteral("EXPLAIN ") + Db()->TranslateSql(sql));
+        } else {
+            q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + Db()->TranslateSql(sql));
+        }
+        while (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i)
+                text += q.value(i).toString() + u' ';
+            text += u'\n';
+        }
+        if (IsServer())
+            q.exec(QStringLiteral("SET enable_seqscan = on"));
+        return text;
+    }
+};
+
+TEST_P(BookIndexTest, AccountPrefixUsesTheIndexes)
+{
+    CLedgerBookContext ctx(Db(), 1);
+    CVoucherLine line = MakeLine("1002", 1, 0);
+    const QString filter = ctx.BuildBookFilter(nullptr, -1, line, false, 0);
+    const QString lines = QStringLiteral("Select KNO,MY From CWBOOK1 Where ") + filter
+                          + QStringLiteral(" And ye<>'0' And TT>='200803' And TT<='200805' Order By T,HDO,CER,RN");
+    const QString sums = QStringLiteral("Select F,sum(MY) From CWBOOK1 Where (ye='0' Or TT<'200803') And ") + filter
+                         + QStringLiteral(" Group By ye,f");
+    for (const QString& sql : {lines, sums}) {
+        const QString plan = Plan(sql);
+        if (IsServer()) {
+            EXPECT_TRUE(plan.contains(QStringLiteral("Index Cond"), Qt::CaseInsensitive)
+                        && plan.contains(QStringLiteral("kno"), Qt::CaseInsensitive))
+                << plan.toStdString();
+        } else {
+            EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH CWBOOK1 USING INDEX")) && plan.contains(QStringLiteral("(KNO>?")))
+                << plan.toStdString();
+        }
+    }
+}
+
+KX_INSTANTIATE_BACKENDS(BookIndexTest);

@@ -155,7 +155,8 @@ TEST(VoucherLineArrayTest, CodeListConditions)
         bool prefix;
         const char* expected;
     } cases[] = {
-        {0, " 1001 ;\t1002\n", 0, true, "(KNO Like '1001\a*\b' Or KNO Like '1002\a*\b')"},
+        {0, " 1001 ;\t1002\n", 0, true,
+         "((KNO Like '1001\a*\b' And KNO>='1001' And KNO<'1002') Or (KNO Like '1002\a*\b' And KNO>='1002' And KNO<'1003'))"},
         {0, "1001", 0, false, "KNO='1001'"},
         {0, "1001", 1, false, " Where KNO='1001'"},
         {0, "1001", 2, false, " And KNO='1001'"},
@@ -655,7 +656,8 @@ TEST_P(YearBeginTest, SumsPerAccountAndCombination)
     EXPECT_DOUBLE_EQ(ctx.m_lines[1].MY, 20);
 
     CVoucherLine line = MakeLine("1131", 1, 0, "", {"3", "", "501"});
-    EXPECT_EQ(ctx.BuildAccountWhere(0, nullptr, &line, true, false), QStringLiteral("KNO Like '1131\a*\b' And K2='501'"))
+    EXPECT_EQ(ctx.BuildAccountWhere(0, nullptr, &line, true, false),
+              QStringLiteral("(KNO Like '1131\a*\b' And KNO>='1131' And KNO<'1132') And K2='501'"))
         << "a group digit alone names no item";
 }
 
