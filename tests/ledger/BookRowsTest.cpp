@@ -278,6 +278,48 @@ TEST_P(BookRowsTest, AccountResolutionCodes)
 
 KX_INSTANTIATE_BACKENDS(BookRowsTest);
 
+TEST_P(BookRowsTest, PeriodSumsAnswerForWholeMonths)
+{
+    CashBook();
+    CLedgerBookContext ctx(Db(), 1);
+    auto build = [&](bool months, const char* firstDay = "") {
+        CBookRequest r = Request("03", "05");
+        r.monthRowsOnly = months;
+        r.days[0] = QString::fromLatin1(firstDay);
+        if (*firstDay)
+            r.days[1] = QStringLiteral("31");
+        QList<CBookRow> rows;
+        ctx.BuildBookRows(r, rows);
+        return rows;
+    };
+    auto amounts = [](const QList<CBookRow>& rows) {
+        QList<double> all;
+        for (const CBookRow& r : rows)
+            all += r.amounts;
+        return all;
+    };
+    const QList<double> general = amounts(build(true));
+    const QList<double> detail = amounts(build(false));
+    const QList<double> fromDay = amounts(build(false, "10"));
+    // The sums as the ledger sums keep them: one row per key with debit and credit sums.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral(
+        "Create Table CwBookSum1(KNO Char(30),TT Char(6),HDO Char(14),K0 Char(30),K1 Char(30),K2 Char(30),K3 Char(30),"
+        "K4 Char(30),ye Char(1),jc Char(1),MK Char(1),bz Char(1),DZ Char(1),DMY Double,CMY Double,DNU Double,CNU Double,"
+        "DWB Double,CWB Double,N Long)")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral(
+        "Insert Into CwBookSum1(KNO,TT,HDO,K0,K1,K2,K3,K4,ye,jc,MK,bz,DZ,DMY,CMY,DNU,CNU,DWB,CWB,N) "
+        "Select KNO,TT,HDO,K0,K1,K2,K3,K4,ye,jc,MK,bz,DZ,Sum((1+F)*MY)/2,Sum((1-F)*MY)/2,Sum((1+F)*NU)/2,"
+        "Sum((1-F)*NU)/2,Sum((1+F)*WB)/2,Sum((1-F)*WB)/2,Count(*) From CWBOOK1 "
+        "Group By KNO,TT,HDO,K0,K1,K2,K3,K4,ye,jc,MK,bz,DZ")));
+    EXPECT_EQ(amounts(build(true)), general);
+    EXPECT_EQ(amounts(build(false)), detail);
+    // They are what the general book and the opening row read; a range from a day reads lines.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CwBookSum1 Set DMY=DMY+1000 Where TT='200802'")));
+    const QList<CBookRow> rows = build(true);
+    EXPECT_DOUBLE_EQ(rows[0].amounts[4], 1050) << "the opening row's movement from the sums";
+    EXPECT_EQ(amounts(build(false, "10")), fromDay);
+}
+
 // The account condition of a book reaches the account indexes on every engine, also for a
 // prefix, for the lines and for the opening sums.
 class BookIndexTest : public VoucherRowsTest

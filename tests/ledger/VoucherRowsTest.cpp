@@ -662,3 +662,15 @@ TEST_P(YearBeginTest, SumsPerAccountAndCombination)
 }
 
 KX_INSTANTIATE_BACKENDS(YearBeginTest);
+
+TEST(BookRowTest, CarriedAmountsRoundAsTheUtilityDoes)
+{
+    // The rows' own rounding gives RoundDouble's result for every cent boundary and sign.
+    for (int i = -200000; i <= 200000; i += 7) {
+        const double v = i / 1000.0 + 0.005;
+        CBookRow a(3);
+        a.amounts[0] = v;
+        a.TotalLastColumn();
+        ASSERT_EQ(a.amounts[2], RoundDouble(v, 2)) << v;
+    }
+}
