@@ -203,7 +203,7 @@ void BM_OneDurableCommit(benchmark::State& state, int kind)
     KX_BENCH_DB(kind)
     int n = 0;
     for (auto _ : state) {
-        if (!db->BeginTrans() || !db->Execute(QStringLiteral("Insert Into BenchCommit(V) Values(?)"), QString(), {n++})
+        if (!db->BeginTrans() || !db->Execute(QStringLiteral("Insert Into BenchCommit(V) Values(") + QString::number(n++) + u')')
             || !db->CommitTrans()) {
             state.SkipWithError("commit failed");
             return;
