@@ -369,6 +369,11 @@ public:
     // below the column group's code at i).
     int ResolveBookAccount(bool batch, int* familyCount, bool& auxBook, int& pageStyle, int& auxColumn,
                            CVoucherLine& line, CCwPrj& chart, CCwPrj aux[5], int* error);
+    // The books of a batch opening: one line per account of the request's ';'-separated codes
+    // (with `withSubAccounts` their sub-accounts) that has rows, fitted to its auxiliary groups,
+    // and for auxiliary books one per combination of items in use. The number of lines.
+    int ListAccountAuxCombinations(int pageFilter, const CBookRequest& request, int columnGroup, bool withSubAccounts,
+                                   QList<CVoucherLine>& output);
 
 private:
     QString ReconciliationWhere(const QString& account, const QString dates[2], bool all, bool ownRowsOnly,

@@ -278,6 +278,38 @@ TEST_P(BookRowsTest, AccountResolutionCodes)
 
 KX_INSTANTIATE_BACKENDS(BookRowsTest);
 
+TEST_P(BookRowsTest, BatchListsOnlyBooksWithRows)
+{
+    RowSpec cash{"200803", "20080305", "记0001", "1001", 1, 5};
+    Row(1, cash);
+    RowSpec later{"200806", "20080605", "记0001", "1002", 1, 5};
+    Row(1, later);
+    RowSpec a{"200803", "20080306", "记0002", "1131", 1, 20};
+    a.k0 = "301";
+    Row(1, a);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK1 Set K2='501' Where K0='301'")));
+    RowSpec b{"200803", "20080307", "记0003", "1131", 1, 30};
+    b.k0 = "302";
+    Row(1, b);
+    CLedgerBookContext ctx(Db(), 1);
+    CBookRequest r = Request("01", "03", "1001;1002;1131");
+    QList<CVoucherLine> books;
+    EXPECT_EQ(ctx.ListAccountAuxCombinations(-1, r, -1, false, books), 2) << "1002 has no rows by March";
+    EXPECT_EQ(books[0].GetKeyText(), QStringLiteral("1001"));
+    EXPECT_EQ(books[1].GetKeyText(), QStringLiteral("1131\\3\\\\5"));
+
+    r.auxBook = true;
+    ctx.ListAccountAuxCombinations(-1, r, -1, true, books);
+    QStringList keys;
+    for (const CVoucherLine& l : books)
+        keys.append(l.GetKeyText());
+    EXPECT_EQ(keys, QStringList({"1001", "1131\\3\\\\5", "1131\\301\\\\501", "1131\\302\\\\5"}));
+
+    r.auxBook = false;
+    r.account.K[0] = QStringLiteral("301");
+    EXPECT_EQ(ctx.ListAccountAuxCombinations(-1, r, -1, false, books), 0) << "an item without the auxiliary book";
+}
+
 TEST_P(BookRowsTest, PeriodSumsAnswerForWholeMonths)
 {
     CashBook();
