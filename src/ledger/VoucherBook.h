@@ -362,6 +362,11 @@ public:
     // One line per account and auxiliary combination under the prefix, times `direction`;
     // plain lines of accounts that also have lines with codes are dropped.
     int SumByAccount(int direction, const QString& prefix);
+    // The year-begin quantity, foreign amount and amount of each account record of the unit as
+    // display texts on the account's own side (`cells` i: three texts of record i), with a
+    // record "合计" appended when there are several. The number of records.
+    int LoadYearBeginByAccount(const QString& unitCode, const QString& prefix, QList<CCwPrj>& records,
+                               QList<QStringList>& cells);
 
     // Completes a book request's account from the chart (`chart` receives the account, `aux`
     // the items of its positions): the family count, or 0 with the error code (1 missing

@@ -660,6 +660,24 @@ TEST_P(YearBeginTest, SumsPerAccountAndCombination)
     EXPECT_DOUBLE_EQ(ctx.m_lines[0].MY, 3);
     EXPECT_DOUBLE_EQ(ctx.m_lines[1].MY, 20);
 
+    // The chart's balance cells: a credit total still reads positive.
+    QList<CCwPrj> one{Load(1, QStringLiteral("1001"))};
+    QList<QStringList> cells;
+    EXPECT_EQ(ctx.LoadYearBeginByAccount(QString(), QString(), one, cells), 1);
+    EXPECT_EQ(cells[0][2], QStringLiteral("-3.00"));
+    QList<CCwPrj> three{Load(1, QStringLiteral("1001")), Load(1, QStringLiteral("1002")), Load(1, QStringLiteral("5101"))};
+    three[0].Direction() = -1;
+    RowSpec credit{"200801", "20080101", "", "5101", -1, 50};
+    credit.ye = "0";
+    Row(1, credit);
+    EXPECT_EQ(ctx.LoadYearBeginByAccount(QString(), QString(), three, cells), 4);
+    EXPECT_EQ(cells[0][2], QStringLiteral("3.00")) << "on the account's own side";
+    EXPECT_TRUE(cells[1][2].isEmpty());
+    EXPECT_EQ(cells[2][2], QStringLiteral("-50.00"));
+    EXPECT_EQ(three[3].NameValue(), QStringLiteral("合计"));
+    EXPECT_TRUE(three[3].CodeValue().isEmpty());
+    EXPECT_EQ(cells[3][2], QStringLiteral("33.00")) << "1131's 20 and 1001's -3 and 5101's -50 make -33, shown positive";
+
     CVoucherLine line = MakeLine("1131", 1, 0, "", {"3", "", "501"});
     EXPECT_EQ(ctx.BuildAccountWhere(0, nullptr, &line, true, false),
               QStringLiteral("(KNO Like '1131\a*\b' And KNO>='1131' And KNO<'1132') And K2='501'"))
