@@ -390,6 +390,81 @@ private:
                                          const CVoucherHeader& voucher, const QString& from, const QString& to);
     QString DetailOrder() const;
     QString DetailWhere(const CBookRequest& request, const QList<CBookRow>& rows, QVariantList& params);
+    // --- ledger sums ---
+    // (LedgerSums.h holds the records; figures over whole months come from CwBookSum<n>.)
+public:
+    // The row filter (no leading Where), the same on the lines and on the sums, of `key`'s account and auxiliary
+    // codes (prefixes; a code may list alternatives by ";") in `unit` (null: the current one)
+    // with its sub-units and the public rows: own lines only, posted ones in book 1 unless
+    // `includeUnreviewed`, the own side in book 2, the carry-over flag when 0 or more.
+    QString BuildSumsFilter(const CVoucherLine& key, bool includeUnreviewed, int carryFlag,
+                            const QString* unit = nullptr) const;
+    // Opening, debit, credit and closing of the accounts below `account` (empty: the whole
+    // chart) from year+months[0](+days[0]) to year+months[1](+days[1]); appended to `rows`.
+    // The rows' count, 0 when the query failed.
+    int SumBalanceAndTurnover(int noTurnover, int valueKind, int allLevels, int withAux, int includeUnreviewed,
+                              int carryFlag, const QString& year, const QString months[2], const QString days[2],
+                              const QString& account, const QString& accountList, const QString aux[5],
+                              QList<class CBalanceSumRow>& rows);
+    // Appends the auxiliary rows of a leaf account's `row` from the slot after `lastSlot` on,
+    // breaking down only leaf items further.
+    void ExpandAuxRows(int valueKind, const class CCwPrj& account, const class CBalanceSumRow& row, int lastSlot,
+                       const class CKxTabArray& items, const QList<class CBalanceSumRow>& sums,
+                       QList<class CBalanceSumRow>& rows);
+    // The lines of `account` and its sub-accounts in one month (no year-begin rows).
+    int LoadMonthLines(const QString& month, const QString& account, QStringList& dates, QStringList& numbers,
+                       QStringList& summaries, QList<int>& directions, QList<double>& amounts);
+    // The balance up to the end of `month` (`upTo`) or before it.
+    double SumBalanceToPeriod(int upTo, const QString& month, const QString& account);
+    // Balance-by-days products of the accounts below `account` from dates[0] up to (not
+    // including) dates[1], and the interest at rates[0] (debit) and rates[1] (credit) per mille.
+    int LoadOrderedLines(const QString& account, const QString dates[2], const double rates[2], int thirtyDays,
+                         int allLevels, int includeUnreviewed, QList<class CInterestRow>& rows);
+    // The bank reconciliation statement of `account` over dates[0]..dates[1] with the other
+    // party's balance `otherBalance`; nothing appended when a list cannot be read.
+    void BuildBankReconciliation(const QString dates[2], const QString& account, double otherBalance,
+                                 QList<class CReconciliationStatementLine>& lines);
+    // The where clause (with "Where") of the auxiliary-ledger sums; the year and period
+    // conditions are copied out when asked.
+    QString BuildAuxLedgerWhere(const struct CAuxLedgerQuery& query, QString* yearCondition = nullptr,
+                                QString* periodCondition = nullptr) const;
+    // The balance, period and year debit and credit of every combination of account, auxiliary
+    // codes, origin and carry-over flag that `query` selects, per kind of value; appended to
+    // `sums` (never emptied). FALSE when the query failed (`sums` as it was).
+    bool SumAuxLedger(const struct CAuxLedgerQuery& query, QList<struct CAuxLedgerSum>& sums);
+    // The report designer's ledger figures: opening, debit, credit and closing of the account
+    // `account` and its sub-accounts whose auxiliary codes begin with `aux` (empty: any; ";"
+    // lists alternatives) in `unit` (with its sub-units and the public rows; empty: every
+    // unit), carry-over flag `carryFlag` (-1: any), from period `first` to `last` (yyyymm, or
+    // yyyymmdd days). The opening is the balance before `first`. FALSE when it failed.
+    bool SumLedgerFigure(const QString& account, const QStringList& aux, const QString& unit, int carryFlag,
+                         const QString& first, const QString& last, bool includeUnreviewed,
+                         struct CLedgerFigure* figure);
+    // The open items of the current line's account and auxiliary codes in the current header's
+    // unit up to `limit` (yyyymm or a day), newest matched first, left as the first headers and
+    // lines, oldest first; their number.
+    int LoadOpenItems(const QString& limit, int direction, int includeUnreviewed);
+    // The balances of the accounts below `parent` (";"-list `filter` of code prefixes) up to
+    // `bound`, in the accounts' directions, each with its sub-accounts'; without `allLevels`
+    // only the first level. The accounts' count; 0 when none or the query failed.
+    int SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter, int includeUnreviewed,
+                           int allLevels, QStringList& codes, QStringList& names, QList<double>& balances);
+    // The consistency checks over the selected unit of `units` (null: the application's current
+    // unit) with its sub-units and the public rows. Status and detail texts are emptied first;
+    // without a detail output the finding is shown. 1 when all is well, 0 on a finding or (the
+    // first two) a failed read. A repeated voucher number counts as a gap.
+    int CheckNumberContinuity(class CKxDw* units, int book, const QString& month, QString* status, QString* detail);
+    int ReportUnreviewed(class CKxDw* units, int book, const QString& month, const QString& prefix, QString* status,
+                         QString* detail);
+    int FindUnbalancedUnits(class CKxDw* units, const QString& month, const QString& title, int atBeginning,
+                            QString* status, QString* detail);
+    // The aging table: the open items of every account below `parent` in `unit` at `agingDate`
+    // (yyyymm: the month's last day), each spread over the bucket `conditions` (over 天数, 月数,
+    // 年数; 且 and 或 become && and ||, in place). Items appended with their account; the amounts
+    // as one block of conditions.size() per item. The items' count.
+    int BuildAgingTable(const QString& unit, const QString& agingDate, const QString& parent, const QString& filter,
+                        int includeUnreviewed, QStringList& conditions, QStringList& dates, QStringList& summaries,
+                        QStringList& ages, QStringList& accounts, QList<double>& amounts);
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null
