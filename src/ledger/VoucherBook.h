@@ -362,6 +362,11 @@ public:
     // One line per account and auxiliary combination under the prefix, times `direction`;
     // plain lines of accounts that also have lines with codes are dropped.
     int SumByAccount(int direction, const QString& prefix);
+    // The year-begin quantity, foreign amount and amount of each account record of the unit as
+    // display texts on the account's own side (`cells` i: three texts of record i), with a
+    // record "合计" appended when there are several. The number of records.
+    int LoadYearBeginByAccount(const QString& unitCode, const QString& prefix, QList<CCwPrj>& records,
+                               QList<QStringList>& cells);
 
     // Completes a book request's account from the chart (`chart` receives the account, `aux`
     // the items of its positions): the family count, or 0 with the error code (1 missing
@@ -369,6 +374,11 @@ public:
     // below the column group's code at i).
     int ResolveBookAccount(bool batch, int* familyCount, bool& auxBook, int& pageStyle, int& auxColumn,
                            CVoucherLine& line, CCwPrj& chart, CCwPrj aux[5], int* error);
+    // The books of a batch opening: one line per account of the request's ';'-separated codes
+    // (with `withSubAccounts` their sub-accounts) that has rows, fitted to its auxiliary groups,
+    // and for auxiliary books one per combination of items in use. The number of lines.
+    int ListAccountAuxCombinations(int pageFilter, const CBookRequest& request, int columnGroup, bool withSubAccounts,
+                                   QList<CVoucherLine>& output);
 
 private:
     QString ReconciliationWhere(const QString& account, const QString dates[2], bool all, bool ownRowsOnly,
