@@ -3,11 +3,13 @@
 // opening), account classes by name, and the balance check once a day at log-in.
 
 #include "LedgerFixture.h"
+#include "FormulaVarList.h"
 #include "KxClock.h"
 #include "KxDataType.h"
 #include "LedgerUpgrade.h"
 #include "OperatingEnvironment.h"
 #include "ToZwLink.h"
+#include "VoucherBook.h"
 
 namespace {
 
@@ -33,6 +35,27 @@ public:
         serverConditions.append(QString());
     }
     QString m_table;
+};
+
+// The seams of the cash-flow items and of the cashier, recording what they were asked.
+class CRecordingSeams final : public ICashFlowItems, public ILedgerCashier
+{
+public:
+    bool CreateTable(CKxDatabase*) override { return true; }
+    bool InsertDefaultItems(CKxDatabase*) override
+    {
+        calls.append(QStringLiteral("items"));
+        return true;
+    }
+    QString ChooseItem(const QString& current) override { return current; }
+    bool CreateTables(CKxDatabase*) override { return true; }
+    bool InsertDefaultBanks(CKxDatabase*) override
+    {
+        calls.append(QStringLiteral("banks"));
+        return true;
+    }
+    bool SetYsMoneyNumberLength(CKxDatabase*, int, int, QString*) override { return true; }
+    QStringList calls;
 };
 
 } // namespace
@@ -211,6 +234,39 @@ TEST_P(LedgerFilesTest, TheBalanceCheckRunsOnceADay)
     m_book.unbalanced.clear();
     EXPECT_EQ(RunDailyBalanceCheck(Db()), 1);
     EXPECT_EQ(RunDailyBalanceCheck(Db()), 0);
+}
+
+TEST_P(LedgerFilesTest, ANewFileGetsTheLedgersDefaults)
+{
+    InstallVoucherEngine();
+    ASSERT_TRUE(CLedgerBookContext(Db(), 1).CreateTemplateTables());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table KXVAR(nSoft Long,nNo Long,SVAR Char(10),SEXP Char(200),"
+                                             "SNOTE Char(60),NTYPE Long)")));
+    CRecordingSeams seams;
+    ICashFlowItems* items = SetCashFlowItems(&seams);
+    ILedgerCashier* cashier = SetLedgerCashier(&seams);
+    const bool zw = m_zw->AddFormulaVariables(Db(), 2008);
+    const bool xm = m_xm->AddFormulaVariables(Db(), 2008);
+    const bool again = m_zw->AddFormulaVariables(Db(), 2008);
+    SetCashFlowItems(items);
+    SetLedgerCashier(cashier);
+    ASSERT_TRUE(zw && xm && again);
+    EXPECT_EQ(seams.calls, (QStringList{"items", "banks", "items"}));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(RN)+rtrim(NA) From CWBZ Order By RN")), QStringLiteral("0普通,1收支结转"))
+        << "twice stores the flags once";
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(SEXP) From KXVAR Where SVAR='#n'")), QStringLiteral("pzt(0)"));
+
+    CFormulaVarList list(m_zw->m_nType, 0);
+    m_zw->AddOwnFormulaVariables(list);
+    CFormulaVar var;
+    ASSERT_TRUE(list.Find(QStringLiteral("#n"), &var));
+    EXPECT_EQ(var.m_strExp, QStringLiteral("pzt(0)"));
+    EXPECT_EQ(var.m_nType, 5);
+    ASSERT_TRUE(list.Find(QStringLiteral("#y"), &var));
+    EXPECT_EQ(var.m_strExp, QStringLiteral("pzt()"));
+    CFormulaVarList single(m_xm->m_nType, 0);
+    m_xm->AddOwnFormulaVariables(single);
+    EXPECT_FALSE(single.Find(QStringLiteral("#n")));
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerFilesTest);
