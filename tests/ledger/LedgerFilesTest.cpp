@@ -6,6 +6,7 @@
 #include "FormulaVarList.h"
 #include "KxClock.h"
 #include "KxDataType.h"
+#include "KxOperationBackup.h"
 #include "LedgerUpgrade.h"
 #include "OperatingEnvironment.h"
 #include "ToZwLink.h"
@@ -58,6 +59,19 @@ public:
     QStringList calls;
 };
 
+// Makes the database the session's for the life of the object.
+class KxDatabaseOf
+{
+public:
+    explicit KxDatabaseOf(CKxDatabase* db) : m_previous(KxContext().GetDatabase()) { KxContext().SetDatabase(db); }
+    ~KxDatabaseOf() { KxContext().SetDatabase(m_previous); }
+    KxDatabaseOf(const KxDatabaseOf&) = delete;
+    KxDatabaseOf& operator=(const KxDatabaseOf&) = delete;
+
+private:
+    CKxDatabase* m_previous;
+};
+
 } // namespace
 
 class LedgerFilesTest : public LedgerTest
@@ -100,8 +114,22 @@ TEST_P(LedgerFilesTest, BothLedgersPrepareAFileAndASecondRunChangesNothing)
     const QString tables = Tables();
     EXPECT_EQ(tables, QStringLiteral("CWPRG10 CWPRG11 CWPRG20 WBT CWBOOK1 CWDIR1 CWBOOK2 CWDIR2 ToZw"));
     EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("ToZw"), QStringLiteral("KNO3")));
-    ASSERT_TRUE(m_zw->CreateTables(Db()));
-    ASSERT_TRUE(m_xm->CreateTables(Db()));
+
+    // An existing file is backed up once before its ledger tables are touched; no backup, no change.
+    int backups = 0;
+    bool backupWorks = true;
+    const KxBackupHook previous = SetKxBackupBeforeOperation([&] {
+        ++backups;
+        return backupWorks;
+    });
+    KxDatabaseOf session(Db());
+    const bool zw = m_zw->CreateTables(Db());
+    const bool xm = m_xm->CreateTables(Db());
+    backupWorks = false;
+    const bool refused = !m_zw->CreateTables(Db());
+    SetKxBackupBeforeOperation(previous);
+    EXPECT_TRUE(zw && xm && refused);
+    EXPECT_EQ(backups, 2);
     EXPECT_EQ(Tables(), tables);
 }
 
