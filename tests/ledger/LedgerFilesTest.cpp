@@ -247,6 +247,63 @@ TEST_P(LedgerFilesTest, AccountClassesFromTheFirstLevelNames)
     EXPECT_EQ(Load(2, QStringLiteral("101")).Text(CCwPrj::kProperties), QStringLiteral("00"));
 }
 
+TEST_P(LedgerFilesTest, AuxiliaryAccountsOfTheOlderChart)
+{
+    for (const char* table : {"CWPRG10", "CWPRG20"}) {
+        for (const char* column : {"FML", "SUB"})
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table %1 Add %2 Char(10)")
+                                          .arg(QString::fromLatin1(table), QString::fromLatin1(column))));
+    }
+    ASSERT_TRUE(CCwPrj(-2).CreateTable(Db(), -2));
+    Store(Account(-1, "1", "", "000000100"));
+    Store(Account(-1, "101", "甲"), "1");
+    Store(Account(-1, "2", "项目"));
+    Store(Account(-1, "201", "乙"), "2");
+    Store(Account(1, "1131", "应收账款", "", "1"));
+    Store(Account(1, "1243", "库存商品", "0000001000"));
+    CCwPrj stock = Load(1, QStringLiteral("1243"));
+    stock.Text(CCwPrj::kQuantityUnit) = QStringLiteral("件");
+    ASSERT_TRUE(stock.UpdateRecord(Db(), 1, Load(1, QStringLiteral("1243"))));
+
+    CLedgerUpgrade one(Db(), 1);
+    ASSERT_TRUE(one.MergeAuxiliaryAccounts()) << one.Message().toStdString();
+    EXPECT_FALSE(Db()->ColumnExists(QStringLiteral("CWPRG10"), QStringLiteral("FML")));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(KNO)+rtrim(NA) From CWPRG11 Order By KNO")),
+              QStringLiteral("1未命名1,101甲")) << "group 2 is used nowhere";
+    EXPECT_EQ(Load(1, QStringLiteral("1131")).GetProperty(6), 1) << "its group keeps quantities";
+    EXPECT_EQ(Load(1, QStringLiteral("1131")).GetProperty(CCwPrj::P_PAGE), 6);
+    EXPECT_EQ(Load(1, QStringLiteral("1243")).GetProperty(CCwPrj::P_PAGE), 2);
+
+    // The single-entry book's groups 1 and 3 join: 1 is taken and moves to 0, 3 stays.
+    Store(Account(-2, "1", "客户"));
+    Store(Account(-2, "101", "丙"), "1");
+    Store(Account(-2, "3", "部门"));
+    Store(Account(-2, "301", "丁"), "3");
+    Store(Account(2, "113", "应收", "", "13"));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWBOOK2(HDO,T,TT,CER,KNO,K0,K1) Values('','20080301','200803','0001','113','101','301')")));
+    CLedgerUpgrade two(Db(), 2);
+    ASSERT_TRUE(two.MergeAuxiliaryAccounts()) << two.Message().toStdString();
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(KNO) From CWPRG11 Order By KNO")), QStringLiteral("0,001,1,101,3,301"));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(K0)+'/'+rtrim(K1) From CWBOOK2")), QStringLiteral("001/301"));
+    EXPECT_EQ(Load(2, QStringLiteral("113")).Text(CCwPrj::kGroups), QStringLiteral("03"));
+}
+
+TEST_P(LedgerFilesTest, TooFewFreeGroupDigitsRefuseTheMergeWithNothingChanged)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table CWPRG20 Add FML Char(10)")));
+    ASSERT_TRUE(CCwPrj(-2).CreateTable(Db(), -2));
+    for (int d = 0; d <= 8; ++d)
+        Store(Account(-1, QString::number(d).toLatin1().constData(), "组"));
+    Store(Account(-2, "0", "甲"));
+    Store(Account(-2, "1", "乙"));
+    Store(Account(2, "113", "应收", "", "01"));
+    CLedgerUpgrade two(Db(), 2);
+    EXPECT_FALSE(two.MergeAuxiliaryAccounts());
+    EXPECT_EQ(two.Message(), QStringLiteral("合并复、单式账辅助账科目时，组号空间不足，升级失败！"));
+    EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("CWPRG20"), QStringLiteral("FML"))) << "the step went back whole";
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWPRG11")), 9);
+}
+
 TEST_P(LedgerFilesTest, TheBalanceCheckRunsOnceADay)
 {
     m_book.unbalanced = QStringLiteral("复式账期初余额不平：01");
