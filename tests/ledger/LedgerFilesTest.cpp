@@ -8,9 +8,13 @@
 #include "KxDataType.h"
 #include "KxOperationBackup.h"
 #include "LedgerUpgrade.h"
+#include "ModuleBroadcasts.h"
 #include "OperatingEnvironment.h"
+#include "SysCsParam.h"
 #include "ToZwLink.h"
 #include "VoucherBook.h"
+
+#include <functional>
 
 namespace {
 
@@ -176,6 +180,94 @@ TEST_P(LedgerFilesTest, AFailedStepLeavesTheFileAsItWasAndTheNextOpeningComplete
 
     ASSERT_TRUE(m_zw->CreateTables(Db()));
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(CER) From CWBOOK1")), QStringLiteral("10001"));
+}
+
+// Each step's writes are made to fail by a trigger on the table it updates: the step goes back
+// whole, the data version is not stamped, and the next opening completes the upgrade.
+TEST_P(LedgerFilesTest, AStepMadeToFailLeavesTheFileUnstampedAndTheNextOpeningCompletesIt)
+{
+    const bool server = Db()->IsServer();
+    if (server) {
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("CREATE OR REPLACE FUNCTION kx_test_block() RETURNS trigger AS $$ "
+                                                       "BEGIN RAISE EXCEPTION 'blocked'; END $$ LANGUAGE plpgsql")));
+    }
+    const auto block = [&](const QString& table) {
+        const QString name = QStringLiteral("kx_block_") + table.toLower();
+        return Db()->ExecuteNative(server ? QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE UPDATE ON ")
+                                                + table.toLower() + QStringLiteral(" FOR EACH ROW EXECUTE FUNCTION kx_test_block()")
+                                          : QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" BEFORE UPDATE ON ") + table
+                                                + QStringLiteral(" BEGIN SELECT RAISE(ABORT,'blocked'); END"));
+    };
+    const auto unblock = [&](const QString& table) {
+        const QString name = QStringLiteral("kx_block_") + table.toLower();
+        return Db()->ExecuteNative(QStringLiteral("DROP TRIGGER ") + name + (server ? QStringLiteral(" ON ") + table.toLower() : QString()));
+    };
+    const auto stamped = [&] { return Db()->QueryInt(QStringLiteral("Select Count(*) From SysCsTab Where Cs=9133")) > 0; };
+
+    struct Case
+    {
+        const char* step;
+        const char* table;
+        std::function<void()> prepare;
+        std::function<bool()> upgraded;
+    };
+    const Case cases[] = {
+        {"分录模板余额依据", "AutDir",
+         [&] {
+             ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table AutDir(N Long,NA Char(20))")));
+             ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into AutDir(N,NA) Values(1,'结转')")));
+         },
+         [&] { return Db()->ColumnExists(QStringLiteral("AutDir"), QStringLiteral("PH")); }},
+        {"出纳列与凭证参数", "CWDIR1",
+         [&] {
+             ASSERT_TRUE(Db()->DropTables(QStringLiteral("CWDIR1")));
+             ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table CWDIR1(HDO Char(14),T Char(8),TT Char(6),CER Char(4))")));
+             ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWDIR1(HDO,T,TT,CER) Values('','20080301','200803','1001')")));
+             CSysCsParam row(Db());
+             row.Set(4012, 1, QString(), QStringLiteral("1"));
+             ASSERT_TRUE(row.Insert());
+         },
+         [&] {
+             return Db()->ColumnExists(QStringLiteral("CWDIR1"), QStringLiteral("OPC"))
+                    && Db()->QueryInt(QStringLiteral("Select Count(*) From SysCsTab Where Cs=4012 And CsN=1")) == 0;
+         }},
+        {"会计连接第四要素", "ToZw",
+         [&] {
+             ASSERT_TRUE(Db()->DropTables(QStringLiteral("ToZw")));
+             ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table ToZw(LB Long,HDO Char(14),KNO0 Char(30),KNO1 Char(30),"
+                                                      "KNO2 Char(30),ZNO Char(30),Z0 Char(30),Z1 Char(30),Z2 Char(30),"
+                                                      "Z3 Char(30),Z4 Char(30))")));
+             ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into ToZw(LB,HDO,KNO0,KNO1,KNO2,ZNO) Values(601,'','01','0005','','2151')")));
+         },
+         [&] { return Db()->ColumnExists(QStringLiteral("ToZw"), QStringLiteral("KNO3")); }},
+        {"凭证来源单据列", "CWBOOK1",
+         [&] {
+             ASSERT_TRUE(Db()->DropTables(QStringLiteral("CWBOOK1")));
+             ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table CWBOOK1(HDO Char(14),T Char(8),TT Char(6),CER Char(11),"
+                                                      "KNO Char(30),LY Char(1))")));
+             ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,KNO,LY) Values('','20080301','200803','18','1001','1')")));
+         },
+         [&] {
+             return Db()->ColumnExists(QStringLiteral("CWBOOK1"), QStringLiteral("DH"))
+                    && Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where DH='0018'")) == 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        c.prepare();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(block(QString::fromLatin1(c.table)));
+        Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+        Prompt().ExpectMessage(QStringLiteral("账务数据升级（") + QString::fromUtf8(c.step) + QStringLiteral("）失败"));
+        EXPECT_FALSE(UpgradeModules(Db()));
+        EXPECT_FALSE(c.upgraded());
+        EXPECT_FALSE(stamped());
+        ASSERT_TRUE(unblock(QString::fromLatin1(c.table)));
+        EXPECT_TRUE(UpgradeModules(Db()));
+        EXPECT_TRUE(c.upgraded());
+        EXPECT_TRUE(stamped());
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysCsTab Where Cs=9133")));
+    }
 }
 
 TEST_P(LedgerFilesTest, OldParameterRowsAndLinkColumns)
