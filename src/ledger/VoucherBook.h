@@ -305,6 +305,14 @@ public:
     // only the first level. The accounts' count; 0 when none or the query failed.
     int SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter, int includeUnreviewed,
                            int allLevels, QStringList& codes, QStringList& names, QList<double>& balances);
+    // The balance summary across units up to `bound` (yyyymm or a day), in the accounts'
+    // directions: rows of accounts (first level, or all with `allLevels`) by columns of unit
+    // patterns; or rows of the current unit's sub-units by columns of account patterns (a column
+    // text with 借 or 贷 takes that direction). Appended; the rows' count, 0 when the query failed.
+    int SumReviewedByUnit(int includeUnreviewed, int allLevels, int dropEmpty, const QString& bound,
+                          const QStringList& columns, QList<class CUnitAmountRow>& rows);
+    int SumByUnitRows(int includeUnreviewed, int allLevels, int dropEmpty, const QString& bound,
+                      const QStringList& columns, QList<class CUnitAmountRow>& rows);
     // The consistency checks over the selected unit of `units` (null: the application's current
     // unit) with its sub-units and the public rows. Status and detail texts are emptied first;
     // without a detail output the finding is shown. 1 when all is well, 0 on a finding or (the

@@ -466,6 +466,37 @@ TEST_P(LedgerSumsTest, AuxiliaryLedgerSumsByMonthsAndDays)
     EXPECT_TRUE(none.isEmpty());
 }
 
+TEST_P(LedgerSumsTest, BalanceSummaryAcrossUnits)
+{
+    AddUnits({{"01", "总部"}, {"0101", "分部"}, {"02", "二部"}});
+    Put({"0101", "200501", "20050101", "记0001", "100201", 1, 100});
+    Put({"02", "200501", "20050101", "记0001", "100202", 1, 40});
+    Put({"02", "200502", "20050201", "记0001", "113101", -1, 140});
+    Put({"01", "200502", "20050202", "记0002", "100201", 1, 5, 1, 0}); // not reviewed
+    CLedgerBookContext ctx(Db(), 1);
+    for (const char* bound : {"200502", "20050228"}) {
+        QList<CUnitAmountRow> rows;
+        ASSERT_EQ(ctx.SumReviewedByUnit(0, 1, 1, QString::fromLatin1(bound),
+                                        {QStringLiteral("01"), QStringLiteral("02"), QString()}, rows),
+                  5)
+            << bound;
+        // 1002, 100201, 100202, 1131, 113101: each with its subtree, by unit columns.
+        EXPECT_EQ(rows[0].code, QStringLiteral("1002"));
+        EXPECT_EQ(rows[0].amounts, QList<double>({100, 40, 140}));
+        EXPECT_EQ(rows[3].code, QStringLiteral("1131"));
+        EXPECT_EQ(rows[3].amounts, QList<double>({0, -140, -140}));
+    }
+    QList<CUnitAmountRow> units;
+    KxContext().SetUnitCode(QString());
+    ASSERT_EQ(ctx.SumByUnitRows(1, 0, 0, QStringLiteral("200502"),
+                                {QStringLiteral("1002"), QStringLiteral("1131贷"), QStringLiteral("100201;100202借")},
+                                units),
+              2);
+    EXPECT_EQ(units[0].code, QStringLiteral("01"));
+    EXPECT_EQ(units[0].amounts, QList<double>({105, 0, 105}));
+    EXPECT_EQ(units[1].amounts, QList<double>({40, 140, 40}));
+}
+
 KX_INSTANTIATE_BACKENDS(LedgerSumsTest);
 
 TEST(LedgerSumsRecordTest, LevelOrderAndUnitRows)
