@@ -288,7 +288,7 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
     CKxRecordset rs(1, 3, 3, m_db);
     if (!rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(KNO),rtrim(T),rtrim(MRY) From ") + m_strLines
                  + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
-                 + QStringLiteral(" Order By KNO,T Desc,CER Desc,RN Desc")))
+                 + QStringLiteral(" Order By KNO Desc,T Desc,CER Desc,RN Desc")))
         return 0;
     QString current;
     int measure = -1;
@@ -331,8 +331,21 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
     rs.Close();
 
     int count = 0;
-    for (const QString& code : codes) {
-        const QList<COpenItem> list = open.value(code);
+    for (int c = 0; c < codes.size(); ++c) {
+        const QString& code = codes.at(c);
+        QList<COpenItem> list;
+        if (c + 1 < codes.size() && codes.at(c + 1).startsWith(code)) {
+            // A parent's items are those of its whole branch.
+            m_header.Clear();
+            m_header.HDO = unit;
+            m_line.Clear();
+            m_line.KNO = code;
+            const int n = LoadOpenItems(date, 0, includeUnreviewed);
+            for (int i = n - 1; i >= 0; --i)
+                list.append({m_headers.at(i).T, m_lines.at(i).MRY, m_lines.at(i).MY});
+        } else {
+            list = open.value(code);
+        }
         for (qsizetype i = list.size() - 1; i >= 0; --i) {
             const COpenItem& item = list.at(i);
             int months = 0;

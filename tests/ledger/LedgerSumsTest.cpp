@@ -371,6 +371,19 @@ TEST_P(LedgerSumsTest, AgingByAMonthCodeTakesItsLastDay)
                                   dates, summaries, ages, accounts, amounts),
               1);
     EXPECT_EQ(amounts, QList<double>({80}));
+
+    // A parent among the accounts takes the items of its whole branch.
+    Store(Account(1, "11310101", "本地一", "", "3"), "113101");
+    Put({"", "200402", "20040210", "记0002", "11310101", 1, 20});
+    QStringList none;
+    dates.clear();
+    accounts.clear();
+    amounts.clear();
+    ASSERT_EQ(ctx.BuildAgingTable(QString(), QStringLiteral("200402"), QStringLiteral("1131"), QString(), 0, none, dates,
+                                  summaries, ages, accounts, amounts),
+              3);
+    EXPECT_EQ(accounts, QStringList({QStringLiteral("113101"), QStringLiteral("113101"), QStringLiteral("11310101")}));
+    EXPECT_EQ(dates, QStringList({QStringLiteral("20040115"), QStringLiteral("20040210"), QStringLiteral("20040210")}));
 }
 
 TEST_P(LedgerSumsTest, ReconciliationStatement)
