@@ -8,7 +8,9 @@
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <cmath>
 
@@ -508,6 +510,35 @@ TEST_P(LedgerSumsTest, BalanceSummaryAcrossUnits)
     EXPECT_EQ(units[0].code, QStringLiteral("01"));
     EXPECT_EQ(units[0].amounts, QList<double>({105, 0, 105}));
     EXPECT_EQ(units[1].amounts, QList<double>({40, 140, 40}));
+}
+
+// A writer killed in the middle of a transaction: the sums still equal the lines and a
+// rebuild, whatever moment the kill hit.
+TEST_P(LedgerSumsTest, AWriterKilledMidwayLeavesTheSumsRight)
+{
+    int saves = 0;
+    for (int round = 0; round < 3; ++round) {
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+        helper.setProcessEnvironment(env);
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_LEDGER_SAVE_HELPER),
+                     {QString::number(Kind()), Params().database, Params().server, Params().user});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        while (!helper.canReadLine())
+            ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
+        const QByteArray first = helper.readLine();
+        ASSERT_TRUE(first.startsWith("saved")) << first.constData();
+        QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        saves += int(QString::fromLatin1(helper.readAllStandardOutput()).count(QStringLiteral("saved"))) + 1;
+        ExpectSumsEqualScan(1, "after a killed writer");
+    }
+    EXPECT_GT(saves, 3);
+    ASSERT_TRUE(RebuildBookSums(Db(), 1));
+    ExpectSumsEqualScan(1, "after the rebuild");
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerSumsTest);
