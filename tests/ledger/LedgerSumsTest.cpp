@@ -3,6 +3,7 @@
 
 #include "LedgerFixture.h"
 #include "AccountingPeriods.h"
+#include "BookCardField.h"
 #include "KxRecordset.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
@@ -539,6 +540,83 @@ TEST_P(LedgerSumsTest, AWriterKilledMidwayLeavesTheSumsRight)
     EXPECT_GT(saves, 3);
     ASSERT_TRUE(RebuildBookSums(Db(), 1));
     ExpectSumsEqualScan(1, "after the rebuild");
+}
+
+TEST_P(LedgerSumsTest, CardValuesOfOneCodeSavedInOneTransaction)
+{
+    ASSERT_TRUE(CBookCardValue::CreateTables(Db(), 1));
+    ASSERT_TRUE(CBookCardValue::CreateTables(Db(), -1));
+    EXPECT_TRUE(Db()->TableExists(QStringLiteral("BookCard1_")));
+    const struct
+    {
+        int rn;
+        const char* na;
+        int lb;
+        int dot;
+    } defs[] = {{1, "联系人", CBookCardField::Text, 20}, {2, "信用额度", CBookCardField::Amount, 2},
+                {3, "折扣", CBookCardField::Numeric, 2}};
+    for (const auto& d : defs) {
+        CBookCardField f;
+        f.KNO = QStringLiteral("1131");
+        f.rn = d.rn;
+        f.NA = QString::fromUtf8(d.na);
+        f.lb = d.lb;
+        f.dot = d.dot;
+        ASSERT_TRUE(f.Insert(Db(), 1));
+    }
+    QList<CBookCardField> fields;
+    ASSERT_EQ(CBookCardField::LoadCard(Db(), 1, QStringLiteral("1131"), &fields), 3);
+    QList<CBookCardValue> values;
+    ASSERT_EQ(CBookCardValue::LoadCardValues(Db(), 1, QStringLiteral("1131"), QString(), &values), 3);
+    values[0].sv = QStringLiteral("O'Neil 张");
+    values[1].sv = QStringLiteral("5000.456");
+    values[2].sv = QStringLiteral("0.000000001"); // nothing after rounding: not stored
+    ASSERT_TRUE(CBookCardValue::SaveCardValues(Db(), 1, QStringLiteral("1131"), fields, QString(), values));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From BookCard1")), 2);
+    // A sub-code's value does not show on the parent's card.
+    CBookCardValue sub;
+    sub.KNO = QStringLiteral("113101");
+    sub.rn = 1;
+    sub.lb = CBookCardField::Text;
+    sub.sv = QStringLiteral("子目");
+    ASSERT_TRUE(sub.Insert(Db(), 1));
+    ASSERT_EQ(CBookCardValue::LoadCardValues(Db(), 1, QStringLiteral("1131"), QString(), &values), 3);
+    EXPECT_EQ(values[0].sv, QStringLiteral("O'Neil 张"));
+    EXPECT_EQ(values[1].sv, QStringLiteral("5000.46"));
+    EXPECT_DOUBLE_EQ(values[1].dv, 5000.46);
+    EXPECT_EQ(values[2].sv, QStringLiteral("0"));
+
+    // The definitions changed since they were read: refused, nothing changed.
+    CBookCardField extra;
+    extra.KNO = QStringLiteral("1131");
+    extra.rn = 4;
+    extra.NA = QStringLiteral("开户日期");
+    extra.lb = CBookCardField::Date;
+    ASSERT_TRUE(extra.Insert(Db(), 1));
+    values[0].sv = QStringLiteral("李");
+    QString message;
+    EXPECT_FALSE(CBookCardValue::SaveCardValues(Db(), 1, QStringLiteral("1131"), fields, QString(), values, &message));
+    EXPECT_EQ(message, QStringLiteral("主题定义发生了变化，不能保存客户信息！"));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From BookCard1")), 3);
+    // A failed write keeps the old values: the transaction rolls the delete back.
+    ASSERT_EQ(CBookCardField::LoadCard(Db(), 1, QStringLiteral("1131"), &fields), 4);
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("BookCard1")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table BookCard1(HDO Char(14),KNO Char(30),rn Long,lb Char(1),sv Char(2),dv Double)")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into BookCard1(HDO,KNO,rn,lb,sv,dv) Values('','1131',1,'2','王',0)")));
+    if (IsServer()) {
+        values.resize(4);
+        values[0].sv = QStringLiteral("太长的名字");
+        EXPECT_FALSE(CBookCardValue::SaveCardValues(Db(), 1, QStringLiteral("1131"), fields, QString(), values, &message));
+        EXPECT_EQ(Column(QStringLiteral("Select rtrim(sv) From BookCard1")), QStringLiteral("王"));
+    }
+
+    // Topic numbers.
+    CSysCsParam topic(Db());
+    topic.Set(1 * 10 + 4001, 3, QStringLiteral("客户"), QStringLiteral("客户信息"));
+    ASSERT_TRUE(topic.Insert());
+    EXPECT_EQ(FindParamNumber(Db(), 1, QStringLiteral("客户信息")), 3);
+    EXPECT_EQ(FindParamNumber(Db(), 1, QStringLiteral("无")), 0);
+    EXPECT_EQ(GetLastParamNumber(Db(), 1), 3);
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerSumsTest);
