@@ -313,6 +313,19 @@ public:
                           const QStringList& columns, QList<class CUnitAmountRow>& rows);
     int SumByUnitRows(int includeUnreviewed, int allLevels, int dropEmpty, const QString& bound,
                       const QStringList& columns, QList<class CUnitAmountRow>& rows);
+    // Takes over the auxiliary-ledger lines (up to `month`, with every year-begin row) of the
+    // external unit `unitCode` from its data file `unitDb` (opened read-only by the caller),
+    // after checking the file's tables, year, balance and reviews: its earlier lines go and its
+    // lines come in one transaction under the write lock. FALSE with the reason (shown, or put
+    // in `message`) when refused or failed; the old lines then stay.
+    [[nodiscard]] bool CheckUnitDataFile(const QString& month, const QString& unitCode, const QString& unitName,
+                                         CKxDatabase* unitDb, QString* message = nullptr);
+    // Deletes the imported lines of the units (";"-list, each with the codes that begin with
+    // it) of `monthPrefix` (a year or a month; empty: all) within `unit` (null: the current).
+    [[nodiscard]] bool DeleteExternalAuxRows(const QString& monthPrefix, const QString& unitCodes, const QString* unit);
+    // For each of `unitCodes`, the number of imported codes of `month` that begin with it.
+    void CountExternalAuxCodes(const QStringList& unitCodes, const QString& prefix, const QString& month,
+                               const QString& unit, QList<int>& counts);
     // The consistency checks over the selected unit of `units` (null: the application's current
     // unit) with its sub-units and the public rows. Status and detail texts are emptied first;
     // without a detail output the finding is shown. 1 when all is well, 0 on a finding or (the

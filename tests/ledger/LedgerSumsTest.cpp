@@ -5,6 +5,7 @@
 #include "AccountingPeriods.h"
 #include "BookCardField.h"
 #include "KxRecordset.h"
+#include "KxUnitServices.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
@@ -617,6 +618,83 @@ TEST_P(LedgerSumsTest, CardValuesOfOneCodeSavedInOneTransaction)
     EXPECT_EQ(FindParamNumber(Db(), 1, QStringLiteral("客户信息")), 3);
     EXPECT_EQ(FindParamNumber(Db(), 1, QStringLiteral("无")), 0);
     EXPECT_EQ(GetLastParamNumber(Db(), 1), 3);
+}
+
+TEST_P(LedgerSumsTest, ExternalUnitLinesAreTakenOverWhole)
+{
+    // The unit's own data file: one year, a chart with an auxiliary leaf, lines with and without
+    // auxiliary codes.
+    CKxDatabase* unit = OpenDatabase(MakeExtraDatabase());
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(CSysCsParam::EnsureTables(unit));
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2004,0)")));
+    ASSERT_TRUE(CCwPrj(1).CreateTable(unit, 1));
+    ASSERT_TRUE(CCwPrj(-1).CreateTable(unit, -1));
+    ASSERT_TRUE(CKxDw().CreateTable(unit, 0));
+    {
+        CLedgerBookContext book(unit, 1);
+        ASSERT_TRUE(book.CreateVoucherTables());
+        CCwPrj parent = Account(1, "1131", "应收账款");
+        ASSERT_TRUE(parent.InsertRecord(unit, 1));
+        CCwPrj leaf = Account(1, "113101", "本地", "", "3");
+        leaf.ParentValue() = QStringLiteral("1131");
+        ASSERT_TRUE(leaf.InsertRecord(unit, 1));
+        CCwPrj bank = Account(1, "1002", "银行存款");
+        ASSERT_TRUE(bank.InsertRecord(unit, 1));
+        auto put = [&](const char* tt, const char* kno, int f, double my, int ye, const char* k0) {
+            book.m_header.Clear();
+            book.m_header.TT = QString::fromLatin1(tt);
+            book.m_header.T = book.m_header.TT.isEmpty() ? QString() : book.m_header.TT + QStringLiteral("10");
+            book.m_header.CER = QStringLiteral("记0001");
+            book.m_header.MK = 4;
+            book.m_line.Clear();
+            book.m_line.KNO = QString::fromLatin1(kno);
+            book.m_line.K[0] = QString::fromLatin1(k0);
+            book.m_line.F = f;
+            book.m_line.MY = my;
+            return book.InsertLine(1, ye, 0, false);
+        };
+        ASSERT_TRUE(put("", "113101", 1, 7, 0, "301"));
+        ASSERT_TRUE(put("", "1002", -1, 7, 0, ""));
+        ASSERT_TRUE(put("200501", "113101", 1, 50, 1, "301"));
+        ASSERT_TRUE(put("200501", "1002", -1, 50, 1, ""));
+        ASSERT_TRUE(put("200503", "113101", 1, 9, 1, "302"));
+        ASSERT_TRUE(put("200503", "1002", -1, 9, 1, ""));
+    }
+    CLedgerBookContext ctx(Db(), 1);
+    QString message;
+    EXPECT_FALSE(ctx.CheckUnitDataFile(QStringLiteral("200502"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                       &message));
+    EXPECT_TRUE(message.endsWith(QStringLiteral("与当前账套文件的年度不一致！"))) << message.toStdString();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 0);
+
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Update SysTab Set PY=2005")));
+    ASSERT_TRUE(ctx.CheckUnitDataFile(QStringLiteral("200502"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                      &message))
+        << message.toStdString();
+    // The year-begin row and January's line of the auxiliary leaf, marked as the unit's.
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(ye)||rtrim(K4)||rtrim(K0) From CWBOOK1 Where jc='1' Order By ye")),
+              QStringLiteral("00901301,10901301"));
+    // Again, through March: the old lines are replaced, not doubled.
+    ASSERT_TRUE(ctx.CheckUnitDataFile(QStringLiteral("200503"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                      &message));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 3);
+    QList<int> counts;
+    ctx.CountExternalAuxCodes({QStringLiteral("09"), QStringLiteral("0901"), QStringLiteral("08")}, QStringLiteral("09"),
+                              QStringLiteral("200503"), QString(), counts);
+    EXPECT_EQ(counts, QList<int>({1, 1, 0}));
+    ExpectSumsEqualScan(1, "after the import");
+
+    // An unreviewed voucher in the unit's file refuses the next import; the lines stay.
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Insert Into CWDIR1(HDO,T,TT,CER,OPP,OPN) Values('','20050105','200501','记0009','101','')")));
+    EXPECT_FALSE(ctx.CheckUnitDataFile(QStringLiteral("200503"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                       &message));
+    EXPECT_TRUE(message.endsWith(QStringLiteral("前还有未复核的凭证或单据！"))) << message.toStdString();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 3);
+    const QString current = GetCurrentUnitCode();
+    ASSERT_TRUE(ctx.DeleteExternalAuxRows(QStringLiteral("2005"), QStringLiteral("09"), &current));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 1) << "the year-begin row has no month";
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerSumsTest);
