@@ -4,6 +4,7 @@
 #include "LedgerFixture.h"
 #include "AccountingPeriods.h"
 #include "BookCardField.h"
+#include "KxMDBBak.h"
 #include "KxRecordset.h"
 #include "KxUnitServices.h"
 #include "LedgerSums.h"
@@ -283,6 +284,12 @@ TEST_P(LedgerSumsTest, MissingSumsAreBuiltOnOpeningAndTheVoucherSaveKeepsThem)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CwBookSum1")), 0);
     Put({"", "200501", "20050110", "记0001", "100201", 1, 50});
     ExpectSumsEqualScan(1, "after the line table was made again");
+    // Backups leave the sums out; they are built again from the restored lines.
+    QStringList tables;
+    CKxMDBBak(Db()).GetTableList(tables);
+    EXPECT_TRUE(tables.contains(QStringLiteral("CWBOOK1"), Qt::CaseInsensitive));
+    for (const QString& t : tables)
+        EXPECT_FALSE(t.startsWith(QStringLiteral("CwBookSum"), Qt::CaseInsensitive)) << t.toStdString();
     // Book 2 has its own.
     Put({"", "200501", "20050110", "0001", "101", 1, 10}, 2);
     ExpectSumsEqualScan(2, "book 2");
