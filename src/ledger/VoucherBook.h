@@ -288,6 +288,15 @@ public:
     // codes, origin and carry-over flag that `query` selects, per kind of value; appended to
     // `sums` (never emptied). FALSE when the query failed (`sums` as it was).
     bool SumAuxLedger(const struct CAuxLedgerQuery& query, QList<struct CAuxLedgerSum>& sums);
+    // Which auxiliary groups the two books use: marks left in the current line (KNO: "" none,
+    // "0" book 1, "1" book 2, "=" both; K0..K4: the one group of the slot, "=" several). 1 when
+    // any line has auxiliary codes.
+    int ListAuxUsage();
+    // The distinct combinations of unit (level 0) and slot codes (levels 1-5, without the group
+    // digit) among the lines `q` selects, grouped by the levels flagged and not fixed; the
+    // others filled with the fixed values. 1 when queried, 0 when only fixed values came.
+    int ListAuxCombinations(const int levels[6], const struct CAuxLedgerQuery& q, const int fixedSlots[5],
+                            QStringList lists[6]);
     // The report designer's ledger figures: opening, debit, credit and closing of the account
     // `account` and its sub-accounts whose auxiliary codes begin with `aux` (empty: any; ";"
     // lists alternatives) in `unit` (with its sub-units and the public rows; empty: every

@@ -474,6 +474,26 @@ TEST_P(LedgerSumsTest, AuxiliaryLedgerSumsByMonthsAndDays)
         EXPECT_EQ(sums[1].kind, 1);
         EXPECT_DOUBLE_EQ(sums[1].balance, 2);
     }
+    // Combinations of the items in the range; the usage marks of the books.
+    const int levels[6] = {0, 1, 0, 0, 0, 0};
+    const int fixed[5] = {-1, -1, -1, -1, -1};
+    QStringList lists[6];
+    q.codes[0].clear();
+    q.dates[0] = QStringLiteral("200501");
+    q.dates[1] = QStringLiteral("200502");
+    EXPECT_EQ(ctx.ListAuxCombinations(levels, q, fixed, lists), 1);
+    lists[1].sort();
+    EXPECT_EQ(lists[1], QStringList({QStringLiteral("01"), QStringLiteral("02")}));
+    EXPECT_EQ(ctx.ListAuxUsage(), 1);
+    EXPECT_EQ(ctx.m_line.KNO, QStringLiteral("0"));
+    EXPECT_EQ(ctx.m_line.K[0], QStringLiteral("3"));
+    EXPECT_EQ(ctx.m_line.K[1], QString()) << "a slot left empty by every line";
+    Put({"", "200502", "20050206", "0001", "101", 1, 5, 1, 4, "301"}, 2);
+    EXPECT_EQ(ctx.ListAuxUsage(), 1);
+    EXPECT_EQ(ctx.m_line.KNO, QStringLiteral("="));
+    EXPECT_EQ(ctx.m_line.K[0], QStringLiteral("3"));
+    q.codes[0] = QStringLiteral("01");
+
     QString year, period;
     q.dates[0] = q.dates[1] = QStringLiteral("200502");
     ctx.BuildAuxLedgerWhere(q, &year, &period);
