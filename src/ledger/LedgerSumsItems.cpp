@@ -4,6 +4,7 @@
 #include "LedgerSums.h"
 
 #include "Caculate.h"
+#include "BookCardField.h"
 #include "CwPrj.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
@@ -156,9 +157,9 @@ int CLedgerBookContext::LoadOpenItems(const QString& limit, int direction, int i
     return int(m_lines.size());
 }
 
-int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter,
-                                           int includeUnreviewed, int allLevels, QStringList& codes,
-                                           QStringList& names, QList<double>& balances)
+int CLedgerBookContext::LoadCurrentAccountRows(const QString& parent, const QString& filter,
+                                               const QList<CBookCardField>& fields, QStringList& codes,
+                                               QStringList& names, QList<int>& directions, QList<QStringList>& rows)
 {
     CKxTabArray accounts;
     if (SumsAccountsBelow(m_db, m_nBook, parent, true, accounts, CKxTab::MATCH_BRANCH) == 0)
@@ -168,10 +169,10 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
         if (!c.isEmpty())
             listed.append(c);
     }
-    QList<int> directions;
     codes.clear();
     names.clear();
-    balances.clear();
+    directions.clear();
+    rows.clear();
     for (int a = 0; a < accounts.size(); ++a) {
         const CKxTab& r = accounts[a];
         bool in = listed.isEmpty();
@@ -182,8 +183,44 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
         codes.append(r.CodeValue());
         names.append(r.NameValue());
         directions.append(r.IntValue(CCwPrj::kDirection) < 0 ? -1 : 1);
-        balances.append(0);
+        rows.append(QStringList(fields.size(), QString()));
     }
+    if (fields.isEmpty() || codes.isEmpty())
+        return int(codes.size());
+    QList<CBookCardValue> values;
+    CBookCardValue::LoadForCode(m_db, m_nBook, parent, QString(), &values);
+    for (const CBookCardValue& v : values) {
+        const int i = int(codes.indexOf(v.KNO));
+        if (i < 0)
+            continue;
+        for (int f = 0; f < fields.size(); ++f) {
+            if (fields.at(f).rn != v.rn)
+                continue;
+            const int type = fields.at(f).lb;
+            if (type == CBookCardField::Text)
+                rows[i][f] = v.sv;
+            else if (type > CBookCardField::Text)
+                rows[i][f] = v.sv.isEmpty() ? QString() : FormatDateText(v.sv);
+            else
+                rows[i][f] = DoubleToText(v.dv);
+        }
+    }
+    return int(codes.size());
+}
+
+int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter,
+                                           int includeUnreviewed, int allLevels, QStringList& codes,
+                                           QStringList& names, QList<double>& balances,
+                                           const QList<CBookCardField>* fields, QList<QStringList>* rows)
+{
+    const QList<CBookCardField> none;
+    const QList<CBookCardField>& cardFields = fields ? *fields : none;
+    QList<QStringList> cells;
+    QList<int> directions;
+    LoadCurrentAccountRows(parent, filter, cardFields, codes, names, directions, cells);
+    balances = QList<double>(codes.size(), 0.0);
+    if (rows)
+        *rows = cells;
     if (codes.isEmpty())
         return 0;
     CVoucherLine key;
@@ -206,8 +243,16 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
     // so each line counts once.
     for (int i = 0; i < codes.size(); ++i) {
         for (int j = i + 1; j < codes.size(); ++j) {
-            if (codes.at(j).startsWith(codes.at(i)))
-                balances[i] = RoundDouble(balances.at(i) + directions.at(i) * directions.at(j) * balances.at(j), 2);
+            if (!codes.at(j).startsWith(codes.at(i)))
+                continue;
+            balances[i] = RoundDouble(balances.at(i) + directions.at(i) * directions.at(j) * balances.at(j), 2);
+            for (int f = 0; rows && f < cardFields.size(); ++f) {
+                const CBookCardField& field = cardFields.at(f);
+                if (field.lb > CBookCardField::Amount || !field.nSumUp)
+                    continue;
+                const double sum = TextToDouble(rows->at(i).at(f)) + TextToDouble(rows->at(j).at(f));
+                (*rows)[i][f] = DoubleToText(RoundDouble(sum, field.GetDigits()));
+            }
         }
     }
     if (!allLevels) {
@@ -217,6 +262,8 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
                 codes.removeAt(i);
                 names.removeAt(i);
                 balances.removeAt(i);
+                if (rows)
+                    rows->removeAt(i);
             }
         }
     }
@@ -226,8 +273,17 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
 int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agingDate, const QString& parent,
                                         const QString& filter, int includeUnreviewed, QStringList& conditions,
                                         QStringList& dates, QStringList& summaries, QStringList& ages,
-                                        QStringList& accounts, QList<double>& amounts)
+                                        QStringList& accounts, QList<double>& amounts,
+                                        const QList<CBookCardField>* fields, QList<QStringList>* rows)
 {
+    QList<QStringList> cells;
+    if (fields) {
+        QStringList cardCodes, cardNames;
+        QList<int> cardDirections;
+        LoadCurrentAccountRows(parent, filter, *fields, cardCodes, cardNames, cardDirections, cells);
+        for (int i = 0; i < cells.size(); ++i)
+            cells[i].prepend(cardCodes.at(i));
+    }
     CKxTabArray records;
     SumsAccountsBelow(m_db, m_nBook, parent, true, records, CKxTab::MATCH_BRANCH);
     QStringList listed;
@@ -372,6 +428,14 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
             ages.append(FormatAge(months, rest));
             accounts.append(code);
             amounts.append(buckets);
+            if (rows) {
+                QStringList row = fields ? QStringList(fields->size(), QString()) : QStringList();
+                for (const QStringList& r : cells) {
+                    if (r.first() == code)
+                        row = r.mid(1);
+                }
+                rows->append(row);
+            }
             ++count;
         }
     }

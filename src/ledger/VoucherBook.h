@@ -312,8 +312,17 @@ public:
     // The balances of the accounts below `parent` (";"-list `filter` of code prefixes) up to
     // `bound`, in the accounts' directions, each with its sub-accounts'; without `allLevels`
     // only the first level. The accounts' count; 0 when none or the query failed.
+    // With `fields`, `rows` gets each account's card cells; numeric fields flagged nSumUp are
+    // added up into the parents like the balances.
     int SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter, int includeUnreviewed,
-                           int allLevels, QStringList& codes, QStringList& names, QList<double>& balances);
+                           int allLevels, QStringList& codes, QStringList& names, QList<double>& balances,
+                           const QList<class CBookCardField>* fields = nullptr, QList<QStringList>* rows = nullptr);
+    // The accounts below `parent` (else its branch) whose codes begin with one of `filter`'s
+    // codes, with one row of card cells per account (texts as stored, dates as date texts,
+    // numbers as plain text) for the current unit. The accounts' count.
+    int LoadCurrentAccountRows(const QString& parent, const QString& filter, const QList<class CBookCardField>& fields,
+                               QStringList& codes, QStringList& names, QList<int>& directions,
+                               QList<QStringList>& rows);
     // The balance summary across units up to `bound` (yyyymm or a day), in the accounts'
     // directions: rows of accounts (first level, or all with `allLevels`) by columns of unit
     // patterns; or rows of the current unit's sub-units by columns of account patterns (a column
@@ -350,7 +359,8 @@ public:
     // as one block of conditions.size() per item. The items' count.
     int BuildAgingTable(const QString& unit, const QString& agingDate, const QString& parent, const QString& filter,
                         int includeUnreviewed, QStringList& conditions, QStringList& dates, QStringList& summaries,
-                        QStringList& ages, QStringList& accounts, QList<double>& amounts);
+                        QStringList& ages, QStringList& accounts, QList<double>& amounts,
+                        const QList<class CBookCardField>* fields = nullptr, QList<QStringList>* rows = nullptr);
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null

@@ -368,6 +368,41 @@ TEST_P(LedgerSumsTest, OpenItemsAreTheNewestThatMakeUpTheBalance)
               1);
     EXPECT_EQ(codes.first(), QStringLiteral("113101"));
     EXPECT_DOUBLE_EQ(balances.first(), 1299);
+
+    // With card fields: each account's own cells, the flagged number added up into the parent.
+    ASSERT_TRUE(CBookCardValue::CreateTables(Db(), 1));
+    Store(Account(1, "11310101", "本地一", "", "3"), "113101");
+    Put({"01", "200503", "20050301", "记0003", "11310101", 1, 1});
+    QList<CBookCardField> fields(2);
+    fields[0].rn = 1;
+    fields[0].lb = CBookCardField::Text;
+    fields[1].rn = 2;
+    fields[1].lb = CBookCardField::Amount;
+    fields[1].nSumUp = 1;
+    const struct
+    {
+        const char* kno;
+        int rn;
+        const char* sv;
+        double dv;
+    } cards[] = {{"113101", 1, "王", 0}, {"113101", 2, "", 100.5}, {"11310101", 2, "", 20.25}};
+    for (const auto& c : cards) {
+        CBookCardValue v;
+        v.HDO.clear();
+        v.KNO = QString::fromLatin1(c.kno);
+        v.rn = c.rn;
+        v.lb = c.rn == 1 ? CBookCardField::Text : CBookCardField::Amount;
+        v.sv = QString::fromUtf8(c.sv);
+        v.dv = c.dv;
+        ASSERT_TRUE(v.Insert(Db(), 1));
+    }
+    QList<QStringList> cells;
+    ASSERT_EQ(ctx.SumCurrentAccounts(QStringLiteral("200503"), QStringLiteral("1131"), QString(), 0, 1, codes, names,
+                                     balances, &fields, &cells),
+              2);
+    EXPECT_EQ(cells[0], QStringList({QStringLiteral("王"), QStringLiteral("120.75")}));
+    EXPECT_EQ(cells[1], QStringList({QString(), QStringLiteral("20.25")}));
+    EXPECT_DOUBLE_EQ(balances[0], 1300);
 }
 
 TEST_P(LedgerSumsTest, AgingByAMonthCodeTakesItsLastDay)
