@@ -341,48 +341,37 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
         double MY = 0;
     };
     QHash<QString, QList<COpenItem>> open;
+    // Only the open rows come back: the movements on the balance's side, newest first, as long
+    // as the ones after them have not yet made up the balance.
+    const QString totalsTable =
+        monthEnd ? QStringLiteral("Select KNO AS TK,sum(DMY-CMY) AS B From ") + GetBookSumTable(m_nBook)
+                       + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And TT<=")
+                       + KxSqlLiteral(date.left(6), m_db) + QStringLiteral(" Group By KNO")
+                 : QStringLiteral("Select KNO AS TK,sum(F*MY) AS B From ") + m_strLines + QStringLiteral(" Where ")
+                       + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db) + QStringLiteral(" Group By KNO");
     CKxRecordset rs(1, 3, 3, m_db);
-    if (!rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(KNO),rtrim(T),rtrim(MRY) From ") + m_strLines
-                 + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
-                 + QStringLiteral(" Order By KNO Desc,T Desc,CER Desc,RN Desc")))
+    if (!rs.Open(QStringLiteral("Select F,MY,B,RUN,rtrim(KNO),rtrim(T),rtrim(MRY) From (Select F,MY,B,KNO,T,MRY,CER,RN,"
+                                "sum(F*MY) over (partition by KNO order by T desc,CER desc,RN desc rows unbounded preceding) "
+                                "AS RUN From ")
+                 + m_strLines + QStringLiteral(" Join (") + totalsTable + QStringLiteral(") TS On TS.TK=KNO Where ")
+                 + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
+                 + QStringLiteral(" And ((B>0.0000001 And F*MY>0.0000001) Or (B<-0.0000001 And F*MY<-0.0000001))) X "
+                                  "Where abs(RUN-F*MY)<abs(B)-0.0000001 Order By KNO,T Desc,CER Desc,RN Desc")))
         return 0;
-    QString current;
-    int measure = -1;
-    bool done = true;
-    std::array<double, 3> total{};
-    std::array<double, 3> added{};
-    QList<COpenItem>* items = nullptr;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const QString& kno = rs.GetString(0);
-        if (kno != current) {
-            current = kno;
-            total = totals.value(kno);
-            added = {0, 0, 0};
-            measure = -1;
-            for (int k = 0; k < 3 && measure < 0; ++k) {
-                if (OpenItemSign(total[size_t(k)]) != 0)
-                    measure = k;
-            }
-            done = measure < 0 || !codes.contains(kno);
-            items = done ? nullptr : &open[kno];
-        }
-        if (done)
+        const QString kno = rs.GetString(0);
+        if (!codes.contains(kno))
             continue;
         const int f = rs.GetInt(0);
-        const double values[3] = {rs.GetDouble(0), rs.GetDouble(1), rs.GetDouble(2)};
-        if (OpenItemSign(f * values[measure]) != OpenItemSign(total[size_t(measure)]))
-            continue;
-        for (int k = 0; k < 3; ++k)
-            added[size_t(k)] += f * values[k];
+        const double balance = rs.GetDouble(1);
+        const double run = rs.GetDouble(2);
         COpenItem item;
         item.T = rs.GetString(1);
         item.MRY = rs.GetString(2);
-        item.MY = values[0];
-        if (std::fabs(added[size_t(measure)]) + 1e-7 >= std::fabs(total[size_t(measure)])) {
-            item.MY = RoundDouble(item.MY - f * (added[0] - total[0]), 2);
-            done = true;
-        }
-        items->append(item);
+        item.MY = rs.GetDouble(0);
+        if (std::fabs(run) + 1e-7 >= std::fabs(balance))
+            item.MY = RoundDouble(item.MY - f * (run - balance), 2);
+        open[kno].append(item);
     }
     rs.Close();
 
@@ -390,7 +379,9 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
     for (int c = 0; c < codes.size(); ++c) {
         const QString& code = codes.at(c);
         QList<COpenItem> list;
-        if (c + 1 < codes.size() && codes.at(c + 1).startsWith(code)) {
+        const std::array<double, 3> total = totals.value(code);
+        const bool otherMeasure = OpenItemSign(total[0]) == 0 && (OpenItemSign(total[1]) != 0 || OpenItemSign(total[2]) != 0);
+        if (otherMeasure || (c + 1 < codes.size() && codes.at(c + 1).startsWith(code))) {
             // A parent's items are those of its whole branch.
             m_header.Clear();
             m_header.HDO = unit;
