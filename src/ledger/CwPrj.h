@@ -196,6 +196,17 @@ public:
     }
     // The account's display texts, one "caption：text" line each; empty for no account.
     virtual QString DescribeAccount(CKxDatabase* db, int book, const QString& unit, const QString& code);
+    // Fixed-width level codes for exports: each record's NT becomes the own code parts of it
+    // and its loaded ancestors, each padded with zeros to its level's widest part, behind the
+    // group digit of `prefixSource` on the auxiliary chart. `widths` gets the level widths.
+    static void BuildPaddedCodes(CKxDatabase* db, int book, const QString& prefixSource, CKxTabArray* records,
+                                 QList<int>* widths);
+    // The record whose code is `code` becomes current and `code` its padded code; its index,
+    // or -1.
+    int LookupPaddedCode(QString& code, const CKxTabArray& records);
+    // Every account's FNO becomes the longest code among its existing ancestors, in one
+    // transaction; FALSE when a write failed (nothing changed then).
+    [[nodiscard]] static bool RebuildParentCodes(CKxDatabase* db, int book);
     // The account-set name as a file name part: characters a file name cannot hold become "_".
     static QString SafeFileNamePart(const QString& name);
 

@@ -10,7 +10,9 @@
 #include "KxMDBBak.h"
 #include "KxPrompt.h"
 #include "KxSqlText.h"
+#include "KxNumber.h"
 #include "KxTabArray.h"
+#include "KxTransaction.h"
 #include "KxUnitServices.h"
 
 #include <QDate>
@@ -361,4 +363,82 @@ QString CCwPrj::DescribeAccount(CKxDatabase* db, int book, const QString& unit, 
             lines.append(caption + QStringLiteral("：") + text);
     }
     return lines.join(u'\n');
+}
+
+void CCwPrj::BuildPaddedCodes(CKxDatabase* db, int book, const QString& prefixSource, CKxTabArray* records,
+                              QList<int>* widths)
+{
+    const QString prefix = book == -1 ? prefixSource.left(1) : QString();
+    CKxTabArray local;
+    CKxTabArray& rows = records ? *records : local;
+    CCwPrj reader(book);
+    const QString unit = GetCurrentUnitCode();
+    reader.LoadByKey(db, book, prefix, &rows, prefix.isEmpty() ? MATCH_BRANCH : MATCH_DESCENDANTS, &unit, 0);
+    // Depth of each record among the loaded ones (in code order), and each level's widest part.
+    QList<int> depth;
+    QList<int> levelWidths;
+    QStringList stack;
+    QList<int> own;
+    for (int i = 0; i < rows.GetSize(); ++i) {
+        const QString code = rows[i].CodeValue();
+        while (!stack.isEmpty() && !code.startsWith(stack.last()))
+            stack.removeLast();
+        const QString parent = stack.isEmpty() ? (rows[i].ParentValue().isEmpty() ? prefix : rows[i].ParentValue())
+                                               : stack.last();
+        const int width = int(code.size() - parent.size());
+        const int d = int(stack.size());
+        depth.append(d);
+        own.append(width);
+        if (d >= levelWidths.size())
+            levelWidths.append(width);
+        else
+            levelWidths[d] = qMax(levelWidths[d], width);
+        stack.append(code);
+    }
+    QStringList texts;
+    for (int i = 0; i < rows.GetSize(); ++i) {
+        while (texts.size() > depth[i])
+            texts.removeLast();
+        const QString start = texts.isEmpty() ? prefix : texts.last();
+        const QString part = rows[i].CodeValue().right(own[i]);
+        const QString padded = start + PadNumberTextCopy(part, levelWidths.value(depth[i]));
+        rows[i].TextValue(kNote) = padded;
+        texts.append(padded);
+    }
+    if (widths)
+        *widths = levelWidths;
+}
+
+int CCwPrj::LookupPaddedCode(QString& code, const CKxTabArray& records)
+{
+    for (int i = 0; i < records.GetSize(); ++i) {
+        if (records[i].CodeValue() == code) {
+            CopyValuesFrom(records[i]);
+            code = records[i].TextValue(kNote);
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool CCwPrj::RebuildParentCodes(CKxDatabase* db, int book)
+{
+    CCwPrj reader(book);
+    CKxTabArray all;
+    reader.SelectRecords(db, book, QString(), QStringLiteral("Order By KNO,HDO"), &all);
+    const QString table = reader.GetTableName(book);
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    // In code order: a longer ancestor, written later, wins.
+    for (int i = 0; i < all.GetSize(); ++i) {
+        const QString code = all[i].CodeValue();
+        const QString unit = all[i].UnitValue();
+        const QString below = KxLikePrefix(code, db).replace(QStringLiteral("\a*\b'"), QStringLiteral("\a?\b\a*\b'"));
+        if (!db->Execute(QStringLiteral("Update ") + table + QStringLiteral(" Set FNO=? Where rtrim(KNO) Like ") + below
+                             + AppendUnitTreeCondition(2, &unit),
+                         QString(), {code}))
+            return false;
+    }
+    return tx.Commit();
 }

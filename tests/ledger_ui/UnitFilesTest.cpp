@@ -171,4 +171,41 @@ TEST_P(UnitFilesTest, AUnitsAccountsAreComparedUnderTheirSummaryAccounts)
     EXPECT_FALSE(CCwPrj::CheckConsolidationSubAccounts(QStringLiteral("分厂"), QStringLiteral("3"), Db(), &unitDb));
 }
 
+TEST_P(UnitFilesTest, PaddedLevelCodesAndRebuiltParents)
+{
+    Store(Account(1, "1001", "现金"));
+    Store(Account(1, "1002", "银行存款"));
+    Store(Account(1, "100201", "工行"), "1002");
+    Store(Account(1, "10029", "其他"), "1002");
+    Store(Account(-1, "3", "部门"));
+    Store(Account(-1, "31", "一车间"), "3");
+    Store(Account(-1, "3101", "一组"), "31");
+    Store(Account(-1, "302", "二车间"), "3");
+
+    CKxTabArray records;
+    QList<int> widths;
+    CCwPrj::BuildPaddedCodes(Db(), 1, QString(), &records, &widths);
+    EXPECT_EQ(widths, (QList<int>{4, 2}));
+    CCwPrj chart(1);
+    QString code = QStringLiteral("10029");
+    EXPECT_EQ(chart.LookupPaddedCode(code, records), 3);
+    EXPECT_EQ(code, QStringLiteral("100209"));
+    EXPECT_EQ(chart.NameValue(), QStringLiteral("其他"));
+    code = QStringLiteral("9999");
+    EXPECT_EQ(chart.LookupPaddedCode(code, records), -1);
+
+    // On the auxiliary chart the group digit leads every code.
+    CCwPrj::BuildPaddedCodes(Db(), -1, QStringLiteral("3xx"), &records, &widths);
+    QStringList padded;
+    for (int i = 0; i < records.GetSize(); ++i)
+        padded.append(records[i].TextValue(CCwPrj::kNote));
+    EXPECT_EQ(padded, (QStringList{"302", "301", "30101"})) << "in code order: 302, 31, 3101";
+
+    // A parent code lost or left short is rebuilt from the existing codes.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set FNO='' Where KNO='100201'")));
+    ASSERT_TRUE(CCwPrj::RebuildParentCodes(Db(), 1));
+    EXPECT_EQ(LedgerTest::Column(QStringLiteral("Select rtrim(KNO)||':'||rtrim(FNO) From CWPRG10 Order By KNO")),
+              QStringLiteral("1001:,1002:,100201:1002,10029:1002"));
+}
+
 KX_INSTANTIATE_BACKENDS(UnitFilesTest);
