@@ -1242,7 +1242,7 @@ void CKxbbView::EndBoundaryDrag()
     m_pDoc->ApplySizeToSelection(ptHitCell.x(), ptHitCell.y(), qMax(0, dragged));
     CUndoRecord record;
     if (m_pDoc->DiffSizes(widths, heights, record))
-        m_pDoc->AddUndoRecord(record);
+        m_pDoc->AddUndoRecord(record, true);
     RedrawAllPanes(true);
     EnsureCellVisible();
     AfterChange();

@@ -316,6 +316,33 @@ TEST_F(ReportEditing, TenTypedCharactersUndoAtOnceAndRedoWritesThemIntoTheSameCe
     EXPECT_EQ(doc.UndoRecords().size(), before + 2);
 }
 
+TEST_F(ReportEditing, ABlockOfCalculatedValuesIsUndoneWhereItWasWhateverTheCurrentCell)
+{
+    Make(4, 4);
+    const CKxbbData before = doc.sheet;
+    Cell(2, 1, QStringLiteral("12"));
+    Cell(3, 2, QStringLiteral("34"));
+    KxIntRect rect;
+    CUndoRecord record;
+    record.values = {102, 0, 0, 0, 0};
+    record.text = doc.sheet.CompareBlockText(before, rect);
+    record.values[1] = rect.left;
+    record.values[2] = rect.top;
+    doc.sheet.nCurCol = doc.sheet.nCurRow = 0;
+    const int changes = doc.ChangeCount(1);
+    doc.AddUndoRecord(record);
+    EXPECT_EQ(doc.ChangeCount(1), changes + 1);
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.UndoRedo(true));
+    EXPECT_EQ(Text(2, 1), QString());
+    EXPECT_EQ(Text(3, 2), QString());
+    EXPECT_EQ(doc.sheet.nCurCol, 2) << "the block's corner becomes current";
+    ASSERT_EQ(doc.RedoRecords().size(), 1);
+    EXPECT_EQ(doc.RedoRecords().first().Kind(), 102);
+    ASSERT_TRUE(doc.UndoRedo(false));
+    EXPECT_EQ(Text(3, 2), QStringLiteral("34"));
+}
+
 TEST_F(ReportEditing, UndoingAnInsertionAfterASaveLogsTheInverseDeletion)
 {
     Make(4, 4);
