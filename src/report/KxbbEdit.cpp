@@ -1151,6 +1151,10 @@ void CKxbbDoc::DeleteSelection()
     sheet.ResizeArrays();
     if (sheet.nInputState == 1) {
         const int n = sheet.CellIndex(sheet.nCurCol, sheet.nCurRow);
+        if (sheet.nTextSelStart == sheet.nTextSelEnd) {
+            sheet.nInputState = 0;
+            return;
+        }
         AddUndoRecord(CUndoRecord::Make(0, sheet.arrCellText.at(n)), true);
         QString text = GetCellText(sheet.nCurCol, sheet.nCurRow, nEditMode);
         ExtractSelectedText(text, sheet.nTextSelStart, sheet.nTextSelEnd);
@@ -1193,11 +1197,18 @@ bool CKxbbDoc::PasteText(const QString& clip, QString& reportClip)
     GetTabTextSize(clip, lines, fields);
     if (lines == 1 && fields == 1) {
         const int n = sheet.CellIndex(sheet.nCurCol, sheet.nCurRow);
-        AddUndoRecord(CUndoRecord::Make(0, sheet.arrCellText.at(n)), true);
+        const QString kept = sheet.arrCellText.at(n);
         QString text = GetCellText(sheet.nCurCol, sheet.nCurRow, nEditMode);
         int caret = sheet.nCaret;
         InsertTextAtCaret(text, NormalizeTabText(clip, 0, 0), caret);
         SetCellText(sheet.nCurCol, sheet.nCurRow, text);
+        if (sheet.arrCellText.at(n) != kept) {
+            // The record holds the text as it was, at the caret before the paste.
+            const QString now = sheet.arrCellText.at(n);
+            sheet.arrCellText[n] = kept;
+            AddUndoRecord(CUndoRecord::Make(0, kept), true);
+            sheet.arrCellText[n] = now;
+        }
         sheet.nCaret = caret;
         sheet.nInputState = 0;
         sheet.ptSelAnchor = sheet.ptSelEnd = {sheet.nCurCol, sheet.nCurRow};
