@@ -186,7 +186,7 @@ CKxbbChildFrm::CKxbbChildFrm(CKxbbDoc* doc, QWidget* parent) : QWidget(parent), 
     layout->addWidget(status);
     SplitPanes(1, 1);
     m_pActive = m_pViews[0][0];
-    resize(760, 520);
+    resize(1040, 560);
     Refresh();
 }
 

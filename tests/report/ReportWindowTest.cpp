@@ -626,6 +626,45 @@ TEST_F(ReportWindow, PanesOfOneColumnScrollTogetherAndOnlyTheFirstShowHeaders)
     KxTest::SaveScreenshot(f, QStringLiteral("report_window_panes"));
 }
 
+TEST_F(ReportWindow, TheFunctionWizardStartsFromTheWordAtTheCaretAndTheBoxesSetFaceAndSize)
+{
+    CKxbbChildFrm* f = Open(4, 4);
+    CKxbbView* v = View(f);
+    v->setFocus();
+    QTest::keyClicks(v, QStringLiteral("1+abc"));
+    EXPECT_EQ(v->GetFormulaWordAtCaret(), QStringLiteral("abc"));
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        auto* formula = qobject_cast<QPlainTextEdit*>(KxFindControl(dlg, 1003));
+        ASSERT_NE(formula, nullptr);
+        EXPECT_EQ(formula->toPlainText(), QStringLiteral("abc"));
+        formula->setFocus();
+        formula->selectAll();
+        QTest::keyClicks(formula, QStringLiteral("2*3"));
+        KxTest::SaveScreenshot(dlg, QStringLiteral("report_function_wizard"));
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(CKxbbData::GetPart(Text(f, 0, 0), 1), QStringLiteral("2*3")) << "the whole fetch formula";
+    EXPECT_EQ(CKxbbData::GetPart(Text(f, 0, 0), 0), QStringLiteral("1+abc"));
+
+    // The size box and the font box write their codes over the whole selected cell text.
+    QTest::keyClick(v, Qt::Key_Home, Qt::ShiftModifier);
+    const int size = f->SizeBox()->findText(QStringLiteral("20"));
+    f->SizeBox()->setCurrentIndex(size);
+    emit f->SizeBox()->activated(size);
+    EXPECT_EQ(CKxbbData::GetPart(Text(f, 0, 0), 0), kWinEsc + QStringLiteral("P20") + QChar(0x1C) + QStringLiteral("1+abc"));
+    ASSERT_GE(f->FontBox()->count(), 2);
+    const int face = f->FontBox()->itemText(0) == QString::fromUtf8("宋体") ? 1 : 0;
+    const QString faceName = f->FontBox()->itemText(face);
+    f->FontBox()->setCurrentIndex(face);
+    emit f->FontBox()->activated(face);
+    EXPECT_TRUE(Text(f, 0, 0).contains(kWinEsc + QStringLiteral("O") + faceName + QChar(0x1C)));
+    f->UpdateBar();
+    EXPECT_EQ(f->SizeBox()->currentText(), QStringLiteral("20"));
+    EXPECT_EQ(f->FontBox()->currentText(), faceName);
+    KxTest::SaveScreenshot(f, QStringLiteral("report_window_font_size"));
+}
+
 TEST_F(ReportWindow, AReadOnlyReportRefusesEditingAndTheFontButtons)
 {
     CKxbbChildFrm* f = Open(5, 5);
