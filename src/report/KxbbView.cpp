@@ -833,13 +833,13 @@ void CKxbbView::OnChar(const QString& typed)
     if (!HasSheet() || m_pDoc->IsEditLocked(-1))
         return;
     // One character at a time, as a key or an input method commit brings them.
-    for (const QChar ch : typed) {
+    for (const char32_t code : typed.toUcs4()) {
         QString text;
         char16_t pending = 0;
-        ComposeInputChar(text, pending, ch.unicode());
+        ComposeInputChar(text, pending, code);
         if (text.isEmpty())
             continue;
-        if (GbkCharWidth(ch.unicode()) > 2) {
+        if (GbkCharWidth(code) > 2) {
             // Kept texts round-trip in GBK: a character it cannot hold in two bytes is refused.
             QApplication::beep();
             continue;
@@ -850,7 +850,7 @@ void CKxbbView::OnChar(const QString& typed)
         const int state = s.nInputState;
         PrepareKey(0, QGuiApplication::keyboardModifiers() & ~Qt::ShiftModifier);
         if (state == 2)
-            return;
+            break;
         m_pDoc->InsertTypedText(text);
         AfterChange();
     }
