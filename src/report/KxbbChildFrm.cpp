@@ -135,7 +135,8 @@ const BarButton kMenuCommands[] = {
     {KxbbCmd::NoGrid, "去掉网格线", false},    {KxbbCmd::NoFrame, "去掉边框线", false},
     {KxbbCmd::Variables, "变量表...", false},  {KxbbCmd::EditFormula, "编辑公式 ...", false},
     {KxbbCmd::FunctionWizard, "函数向导 ...", false}, {KxbbCmd::Calculator, "计算器(D)...", false},
-    {KxbbCmd::InterestCalculator, "计息器...", false},
+    {KxbbCmd::InterestCalculator, "计息器...", false}, {KxbbCmd::PrintByRow, "逐行打印状态(&H)", true},
+    {KxbbCmd::PrintByCol, "逐栏打印状态(&L)", true},
 };
 
 QKeySequence ShortcutOf(int id)

@@ -135,6 +135,9 @@ public:
     bool ApplyStructureChanges(const QString& text, CKxbbData& target, bool showError = true) const;
 
     // --- report window editing --- (KxbbEdit.cpp, KxbbRichText.cpp)
+    // The two special print modes (row by row, column by column); setting one clears the other.
+    int bPrintByRow = 0;
+    int bPrintByCol = 0;
     // Undo and redo. Kinds: 0 one cell's text, 1 typing into one cell, 2 a block of texts,
     // 3 sizes, 4 alignment and spans, 5 lines and backgrounds, 6 number formats, 10 structure
     // (with a sheet snapshot), 102/103 texts changed by calculation and audit.

@@ -1390,6 +1390,8 @@ bool CKxbbView::IsCommandEnabled(int id) const
     case KxbbCmd::Calculator:
     case KxbbCmd::InterestCalculator:
     case KxbbCmd::PayTaxCalculator:
+    case KxbbCmd::PrintByRow:
+    case KxbbCmd::PrintByCol:
         return true;
     case KxbbCmd::Calculate:
     case KxbbCmd::ConsolidateUnits:
@@ -1405,6 +1407,8 @@ bool CKxbbView::IsCommandChecked(int id) const
     KxTextStyle style;
     QString mixed;
     switch (id) {
+    case KxbbCmd::PrintByRow: return m_pDoc->bPrintByRow != 0;
+    case KxbbCmd::PrintByCol: return m_pDoc->bPrintByCol != 0;
     case KxbbCmd::ModeMaster: return m_pDoc->nEditMode == 0;
     case KxbbCmd::ModeFetch: return m_pDoc->nEditMode == 1;
     case KxbbCmd::ModeAudit: return m_pDoc->nEditMode == 2;
@@ -1498,6 +1502,16 @@ bool CKxbbView::OnCommand(int id)
         OnCalculator(id);
         return true;
     case KxbbCmd::Variables: OnVariables(); return true;
+    case KxbbCmd::PrintByRow:
+        m_pDoc->bPrintByRow = !m_pDoc->bPrintByRow;
+        if (m_pDoc->bPrintByRow)
+            m_pDoc->bPrintByCol = 0;
+        return true;
+    case KxbbCmd::PrintByCol:
+        m_pDoc->bPrintByCol = !m_pDoc->bPrintByCol;
+        if (m_pDoc->bPrintByCol)
+            m_pDoc->bPrintByRow = 0;
+        return true;
     case KxbbCmd::FontDialog: OnFontDialog(); return true;
     case KxbbCmd::ModeMaster:
     case KxbbCmd::ModeFetch:

@@ -663,6 +663,16 @@ TEST_F(ReportWindow, TheFunctionWizardStartsFromTheWordAtTheCaretAndTheBoxesSetF
     EXPECT_EQ(f->SizeBox()->currentText(), QStringLiteral("20"));
     EXPECT_EQ(f->FontBox()->currentText(), faceName);
     KxTest::SaveScreenshot(f, QStringLiteral("report_window_font_size"));
+
+    // The print modes exclude each other; neither counts as a change.
+    const int changes = f->Document()->ChangeCount(8);
+    f->BarAction(KxbbCmd::PrintByRow)->trigger();
+    f->BarAction(KxbbCmd::PrintByCol)->trigger();
+    EXPECT_EQ(f->Document()->bPrintByRow, 0);
+    EXPECT_EQ(f->Document()->bPrintByCol, 1);
+    EXPECT_TRUE(f->BarAction(KxbbCmd::PrintByCol)->isChecked());
+    EXPECT_FALSE(f->BarAction(KxbbCmd::PrintByRow)->isChecked());
+    EXPECT_EQ(f->Document()->ChangeCount(8), changes);
 }
 
 TEST_F(ReportWindow, AReadOnlyReportRefusesEditingAndTheFontButtons)
