@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -673,6 +674,39 @@ TEST_F(ReportWindow, TheFunctionWizardStartsFromTheWordAtTheCaretAndTheBoxesSetF
     EXPECT_TRUE(f->BarAction(KxbbCmd::PrintByCol)->isChecked());
     EXPECT_FALSE(f->BarAction(KxbbCmd::PrintByRow)->isChecked());
     EXPECT_EQ(f->Document()->ChangeCount(8), changes);
+}
+
+TEST_F(ReportWindow, ClosingAsksToSaveAndTakesTheDocumentAlongOnlyWhenTheFrameCloses)
+{
+    // A frame of its own, closed as a user closes it.
+    auto* doc = new CKxbbDoc;
+    doc->OnNewDocument();
+    doc->InsertRowsCols(0, 0, 3, 3);
+    QPointer<CKxbbChildFrm> frame = new CKxbbChildFrm(doc);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    KxTest::Pump();
+    const qsizetype open = KxOpenReportDocuments().size();
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QString::fromUtf8("新建报表存盘吗？"), IDCANCEL);
+        EXPECT_FALSE(frame->close());
+        prompt.Verify();
+    }
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(KxOpenReportDocuments().size(), open);
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QString::fromUtf8("新建报表存盘吗？"), IDNO);
+        EXPECT_TRUE(frame->close());
+        prompt.Verify();
+    }
+    for (int i = 0; i < 20 && frame; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        KxTest::Pump();
+    }
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(KxOpenReportDocuments().size(), open - 1);
 }
 
 TEST_F(ReportWindow, AReadOnlyReportRefusesEditingAndTheFontButtons)
