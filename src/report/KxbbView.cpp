@@ -129,6 +129,9 @@ bool CKxbbView::IsShown(bool column, int index) const
 void CKxbbView::UpdateScrollSizes()
 {
     const CKxbbData& s = m_pDoc->sheet;
+    // After rows or columns went (a deletion, an undone insertion) the pane starts inside the sheet.
+    nFirstCol = qBound(0, nFirstCol, qMax(0, s.nColNum - 1));
+    nFirstRow = qBound(0, nFirstRow, qMax(0, s.nRowNum - 1));
     horizontalScrollBar()->setRange(0, qMax(0, s.nColNum - 1));
     verticalScrollBar()->setRange(0, qMax(0, s.nRowNum - 1));
     horizontalScrollBar()->setPageStep(3);
@@ -724,6 +727,17 @@ bool CKxbbView::CaretLeft(Qt::KeyboardModifiers mods)
 
 void CKxbbView::keyPressEvent(QKeyEvent* e)
 {
+    // The editing keys, also when the frame's shortcuts do not reach this window.
+    if (e->modifiers() == Qt::ControlModifier) {
+        const int id = e->key() == Qt::Key_Z ? KxbbCmd::Undo : e->key() == Qt::Key_Y ? KxbbCmd::Redo
+                       : e->key() == Qt::Key_C ? KxbbCmd::Copy : e->key() == Qt::Key_X ? KxbbCmd::Cut
+                       : e->key() == Qt::Key_V ? KxbbCmd::Paste : 0;
+        if (id) {
+            OnCommand(id);
+            m_pFrame->UpdateBar();
+            return;
+        }
+    }
     if (!HasSheet())
         return;
     const int key = e->key();
@@ -1667,8 +1681,6 @@ void CKxbbView::OnDeleteRowsCols()
     if (dlg.DoModal() != IDOK)
         return;
     m_pDoc->DeleteRowsCols(dlg.m_nStartCol, dlg.m_nStartRow, dlg.m_nColCount, dlg.m_nRowCount);
-    nFirstCol = qBound(0, nFirstCol, qMax(0, m_pDoc->sheet.nColNum - 1));
-    nFirstRow = qBound(0, nFirstRow, qMax(0, m_pDoc->sheet.nRowNum - 1));
     RedrawAllPanes(true);
     AfterChange();
 }

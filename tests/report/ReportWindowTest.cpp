@@ -155,6 +155,28 @@ TEST_F(ReportWindow, ANewReportAsksForItsSizeAndStartsThirtyByEight)
     f->RunCommand(KxbbCmd::InsertRowsCols);
     prompt.Verify();
     EXPECT_EQ(s.nRowNum, 32);
+
+    // Deleting the rows the pane starts in, and undoing an insertion, keep the pane inside the sheet.
+    View(f)->ScrollPanesVert(31);
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        EXPECT_EQ(qobject_cast<QLabel*>(KxFindControl(dlg, 1047))->text(), QString::fromUtf8("行处开始删除"));
+        KxTest::TypeInto(dlg, 1025, QStringLiteral("21"));
+        KxTest::TypeInto(dlg, 1029, QStringLiteral("12"));
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    f->RunCommand(KxbbCmd::DeleteRowsCols);
+    EXPECT_EQ(s.nRowNum, 20);
+    EXPECT_LE(View(f)->nFirstRow, 19);
+    EXPECT_EQ(s.nCurRow, 1);
+    f->activateWindow();
+    View(f)->setFocus();
+    QTest::keyClick(View(f), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.nRowNum, 32);
+    QTest::keyClick(View(f), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(View(f), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.nRowNum, 0) << "back to the empty new report";
+    QTest::keyClick(View(f), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(s.nRowNum, 30);
 }
 
 TEST_F(ReportWindow, TheCaretWalksTwoLettersAndAChineseCharacterThenLeavesTheCell)
