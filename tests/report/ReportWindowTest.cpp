@@ -595,6 +595,24 @@ TEST_F(ReportWindow, F12StartsFromTheSelectedNumbersAndWritesTheResult)
     });
     QTest::keyClick(v, Qt::Key_F12);
     EXPECT_EQ(f->Document()->GetCellText(0, 0, 0), QStringLiteral("997.5"));
+
+    // Without a selection it opens empty; cancelled, nothing is written.
+    QTest::keyClick(v, Qt::Key_Escape);
+    const int records = int(f->Document()->UndoRecords().size());
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        EXPECT_EQ(qobject_cast<QLineEdit*>(KxFindControl(dlg, 1001))->text(), QString());
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    QTest::keyClick(v, Qt::Key_F12);
+    EXPECT_EQ(f->Document()->UndoRecords().size(), records);
+    // In a read-only report the calculator still opens, but its result is not written.
+    f->Document()->bReadOnly = 1;
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        KxTest::TypeInto(dlg, 1001, QStringLiteral("1+1"));
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    QTest::keyClick(v, Qt::Key_F12);
+    EXPECT_EQ(f->Document()->GetCellText(0, 0, 0), QStringLiteral("997.5"));
 }
 
 TEST_F(ReportWindow, CtrlEnterEditsAndTestsTheFetchFormulaOfTheCell)
