@@ -303,6 +303,42 @@ TEST_P(ReportFormulaTest, BatchSkipsClosedMonthsAndStopsAtAFailingFormula)
     prompt.Verify();
 }
 
+// The open sub-report of a parent unit takes the sums of its leaf units; a leaf unit's report
+// cannot be consolidated.
+TEST_P(ReportFormulaTest, OpenSubReportConsolidatedOverLeafUnits)
+{
+    AddUnit("01", "总部");
+    AddUnit("0101", "一厂");
+    AddUnit("0102", "二厂");
+    CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units());
+    CKxbbData master = MakeSheet(1, 2);
+    master.arrNumFormat[1] = {-1, -1};
+    Store(master, 6);
+    StoreValues(6, QStringLiteral("1"), QStringLiteral("0101"), {{{0, 0}, QStringLiteral("1.25")}, {{1, 0}, QStringLiteral("9")}});
+    StoreValues(6, QStringLiteral("1"), QStringLiteral("0102"), {{{0, 0}, QStringLiteral("2")}});
+    CKxbbDoc doc;
+    doc.sheet = master;
+    doc.sheet.arrCellText[0] += QStringLiteral("\x01") + QStringLiteral("100");
+    doc.bInDataFile = 1;
+    doc.bSubReport = 1;
+    doc.nNo = 6;
+    doc.sSubNo = QStringLiteral("1");
+
+    CScriptedPrompt prompt;
+    KxContext().SetUnitCode(QStringLiteral("0101"));
+    prompt.ExpectMessage(QString::fromUtf8("当前打开的是一个末级单位报表，不能汇总！"));
+    EXPECT_FALSE(ConsolidateDocumentByUnits(doc));
+    KxContext().SetUnitCode(QStringLiteral("01"));
+    prompt.ExpectMessage(QString::fromUtf8("真的要将此表按(01)总部的所有子单位汇总吗？"), IDYES)
+        .ExpectMessage(QString::fromUtf8("一共汇总了2个子单位的报表！"));
+    EXPECT_TRUE(ConsolidateDocumentByUnits(doc));
+    prompt.Verify();
+    EXPECT_EQ(KxContext().GetUnitCode(), QStringLiteral("01"));
+    EXPECT_EQ(CKxbbData::GetPart(doc.sheet.arrCellText[0], 3), QStringLiteral("3.25")); // the old 100 cleared
+    EXPECT_EQ(CKxbbData::GetPart(doc.sheet.arrCellText[1], 3), QString());              // a text cell
+    EXPECT_EQ(doc.UndoRecords().size(), 1);
+}
+
 TEST_P(ReportFormulaTest, ConsolidationSettingsAndSources)
 {
     const QString def = DefaultConsolidationProgram(QStringLiteral("vuz"));
