@@ -119,6 +119,11 @@ void CBbDataType::AddOwnFormulaVariables(CFormulaVarList& list)
     AddReportFormulaVariables(list);
 }
 
+bool CBbDataType::AddFormulaVariables(CKxDatabase*, int)
+{
+    return true;
+}
+
 // --- calculation of a whole sheet ---
 
 bool CKxbbData::CalculateAll(const QString& path)
