@@ -23,7 +23,7 @@
 
 namespace {
 
-QPushButton* AddCommandButton(QBoxLayout* row, const char* caption, int id)
+QPushButton* RsdAddCommandButton(QBoxLayout* row, const char* caption, int id)
 {
     auto* b = new QPushButton(QString::fromUtf8(caption));
     KxSetControlId(b, id);
@@ -31,7 +31,7 @@ QPushButton* AddCommandButton(QBoxLayout* row, const char* caption, int id)
     return b;
 }
 
-QLineEdit* MakeShownNumber(int id)
+QLineEdit* RsdMakeShownNumber(int id)
 {
     auto* edit = new QLineEdit;
     KxSetControlId(edit, id);
@@ -62,19 +62,19 @@ CReportConsolidateDlg::CReportConsolidateDlg(CKxbbDoc* doc, QWidget* parent) : C
     KxSetControlId(edit, 1135);
     layout->addWidget(edit);
     auto* switches = new QHBoxLayout;
-    AddCommandButton(switches, "&E.编辑“源报表生成程序”", 1094);
-    AddCommandButton(switches, "&F.编辑参与汇总的源报表", 1096);
-    AddCommandButton(switches, "&R.用源报表程序生成源报表", 1093);
+    RsdAddCommandButton(switches, "&E.编辑“源报表生成程序”", 1094);
+    RsdAddCommandButton(switches, "&F.编辑参与汇总的源报表", 1096);
+    RsdAddCommandButton(switches, "&R.用源报表程序生成源报表", 1093);
     layout->addLayout(switches);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QString::fromUtf8("缩小：")), 0, 0);
-    grid->addWidget(MakeShownNumber(1045), 0, 1);
+    grid->addWidget(RsdMakeShownNumber(1045), 0, 1);
     auto* scale = new QSpinBox;
     KxSetControlId(scale, 1069);
     scale->setRange(0, 6);
     grid->addWidget(scale, 0, 2);
     grid->addWidget(new QLabel(QString::fromUtf8("小数位：")), 1, 0);
-    grid->addWidget(MakeShownNumber(1070), 1, 1);
+    grid->addWidget(RsdMakeShownNumber(1070), 1, 1);
     auto* decimals = new QSpinBox;
     KxSetControlId(decimals, 1071);
     decimals->setRange(0, 6);
@@ -84,8 +84,8 @@ CReportConsolidateDlg::CReportConsolidateDlg(CKxbbDoc* doc, QWidget* parent) : C
     grid->addWidget(clear, 2, 0, 1, 3);
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
-    AddCommandButton(buttons, "汇总(&S)", IDOK)->setDefault(true);
-    AddCommandButton(buttons, "取消(&X)", IDCANCEL);
+    RsdAddCommandButton(buttons, "汇总(&S)", IDOK)->setDefault(true);
+    RsdAddCommandButton(buttons, "取消(&X)", IDCANCEL);
     layout->addLayout(buttons);
     connect(scale, &QSpinBox::valueChanged, this, [this](int v) {
         m_nScale = v;
@@ -142,7 +142,7 @@ bool CReportConsolidateDlg::OnInitDialog()
 namespace {
 
 // The edit shows line ends as "\n"; programs and lists keep "\r\n".
-QString EditText(const QPlainTextEdit* edit)
+QString RsdEditText(const QPlainTextEdit* edit)
 {
     QString text = edit->toPlainText();
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -153,7 +153,7 @@ QString EditText(const QPlainTextEdit* edit)
 
 void CReportConsolidateDlg::ReadControls()
 {
-    const QString text = EditText(Item<QPlainTextEdit>(1135));
+    const QString text = RsdEditText(Item<QPlainTextEdit>(1135));
     if (m_nShown == 0)
         m_strProgram = text;
     else
@@ -199,7 +199,7 @@ void CReportConsolidateDlg::OnGenerateSources()
 void CReportConsolidateDlg::SaveProgram(bool ask)
 {
     if (m_nShown == 0)
-        m_strProgram = EditText(Item<QPlainTextEdit>(1135));
+        m_strProgram = RsdEditText(Item<QPlainTextEdit>(1135));
     QString result = m_strProgram;
     if (m_nScale != 0 || m_nDecimals != 2 || m_bClear != 1)
         result = QString::asprintf("%d%d%d", m_nScale, m_nDecimals, m_bClear) + QChar(27) + result;
