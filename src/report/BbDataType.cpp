@@ -13,6 +13,8 @@
 #include "KxOperaters.h"
 #include "KxPrompt.h"
 #include "KxRights.h"
+#include "KxTabArray.h"
+#include "KxTabState.h"
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "KxbbData.h"
@@ -311,6 +313,11 @@ void CBbDataType::AddTreeMenuItems(QMenu* menu, QTreeWidgetItem* item)
     bridge->InsertMenuCommand(menu, 43028, QString(), 0);
     if (depth >= 1)
         bridge->InsertMenuCommand(menu, 43028, QString::fromUtf8("产生当前报表的月子表"), 33355);
+    // --- report calculation ---
+    bridge->InsertMenuCommand(menu, 43028, QString::fromUtf8("报表计算"), 43355);
+    if (KxTabState().Units().GetSize() > 0)
+        bridge->InsertMenuCommand(menu, 43028, QString::fromUtf8("按核算单位汇总报表"), 43356);
+    // --- end report calculation ---
     bridge->InsertMenuCommand(menu, 43028, QString(), 0);
     if (depth >= 1)
         bridge->InsertMenuCommand(menu, 57637, QString::fromUtf8("粘贴子表结构 ..."), 43351);
@@ -344,6 +351,16 @@ bool CBbDataType::RouteTreeCommand(int command, int code, void*, void*, QTreeWid
     // The check of the command's state runs here too: a command the tree disables is never run.
     switch (command) {
     case 43350: OpenReportFiles(); return false;
+    // --- report calculation ---
+    case 43355:
+        if (OnUpdateTreeCommand(command, item))
+            CalculateReports(item);
+        return false;
+    case 43356:
+        if (OnUpdateTreeCommand(command, item))
+            ConsolidateByUnit(item);
+        return false;
+    // --- end report calculation ---
     case 33355:
         if (OnUpdateTreeCommand(command, item))
             CreateMonthSubReports(item);

@@ -43,6 +43,15 @@ public:
     // Rebuilds the subtree and selects the item of (no, subNo), or the nearest one above it.
     void SelectItemPath(int no, const QString& subNo);
 
+    // --- report window editing ---
+    // The report clipboard: the last copied block of cells with their formatting codes,
+    // shared by every report window for the whole program run.
+    static QString& ReportClipboardText()
+    {
+        static QString text;
+        return text;
+    }
+
     // The catalogue commands.
     bool CreateMonthSubReports(QTreeWidgetItem* item);
     bool PasteReport(bool structure, QTreeWidgetItem* item);
@@ -64,6 +73,20 @@ private:
         QString subNo;
     };
     QHash<QTreeWidgetItem*, ItemPath> m_items;
+
+public:
+    // --- report calculation ---
+    int CallFormulaFunction(CCaculateChild& calc, const QString& name, const QString& arguments, QString& result,
+                            int& type) override;
+    void AddOwnFormulaVariables(CFormulaVarList& list) override;
+    // The catalogue's batch calculation and consolidation by unit of the item's sub-reports
+    // (the module item: every report). FALSE when stopped or refused.
+    bool CalculateReports(QTreeWidgetItem* item);
+    bool ConsolidateByUnit(QTreeWidgetItem* item);
+    // The same for report `no` (-1 every report) and sub-report `subNo` (empty: all of them).
+    bool CalculateReportsFor(int no, const QString& subNo);
+    bool ConsolidateByUnitFor(int no, const QString& subNo);
+    // --- end report calculation ---
 };
 
 // Start-up of the report engine: the formula host that reads report cells for formulas.

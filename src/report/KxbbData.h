@@ -212,6 +212,14 @@ public:
     bool IsLandscape() const { return bIsRowFirst / 2 != 0; }
     void ResetEditingState();
 
+    // --- report calculation ---
+    // Runs every fetch formula of the sheet for report `path` into its values (part 3 for a
+    // sub-report, else part 0); FALSE when the user stopped at a failing formula.
+    bool CalculateAll(const QString& path);
+    // The modify password (`read` clear) or read password of the report, asked when it has one.
+    bool AskPasswords(bool read, int* readOnlyAnswer = nullptr) const;
+    // --- end report calculation ---
+
 private:
     void CopyFrom(const CKxbbData& o);
 };
