@@ -10,6 +10,7 @@
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxTabState.h"
+#include "SysCsParam.h"
 #include "ToZwLink.h"
 #include "VoucherBook.h"
 
@@ -32,7 +33,8 @@ constexpr int kLinks = 5000;
 bool Fill(CKxDatabase& db)
 {
     CLedgerBookContext ctx(&db, 1);
-    if (!ctx.CreateVoucherTables() || !CreateToZwTable(&db))
+    // The numbering reads the ledger's parameters from the file's parameter table.
+    if (!CSysCsParam::EnsureTables(&db) || !ctx.CreateVoucherTables() || !CreateToZwTable(&db))
         return false;
     if (!db.BeginTrans())
         return false;
@@ -148,12 +150,31 @@ void BM_LookupAccount(benchmark::State& state, int kind)
     }
 }
 
+// The bare query a lookup needs: the first link of the kind stored for the code or one of its
+// parents, one text column.
+void BM_LookupRawQuery(benchmark::State& state, int kind)
+{
+    KX_BENCH_DB(kind)
+    int i = 0;
+    for (auto _ : state) {
+        const QString code = QStringLiteral("%1").arg(1 + (i++ * 7919) % kLinks, 4, 10, QLatin1Char('0')) + QStringLiteral("01");
+        const QString account = db->QueryStringAndCount(
+            QStringLiteral("min(ZNO) From ToZw Where LB=601 And ? Like rtrim(KNO0)+'\a*\b'"), QString(), {code});
+        if (account.isEmpty()) {
+            state.SkipWithError("no link");
+            return;
+        }
+    }
+}
+
 BENCHMARK_CAPTURE(BM_NextNumberGapRule, sqlite, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_NextNumberGapRule, postgres, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_NextNumberRawMax, sqlite, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_NextNumberRawMax, postgres, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LookupAccount, sqlite, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LookupAccount, postgres, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LookupRawQuery, sqlite, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LookupRawQuery, postgres, 2)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

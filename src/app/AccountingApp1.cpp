@@ -35,6 +35,9 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
+#include <QStyle>
+
+#include <climits>
 
 namespace {
 
@@ -83,16 +86,22 @@ public:
             reference = dialog->parentWidget();
         if (!reference)
             return false;
-        const QRect r = reference->frameGeometry();
-        QRect d = dialog->frameGeometry();
-        if (placeKind == 10) {
-            d.moveBottomRight(r.bottomRight());
-        } else if (placeKind == 11) {
-            d.moveLeft(r.left() + (r.width() - d.width()) / 2);
-            d.moveTop(r.bottom() + 1);
-            if (QScreen* screen = dialog->screen(); screen && d.bottom() > screen->geometry().bottom())
-                d.moveBottom(screen->geometry().bottom());
+        // The dialog frame's widths and the caption's height: the dialog's own once the
+        // platform has framed it, else the style's.
+        const QRect outer = dialog->frameGeometry();
+        const QRect inner = dialog->geometry();
+        int frameX = inner.x() - outer.x();
+        int frameY = outer.y() + outer.height() - (inner.y() + inner.height());
+        int caption = inner.y() - outer.y() - frameY;
+        if (frameX <= 0 && caption <= 0) {
+            QStyle* style = dialog->style();
+            frameX = frameY = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, dialog);
+            caption = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog);
         }
+        QScreen* screen = dialog->screen();
+        const int screenBottom = screen ? screen->geometry().y() + screen->geometry().height() : INT_MAX;
+        const QRect d = CDialogPosStore::PlaceDialogRect(placeKind, outer, reference->frameGeometry(), frameX, frameY,
+                                                         caption, screenBottom);
         dialog->move(d.topLeft());
         dialog->update();
         return true;

@@ -81,3 +81,27 @@ void CDialogPosStore::Set(int id, const QRect& rect)
         m_rects.append(rect);
     }
 }
+
+QRect CDialogPosStore::PlaceDialogRect(int kind, const QRect& dialog, const QRect& reference, int frameX, int frameY,
+                                       int caption, int screenBottom)
+{
+    // Edges one past the last pixel, as the screen rectangles of the platform count them.
+    const int referenceRight = reference.x() + reference.width();
+    const int referenceBottom = reference.y() + reference.height();
+    QRect d = dialog;
+    switch (kind) {
+    case 10:
+        d.moveTopLeft(QPoint(referenceRight - frameX - d.width(), referenceBottom - frameY - d.height()));
+        break;
+    case 11: {
+        d.moveTopLeft(QPoint(reference.x() + (reference.width() - d.width()) / 2, referenceBottom + 2 * frameY + caption));
+        const int below = d.y() + d.height() - screenBottom;
+        if (below > 0)
+            d.translate(0, -below);
+        break;
+    }
+    default:
+        break;
+    }
+    return d;
+}

@@ -21,6 +21,14 @@ public:
     void Set(int id, const QRect& rect);
     int Count() const { return int(m_ids.size()); }
 
+    // Where a dialog of placement kind `kind` goes against the reference window's rectangle
+    // (both on the screen, frames included), given the dialog frame's widths and the caption's
+    // height: kind 10 in the reference's bottom-right corner inside its frame, kind 11 centred
+    // below it past a frame and caption, lifted to end at the screen's bottom `screenBottom`
+    // (one past its last row) when it would run past it; any other kind where it is.
+    static QRect PlaceDialogRect(int kind, const QRect& dialog, const QRect& reference, int frameX, int frameY,
+                                 int caption, int screenBottom);
+
 private:
     QList<int> m_ids;
     QList<QRect> m_rects;

@@ -3,6 +3,7 @@
 #include "KxApp.h"
 #include "KxCommandEvent.h"
 #include "OperatingEnvironment.h"
+#include "ThirdView.h"
 #include "VrkDoc.h"
 
 #include <QApplication>
@@ -109,8 +110,21 @@ void CFormChildFrm::InitialUpdateFrame(bool visible)
         ShowFrame();
 }
 
+void CFormChildFrm::DetachViews()
+{
+    // The document is deleted before the frame's widgets: its views in the frame let go of it
+    // first, or they would tell a deleted document that they are gone.
+    if (!m_pDoc)
+        return;
+    for (CThirdView* view : findChildren<CThirdView*>()) {
+        if (view->GetDocument() == m_pDoc)
+            view->SetDocument(nullptr);
+    }
+}
+
 void CFormChildFrm::DestroyFrame()
 {
+    DetachViews();
     m_pDoc = nullptr;
     close();
 }
@@ -122,6 +136,7 @@ void CFormChildFrm::closeEvent(QCloseEvent* e)
             e->ignore();
             return;
         }
+        DetachViews();
         m_pDoc = nullptr;
         doc->m_pFrame = nullptr;
         doc->OnCloseDocument();

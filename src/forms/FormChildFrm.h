@@ -54,6 +54,8 @@ protected:
     bool OnCommand(int id) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // The frame's views drop the document, which is about to be deleted.
+    virtual void DetachViews();
     // TRUE when the key was an accelerator and its command ran.
     virtual bool PreTranslateMessage(QKeyEvent* key);
 

@@ -6,6 +6,8 @@
 #include "KxDoc.h"
 #include "KxPublicSheet.h"
 #include "KxDatabase.h"
+#include "KxLogChildFrm.h"
+#include "KxLogDoc.h"
 #include "KxTreeCtrl.h"
 #include "ListPrintJob.h"
 #include "PrinterListDlg.h"
@@ -134,6 +136,8 @@ CFormTreeCtrl* InitFormWindows()
         CKxPublicSheet sheet(doc, QStringLiteral("文档属性"));
         sheet.DoModal();
     });
+    // The operation-log window's frame, for the template system management registers.
+    SetKxLogFrameFactory(CKxLogChildFrm::Factory());
     // The main window's printers command opens the printer list of the open book.
     SetKxShellCommand(43168, [] {
         CPrinterListDlg dlg(QApplication::activeWindow());

@@ -1,6 +1,8 @@
 #include "GlDataType.h"
 
 #include "KxDatabase.h"
+#include "KxDocTemplate.h"
+#include "KxLogDoc.h"
 #include "KxOperaters.h"
 #include "KxPrompt.h"
 #include "KxRights.h"
@@ -37,9 +39,18 @@ void CGlDataType::RegisterMaker()
 
 void CGlDataType::RegisterTemplates()
 {
-    // The operation-log window (template 990) comes with its own document; its entry and
-    // template are added there.
     SetDescriptor(*this);
+    // The operation-log window: the sessions above, the operations of the chosen one below.
+    // Its frame comes with the window layer, which may install it after the module registered.
+    auto docTemplate = std::make_unique<CKxDocTemplate>(
+        m_nResourceId, [] { return static_cast<CVrkDoc*>(new CKxLogDoc); },
+        [](CVrkDoc* doc, CKxDocTemplate* docTemplate) {
+            const KxFrameFactory frames = KxLogFrameFactory();
+            return frames ? frames(doc, docTemplate) : static_cast<IKxDocFrame*>(nullptr);
+        },
+        990, false);
+    docTemplate->m_nFlag = 1;
+    AddDocTemplate(std::move(docTemplate));
 }
 
 bool CGlDataType::CreateTables(CKxDatabase* db)
@@ -191,6 +202,8 @@ void CGlDataType::AddEntries()
         const QString name = e.name ? GlU(e.name) : KxSystemShell().UnitCaption();
         AddFormEntry(e.key, -1, 0, false, 0, name, QString(), false, QString::fromLatin1(e.right), e.icon, false);
     }
+    // A document entry: its template opens the log window, RunEntry never sees it.
+    AddFormEntry(990, 990, 0, true, 0, GlU("操作日志"), GlU("操作日志"), false, QStringLiteral("13"), 583, false);
 }
 
 void CGlDataType::RunEntry(int key, int)

@@ -15,8 +15,10 @@
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "LedgerSeams.h"
+#include "LedgerUpgrade.h"
 #include "PrintSettings.h"
 #include "SysCsParam.h"
+#include "ToZwLink.h"
 #include "Wbt.h"
 
 #include <QDate>
@@ -140,6 +142,13 @@ void CCwDataType::RegisterTemplates()
 
 bool CCwDataType::CreateTables(CKxDatabase* db)
 {
+    // The upgrade looks at the old tables before the current ones are made, and brings the
+    // tables to the current layout after; a step that fails stops the preparation.
+    CLedgerUpgrade upgrade(db, m_nType);
+    if (!upgrade.UpgradeOldTables()) {
+        KxError(upgrade.Message());
+        return false;
+    }
     bool ok = CCwPrj(m_nType).CreateTable(db, m_nType);
     if (OwnsSharedTables()) {
         ok = CCwPrj(-1).CreateTable(db, -1) && ok;
@@ -162,13 +171,27 @@ bool CCwDataType::CreateTables(CKxDatabase* db)
     } else if (ILedgerCashier* cashier = LedgerCashier()) {
         ok = cashier->CreateTables(db) && ok;
     }
-    return ok;
+    if (IsDoubleEntry()) {
+        QString note;
+        ok = CreateToZwTable(db, QStringLiteral("ToZw"), &note) && ok;
+        if (!note.isEmpty())
+            KxInfo(note);
+    }
+    if (!ok)
+        return false;
+    if (!upgrade.RunAfterCreation()) {
+        KxError(upgrade.Message());
+        return false;
+    }
+    return true;
 }
 
-void CCwDataType::AfterLogin(CKxDatabase*)
+void CCwDataType::AfterLogin(CKxDatabase* db)
 {
     // Read again from the file just opened.
     m_nParamFlags = 0;
+    if (IsDoubleEntry() && db)
+        RunDailyBalanceCheck(db);
 }
 
 bool CCwDataType::AddFormulaVariables(CKxDatabase* db, int year)

@@ -66,6 +66,15 @@ protected:
 
 public:
     const QString& PeriodMessage() const { return m_periodMessage; }
+
+    // --- ledger windows ---
+    // The ledger's page of the data-information dialog and its answers to the numbered
+    // module requests (CwDataInfo.cpp).
+    void FillDataInfoPage(CKxDatabase* db, const QString& year, const QString& month, int& logOperation,
+                          QString& right, QString& title, QList<CDataInfoItem>& lines) override;
+    bool HandleRequest(int request, const QString& text, QString* answer, const QString& types) override;
+    // Requests 8 and 9: the unit's data file merged into the open summary set.
+    bool MergeUnit(int request, const QString& text, const QString& types);
 };
 
 class CZwDataType : public CCwDataType
@@ -98,3 +107,4 @@ QString GetLedgerParamOption(int module, int index, int value);
 [[nodiscard]] bool SetLedgerParam(CKxDatabase* db, int module, int index, int value, QString* message);
 // The names of the seven slip types (0 拨款凭证 ... 6 缴款单).
 QString GetSlipTypeName(int type);
+

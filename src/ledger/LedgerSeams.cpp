@@ -1,9 +1,17 @@
 #include "LedgerSeams.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 KxLedgerBookContextFactory g_bookFactory;
 ICashFlowItems* g_cashFlow = nullptr;
 ILedgerCashier* g_cashier = nullptr;
+std::vector<std::pair<QString, KxBookTablesHook>>& BookTablesHooks()
+{
+    static std::vector<std::pair<QString, KxBookTablesHook>> hooks;
+    return hooks;
+}
 } // namespace
 
 ILedgerBookContext::~ILedgerBookContext() = default;
@@ -44,4 +52,39 @@ ILedgerCashier* SetLedgerCashier(ILedgerCashier* cashier)
     ILedgerCashier* previous = g_cashier;
     g_cashier = cashier;
     return previous;
+}
+
+// --- book-table hooks ---
+
+void AddBookTablesHook(const QString& name, KxBookTablesHook hook)
+{
+    for (auto& entry : BookTablesHooks()) {
+        if (entry.first == name) {
+            entry.second = std::move(hook);
+            return;
+        }
+    }
+    BookTablesHooks().emplace_back(name, std::move(hook));
+}
+
+void RemoveBookTablesHook(const QString& name)
+{
+    auto& hooks = BookTablesHooks();
+    for (auto it = hooks.begin(); it != hooks.end(); ++it) {
+        if (it->first == name) {
+            hooks.erase(it);
+            return;
+        }
+    }
+}
+
+bool RunBookTablesHooks(CKxDatabase* db, int book)
+{
+    // A copy: a hook may add or remove hooks.
+    const auto hooks = BookTablesHooks();
+    for (const auto& entry : hooks) {
+        if (entry.second && !entry.second(db, book))
+            return false;
+    }
+    return true;
 }

@@ -86,3 +86,14 @@ public:
 };
 ILedgerCashier* LedgerCashier();
 ILedgerCashier* SetLedgerCashier(ILedgerCashier* cashier);
+
+// --- book-table hooks ---
+// Work that belongs with a book's voucher tables (the period sums and their triggers):
+// run by CreateVoucherTables after the book's tables exist, inside its transaction, so a
+// failure of any hook fails the creation. Books 1 and 2 only.
+using KxBookTablesHook = std::function<bool(CKxDatabase* db, int book)>;
+// Adds a hook under a name; a second hook of the same name replaces the first.
+void AddBookTablesHook(const QString& name, KxBookTablesHook hook);
+void RemoveBookTablesHook(const QString& name);
+// Every hook in the order added; FALSE at the first that fails.
+[[nodiscard]] bool RunBookTablesHooks(CKxDatabase* db, int book);

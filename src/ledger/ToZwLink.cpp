@@ -38,8 +38,10 @@ bool CToZwLink::IsSameLink(const CToZwLink& other) const
     return true;
 }
 
-int CToZwLink::Load(CKxDatabase* db, const QString& where, const QString& order, QList<CToZwLink>* links)
+int CToZwLink::Load(CKxDatabase* db, const QString& where, const QString& order, QList<CToZwLink>* links, bool* ok)
 {
+    if (ok)
+        *ok = true;
     if (links)
         links->clear();
     const QString keys = QStringLiteral("HDO,KNO0,KNO1,KNO2,KNO3");
@@ -47,8 +49,11 @@ int CToZwLink::Load(CKxDatabase* db, const QString& where, const QString& order,
     QString columns = keys + QStringLiteral(",ZNO,Z0,Z1,Z2,Z3,Z4");
     columns.replace(QStringLiteral(","), QStringLiteral("),rtrim("));
     CKxRecordset rs(0, 0, 11, db);
-    if (!rs.Open(QStringLiteral("Select rtrim(") + columns + QStringLiteral(") From ToZw ") + where + u' ' + orderText))
+    if (!rs.Open(QStringLiteral("Select rtrim(") + columns + QStringLiteral(") From ToZw ") + where + u' ' + orderText)) {
+        if (ok)
+            *ok = false;
         return 0;
+    }
     int n = 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         CToZwLink row;
@@ -100,9 +105,9 @@ QString CToZwLink::BuildWhere(CKxDatabase* db, int kind, int mode, const QString
 }
 
 int CToZwLink::Find(CKxDatabase* db, int kind, int mode, const QString& unit, const QString codes[4],
-                    QList<CToZwLink>* links)
+                    QList<CToZwLink>* links, bool* ok)
 {
-    return Load(db, BuildWhere(db, kind, mode, unit, codes), QString(), links);
+    return Load(db, BuildWhere(db, kind, mode, unit, codes), QString(), links, ok);
 }
 
 bool CToZwLink::Insert(CKxDatabase* db, int kind, int options) const
@@ -167,6 +172,14 @@ void CToZwLinkSet::Clear()
     module = 7;
     moduleText = QStringLiteral("01");
     logItem = 1;
+    documentTable.clear();
+    amountExpression.clear();
+    periodColumn.clear();
+    documentTextExpression.clear();
+    voucherPeriodColumn.clear();
+    voucherNumberColumn.clear();
+    openingCondition.clear();
+    documentFilter.clear();
 }
 
 QString CToZwLinkSet::GetElementNames() const

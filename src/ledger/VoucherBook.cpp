@@ -16,6 +16,7 @@
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
+#include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 
 #include <QDateTime>
@@ -798,6 +799,9 @@ bool CLedgerBookContext::CreateVoucherTables()
         sql += QStringLiteral("BK ") + (m_db->IsServer() ? QStringLiteral("INT") : QStringLiteral("Long")) + u')';
         all = m_db->Execute(sql) && all;
     }
+    // --- book-table hooks ---
+    if (all && (m_nBook == 1 || m_nBook == 2))
+        all = RunBookTablesHooks(m_db, m_nBook);
     return all;
 }
 
@@ -1361,97 +1365,32 @@ bool CLedgerBookContext::FixAccountingModes()
 
 bool CLedgerBookContext::ReportUnreviewed(const QString& lastPeriod, QString* message)
 {
-    QStringList lists[2];
-    bool ok = true;
-    QString sql = QStringLiteral("Select Count(*),rtrim(HDO) From ") + m_strDir + QStringLiteral(" Where OPN=''");
-    QVariantList params;
-    if (!lastPeriod.isEmpty()) {
-        sql += QStringLiteral(" And TT<=?");
-        params.append(lastPeriod);
-    }
-    sql += QStringLiteral(" Group By HDO Order By HDO");
-    const int rows = m_db->QueryStringColumns(sql, QString(), BoundValues(params), lists, 2, &ok);
-    if (!ok) {
-        if (message)
-            *message = m_db->LastError();
-        return false;
-    }
-    QStringList found;
-    for (int r = 0; r < rows; ++r) {
-        if (TextToInt(lists[0].at(r)) > 0)
-            found.append((lists[1].at(r).isEmpty() ? QString() : lists[1].at(r) + u' ') + lists[0].at(r));
-    }
-    if (found.isEmpty())
-        return true;
-    if (message)
-        *message = QStringLiteral("未复核的") + DocumentWord() + QStringLiteral("：") + found.join(u'、');
-    return false;
+    QString status;
+    QString detail;
+    const bool ok = ReportUnreviewed(nullptr, m_nBook, lastPeriod, QString(), &status, &detail) != 0;
+    if (!ok && message)
+        *message = detail.isEmpty() ? m_db->LastError() : detail;
+    return ok;
 }
 
 bool CLedgerBookContext::CheckNumberContinuity(const QString& period, QString* message)
 {
-    const bool yearly = ReadLedgerParam(m_nBook, 0, m_db) == 1;
-    QStringList lists[2];
-    bool ok = true;
-    QString sql = QStringLiteral("Select rtrim(CER),rtrim(HDO) From ") + m_strDir
-                  + (yearly ? QStringLiteral(" Where Left(TT,4)=?") : QStringLiteral(" Where TT=?"))
-                  + QStringLiteral(" Order By HDO,CER");
-    const int rows = m_db->QueryStringColumns(sql, QString(), BoundValues({yearly ? period.left(4) : period}), lists, 2, &ok);
-    if (!ok) {
-        if (message)
-            *message = m_db->LastError();
-        return false;
-    }
-    QString details;
-    QString scope;
-    long expected = 1;
-    bool broken = false;
-    for (int r = 0; r < rows; ++r) {
-        const QString cer = lists[0].at(r);
-        const QString key = lists[1].at(r) + u'\n' + (cer.size() > 4 ? cer.left(cer.size() - 4) : QString());
-        if (key != scope) {
-            scope = key;
-            expected = 1;
-            broken = false;
-        }
-        if (!broken && TextToLong(cer.right(4)) != expected) {
-            broken = true;
-            details += FormatString("%s号不连续：", cer.left(cer.size() - 4)) + cer + u'\n';
-        }
-        ++expected;
-    }
-    if (details.isEmpty())
-        return true;
-    if (message)
-        *message = details;
-    return false;
+    QString status;
+    QString detail;
+    const bool ok = CheckNumberContinuity(nullptr, m_nBook, period, &status, &detail) != 0;
+    if (!ok && message)
+        *message = detail.isEmpty() ? m_db->LastError() : detail;
+    return ok;
 }
 
 bool CLedgerBookContext::FindUnbalancedUnits(const QString& period, bool opening, QString* message)
 {
-    QString sql = QStringLiteral("Select rtrim(HDO) From CwBook1 Where jc='0'");
-    QVariantList params;
-    if (!period.isEmpty()) {
-        sql += opening ? QStringLiteral(" And (TT<? Or YE='0')") : QStringLiteral(" And TT<=?");
-        params.append(period);
-    } else if (opening) {
-        sql += QStringLiteral(" And YE='0'");
-    }
-    sql += QStringLiteral(" Group By HDO Having abs(Sum(F*MY))>0.001 Order By HDO");
-    QStringList lists[1];
-    bool ok = true;
-    const int rows = m_db->QueryStringColumns(sql, QString(), BoundValues(params), lists, 1, &ok);
-    if (!ok) {
-        if (message)
-            *message = m_db->LastError();
-        return false;
-    }
-    if (rows == 0)
-        return true;
-    if (message)
-        *message = QStringLiteral("复式账期") + (opening ? QStringLiteral("初") : QStringLiteral("末"))
-                   + QStringLiteral("余额不平：") + lists[0].join(u'、');
-    return false;
+    QString status;
+    QString detail;
+    const bool ok = FindUnbalancedUnits(nullptr, period, QString(), opening ? 1 : 0, &status, &detail) != 0;
+    if (!ok && message)
+        *message = detail;
+    return ok;
 }
 
 bool CLedgerBookContext::CheckCarryOverTemplates(QString* message)
@@ -1470,6 +1409,7 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
 
 void InstallVoucherEngine()
 {
+    InstallLedgerSums();
     SetLedgerBookContextFactory([](CKxDatabase* db, int book) -> std::unique_ptr<ILedgerBookContext> {
         return std::make_unique<CLedgerBookContext>(db, book);
     });

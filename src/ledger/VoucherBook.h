@@ -12,6 +12,9 @@
 #include <QVariantList>
 
 class CKxDatabase;
+class CBookRow;
+class CCwPrj;
+struct CBookRequest;
 
 // One directory row (CWDIR<n>); DH belongs to the lines.
 class CVoucherHeader
@@ -245,6 +248,213 @@ private:
     [[nodiscard]] bool CreateIndex(const QString& table, const QString& suffix, const QString& columns);
     // The last closed month of the open year, read again; -1 when it could not be read.
     int ReadClosedMonth(QString* message);
+
+public:
+    // --- voucher rows and renumbering ---
+    // Lines in their stored form: the details without main or zero lines; a main line whose
+    // account and side has details carries no values, one with zero values and none is left
+    // out; then the details. Row i of the voucher `header` with DZ 3 and the maker as
+    // operator, in the caller's transaction when there is one. The arrays are changed.
+    [[nodiscard]] bool SaveVoucherLines(CVoucherHeader header, QList<CVoucherLine>& mainLines,
+                                        QList<CVoucherLine>& details);
+    // The line array as the lines of the current header (with `cashFlow` into CWBOOKC; in
+    // book 2 that writes nothing).
+    [[nodiscard]] bool InsertAllLines(bool cashFlow);
+    // SaveVoucher with the lines of the voucher window (main lines and their details), header
+    // and lines in one transaction.
+    [[nodiscard]] bool SaveVoucherWithLines(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                            QList<CVoucherLine> mainLines, QList<CVoucherLine> details,
+                                            const QList<CVoucherLine>& cashFlowLines, QString* message,
+                                            const QString& right = QStringLiteral("12"));
+    // Drops the lines whose account is missing or not an ordinary one; the count left.
+    int KeepOrdinaryAccountLines();
+    // Blanks (and restores) the summaries and codes a line repeats from the line before it of
+    // its account and side; `display` holds the five columns of texts shown beside the codes.
+    void BlankRepeatedLineTexts(QStringList display[5]);
+    void FillRepeatedLineTexts(QStringList display[5]);
+
+    // The condition of the lines of `line`'s account (several codes ';'-separated) and
+    // auxiliary codes (one-character codes name a group only and are skipped) within the unit
+    // tree (null: the current unit); kind 0 bare, 1 " Where ", other " And ".
+    QString BuildAccountWhere(int kind, const QString* unit, const CVoucherLine* line, bool accountPrefix,
+                              bool auxPrefix);
+    // The row condition of a book query, without a keyword.
+    QString BuildBookFilter(const QString* unit, int carryFlag, const CVoucherLine& line, bool includeUnreviewed,
+                            int mode);
+    // Every book's rows: opening row, detail lines or month rows with their totals, and the
+    // carry to the next year; multi-column books by their columns. The number of rows.
+    int BuildBookRows(CBookRequest& request, QList<CBookRow>& rows);
+    bool BuildOpeningRow(const CBookRequest& request, const QStringList& dates, CBookRow& row);
+    int BuildDetailRows(const CBookRequest& request, QStringList& dates, QList<CBookRow>& rows);
+    int LoadDetailRows(const CBookRequest& request, const QList<CBookRow>& rows, QList<CBookRow>& details);
+    int CompactBookLines(bool auxBook);
+    // `lastColumn` -1 for the standard 15 columns, else the multi-column book's total column.
+    int AddBookTotals(bool datesGiven, QStringList& dates, int lastColumn, QList<CBookRow>& output,
+                      QList<CBookRow>& input);
+    int AddCarryToNextYearLine(const CBookRequest& request, const QStringList& dates, QList<CBookRow>& rows);
+    int BuildMonthRows(const CBookRequest& request, QStringList& dates, QList<CBookRow>& rows);
+    int AddMonthTotals(bool datesGiven, QStringList& dates, int lastColumn, QList<CBookRow>& output,
+                       QList<CBookRow>& input);
+    int BuildColumnRows(CBookRequest& request, QStringList& dates, QList<CBookRow>& rows);
+    bool BuildColumnOpeningRow(const CBookRequest& request, const QStringList& dates, CBookRow& row);
+    int BuildColumnDetailRows(const CBookRequest& request, QStringList& dates, QList<CBookRow>& rows);
+    int BuildColumnMonthRows(const CBookRequest& request, QStringList& dates, QList<CBookRow>& rows);
+    int FinishColumnRows(CBookRequest& request, QList<CBookRow>& rows);
+
+    // Renumbers (`shift` 0: `first` is the category word, the vouchers of the scope in date
+    // order get 0001 on) or shifts (`first` is the number from which the sequences move by
+    // `shift`) the vouchers of one period (or year) and unit, with their lines, cash-flow
+    // lines and registered references, in one transaction under right "38". A plan that would
+    // give a number below 1, above 9999 or one held already is refused before anything
+    // changes. The report rows of changed numbers are appended to `report`; their count, or
+    // -1 with the reason.
+    int ChangeVoucherNumbers(bool yearly, const QString& period, const QString& first, const QString& unit, int shift,
+                             QString* report, QString* message);
+    // Every category, unit and period of the request (a year with monthly numbering: its twelve
+    // months), under the write lock (taken when the caller does not hold it) and in one
+    // transaction; the comparison report with its heading. The rows written, or -1.
+    int RenumberVouchers(const QString& period, const QString& unitScope, QString* report, QString* message);
+    // The previous or next voucher of the header's category within its unit tree; FALSE with
+    // "已经是最前一张了！" or "已经是最后一张了！" (shown when `message` is null).
+    bool MoveToAdjacentVoucher(CVoucherHeader& header, bool next, QString* message = nullptr);
+
+    // The cashier's rows of the account and its sub-accounts between the dates (with `all` also
+    // those of the other side only), in the arrays; their count.
+    int LoadReconciliationLines(const QString& account, const QString dates[2], bool all);
+    // The current line's own-side balance before the current header's date (year-begin rows
+    // always); the count of rows, 0 leaving the amounts 0.
+    int SumReconciled(const QString* unit = nullptr);
+    // Replace the stored rows of the range by the arrays in one transaction (joining the
+    // caller's); generated rows are rewritten, not replaced. FALSE after the message.
+    [[nodiscard]] bool SaveReconciliationLines(const QString& account, const QString dates[2], const QString periods[2],
+                                               bool all, QString* message = nullptr);
+    int LoadRangeLines(const QString dates[2]);
+    [[nodiscard]] bool SaveRangeLines(const QString dates[2], const QString periods[2], QString* message = nullptr);
+    // The number and mark of the generated row of the current header's period and document.
+    [[nodiscard]] bool UpdateGeneratedRow();
+    // The debit (MY) and credit (NU) totals of the selected vouchers ("period_number_unit;...")
+    // per account cut to the level below `prefix`, into the line array; the attachments into
+    // the header's PN. The number of lines.
+    int SumSelectedVouchersByAccount(const QString& selection, const QString& prefix);
+
+    // Year-begin balances. The current line names the account and auxiliary codes; `unit` null
+    // means the current unit. The signed sums of the rows (sub-accounts and sub-items
+    // included) up to `period` (with `yearBegin`: before it, year-begin rows always) into the
+    // current line; the count of rows.
+    int SumBalance(const QString* unit, const QString& period, bool yearBegin);
+    int SumYearBeginBalance(const QString* unit);
+    // The year-begin rows of the current line's key: the first becomes current, or the line's
+    // amounts become 0. Their count.
+    int LoadYearBeginLine(const QString* unit, bool prefix);
+    // Makes the current line's amounts the balance at the start of the open year of its leaf
+    // account, leaf items and leaf unit, in one transaction (joining the caller's): 1 written,
+    // 0 cleared (a zero balance leaves no row), -1 refused or failed (nothing changed).
+    int SaveYearBeginBalance(const QString* unit);
+    // Deletes the year-begin rows that sit on a parent or child of the current line's account
+    // or codes, after listing them (into `shown`, or in a message box); their count, -1 failed.
+    int CheckYearBeginAccounts(const QString* unit, QString* shown = nullptr);
+    // Under right "03": counts, asks (with `target` the question goes there and nothing is
+    // asked or backed up) and deletes the year-begin and earlier-year rows of the accounts
+    // (';'-separated, empty: all), in one transaction. 1 when deleted.
+    int DeleteYearBeginBalances(const QString& unitCode, const QString& codes, QString* target = nullptr);
+    // One line per account in the accounts' order with its year-begin balance (own direction).
+    int LoadYearBeginTotals(const QString& prefix, const QList<CCwPrj>& accounts);
+    // One line per account and auxiliary combination under the prefix, times `direction`;
+    // plain lines of accounts that also have lines with codes are dropped.
+    int SumByAccount(int direction, const QString& prefix);
+
+    // Completes a book request's account from the chart (`chart` receives the account, `aux`
+    // the items of its positions): the family count, or 0 with the error code (1 missing
+    // account, 2 no columns for a multi-column book, 10+i a missing item at i, 20+i no items
+    // below the column group's code at i).
+    int ResolveBookAccount(bool batch, int* familyCount, bool& auxBook, int& pageStyle, int& auxColumn,
+                           CVoucherLine& line, CCwPrj& chart, CCwPrj aux[5], int* error);
+
+private:
+    QString ReconciliationWhere(const QString& account, const QString dates[2], bool all, bool ownRowsOnly,
+                                QVariantList& params);
+    [[nodiscard]] bool ReplaceJournalRows(const QString& deleteWhere, const QVariantList& params, bool journalRows,
+                                          QString* message);
+    QString RenumberScope(bool yearly, const QString& period, const QString& unit, QVariantList& params) const;
+    [[nodiscard]] bool MoveVoucherNumber(const QString& scope, const QVariantList& scopeParams, const QString& unit,
+                                         const CVoucherHeader& voucher, const QString& from, const QString& to);
+    QString DetailOrder() const;
+    QString DetailWhere(const CBookRequest& request, const QList<CBookRow>& rows, QVariantList& params);
+    // --- ledger sums ---
+    // (LedgerSums.h holds the records; figures over whole months come from CwBookSum<n>.)
+public:
+    // The row filter (no leading Where), the same on the lines and on the sums, of `key`'s account and auxiliary
+    // codes (prefixes; a code may list alternatives by ";") in `unit` (null: the current one)
+    // with its sub-units and the public rows: own lines only, posted ones in book 1 unless
+    // `includeUnreviewed`, the own side in book 2, the carry-over flag when 0 or more.
+    QString BuildSumsFilter(const CVoucherLine& key, bool includeUnreviewed, int carryFlag,
+                            const QString* unit = nullptr) const;
+    // Opening, debit, credit and closing of the accounts below `account` (empty: the whole
+    // chart) from year+months[0](+days[0]) to year+months[1](+days[1]); appended to `rows`.
+    // The rows' count, 0 when the query failed.
+    int SumBalanceAndTurnover(int noTurnover, int valueKind, int allLevels, int withAux, int includeUnreviewed,
+                              int carryFlag, const QString& year, const QString months[2], const QString days[2],
+                              const QString& account, const QString& accountList, const QString aux[5],
+                              QList<class CBalanceSumRow>& rows);
+    // Appends the auxiliary rows of a leaf account's `row` from the slot after `lastSlot` on,
+    // breaking down only leaf items further.
+    void ExpandAuxRows(int valueKind, const class CCwPrj& account, const class CBalanceSumRow& row, int lastSlot,
+                       const class CKxTabArray& items, const QList<class CBalanceSumRow>& sums,
+                       QList<class CBalanceSumRow>& rows);
+    // The lines of `account` and its sub-accounts in one month (no year-begin rows).
+    int LoadMonthLines(const QString& month, const QString& account, QStringList& dates, QStringList& numbers,
+                       QStringList& summaries, QList<int>& directions, QList<double>& amounts);
+    // The balance up to the end of `month` (`upTo`) or before it.
+    double SumBalanceToPeriod(int upTo, const QString& month, const QString& account);
+    // Balance-by-days products of the accounts below `account` from dates[0] up to (not
+    // including) dates[1], and the interest at rates[0] (debit) and rates[1] (credit) per mille.
+    int LoadOrderedLines(const QString& account, const QString dates[2], const double rates[2], int thirtyDays,
+                         int allLevels, int includeUnreviewed, QList<class CInterestRow>& rows);
+    // The bank reconciliation statement of `account` over dates[0]..dates[1] with the other
+    // party's balance `otherBalance`; nothing appended when a list cannot be read.
+    void BuildBankReconciliation(const QString dates[2], const QString& account, double otherBalance,
+                                 QList<class CReconciliationStatementLine>& lines);
+    // The where clause (with "Where") of the auxiliary-ledger sums; the year and period
+    // conditions are copied out when asked.
+    QString BuildAuxLedgerWhere(const struct CAuxLedgerQuery& query, QString* yearCondition = nullptr,
+                                QString* periodCondition = nullptr) const;
+    // The balance, period and year debit and credit of every combination of account, auxiliary
+    // codes, origin and carry-over flag that `query` selects, per kind of value; appended to
+    // `sums` (never emptied). FALSE when the query failed (`sums` as it was).
+    bool SumAuxLedger(const struct CAuxLedgerQuery& query, QList<struct CAuxLedgerSum>& sums);
+    // The report designer's ledger figures: opening, debit, credit and closing of the account
+    // `account` and its sub-accounts whose auxiliary codes begin with `aux` (empty: any; ";"
+    // lists alternatives) in `unit` (with its sub-units and the public rows; empty: every
+    // unit), carry-over flag `carryFlag` (-1: any), from period `first` to `last` (yyyymm, or
+    // yyyymmdd days). The opening is the balance before `first`. FALSE when it failed.
+    bool SumLedgerFigure(const QString& account, const QStringList& aux, const QString& unit, int carryFlag,
+                         const QString& first, const QString& last, bool includeUnreviewed,
+                         struct CLedgerFigure* figure);
+    // The open items of the current line's account and auxiliary codes in the current header's
+    // unit up to `limit` (yyyymm or a day), newest matched first, left as the first headers and
+    // lines, oldest first; their number.
+    int LoadOpenItems(const QString& limit, int direction, int includeUnreviewed);
+    // The balances of the accounts below `parent` (";"-list `filter` of code prefixes) up to
+    // `bound`, in the accounts' directions, each with its sub-accounts'; without `allLevels`
+    // only the first level. The accounts' count; 0 when none or the query failed.
+    int SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter, int includeUnreviewed,
+                           int allLevels, QStringList& codes, QStringList& names, QList<double>& balances);
+    // The consistency checks over the selected unit of `units` (null: the application's current
+    // unit) with its sub-units and the public rows. Status and detail texts are emptied first;
+    // without a detail output the finding is shown. 1 when all is well, 0 on a finding or (the
+    // first two) a failed read. A repeated voucher number counts as a gap.
+    int CheckNumberContinuity(class CKxDw* units, int book, const QString& month, QString* status, QString* detail);
+    int ReportUnreviewed(class CKxDw* units, int book, const QString& month, const QString& prefix, QString* status,
+                         QString* detail);
+    int FindUnbalancedUnits(class CKxDw* units, const QString& month, const QString& title, int atBeginning,
+                            QString* status, QString* detail);
+    // The aging table: the open items of every account below `parent` in `unit` at `agingDate`
+    // (yyyymm: the month's last day), each spread over the bucket `conditions` (over 天数, 月数,
+    // 年数; 且 and 或 become && and ||, in place). Items appended with their account; the amounts
+    // as one block of conditions.size() per item. The items' count.
+    int BuildAgingTable(const QString& unit, const QString& agingDate, const QString& parent, const QString& filter,
+                        int includeUnreviewed, QStringList& conditions, QStringList& dates, QStringList& summaries,
+                        QStringList& ages, QStringList& accounts, QList<double>& amounts);
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null

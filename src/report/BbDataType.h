@@ -43,6 +43,15 @@ public:
     // Rebuilds the subtree and selects the item of (no, subNo), or the nearest one above it.
     void SelectItemPath(int no, const QString& subNo);
 
+    // --- report window editing ---
+    // The report clipboard: the last copied block of cells with their formatting codes,
+    // shared by every report window for the whole program run.
+    static QString& ReportClipboardText()
+    {
+        static QString text;
+        return text;
+    }
+
     // The catalogue commands.
     bool CreateMonthSubReports(QTreeWidgetItem* item);
     bool PasteReport(bool structure, QTreeWidgetItem* item);

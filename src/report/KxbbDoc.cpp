@@ -111,6 +111,10 @@ void CKxbbDoc::ResetReportState()
 
 bool CKxbbDoc::OnNewDocument()
 {
+    m_undo.clear();
+    m_undoSheets.clear();
+    m_redo.clear();
+    m_redoSheets.clear();
     strMasterPath.clear();
     strSubPath.clear();
     ResetReportState();
@@ -122,6 +126,10 @@ bool CKxbbDoc::OnNewDocument()
 
 bool CKxbbDoc::OnOpenDocument(const QString& path)
 {
+    m_undo.clear();
+    m_undoSheets.clear();
+    m_redo.clear();
+    m_redoSheets.clear();
     if (!OpenReportData(path))
         return false;
     if (GetAppEnvironment().m_nMM > 11)
@@ -796,7 +804,8 @@ QString CKxbbDoc::GetDisplayText(int col, int row, bool display, bool formatNumb
     int count = 0;
     const int start = StripTextCodes(copy, count);
     const QString visible = shown.mid(start);
-    if (!IsNumberText(visible.trimmed()))
+    // --- report window editing ---: an empty cell shows nothing, not a zero.
+    if (visible.trimmed().isEmpty() || !IsNumberText(visible.trimmed()))
         return shown;
     return shown.left(start) + FormatNumber(TextToDouble(visible.trimmed()), 0, format.a, format.b);
 }
@@ -810,16 +819,47 @@ void CKxbbDoc::SetCellText(int col, int row, const QString& text)
     sheet.arrCellText[n] = CKxbbData::MergeCellPart(sheet.arrCellText.at(n), text, nEditMode);
 }
 
-void CKxbbDoc::AddUndoRecord(const CUndoRecord& record, int counter)
+void CKxbbDoc::AddUndoRecord(const CUndoRecord& input, bool takePosition, bool toUndo, bool clearRedo)
 {
-    m_undo.append(record);
-    m_undoSheets.append(sheet);
-    while (m_undo.size() > 20) {
-        m_undo.removeFirst();
-        m_undoSheets.removeFirst();
+    // --- report window editing ---
+    CUndoRecord record = input;
+    if (toUndo && clearRedo) {
+        m_redo.clear();
+        m_redoSheets.clear();
     }
-    if (counter >= 0 && counter < 10)
-        ++arrChangeCount[size_t(counter)];
+    if (takePosition) {
+        record.values[0] = sheet.nCaret;
+        record.values[1] = sheet.nCurCol;
+        record.values[2] = sheet.nCurRow;
+    }
+    record.values[3] = nEditMode;
+    if (toUndo && m_undo.size() >= 20) {
+        if (m_undo.first().Kind() == 10 && !m_undoSheets.isEmpty())
+            m_undoSheets.removeFirst();
+        m_undo.removeFirst();
+    }
+    (toUndo ? m_undo : m_redo).append(record);
+    const int kind = record.Kind();
+    if (kind == 10 || bReadOnly)
+        return;
+    const int step = toUndo ? 1 : -1;
+    auto adjust = [this, step](int i) {
+        if (i >= 0 && i < 10)
+            arrChangeCount[size_t(i)] += step;
+    };
+    if (kind >= 0 && kind <= 2) {
+        adjust(record.Mode());
+        if (record.Mode() == 0)
+            adjust(3);
+    }
+    if (kind == 102) {
+        adjust(1);
+        adjust(bSubReport ? 3 : 0);
+    } else if (kind == 103) {
+        adjust(2);
+    } else {
+        adjust(kind + 1);
+    }
 }
 
 void CKxbbDoc::AddStructureChange(int col, int row, int cols, int rows)

@@ -3,7 +3,12 @@
 
 #include "AppFixture.h"
 #include "DataInfoDlg.h"
+#include "DropDownTree.h"
 #include "KxDataType.h"
+#include "KxDw.h"
+#include "KxUnitChoiceDlg.h"
+#include "KxUnitServices.h"
+#include "SysCsParam.h"
 #include "KxLogTask.h"
 #include "ScriptedPrompt.h"
 #include "UiTestSupport.h"
@@ -151,6 +156,72 @@ TEST_P(DataInfoDlgTest, LinesActionsAndThePagesRight)
     EXPECT_EQ(LogRows(140), 1);
     KxTest::ClickControl(&dlg, IDCANCEL);
     EXPECT_EQ(LogRows(122), 1) << "looking is logged when leaving";
+}
+
+// With units to choose, the selector offers them under "全部(或公用)"; a unit chosen becomes the
+// current one and fills the list again; choosing the same one again reads nothing.
+TEST_P(DataInfoDlgTest, TheUnitChosenFillsThePageAgain)
+{
+    KxTabState().SetRightsText(QStringLiteral("0136"));
+    {
+        // A book without units (no unit service): the unit row stays hidden.
+        CDataInfoDlg dlg(Db(), &m_module);
+        dlg.show();
+        EXPECT_FALSE(dlg.GetDlgItem(2000)->isVisible());
+        EXPECT_FALSE(dlg.GetDlgItem(2001)->isVisible());
+        dlg.close();
+    }
+    CKxUnitServiceInstaller service;
+    ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
+    for (const auto& [code, name] : {std::pair{"01", "总部"}, std::pair{"02", "分厂"}}) {
+        CKxDw unit;
+        unit.CodeValue() = QString::fromUtf8(code);
+        unit.NameValue() = QString::fromUtf8(name);
+        unit.TextValue(unit.FindColumn(QStringLiteral("JA"))) = QString::fromUtf8(name);
+        ASSERT_TRUE(unit.InsertRecord(Db(), 0));
+        CSysCsParam grant(Db()); // the operator may use the unit
+        grant.Set(4000, 1, QString::fromUtf8(code), QStringLiteral("101"));
+        ASSERT_TRUE(grant.Insert());
+    }
+    CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units());
+    SetCurrentUnit(QString());
+
+    m_module.fills = 0;
+    CDataInfoDlg dlg(Db(), &m_module);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    auto* selector = qobject_cast<CDropDownTree*>(dlg.GetDlgItem(2001));
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->isVisible());
+    EXPECT_TRUE(dlg.GetDlgItem(2000)->isVisible());
+    EXPECT_EQ(selector->GetShownText(), DitU("全部(或公用)"));
+    EXPECT_EQ(m_module.fills, 1);
+
+    auto choose = [selector](const char* name) {
+        selector->ShowDropDown();
+        QTreeWidgetItem* found = nullptr;
+        std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
+            if (item->text(0).contains(QString::fromUtf8(name)))
+                found = item;
+            for (int i = 0; i < item->childCount(); ++i)
+                find(item->child(i));
+        };
+        for (int i = 0; i < selector->GetTree()->topLevelItemCount(); ++i)
+            find(selector->GetTree()->topLevelItem(i));
+        ASSERT_NE(found, nullptr) << name;
+        selector->GetTree()->setCurrentItem(found);
+        QTest::keyClick(selector->GetTree(), Qt::Key_Return);
+    };
+    choose("分厂");
+    EXPECT_EQ(GetCurrentUnitCode(), QStringLiteral("02"));
+    EXPECT_EQ(m_module.fills, 2);
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("accounting_information_unit"));
+    choose("分厂");
+    EXPECT_EQ(m_module.fills, 2) << "the same unit again reads nothing";
+    choose("全部(或公用)");
+    EXPECT_TRUE(GetCurrentUnitCode().isEmpty());
+    EXPECT_EQ(m_module.fills, 3);
+    KxTest::ClickControl(&dlg, IDCANCEL);
 }
 
 KX_INSTANTIATE_BACKENDS(DataInfoDlgTest);

@@ -39,21 +39,7 @@ QString U(const char* text)
     return QString::fromUtf8(text);
 }
 
-void TypeInto(QWidget* dialog, int id, const QString& text)
-{
-    auto* edit = qobject_cast<QLineEdit*>(KxFindControl(dialog, id));
-    ASSERT_NE(edit, nullptr) << id;
-    edit->setFocus();
-    edit->clear();
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128; })) {
-        QTest::keyClicks(edit, text);
-        return;
-    }
-    // Chinese arrives as an input method commits it.
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(edit, &commit);
-}
+using KxTest::TypeInto;
 
 } // namespace
 

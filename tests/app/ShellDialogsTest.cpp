@@ -160,6 +160,28 @@ TEST(DialogPosStore, RestoresTheCornerAndWritesOnlyAMovedCorner)
     EXPECT_EQ(value, QStringLiteral("1 2 4 6"));
 }
 
+TEST(DialogPosStore, PlacementKindsAgainstTheReferenceWindow)
+{
+    // Dialog frames 3 pixels wide, captions 23 high, a screen 768 rows high.
+    const struct
+    {
+        int kind;
+        QRect dialog, reference, placed;
+    } cases[] = {
+        // The bottom-right corner, inside the reference's frame.
+        {10, QRect(0, 0, 200, 100), QRect(100, 50, 800, 600), QRect(697, 547, 200, 100)},
+        // Centred below the reference, past a frame on either side and a caption.
+        {11, QRect(5, 5, 200, 100), QRect(100, 50, 800, 400), QRect(400, 479, 200, 100)},
+        // Below a maximised main window: lifted to the screen's bottom, still centred.
+        {11, QRect(0, 0, 200, 100), QRect(0, 0, 1024, 768), QRect(412, 668, 200, 100)},
+        // Wider than the reference: the half is taken toward zero.
+        {11, QRect(0, 0, 201, 100), QRect(10, 0, 100, 100), QRect(-40, 129, 201, 100)},
+        {3, QRect(7, 8, 200, 100), QRect(0, 0, 1024, 768), QRect(7, 8, 200, 100)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CDialogPosStore::PlaceDialogRect(c.kind, c.dialog, c.reference, 3, 3, 23, 768), c.placed) << c.kind;
+}
+
 TEST(Upgrader, TheArgumentTextAndAStandInThatReceivesIt)
 {
     EXPECT_EQ(GetUpgradeSetting(), 3) << "no SoftUp";

@@ -112,7 +112,7 @@ TEST(MainWindow, TheSystemFunctionsInTheBoxAndAsIconsWithTheirRefusals)
     const QStringList functions{MwU("操作环境注册"), MwU("建立新数据文件"), MwU("数据文件信息"), MwU("独立核算单位"),
                                 MwU("操作员及操作权限"), MwU("设置或更改密码"), MwU("月结"), MwU("数据备份"),
                                 MwU("数据恢复"), MwU("SQL语言数据维护"), MwU("打印机管理"), MwU("计算器"),
-                                MwU("计息器"), MwU("薪酬所得税计税器")};
+                                MwU("计息器"), MwU("薪酬所得税计税器"), MwU("操作日志")};
     QStringList boxTexts;
     for (int i = 0; i < system->childCount(); ++i)
         boxTexts.append(system->child(i)->text(0));

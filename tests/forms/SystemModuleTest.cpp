@@ -56,9 +56,17 @@ TEST(SystemModule, EntriesRunTheirCommandsAndRefuseWhileADocumentIsOpen)
     gl.Register();
     KxTabState().SetRightsText(QStringLiteral("0001 0006 0004 0007"));
     EXPECT_EQ(EntryKeys(gl), QList<int>({10001, 10002, 10003, 10004, 10005, 10006, 10014, 10008, 10009, 10010, 10012,
-                                         10013, 10015, 10016}));
+                                         10013, 10015, 10016, 990}));
     EXPECT_EQ(gl.GetEntries()[3].sName, SmU("独立核算单位"));
     EXPECT_EQ(gl.GetEntries()[2].sRightCode, QStringLiteral("0001"));
+    // The operation log is a document entry of template 990 under right 0013.
+    const CFormEntry& log = gl.GetEntries().last();
+    EXPECT_EQ(log.sName, SmU("操作日志"));
+    EXPECT_EQ(log.sRightCode, QStringLiteral("0013"));
+    EXPECT_TRUE(log.bIsDocument);
+    EXPECT_EQ(log.nTemplate, 990);
+    EXPECT_EQ(log.nIcon, 583);
+    EXPECT_FALSE(log.bHasRight);
 
     // Without right 0001 the data-file information is not offered; without a unit word no units.
     KxTabState().SetRightsText(QStringLiteral("0006"));

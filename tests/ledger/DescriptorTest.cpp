@@ -116,12 +116,12 @@ TEST_P(DescriptorTest, WhereUsedRowsByKey)
 {
     QStringList lists[5];
     EXPECT_EQ(CollectCodeReferences(QStringLiteral("OPR"), lists), 9) << "five of book 1, four of book 2";
-    // Only the tables the file has: the cash-flow, link and cashier tables come later.
-    EXPECT_EQ(CollectCodeReferences(QStringLiteral("cwprg10"), lists), 3);
-    EXPECT_EQ(lists[0], (QStringList{"CwBook1", "SysCsTab", "WBT"}));
+    // Only the tables the file has: the cash-flow and cashier tables come later.
+    EXPECT_EQ(CollectCodeReferences(QStringLiteral("cwprg10"), lists), 4);
+    EXPECT_EQ(lists[0], (QStringList{"CwBook1", "SysCsTab", "WBT", "ToZw"}));
     EXPECT_EQ(lists[3][1], QStringLiteral("Cs=4011"));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table YsMoney(KNO Char(30),typ Long)")));
-    EXPECT_EQ(CollectCodeReferences(QStringLiteral("CWPRG10"), lists), 4);
+    EXPECT_EQ(CollectCodeReferences(QStringLiteral("CWPRG10"), lists), 5);
     EXPECT_EQ(lists[3].last(), QStringLiteral("typ = 1"));
     EXPECT_EQ(CollectCodeReferences(QStringLiteral("WBT"), lists), 2);
     EXPECT_EQ(lists[0], (QStringList{"CWPRG10", "CWPRG20"}));

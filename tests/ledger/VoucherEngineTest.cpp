@@ -588,6 +588,7 @@ TEST_P(VoucherEngineTest, LinksFindTheirAccountThroughParentsAndPublicLinksFirst
 
 TEST_P(VoucherEngineTest, AnOldLayoutLinkTableIsKeptAside)
 {
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("ToZw")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table ToZw(LB Long,FNO Char(30),ZNO Char(30))")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into ToZw(LB,FNO,ZNO) Values(601,'01','2151')")));
     QString message;

@@ -1,0 +1,471 @@
+#include "LedgerSums.h"
+
+#include "CwPrj.h"
+#include "KxDatabase.h"
+#include "KxNumber.h"
+#include "KxRecordset.h"
+#include "KxSqlText.h"
+#include "KxText.h"
+#include "KxTransaction.h"
+#include "KxUnitServices.h"
+#include "SysCsParam.h"
+
+#include <cmath>
+
+namespace {
+
+// The mark of built sums in SysCsTab: group kSumsMark, number = the book.
+constexpr int kSumsMark = 2710;
+
+const char* const kSumsKeyColumns[] = {"KNO", "TT", "HDO", "K0", "K1", "K2", "K3", "K4", "ye", "jc", "MK", "bz", "DZ"};
+constexpr int kSumsKeyCount = 13;
+
+QString SumsKeyList(const QString& prefix = QString(), const QString& suffix = QString())
+{
+    QStringList parts;
+    for (const char* c : kSumsKeyColumns)
+        parts.append(prefix + QString::fromLatin1(c) + suffix);
+    return parts.join(u',');
+}
+
+QString SumsLower(const QString& text)
+{
+    return text.toLower();
+}
+
+// The six sums of a set of line rows `r` ("NEW.", "OLD." or a column prefix) as SQL
+// expressions: debit and credit of MY, NU and WB. Debit takes (|F|+F)/2 of the value and credit
+// (|F|-F)/2, so that F*value = debit - credit for every F.
+QStringList SumExpressions(const QString& r, bool server, bool aggregate)
+{
+    QStringList out;
+    for (const char* v : {"MY", "NU", "WB"}) {
+        for (int side = 0; side < 2; ++side) {
+            const QString f = QStringLiteral("coalesce(") + r + QStringLiteral("F,0)");
+            const QString value = QStringLiteral("coalesce(") + r + QString::fromLatin1(v) + QStringLiteral(",0)");
+            QString e = value + QStringLiteral("*(abs(") + f + (side ? QStringLiteral(")-") : QStringLiteral(")+")) + f
+                        + (server ? QStringLiteral(")/2") : QStringLiteral(")/2.0"));
+            out.append(aggregate ? QStringLiteral("sum(") + e + u')' : e);
+        }
+    }
+    return out;
+}
+
+const char* const kSumsValueColumns[] = {"DMY", "CMY", "DNU", "CNU", "DWB", "CWB"};
+
+QString SumsTableOf(int book)
+{
+    return GetBookSumTable(book);
+}
+
+QString SumsLineTableOf(int book)
+{
+    return QStringLiteral("CWBOOK%1").arg(book);
+}
+
+bool SumsExec(CKxDatabase* db, const QString& sql, QString* message)
+{
+    if (db->ExecuteNative(sql))
+        return true;
+    if (message)
+        *message = db->LastError();
+    return false;
+}
+
+// SQLite: row triggers with an upsert into the sums.
+QStringList SumsFileTriggers(int book)
+{
+    const QString sums = SumsTableOf(book);
+    const QString lines = SumsLineTableOf(book);
+    QStringList keyNew;
+    QStringList keyOld;
+    for (const char* c : kSumsKeyColumns) {
+        keyNew.append(QStringLiteral("coalesce(NEW.%1,'')").arg(QString::fromLatin1(c)));
+        keyOld.append(QStringLiteral("%1=coalesce(OLD.%1,'')").arg(QString::fromLatin1(c)));
+    }
+    const QStringList addNew = SumExpressions(QStringLiteral("NEW."), false, false);
+    const QStringList subOld = SumExpressions(QStringLiteral("OLD."), false, false);
+    QString upsert = QStringLiteral("INSERT INTO ") + sums + u'(' + SumsKeyList() + QStringLiteral(",DMY,CMY,DNU,CNU,DWB,CWB,N) VALUES(")
+                     + keyNew.join(u',') + u',' + addNew.join(u',') + QStringLiteral(",1) ON CONFLICT(") + SumsKeyList()
+                     + QStringLiteral(") DO UPDATE SET ");
+    QStringList sets;
+    for (const char* c : kSumsValueColumns)
+        sets.append(QStringLiteral("%1=%1+excluded.%1").arg(QString::fromLatin1(c)));
+    upsert += sets.join(u',') + QStringLiteral(",N=N+1;");
+    QStringList subs;
+    for (int i = 0; i < 6; ++i)
+        subs.append(QString::fromLatin1(kSumsValueColumns[i]) + u'=' + QString::fromLatin1(kSumsValueColumns[i]) + u'-' + subOld.at(i));
+    const QString where = QStringLiteral(" WHERE ") + keyOld.join(QStringLiteral(" AND "));
+    const QString remove = QStringLiteral("UPDATE ") + sums + QStringLiteral(" SET ") + subs.join(u',')
+                           + QStringLiteral(",N=N-1") + where + QStringLiteral(";DELETE FROM ") + sums + where
+                           + QStringLiteral(" AND N<=0;");
+    QStringList watched = SumsKeyList().split(u',');
+    watched << QStringLiteral("F") << QStringLiteral("MY") << QStringLiteral("NU") << QStringLiteral("WB");
+    const QString prefix = QStringLiteral("CREATE TRIGGER ") + sums;
+    return {prefix + QStringLiteral("_I AFTER INSERT ON ") + lines + QStringLiteral(" BEGIN ") + upsert + QStringLiteral(" END"),
+            prefix + QStringLiteral("_D AFTER DELETE ON ") + lines + QStringLiteral(" BEGIN ") + remove + QStringLiteral(" END"),
+            prefix + QStringLiteral("_U AFTER UPDATE OF ") + watched.join(u',') + QStringLiteral(" ON ") + lines
+                + QStringLiteral(" BEGIN ") + remove + upsert + QStringLiteral(" END")};
+}
+
+// PostgreSQL: statement triggers over the transition tables, one grouped change per statement.
+QStringList SumsServerTriggers(int book)
+{
+    const QString sums = SumsLower(SumsTableOf(book));
+    const QString lines = SumsLower(SumsLineTableOf(book));
+    QStringList groupKeys;
+    QStringList match;
+    for (const char* c : kSumsKeyColumns) {
+        const QString col = SumsLower(QString::fromLatin1(c));
+        groupKeys.append(QStringLiteral("coalesce(%1,'') AS %1").arg(col));
+        match.append(QStringLiteral("s.%1=d.%1").arg(col));
+    }
+    const QStringList sumsOf = SumExpressions(QString(), true, true);
+    QStringList named;
+    for (int i = 0; i < 6; ++i)
+        named.append(sumsOf.at(i) + QStringLiteral(" AS ") + SumsLower(QString::fromLatin1(kSumsValueColumns[i])));
+    const QString grouped = QStringLiteral("SELECT ") + groupKeys.join(u',') + u',' + named.join(u',')
+                            + QStringLiteral(",count(*) AS n FROM %1 GROUP BY ") + SumsLower(SumsKeyList());
+    QStringList adds;
+    QStringList subs;
+    for (const char* c : kSumsValueColumns) {
+        const QString col = SumsLower(QString::fromLatin1(c));
+        adds.append(QStringLiteral("%1=s.%1+excluded.%1").arg(col));
+        subs.append(QStringLiteral("%1=s.%1-d.%1").arg(col));
+    }
+    const QString columns = SumsLower(SumsKeyList()) + QStringLiteral(",dmy,cmy,dnu,cnu,dwb,cwb,n");
+    const QString add = QStringLiteral("INSERT INTO ") + sums + QStringLiteral(" AS s(") + columns + u')'
+                        + grouped.arg(QStringLiteral("nrows")) + QStringLiteral(" ON CONFLICT(") + SumsLower(SumsKeyList())
+                        + QStringLiteral(") DO UPDATE SET ") + adds.join(u',') + QStringLiteral(",n=s.n+excluded.n;");
+    const QString remove = QStringLiteral("UPDATE ") + sums + QStringLiteral(" AS s SET ") + subs.join(u',')
+                           + QStringLiteral(",n=s.n-d.n FROM (") + grouped.arg(QStringLiteral("orows"))
+                           + QStringLiteral(") AS d WHERE ") + match.join(QStringLiteral(" AND ")) + u';'
+                           + QStringLiteral("DELETE FROM ") + sums + QStringLiteral(" AS s USING (SELECT DISTINCT ")
+                           + groupKeys.join(u',') + QStringLiteral(" FROM orows) AS d WHERE ")
+                           + match.join(QStringLiteral(" AND ")) + QStringLiteral(" AND s.n<=0;");
+    auto function = [&](const QString& name, const QString& body) {
+        return QStringLiteral("CREATE OR REPLACE FUNCTION ") + name
+               + QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $kxsum$ BEGIN ") + body
+               + QStringLiteral(" RETURN NULL; END $kxsum$");
+    };
+    const QString f = sums + QStringLiteral("_f");
+    return {function(f + QStringLiteral("i"), add), function(f + QStringLiteral("d"), remove),
+            function(f + QStringLiteral("u"), remove + add),
+            function(f + QStringLiteral("t"), QStringLiteral("DELETE FROM ") + sums + u';'),
+            QStringLiteral("CREATE TRIGGER ") + sums + QStringLiteral("_i AFTER INSERT ON ") + lines
+                + QStringLiteral(" REFERENCING NEW TABLE AS nrows FOR EACH STATEMENT EXECUTE FUNCTION ") + f
+                + QStringLiteral("i()"),
+            QStringLiteral("CREATE TRIGGER ") + sums + QStringLiteral("_d AFTER DELETE ON ") + lines
+                + QStringLiteral(" REFERENCING OLD TABLE AS orows FOR EACH STATEMENT EXECUTE FUNCTION ") + f
+                + QStringLiteral("d()"),
+            QStringLiteral("CREATE TRIGGER ") + sums + QStringLiteral("_u AFTER UPDATE ON ") + lines
+                + QStringLiteral(" REFERENCING OLD TABLE AS orows NEW TABLE AS nrows FOR EACH STATEMENT EXECUTE FUNCTION ")
+                + f + QStringLiteral("u()"),
+            QStringLiteral("CREATE TRIGGER ") + sums + QStringLiteral("_t AFTER TRUNCATE ON ") + lines
+                + QStringLiteral(" FOR EACH STATEMENT EXECUTE FUNCTION ") + f + QStringLiteral("t()")};
+}
+
+// The number of the sums' triggers on the line table; -1 when it could not be read.
+int CountSumsTriggers(CKxDatabase* db, int book)
+{
+    bool ok = true;
+    const QString sums = SumsLower(SumsTableOf(book));
+    const QVariantList names{SumsLower(SumsLineTableOf(book)), sums + QStringLiteral("_i"), sums + QStringLiteral("_d"),
+                             sums + QStringLiteral("_u"), sums + QStringLiteral("_t")};
+    int n = 0;
+    if (db->IsServer()) {
+        n = db->QueryInt(QStringLiteral("Select Count(*) From pg_trigger t Join pg_class c On c.oid=t.tgrelid "
+                                        "Where c.relname=? And t.tgname In (?,?,?,?)"),
+                         QString(), names, &ok);
+    } else {
+        n = db->QueryInt(QStringLiteral("Select Count(*) From sqlite_master Where type='trigger' And lower(tbl_name)=? "
+                                        "And lower(name) In (?,?,?,?)"),
+                         QString(), names, &ok);
+    }
+    return ok ? n : -1;
+}
+
+bool DropSums(CKxDatabase* db, int book, QString* message)
+{
+    const QString sums = SumsTableOf(book);
+    QStringList statements;
+    if (db->IsServer()) {
+        for (const char* t : {"_i", "_d", "_u", "_t"})
+            statements.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + SumsLower(sums) + QString::fromLatin1(t)
+                              + QStringLiteral(" ON ") + SumsLower(SumsLineTableOf(book)));
+        statements.append(QStringLiteral("DROP TABLE IF EXISTS ") + SumsLower(sums));
+    } else {
+        for (const char* t : {"_I", "_D", "_U"})
+            statements.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + sums + QString::fromLatin1(t));
+        statements.append(QStringLiteral("DROP TABLE IF EXISTS ") + sums);
+    }
+    for (const QString& s : statements) {
+        if (!SumsExec(db, s, message))
+            return false;
+    }
+    return true;
+}
+
+bool CreateSums(CKxDatabase* db, int book, QString* message)
+{
+    const QString sums = SumsTableOf(book);
+    const bool server = db->IsServer();
+    QString create = QStringLiteral("CREATE TABLE ") + (server ? SumsLower(sums) : sums) + u'(';
+    const int widths[kSumsKeyCount] = {30, 6, 14, 30, 30, 30, 30, 30, 1, 1, 1, 1, 1};
+    for (int i = 0; i < kSumsKeyCount; ++i) {
+        const QString col = QString::fromLatin1(kSumsKeyColumns[i]);
+        create += (server ? SumsLower(col) : col) + QStringLiteral(" CHAR(%1) NOT NULL DEFAULT '',").arg(widths[i]);
+    }
+    for (const char* c : kSumsValueColumns) {
+        const QString col = QString::fromLatin1(c);
+        const bool quantity = col.endsWith(QStringLiteral("NU"));
+        create += (server ? SumsLower(col) : col)
+                  + (server ? (quantity ? QStringLiteral(" NUMERIC(24,6)") : QStringLiteral(" NUMERIC(20,2)"))
+                            : QStringLiteral(" DOUBLE"))
+                  + QStringLiteral(" NOT NULL DEFAULT 0,");
+    }
+    create += server ? QStringLiteral("n BIGINT NOT NULL DEFAULT 0)") : QStringLiteral("N INTEGER NOT NULL DEFAULT 0)");
+    QStringList statements{create, QStringLiteral("CREATE UNIQUE INDEX ") + (server ? SumsLower(sums) : sums)
+                                        + QStringLiteral("_K ON ") + (server ? SumsLower(sums) : sums) + u'('
+                                        + (server ? SumsLower(SumsKeyList()) : SumsKeyList()) + u')'};
+    // Filled from the lines before the triggers exist, then kept by them.
+    const QStringList sumsOf = SumExpressions(QString(), server, true);
+    QStringList keys;
+    for (const char* c : kSumsKeyColumns)
+        keys.append(QStringLiteral("coalesce(%1,'')").arg(QString::fromLatin1(c)));
+    statements.append(QStringLiteral("INSERT INTO ") + sums + u'(' + SumsKeyList() + QStringLiteral(",DMY,CMY,DNU,CNU,DWB,CWB,N) SELECT ")
+                      + keys.join(u',') + u',' + sumsOf.join(u',') + QStringLiteral(",count(*) FROM ") + SumsLineTableOf(book)
+                      + QStringLiteral(" GROUP BY ") + keys.join(u','));
+    statements += server ? SumsServerTriggers(book) : SumsFileTriggers(book);
+    for (const QString& s : statements) {
+        if (!SumsExec(db, s, message))
+            return false;
+    }
+    return true;
+}
+
+bool BuildSums(CKxDatabase* db, int book, QString* message)
+{
+    CKxTransaction tx(db);
+    if (!tx.IsActive()) {
+        if (message)
+            *message = db->LastError();
+        return false;
+    }
+    CSysCsParam mark(db);
+    if (!mark.EnsureTable() || !DropSums(db, book, message) || !CreateSums(db, book, message)
+        || !mark.Delete(kSumsMark, book))
+        return false;
+    mark.Set(kSumsMark, book, QStringLiteral("账簿期间汇总"), SumsTableOf(book));
+    if (!mark.Insert(128, false) || !tx.Commit()) {
+        if (message && message->isEmpty())
+            *message = db->LastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString GetBookSumTable(int book)
+{
+    return QStringLiteral("CwBookSum%1").arg(book);
+}
+
+void InstallLedgerSums()
+{
+    AddBookTablesHook(QStringLiteral("sums"), [](CKxDatabase* db, int book) { return EnsureBookSums(db, book); });
+}
+
+bool EnsureBookSums(CKxDatabase* db, int book, QString* message)
+{
+    bool ok = true;
+    const bool exists = db->TableExists(SumsTableOf(book), &ok);
+    if (!ok) {
+        if (message)
+            *message = db->LastError();
+        return false;
+    }
+    if (exists) {
+        const int triggers = CountSumsTriggers(db, book);
+        if (triggers < 0) {
+            if (message)
+                *message = db->LastError();
+            return false;
+        }
+        CSysCsParam mark(db);
+        if (triggers == (db->IsServer() ? 4 : 3) && mark.EnsureTable() && mark.Load(kSumsMark, book) > 0)
+            return true;
+    }
+    return BuildSums(db, book, message);
+}
+
+bool RebuildBookSums(CKxDatabase* db, int book, QString* message)
+{
+    return BuildSums(db, book, message);
+}
+
+// ===== Records =====================================================================================
+
+void CBalanceSumRow::Clear()
+{
+    key.Clear();
+    name.clear();
+    auxSlot = -1;
+    for (auto& group : values) {
+        for (double& v : group)
+            v = 0;
+    }
+}
+
+void CBalanceSumRow::RecalcRatios(int decimals)
+{
+    for (auto& g : values) {
+        g[Price] = std::fabs(g[Quantity]) > 1e-7 ? g[Amount] / g[Quantity] : 0;
+        g[Rate] = std::fabs(g[Foreign]) > 1e-7 ? g[Amount] / g[Foreign] : 0;
+        if (decimals >= 0) {
+            g[Price] = RoundDouble(g[Price], decimals);
+            g[Rate] = RoundDouble(g[Rate], decimals);
+        }
+    }
+}
+
+void CBalanceSumRow::DeriveOpening()
+{
+    for (int c : {int(Quantity), int(Foreign), int(Amount)})
+        values[Opening][c] = values[Closing][c] - values[Debit][c] + values[Credit][c];
+    RecalcRatios(-1);
+}
+
+void CBalanceSumRow::AddSums(const CBalanceSumRow& other, int valueKind)
+{
+    const bool amount = valueKind == 0 || valueKind == 2 || valueKind == 4 || valueKind > 4 || valueKind < 0;
+    const bool quantity = valueKind == 1 || valueKind == 2 || valueKind > 4 || valueKind < 0;
+    const bool foreign = valueKind == 3 || valueKind == 4 || valueKind > 4 || valueKind < 0;
+    for (int g = 0; g < 4; ++g) {
+        if (quantity)
+            values[g][Quantity] += other.values[g][Quantity];
+        if (foreign)
+            values[g][Foreign] += other.values[g][Foreign];
+        if (amount)
+            values[g][Amount] += other.values[g][Amount];
+        values[g][Amount] = RoundDouble(values[g][Amount], 2);
+    }
+    RecalcRatios(-1);
+}
+
+bool CBalanceSumRow::AddIfMatches(const CBalanceSumRow& other, int valueKind)
+{
+    if (!other.key.MatchesKey(key))
+        return false;
+    AddSums(other, valueKind);
+    return true;
+}
+
+int CBalanceSumRow::AddMatching(const QList<CBalanceSumRow>& rows, int valueKind)
+{
+    int added = 0;
+    for (const CBalanceSumRow& r : rows) {
+        if (AddIfMatches(r, valueKind))
+            added = 1;
+    }
+    return added;
+}
+
+bool CBalanceSumRow::IsAllZero() const
+{
+    for (const auto& g : values) {
+        for (double v : g) {
+            if (std::fabs(v) > 1e-6)
+                return false;
+        }
+    }
+    return true;
+}
+
+void CInterestRow::Clear()
+{
+    code.clear();
+    name.clear();
+    products[0] = products[1] = 0;
+    interest[0] = interest[1] = 0;
+}
+
+void CReconciliationStatementLine::Clear()
+{
+    ownDate.clear();
+    ownText.clear();
+    ownAmount = 0;
+    otherDate.clear();
+    otherText.clear();
+    otherAmount = 0;
+}
+
+void CUnitAmountRow::Reset(int columns)
+{
+    code.clear();
+    name.clear();
+    if (columns >= 0)
+        amounts.resize(columns);
+    amounts.fill(0);
+}
+
+void SortLevelIndexes(int levels[6])
+{
+    int index[6] = {0, 1, 2, 3, 4, 5};
+    for (int i = 0; i < 5; ++i) {
+        for (int j = i + 1; j < 6; ++j) {
+            if (levels[i] < 0 || (levels[j] >= 0 && levels[j] < levels[i])) {
+                std::swap(levels[i], levels[j]);
+                std::swap(index[i], index[j]);
+            }
+        }
+    }
+    for (int k = 0; k < 6; ++k)
+        levels[k] = levels[k] < 0 ? -1 : index[k];
+}
+
+// ===== Filters ======================================================================================
+
+namespace {
+
+// "(col Like 'a%' Or col Like 'b%')" over the ";"-separated codes, each behind `lead`; empty
+// when no code is given.
+QString SumsPrefixAlternatives(const QString& column, const QString& codes, CKxDatabase* db, const QString& lead = QString())
+{
+    QStringList parts;
+    for (const QString& c : codes.split(u';')) {
+        if (!c.isEmpty() || !lead.isEmpty())
+            parts.append(column + QStringLiteral(" Like ") + KxLikePrefix(lead + c, db));
+    }
+    if (parts.isEmpty())
+        return QString();
+    return parts.size() == 1 ? parts.first() : u'(' + parts.join(QStringLiteral(" Or ")) + u')';
+}
+
+} // namespace
+
+QString CLedgerBookContext::BuildSumsFilter(const CVoucherLine& key, bool includeUnreviewed, int carryFlag,
+                                            const QString* unit) const
+{
+    QStringList parts;
+    const QString account = SumsPrefixAlternatives(QStringLiteral("KNO"), key.KNO, m_db);
+    if (!account.isEmpty())
+        parts.append(account);
+    for (int i = 0; i < 5; ++i) {
+        const QString aux = SumsPrefixAlternatives(QStringLiteral("K") + QString::number(i), key.K[i], m_db);
+        if (!aux.isEmpty())
+            parts.append(aux);
+    }
+    const QString units = AppendUnitTreeCondition(0, unit);
+    if (!units.isEmpty())
+        parts.append(units);
+    parts.append(QStringLiteral("jc='0'"));
+    if (m_nBook == 1 && !includeUnreviewed)
+        parts.append(QStringLiteral("MK='4'"));
+    if (m_nBook == 2)
+        parts.append(QStringLiteral("(DZ='1' Or DZ='3')"));
+    if (m_nBook == 1 && carryFlag >= 0)
+        parts.append(QStringLiteral("bz='") + QString::number(carryFlag) + u'\'');
+    return parts.join(QStringLiteral(" And "));
+}

@@ -1,0 +1,366 @@
+// Reads that need the lines themselves: interest over days, open items and their aging, and
+// the current-account balances.
+
+#include "LedgerSums.h"
+
+#include "Caculate.h"
+#include "CwPrj.h"
+#include "KxDatabase.h"
+#include "KxDate.h"
+#include "KxNumber.h"
+#include "KxRecordset.h"
+#include "KxSqlText.h"
+#include "KxTabArray.h"
+#include "KxText.h"
+#include "KxUnitServices.h"
+
+#include <QHash>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+int OpenItemSign(double v)
+{
+    return v > 1e-7 ? 1 : (v < -1e-7 ? -1 : 0);
+}
+
+// The accounts below `code` (all levels or the children), else the code's own branch.
+int SumsAccountsBelow(CKxDatabase* db, int book, const QString& code, bool allLevels, CKxTabArray& accounts,
+                      int fallbackMode)
+{
+    CCwPrj chart(book);
+    int n = chart.LoadByKey(db, book, code, &accounts, allLevels ? CKxTab::MATCH_DESCENDANTS : CKxTab::MATCH_CHILDREN,
+                            nullptr, 0);
+    if (n <= 0)
+        n = chart.LoadByKey(db, book, code, &accounts, fallbackMode, nullptr, 0);
+    return n > 0 ? accounts.size() : 0;
+}
+
+} // namespace
+
+int CLedgerBookContext::LoadOrderedLines(const QString& account, const QString dates[2], const double rates[2],
+                                         int thirtyDays, int allLevels, int includeUnreviewed, QList<CInterestRow>& rows)
+{
+    CKxTabArray accounts;
+    SumsAccountsBelow(m_db, m_nBook, account, allLevels != 0, accounts, CKxTab::MATCH_BRANCH);
+    const int before = int(rows.size());
+    for (int a = 0; a < accounts.size(); ++a) {
+        const CKxTab& record = accounts[a];
+        CInterestRow row;
+        row.code = record.CodeValue();
+        row.name = record.NameValue();
+        if (a + 1 < accounts.size() && accounts[a + 1].CodeValue().startsWith(row.code)) {
+            rows.append(row);
+            continue;
+        }
+        CVoucherLine key;
+        key.KNO = row.code;
+        const QString where = QStringLiteral("Where ") + BuildSumsFilter(key, includeUnreviewed != 0, -1)
+                              + QStringLiteral(" And T<") + KxSqlLiteral(dates[1], m_db);
+        const QString order = m_nBook == 1 ? QStringLiteral("Order By YE,T,HDO,CER,RN")
+                                           : QStringLiteral("Order By YE,T,HDO,KNO,K0,K1,K2,K3,K4,RN");
+        if (LoadVoucherRows(where, order, false) > 0) {
+            CVoucherHeader closing;
+            closing.T = dates[1];
+            CVoucherLine none;
+            none.Clear();
+            none.YE = 1;
+            m_headers.append(closing);
+            m_lines.append(none);
+        }
+        QString running = dates[0];
+        double balance = 0;
+        for (int i = 0; i < m_lines.size(); ++i) {
+            const CVoucherLine& l = m_lines.at(i);
+            QString date = m_headers.at(i).T;
+            if (l.YE == 0 || date < dates[0])
+                date = dates[0];
+            if (date > running) {
+                const int days = GetDaysBetweenDates(running, date, thirtyDays != 0);
+                const int side = balance <= -1e-7 ? 1 : 0;
+                row.products[side] = RoundDouble(row.products[side] + days * balance, 2);
+                running = date;
+            }
+            balance = RoundDouble(balance + l.F * l.MY, 2);
+        }
+        if (std::fabs(row.products[0]) <= 1e-6 && std::fabs(row.products[1]) <= 1e-6)
+            continue;
+        row.products[1] = -row.products[1];
+        row.interest[0] = row.products[0] * rates[0] * 0.001;
+        row.interest[1] = row.products[1] * rates[1] * 0.001;
+        rows.append(row);
+    }
+    // Each parent over its descendants that follow it; a parent below it still holds zero then,
+    // so every level takes each leaf once.
+    for (int i = before; i < rows.size(); ++i) {
+        for (int j = i + 1; j < rows.size() && rows.at(j).code.startsWith(rows.at(i).code); ++j) {
+            for (int k = 0; k < 2; ++k) {
+                rows[i].products[k] += rows.at(j).products[k];
+                rows[i].interest[k] += rows.at(j).interest[k];
+            }
+        }
+    }
+    return int(rows.size());
+}
+
+int CLedgerBookContext::LoadOpenItems(const QString& limit, int direction, int includeUnreviewed)
+{
+    Q_UNUSED(direction);
+    const QString unit = m_header.HDO;
+    const QString where = QStringLiteral("Where ") + (limit.size() == 6 ? QStringLiteral("TT") : QStringLiteral("T"))
+                          + QStringLiteral("<=") + KxSqlLiteral(limit, m_db) + QStringLiteral(" And ")
+                          + BuildSumsFilter(m_line, includeUnreviewed != 0, -1, &unit);
+    bool ok = true;
+    LoadVoucherRows(where, QStringLiteral("Order By T,CER,RN"), false, QVariantList(), &ok);
+    if (!ok)
+        return 0;
+    double totals[3] = {0, 0, 0};
+    for (const CVoucherLine& l : m_lines) {
+        totals[0] += l.F * l.MY;
+        totals[1] += l.F * l.NU;
+        totals[2] += l.F * l.WB;
+    }
+    int measure = -1;
+    for (int k = 0; k < 3 && measure < 0; ++k) {
+        if (OpenItemSign(totals[k]) != 0)
+            measure = k;
+    }
+    auto value = [](const CVoucherLine& l, int k) { return k == 0 ? l.MY : (k == 1 ? l.NU : l.WB); };
+    // Only the movements on the balance's side.
+    for (int i = int(m_lines.size()) - 1; i >= 0; --i) {
+        if (measure < 0 || OpenItemSign(m_lines.at(i).F * value(m_lines.at(i), measure)) != OpenItemSign(totals[measure])) {
+            m_lines.removeAt(i);
+            m_headers.removeAt(i);
+        }
+    }
+    if (measure < 0)
+        return 0;
+    // Newest first, until they make up the balance; the one that reaches it gives only the rest.
+    double added[3] = {0, 0, 0};
+    for (int k = int(m_lines.size()) - 1; k >= 0; --k) {
+        CVoucherLine& l = m_lines[k];
+        added[0] += l.F * l.MY;
+        added[1] += l.F * l.NU;
+        added[2] += l.F * l.WB;
+        if (std::fabs(added[measure]) + 1e-7 >= std::fabs(totals[measure])) {
+            l.MY = RoundDouble(l.MY - l.F * (added[0] - totals[0]), 2);
+            l.NU -= l.F * (added[1] - totals[1]);
+            l.WB = RoundDouble(l.WB - l.F * (added[2] - totals[2]), 2);
+            m_lines.erase(m_lines.begin(), m_lines.begin() + k);
+            m_headers.erase(m_headers.begin(), m_headers.begin() + k);
+            break;
+        }
+    }
+    return int(m_lines.size());
+}
+
+int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter,
+                                           int includeUnreviewed, int allLevels, QStringList& codes,
+                                           QStringList& names, QList<double>& balances)
+{
+    CKxTabArray accounts;
+    if (SumsAccountsBelow(m_db, m_nBook, parent, true, accounts, CKxTab::MATCH_BRANCH) == 0)
+        return 0;
+    QStringList listed;
+    for (const QString& c : filter.split(u';')) {
+        if (!c.isEmpty())
+            listed.append(c);
+    }
+    QList<int> directions;
+    codes.clear();
+    names.clear();
+    balances.clear();
+    for (int a = 0; a < accounts.size(); ++a) {
+        const CKxTab& r = accounts[a];
+        bool in = listed.isEmpty();
+        for (const QString& c : listed)
+            in = in || r.CodeValue().startsWith(c);
+        if (!in)
+            continue;
+        codes.append(r.CodeValue());
+        names.append(r.NameValue());
+        directions.append(r.IntValue(CCwPrj::kDirection) < 0 ? -1 : 1);
+        balances.append(0);
+    }
+    if (codes.isEmpty())
+        return 0;
+    CVoucherLine key;
+    key.KNO = parent;
+    const bool month = bound.size() == 6;
+    const QString sql = QStringLiteral("Select sum(") + (month ? QStringLiteral("DMY-CMY") : QStringLiteral("F*MY"))
+                        + QStringLiteral("),rtrim(KNO) From ") + (month ? GetBookSumTable(m_nBook) : m_strLines)
+                        + QStringLiteral(" Where ") + BuildSumsFilter(key, includeUnreviewed != 0, -1)
+                        + QStringLiteral(" And ") + (month ? QStringLiteral("TT") : QStringLiteral("T"))
+                        + QStringLiteral("<=") + KxSqlLiteral(bound, m_db) + QStringLiteral(" Group by KNO");
+    CKxRecordset rs(0, 1, 1, m_db);
+    if (!rs.Open(sql))
+        return 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const int i = int(codes.indexOf(rs.GetString(0)));
+        if (i >= 0)
+            balances[i] = RoundDouble(balances.at(i) + rs.GetDouble(0) * directions.at(i), 2);
+    }
+    // Each account over its descendants in order: the ones below it are not yet rolled up then,
+    // so each line counts once.
+    for (int i = 0; i < codes.size(); ++i) {
+        for (int j = i + 1; j < codes.size(); ++j) {
+            if (codes.at(j).startsWith(codes.at(i)))
+                balances[i] = RoundDouble(balances.at(i) + directions.at(i) * directions.at(j) * balances.at(j), 2);
+        }
+    }
+    if (!allLevels) {
+        const int length = int(codes.first().size());
+        for (int i = int(codes.size()) - 1; i >= 0; --i) {
+            if (codes.at(i).size() != length) {
+                codes.removeAt(i);
+                names.removeAt(i);
+                balances.removeAt(i);
+            }
+        }
+    }
+    return int(codes.size());
+}
+
+int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agingDate, const QString& parent,
+                                        const QString& filter, int includeUnreviewed, QStringList& conditions,
+                                        QStringList& dates, QStringList& summaries, QStringList& ages,
+                                        QStringList& accounts, QList<double>& amounts)
+{
+    CKxTabArray records;
+    SumsAccountsBelow(m_db, m_nBook, parent, true, records, CKxTab::MATCH_BRANCH);
+    QStringList listed;
+    for (const QString& c : filter.split(u';')) {
+        if (!c.isEmpty())
+            listed.append(c);
+    }
+    QStringList codes;
+    for (int a = 0; a < records.size(); ++a) {
+        const QString code = records[a].CodeValue();
+        bool in = listed.isEmpty();
+        for (const QString& c : listed)
+            in = in || code.startsWith(c);
+        if (in)
+            codes.append(code);
+    }
+    QString date = agingDate;
+    const int year = date.left(4).toInt();
+    const int month = date.mid(4, 2).toInt();
+    if (date.size() == 6)
+        date = MakeYmdText(year, month, GetDaysInMonth(year, month));
+    for (QString& c : conditions) {
+        c.replace(QStringLiteral("且"), QStringLiteral(" && "));
+        c.replace(QStringLiteral("或"), QStringLiteral(" || "));
+    }
+    if (codes.isEmpty())
+        return 0;
+
+    // The open items of every account as LoadOpenItems finds them, in one pass over the
+    // parent's lines, newest first, each account's walk stopped at its balance. The balances
+    // come from the sums when the date ends its month.
+    CVoucherLine key;
+    key.KNO = parent;
+    const QString rowFilter = BuildSumsFilter(key, includeUnreviewed != 0, -1, &unit);
+    const bool monthEnd = date == MakeYmdText(year, month, GetDaysInMonth(year, month));
+    const QString totalsSql =
+        monthEnd ? QStringLiteral("Select sum(DMY-CMY),sum(DNU-CNU),sum(DWB-CWB),rtrim(KNO) From ") + GetBookSumTable(m_nBook)
+                       + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And TT<=")
+                       + KxSqlLiteral(date.left(6), m_db) + QStringLiteral(" Group By KNO")
+                 : QStringLiteral("Select sum(F*MY),sum(F*NU),sum(F*WB),rtrim(KNO) From ") + m_strLines
+                       + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
+                       + QStringLiteral(" Group By KNO");
+    QHash<QString, std::array<double, 3>> totals;
+    {
+        CKxRecordset rs(0, 3, 1, m_db);
+        if (!rs.Open(totalsSql))
+            return 0;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            totals.insert(rs.GetString(0), {rs.GetDouble(0), rs.GetDouble(1), rs.GetDouble(2)});
+    }
+    struct COpenItem
+    {
+        QString T;
+        QString MRY;
+        double MY = 0;
+    };
+    QHash<QString, QList<COpenItem>> open;
+    CKxRecordset rs(1, 3, 3, m_db);
+    if (!rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(KNO),rtrim(T),rtrim(MRY) From ") + m_strLines
+                 + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
+                 + QStringLiteral(" Order By KNO,T Desc,CER Desc,RN Desc")))
+        return 0;
+    QString current;
+    int measure = -1;
+    bool done = true;
+    std::array<double, 3> total{};
+    std::array<double, 3> added{};
+    QList<COpenItem>* items = nullptr;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const QString& kno = rs.GetString(0);
+        if (kno != current) {
+            current = kno;
+            total = totals.value(kno);
+            added = {0, 0, 0};
+            measure = -1;
+            for (int k = 0; k < 3 && measure < 0; ++k) {
+                if (OpenItemSign(total[size_t(k)]) != 0)
+                    measure = k;
+            }
+            done = measure < 0 || !codes.contains(kno);
+            items = done ? nullptr : &open[kno];
+        }
+        if (done)
+            continue;
+        const int f = rs.GetInt(0);
+        const double values[3] = {rs.GetDouble(0), rs.GetDouble(1), rs.GetDouble(2)};
+        if (OpenItemSign(f * values[measure]) != OpenItemSign(total[size_t(measure)]))
+            continue;
+        for (int k = 0; k < 3; ++k)
+            added[size_t(k)] += f * values[k];
+        COpenItem item;
+        item.T = rs.GetString(1);
+        item.MRY = rs.GetString(2);
+        item.MY = values[0];
+        if (std::fabs(added[size_t(measure)]) + 1e-7 >= std::fabs(total[size_t(measure)])) {
+            item.MY = RoundDouble(item.MY - f * (added[0] - total[0]), 2);
+            done = true;
+        }
+        items->append(item);
+    }
+    rs.Close();
+
+    int count = 0;
+    for (const QString& code : codes) {
+        const QList<COpenItem> list = open.value(code);
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            const COpenItem& item = list.at(i);
+            int months = 0;
+            int days = 0;
+            int rest = 0;
+            DateDiff(item.T, date, months, days, rest);
+            QList<double> buckets;
+            bool any = conditions.isEmpty();
+            for (const QString& c : conditions) {
+                QString text = c;
+                text.replace(QStringLiteral("天数"), QString::asprintf("%d", days));
+                text.replace(QStringLiteral("月数"), QString::asprintf("%lf", months + rest / 31.0));
+                text.replace(QStringLiteral("年数"), QString::asprintf("%lf", months / 12 + rest / 365.0));
+                CCaculate calculator;
+                double result = 0;
+                const bool hit = calculator.CalculateNumber(text, result) && std::fabs(result) > 0.1;
+                buckets.append(hit ? item.MY : 0);
+                any = any || (hit && OpenItemSign(item.MY) != 0);
+            }
+            if (!any)
+                continue;
+            dates.append(item.T);
+            summaries.append(item.MRY);
+            ages.append(FormatAge(months, rest));
+            accounts.append(code);
+            amounts.append(buckets);
+            ++count;
+        }
+    }
+    return count;
+}

@@ -1,0 +1,176 @@
+#include "CwPrjBalances.h"
+
+#include "AccountingPeriods.h"
+#include "CwPrj.h"
+#include "KxRights.h"
+#include "KxDatabase.h"
+#include "KxDw.h"
+#include "KxOperationBackup.h"
+#include "KxPrompt.h"
+#include "KxTabArray.h"
+#include "KxTabState.h"
+#include "KxTransaction.h"
+#include "KxNumber.h"
+#include "KxSqlText.h"
+#include "KxUnitServices.h"
+
+#include <algorithm>
+#include <cmath>
+
+bool LoadYearBeginSums(CKxDatabase* db, int book, const QString& prefix, const QString& unit,
+                       const QStringList& codes, QHash<QString, CYearBeginSum>* sums)
+{
+    sums->clear();
+    if (!db || book < 1)
+        return false;
+    QString sql = QStringLiteral("Select rtrim(KNO),Sum(F*MY),Sum(F*NU),Sum(F*WB) From CWBOOK%1 Where ye='0' And jc='0'")
+                      .arg(book);
+    if (!prefix.isEmpty())
+        sql += QStringLiteral(" And KNO Like ") + KxLikePrefix(prefix, db);
+    sql += AppendUnitTreeCondition(2, &unit) + QStringLiteral(" Group By KNO Order By KNO");
+    QStringList rows[4];
+    bool ok = true;
+    const int n = db->QueryStringColumns(sql, QString(), QVariantList(), rows, 4, &ok);
+    if (!ok)
+        return false;
+    // Grouped codes in order: each account adds the run of codes that begin with its own.
+    for (const QString& code : codes) {
+        CYearBeginSum sum;
+        auto it = std::lower_bound(rows[0].cbegin(), rows[0].cbegin() + n, code);
+        for (; it != rows[0].cbegin() + n && it->startsWith(code); ++it) {
+            const int r = int(it - rows[0].cbegin());
+            sum.amount += TextToDouble(rows[1][r]);
+            sum.quantity += TextToDouble(rows[2][r]);
+            sum.foreignAmount += TextToDouble(rows[3][r]);
+            sum.any = true;
+        }
+        sum.amount = std::round(sum.amount * 100) / 100;
+        sums->insert(code, sum);
+    }
+    return true;
+}
+
+QStringList YearBeginTexts(const CYearBeginSum& sum, int direction, bool quantities, bool foreignAmounts)
+{
+    if (!sum.any)
+        return QStringList(5);
+    const double sign = direction < 0 ? -1 : 1;
+    const double amount = sum.amount * sign;
+    const double quantity = sum.quantity * sign;
+    const double foreign = sum.foreignAmount * sign;
+    const double price = std::fabs(quantity) > 1e-7 ? amount / quantity : 0;
+    const double rate = std::fabs(foreign) > 1e-7 ? amount / foreign : 0;
+    return {quantities ? DoubleToText(quantity) : QString(), foreignAmounts ? DoubleToText(foreign) : QString(),
+            DoubleToText(amount), quantities ? DoubleToText(price) : QString(),
+            foreignAmounts ? DoubleToText(rate) : QString()};
+}
+
+namespace {
+
+QString OpenYearCondition(CKxDatabase* db, QVariantList& params)
+{
+    // Year-begin rows and rows of periods before the open year.
+    Q_UNUSED(db);
+    params.append(QString::number(CAccountingPeriods::GetCurrentAccountingYear()) + QStringLiteral("01"));
+    return QStringLiteral("(TT<? Or ye='0')");
+}
+
+} // namespace
+
+int SumYearBeginOfAccount(CKxDatabase* db, int book, const QString& code, const QString& unit, CYearBeginSum* sum)
+{
+    *sum = CYearBeginSum();
+    if (!db || code.isEmpty())
+        return 0;
+    QVariantList params;
+    const QString sql = QStringLiteral("Select Count(*),Sum(F*MY),Sum(F*NU),Sum(F*WB) From CWBOOK%1 Where jc='0' And ")
+                            .arg(book)
+                        + OpenYearCondition(db, params) + QStringLiteral(" And KNO Like ") + KxLikePrefix(code, db)
+                        + AppendUnitTreeCondition(2, &unit);
+    QStringList rows[4];
+    bool ok = true;
+    db->QueryStringColumns(sql, QString(), params, rows, 4, &ok);
+    const int count = ok && !rows[0].isEmpty() ? rows[0][0].toInt() : 0;
+    if (count > 0) {
+        sum->amount = std::round(TextToDouble(rows[1][0]) * 100) / 100;
+        sum->quantity = TextToDouble(rows[2][0]);
+        sum->foreignAmount = TextToDouble(rows[3][0]);
+        sum->any = true;
+    }
+    return count;
+}
+
+bool RemoveYearBeginOfFamily(CKxDatabase* db, int book, const QString& code, const QString& unit)
+{
+    if (!db || code.isEmpty())
+        return true;
+    // Rows whose code strictly extends the account's, or that the account's strictly extends.
+    const QString where = QStringLiteral(" From CWBOOK%1 Where ye='0' And jc='0' And KNO<>? And (KNO Like ")
+                              .arg(book)
+                          + KxLikePrefix(code, db) + QStringLiteral(" Or ? Like rtrim(KNO)+'\a*\b')")
+                          + AppendUnitCondition(2, &unit);
+    QStringList rows[2];
+    bool ok = true;
+    const int n = db->QueryStringColumns(QStringLiteral("Select rtrim(KNO),MY") + where, QString(), {code, code}, rows,
+                                         2, &ok);
+    if (!ok)
+        return false;
+    if (n == 0)
+        return true;
+    QString text = QStringLiteral("只有末级科目才有年初余额，下列年初余额记录的科目不正常：\n");
+    for (int r = 0; r < n; ++r)
+        text += rows[0][r] + QStringLiteral("\t\t") + DoubleToText(TextToDouble(rows[1][r])) + u'\n';
+    text += QStringLiteral("系统将强制删除他们，请记住上述科目，并视需要调整年初余额！");
+    KxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+    return db->Execute(QStringLiteral("Delete") + where, QString(), {code, code});
+}
+
+bool DeleteYearBeginOfAccount(CKxDatabase* db, int book, const QString& code, const QString& unit)
+{
+    CCwPrj chart(book);
+    QString reason;
+    if (!db || !RequireRight(chart.GetModule(), QStringLiteral("03"), &reason)) {
+        KxMessageBox(reason, MB_OK | MB_ICONHAND);
+        return false;
+    }
+    QVariantList params;
+    QString rows = QStringLiteral(" From CWBOOK%1 Where jc='0' And ").arg(book) + OpenYearCondition(db, params);
+    if (!code.isEmpty())
+        rows += QStringLiteral(" And KNO Like ") + KxLikePrefix(code, db);
+    rows += AppendUnitCondition(2, &unit);
+    bool ok = true;
+    const int total = db->QueryInt(QStringLiteral("Select Count(*)") + rows, QString(), params, &ok);
+    if (!ok)
+        return false;
+    if (total < 1) {
+        KxMessageBox(QStringLiteral("没有年初余额可删除！"), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    QString question;
+    if (!unit.isEmpty()) {
+        CKxDw dw;
+        CKxTabArray found;
+        if (dw.LookupUnit(unit, CKxTab::MATCH_KEY, &found, nullptr) < 1)
+            return false;
+        question = found[0].GetCodeNameText() + QStringLiteral("的");
+    } else if (KxTabState().Units().GetSize() > 0) {
+        question = QStringLiteral("所有单位的");
+    }
+    if (code.isEmpty()) {
+        question += QStringLiteral("所有科目");
+    } else {
+        chart.CodeValue() = code;
+        if (chart.SelectWhere(db, book, nullptr, false, CKxTab::MATCH_KEY, &unit, 0) < 1)
+            return false;
+        question += QStringLiteral("科目“%1”").arg(chart.GetCodeNameText());
+    }
+    question += QStringLiteral("的年初余额(或往年账簿记录)共有%1条记录。").arg(total);
+    if (KxMessageBox(question + QStringLiteral("真的要删除吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+        return false;
+    if (!KxBackupBeforeOperation())
+        return false;
+    CKxTransaction tx(db);
+    if (!tx.IsActive() || !db->Execute(QStringLiteral("Delete") + rows, QString(), params, 128))
+        return false;
+    return tx.Commit();
+}
