@@ -2,6 +2,7 @@
 
 #include "BbDataType.h"
 #include "CalculatorDlg.h"
+#include "ReportCalcDlg.h"
 #include "FormulaVarDlg.h"
 #include "FunctionWizardDlg.h"
 #include "InterestCalcDlg.h"
@@ -1538,6 +1539,17 @@ bool CKxbbView::OnCommand(int id)
         }
         return true;
     }
+    // --- report calculation ---
+    case KxbbCmd::Calculate:
+    case KxbbCmd::ConsolidateUnits:
+    case 43320:
+    case 43323:
+        if (RunReportCalcCommand(m_pDoc, id, this)) {
+            RedrawAllPanes();
+            AfterChange();
+        }
+        return true;
+    // --- end report calculation ---
     default:
         if (id >= KxbbCmd::FrameThickGridThin && id <= KxbbCmd::NoGrid) {
             OnLineCommand(id - KxbbCmd::FrameThickGridThin);
