@@ -3,6 +3,7 @@
 // that fails only sets its line's state.
 
 #include "CwDataType.h"
+#include "LedgerUnits.h"
 
 #include "CwPrj.h"
 #include "DataInfoItem.h"
@@ -57,15 +58,6 @@ QString LevelLines(const QList<int>& widths, bool groupDigit)
         lines += QStringLiteral("%1级最大级长：%2\r\n").arg(i + 1).arg(width);
     }
     return lines;
-}
-
-QString UnitName(const QString& code)
-{
-    CKxDw dw;
-    CKxTabArray found;
-    if (dw.LookupUnit(code, CKxTab::MATCH_KEY, &found, nullptr) > 0)
-        return found[0].NameValue();
-    return QString();
 }
 
 QString UnitCodeName(const QString& code)
@@ -148,7 +140,7 @@ void CCwDataType::FillDataInfoPage(CKxDatabase* db, const QString& year, const Q
             for (int r = 0; r < rows[0].size(); ++r) {
                 latest = qMax(latest, rows[1][r]);
                 if (rows[0][r] != unit)
-                    details += QStringLiteral("%1 %2：%3\r\n").arg(rows[0][r], UnitName(rows[0][r]), FormatDateText(rows[1][r]));
+                    details += QStringLiteral("%1 %2：%3\r\n").arg(rows[0][r], LedgerUnitName(rows[0][r]), FormatDateText(rows[1][r]));
             }
             lines.append(Item(Informs, QStringLiteral("最后账务时间"), FormatDateText(latest), details));
         }

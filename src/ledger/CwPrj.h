@@ -166,6 +166,50 @@ public:
     bool HasQuantity() const { return GetProperty(P_QUANTITY) != 0; }
     bool HasForeign() const { return GetProperty(P_FOREIGN) != 0; }
 
+    // --- ledger windows ---
+    // Units of a summary set (items of auxiliary group 9) and the checks before their data is
+    // merged (CwPrjUnits.cpp). An address is a folder (file kind: absolute, or relative to the
+    // open data file's folder, holding "<year>.<ext>") or a four-digit account-set number
+    // (server kinds).
+    //
+    // The leaf accounts at or below each of the ";"-joined codes, in code order; the count.
+    static int LoadLeafAccounts(CKxDatabase* db, int book, const QString& codes, CKxTabArray* records);
+    // Opens the unit's data file into `target` (read-only); 1 opened, 0 not.
+    static int FindUnitDataFile(CKxDatabase* target, bool report, const CCwPrj& unitItem, CKxDatabase* open = nullptr);
+    // The newest backup of the unit's data file in `folder`, or empty.
+    static QString FindLatestUnitBackup(CKxDatabase* unitDb, const QString& folder);
+    [[nodiscard]] static bool BackupUnitDataFile(CKxDatabase* unitDb, const QString& folder);
+    // 0 when no backup is found.
+    [[nodiscard]] static int RestoreUnitDataFile(CKxDatabase* unitDb, const QString& folder);
+    static bool CheckConsolidationAux(int book, const QString& unitName, QString* usedGroups, CKxDatabase* summary,
+                                      CKxDatabase* unitDb);
+    static bool CheckConsolidationSubAccounts(const QString& unitName, const QString& usedGroups,
+                                              CKxDatabase* summary, CKxDatabase* unitDb);
+    static void GetUsedAuxGroups(CKxDatabase* db, int book, int used[10]);
+    // An account entry "code\aux0\aux1..." checked against the chart; the reason in `message`.
+    bool CheckAccountEntry(CKxDatabase* db, int book, bool leaf, const QString& entry, const QString& unit,
+                           QString* message = nullptr);
+    bool CheckLeafAccountEntry(CKxDatabase* db, int book, const QString& entry, const QString& unit,
+                               QString* message = nullptr)
+    {
+        return CheckAccountEntry(db, book, true, entry, unit, message);
+    }
+    // The account's display texts, one "caption：text" line each; empty for no account.
+    virtual QString DescribeAccount(CKxDatabase* db, int book, const QString& unit, const QString& code);
+    // Fixed-width level codes for exports: each record's NT becomes the own code parts of it
+    // and its loaded ancestors, each padded with zeros to its level's widest part, behind the
+    // group digit of `prefixSource` on the auxiliary chart. `widths` gets the level widths.
+    static void BuildPaddedCodes(CKxDatabase* db, int book, const QString& prefixSource, CKxTabArray* records,
+                                 QList<int>* widths);
+    // The record whose code is `code` becomes current and `code` its padded code; its index,
+    // or -1.
+    int LookupPaddedCode(QString& code, const CKxTabArray& records);
+    // Every account's FNO becomes the longest code among its existing ancestors, in one
+    // transaction; FALSE when a write failed (nothing changed then).
+    [[nodiscard]] static bool RebuildParentCodes(CKxDatabase* db, int book);
+    // The account-set name as a file name part: characters a file name cannot hold become "_".
+    static QString SafeFileNamePart(const QString& name);
+
 private:
     // Loads the first level of the auxiliary chart.
     static int LoadGroupRecords(CKxDatabase* db, CKxTabArray* records);

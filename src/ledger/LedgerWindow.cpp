@@ -1,6 +1,7 @@
 #include "LedgerWindow.h"
 
 #include "CwDataType.h"
+#include "CwPrjDlg.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "SystemModule.h"
@@ -15,6 +16,13 @@ void InitLedgerWindows()
         switch (key) {
         case 10102: {
             CLedgerParamDlg dlg(module->m_nType, KxContext().GetDatabase());
+            dlg.DoModal();
+            return true;
+        }
+        case 10111:
+        case 10112: {
+            // The chart of the ledger, or the auxiliary chart both ledgers share.
+            CCwPrjDlg dlg(KxContext().GetDatabase(), 0, key == 10111 ? module->m_nType : -1, 2, 0, QString());
             dlg.DoModal();
             return true;
         }

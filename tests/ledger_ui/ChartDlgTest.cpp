@@ -4,6 +4,7 @@
 #include "CwPrjDlg.h"
 #include "CwPrjModifyMultDlg.h"
 #include "KxCommandEvent.h"
+#include "KxOperationBackup.h"
 #include "KxUiSettings.h"
 #include "LedgerWindowsFixture.h"
 #include "UiTestSupport.h"
@@ -171,6 +172,43 @@ TEST_P(ChartDlgTest, AdditionalInformationDesignNeedsExactlyOneRow)
     dlg.reject();
 }
 
+TEST_P(ChartDlgTest, TheTreeDeletesYearBeginBalancesAfterTheQuestionAndTheBackup)
+{
+    StoreChart();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SYSTAB(NA CHAR(40),MM LONG)")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(NA,MM) Values('',0)")));
+    Line(1, "", "", "", "1001", 1, 100, 0);
+    Line(1, "", "", "", "100201", 1, 300, 0);
+    KxWriteUiSetting(QString(), QStringLiteral("Tab760_Index"), QStringLiteral("2"));
+    KxWriteUiSetting(QString(), QStringLiteral("Tab760_YE0"), QStringLiteral("1"));
+    int backups = 0;
+    const KxBackupHook previous = SetKxBackupBeforeOperation([&] {
+        ++backups;
+        return true;
+    });
+    CCwPrjDlg dlg(Db(), 0, 1, 2, 0, QStringLiteral("1001"));
+    dlg.show();
+    CCwPrjTree* tree = dlg.ChartTree();
+    ASSERT_TRUE(tree->CheckCommand(ID_CW_DELETE_YEAR_BEGIN));
+    Prompt().ExpectMessage(QStringLiteral("科目“(1001)现金”的年初余额(或往年账簿记录)共有1条记录。真的要删除吗？"), IDNO,
+                           MB_ICONQUESTION);
+    KxSendCommand(tree, ID_CW_DELETE_YEAR_BEGIN);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where ye='0'")), 2);
+    Prompt().ExpectMessage(QStringLiteral("科目“(1001)现金”"), IDYES, MB_ICONQUESTION);
+    KxSendCommand(tree, ID_CW_DELETE_YEAR_BEGIN);
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(LedgerTest::Column(QStringLiteral("Select KNO From CWBOOK1 Where ye='0'")), QStringLiteral("100201"));
+
+    // Closed months or no right "03": the command is off.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=1")));
+    EXPECT_FALSE(tree->CheckCommand(ID_CW_DELETE_YEAR_BEGIN));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=0")));
+    GrantRights({"0101", "0102"});
+    EXPECT_FALSE(tree->CheckCommand(ID_CW_DELETE_YEAR_BEGIN));
+    SetKxBackupBeforeOperation(previous);
+    dlg.reject();
+}
+
 // ----- The batch property dialog -----------------------------------------------------------------
 
 TEST_P(ChartDlgTest, BatchChangeKeepsWhatDiffersAndWritesWhatIsSet)
@@ -202,6 +240,27 @@ TEST_P(ChartDlgTest, BatchChangeKeepsWhatDiffersAndWritesWhatIsSet)
         EXPECT_EQ(a.Text(CCwPrj::kQuantityUnit), QStringLiteral("件")) << code;
     }
     chart.reject();
+}
+
+TEST_P(ChartDlgTest, UnderAQuantityParentTheQuantityIsNotWritten)
+{
+    CCwPrj parent = Account(1, "1403", "原材料", "0000001");
+    parent.Text(CCwPrj::kQuantityUnit) = QStringLiteral("kg");
+    Store(parent);
+    Store(Account(1, "140301", "钢材", "0000001"), "1403");
+    Store(Account(1, "140302", "木材", "0000000"), "1403");
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<CCwPrjModifyMultDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_FALSE(dlg->GetDlgItem(1248)->isEnabled());
+        EXPECT_FALSE(dlg->GetDlgItem(1241)->isEnabled()) << "sub-accounts take their parent's category";
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    CCwPrjModifyMultDlg dlg(Db(), QStringLiteral("140301;140302"), 1);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_strCodes, QStringLiteral("140301;140302"));
+    EXPECT_EQ(dlg.m_properties[CCwPrj::P_QUANTITY], -1) << "position 6 is the chart's to keep";
+    EXPECT_EQ(dlg.m_properties[CCwPrj::P_CATEGORY], 0) << "the common category, as shown";
 }
 
 TEST_P(ChartDlgTest, ABatchOfOneExistingAccountCancelsItself)
