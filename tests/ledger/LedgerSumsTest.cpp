@@ -409,14 +409,14 @@ TEST_P(LedgerSumsTest, AgingByAMonthCodeTakesItsLastDay)
 {
     Put({"", "200401", "20040115", "记0001", "113101", 1, 80});
     CLedgerBookContext ctx(Db(), 1);
-    QStringList conditions{QStringLiteral("天数==45")};
+    QStringList conditions{QStringLiteral("天数==45"), QStringLiteral("天数>30且天数<=60"), QStringLiteral("月数>2")};
     QStringList dates, summaries, ages, accounts;
     QList<double> amounts;
     // 20040115 to 20040229 (a leap year's February) is 45 days.
     ASSERT_EQ(ctx.BuildAgingTable(QString(), QStringLiteral("200402"), QStringLiteral("1131"), QString(), 0, conditions,
                                   dates, summaries, ages, accounts, amounts),
               1);
-    EXPECT_EQ(amounts, QList<double>({80}));
+    EXPECT_EQ(amounts, QList<double>({80, 80, 0}));
 
     // A parent among the accounts takes the items of its whole branch.
     Store(Account(1, "11310101", "本地一", "", "3"), "113101");
