@@ -356,7 +356,7 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
                  + m_strLines + QStringLiteral(" Join (") + totalsTable + QStringLiteral(") TS On TS.TK=KNO Where ")
                  + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
                  + QStringLiteral(" And ((B>0.0000001 And F*MY>0.0000001) Or (B<-0.0000001 And F*MY<-0.0000001))) X "
-                                  "Where abs(RUN-F*MY)<abs(B)-0.0000001 Order By KNO Desc,T Desc,CER Desc,RN Desc")))
+                                  "Where abs(RUN-F*MY)<abs(B)-0.0000001 Order By KNO,T Desc,CER Desc,RN Desc")))
         return 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const QString kno = rs.GetString(0);
