@@ -30,7 +30,7 @@ QString UnitName(const QString& code)
     return QString();
 }
 
-void Report(const QString& text, QString* detail)
+void ReportCheckFinding(const QString& text, QString* detail)
 {
     if (detail)
         *detail = text;
@@ -87,7 +87,7 @@ int CLedgerBookContext::CheckNumberContinuity(CKxDw* units, int book, const QStr
         *status = (broken > 0 ? QStringLiteral("不") : QString()) + QStringLiteral("连续");
     if (broken == 0)
         return 1;
-    Report(text, detail);
+    ReportCheckFinding(text, detail);
     return 0;
 }
 
@@ -123,7 +123,7 @@ int CLedgerBookContext::ReportUnreviewed(CKxDw* units, int book, const QString& 
             text += u'\n' + hdo + u' ' + UnitName(hdo) + QStringLiteral("  ");
         text += QString::number(rs.GetInt(0)) + QStringLiteral("张");
     }
-    Report(text, detail);
+    ReportCheckFinding(text, detail);
     return 0;
 }
 
@@ -162,6 +162,6 @@ int CLedgerBookContext::FindUnbalancedUnits(CKxDw* units, const QString& month, 
                 text += u'\n' + hdo + u' ' + UnitName(hdo);
         }
     }
-    Report(text, detail);
+    ReportCheckFinding(text, detail);
     return 0;
 }
