@@ -256,7 +256,10 @@ bool GenerateLedgerBook(CKxDatabase& db, const CLedgerBookSpec& spec, QString* m
         return Fail(db, message, QStringLiteral("sums: ") + why);
     if (sumsSeconds)
         *sumsSeconds = timer.elapsed() / 1000.0;
-    if (db.IsServer() && (!db.ExecuteNative(QStringLiteral("ANALYZE cwbook1")) || !db.ExecuteNative(QStringLiteral("ANALYZE cwbooksum1"))))
+    // The triggers rewrote the sums' rows once a statement: the dead versions go as the
+    // server's own vacuum would take them.
+    if (db.IsServer() && (!db.ExecuteNative(QStringLiteral("VACUUM ANALYZE cwbook1"))
+                          || !db.ExecuteNative(QStringLiteral("VACUUM ANALYZE cwbooksum1"))))
         return Fail(db, message, QStringLiteral("analyze"));
     CSysCsParam mark(&db);
     mark.Set(kSignatureGroup, 0, QStringLiteral("测试账套"), spec.Signature());

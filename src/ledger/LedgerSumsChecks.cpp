@@ -22,7 +22,7 @@ QString SelectedUnit(CKxDw* units)
     return units ? units->CodeValue() : GetCurrentUnitCode();
 }
 
-void Report(const QString& text, QString* detail)
+void ReportCheckFinding(const QString& text, QString* detail)
 {
     if (detail)
         *detail = text;
@@ -79,7 +79,7 @@ int CLedgerBookContext::CheckNumberContinuity(CKxDw* units, int book, const QStr
         *status = (broken > 0 ? QStringLiteral("不") : QString()) + QStringLiteral("连续");
     if (broken == 0)
         return 1;
-    Report(text, detail);
+    ReportCheckFinding(text, detail);
     return 0;
 }
 
@@ -115,7 +115,7 @@ int CLedgerBookContext::ReportUnreviewed(CKxDw* units, int book, const QString& 
             text += u'\n' + hdo + u' ' + LedgerUnitName(hdo) + QStringLiteral("  ");
         text += QString::number(rs.GetInt(0)) + QStringLiteral("张");
     }
-    Report(text, detail);
+    ReportCheckFinding(text, detail);
     return 0;
 }
 
@@ -154,6 +154,6 @@ int CLedgerBookContext::FindUnbalancedUnits(CKxDw* units, const QString& month, 
                 text += u'\n' + hdo + u' ' + LedgerUnitName(hdo);
         }
     }
-    Report(text, detail);
+    ReportCheckFinding(text, detail);
     return 0;
 }

@@ -135,6 +135,52 @@ protected:
         }
     }
 
+    // An external unit's data file: one year (2004), a chart with an auxiliary leaf, lines with
+    // and without auxiliary codes.
+    CKxDatabase* MakeUnitFile(const KxBackendParams& params)
+    {
+        CKxDatabase* unit = OpenDatabase(params);
+        if (!unit)
+            return nullptr;
+        EXPECT_TRUE(CSysCsParam::EnsureTables(unit));
+        EXPECT_TRUE(unit->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
+        EXPECT_TRUE(unit->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2004,0)")));
+        EXPECT_TRUE(CCwPrj(1).CreateTable(unit, 1));
+        EXPECT_TRUE(CCwPrj(-1).CreateTable(unit, -1));
+        EXPECT_TRUE(CKxDw().CreateTable(unit, 0));
+        {
+            CLedgerBookContext book(unit, 1);
+            EXPECT_TRUE(book.CreateVoucherTables());
+            CCwPrj parent = Account(1, "1131", "应收账款");
+            EXPECT_TRUE(parent.InsertRecord(unit, 1));
+            CCwPrj leaf = Account(1, "113101", "本地", "", "3");
+            leaf.ParentValue() = QStringLiteral("1131");
+            EXPECT_TRUE(leaf.InsertRecord(unit, 1));
+            CCwPrj bank = Account(1, "1002", "银行存款");
+            EXPECT_TRUE(bank.InsertRecord(unit, 1));
+            auto put = [&](const char* tt, const char* kno, int f, double my, int ye, const char* k0) {
+                book.m_header.Clear();
+                book.m_header.TT = QString::fromLatin1(tt);
+                book.m_header.T = book.m_header.TT.isEmpty() ? QString() : book.m_header.TT + QStringLiteral("10");
+                book.m_header.CER = QStringLiteral("记0001");
+                book.m_header.MK = 4;
+                book.m_line.Clear();
+                book.m_line.KNO = QString::fromLatin1(kno);
+                book.m_line.K[0] = QString::fromLatin1(k0);
+                book.m_line.F = f;
+                book.m_line.MY = my;
+                return book.InsertLine(1, ye, 0, false);
+            };
+            EXPECT_TRUE(put("", "113101", 1, 7, 0, "301"));
+            EXPECT_TRUE(put("", "1002", -1, 7, 0, ""));
+            EXPECT_TRUE(put("200501", "113101", 1, 50, 1, "301"));
+            EXPECT_TRUE(put("200501", "1002", -1, 50, 1, ""));
+            EXPECT_TRUE(put("200503", "113101", 1, 9, 1, "302"));
+            EXPECT_TRUE(put("200503", "1002", -1, 9, 1, ""));
+        }
+        return unit;
+    }
+
     int m_rn = 0;
     int m_savedYear = 0;
     bool m_restoreYear = false;
@@ -409,14 +455,14 @@ TEST_P(LedgerSumsTest, AgingByAMonthCodeTakesItsLastDay)
 {
     Put({"", "200401", "20040115", "记0001", "113101", 1, 80});
     CLedgerBookContext ctx(Db(), 1);
-    QStringList conditions{QStringLiteral("天数==45")};
+    QStringList conditions{QStringLiteral("天数==45"), QStringLiteral("天数>30且天数<=60"), QStringLiteral("月数>2")};
     QStringList dates, summaries, ages, accounts;
     QList<double> amounts;
     // 20040115 to 20040229 (a leap year's February) is 45 days.
     ASSERT_EQ(ctx.BuildAgingTable(QString(), QStringLiteral("200402"), QStringLiteral("1131"), QString(), 0, conditions,
                                   dates, summaries, ages, accounts, amounts),
               1);
-    EXPECT_EQ(amounts, QList<double>({80}));
+    EXPECT_EQ(amounts, QList<double>({80, 80, 0}));
 
     // A parent among the accounts takes the items of its whole branch.
     Store(Account(1, "11310101", "本地一", "", "3"), "113101");
@@ -684,46 +730,8 @@ TEST_P(LedgerSumsTest, CardValuesOfOneCodeSavedInOneTransaction)
 
 TEST_P(LedgerSumsTest, ExternalUnitLinesAreTakenOverWhole)
 {
-    // The unit's own data file: one year, a chart with an auxiliary leaf, lines with and without
-    // auxiliary codes.
-    CKxDatabase* unit = OpenDatabase(MakeExtraDatabase());
+    CKxDatabase* unit = MakeUnitFile(MakeExtraDatabase());
     ASSERT_NE(unit, nullptr);
-    ASSERT_TRUE(CSysCsParam::EnsureTables(unit));
-    ASSERT_TRUE(unit->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
-    ASSERT_TRUE(unit->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2004,0)")));
-    ASSERT_TRUE(CCwPrj(1).CreateTable(unit, 1));
-    ASSERT_TRUE(CCwPrj(-1).CreateTable(unit, -1));
-    ASSERT_TRUE(CKxDw().CreateTable(unit, 0));
-    {
-        CLedgerBookContext book(unit, 1);
-        ASSERT_TRUE(book.CreateVoucherTables());
-        CCwPrj parent = Account(1, "1131", "应收账款");
-        ASSERT_TRUE(parent.InsertRecord(unit, 1));
-        CCwPrj leaf = Account(1, "113101", "本地", "", "3");
-        leaf.ParentValue() = QStringLiteral("1131");
-        ASSERT_TRUE(leaf.InsertRecord(unit, 1));
-        CCwPrj bank = Account(1, "1002", "银行存款");
-        ASSERT_TRUE(bank.InsertRecord(unit, 1));
-        auto put = [&](const char* tt, const char* kno, int f, double my, int ye, const char* k0) {
-            book.m_header.Clear();
-            book.m_header.TT = QString::fromLatin1(tt);
-            book.m_header.T = book.m_header.TT.isEmpty() ? QString() : book.m_header.TT + QStringLiteral("10");
-            book.m_header.CER = QStringLiteral("记0001");
-            book.m_header.MK = 4;
-            book.m_line.Clear();
-            book.m_line.KNO = QString::fromLatin1(kno);
-            book.m_line.K[0] = QString::fromLatin1(k0);
-            book.m_line.F = f;
-            book.m_line.MY = my;
-            return book.InsertLine(1, ye, 0, false);
-        };
-        ASSERT_TRUE(put("", "113101", 1, 7, 0, "301"));
-        ASSERT_TRUE(put("", "1002", -1, 7, 0, ""));
-        ASSERT_TRUE(put("200501", "113101", 1, 50, 1, "301"));
-        ASSERT_TRUE(put("200501", "1002", -1, 50, 1, ""));
-        ASSERT_TRUE(put("200503", "113101", 1, 9, 1, "302"));
-        ASSERT_TRUE(put("200503", "1002", -1, 9, 1, ""));
-    }
     CLedgerBookContext ctx(Db(), 1);
     QString message;
     EXPECT_FALSE(ctx.CheckUnitDataFile(QStringLiteral("200502"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
@@ -754,6 +762,20 @@ TEST_P(LedgerSumsTest, ExternalUnitLinesAreTakenOverWhole)
                                        &message));
     EXPECT_TRUE(message.endsWith(QStringLiteral("前还有未复核的凭证或单据！"))) << message.toStdString();
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 3);
+    // An import that fails half way keeps the earlier lines: a row the server cannot take
+    // (a code longer than its column, which the unit's file kept) rolls the whole import back.
+    if (IsServer()) {
+        CKxDatabase* file = MakeUnitFile(MakeDatabaseOfKind(0));
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(file->Execute(QStringLiteral("Update SysTab Set PY=2005")));
+        ASSERT_TRUE(file->Execute(QStringLiteral("Update CWBOOK1 Set K0=? Where TT='200503' And KNO='113101'"), QString(),
+                                  QVariantList{QStringLiteral("3") + QString(40, u'9')}));
+        Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK);
+        EXPECT_FALSE(ctx.CheckUnitDataFile(QStringLiteral("200503"), QStringLiteral("0901"), QStringLiteral("外部"), file,
+                                           &message));
+        EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 3);
+        ExpectSumsEqualScan(1, "after a failed import");
+    }
     const QString current = GetCurrentUnitCode();
     ASSERT_TRUE(ctx.DeleteExternalAuxRows(QStringLiteral("2005"), QStringLiteral("09"), &current));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 1) << "the year-begin row has no month";
