@@ -2,6 +2,7 @@
 
 #include "BbDataType.h"
 #include "CalculatorDlg.h"
+#include "ReportCalcDlg.h"
 #include "FormulaVarDlg.h"
 #include "FunctionWizardDlg.h"
 #include "InterestCalcDlg.h"
@@ -12,6 +13,7 @@
 #include "KxText.h"
 #include "KxbbChildFrm.h"
 #include "KxbbDoc.h"
+#include "ReportCalcDlg.h"
 #include "ReportCellDlg.h"
 #include "CaculateChild.h"
 
@@ -1516,6 +1518,12 @@ bool CKxbbView::OnCommand(int id)
         OnCalculator(id);
         return true;
     case KxbbCmd::Variables: OnVariables(); return true;
+    case KxbbCmd::Calculate:
+        if (RunReportCalculation(m_pDoc, this)) {
+            RedrawAllPanes();
+            AfterChange();
+        }
+        return true;
     case KxbbCmd::PrintByRow:
         m_pDoc->bPrintByRow = !m_pDoc->bPrintByRow;
         if (m_pDoc->bPrintByRow)
@@ -1538,6 +1546,17 @@ bool CKxbbView::OnCommand(int id)
         }
         return true;
     }
+    // --- report calculation ---
+    case KxbbCmd::Calculate:
+    case KxbbCmd::ConsolidateUnits:
+    case 43320:
+    case 43323:
+        if (RunReportCalcCommand(m_pDoc, id, this)) {
+            RedrawAllPanes();
+            AfterChange();
+        }
+        return true;
+    // --- end report calculation ---
     default:
         if (id >= KxbbCmd::FrameThickGridThin && id <= KxbbCmd::NoGrid) {
             OnLineCommand(id - KxbbCmd::FrameThickGridThin);

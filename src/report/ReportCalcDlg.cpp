@@ -10,6 +10,7 @@
 #include "ModuleBroadcasts.h"
 #include "ReportCalc.h"
 #include "ReportConsolidate.h"
+#include "ReportConsolidateDlg.h"
 #include "ReportFigures.h"
 
 #include <QGridLayout>
@@ -334,9 +335,18 @@ bool RunReportAudit(CKxbbDoc* doc, QWidget* parent)
     const QString changed = doc->sheet.CompareBlockText(before, rect);
     if (changed.isEmpty())
         return false;
-    CUndoRecord record;
-    record.values = {103, rect.left, rect.top, 0, 0};
-    record.text = changed;
-    doc->AddUndoRecord(record);
+    // The changed block's old texts at its top-left cell; the current position is not taken.
+    doc->AddUndoRecord(CUndoRecord::Make(103, changed, rect.left, rect.top), false);
     return true;
+}
+
+bool RunReportCalcCommand(CKxbbDoc* doc, int command, QWidget* parent)
+{
+    switch (command) {
+    case 43319: return RunReportCalculation(doc, parent);
+    case 43320: return RunReportAudit(doc, parent);
+    case 43323: return RunReportConsolidation(doc, parent);
+    case 43356: return doc && ConsolidateDocumentByUnits(*doc);
+    default: return false;
+    }
 }

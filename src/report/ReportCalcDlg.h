@@ -71,3 +71,7 @@ QString GetReportCalcTitle(const CKxbbDoc& doc);
 bool RunReportCalculation(CKxbbDoc* doc, QWidget* parent = nullptr);
 // Command 43320: dialog 738; on OK the audit formulas back into the sheet.
 bool RunReportAudit(CKxbbDoc* doc, QWidget* parent = nullptr);
+
+// The view's calculation commands: 43319 calculation, 43320 audit, 43323 consolidation,
+// 43356 consolidation over the leaf units. TRUE when the sheet changed (the view redraws).
+bool RunReportCalcCommand(CKxbbDoc* doc, int command, QWidget* parent = nullptr);

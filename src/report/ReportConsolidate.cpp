@@ -417,10 +417,8 @@ bool ApplyValuesToDocument(CKxbbDoc& doc, const QStringList& values, const QStri
     const QString changed = doc.sheet.CompareBlockText(before, rect);
     if (changed.isEmpty())
         return false;
-    CUndoRecord record;
-    record.values = {undoKind, rect.left, rect.top, 0, 0};
-    record.text = changed;
-    doc.AddUndoRecord(record);
+    // The changed block's old texts at its top-left cell; the current position is not taken.
+    doc.AddUndoRecord(CUndoRecord::Make(undoKind, changed, rect.left, rect.top), false);
     return true;
 }
 

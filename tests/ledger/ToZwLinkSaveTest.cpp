@@ -3,6 +3,7 @@
 // that fails half-way, and the sub-ledger's linked balances against the ledger.
 
 #include "LedgerFixture.h"
+#include "AccountingPeriods.h"
 #include "DataInfoItem.h"
 #include "KxDep.h"
 #include "OperatingEnvironment.h"
@@ -36,6 +37,7 @@ protected:
         COperatingEnvironment& env = GetAppEnvironment();
         m_savedYear = env.m_nPY;
         env.m_nPY = 2008;
+        ASSERT_TRUE(CAccountingPeriods(Db(), 1).CreateTable());
         CLedgerBookContext book(Db(), 1);
         ASSERT_TRUE(book.CreateVoucherTables());
         ASSERT_TRUE(CreateToZwTable(Db()));

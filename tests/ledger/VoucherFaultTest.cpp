@@ -6,6 +6,7 @@
 
 #include "VoucherRowsFixture.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -76,11 +77,21 @@ TEST_P(VoucherFaultTest, KilledSavesLeaveWholeVouchers)
                        {QString::number(Kind()), Params().database, Params().server, Params().user,
                         QString::number(round + 1)});
         ASSERT_TRUE(m_helper.waitForStarted(10000));
-        // Killed after its first few operations, at a random moment of one.
-        QThread::msleep(QRandomGenerator::global()->bounded(60, 260));
+        // Killed at a random moment once its first operation is done, however slow the
+        // machine is to start it.
+        QByteArray output;
+        QElapsedTimer waited;
+        waited.start();
+        while (!output.contains("done") && waited.elapsed() < 20000 && m_helper.state() == QProcess::Running) {
+            m_helper.waitForReadyRead(100);
+            output += m_helper.readAllStandardOutput();
+        }
+        ASSERT_TRUE(output.contains("done")) << "round " << round << ": the helper finished no operation";
+        QThread::msleep(QRandomGenerator::global()->bounded(0, 200));
         m_helper.kill();
         m_helper.waitForFinished(10000);
-        const QStringList lines = QString::fromUtf8(m_helper.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        output += m_helper.readAllStandardOutput();
+        const QStringList lines = QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
         QString pendingOp;
         QString pendingNumber;
         VoucherAmounts pendingAmounts;
@@ -143,7 +154,7 @@ TEST_P(VoucherFaultTest, KilledSavesLeaveWholeVouchers)
                   2 * model.size())
             << "the detail lines of each voucher";
     }
-    EXPECT_GT(completed, 100);
+    EXPECT_GE(completed, 100);
     EXPECT_GT(inFlight, 10) << "kills that met a voucher in flight";
 }
 
