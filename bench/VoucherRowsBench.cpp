@@ -1,6 +1,6 @@
 // Voucher lines and book rows on SQLite (kind 0, the layer's durable settings) and PostgreSQL
 // (kind 2), in a book of KX_BENCH_ROWS (1,000,000) lines over 12 months, 2,000 leaf accounts
-// and 4 units, 5% of them unreviewed:
+// and 4 units, 5% of them unreviewed, with the ledger's period sums beside it:
 //   - saving one voucher of 10 lines (directory row and lines, one transaction), beside a bare
 //     insert of the same eleven rows in one transaction and beside one durable commit alone;
 //   - the detail book of one account over the year (about 500 lines), beside the raw SQL query
@@ -15,6 +15,7 @@
 #include "KxDatabase.h"
 #include "KxRecordset.h"
 #include "KxTabState.h"
+#include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 #include "SysCsParam.h"
 #include "VoucherRows.h"
@@ -84,6 +85,9 @@ bool Fill(CKxDatabase& db)
                                                "SELECT '01','20240101','202401','','3','','    年初余额',printf('%06d',100000+a),"
                                                "'','','','','','101','4','0','0','0','0',0,1,1000,0,0 FROM c");
     if (!db.ExecuteNative(begin) || !db.CommitTrans())
+        return false;
+    // The period sums the ledger keeps beside the lines (the general book and opening rows read them).
+    if (!EnsureBookSums(&db, 1))
         return false;
     return db.ExecuteNative(db.IsServer() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE"));
 }

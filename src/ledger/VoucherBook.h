@@ -381,6 +381,9 @@ public:
                                    QList<CVoucherLine>& output);
 
 private:
+    // SaveVoucherLines' steps 1 to 3 (the arrays are changed) and its writes in the open transaction.
+    static QList<CVoucherLine> ToStoredForm(QList<CVoucherLine>& mainLines, QList<CVoucherLine>& details);
+    [[nodiscard]] bool WriteStoredLines(const CVoucherHeader& header, const QList<CVoucherLine>& lines);
     QString ReconciliationWhere(const QString& account, const QString dates[2], bool all, bool ownRowsOnly,
                                 QVariantList& params);
     [[nodiscard]] bool ReplaceJournalRows(const QString& deleteWhere, const QVariantList& params, bool journalRows,

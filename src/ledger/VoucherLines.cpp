@@ -130,6 +130,14 @@ void FillEmptySummaries(QList<CVoucherLine>& lines)
 bool CLedgerBookContext::SaveVoucherLines(CVoucherHeader header, QList<CVoucherLine>& mainLines,
                                           QList<CVoucherLine>& details)
 {
+    mainLines = ToStoredForm(mainLines, details);
+    // Joins the voucher's transaction when there is one (a savepoint), else is its own.
+    CKxTransaction tx(m_db);
+    return tx.IsActive() && WriteStoredLines(header, mainLines) && tx.Commit();
+}
+
+QList<CVoucherLine> CLedgerBookContext::ToStoredForm(QList<CVoucherLine>& mainLines, QList<CVoucherLine>& details)
+{
     for (int i = 0; i < details.size();) {
         if (!details[i].HasAuxiliaryCodes() || HasZeroValues(details[i]))
             details.removeAt(i);
@@ -149,19 +157,20 @@ bool CLedgerBookContext::SaveVoucherLines(CVoucherHeader header, QList<CVoucherL
         ++i;
     }
     mainLines += details;
-    // Joins the voucher's transaction when there is one (a savepoint), else is its own.
-    CKxTransaction tx(m_db);
-    if (!tx.IsActive())
-        return false;
+    return mainLines;
+}
+
+bool CLedgerBookContext::WriteStoredLines(const CVoucherHeader& header, const QList<CVoucherLine>& lines)
+{
     m_header = header;
-    for (int i = 0; i < mainLines.size(); ++i) {
-        m_line = mainLines.at(i);
+    for (int i = 0; i < lines.size(); ++i) {
+        m_line = lines.at(i);
         m_line.OPNO = header.OPP;
         m_line.DZ = 3;
         if (!InsertLine(i, 1, 0, false, 128))
             return false;
     }
-    return tx.Commit();
+    return true;
 }
 
 bool CLedgerBookContext::InsertAllLines(bool cashFlow)
@@ -194,7 +203,9 @@ bool CLedgerBookContext::SaveVoucherWithLines(bool isNew, const QString& oldPeri
     }
     if (!SaveVoucher(isNew, oldPeriod, oldNumber, {}, cashFlowLines, message, right))
         return false;
-    if (!SaveVoucherLines(m_header, mainLines, details) || !tx.Commit()) {
+    // Inside this transaction already: the stored form is written without a savepoint of its own.
+    QList<CVoucherLine> stored = ToStoredForm(mainLines, details);
+    if (!WriteStoredLines(m_header, stored) || !tx.Commit()) {
         if (message)
             *message = m_db->LastError();
         return false;

@@ -1,6 +1,7 @@
 // The rows of the account books built from stored voucher lines, and the resolution of a
 // book's account, on every back end.
 
+#include "LedgerSums.h"
 #include "VoucherRowsFixture.h"
 
 #include <QDir>
@@ -333,16 +334,9 @@ TEST_P(BookRowsTest, PeriodSumsAnswerForWholeMonths)
     const QList<double> general = amounts(build(true));
     const QList<double> detail = amounts(build(false));
     const QList<double> fromDay = amounts(build(false, "10"));
-    // The sums as the ledger sums keep them: one row per key with debit and credit sums.
-    ASSERT_TRUE(Db()->Execute(QStringLiteral(
-        "Create Table CwBookSum1(KNO Char(30),TT Char(6),HDO Char(14),K0 Char(30),K1 Char(30),K2 Char(30),K3 Char(30),"
-        "K4 Char(30),ye Char(1),jc Char(1),MK Char(1),bz Char(1),DZ Char(1),DMY Double,CMY Double,DNU Double,CNU Double,"
-        "DWB Double,CWB Double,N Long)")));
-    ASSERT_TRUE(Db()->Execute(QStringLiteral(
-        "Insert Into CwBookSum1(KNO,TT,HDO,K0,K1,K2,K3,K4,ye,jc,MK,bz,DZ,DMY,CMY,DNU,CNU,DWB,CWB,N) "
-        "Select KNO,TT,HDO,K0,K1,K2,K3,K4,ye,jc,MK,bz,DZ,Sum((1+F)*MY)/2,Sum((1-F)*MY)/2,Sum((1+F)*NU)/2,"
-        "Sum((1-F)*NU)/2,Sum((1+F)*WB)/2,Sum((1-F)*WB)/2,Count(*) From CWBOOK1 "
-        "Group By KNO,TT,HDO,K0,K1,K2,K3,K4,ye,jc,MK,bz,DZ")));
+    // The ledger sums of the book, kept by their triggers from here on.
+    QString message;
+    ASSERT_TRUE(EnsureBookSums(Db(), 1, &message)) << message.toStdString();
     EXPECT_EQ(amounts(build(true)), general);
     EXPECT_EQ(amounts(build(false)), detail);
     // They are what the general book and the opening row read; a range from a day reads lines.

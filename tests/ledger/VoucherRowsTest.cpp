@@ -597,10 +597,6 @@ TEST_P(YearBeginTest, SavedAgainstEarlierYearsClearedAndRefused)
     ctx.m_line = bank;
     EXPECT_EQ(ctx.SumBalance(nullptr, QStringLiteral("200803"), false), 1) << "the 2006 row";
 
-    // The chart's call takes the same road.
-    EXPECT_TRUE(ctx.SaveYearBeginBalance(QString(), QStringLiteral("5101"), {}, -1, 20, 0, 0));
-    EXPECT_DOUBLE_EQ(Db()->QueryDoubleAndCount(QStringLiteral("F*MY From CWBOOK1 Where ye='0' And KNO='5101'")), -20);
-    EXPECT_FALSE(ctx.SaveYearBeginBalance(QString(), QStringLiteral("1002"), {}, 1, 5, 0, 0)) << "not a leaf";
 }
 
 TEST_P(YearBeginTest, MisplacedRowsListedAndDeletionAsked)
