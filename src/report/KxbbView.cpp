@@ -1518,12 +1518,6 @@ bool CKxbbView::OnCommand(int id)
         OnCalculator(id);
         return true;
     case KxbbCmd::Variables: OnVariables(); return true;
-    case KxbbCmd::Calculate:
-        if (RunReportCalculation(m_pDoc, this)) {
-            RedrawAllPanes();
-            AfterChange();
-        }
-        return true;
     case KxbbCmd::PrintByRow:
         m_pDoc->bPrintByRow = !m_pDoc->bPrintByRow;
         if (m_pDoc->bPrintByRow)
