@@ -22,7 +22,7 @@
 
 namespace {
 
-struct Column
+struct ChartColumn
 {
     const char16_t* caption;
     int width;
@@ -181,9 +181,9 @@ void CCwPrjList::BuildColumns()
     clear();
     setColumnCount(0);
     const int book = Book();
-    QList<Column> columns{{u"代码", 80, CCwPrj::kCode, LVCFMT_LEFT}, {u"名称", 160, CCwPrj::kName, LVCFMT_LEFT}};
+    QList<ChartColumn> columns{{u"代码", 80, CCwPrj::kCode, LVCFMT_LEFT}, {u"名称", 160, CCwPrj::kName, LVCFMT_LEFT}};
     if (YearBeginMode()) {
-        columns += QList<Column>{{u"方向", 45, CCwPrj::kDirection, LVCFMT_CENTER},
+        columns += QList<ChartColumn>{{u"方向", 45, CCwPrj::kDirection, LVCFMT_CENTER},
                                  {u"数量", 60, 1000, LVCFMT_RIGHT},
                                  {u"单价", 80, 1003, LVCFMT_RIGHT},
                                  {u"外币", 60, 1001, LVCFMT_RIGHT},
@@ -214,7 +214,7 @@ void CCwPrjList::BuildColumns()
     QList<int> widths;
     QList<int> formats;
     m_columnIds.clear();
-    for (const Column& c : columns) {
+    for (const ChartColumn& c : columns) {
         bool filled = c.id == CCwPrj::kCode || c.id == CCwPrj::kName;
         for (int i = 0; !filled && m_pLoaded && i < m_pLoaded->GetSize(); ++i)
             filled = !ValueText(CCwPrj((*m_pLoaded)[i]), c.id).isEmpty();
