@@ -32,6 +32,15 @@ struct ChartColumn
 
 CCwPrjDlg::AddInfoEditor g_addInfoEditor;
 
+// The rows the chart loads are chart records already; others are copied once.
+const CCwPrj& ChartRecord(const CKxTab& record, CCwPrj& scratch)
+{
+    if (const auto* account = dynamic_cast<const CCwPrj*>(&record))
+        return *account;
+    scratch = CCwPrj(record);
+    return scratch;
+}
+
 } // namespace
 
 // ===== Shared rules ================================================================================
@@ -145,8 +154,9 @@ void CCwPrjList::Refill(int arg1, int arg2, void* arg3)
     BuildColumns();
     m_pLoaded = nullptr;
     const bool relative = IsSingleLevel() && HasParentColumn();
+    CCwPrj scratch(book);
     for (const CKxTab& r : records) {
-        const CCwPrj account(r);
+        const CCwPrj& account = ChartRecord(r, scratch);
         QStringList texts;
         for (int id : m_columnIds)
             texts.append(ValueText(account, id));
@@ -216,8 +226,9 @@ void CCwPrjList::BuildColumns()
     m_columnIds.clear();
     for (const ChartColumn& c : columns) {
         bool filled = c.id == CCwPrj::kCode || c.id == CCwPrj::kName;
+        CCwPrj scratch(Book());
         for (int i = 0; !filled && m_pLoaded && i < m_pLoaded->GetSize(); ++i)
-            filled = !ValueText(CCwPrj((*m_pLoaded)[i]), c.id).isEmpty();
+            filled = !ValueText(ChartRecord((*m_pLoaded)[i], scratch), c.id).isEmpty();
         if (!filled)
             continue;
         captions.append(QString::fromUtf16(c.caption));
