@@ -4,7 +4,7 @@
 //   - saving one voucher of 10 lines (directory row and lines, one transaction), beside a bare
 //     insert of the same eleven rows in one transaction and beside one durable commit alone;
 //   - the detail book of one account over the year (about 500 lines), beside the raw SQL query
-//     of the same rows.
+//     of the same rows and columns.
 // Each runs five times; compare the medians.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER (and KX_TEST_PGPASSWORD), as
@@ -203,7 +203,7 @@ void BM_OneDurableCommit(benchmark::State& state, int kind)
     KX_BENCH_DB(kind)
     int n = 0;
     for (auto _ : state) {
-        if (!db->BeginTrans() || !db->Execute(QStringLiteral("Insert Into BenchCommit(V) Values(?)"), QString(), {n++})
+        if (!db->BeginTrans() || !db->Execute(QStringLiteral("Insert Into BenchCommit(V) Values(") + QString::number(n++) + u')')
             || !db->CommitTrans()) {
             state.SkipWithError("commit failed");
             return;
@@ -236,10 +236,12 @@ void BM_DetailBookRawQuery(benchmark::State& state, int kind)
     KX_BENCH_DB(kind)
     size_t read = 0;
     for (auto _ : state) {
-        CKxRecordset rs(1, 3, 8, db);
-        if (!rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(T),rtrim(TT),rtrim(CER),rtrim(MRY),rtrim(KNO),rtrim(HDO),"
-                                    "rtrim(OPNO),rtrim(DH) From CWBOOK1 Where KNO=? And jc='0' And MK='4' And ye<>'0' "
-                                    "And TT>=? And TT<=? Order By T,HDO,CER,RN"),
+        // The columns a book row is made of, as the book reads them.
+        CKxRecordset rs(1, 3, 19, db);
+        if (!rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(T),rtrim(TT),rtrim(CER),rtrim(DZ),rtrim(DH),rtrim(MRY),"
+                                    "rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4),rtrim(OPNO),rtrim(MK),"
+                                    "rtrim(LY),rtrim(bz),rtrim(HDO),rtrim(YE),rtrim(JC) From CWBOOK1 Where KNO=? "
+                                    "And jc='0' And MK='4' And ye<>'0' And TT>=? And TT<=? Order By T,HDO,CER,RN"),
                      QString(), {kAccount, QStringLiteral("202401"), QStringLiteral("202412")})) {
             state.SkipWithError("query failed");
             return;

@@ -95,6 +95,7 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
     BuildModuleList(m_catalogue);
     m_frame = std::make_unique<CKxMainFrm>();
     m_frame->SetCommandHandler([this](int id) { return OnCommand(id); });
+    m_frame->SetCommandStateHandler([this](int id) { return IsShellCommandEnabled(id); });
     SetMainWnd(m_frame.get());
     StartShell();
     if (!LogInEnvironment(dataFile))

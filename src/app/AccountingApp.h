@@ -56,6 +56,11 @@ public:
 
     // Whether a document window is open in the main window.
     bool HasOpenDocument() const;
+    // Whether the application's command `id` may run now (the main window's toolbar and
+    // menus follow it): 43108 with right 01, 43110 with the selected module's month right and
+    // no document open, new and open while the function tree or the icon list has the focus
+    // and takes them; every other command is enabled.
+    bool IsShellCommandEnabled(int id) const;
     // The window of a system-management entry (10002, 10004, 10008-10010, 10014).
     void RunEntryWindow(int entry);
     CDialogPosStore* DialogPositions() const { return m_dialogPositions.get(); }

@@ -12,6 +12,7 @@
 #include "FunctionBoxBar.h"
 #include "FunctionIconListCtrl.h"
 #include "InterestCalcDlg.h"
+#include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxDialogPlacement.h"
 #include "KxBar.h"
@@ -19,6 +20,7 @@
 #include "KxDwDlg.h"
 #include "KxIncomTaxDlg.h"
 #include "KxMainFrm.h"
+#include "KxNumber.h"
 #include "KxOprDlg.h"
 #include "KxRights.h"
 #include "KxTabState.h"
@@ -156,6 +158,38 @@ void CAccountingApp::StopShell()
     if (m_shell) {
         SetKxSystemShell(m_previousShell);
         m_shell.reset();
+    }
+}
+
+bool CAccountingApp::IsShellCommandEnabled(int id) const
+{
+    switch (id) {
+    case 43108:
+        return HasModuleRight(0, QStringLiteral("01"));
+    case 43110: {
+        if (!m_frame)
+            return false;
+        CKxDataType* module = FindModuleDataType(m_frame->FunctionTree()->GetItemModule(), false);
+        if (!module)
+            return false;
+        const int right = module->GetMonthSetting(nullptr) % 100;
+        if (right < 0 || HasOpenDocument())
+            return false;
+        return HasModuleRight(module->m_nType, ZeroPadInt(right, 2));
+    }
+    case 57600:
+    case 57601: {
+        if (!m_frame || HasOpenDocument())
+            return false;
+        const int command = id == 57600 ? 43004 : 43005;
+        CFunctionBoxTree* tree = m_frame->FunctionTree();
+        if (tree && tree->hasFocus())
+            return tree->IsCommandEnabled(command);
+        CFunctionIconList* list = FunctionIconListOf(m_frame.get());
+        return list && list->hasFocus() && list->IsCommandEnabled(command);
+    }
+    default:
+        return true;
     }
 }
 

@@ -167,6 +167,9 @@ int CKxMDBBak::GetTableList(QStringList& tables)
         return 0;
     QStringList all;
     db->ListTables(&all);
+    // The books' period sums are derived from their lines: left out, and built again from the
+    // restored lines when the data file is opened.
+    all.removeIf([](const QString& t) { return t.startsWith(QLatin1String("CwBookSum"), Qt::CaseInsensitive); });
     for (const char* first : {"SysTab", "SysCsTab", "KxReportSQL"}) {
         for (int i = 0; i < all.size(); ++i) {
             if (all[i].compare(QLatin1String(first), Qt::CaseInsensitive) == 0) {

@@ -64,7 +64,8 @@ public:
     [[nodiscard]] bool WriteTable(const QString& table, CKxArchive& ar);
     // Mode 0 needs the device; the others read through `ar`.
     [[nodiscard]] bool ReadArchive(int mode, CKxArchive& ar, QIODevice* device = nullptr);
-    // Every user table of the data file, SysTab, SysCsTab and KxReportSQL first.
+    // Every user table of the data file, SysTab, SysCsTab and KxReportSQL first; not the
+    // books' period sums (CwBookSum<n>), which are built from the lines.
     int GetTableList(QStringList& tables);
     // Reads `tableCount` tables of the archive into the tables of `target`, in one
     // transaction of `target`; FALSE (nothing kept) when the archive is damaged or a write

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include "KxApp.h"
 #include "RecentItems.h"
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -21,6 +22,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <memory>
 
 namespace {
 
@@ -66,9 +69,16 @@ CKxMainFrm::CKxMainFrm()
     addDockWidget(Qt::LeftDockWidgetArea, m_box);
     RestoreBoxState();
     PlaceFrame();
+    // New and open follow the focus, as the buttons show.
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateCommandStates(); });
 }
 
-CKxMainFrm::~CKxMainFrm() = default;
+CKxMainFrm::~CKxMainFrm()
+{
+    // The focus moves while the children go: nothing is asked of a frame half gone.
+    disconnect(qApp, nullptr, this, nullptr);
+    m_stateHandler = nullptr;
+}
 
 CFunctionBoxTree* CKxMainFrm::FunctionTree() const
 {
@@ -236,25 +246,67 @@ void CKxMainFrm::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-void CKxMainFrm::contextMenuEvent(QContextMenuEvent* event)
+QMenu* CKxMainFrm::BuildViewMenu()
 {
-    QMenu menu(this);
-    QAction* change = menu.addAction(GetToolBarButtonText(43100, nullptr));
-    connect(change, &QAction::triggered, this, [this] { RunCommand(43100); });
-    menu.addSeparator();
+    auto* menu = new QMenu(this);
+    auto add = [this, menu](int id, const QString& text) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::number(id));
+        action->setEnabled(IsCommandEnabled(id));
+        connect(action, &QAction::triggered, this, [this, id] { OnFrameCommand(id); });
+        return action;
+    };
+    add(43100, GetToolBarButtonText(43100, nullptr));
+    menu->addSeparator();
     const QStringList items = LoadRecentItems(KxApp().m_nRecentMenuCount);
     for (int i = 0; i < items.size(); ++i) {
         const qsizetype feed = items[i].indexOf(QLatin1Char('\n'));
         QString text = feed >= 0 ? items[i].mid(feed + 1) : items[i];
         text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-        QAction* action = menu.addAction(text);
-        action->setObjectName(QString::number(43140 + i));
-        connect(action, &QAction::triggered, this, [this, i] { FunctionTree()->OpenRecentItem(i); });
+        add(43140 + i, text);
     }
     if (!items.isEmpty())
-        menu.addSeparator();
-    if (auto* bar = findChild<QToolBar*>())
-        menu.addAction(bar->toggleViewAction());
-    menu.addAction(m_box->toggleViewAction());
-    menu.exec(event->globalPos());
+        menu->addSeparator();
+    const struct
+    {
+        int id;
+        const char* text;
+        QWidget* bar;
+    } bars[] = {{43120, "工具栏", findChild<QToolBar*>()},
+                {43121, "状态栏", statusBar()},
+                {43175, "软件功能框", m_box}};
+    for (const auto& b : bars) {
+        QAction* action = add(b.id, QString::fromUtf8(b.text));
+        action->setCheckable(true);
+        action->setChecked(b.bar && b.bar->isVisible());
+    }
+    menu->addSeparator();
+    add(57670, GetToolBarButtonText(57670, nullptr));
+    add(43002, GetToolBarButtonText(43002, nullptr));
+    add(43001, GetToolBarButtonText(43001, nullptr));
+    add(43039, QString::fromUtf8("薪酬所得税计税器"));
+    return menu;
+}
+
+bool CKxMainFrm::IsCommandEnabled(int id) const
+{
+    return !m_stateHandler || m_stateHandler(id);
+}
+
+void CKxMainFrm::UpdateCommandStates()
+{
+    if (auto* bar = findChild<QToolBar*>()) {
+        for (QAction* action : bar->actions()) {
+            bool ok = false;
+            const int id = action->objectName().toInt(&ok);
+            if (ok)
+                action->setEnabled(IsCommandEnabled(id));
+        }
+    }
+}
+
+void CKxMainFrm::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(BuildViewMenu());
+    menu->exec(event->globalPos());
 }

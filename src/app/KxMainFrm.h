@@ -10,6 +10,7 @@
 class CKxDTBox;
 class CFunctionBoxTree;
 class QLabel;
+class QMenu;
 
 class CKxMainFrm : public QMainWindow
 {
@@ -35,6 +36,15 @@ public:
     // The application's commands (change of environment, password, ...); TRUE when handled.
     void SetCommandHandler(std::function<bool(int)> handler) { m_handler = std::move(handler); }
     bool RunCommand(int id);
+    // Whether the application's command may run now; without a handler every one may.
+    void SetCommandStateHandler(std::function<bool(int)> handler) { m_stateHandler = std::move(handler); }
+    bool IsCommandEnabled(int id) const;
+    // Enables the toolbar's buttons by their commands' states (the focus decides some).
+    void UpdateCommandStates();
+    // The view menu of the client area (303): 43100, the most used function items (43140 + i),
+    // the bars with their check marks, help and the calculators; items whose command may not
+    // run now are grayed. The caller owns it.
+    QMenu* BuildViewMenu();
     // The texts of the toolbar's buttons; empty for none, `remove` for a button left out.
     static QString GetToolBarButtonText(int id, bool* remove);
 
@@ -66,4 +76,5 @@ private:
     CKxDTBox* m_box = nullptr;
     QLabel* m_operatorPane = nullptr;
     std::function<bool(int)> m_handler;
+    std::function<bool(int)> m_stateHandler;
 };

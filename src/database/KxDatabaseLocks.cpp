@@ -7,11 +7,13 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSqlQuery>
 #include <QSysInfo>
+#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -215,7 +217,15 @@ bool CKxDatabase::CheckExclusiveServer(bool showMessage)
     if (!IsOpen())
         return false;
     bool read = false;
-    const QStringList others = GetOtherSessions(&read);
+    QStringList others = GetOtherSessions(&read);
+    // A connection closed a moment ago stays listed until its server process has ended: give
+    // such sessions up to three seconds to go before taking them for users.
+    QElapsedTimer waited;
+    waited.start();
+    while (read && !others.isEmpty() && waited.elapsed() < 3000) {
+        QThread::msleep(100);
+        others = GetOtherSessions(&read);
+    }
     if (read && others.isEmpty())
         return true;
     if (!read) {

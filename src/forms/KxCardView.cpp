@@ -173,11 +173,6 @@ void CKxCardView::scrollContentsBy(int dx, int dy)
     viewport()->update();
 }
 
-bool CKxCardView::IsCommandEnabled(int id) const
-{
-    return GetLayout() != nullptr || IsCalculatorCommand(id);
-}
-
 bool CKxCardView::OnCommand(int id)
 {
     if (IsCalculatorCommand(id))
@@ -393,13 +388,16 @@ void CCardChildFrm::InitialUpdateFrame(bool visible)
 {
     auto* doc = dynamic_cast<CKxCardDoc*>(GetDocument());
     if (!m_pView && m_makeView && doc) {
-        m_pView = m_makeView(doc);
+        m_pView = m_makeView();
         if (m_pView) {
             setCentralWidget(m_pView);
-            if (auto* card = qobject_cast<CKxCardView*>(m_pView))
+            if (auto* card = qobject_cast<CKxCardView*>(m_pView)) {
+                card->SetDocument(doc);
                 card->OnInitialUpdate();
-            else if (auto* form = qobject_cast<CKxCardFrmView*>(m_pView))
+            } else if (auto* form = qobject_cast<CKxCardFrmView*>(m_pView)) {
+                form->SetDocument(doc);
                 form->InitialUpdate();
+            }
             m_pView->setFocus();
         }
     }

@@ -56,7 +56,6 @@ public:
     // settings, fits the card and sets the scroll sizes.
     virtual void OnUpdate();
     virtual bool OnCommand(int id);
-    bool IsCommandEnabled(int id) const;
 
     int m_nPage = 0;
     int m_bOverprint = 0;
@@ -133,15 +132,15 @@ class CCardChildFrm : public CFormChildFrm
     Q_OBJECT
 
 public:
-    using ViewFactory = std::function<QWidget*(CKxCardDoc* doc)>;
+    // Makes the view (a CKxCardView or a module's CKxCardFrmView); the frame gives it the document.
+    using ViewFactory = std::function<QWidget*()>;
     CCardChildFrm(CVrkDoc* doc, int resourceId, ViewFactory makeView, QWidget* parent = nullptr);
     ~CCardChildFrm() override;
 
     QWidget* GetView() const { return m_pView; }
     void InitialUpdateFrame(bool visible) override;
 
-    // The frame maker of a template whose documents show in views of class `View`
-    // (CKxCardView, or a module's CKxCardFrmView made by `make`).
+    // The frame maker of a template whose documents show in the views `make` makes.
     static KxFrameFactory Factory(ViewFactory make);
 
 private:

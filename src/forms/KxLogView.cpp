@@ -176,7 +176,7 @@ CKxLogView::CKxLogView(CKxLogDoc* doc, QWidget* parent) : CVrkFormView(759, pare
     auto combo = [this](int id) {
         auto* box = new QComboBox(this);
         KxSetControlId(box, id);
-        box->setMinimumContentsLength(6);
+        box->setMinimumContentsLength(id == kYear || id == kMonth || id == kDay ? 4 : 10);
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         return box;
     };
@@ -189,17 +189,19 @@ CKxLogView::CKxLogView(CKxLogDoc* doc, QWidget* parent) : CVrkFormView(759, pare
     date->addWidget(label("月"));
     date->addWidget(combo(kDay));
     date->addWidget(label("日"));
+    date->addStretch(1);
+    // Three rows, so that the pane fits a child window beside the function box.
     filters->addWidget(label("日  期:"), 0, 0);
-    filters->addLayout(date, 0, 1);
-    filters->addWidget(label("机器名:"), 0, 2);
-    filters->addWidget(combo(kComputer), 0, 3);
-    filters->addWidget(label("操作员："), 1, 0);
-    filters->addWidget(combo(kOperator), 1, 1);
-    filters->addWidget(label("功  能："), 1, 2);
-    filters->addWidget(combo(kFunction), 1, 3);
-    filters->addWidget(label("模  块："), 1, 4);
-    filters->addWidget(combo(kModule), 1, 5);
-    filters->setColumnStretch(6, 1);
+    filters->addLayout(date, 0, 1, 1, 3);
+    filters->addWidget(label("机器名:"), 1, 0);
+    filters->addWidget(combo(kComputer), 1, 1);
+    filters->addWidget(label("操作员："), 1, 2);
+    filters->addWidget(combo(kOperator), 1, 3);
+    filters->addWidget(label("功  能："), 2, 0);
+    filters->addWidget(combo(kFunction), 2, 1);
+    filters->addWidget(label("模  块："), 2, 2);
+    filters->addWidget(combo(kModule), 2, 3);
+    filters->setColumnStretch(4, 1);
 
     m_pList = new CKxLogTaskList(this);
     layout->addWidget(m_pList, 1);

@@ -125,3 +125,167 @@ int CLedgerBookContext::ResolveBookAccount(bool batch, int* familyCount, bool& a
     pageStyle = 0;
     return fail(20 + wanted);
 }
+
+int CLedgerBookContext::ListAccountAuxCombinations(int pageFilter, const CBookRequest& request, int columnGroup,
+                                                   bool withSubAccounts, QList<CVoucherLine>& output)
+{
+    output.clear();
+    const CVoucherLine& asked = request.account;
+    if (!request.auxBook && asked.HasLongAuxCode())
+        return 0;
+    const QString unit = GetCurrentUnitCode();
+    QStringList codes;
+    CKxTab::SplitCodeList(false, asked.KNO, codes);
+    CCwPrj reader(m_nBook);
+    CKxTabArray all;
+    reader.FilterExistingCodes(m_db, m_nBook, withSubAccounts, true, &unit, asked.KNO, &codes, &all);
+    auto find = [&](const QString& code) -> const CKxTab* {
+        for (int i = 0; i < all.GetSize(); ++i) {
+            if (all[i].CodeValue() == code)
+                return &all[i];
+        }
+        return nullptr;
+    };
+    auto hasChildren = [&](const QString& code) {
+        for (int i = 0; i < all.GetSize(); ++i) {
+            const QString c = all[i].CodeValue();
+            if (c.size() > code.size() && c.startsWith(code))
+                return true;
+        }
+        return false;
+    };
+    // The accounts that qualify, in order; the columns below a multi-column account are not
+    // books of their own.
+    QStringList kept;
+    QString columnsOf;
+    for (const QString& code : std::as_const(codes)) {
+        const CKxTab* record = find(code);
+        if (!record)
+            continue;
+        const CCwPrj account(*record);
+        if (!columnsOf.isEmpty() && code.startsWith(columnsOf) && code != columnsOf) {
+            if (!hasChildren(code) && !(withSubAccounts && account.GetAuxGroupCount() > 0))
+                continue;
+        } else {
+            columnsOf.clear();
+        }
+        if (pageFilter >= 0 && account.GetProperty(CCwPrj::P_PAGE) != pageFilter)
+            continue;
+        if (account.GetProperty(CCwPrj::P_PAGE) == 6 && hasChildren(code))
+            columnsOf = code;
+        if (!kept.contains(code))
+            kept.append(code);
+    }
+    // Empty books are not opened.
+    CVoucherLine anyAccount = asked;
+    anyAccount.KNO.clear();
+    QVariantList params;
+    QString bound;
+    if (request.periodGiven) {
+        if (request.days[1].isEmpty()) {
+            bound = QStringLiteral(" And TT<=?");
+            params.append(request.year + request.months[1]);
+        } else {
+            bound = QStringLiteral(" And T<=?");
+            params.append(request.year + request.months[1] + request.days[1]);
+        }
+    }
+    const QString filter = BuildBookFilter(nullptr, request.carryFlag, anyAccount, request.includeUnreviewed, 0);
+    QStringList lists[1];
+    m_db->QueryStringColumns(QStringLiteral("Select distinct rtrim(KNO) From ") + m_strLines + QStringLiteral(" Where ")
+                                 + filter + bound,
+                             QString(), BoundValues(params), lists, 1);
+    const QStringList used = lists[0];
+    QStringList booked;
+    for (const QString& code : std::as_const(kept)) {
+        for (const QString& u : used) {
+            if (u.startsWith(code)) {
+                booked.append(code);
+                break;
+            }
+        }
+    }
+    asked.ExpandToAccounts(booked, output);
+    for (int i = 0; i < output.size();) {
+        CVoucherLine& line = output[i];
+        const CCwPrj account(*find(line.KNO));
+        for (int p = 0; p < 5; ++p) {
+            const int g = account.GetAuxGroup(p);
+            if (g < 0)
+                line.K[p].clear();
+            else if (line.K[p].size() <= 1)
+                line.K[p] = QString::number(g);
+        }
+        const bool parent = hasChildren(line.KNO);
+        if (withSubAccounts && parent && !(request.auxBook && account.GetAuxGroupCount() > 0)) {
+            // Below a multi-column account its sub-accounts are columns, not books.
+            QString nearest;
+            for (const QString& code : std::as_const(kept)) {
+                if (code != line.KNO && line.KNO.startsWith(code) && code.size() > nearest.size())
+                    nearest = code;
+            }
+            const CKxTab* ancestor = nearest.isEmpty() ? nullptr : find(nearest);
+            if (ancestor && CCwPrj(*ancestor).GetProperty(CCwPrj::P_PAGE) == 6) {
+                output.removeAt(i);
+                continue;
+            }
+        }
+        if (parent || account.GetAuxGroupCount() == 0 || !withSubAccounts || !request.auxBook) {
+            ++i;
+            continue;
+        }
+        QString columns;
+        QString longer;
+        for (int p = 0; p < 5; ++p) {
+            columns += (p ? QStringLiteral(",") : QString()) + QStringLiteral("rtrim(K") + QString::number(p) + u')';
+            longer += (p ? QStringLiteral(" Or ") : QString()) + QStringLiteral("Len(rtrim(K") + QString::number(p)
+                      + QStringLiteral("))>1");
+        }
+        QStringList combos[5];
+        const int n = m_db->QueryStringColumns(
+            QStringLiteral("Select distinct ") + columns + QStringLiteral(" From ") + m_strLines + QStringLiteral(" Where ")
+                + BuildBookFilter(nullptr, request.carryFlag, line, request.includeUnreviewed, 0) + bound
+                + QStringLiteral(" And (") + longer + QStringLiteral(") Order By ") + columns,
+            QString(), BoundValues(params), combos, 5);
+        int column = -1;
+        if (account.GetProperty(CCwPrj::P_PAGE) == 6) {
+            column = account.FindAuxGroup(columnGroup);
+            for (int p = 0; column < 0 && p < 5; ++p) {
+                if (account.GetAuxGroup(p) < 0)
+                    continue;
+                CCwPrj items(-1);
+                if (items.CountByKey(m_db, -1, QString::number(account.GetAuxGroup(p)), CKxTab::MATCH_DESCENDANTS, &unit, 0) > 0)
+                    column = p;
+            }
+            if (column < 0) {
+                ++i;
+                continue;
+            }
+        }
+        int at = i + 1;
+        const CVoucherLine base = line; // the insertions below move the array
+        for (int r = 0; r < n; ++r) {
+            CVoucherLine combination = base;
+            for (int p = 0; p < 5; ++p) {
+                const QString code = combos[p].value(r);
+                if (account.GetAuxGroup(p) >= 0)
+                    combination.K[p] = p == column || code.size() <= 1 ? QString::number(account.GetAuxGroup(p)) : code;
+            }
+            bool repeated = false;
+            for (int k = i + 1; k < at && !repeated; ++k)
+                repeated = output.at(k).IsSameAccount(combination);
+            if (!repeated)
+                output.insert(at++, combination);
+        }
+        i = at;
+    }
+    for (int i = 0; i < output.size(); ++i) {
+        for (int j = i + 1; j < output.size();) {
+            if (output.at(j).IsSameAccount(output.at(i)))
+                output.removeAt(j);
+            else
+                ++j;
+        }
+    }
+    return int(output.size());
+}

@@ -2,11 +2,29 @@
 
 #include "KxNumber.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace bookrow {
 
 bool Zero(double v) { return std::fabs(v) <= KX_ZERO_TOLERANCE; }
+
+// RoundDouble's rounding (the value nudged by 1e-10 away from zero, then its decimal text at
+// `decimals` places) without a text object: books round every carried amount.
+double Round(double value, int decimals)
+{
+    if (decimals < 0 || !std::isfinite(value))
+        return value;
+    const double nudged = value + (value < 0 ? -1e-10 : 1e-10);
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, nudged, std::chars_format::fixed, std::min(decimals, 30));
+    if (written.ec != std::errc())
+        return RoundDouble(value, decimals);
+    double result = 0;
+    std::from_chars(text, written.ptr, result);
+    return result;
+}
 
 } // namespace bookrow
 
@@ -38,7 +56,7 @@ void CBookRow::Reset(int columns)
 void CBookRow::AddAmounts(const CBookRow& other)
 {
     for (int i = 0; i < amounts.size(); ++i)
-        amounts[i] = RoundDouble(amounts[i] + other.amounts.value(i), 2);
+        amounts[i] = bookrow::Round(amounts[i] + other.amounts.value(i), 2);
 }
 
 void CBookRow::CopyColumns(CBookRow& target, const CBookRow& source, std::initializer_list<int> columns)
@@ -97,7 +115,7 @@ void CBookRow::CalcUnitPrices(int decimals)
             if (std::fabs(divisor) > KX_ZERO_TOLERANCE) {
                 price = amounts[b + 4] / divisor;
                 if (decimals >= 0)
-                    price = RoundDouble(price, decimals);
+                    price = bookrow::Round(price, decimals);
             }
             amounts[b + pair * 2 + 1] = price;
         }
@@ -137,11 +155,11 @@ void CBookRow::AddMovement(const CBookRow& other)
     for (int b : {0, 5}) {
         amounts[b] += other.amounts[b];
         amounts[b + 2] += other.amounts[b + 2];
-        amounts[b + 4] = RoundDouble(amounts[b + 4] + other.amounts[b + 4], 2);
+        amounts[b + 4] = bookrow::Round(amounts[b + 4] + other.amounts[b + 4], 2);
     }
     amounts[10] += other.amounts[0] - other.amounts[5];
     amounts[12] += other.amounts[2] - other.amounts[7];
-    amounts[14] = RoundDouble(other.amounts[4] + amounts[14] - other.amounts[9], 2);
+    amounts[14] = bookrow::Round(other.amounts[4] + amounts[14] - other.amounts[9], 2);
     CalcUnitPrices(-1);
 }
 
@@ -152,7 +170,7 @@ void CBookRow::TotalLastColumn()
     const int last = int(amounts.size()) - 1;
     amounts[last] = 0;
     for (int i = 0; i < last; ++i)
-        amounts[last] = RoundDouble(amounts[i] + amounts[last], 2);
+        amounts[last] = bookrow::Round(amounts[i] + amounts[last], 2);
 }
 
 void CBookRow::ScaleBalance(int pageStyle, int factor)

@@ -60,6 +60,14 @@ QString LowerBoundFromOpening(const CBookRequest& r, const QList<CBookRow>& rows
     return QStringLiteral(" And TT>=?");
 }
 
+// The period sums of the book (kept beside its lines by the ledger sums), when it has them.
+QString PeriodSumsTable(CKxDatabase* db, int book)
+{
+    const QString table = QStringLiteral("CwBookSum") + QString::number(book);
+    bool ok = true;
+    return db->TableExists(table, &ok) && ok ? table : QString();
+}
+
 bool ActivityFiltered(const CBookRequest& r)
 {
     return r.mode == 1 && (!r.summaryFilter.isEmpty() || !r.amountRange[0].isEmpty() || !r.amountRange[1].isEmpty());
@@ -79,7 +87,21 @@ QString BuildCodeListCondition(int minLength, const QString& column, const QStri
         v = v.trimmed();
         if (v.size() <= minLength)
             continue;
-        parts.append(column + (prefix ? QStringLiteral(" Like ") + KxLikePrefix(v, db) : u'=' + KxSqlLiteral(v, db)));
+        if (!prefix) {
+            parts.append(column + u'=' + KxSqlLiteral(v, db));
+            continue;
+        }
+        QString part = column + QStringLiteral(" Like ") + KxLikePrefix(v, db);
+        // The account column is indexed: the codes that begin with the value lie between it and
+        // the value with its last character raised (both engines compare codes by code point),
+        // a range either engine's index can take where it cannot take the LIKE.
+        const QChar last = v.back();
+        if (column == QStringLiteral("KNO") && last.unicode() < 0xD7FF) {
+            const QString next = v.left(v.size() - 1) + QChar(char16_t(last.unicode() + 1));
+            part = u'(' + part + QStringLiteral(" And KNO>=") + KxSqlLiteral(v, db) + QStringLiteral(" And KNO<")
+                   + KxSqlLiteral(next, db) + u')';
+        }
+        parts.append(part);
     }
     QString text = parts.join(QStringLiteral(" Or "));
     if (parts.size() > 1)
@@ -179,6 +201,33 @@ bool CLedgerBookContext::BuildOpeningRow(const CBookRequest& r, const QStringLis
                                ;
     if (!stored.trimmed().isEmpty())
         row.strSummary = TrimTrailingChars(stored, QStringLiteral(" "));
+    const QString year = row.strPeriod.left(4);
+    const QString sums = r.mode == 2 || firstDay ? QString() : bookrows::PeriodSumsTable(m_db, m_nBook);
+    if (!sums.isEmpty()) {
+        // The period sums answer for whole months: debit and credit sums per year and kind.
+        CKxRecordset rs(0, 6, 2, m_db);
+        if (!rs.Open(QStringLiteral("Select Sum(DNU),Sum(DWB),Sum(DMY),Sum(CNU),Sum(CWB),Sum(CMY),rtrim(ye),Left(TT,4) From ")
+                         + sums + QStringLiteral(" Where (ye='0' Or TT<?) And ") + filter
+                         + QStringLiteral(" Group By ye,Left(TT,4)"),
+                     QString(), BoundValues({row.strPeriod})))
+            return false;
+        bool any = false;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            any = true;
+            if (TextToInt(rs.GetString(0)) != 0 && rs.GetString(1) == year) {
+                for (int i = 0; i < 3; ++i) {
+                    row.amounts[i * 2] += rs.GetDouble(i);
+                    row.amounts[5 + i * 2] += rs.GetDouble(3 + i);
+                }
+            }
+            for (int i = 0; i < 3; ++i)
+                row.amounts[10 + i * 2] += rs.GetDouble(i) - rs.GetDouble(3 + i);
+        }
+        for (int c : {4, 9, 14})
+            row.amounts[c] = RoundDouble(row.amounts[c], 2);
+        row.CalcUnitPrices(-1);
+        return any;
+    }
     CKxRecordset rs(1, 3, 2, m_db);
     const QString sql = QStringLiteral("Select F,sum(NU),sum(WB),sum(MY),rtrim(ye),Left(TT,4) From ") + table
                         + QStringLiteral(" Where (ye='0' Or ") + (firstDay ? QStringLiteral("T") : QStringLiteral("TT"))
@@ -186,7 +235,6 @@ bool CLedgerBookContext::BuildOpeningRow(const CBookRequest& r, const QStringLis
     if (!rs.Open(sql, QString(), BoundValues({firstDay ? row.strDate : row.strPeriod})))
         return false;
     bool any = false;
-    const QString year = row.strPeriod.left(4);
     for (; !rs.IsEOF(); rs.MoveNext()) {
         any = true;
         const int f = rs.GetInt(0);
@@ -436,14 +484,22 @@ int CLedgerBookContext::AddCarryToNextYearLine(const CBookRequest& r, const QStr
 
 int CLedgerBookContext::BuildMonthRows(const CBookRequest& r, QStringList& dates, QList<CBookRow>& rows)
 {
+    // Whole months come from the period sums when the book keeps them, else from the lines.
+    const QString sums = r.mode == 2 || bookrows::HasDays(r, 0) || bookrows::HasDays(r, 1)
+                             ? QString()
+                             : bookrows::PeriodSumsTable(m_db, m_nBook);
     QString sql = QStringLiteral("Select ");
-    for (const char sign : {'+', '-'}) {
-        for (const char* column : {"NU", "WB", "MY"})
-            sql += QStringLiteral("0.5*Sum((1") + QLatin1Char(sign) + QStringLiteral("F)*") + QLatin1String(column)
-                   + QStringLiteral("),");
+    if (!sums.isEmpty()) {
+        sql += QStringLiteral("Sum(DNU),Sum(DWB),Sum(DMY),Sum(CNU),Sum(CWB),Sum(CMY),");
+    } else {
+        for (const char sign : {'+', '-'}) {
+            for (const char* column : {"NU", "WB", "MY"})
+                sql += QStringLiteral("0.5*Sum((1") + QLatin1Char(sign) + QStringLiteral("F)*") + QLatin1String(column)
+                       + QStringLiteral("),");
+        }
     }
     QVariantList params;
-    sql += QStringLiteral("rtrim(TT) From ") + GetLineTable(r.mode == 2) + QStringLiteral(" Where ")
+    sql += QStringLiteral("rtrim(TT) From ") + (sums.isEmpty() ? GetLineTable(r.mode == 2) : sums) + QStringLiteral(" Where ")
            + BuildBookFilter(nullptr, r.carryFlag, r.account, r.includeUnreviewed, r.mode) + QStringLiteral(" And ye<>'0'");
     sql += bookrows::LowerBoundFromOpening(r, rows, params);
     sql += bookrows::UpperBound(r, params);

@@ -3,6 +3,7 @@
 // that fails only sets its line's state.
 
 #include "CwDataType.h"
+#include "LedgerUnits.h"
 
 #include "CwPrj.h"
 #include "DataInfoItem.h"

@@ -9,6 +9,7 @@
 #include "KxDocTemplate.h"
 #include "KxLogTask.h"
 #include "KxNumber.h"
+#include "KxOperationBackup.h"
 #include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxSqlText.h"
@@ -145,6 +146,10 @@ bool CCwDataType::CreateTables(CKxDatabase* db)
     // The upgrade looks at the old tables before the current ones are made, and brings the
     // tables to the current layout after; a step that fails stops the preparation.
     CLedgerUpgrade upgrade(db, m_nType);
+    // An existing data file of the session is backed up once, before its ledger tables change.
+    if (OwnsSharedTables() && db == KxContext().GetDatabase()
+        && db->TableExists(QStringLiteral("CWPRG%1").arg(m_nType * 10)) && !KxBackupBeforeOperation())
+        return false;
     if (!upgrade.UpgradeOldTables()) {
         KxError(upgrade.Message());
         return false;

@@ -452,6 +452,11 @@ QString CLedgerBookContext::BuildSumsFilter(const CVoucherLine& key, bool includ
     const QString account = SumsPrefixAlternatives(QStringLiteral("KNO"), key.KNO, m_db);
     if (!account.isEmpty())
         parts.append(account);
+    // One account prefix also as a range, which every engine's index on KNO can seek (a LIKE
+    // alone does not on SQLite); the LIKE keeps the exact meaning.
+    if (!key.KNO.isEmpty() && !key.KNO.contains(u';'))
+        parts.append(QStringLiteral("KNO>=") + KxSqlLiteral(key.KNO, m_db) + QStringLiteral(" And KNO<")
+                     + KxSqlLiteral(key.KNO + QStringLiteral("\U0010FFFF"), m_db));
     for (int i = 0; i < 5; ++i) {
         const QString aux = SumsPrefixAlternatives(QStringLiteral("K") + QString::number(i), key.K[i], m_db);
         if (!aux.isEmpty())

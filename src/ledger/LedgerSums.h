@@ -151,3 +151,56 @@ struct CLedgerFigure
 // The positions (0-5) of the non-negative levels in ascending order of their values, -1 for
 // the rest: (2,-1,0,1,-1,-1) gives (2,3,0,-1,-1,-1).
 void SortLevelIndexes(int levels[6]);
+
+class CBookCardField;
+
+// One stored value of a user-defined card field: unit (empty: public), card code, field
+// number, type and the value (text for types 2 and above, number for 0 and 1). The values of
+// card set n are in "BookCard<n>" ("BookCard1_" for set -1).
+class CBookCardValue
+{
+public:
+    CBookCardValue() { Clear(); }
+    // The current unit, everything else empty.
+    void Clear();
+    static QString GetTableName(int set);
+    // The set's field and value tables, when missing.
+    [[nodiscard]] static bool CreateTables(CKxDatabase* db, int set);
+    // Empties `values` and reads the rows under a clause of the program's own ("Where ..."),
+    // values bound in `params`, in field order; the count.
+    static int LoadWhere(CKxDatabase* db, int set, const QString& where, QList<CBookCardValue>* values,
+                         const QVariantList& params = QVariantList(), bool* ok = nullptr);
+    // The values of `code` and every code that begins with it, public or of `unit` (empty:
+    // the current unit).
+    static int LoadForCode(CKxDatabase* db, int set, const QString& code, const QString& unit,
+                           QList<CBookCardValue>* values);
+    // One value per field definition of the card, in field order: a card shows its own code's
+    // values only. The number of fields.
+    static int LoadCardValues(CKxDatabase* db, int set, const QString& card, const QString& unit,
+                              QList<CBookCardValue>* values);
+    // Replaces the card's values of `unit` (empty: the current one) in one transaction; FALSE
+    // with nothing changed when the field definitions changed since `fields` were read
+    // ("主题定义发生了变化，不能保存客户信息！", shown or put in `message`) or a write failed.
+    [[nodiscard]] static bool SaveCardValues(CKxDatabase* db, int set, const QString& card,
+                                             const QList<CBookCardField>& fields, const QString& unit,
+                                             QList<CBookCardValue>& values, QString* message = nullptr);
+    [[nodiscard]] bool Insert(CKxDatabase* db, int set) const;
+
+    QString HDO;
+    QString KNO;
+    int rn = 0;
+    int lb = 0;
+    QString sv;
+    double dv = 0;
+};
+
+// Deletes the values of `code` (with `withSubCodes` also of the codes that begin with it) of
+// `unit` (null: the current one; with sub-codes also its sub-units), of field `field` (-1: all).
+[[nodiscard]] bool DeleteBookCardValues(CKxDatabase* db, int set, const QString& code, const QString* unit, int field,
+                                        bool withSubCodes);
+// Card topics of a module in SysCsTab (group module × 10 + 4001): the topic's number (0: none)
+// and the highest number in use (0: none).
+int FindParamNumber(CKxDatabase* db, int module, const QString& topic);
+int GetLastParamNumber(CKxDatabase* db, int module);
+// Removes the topic's stored form and, with `deleteParam`, its parameter row; one transaction.
+[[nodiscard]] bool DeleteCardTopic(CKxDatabase* db, int module, const QString& topic, bool deleteParam);

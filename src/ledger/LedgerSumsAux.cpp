@@ -243,3 +243,75 @@ void CLedgerBookContext::BuildBankReconciliation(const QString dates[2], const Q
     line.otherAmount = RoundDouble(otherBalance + sideSums[1][0] - sideSums[1][1], 2);
     lines.append(line);
 }
+
+int CLedgerBookContext::ListAuxUsage()
+{
+    m_line.Clear();
+    bool found = false;
+    for (int t = 0; t < 2; ++t) {
+        const QString table = t ? QStringLiteral("CWBOOK2") : QStringLiteral("CWBOOK1");
+        bool exists = true;
+        if (!m_db->TableExists(table, &exists) || !exists)
+            continue;
+        for (int column = 0; column < 6; ++column) {
+            QString& mark = column == 0 ? m_line.KNO : m_line.K[column - 1];
+            if (t == 1 && column > 0 && mark == QStringLiteral("="))
+                continue;
+            const QString expression = column == 0 ? QStringLiteral("Rtrim(KNO)") : QStringLiteral("Left(K%1,1)").arg(column - 1);
+            CKxRecordset rs(0, 0, 1, m_db);
+            if (!rs.Open(QStringLiteral("Select distinct ") + expression + QStringLiteral(" From ") + table
+                         + QStringLiteral(" Where K0<>'' Or K1<>'' Or K2<>'' Or K3<>'' Or K4<>''")))
+                break;
+            QStringList values;
+            for (; !rs.IsEOF() && values.size() < 2; rs.MoveNext())
+                values.append(rs.GetString(0));
+            if (values.isEmpty())
+                continue;
+            found = true;
+            const QString value = values.size() > 1 ? QStringLiteral("=") : values.first();
+            if (column == 0)
+                mark = t == 0 ? QStringLiteral("0") : (mark.isEmpty() ? QStringLiteral("1") : QStringLiteral("="));
+            else if (t == 0)
+                mark = value;
+            else if (mark != value)
+                mark = QStringLiteral("=");
+        }
+    }
+    return found ? 1 : 0;
+}
+
+int CLedgerBookContext::ListAuxCombinations(const int levels[6], const CAuxLedgerQuery& q, const int fixedSlots[5],
+                                            QStringList lists[6])
+{
+    QStringList select;
+    QStringList group;
+    const QString unit = GetCurrentUnitCode();
+    if (levels[0]) {
+        select.append(QStringLiteral("rtrim(HDO)"));
+        group.append(QStringLiteral("HDO"));
+    } else {
+        select.append(KxSqlLiteral(unit, m_db));
+    }
+    const QString substring = m_db->GetType() == 0 ? QStringLiteral("Mid") : QStringLiteral("SubString");
+    for (int j = 0; j < 5; ++j) {
+        bool fixed = false;
+        for (int k = 0; k < 5; ++k)
+            fixed = fixed || fixedSlots[k] == j;
+        if (levels[j + 1] && q.groups[j] >= 0 && !fixed) {
+            select.append(substring + QStringLiteral("(K%1,2,40)").arg(j));
+            group.append(QStringLiteral("K%1").arg(j));
+        } else {
+            select.append(KxSqlLiteral(q.codes[j], m_db));
+        }
+    }
+    if (group.isEmpty()) {
+        lists[0].append(unit);
+        for (int j = 0; j < 5; ++j)
+            lists[j + 1].append(q.codes[j]);
+        return 0;
+    }
+    m_db->QueryStringColumns(QStringLiteral("Select ") + select.join(u',') + QStringLiteral(" From ") + m_strLines + u' '
+                                 + BuildAuxLedgerWhere(q) + QStringLiteral(" Group By ") + group.join(u','),
+                             QString(), QVariantList(), lists, 6);
+    return 1;
+}

@@ -2,6 +2,7 @@
 // units whose double-entry book does not balance.
 
 #include "LedgerSums.h"
+#include "LedgerUnits.h"
 
 #include "CwDataType.h"
 #include "KxDatabase.h"
@@ -19,15 +20,6 @@ namespace {
 QString SelectedUnit(CKxDw* units)
 {
     return units ? units->CodeValue() : GetCurrentUnitCode();
-}
-
-QString UnitName(const QString& code)
-{
-    CKxDw finder;
-    CKxTabArray found;
-    if (finder.LookupUnit(code, CKxTab::MATCH_KEY, &found, nullptr) > 0 && found.size() > 0)
-        return found[0].NameValue();
-    return QString();
 }
 
 void Report(const QString& text, QString* detail)
@@ -77,7 +69,7 @@ int CLedgerBookContext::CheckNumberContinuity(CKxDw* units, int book, const QStr
         text += u'\n';
         const QString hdo = rs.GetString(2);
         if (hdo != unit)
-            text += hdo + u' ' + UnitName(hdo) + u' ';
+            text += hdo + u' ' + LedgerUnitName(hdo) + u' ';
         text += FormatDateText(yearly ? month.left(4) : month, QString());
         const QString c = rs.GetString(0);
         if (!c.isEmpty())
@@ -120,7 +112,7 @@ int CLedgerBookContext::ReportUnreviewed(CKxDw* units, int book, const QString& 
         if (!prefix.isEmpty())
             text += u'\n' + prefix + QStringLiteral("  ");
         else if (hdo != unit)
-            text += u'\n' + hdo + u' ' + UnitName(hdo) + QStringLiteral("  ");
+            text += u'\n' + hdo + u' ' + LedgerUnitName(hdo) + QStringLiteral("  ");
         text += QString::number(rs.GetInt(0)) + QStringLiteral("张");
     }
     Report(text, detail);
@@ -159,7 +151,7 @@ int CLedgerBookContext::FindUnbalancedUnits(CKxDw* units, const QString& month, 
     } else {
         for (const QString& hdo : lists[0]) {
             if (hdo != unit)
-                text += u'\n' + hdo + u' ' + UnitName(hdo);
+                text += u'\n' + hdo + u' ' + LedgerUnitName(hdo);
         }
     }
     Report(text, detail);

@@ -4,6 +4,7 @@
 #include "LedgerSums.h"
 
 #include "Caculate.h"
+#include "BookCardField.h"
 #include "CwPrj.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
@@ -156,9 +157,9 @@ int CLedgerBookContext::LoadOpenItems(const QString& limit, int direction, int i
     return int(m_lines.size());
 }
 
-int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter,
-                                           int includeUnreviewed, int allLevels, QStringList& codes,
-                                           QStringList& names, QList<double>& balances)
+int CLedgerBookContext::LoadCurrentAccountRows(const QString& parent, const QString& filter,
+                                               const QList<CBookCardField>& fields, QStringList& codes,
+                                               QStringList& names, QList<int>& directions, QList<QStringList>& rows)
 {
     CKxTabArray accounts;
     if (SumsAccountsBelow(m_db, m_nBook, parent, true, accounts, CKxTab::MATCH_BRANCH) == 0)
@@ -168,10 +169,10 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
         if (!c.isEmpty())
             listed.append(c);
     }
-    QList<int> directions;
     codes.clear();
     names.clear();
-    balances.clear();
+    directions.clear();
+    rows.clear();
     for (int a = 0; a < accounts.size(); ++a) {
         const CKxTab& r = accounts[a];
         bool in = listed.isEmpty();
@@ -182,8 +183,44 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
         codes.append(r.CodeValue());
         names.append(r.NameValue());
         directions.append(r.IntValue(CCwPrj::kDirection) < 0 ? -1 : 1);
-        balances.append(0);
+        rows.append(QStringList(fields.size(), QString()));
     }
+    if (fields.isEmpty() || codes.isEmpty())
+        return int(codes.size());
+    QList<CBookCardValue> values;
+    CBookCardValue::LoadForCode(m_db, m_nBook, parent, QString(), &values);
+    for (const CBookCardValue& v : values) {
+        const int i = int(codes.indexOf(v.KNO));
+        if (i < 0)
+            continue;
+        for (int f = 0; f < fields.size(); ++f) {
+            if (fields.at(f).rn != v.rn)
+                continue;
+            const int type = fields.at(f).lb;
+            if (type == CBookCardField::Text)
+                rows[i][f] = v.sv;
+            else if (type > CBookCardField::Text)
+                rows[i][f] = v.sv.isEmpty() ? QString() : FormatDateText(v.sv);
+            else
+                rows[i][f] = DoubleToText(v.dv);
+        }
+    }
+    return int(codes.size());
+}
+
+int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter,
+                                           int includeUnreviewed, int allLevels, QStringList& codes,
+                                           QStringList& names, QList<double>& balances,
+                                           const QList<CBookCardField>* fields, QList<QStringList>* rows)
+{
+    const QList<CBookCardField> none;
+    const QList<CBookCardField>& cardFields = fields ? *fields : none;
+    QList<QStringList> cells;
+    QList<int> directions;
+    LoadCurrentAccountRows(parent, filter, cardFields, codes, names, directions, cells);
+    balances = QList<double>(codes.size(), 0.0);
+    if (rows)
+        *rows = cells;
     if (codes.isEmpty())
         return 0;
     CVoucherLine key;
@@ -206,8 +243,16 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
     // so each line counts once.
     for (int i = 0; i < codes.size(); ++i) {
         for (int j = i + 1; j < codes.size(); ++j) {
-            if (codes.at(j).startsWith(codes.at(i)))
-                balances[i] = RoundDouble(balances.at(i) + directions.at(i) * directions.at(j) * balances.at(j), 2);
+            if (!codes.at(j).startsWith(codes.at(i)))
+                continue;
+            balances[i] = RoundDouble(balances.at(i) + directions.at(i) * directions.at(j) * balances.at(j), 2);
+            for (int f = 0; rows && f < cardFields.size(); ++f) {
+                const CBookCardField& field = cardFields.at(f);
+                if (field.lb > CBookCardField::Amount || !field.nSumUp)
+                    continue;
+                const double sum = TextToDouble(rows->at(i).at(f)) + TextToDouble(rows->at(j).at(f));
+                (*rows)[i][f] = DoubleToText(RoundDouble(sum, field.GetDigits()));
+            }
         }
     }
     if (!allLevels) {
@@ -217,6 +262,8 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
                 codes.removeAt(i);
                 names.removeAt(i);
                 balances.removeAt(i);
+                if (rows)
+                    rows->removeAt(i);
             }
         }
     }
@@ -226,8 +273,17 @@ int CLedgerBookContext::SumCurrentAccounts(const QString& bound, const QString& 
 int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agingDate, const QString& parent,
                                         const QString& filter, int includeUnreviewed, QStringList& conditions,
                                         QStringList& dates, QStringList& summaries, QStringList& ages,
-                                        QStringList& accounts, QList<double>& amounts)
+                                        QStringList& accounts, QList<double>& amounts,
+                                        const QList<CBookCardField>* fields, QList<QStringList>* rows)
 {
+    QList<QStringList> cells;
+    if (fields) {
+        QStringList cardCodes, cardNames;
+        QList<int> cardDirections;
+        LoadCurrentAccountRows(parent, filter, *fields, cardCodes, cardNames, cardDirections, cells);
+        for (int i = 0; i < cells.size(); ++i)
+            cells[i].prepend(cardCodes.at(i));
+    }
     CKxTabArray records;
     SumsAccountsBelow(m_db, m_nBook, parent, true, records, CKxTab::MATCH_BRANCH);
     QStringList listed;
@@ -285,54 +341,58 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
         double MY = 0;
     };
     QHash<QString, QList<COpenItem>> open;
+    // Only the open rows come back: the movements on the balance's side, newest first, as long
+    // as the ones after them have not yet made up the balance.
+    const QString totalsTable =
+        monthEnd ? QStringLiteral("Select KNO AS TK,sum(DMY-CMY) AS B From ") + GetBookSumTable(m_nBook)
+                       + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And TT<=")
+                       + KxSqlLiteral(date.left(6), m_db) + QStringLiteral(" Group By KNO")
+                 : QStringLiteral("Select KNO AS TK,sum(F*MY) AS B From ") + m_strLines + QStringLiteral(" Where ")
+                       + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db) + QStringLiteral(" Group By KNO");
     CKxRecordset rs(1, 3, 3, m_db);
-    if (!rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(KNO),rtrim(T),rtrim(MRY) From ") + m_strLines
-                 + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
-                 + QStringLiteral(" Order By KNO,T Desc,CER Desc,RN Desc")))
+    if (!rs.Open(QStringLiteral("Select F,MY,B,RUN,rtrim(KNO),rtrim(T),rtrim(MRY) From (Select F,MY,B,KNO,T,MRY,CER,RN,"
+                                "sum(F*MY) over (partition by KNO order by T desc,CER desc,RN desc rows unbounded preceding) "
+                                "AS RUN From ")
+                 + m_strLines + QStringLiteral(" Join (") + totalsTable + QStringLiteral(") TS On TS.TK=KNO Where ")
+                 + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
+                 + QStringLiteral(" And ((B>0.0000001 And F*MY>0.0000001) Or (B<-0.0000001 And F*MY<-0.0000001))) X "
+                                  "Where abs(RUN-F*MY)<abs(B)-0.0000001 Order By KNO,T Desc,CER Desc,RN Desc")))
         return 0;
-    QString current;
-    int measure = -1;
-    bool done = true;
-    std::array<double, 3> total{};
-    std::array<double, 3> added{};
-    QList<COpenItem>* items = nullptr;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const QString& kno = rs.GetString(0);
-        if (kno != current) {
-            current = kno;
-            total = totals.value(kno);
-            added = {0, 0, 0};
-            measure = -1;
-            for (int k = 0; k < 3 && measure < 0; ++k) {
-                if (OpenItemSign(total[size_t(k)]) != 0)
-                    measure = k;
-            }
-            done = measure < 0 || !codes.contains(kno);
-            items = done ? nullptr : &open[kno];
-        }
-        if (done)
+        const QString kno = rs.GetString(0);
+        if (!codes.contains(kno))
             continue;
         const int f = rs.GetInt(0);
-        const double values[3] = {rs.GetDouble(0), rs.GetDouble(1), rs.GetDouble(2)};
-        if (OpenItemSign(f * values[measure]) != OpenItemSign(total[size_t(measure)]))
-            continue;
-        for (int k = 0; k < 3; ++k)
-            added[size_t(k)] += f * values[k];
+        const double balance = rs.GetDouble(1);
+        const double run = rs.GetDouble(2);
         COpenItem item;
         item.T = rs.GetString(1);
         item.MRY = rs.GetString(2);
-        item.MY = values[0];
-        if (std::fabs(added[size_t(measure)]) + 1e-7 >= std::fabs(total[size_t(measure)])) {
-            item.MY = RoundDouble(item.MY - f * (added[0] - total[0]), 2);
-            done = true;
-        }
-        items->append(item);
+        item.MY = rs.GetDouble(0);
+        if (std::fabs(run) + 1e-7 >= std::fabs(balance))
+            item.MY = RoundDouble(item.MY - f * (run - balance), 2);
+        open[kno].append(item);
     }
     rs.Close();
 
     int count = 0;
-    for (const QString& code : codes) {
-        const QList<COpenItem> list = open.value(code);
+    for (int c = 0; c < codes.size(); ++c) {
+        const QString& code = codes.at(c);
+        QList<COpenItem> list;
+        const std::array<double, 3> total = totals.value(code);
+        const bool otherMeasure = OpenItemSign(total[0]) == 0 && (OpenItemSign(total[1]) != 0 || OpenItemSign(total[2]) != 0);
+        if (otherMeasure || (c + 1 < codes.size() && codes.at(c + 1).startsWith(code))) {
+            // A parent's items are those of its whole branch.
+            m_header.Clear();
+            m_header.HDO = unit;
+            m_line.Clear();
+            m_line.KNO = code;
+            const int n = LoadOpenItems(date, 0, includeUnreviewed);
+            for (int i = n - 1; i >= 0; --i)
+                list.append({m_headers.at(i).T, m_lines.at(i).MRY, m_lines.at(i).MY});
+        } else {
+            list = open.value(code);
+        }
         for (qsizetype i = list.size() - 1; i >= 0; --i) {
             const COpenItem& item = list.at(i);
             int months = 0;
@@ -359,6 +419,14 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
             ages.append(FormatAge(months, rest));
             accounts.append(code);
             amounts.append(buckets);
+            if (rows) {
+                QStringList row = fields ? QStringList(fields->size(), QString()) : QStringList();
+                for (const QStringList& r : cells) {
+                    if (r.first() == code)
+                        row = r.mid(1);
+                }
+                rows->append(row);
+            }
             ++count;
         }
     }

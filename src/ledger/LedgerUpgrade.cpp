@@ -211,13 +211,167 @@ bool CLedgerUpgrade::UpgradeChartAndLinks()
     return MergeAuxiliaryAccounts() && AddCashierColumn() && UpgradeCashFlowItems() && AddLinkThirdAccount();
 }
 
+QStringList CLedgerUpgrade::GroupDigits(const QString& table, bool* ok)
+{
+    QStringList lists[1];
+    if (HasTable(table))
+        m_db->QueryStringColumns(QStringLiteral("Select rtrim(KNO) From ") + table
+                                     + QStringLiteral(" Where Len(rtrim(KNO))=1 Order By KNO"),
+                                 QString(), QVariantList(), lists, 1, ok);
+    return lists[0];
+}
+
+int CLedgerUpgrade::CountGroupUse(const QString& chart, const QString& digit, bool* ok)
+{
+    // A group is in use while an account names it or a stored code of its items remains: the
+    // voucher lines, and in the double-entry book the links and the cash-flow item links.
+    const QString like = KxLikePrefix(digit, m_db);
+    int uses = m_db->QueryInt(QStringLiteral("Select Count(*) From ") + chart + QStringLiteral(" Where CK Like '\a*\b")
+                                  + digit + QStringLiteral("\a*\b'"),
+                              QString(), QVariantList(), ok);
+    struct Holder
+    {
+        QString table;
+        QChar prefix;
+    };
+    QList<Holder> holders{{QStringLiteral("CWBOOK%1").arg(m_nBook), u'K'}};
+    if (m_nBook == 1)
+        holders << Holder{QStringLiteral("ToZw"), u'Z'} << Holder{QStringLiteral("CashFlowPrg"), u'P'};
+    for (const Holder& h : holders) {
+        if (!*ok || !HasTable(h.table))
+            continue;
+        QString where;
+        for (int p = 0; p < 5; ++p) {
+            const QString column = h.prefix + QString::number(p);
+            if (HasColumn(h.table, column))
+                where += (where.isEmpty() ? QStringLiteral(" Where ") : QStringLiteral(" Or ")) + column + QStringLiteral(" Like ") + like;
+        }
+        if (!where.isEmpty())
+            uses += m_db->QueryInt(QStringLiteral("Select Count(*) From ") + h.table + where, QString(), QVariantList(), ok);
+    }
+    return uses;
+}
+
 bool CLedgerUpgrade::MergeAuxiliaryAccounts()
 {
     return Step(u"辅助核算科目", [&] {
         const QString chart = QStringLiteral("CWPRG%1").arg(m_nBook * 10);
-        if (HasTable(chart) && HasColumn(chart, QStringLiteral("FML"))) {
-            m_message = QStringLiteral("数据文件的辅助核算科目是旧版格式，本版本不能转换！");
-            return false;
+        if (!HasTable(chart) || !HasColumn(chart, QStringLiteral("FML")))
+            return true;
+        const QString ownAux = QStringLiteral("CWPRG%1").arg(m_nBook * 10 + 1);
+        for (const QString& table : {chart, ownAux}) {
+            for (const char* column : {"FML", "SUB"}) {
+                if (HasTable(table) && HasColumn(table, QString::fromLatin1(column))
+                    && !Run(QStringLiteral("Alter Table ") + table + QStringLiteral(" Drop Column ") + QString::fromLatin1(column)))
+                    return false;
+            }
+        }
+
+        // Unused groups go with their items; used ones without a name get one.
+        bool ok = true;
+        const int auxBook = m_nBook == 1 ? -1 : -2;
+        const QString aux = CCwPrj(auxBook).GetTableName(auxBook);
+        for (const QString& digit : GroupDigits(aux, &ok)) {
+            const int uses = ok ? CountGroupUse(chart, digit, &ok) : 0;
+            if (!ok)
+                return false;
+            if (uses > 0) {
+                if (!m_db->Execute(QStringLiteral("Update ") + aux + QStringLiteral(" Set NA=? Where KNO=? And rtrim(NA)=''"),
+                                   QString(), {QStringLiteral("未命名") + digit, digit}, 128, true))
+                    return false;
+            } else if (!Run(QStringLiteral("Delete From ") + aux + QStringLiteral(" Where KNO Like ") + KxLikePrefix(digit, m_db))) {
+                return false;
+            }
+        }
+
+        // The single-entry book's auxiliary accounts join the double-entry book's; a group whose
+        // digit is taken there moves to a free digit, and its codes in the lines and the chart follow.
+        QList<QPair<int, int>> moved;
+        if (m_nBook == 2) {
+            const QStringList single = GroupDigits(QStringLiteral("CWPRG21"), &ok);
+            const QStringList shared = ok ? GroupDigits(QStringLiteral("CWPRG11"), &ok) : QStringList();
+            if (!ok)
+                return false;
+            QList<int> free;
+            for (int d = 0; d <= 9; ++d) {
+                if (!single.contains(QString::number(d)) && !shared.contains(QString::number(d)))
+                    free.append(d);
+            }
+            int clashes = 0;
+            for (const QString& g : single)
+                clashes += shared.contains(g) ? 1 : 0;
+            if (clashes > free.size()) {
+                m_message = QStringLiteral("合并复、单式账辅助账科目时，组号空间不足，升级失败！");
+                return false;
+            }
+            for (const QString& g : single) {
+                const int target = shared.contains(g) ? free.takeFirst() : g.toInt();
+                if (target != g.toInt())
+                    moved.append({g.toInt(), target});
+                CKxTabArray items;
+                CCwPrj reader(-2);
+                reader.SelectRecords(m_db, -2, QStringLiteral("Where KNO Like ") + KxLikePrefix(g, m_db),
+                                     QStringLiteral("Order By KNO"), &items);
+                for (int i = 0; i < items.GetSize(); ++i) {
+                    CCwPrj item(items[i]);
+                    item.m_nBook = -1;
+                    const QString digit = QString::number(target);
+                    item.CodeValue() = digit + item.CodeValue().mid(1);
+                    if (!item.ParentValue().isEmpty())
+                        item.ParentValue() = digit + item.ParentValue().mid(1);
+                    if (!item.InsertRecord(m_db, -1))
+                        return false;
+                }
+            }
+            for (const auto& [from, to] : moved) {
+                for (int p = 0; p < 5; ++p) {
+                    const QString column = QStringLiteral("K") + QString::number(p);
+                    if (!Run(QStringLiteral("Update CWBOOK2 Set ") + column + QStringLiteral("='") + QString::number(to)
+                             + QStringLiteral("'+Mid(") + column + QStringLiteral(",2,30) Where ") + column
+                             + QStringLiteral(" Like '") + QString::number(from) + QStringLiteral("\a*\b'")))
+                        return false;
+                }
+            }
+        }
+
+        // Property digits the older release did not keep: position 8 translated, quantity and
+        // foreign currency from the account's groups, the book format.
+        CKxTabArray groupRecords;
+        CCwPrj(-1).SelectRecords(m_db, -1, QStringLiteral("Where Len(rtrim(KNO))=1"), QString(), &groupRecords);
+        CKxTabArray accounts;
+        CCwPrj reader(m_nBook);
+        reader.SelectRecords(m_db, m_nBook, QString(), QString(), &accounts);
+        for (int a = 0; a < accounts.GetSize(); ++a) {
+            CCwPrj account(accounts[a]);
+            account.m_nBook = m_nBook;
+            const CCwPrj old = account;
+            for (const auto& [from, to] : moved) {
+                for (int p = 0; p < 5; ++p) {
+                    if (m_nBook == 2 && old.GetAuxGroup(p) == from)
+                        account.SetAuxGroup(p, to);
+                }
+            }
+            const int eight = account.GetProperty(8);
+            if (eight == 1 || eight == 3)
+                account.SetProperty(8, eight == 1 ? 0 : 1);
+            const bool groups = account.GetAuxGroupCount() > 0;
+            for (int i = 6; i <= 7 && groups; ++i) {
+                for (int g = 0; g < groupRecords.GetSize(); ++g) {
+                    const CCwPrj group(groupRecords[g]);
+                    if (account.FindAuxGroup(group.CodeValue().toInt()) >= 0 && group.GetProperty(i) == 1)
+                        account.SetProperty(i, 1);
+                }
+            }
+            const bool quantity = account.GetProperty(6) == 1 && !account.Text(CCwPrj::kQuantityUnit).isEmpty();
+            const bool foreign = account.GetProperty(7) == 1 && !account.Text(CCwPrj::kCurrency).isEmpty();
+            if (groups)
+                account.SetProperty(CCwPrj::P_PAGE, 6);
+            else if (quantity)
+                account.SetProperty(CCwPrj::P_PAGE, foreign ? 5 : 2);
+            else if (foreign)
+                account.SetProperty(CCwPrj::P_PAGE, 4);
+            if (!account.IsEqual(old) && !account.UpdateRecord(m_db, m_nBook, old))
+                return false;
         }
         return true;
     });

@@ -31,6 +31,9 @@ public:
     [[nodiscard]] bool AddUnitAndCategoryColumns();
     // MergeAuxiliaryAccounts, AddCashierColumn, UpgradeCashFlowItems, AddLinkThirdAccount.
     [[nodiscard]] bool UpgradeChartAndLinks();
+    // Charts with formula columns: unused auxiliary groups removed, the single-entry book's
+    // groups merged into the shared auxiliary chart (refused when the free digits do not
+    // suffice), property digits derived from the groups.
     [[nodiscard]] bool MergeAuxiliaryAccounts();
     // The old numbering and maker rows (Cs 4012, 4013 with CsN 1) become ledger parameters 0
     // and 1 of both ledgers; the directory gets its cashier column OPC.
@@ -64,6 +67,10 @@ private:
     // The first-level accounts of book 1 that `where` selects, in code order.
     QStringList Search(const QString& where);
     bool ConvertVoucherNumbers();
+    // The one-digit group codes of an auxiliary table, in code order.
+    QStringList GroupDigits(const QString& table, bool* ok);
+    // Accounts, lines, links and cash-flow links that use the group's digit.
+    int CountGroupUse(const QString& chart, const QString& digit, bool* ok);
     // The stored form definitions of a template, when the file keeps any.
     bool DeleteForms(int flag);
 

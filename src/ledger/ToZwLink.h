@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -91,6 +92,10 @@ public:
     // Tags the accounts of the kind's links that lack the tag; the number changed (-1 when a
     // write failed; the changes are then undone).
     int MarkLinkedAccounts(CKxDatabase* db);
+    // For each element whose item table is `table`: the where-used entry of the kind's links
+    // (reference text, columns, caption "模块(种类)会计连接", condition "LB=%d").
+    void AddWhereUsedEntries(const QString& table, QStringList& references, QStringList& columns,
+                             QStringList& captions, QStringList& conditions) const;
 
     // ----- Balances of the linked documents against the ledger -------------------------------
     // The signed sum of this year's documents that the current link's account covers in the

@@ -60,30 +60,6 @@ void LeafUnitsBelow(const QString& unit, QStringList* codes, QStringList* texts)
     }
 }
 
-// The ledger's Sum(F*MY) of the account and its sub-accounts with the auxiliary codes (and
-// their sub-items) in the unit and its sub-units: before the period (`begin`, year-begin rows
-// included) or up to its end; without a period the latest balance, or with `begin` the
-// year-begin rows alone.
-double LedgerBalance(CKxDatabase* db, const CToZwLink& link, const QString& unit, const QString& period, bool begin,
-                     bool* ok)
-{
-    QString sql = QStringLiteral("Sum(F*MY) From CWBOOK1 Where jc='0' And KNO Like ") + KxLikePrefix(link.ZNO, db);
-    for (int i = 0; i < 5; ++i) {
-        if (!link.Z[i].isEmpty())
-            sql += QStringLiteral(" And K") + QString::number(i) + QStringLiteral(" Like ") + KxLikePrefix(link.Z[i], db);
-    }
-    sql += AppendUnitTreeCondition(2, &unit);
-    QVariantList params;
-    if (period.isEmpty()) {
-        if (begin)
-            sql += QStringLiteral(" And YE='0'");
-    } else {
-        sql += begin ? QStringLiteral(" And (YE='0' Or TT<?)") : QStringLiteral(" And TT<=?");
-        params.append(period);
-    }
-    return db->QueryDoubleAndCount(sql, QString(), params, nullptr, ok);
-}
-
 } // namespace
 
 QString CToZwLinkSet::CoverCondition(CKxDatabase* db, const QString& unit, bool withKind) const
@@ -184,10 +160,17 @@ int CToZwLinkSet::CompareBalances(CKxDatabase* db, const QString& unit, const QS
         for (const CToZwLink& l : std::as_const(links)) {
             link = l;
             bool read = true;
-            bool readLedger = true;
             const double sub = SumLinkedDocuments(db, begin, shortPeriod, unitCodes.at(u), &read);
-            const double ledger = LedgerBalance(db, l, unitCodes.at(u), shortPeriod, begin, &readLedger);
-            if (!read || !readLedger) {
+            // The ledger's balance of the account and its auxiliary codes, sub-accounts and
+            // sub-items included, in the unit and its sub-units.
+            CLedgerBookContext book(db, 1);
+            book.m_line.Clear();
+            book.m_line.KNO = l.ZNO;
+            for (int i = 0; i < 5; ++i)
+                book.m_line.K[i] = l.Z[i];
+            const QString unitCode = unitCodes.at(u);
+            const double ledger = book.SumBalance(&unitCode, shortPeriod, begin) > 0 ? book.m_line.MY : 0;
+            if (!read) {
                 // What could not be read is not taken for agreement.
                 if (result)
                     *result = QStringLiteral("不一致");
@@ -300,7 +283,13 @@ bool CToZwLinkSet::RefreshYearBeginBalance(CKxDatabase* db, const QString& unit)
     if (!ok)
         return false;
     CLedgerBookContext book(db, 1);
-    return book.SaveYearBeginBalance(unit, link.ZNO, AuxList(link), 1, amount, 0, 0);
+    book.m_line.Clear();
+    book.m_line.KNO = link.ZNO;
+    for (int i = 0; i < 5; ++i)
+        book.m_line.K[i] = link.Z[i];
+    book.m_line.F = 1;
+    book.m_line.MY = amount;
+    return book.SaveYearBeginBalance(&unit) >= 0;
 }
 
 bool CToZwLinkSet::RefreshYearBeginBalances(CKxDatabase* db, const QString& unit)

@@ -6,7 +6,10 @@
 #include "ToZwLink.h"
 
 #include "CwPrj.h"
+#include "KxContext.h"
+#include "KxDataType.h"
 #include "KxDatabase.h"
+#include "KxDw.h"
 #include "KxLogTask.h"
 #include "KxPrompt.h"
 #include "KxSqlText.h"
@@ -160,6 +163,37 @@ int CToZwLinkSet::MarkLinkedAccounts(CKxDatabase* db)
         ++changed;
     }
     return tx.Commit() ? changed : -1;
+}
+
+void CToZwLinkSet::AddWhereUsedEntries(const QString& table, QStringList& references, QStringList& columns,
+                                       QStringList& captions, QStringList& conditions) const
+{
+    QString moduleName;
+    for (CKxDataType* m : KxContext().GetModules()) {
+        if (m->m_nType == module) {
+            moduleName = m->m_strName;
+            break;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        const CToZwElement& e = elements[i];
+        if (!e.itemClass || e.itemClass->GetTableName(e.tableParameter).compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        references.append(QStringLiteral("ToZw\n%1\n%2\n%3\n%4\n%5\n%6")
+                              .arg(QString::number(LB), QString::number(i), QString::number(e.elementNumber),
+                                   QString::number(e.tableParameter), QString::number(propertyPosition),
+                                   QString::number(propertyValue)));
+        QString column = QStringLiteral("KNO") + QString::number(i);
+        if (e.master >= 0 && e.master < 4) {
+            const CToZwElement& m = elements[e.master];
+            const bool units = m.itemClass && dynamic_cast<const CKxDw*>(m.itemClass.get());
+            const QString masterColumn = QStringLiteral("KNO") + QString::number(e.master);
+            column = units ? masterColumn + u':' + column : column + u',' + masterColumn;
+        }
+        columns.append(column);
+        captions.append(moduleName + u'(' + name + QStringLiteral(")会计连接"));
+        conditions.append(QStringLiteral("LB=") + QString::number(LB));
+    }
 }
 
 void CToZwLinkSet::LoadElementUsage(CKxDatabase* db)

@@ -1328,34 +1328,17 @@ QString CLedgerBookContext::BuildAccountWhere(const QString& code, const QString
 bool CLedgerBookContext::SaveYearBeginBalance(const QString& unit, const QString& code, const QStringList& aux,
                                               int direction, double amount, double quantity, double foreignAmount)
 {
-    // One row per account and auxiliary combination of the unit, replaced in one transaction.
-    CKxTransaction tx(m_db);
-    QVariantList params{unit, code};
-    QString sql = QStringLiteral("Delete From ") + m_strLines + QStringLiteral(" Where ye='0' And jc='0' And HDO=? And KNO=?");
-    for (int i = 0; i < 5; ++i) {
-        sql += QStringLiteral(" And K") + QString::number(i) + QStringLiteral("=?");
-        params.append(aux.value(i));
-    }
-    if (!tx.IsActive() || !m_db->Execute(sql, QString(), BoundValues(params), 128, true))
-        return false;
-    if (!IsZero(amount) || !IsZero(quantity) || !IsZero(foreignAmount)) {
-        m_header.Clear();
-        m_header.HDO = unit;
-        m_header.MK = 4;
-        m_line.Clear();
-        m_line.KNO = code;
-        for (int i = 0; i < 5; ++i)
-            m_line.K[i] = aux.value(i);
-        m_line.F = direction >= 0 ? 1 : -1;
-        m_line.MY = amount;
-        m_line.NU = quantity;
-        m_line.WB = foreignAmount;
-        m_line.DZ = 3;
-        m_line.OPNO = KxContext().GetOperatorCode();
-        if (!InsertLine(0, 0, 0, false, 128))
-            return false;
-    }
-    return tx.Commit();
+    // The year-begin save of the engine: leaf account, items and unit checked, earlier years'
+    // rows kept, one transaction; a zero balance clears.
+    m_line.Clear();
+    m_line.KNO = code;
+    for (int i = 0; i < 5; ++i)
+        m_line.K[i] = aux.value(i);
+    m_line.F = direction >= 0 ? 1 : -1;
+    m_line.MY = amount;
+    m_line.NU = quantity;
+    m_line.WB = foreignAmount;
+    return SaveYearBeginBalance(&unit) >= 0;
 }
 
 bool CLedgerBookContext::FixAccountingModes()

@@ -362,6 +362,11 @@ public:
     // One line per account and auxiliary combination under the prefix, times `direction`;
     // plain lines of accounts that also have lines with codes are dropped.
     int SumByAccount(int direction, const QString& prefix);
+    // The year-begin quantity, foreign amount and amount of each account record of the unit as
+    // display texts on the account's own side (`cells` i: three texts of record i), with a
+    // record "合计" appended when there are several. The number of records.
+    int LoadYearBeginByAccount(const QString& unitCode, const QString& prefix, QList<CCwPrj>& records,
+                               QList<QStringList>& cells);
 
     // Completes a book request's account from the chart (`chart` receives the account, `aux`
     // the items of its positions): the family count, or 0 with the error code (1 missing
@@ -369,6 +374,11 @@ public:
     // below the column group's code at i).
     int ResolveBookAccount(bool batch, int* familyCount, bool& auxBook, int& pageStyle, int& auxColumn,
                            CVoucherLine& line, CCwPrj& chart, CCwPrj aux[5], int* error);
+    // The books of a batch opening: one line per account of the request's ';'-separated codes
+    // (with `withSubAccounts` their sub-accounts) that has rows, fitted to its auxiliary groups,
+    // and for auxiliary books one per combination of items in use. The number of lines.
+    int ListAccountAuxCombinations(int pageFilter, const CBookRequest& request, int columnGroup, bool withSubAccounts,
+                                   QList<CVoucherLine>& output);
 
 private:
     QString ReconciliationWhere(const QString& account, const QString dates[2], bool all, bool ownRowsOnly,
@@ -422,6 +432,15 @@ public:
     // codes, origin and carry-over flag that `query` selects, per kind of value; appended to
     // `sums` (never emptied). FALSE when the query failed (`sums` as it was).
     bool SumAuxLedger(const struct CAuxLedgerQuery& query, QList<struct CAuxLedgerSum>& sums);
+    // Which auxiliary groups the two books use: marks left in the current line (KNO: "" none,
+    // "0" book 1, "1" book 2, "=" both; K0..K4: the one group of the slot, "=" several). 1 when
+    // any line has auxiliary codes.
+    int ListAuxUsage();
+    // The distinct combinations of unit (level 0) and slot codes (levels 1-5, without the group
+    // digit) among the lines `q` selects, grouped by the levels flagged and not fixed; the
+    // others filled with the fixed values. 1 when queried, 0 when only fixed values came.
+    int ListAuxCombinations(const int levels[6], const struct CAuxLedgerQuery& q, const int fixedSlots[5],
+                            QStringList lists[6]);
     // The report designer's ledger figures: opening, debit, credit and closing of the account
     // `account` and its sub-accounts whose auxiliary codes begin with `aux` (empty: any; ";"
     // lists alternatives) in `unit` (with its sub-units and the public rows; empty: every
@@ -437,8 +456,38 @@ public:
     // The balances of the accounts below `parent` (";"-list `filter` of code prefixes) up to
     // `bound`, in the accounts' directions, each with its sub-accounts'; without `allLevels`
     // only the first level. The accounts' count; 0 when none or the query failed.
+    // With `fields`, `rows` gets each account's card cells; numeric fields flagged nSumUp are
+    // added up into the parents like the balances.
     int SumCurrentAccounts(const QString& bound, const QString& parent, const QString& filter, int includeUnreviewed,
-                           int allLevels, QStringList& codes, QStringList& names, QList<double>& balances);
+                           int allLevels, QStringList& codes, QStringList& names, QList<double>& balances,
+                           const QList<class CBookCardField>* fields = nullptr, QList<QStringList>* rows = nullptr);
+    // The accounts below `parent` (else its branch) whose codes begin with one of `filter`'s
+    // codes, with one row of card cells per account (texts as stored, dates as date texts,
+    // numbers as plain text) for the current unit. The accounts' count.
+    int LoadCurrentAccountRows(const QString& parent, const QString& filter, const QList<class CBookCardField>& fields,
+                               QStringList& codes, QStringList& names, QList<int>& directions,
+                               QList<QStringList>& rows);
+    // The balance summary across units up to `bound` (yyyymm or a day), in the accounts'
+    // directions: rows of accounts (first level, or all with `allLevels`) by columns of unit
+    // patterns; or rows of the current unit's sub-units by columns of account patterns (a column
+    // text with 借 or 贷 takes that direction). Appended; the rows' count, 0 when the query failed.
+    int SumReviewedByUnit(int includeUnreviewed, int allLevels, int dropEmpty, const QString& bound,
+                          const QStringList& columns, QList<class CUnitAmountRow>& rows);
+    int SumByUnitRows(int includeUnreviewed, int allLevels, int dropEmpty, const QString& bound,
+                      const QStringList& columns, QList<class CUnitAmountRow>& rows);
+    // Takes over the auxiliary-ledger lines (up to `month`, with every year-begin row) of the
+    // external unit `unitCode` from its data file `unitDb` (opened read-only by the caller),
+    // after checking the file's tables, year, balance and reviews: its earlier lines go and its
+    // lines come in one transaction under the write lock. FALSE with the reason (shown, or put
+    // in `message`) when refused or failed; the old lines then stay.
+    [[nodiscard]] bool CheckUnitDataFile(const QString& month, const QString& unitCode, const QString& unitName,
+                                         CKxDatabase* unitDb, QString* message = nullptr);
+    // Deletes the imported lines of the units (";"-list, each with the codes that begin with
+    // it) of `monthPrefix` (a year or a month; empty: all) within `unit` (null: the current).
+    [[nodiscard]] bool DeleteExternalAuxRows(const QString& monthPrefix, const QString& unitCodes, const QString* unit);
+    // For each of `unitCodes`, the number of imported codes of `month` that begin with it.
+    void CountExternalAuxCodes(const QStringList& unitCodes, const QString& prefix, const QString& month,
+                               const QString& unit, QList<int>& counts);
     // The consistency checks over the selected unit of `units` (null: the application's current
     // unit) with its sub-units and the public rows. Status and detail texts are emptied first;
     // without a detail output the finding is shown. 1 when all is well, 0 on a finding or (the
@@ -454,7 +503,8 @@ public:
     // as one block of conditions.size() per item. The items' count.
     int BuildAgingTable(const QString& unit, const QString& agingDate, const QString& parent, const QString& filter,
                         int includeUnreviewed, QStringList& conditions, QStringList& dates, QStringList& summaries,
-                        QStringList& ages, QStringList& accounts, QList<double>& amounts);
+                        QStringList& ages, QStringList& accounts, QList<double>& amounts,
+                        const QList<class CBookCardField>* fields = nullptr, QList<QStringList>* rows = nullptr);
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null

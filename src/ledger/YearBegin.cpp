@@ -347,3 +347,60 @@ int CLedgerBookContext::SumByAccount(int direction, const QString& prefix)
     }
     return int(m_lines.size());
 }
+
+int CLedgerBookContext::LoadYearBeginByAccount(const QString& unitCode, const QString& prefix, QList<CCwPrj>& records,
+                                               QList<QStringList>& cells)
+{
+    if (records.size() > 1) {
+        CCwPrj total(m_nBook);
+        total.CodeValue() = prefix;
+        total.NameValue() = QStringLiteral("合计");
+        total.Direction() = 1;
+        records.append(total);
+    }
+    const int totalAt = records.size() > 1 ? int(records.size()) - 1 : -1;
+    cells = QList<QStringList>(records.size(), QStringList{QString(), QString(), QString()});
+    QString sql = QStringLiteral("Select Sum(F*NU),Sum(F*WB),Sum(F*MY),rtrim(KNO) From ") + m_strLines
+                  + QStringLiteral(" Where (TT<? Or ye='0') And jc='0'");
+    if (!prefix.isEmpty())
+        sql += QStringLiteral(" And KNO Like ") + KxLikePrefix(prefix, m_db);
+    sql += AppendUnitTreeCondition(2, &unitCode) + QStringLiteral(" Group By rtrim(KNO)");
+    CKxRecordset rs(0, 3, 1, m_db);
+    if (!rs.Open(sql, QString(), BoundValues({QString::number(yearbegin::OpenYear())})))
+        return int(records.size());
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        for (int i = 0; i < records.size(); ++i) {
+            const CCwPrj& r = records.at(i);
+            if (i != totalAt && r.CodeValue() != rs.GetString(0))
+                continue;
+            QStringList& c = cells[i];
+            if (r.HasQuantity() && !r.Text(CCwPrj::kQuantityUnit).isEmpty())
+                c[0] = QString::asprintf("%lf", TextToDouble(c[0]) + rs.GetDouble(0));
+            if (r.HasForeign() && !r.Text(CCwPrj::kCurrency).isEmpty())
+                c[1] = QString::asprintf("%lf", TextToDouble(c[1]) + rs.GetDouble(1));
+            c[2] = QString::asprintf("%.2lf", RoundDouble(RoundDouble(TextToDouble(c[2]), 2) + rs.GetDouble(2), 2));
+        }
+    }
+    if (totalAt >= 0) {
+        const QStringList& c = cells[totalAt];
+        int sign = CompareToZero(TextToDouble(c[0]));
+        if (sign == 0)
+            sign = CompareToZero(TextToDouble(c[1]));
+        if (sign == 0)
+            sign = CompareToZero(TextToDouble(c[2]));
+        records[totalAt].Direction() = sign;
+    }
+    for (int i = 0; i < records.size(); ++i) {
+        QStringList& c = cells[i];
+        const int f = records.at(i).Direction();
+        for (int k = 0; k < 2; ++k) {
+            if (!c[k].isEmpty())
+                c[k] = FormatNumber(TextToDouble(c[k]) * f, 0, 0, 6);
+        }
+        if (!c[2].isEmpty())
+            c[2] = QString::asprintf("%.2lf", TextToDouble(c[2]) * f);
+    }
+    if (totalAt >= 0)
+        records[totalAt].CodeValue().clear();
+    return int(records.size());
+}

@@ -97,6 +97,13 @@ public:
         }
         if (!db || !db->IsOpen() || !sheet.LoadFromTables(&unit, no, subNo, false, db))
             return false;
+        // --- report calculation ---
+        // A report or sub-report that is not in the catalogue is not there: it does not read
+        // as an empty sheet.
+        CReportCatalogueEntry entry;
+        if (!entry.Load(no, QString(), db) || (!subNo.isEmpty() && !entry.Load(no, subNo, db)))
+            return false;
+        // --- end report calculation ---
         rows = sheet.nRowNum;
         columns = sheet.nColNum;
         cells.clear();

@@ -79,6 +79,9 @@ public:
     int CallFormulaFunction(CCaculateChild& calc, const QString& name, const QString& arguments, QString& result,
                             int& type) override;
     void AddOwnFormulaVariables(CFormulaVarList& list) override;
+    // The report module keeps no module-wide variable table: its variables live with each
+    // report.
+    [[nodiscard]] bool AddFormulaVariables(CKxDatabase* db, int number) override;
     // The catalogue's batch calculation and consolidation by unit of the item's sub-reports
     // (the module item: every report). FALSE when stopped or refused.
     bool CalculateReports(QTreeWidgetItem* item);

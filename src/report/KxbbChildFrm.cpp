@@ -91,7 +91,7 @@ public:
     {
         auto* frame = new CKxbbChildFrm(doc);
         frame->setAttribute(Qt::WA_DeleteOnClose);
-        frame->show();
+        frame->ShowFrame();
     }
 };
 
@@ -135,7 +135,8 @@ const BarButton kMenuCommands[] = {
     {KxbbCmd::NoGrid, "去掉网格线", false},    {KxbbCmd::NoFrame, "去掉边框线", false},
     {KxbbCmd::Variables, "变量表...", false},  {KxbbCmd::EditFormula, "编辑公式 ...", false},
     {KxbbCmd::FunctionWizard, "函数向导 ...", false}, {KxbbCmd::Calculator, "计算器(D)...", false},
-    {KxbbCmd::InterestCalculator, "计息器...", false},
+    {KxbbCmd::InterestCalculator, "计息器...", false}, {KxbbCmd::PrintByRow, "逐行打印状态(&H)", true},
+    {KxbbCmd::PrintByCol, "逐栏打印状态(&L)", true},
 };
 
 QKeySequence ShortcutOf(int id)
@@ -155,13 +156,10 @@ QKeySequence ShortcutOf(int id)
 
 } // namespace
 
-CKxbbChildFrm::CKxbbChildFrm(CKxbbDoc* doc, QWidget* parent) : QWidget(parent), m_pDoc(doc)
+CKxbbChildFrm::CKxbbChildFrm(CKxbbDoc* doc, QWidget* parent) : CKxChildFrm(parent), m_pDoc(doc)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     BuildReportBar();
-    layout->addWidget(m_pBar);
+    addToolBar(Qt::TopToolBarArea, m_pBar);
     m_pRows = new QSplitter(Qt::Vertical, this);
     for (int r = 0; r < 2; ++r) {
         m_pCols[r] = new QSplitter(Qt::Horizontal, m_pRows);
@@ -172,7 +170,7 @@ CKxbbChildFrm::CKxbbChildFrm(CKxbbDoc* doc, QWidget* parent) : QWidget(parent), 
         }
         m_pRows->addWidget(m_pCols[r]);
     }
-    layout->addWidget(m_pRows, 1);
+    setCentralWidget(m_pRows);
     auto* status = new QStatusBar(this);
     for (int i = 0; i < 5; ++i) {
         m_pStatus[i] = new QLabel(status);
@@ -183,14 +181,21 @@ CKxbbChildFrm::CKxbbChildFrm(CKxbbDoc* doc, QWidget* parent) : QWidget(parent), 
     m_pStatus[3]->setMinimumWidth(40);
     m_pStatus[3]->setText(QStringLiteral("CAP"));
     m_pStatus[4]->setText(QStringLiteral("NUM"));
-    layout->addWidget(status);
+    setStatusBar(status);
     SplitPanes(1, 1);
     m_pActive = m_pViews[0][0];
-    resize(760, 520);
+    resize(1040, 560);
     Refresh();
 }
 
-CKxbbChildFrm::~CKxbbChildFrm() = default;
+CKxbbChildFrm::~CKxbbChildFrm()
+{
+    m_pActive = nullptr;
+    delete m_pRows;
+    m_pRows = nullptr;
+    if (m_bDeleteDoc)
+        delete m_pDoc;
+}
 
 void CKxbbChildFrm::BuildReportBar()
 {
@@ -380,9 +385,17 @@ void CKxbbChildFrm::Refresh()
         v->viewport()->update();
 }
 
+bool CKxbbChildFrm::OnCommand(int id)
+{
+    // The sheet's commands go to the pane that had the focus last.
+    if (m_pActive && m_pActive->IsCommandEnabled(id) && RunCommand(id))
+        return true;
+    return CKxChildFrm::OnCommand(id);
+}
+
 void CKxbbChildFrm::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    CKxChildFrm::showEvent(event);
     if (!m_bFirstShow)
         return;
     m_bFirstShow = false;
@@ -403,9 +416,10 @@ void CKxbbChildFrm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    delete m_pDoc;
-    m_pDoc = nullptr;
     event->accept();
+    CKxChildFrm::closeEvent(event);
+    // The document goes with the frame, after the views that show it.
+    m_bDeleteDoc = event->isAccepted();
 }
 
 void InitReportWindows()

@@ -5,8 +5,9 @@
 // zoom), up to 2 × 2 panes of report views on the one document, and a status bar whose
 // pane 2 names the current cell ("B栏,7行") and pane 0 the size being dragged.
 
+#include "KxChildFrm.h"
+
 #include <QList>
-#include <QWidget>
 
 class CKxbbDoc;
 class CKxbbView;
@@ -16,7 +17,7 @@ class QLabel;
 class QSplitter;
 class QToolBar;
 
-class CKxbbChildFrm : public QWidget
+class CKxbbChildFrm : public CKxChildFrm
 {
     Q_OBJECT
 
@@ -49,6 +50,7 @@ public:
     bool RunCommand(int command);
 
 protected:
+    bool OnCommand(int id) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -68,6 +70,7 @@ private:
     QLabel* m_pStatus[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     QList<QAction*> m_actions;
     bool m_bFirstShow = true;
+    bool m_bDeleteDoc = false;
     int m_nPaneRows = 1;
     int m_nPaneCols = 1;
 };

@@ -828,11 +828,11 @@ void CKxbbDoc::AddUndoRecord(const CUndoRecord& input, bool takePosition, bool t
         m_redoSheets.clear();
     }
     if (takePosition) {
-        record.values[0] = sheet.nCaret;
         record.values[1] = sheet.nCurCol;
         record.values[2] = sheet.nCurRow;
+        record.values[3] = sheet.nCaret;
     }
-    record.values[3] = nEditMode;
+    record.values[4] = nEditMode;
     if (toUndo && m_undo.size() >= 20) {
         if (m_undo.first().Kind() == 10 && !m_undoSheets.isEmpty())
             m_undoSheets.removeFirst();

@@ -24,16 +24,16 @@ struct CUndoRecord
     QString text;
 
     // --- report window editing ---
-    // values: caret, column, row, edit mode, kind.
-    int Caret() const { return values[0]; }
+    // values: kind, column, row, caret, edit mode.
+    int Kind() const { return values[0]; }
     int Column() const { return values[1]; }
     int Row() const { return values[2]; }
-    int Mode() const { return values[3]; }
-    int Kind() const { return values[4]; }
+    int Caret() const { return values[3]; }
+    int Mode() const { return values[4]; }
     static CUndoRecord Make(int kind, const QString& text, int col = 0, int row = 0, int caret = 0, int mode = 0)
     {
         CUndoRecord r;
-        r.values = {caret, col, row, mode, kind};
+        r.values = {kind, col, row, caret, mode};
         r.text = text;
         return r;
     }
@@ -99,7 +99,10 @@ public:
     QString GetDisplayText(int col, int row, bool display, bool formatNumbers) const;
     void SetCellText(int col, int row, const QString& text);
     // Files an undo record (see the editing block below); at most 20 undo records are kept.
-    void AddUndoRecord(const CUndoRecord& record, bool takePosition = true, bool toUndo = true, bool clearRedo = true);
+    // With takePosition the record's column, row and caret become the current cell and caret;
+    // the mode is always the current edit mode. A new change (clearRedo) empties the redo list.
+    void AddUndoRecord(const CUndoRecord& record, bool takePosition = false, bool toUndo = true,
+                       bool clearRedo = true);
     // Notes rows or columns inserted (positive counts) or deleted (negative counts).
     void AddStructureChange(int col, int row, int cols, int rows);
     const QList<std::array<int, 4>>& StructureLog() const { return m_structureLog; }
@@ -132,6 +135,9 @@ public:
     bool ApplyStructureChanges(const QString& text, CKxbbData& target, bool showError = true) const;
 
     // --- report window editing --- (KxbbEdit.cpp, KxbbRichText.cpp)
+    // The two special print modes (row by row, column by column); setting one clears the other.
+    int bPrintByRow = 0;
+    int bPrintByCol = 0;
     // Undo and redo. Kinds: 0 one cell's text, 1 typing into one cell, 2 a block of texts,
     // 3 sizes, 4 alignment and spans, 5 lines and backgrounds, 6 number formats, 10 structure
     // (with a sheet snapshot), 102/103 texts changed by calculation and audit.

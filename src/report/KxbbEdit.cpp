@@ -49,7 +49,7 @@ bool CKxbbDoc::PopUndoRecord(CUndoRecord& record, bool fromUndo)
 void CKxbbDoc::CloseTypingRecord()
 {
     if (!m_undo.isEmpty() && m_undo.last().Kind() == 1)
-        m_undo.last().values[4] = 0;
+        m_undo.last().values[0] = 0;
 }
 
 void CKxbbDoc::PushSheetSnapshot(bool toUndo, const CKxbbData& data)
@@ -177,7 +177,7 @@ bool CKxbbDoc::DiffSizes(const QList<int>& oldWidths, const QList<int>& oldHeigh
             text += QStringLiteral("1 %1 %2\n").arg(r).arg(oldHeights.value(r));
     if (text.isEmpty())
         return false;
-    record.values[4] = 3;
+    record.values[0] = 3;
     record.text = text;
     return true;
 }
@@ -197,7 +197,7 @@ bool CKxbbDoc::DiffAlignment(const QList<KxIntPair>& oldAlign, const QList<KxInt
     }
     if (text.isEmpty())
         return false;
-    record.values[4] = 4;
+    record.values[0] = 4;
     record.text = text;
     return true;
 }
@@ -219,7 +219,7 @@ bool CKxbbDoc::DiffLines(const QList<KxIntPair>& oldStyles, const QList<KxIntPai
             text += QStringLiteral("2 %1 %2 0\n").arg(i).arg(oldBackgrounds.value(i));
     if (text.isEmpty())
         return false;
-    record.values[4] = 5;
+    record.values[0] = 5;
     record.text = text;
     return true;
 }
@@ -564,7 +564,7 @@ bool CKxbbDoc::ApplyLineCommand(const KxLineState& state)
     CUndoRecord record;
     if (!DiffLines(st, co, bk, record))
         return false;
-    AddUndoRecord(record);
+    AddUndoRecord(record, true);
     return true;
 }
 
@@ -808,7 +808,7 @@ void CKxbbDoc::InsertRowsCols(int startCol, int startRow, int colCount, int rowC
     PushSheetSnapshot(true, sheet);
     AddStructureChange(startCol, startRow, colCount, rowCount);
     AddUndoRecord(CUndoRecord::Make(
-        10, QStringLiteral("%1 %2 %3 %4 ").arg(startCol).arg(startRow).arg(colCount).arg(rowCount)));
+        10, QStringLiteral("%1 %2 %3 %4 ").arg(startCol).arg(startRow).arg(colCount).arg(rowCount)), true);
     InsertColumns(startCol, colCount);
     InsertRows(startRow, rowCount);
 }
@@ -820,7 +820,7 @@ void CKxbbDoc::DeleteRowsCols(int startCol, int startRow, int colCount, int rowC
     PushSheetSnapshot(true, sheet);
     AddStructureChange(startCol, startRow, -colCount, -rowCount);
     AddUndoRecord(CUndoRecord::Make(
-        10, QStringLiteral("%1 %2 %3 %4 ").arg(startCol).arg(startRow).arg(-colCount).arg(-rowCount)));
+        10, QStringLiteral("%1 %2 %3 %4 ").arg(startCol).arg(startRow).arg(-colCount).arg(-rowCount)), true);
     DeleteCells(startCol, startRow, colCount, rowCount);
 }
 
@@ -863,7 +863,7 @@ bool CKxbbDoc::SetSizesCommand(const KxIntRect& range, int width, int height, bo
     CUndoRecord record;
     if (!DiffSizes(widths, heights, record))
         return false;
-    AddUndoRecord(record);
+    AddUndoRecord(record, true);
     return true;
 }
 
@@ -1026,7 +1026,7 @@ bool CKxbbDoc::AlignCommand(int code, int h, int v, bool applyH, bool applyV)
     CUndoRecord record;
     if (!DiffAlignment(a, st, en, record))
         return false;
-    AddUndoRecord(record);
+    AddUndoRecord(record, true);
     return true;
 }
 
@@ -1035,7 +1035,7 @@ bool CKxbbDoc::NumberFormatCommand(int minimum, int maximum)
     const QString text = SetSelectionNumberFormat(minimum, maximum);
     if (text.isEmpty())
         return false;
-    AddUndoRecord(CUndoRecord::Make(6, text));
+    AddUndoRecord(CUndoRecord::Make(6, text), true);
     return true;
 }
 
@@ -1151,7 +1151,11 @@ void CKxbbDoc::DeleteSelection()
     sheet.ResizeArrays();
     if (sheet.nInputState == 1) {
         const int n = sheet.CellIndex(sheet.nCurCol, sheet.nCurRow);
-        AddUndoRecord(CUndoRecord::Make(0, sheet.arrCellText.at(n)));
+        if (sheet.nTextSelStart == sheet.nTextSelEnd) {
+            sheet.nInputState = 0;
+            return;
+        }
+        AddUndoRecord(CUndoRecord::Make(0, sheet.arrCellText.at(n)), true);
         QString text = GetCellText(sheet.nCurCol, sheet.nCurRow, nEditMode);
         ExtractSelectedText(text, sheet.nTextSelStart, sheet.nTextSelEnd);
         SetCellText(sheet.nCurCol, sheet.nCurRow, text);
@@ -1193,11 +1197,18 @@ bool CKxbbDoc::PasteText(const QString& clip, QString& reportClip)
     GetTabTextSize(clip, lines, fields);
     if (lines == 1 && fields == 1) {
         const int n = sheet.CellIndex(sheet.nCurCol, sheet.nCurRow);
-        AddUndoRecord(CUndoRecord::Make(0, sheet.arrCellText.at(n)));
+        const QString kept = sheet.arrCellText.at(n);
         QString text = GetCellText(sheet.nCurCol, sheet.nCurRow, nEditMode);
         int caret = sheet.nCaret;
         InsertTextAtCaret(text, NormalizeTabText(clip, 0, 0), caret);
         SetCellText(sheet.nCurCol, sheet.nCurRow, text);
+        if (sheet.arrCellText.at(n) != kept) {
+            // The record holds the text as it was, at the caret before the paste.
+            const QString now = sheet.arrCellText.at(n);
+            sheet.arrCellText[n] = kept;
+            AddUndoRecord(CUndoRecord::Make(0, kept), true);
+            sheet.arrCellText[n] = now;
+        }
         sheet.nCaret = caret;
         sheet.nInputState = 0;
         sheet.ptSelAnchor = sheet.ptSelEnd = {sheet.nCurCol, sheet.nCurRow};

@@ -428,7 +428,7 @@ void CKxbbDoc::RecordTextsForUndo()
         AddUndoRecord(CUndoRecord::Make(2, text, r.left, r.top, 0), false);
         return;
     }
-    AddUndoRecord(CUndoRecord::Make(0, sheet.arrCellText.value(sheet.CellIndex(sheet.nCurCol, sheet.nCurRow))));
+    AddUndoRecord(CUndoRecord::Make(0, sheet.arrCellText.value(sheet.CellIndex(sheet.nCurCol, sheet.nCurRow))), true);
 }
 
 bool CKxbbDoc::ApplyFontToSelection(const KxTextStyle& style, const QString& set)

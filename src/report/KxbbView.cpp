@@ -129,6 +129,9 @@ bool CKxbbView::IsShown(bool column, int index) const
 void CKxbbView::UpdateScrollSizes()
 {
     const CKxbbData& s = m_pDoc->sheet;
+    // After rows or columns went (a deletion, an undone insertion) the pane starts inside the sheet.
+    nFirstCol = qBound(0, nFirstCol, qMax(0, s.nColNum - 1));
+    nFirstRow = qBound(0, nFirstRow, qMax(0, s.nRowNum - 1));
     horizontalScrollBar()->setRange(0, qMax(0, s.nColNum - 1));
     verticalScrollBar()->setRange(0, qMax(0, s.nRowNum - 1));
     horizontalScrollBar()->setPageStep(3);
@@ -724,6 +727,17 @@ bool CKxbbView::CaretLeft(Qt::KeyboardModifiers mods)
 
 void CKxbbView::keyPressEvent(QKeyEvent* e)
 {
+    // The editing keys, also when the frame's shortcuts do not reach this window.
+    if (e->modifiers() == Qt::ControlModifier) {
+        const int id = e->key() == Qt::Key_Z ? KxbbCmd::Undo : e->key() == Qt::Key_Y ? KxbbCmd::Redo
+                       : e->key() == Qt::Key_C ? KxbbCmd::Copy : e->key() == Qt::Key_X ? KxbbCmd::Cut
+                       : e->key() == Qt::Key_V ? KxbbCmd::Paste : 0;
+        if (id) {
+            OnCommand(id);
+            m_pFrame->UpdateBar();
+            return;
+        }
+    }
     if (!HasSheet())
         return;
     const int key = e->key();
@@ -833,13 +847,13 @@ void CKxbbView::OnChar(const QString& typed)
     if (!HasSheet() || m_pDoc->IsEditLocked(-1))
         return;
     // One character at a time, as a key or an input method commit brings them.
-    for (const QChar ch : typed) {
+    for (const char32_t code : typed.toUcs4()) {
         QString text;
         char16_t pending = 0;
-        ComposeInputChar(text, pending, ch.unicode());
+        ComposeInputChar(text, pending, code);
         if (text.isEmpty())
             continue;
-        if (GbkCharWidth(ch.unicode()) > 2) {
+        if (GbkCharWidth(code) > 2) {
             // Kept texts round-trip in GBK: a character it cannot hold in two bytes is refused.
             QApplication::beep();
             continue;
@@ -850,7 +864,7 @@ void CKxbbView::OnChar(const QString& typed)
         const int state = s.nInputState;
         PrepareKey(0, QGuiApplication::keyboardModifiers() & ~Qt::ShiftModifier);
         if (state == 2)
-            return;
+            break;
         m_pDoc->InsertTypedText(text);
         AfterChange();
     }
@@ -1242,7 +1256,7 @@ void CKxbbView::EndBoundaryDrag()
     m_pDoc->ApplySizeToSelection(ptHitCell.x(), ptHitCell.y(), qMax(0, dragged));
     CUndoRecord record;
     if (m_pDoc->DiffSizes(widths, heights, record))
-        m_pDoc->AddUndoRecord(record);
+        m_pDoc->AddUndoRecord(record, true);
     RedrawAllPanes(true);
     EnsureCellVisible();
     AfterChange();
@@ -1390,6 +1404,8 @@ bool CKxbbView::IsCommandEnabled(int id) const
     case KxbbCmd::Calculator:
     case KxbbCmd::InterestCalculator:
     case KxbbCmd::PayTaxCalculator:
+    case KxbbCmd::PrintByRow:
+    case KxbbCmd::PrintByCol:
         return true;
     case KxbbCmd::Calculate:
     case KxbbCmd::ConsolidateUnits:
@@ -1405,6 +1421,8 @@ bool CKxbbView::IsCommandChecked(int id) const
     KxTextStyle style;
     QString mixed;
     switch (id) {
+    case KxbbCmd::PrintByRow: return m_pDoc->bPrintByRow != 0;
+    case KxbbCmd::PrintByCol: return m_pDoc->bPrintByCol != 0;
     case KxbbCmd::ModeMaster: return m_pDoc->nEditMode == 0;
     case KxbbCmd::ModeFetch: return m_pDoc->nEditMode == 1;
     case KxbbCmd::ModeAudit: return m_pDoc->nEditMode == 2;
@@ -1498,6 +1516,16 @@ bool CKxbbView::OnCommand(int id)
         OnCalculator(id);
         return true;
     case KxbbCmd::Variables: OnVariables(); return true;
+    case KxbbCmd::PrintByRow:
+        m_pDoc->bPrintByRow = !m_pDoc->bPrintByRow;
+        if (m_pDoc->bPrintByRow)
+            m_pDoc->bPrintByCol = 0;
+        return true;
+    case KxbbCmd::PrintByCol:
+        m_pDoc->bPrintByCol = !m_pDoc->bPrintByCol;
+        if (m_pDoc->bPrintByCol)
+            m_pDoc->bPrintByRow = 0;
+        return true;
     case KxbbCmd::FontDialog: OnFontDialog(); return true;
     case KxbbCmd::ModeMaster:
     case KxbbCmd::ModeFetch:
@@ -1653,8 +1681,6 @@ void CKxbbView::OnDeleteRowsCols()
     if (dlg.DoModal() != IDOK)
         return;
     m_pDoc->DeleteRowsCols(dlg.m_nStartCol, dlg.m_nStartRow, dlg.m_nColCount, dlg.m_nRowCount);
-    nFirstCol = qBound(0, nFirstCol, qMax(0, m_pDoc->sheet.nColNum - 1));
-    nFirstRow = qBound(0, nFirstRow, qMax(0, m_pDoc->sheet.nRowNum - 1));
     RedrawAllPanes(true);
     AfterChange();
 }

@@ -27,19 +27,19 @@
 namespace {
 
 // Puts the application's current unit back whatever way a command ends.
-class CUnitRestorer
+class CRbUnitRestorer
 {
 public:
-    CUnitRestorer() : m_strUnit(KxContext().GetUnitCode()) {}
-    ~CUnitRestorer() { KxContext().SetUnitCode(m_strUnit); }
-    CUnitRestorer(const CUnitRestorer&) = delete;
-    CUnitRestorer& operator=(const CUnitRestorer&) = delete;
+    CRbUnitRestorer() : m_strUnit(KxContext().GetUnitCode()) {}
+    ~CRbUnitRestorer() { KxContext().SetUnitCode(m_strUnit); }
+    CRbUnitRestorer(const CRbUnitRestorer&) = delete;
+    CRbUnitRestorer& operator=(const CRbUnitRestorer&) = delete;
 
 private:
     QString m_strUnit;
 };
 
-QString UnitName(const QString& code)
+QString RbUnitName(const QString& code)
 {
     CKxTabArray found;
     if (CKxDw().LookupUnit(code, CKxTab::MATCH_KEY, &found, nullptr) < 1)
@@ -47,7 +47,7 @@ QString UnitName(const QString& code)
     return found[0].NameValue().trimmed();
 }
 
-QStringList UnitCodes(const QString& code, int matchMode)
+QStringList RbUnitCodes(const QString& code, int matchMode)
 {
     CKxTabArray found;
     CKxDw().LookupUnit(code, matchMode, &found, nullptr);
@@ -57,7 +57,7 @@ QStringList UnitCodes(const QString& code, int matchMode)
     return codes;
 }
 
-struct BatchScope
+struct RbBatchScope
 {
     QList<CReportCatalogueEntry> reports;
     QString selectedSubNo;
@@ -66,8 +66,8 @@ struct BatchScope
 
 // The reports of the selected item and the question before a batch; FALSE when nothing is to
 // be done. `words` holds the texts of the command.
-bool AskBatchScope(int no, const QString& subNo, const char* none, const char* all, const char* oneReport,
-                   const char* oneSub, BatchScope& scope)
+bool RbAskBatchScope(int no, const QString& subNo, const char* none, const char* all, const char* oneReport,
+                   const char* oneSub, RbBatchScope& scope)
 {
     CKxDatabase* db = KxContext().GetDatabase();
     if (no < 0) {
@@ -92,7 +92,7 @@ bool AskBatchScope(int no, const QString& subNo, const char* none, const char* a
     return KxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
 }
 
-QStringList SubReportsOf(const BatchScope& scope, int no)
+QStringList RbSubReportsOf(const RbBatchScope& scope, int no)
 {
     if (!scope.selectedSubNo.isEmpty())
         return {scope.selectedSubNo};
@@ -119,6 +119,11 @@ void CBbDataType::AddOwnFormulaVariables(CFormulaVarList& list)
     AddReportFormulaVariables(list);
 }
 
+bool CBbDataType::AddFormulaVariables(CKxDatabase*, int)
+{
+    return true;
+}
+
 // --- calculation of a whole sheet ---
 
 bool CKxbbData::CalculateAll(const QString& path)
@@ -141,7 +146,7 @@ bool CKxbbData::CalculateAll(const QString& path)
             const QString unit = KxContext().GetUnitCode();
             QString text;
             if (!unit.isEmpty())
-                text = FormatString("(%s)%s", unit, UnitName(unit));
+                text = FormatString("(%s)%s", unit, RbUnitName(unit));
             else if (KxTabState().Units().GetSize() > 0)
                 text = QString::fromUtf8("汇总表");
             text += FormatString("，%s%d单元格出借！\n", GetColumnName(run.Column()), run.Row() + 1);
@@ -207,12 +212,12 @@ bool CBbDataType::CalculateReportsFor(int no, const QString& subNo)
     if (units.isEmpty())
         return false;
 
-    BatchScope scope;
-    if (!AskBatchScope(no, subNo, "无报表可计算！", "你是要计算所有报表吗？", "你是要计算“表%d”的所有子表吗？",
+    RbBatchScope scope;
+    if (!RbAskBatchScope(no, subNo, "无报表可计算！", "你是要计算所有报表吗？", "你是要计算“表%d”的所有子表吗？",
                        "你是要计算“表%d\\%s”吗？", scope))
         return false;
 
-    CUnitRestorer restore;
+    CRbUnitRestorer restore;
     CKxBusyCursor busy;
     COperatingEnvironment& env = GetAppEnvironment();
     QStringList closed;
@@ -221,7 +226,7 @@ bool CBbDataType::CalculateReportsFor(int no, const QString& subNo)
     for (const CReportCatalogueEntry& report : scope.reports) {
         if (stopped)
             break;
-        const QStringList subs = SubReportsOf(scope, report.nNo);
+        const QStringList subs = RbSubReportsOf(scope, report.nNo);
         CKxbbData sheet;
         if (subs.isEmpty() || !sheet.LoadFromTables(nullptr, report.nNo, QString(), false, db))
             continue;
@@ -295,23 +300,23 @@ bool CBbDataType::ConsolidateByUnitFor(int no, const QString& subNo)
     CKxDatabase* db = KxContext().GetDatabase();
     if (!db || !db->IsOpen())
         return false;
-    QStringList targets = UnitCodes(QString(), CKxTab::MATCH_PARENTS);
+    QStringList targets = RbUnitCodes(QString(), CKxTab::MATCH_PARENTS);
     targets.removeAll(QString());
     targets.prepend(QString());
 
-    BatchScope scope;
-    if (!AskBatchScope(no, subNo, "无报表可汇总！", "你是要按核算单位汇总所有报表吗？",
+    RbBatchScope scope;
+    if (!RbAskBatchScope(no, subNo, "无报表可汇总！", "你是要按核算单位汇总所有报表吗？",
                        "你是要按核算单位汇总“表%d”的所有子表吗？", "你是要按核算单位汇总“表%d\\%s”吗？", scope))
         return false;
 
-    CUnitRestorer restore;
+    CRbUnitRestorer restore;
     CKxBusyCursor busy;
     int count = 0;
     bool stopped = false;
     for (const CReportCatalogueEntry& report : scope.reports) {
         if (stopped)
             break;
-        const QStringList subs = SubReportsOf(scope, report.nNo);
+        const QStringList subs = RbSubReportsOf(scope, report.nNo);
         CKxbbData sheet;
         if (subs.isEmpty() || !sheet.LoadFromTables(nullptr, report.nNo, QString(), false, db))
             continue;
@@ -327,7 +332,7 @@ bool CBbDataType::ConsolidateByUnitFor(int no, const QString& subNo)
                 }
                 first = false;
                 QStringList totals(sheet.CellCount());
-                QStringList leaves = UnitCodes(target, CKxTab::MATCH_LEAVES);
+                QStringList leaves = RbUnitCodes(target, CKxTab::MATCH_LEAVES);
                 leaves.removeAll(QString());
                 for (const QString& leaf : leaves) {
                     KxContext().SetUnitCode(leaf);

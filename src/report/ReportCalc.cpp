@@ -16,14 +16,14 @@
 
 namespace {
 
-QString CellName(int col, int row)
+QString RcCellName(int col, int row)
 {
     return GetColumnName(col) + QString::number(row + 1);
 }
 
 // The constant ranges of the current report that the get, sum and count calls of a formula
 // read; a call naming another report or unit, or a range computed at run time, adds nothing.
-QList<KxIntRect> ConstantReadRanges(const QString& formula)
+QList<KxIntRect> RcConstantReadRanges(const QString& formula)
 {
     QList<KxIntRect> ranges;
     static const QRegularExpression call(QStringLiteral("\\b(get|sum|count)\\s*\\("));
@@ -186,7 +186,7 @@ void CReportCalculation::FindCycles()
     for (int i = 0; i < cells; ++i) {
         if (m_formulas.value(i).trimmed().isEmpty())
             continue;
-        for (const KxIntRect& r : ConstantReadRanges(m_formulas.at(i))) {
+        for (const KxIntRect& r : RcConstantReadRanges(m_formulas.at(i))) {
             for (int row = r.top; row <= std::min(r.bottom, m_sheet.nRowNum - 1); ++row)
                 for (int col = r.left; col <= std::min(r.right, m_sheet.nColNum - 1); ++col) {
                     const int j = m_sheet.CellIndex(col, row);
@@ -240,7 +240,7 @@ void CReportCalculation::FindCycles()
             std::sort(component.begin(), component.end());
             QStringList names;
             for (int c : component)
-                names << CellName(c % m_sheet.nColNum, c / m_sheet.nColNum);
+                names << RcCellName(c % m_sheet.nColNum, c / m_sheet.nColNum);
             const QString text = QString::fromUtf8("单元格循环引用！") + names.join(QLatin1Char(','));
             for (int c : component)
                 m_cycles.insert(c, text);

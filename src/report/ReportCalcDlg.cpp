@@ -24,7 +24,7 @@
 
 namespace {
 
-QLabel* AddLabel(QGridLayout* grid, int row, const char* caption, int id)
+QLabel* RdAddLabel(QGridLayout* grid, int row, const char* caption, int id)
 {
     grid->addWidget(new QLabel(QString::fromUtf8(caption)), row, 0);
     auto* value = new QLabel;
@@ -34,7 +34,7 @@ QLabel* AddLabel(QGridLayout* grid, int row, const char* caption, int id)
     return value;
 }
 
-QPushButton* AddButton(QHBoxLayout* row, const char* caption, int id)
+QPushButton* RdAddButton(QHBoxLayout* row, const char* caption, int id)
 {
     auto* b = new QPushButton(QString::fromUtf8(caption));
     KxSetControlId(b, id);
@@ -42,7 +42,7 @@ QPushButton* AddButton(QHBoxLayout* row, const char* caption, int id)
     return b;
 }
 
-QRadioButton* MakePauseRadio(const char* caption, int id)
+QRadioButton* RdMakePauseRadio(const char* caption, int id)
 {
     auto* radio = new QRadioButton(QString::fromUtf8(caption));
     radio->setAutoExclusive(false);
@@ -51,12 +51,12 @@ QRadioButton* MakePauseRadio(const char* caption, int id)
     return radio;
 }
 
-int ValuePart(const CKxbbDoc& doc)
+int RdValuePart(const CKxbbDoc& doc)
 {
     return doc.bSubReport ? 3 : 0;
 }
 
-QString CellText(int col, int row)
+QString RdCellText(int col, int row)
 {
     return GetColumnName(col) + QString::number(row + 1);
 }
@@ -81,24 +81,24 @@ QString GetReportCalcTitle(const CKxbbDoc& doc)
 CReportCalcDlg::CReportCalcDlg(CKxbbDoc* doc, QWidget* parent) : CKxDlg(734, parent), m_pDoc(doc)
 {
     m_strTitle = GetReportCalcTitle(*doc);
-    m_pRun = std::make_unique<CReportCalculation>(doc->sheet, ValuePart(*doc), m_strTitle);
+    m_pRun = std::make_unique<CReportCalculation>(doc->sheet, RdValuePart(*doc), m_strTitle);
     setWindowTitle(QString::fromUtf8("报表计算：") + m_strTitle);
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    AddLabel(grid, 0, "区域：", 1055);
-    AddLabel(grid, 1, "单元格：", 1051);
+    RdAddLabel(grid, 0, "区域：", 1055);
+    RdAddLabel(grid, 1, "单元格：", 1051);
     grid->addWidget(new QLabel(QString::fromUtf8("公式：")), 2, 0);
     auto* formula = new QLineEdit;
     KxSetControlId(formula, 1045);
     grid->addWidget(formula, 2, 1);
-    AddLabel(grid, 3, "提示：", 1054);
-    AddLabel(grid, 4, "结果：", 1053);
+    RdAddLabel(grid, 3, "提示：", 1054);
+    RdAddLabel(grid, 4, "结果：", 1053);
     layout->addLayout(grid);
-    layout->addWidget(MakePauseRadio("在公式错误处暂停", 1050), 0, Qt::AlignLeft);
+    layout->addWidget(RdMakePauseRadio("在公式错误处暂停", 1050), 0, Qt::AlignLeft);
     auto* buttons = new QHBoxLayout;
-    AddButton(buttons, "&B.开始", 1049)->setDefault(true);
-    AddButton(buttons, "&N.下一个", 1052);
-    AddButton(buttons, "&X.取消", IDCANCEL);
+    RdAddButton(buttons, "&B.开始", 1049)->setDefault(true);
+    RdAddButton(buttons, "&N.下一个", 1052);
+    RdAddButton(buttons, "&X.取消", IDCANCEL);
     layout->addLayout(buttons);
 }
 
@@ -121,7 +121,7 @@ void CReportCalcDlg::Refresh()
 {
     CReportCalculation& run = *m_pRun;
     if (run.HasCell()) {
-        Item<QLabel>(1051)->setText(CellText(run.Column(), run.Row()));
+        Item<QLabel>(1051)->setText(RdCellText(run.Column(), run.Row()));
         Item<QLineEdit>(1045)->setText(run.CurrentFormula());
     }
     Item<QLabel>(1054)->setText(run.m_strHint);
@@ -191,7 +191,7 @@ bool CReportCalcDlg::OnCommand(int id)
 CReportAuditDlg::CReportAuditDlg(CKxbbDoc* doc, QWidget* parent) : CKxDlg(738, parent), m_pDoc(doc)
 {
     const QString title = doc->bSubReport ? doc->sheet.strCaption : doc->sheet.sNa;
-    m_pRun = std::make_unique<CReportCalculation>(doc->sheet, ValuePart(*doc), title, true);
+    m_pRun = std::make_unique<CReportCalculation>(doc->sheet, RdValuePart(*doc), title, true);
     setWindowTitle(QString::fromUtf8("报表审核：") + title);
     auto* layout = new QVBoxLayout(this);
     auto* area = new QLabel;
@@ -205,11 +205,11 @@ CReportAuditDlg::CReportAuditDlg(CKxbbDoc* doc, QWidget* parent) : CKxDlg(738, p
     for (auto [column, width] : {std::pair{0, 50}, std::pair{1, 200}, std::pair{2, 70}, std::pair{3, 200}})
         list->setColumnWidth(column, width);
     layout->addWidget(list);
-    layout->addWidget(MakePauseRadio("&E.在公式错误处暂停", 1060), 0, Qt::AlignLeft);
+    layout->addWidget(RdMakePauseRadio("&E.在公式错误处暂停", 1060), 0, Qt::AlignLeft);
     auto* buttons = new QHBoxLayout;
-    AddButton(buttons, "&B.开始", 1063)->setDefault(true);
-    AddButton(buttons, "&N.下一个", 1062);
-    AddButton(buttons, "&X.取消", IDCANCEL);
+    RdAddButton(buttons, "&B.开始", 1063)->setDefault(true);
+    RdAddButton(buttons, "&N.下一个", 1062);
+    RdAddButton(buttons, "&X.取消", IDCANCEL);
     layout->addLayout(buttons);
 }
 
@@ -237,7 +237,7 @@ void CReportAuditDlg::AuditCurrent()
 {
     CReportCalculation& run = *m_pRun;
     const QString formula = run.CurrentFormula();
-    const QString cell = CellText(run.Column(), run.Row());
+    const QString cell = RdCellText(run.Column(), run.Row());
     run.EvaluateCell();
     m_bStarted = true;
     if (!run.m_bAuditListed)

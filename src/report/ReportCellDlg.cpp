@@ -808,9 +808,11 @@ CCellFormulaDlg::CCellFormulaDlg(CKxbbDoc* doc, QWidget* parent) : CKxAppDlg(740
     m_varList = s.varList;
     setWindowTitle(QString::fromUtf8("编辑报表公式"));
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QString::fromUtf8("&F.公式：")), 0, 0);
+    auto* formulaLabel = new QLabel(QString::fromUtf8("&F.公式："));
+    layout->addWidget(formulaLabel, 0, 0);
     auto* formula = new QPlainTextEdit;
     KxSetControlId(formula, 1045);
+    formulaLabel->setBuddy(formula);
     layout->addWidget(formula, 1, 0, 3, 3);
     auto* wizard = new QPushButton(QString::fromUtf8("&H.函数向导"));
     KxSetControlId(wizard, 1099);

@@ -24,39 +24,39 @@
 
 namespace {
 
-const QChar kSettingsEsc = QChar(27);
+const QChar kRsSettingsEsc = QChar(27);
 
 // Keyword order of a block's values.
-const char* const kKeywords[5] = {"文件", "账套", "年度", "母表号", "子表号"};
+const char* const kRsKeywords[5] = {"文件", "账套", "年度", "母表号", "子表号"};
 
-QString LineError(int line, const char* what)
+QString RsLineError(int line, const char* what)
 {
     return FormatString("第%d行错误：\n\n", line + 1) + QString::fromUtf8(what);
 }
 
 // "from:to" of an entry (both the entry without ":").
-void SplitRange(const QString& entry, QString& from, QString& to)
+void RsSplitRange(const QString& entry, QString& from, QString& to)
 {
     const qsizetype colon = entry.indexOf(QLatin1Char(':'));
     from = colon < 0 ? entry : entry.left(colon);
     to = colon < 0 ? entry : entry.mid(colon + 1);
 }
 
-bool IsFourDigits(const QString& text)
+bool RsIsFourDigits(const QString& text)
 {
     return text.size() == 4 && IsDigitsOnly(text);
 }
 
 // Every year or book number of a ";" list of four-digit entries and ranges; FALSE when an
 // entry is not one.
-bool ExpandFourDigitList(const QString& list, QStringList& items)
+bool RsExpandFourDigitList(const QString& list, QStringList& items)
 {
     QStringList entries;
     SplitText(list, entries, QLatin1Char(';'));
     for (const QString& entry : entries) {
         QString from, to;
-        SplitRange(entry.trimmed(), from, to);
-        if (!IsFourDigits(from) || !IsFourDigits(to) || from > to)
+        RsSplitRange(entry.trimmed(), from, to);
+        if (!RsIsFourDigits(from) || !RsIsFourDigits(to) || from > to)
             return false;
         for (int n = from.toInt(); n <= to.toInt(); ++n)
             items << QString::asprintf("%04d", n);
@@ -65,7 +65,7 @@ bool ExpandFourDigitList(const QString& list, QStringList& items)
 }
 
 // The folder and every folder below it, canonical, without following links.
-void AddFolderTree(const QString& folder, QStringList& folders)
+void RsAddFolderTree(const QString& folder, QStringList& folders)
 {
     QString path = folder.trimmed();
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -84,7 +84,7 @@ void AddFolderTree(const QString& folder, QStringList& folders)
         children << it.next();
     children.sort();
     for (const QString& child : children)
-        AddFolderTree(child, folders);
+        RsAddFolderTree(child, folders);
 }
 
 } // namespace
@@ -92,7 +92,7 @@ void AddFolderTree(const QString& folder, QStringList& folders)
 KxConsolidationSettings ReadConsolidationSettings(const QString& stored)
 {
     KxConsolidationSettings s;
-    const qsizetype esc = stored.indexOf(kSettingsEsc);
+    const qsizetype esc = stored.indexOf(kRsSettingsEsc);
     if (esc == 3) {
         s.scale = std::clamp(stored.at(0).unicode() - '0', 0, 6);
         s.decimals = std::clamp(stored.at(1).unicode() - '0', 0, 6);
@@ -110,7 +110,7 @@ QString WriteConsolidationSettings(const KxConsolidationSettings& s, const QStri
         return QString();
     if (defaults)
         return program;
-    return QString::asprintf("%d%d%d", s.scale, s.decimals, s.clear) + kSettingsEsc + program;
+    return QString::asprintf("%d%d%d", s.scale, s.decimals, s.clear) + kRsSettingsEsc + program;
 }
 
 QString DefaultConsolidationProgram(const QString& extension)
@@ -212,7 +212,7 @@ bool CConsolidationProgram::Run(const QString& program, QStringList& references,
         }
         if (text.mid(i, begin.size()) == begin) {
             if (inBlock)
-                return fail(LineError(line, "“开始”无“”配对！"));
+                return fail(RsLineError(line, "“开始”无“”配对！"));
             inBlock = true;
             block = Block();
             keyword = -1;
@@ -221,7 +221,7 @@ bool CConsolidationProgram::Run(const QString& program, QStringList& references,
         }
         if (text.mid(i, end.size()) == end) {
             if (!inBlock)
-                return fail(LineError(line, "“结束”无“开始”配对！"));
+                return fail(RsLineError(line, "“结束”无“开始”配对！"));
             if (!RunBlock(block, references, error)) {
                 RemoveDuplicateLines(references);
                 return false;
@@ -233,7 +233,7 @@ bool CConsolidationProgram::Run(const QString& program, QStringList& references,
         }
         bool matched = false;
         for (int k = 0; k < 5; ++k) {
-            const QString word = QString::fromUtf8(kKeywords[k]);
+            const QString word = QString::fromUtf8(kRsKeywords[k]);
             if (text.mid(i, word.size()) == word) {
                 keyword = k;
                 block.lines[k] = line;
@@ -246,7 +246,7 @@ bool CConsolidationProgram::Run(const QString& program, QStringList& references,
             continue;
         if (c != QLatin1Char(' ') && c != QLatin1Char('\n')) {
             if (keyword < 0)
-                return fail(LineError(line, "无先导词！"));
+                return fail(RsLineError(line, "无先导词！"));
             block.values[keyword] += c;
         }
         ++i;
@@ -276,9 +276,9 @@ bool CConsolidationProgram::RunBlock(Block block, QStringList& references, QStri
         if (v[2].isEmpty())
             v[2] = m_strDataFile.mid(7, 4);
     }
-    if (!ExpandFourDigitList(v[2], years)) {
+    if (!RsExpandFourDigitList(v[2], years)) {
         if (error)
-            *error = LineError(block.lines[2], "年度错误！");
+            *error = RsLineError(block.lines[2], "年度错误！");
         return false;
     }
     if (m_nKind == 0) {
@@ -286,7 +286,7 @@ bool CConsolidationProgram::RunBlock(Block block, QStringList& references, QStri
         QStringList entries;
         SplitText(v[1], entries, QLatin1Char(';'));
         for (const QString& entry : entries)
-            AddFolderTree(entry, folders);
+            RsAddFolderTree(entry, folders);
         for (const QString& folder : folders) {
             for (const QString& year : years) {
                 const QString path = FormatString("%s/%s.%s", folder, year, v[0]);
@@ -300,9 +300,9 @@ bool CConsolidationProgram::RunBlock(Block block, QStringList& references, QStri
         return true;
     }
     QStringList books;
-    if (!ExpandFourDigitList(v[1], books)) {
+    if (!RsExpandFourDigitList(v[1], books)) {
         if (error)
-            *error = LineError(block.lines[1], "账套号错误！");
+            *error = RsLineError(block.lines[1], "账套号错误！");
         return false;
     }
     CKxDatabase* app = KxContext().GetDatabase();
@@ -341,11 +341,11 @@ bool CConsolidationProgram::AddReferences(const QString& database, int kind, con
     SplitText(block.values[4], patterns, QLatin1Char(';'));
     for (const QString& entry : entries) {
         QString from, to;
-        SplitRange(entry.trimmed(), from, to);
+        RsSplitRange(entry.trimmed(), from, to);
         if (from.isEmpty() || to.isEmpty() || !IsDigitsOnly(from) || !IsDigitsOnly(to) || from.size() > 9
             || to.size() > 9 || from.toLongLong() > to.toLongLong()) {
             if (error)
-                *error = LineError(block.lines[3], "母表号错误！");
+                *error = RsLineError(block.lines[3], "母表号错误！");
             return false;
         }
         for (long long n = from.toLongLong(); n <= to.toLongLong(); ++n) {

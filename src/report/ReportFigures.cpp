@@ -7,10 +7,10 @@
 
 namespace {
 
-IKxReportFigureSource* g_figureSource = nullptr;
-CReportFigureCache* g_currentCache = nullptr;
+IKxReportFigureSource* g_rgFigureSource = nullptr;
+CReportFigureCache* g_rgCurrentCache = nullptr;
 
-bool RowMatches(const KxFigureRow& row, const QStringList& levels)
+bool RgRowMatches(const KxFigureRow& row, const QStringList& levels)
 {
     for (int i = 0; i < levels.size() && i < 6; ++i) {
         const QString level = levels.at(i).trimmed();
@@ -20,7 +20,7 @@ bool RowMatches(const KxFigureRow& row, const QStringList& levels)
     return true;
 }
 
-bool ArgumentOr(CCaculateChild& calc, const QString& arguments, int n, const char* fallback, QString& value)
+bool RgArgumentOr(CCaculateChild& calc, const QString& arguments, int n, const char* fallback, QString& value)
 {
     QString text = CCaculate::GetArgument(arguments, n).trimmed();
     if (text.isEmpty())
@@ -42,13 +42,13 @@ IKxReportFigureSource::~IKxReportFigureSource() = default;
 
 IKxReportFigureSource* KxReportFigureSource()
 {
-    return g_figureSource;
+    return g_rgFigureSource;
 }
 
 IKxReportFigureSource* SetKxReportFigureSource(IKxReportFigureSource* source)
 {
-    IKxReportFigureSource* previous = g_figureSource;
-    g_figureSource = source;
+    IKxReportFigureSource* previous = g_rgFigureSource;
+    g_rgFigureSource = source;
     return previous;
 }
 
@@ -63,19 +63,19 @@ const QList<KxFigureRow>& CReportFigureCache::Store(const KxFigureScope& scope, 
     return m_scopes[scope] = std::move(rows);
 }
 
-CReportFigureRun::CReportFigureRun() : m_pPrevious(g_currentCache)
+CReportFigureRun::CReportFigureRun() : m_pPrevious(g_rgCurrentCache)
 {
-    g_currentCache = &m_cache;
+    g_rgCurrentCache = &m_cache;
 }
 
 CReportFigureRun::~CReportFigureRun()
 {
-    g_currentCache = m_pPrevious;
+    g_rgCurrentCache = m_pPrevious;
 }
 
 CReportFigureCache* CReportFigureRun::Current()
 {
-    return g_currentCache;
+    return g_rgCurrentCache;
 }
 
 double ComputeFigure(const QList<KxFigureRow>& rows, const QList<QStringList>& codes, const QString& kind,
@@ -86,7 +86,7 @@ double ComputeFigure(const QList<KxFigureRow>& rows, const QList<QStringList>& c
     for (const KxFigureRow& row : rows) {
         bool match = false;
         for (const QStringList& levels : codes)
-            if (RowMatches(row, levels)) {
+            if (RgRowMatches(row, levels)) {
                 match = true;
                 break;
             }
@@ -125,7 +125,7 @@ int CallReportFigureFunction(CCaculateChild& calc, const QString& name, const QS
 
     // Codes: each a list of literal prefixes, checked by the condition builder for its levels.
     QString codeText;
-    if (!ArgumentOr(calc, arguments, 0, "\"\"", codeText))
+    if (!RgArgumentOr(calc, arguments, 0, "\"\"", codeText))
         return -1;
     QString condition = codeText;
     static const QStringList levelColumns = {QStringLiteral("KM"), QStringLiteral("F1"), QStringLiteral("F2"),
@@ -143,14 +143,14 @@ int CallReportFigureFunction(CCaculateChild& calc, const QString& name, const QS
     KxFigureScope scope;
     scope.measure = measure;
     QString period;
-    if (!ArgumentOr(calc, arguments, 1, "#y", period) || !calc.ParsePeriodRange(period, scope.from, scope.to))
+    if (!RgArgumentOr(calc, arguments, 1, "#y", period) || !calc.ParsePeriodRange(period, scope.from, scope.to))
         return -1;
-    if (!ArgumentOr(calc, arguments, 2, "#z", scope.dataFile))
+    if (!RgArgumentOr(calc, arguments, 2, "#z", scope.dataFile))
         return -1;
     if (scope.dataFile.isEmpty())
         scope.dataFile = calc.GetDataFileName();
     QString unitText;
-    if (!ArgumentOr(calc, arguments, 3, "#q", unitText))
+    if (!RgArgumentOr(calc, arguments, 3, "#q", unitText))
         return -1;
     SplitText(unitText, scope.units, QLatin1Char(';'));
     for (QString& u : scope.units)

@@ -22,17 +22,17 @@
 
 namespace {
 
-QList<CReportRunSheet*>& RunSheets()
+QList<CReportRunSheet*>& RfRunSheets()
 {
     static QList<CReportRunSheet*> sheets;
     return sheets;
 }
 
-const QChar kBackslash = QLatin1Char('\\');
+const QChar kRfBackslash = QLatin1Char('\\');
 
 // A numeric argument: blank gives `value` unchanged; otherwise evaluated in a copy, a
 // number read as an integer.
-bool NumericArgument(CCaculateChild& calc, const QString& arguments, int n, int& value)
+bool RfNumericArgument(CCaculateChild& calc, const QString& arguments, int n, int& value)
 {
     const QString text = CCaculate::GetArgument(arguments, n);
     if (text.trimmed().isEmpty())
@@ -51,7 +51,7 @@ bool NumericArgument(CCaculateChild& calc, const QString& arguments, int n, int&
 }
 
 // A text argument, evaluated in a copy; `blank` is set when it was blank or missing.
-bool TextArgument(CCaculateChild& calc, const QString& arguments, int n, QString& value, bool* blank = nullptr)
+bool RfTextArgument(CCaculateChild& calc, const QString& arguments, int n, QString& value, bool* blank = nullptr)
 {
     const QString text = CCaculate::GetArgument(arguments, n);
     if (blank)
@@ -65,47 +65,47 @@ bool TextArgument(CCaculateChild& calc, const QString& arguments, int n, QString
 }
 
 // dir's arguments: levels to remove and the path (the current report when blank).
-bool DirArguments(CCaculateChild& calc, const QString& arguments, int& levels, QString& path)
+bool RfDirArguments(CCaculateChild& calc, const QString& arguments, int& levels, QString& path)
 {
     if (!calc.CheckArgumentCount(arguments, 0, 2))
         return false;
     levels = 0;
-    if (!NumericArgument(calc, arguments, 0, levels))
+    if (!RfNumericArgument(calc, arguments, 0, levels))
         return false;
     bool blank = true;
-    if (!TextArgument(calc, arguments, 1, path, &blank))
+    if (!RfTextArgument(calc, arguments, 1, path, &blank))
         return false;
     if (blank)
         path = calc.m_strReportPath;
     return true;
 }
 
-bool Dir(CCaculateChild& calc, const QString& arguments, QString& result)
+bool RfDir(CCaculateChild& calc, const QString& arguments, QString& result)
 {
     int levels = 0;
     QString path;
-    if (!DirArguments(calc, arguments, levels, path))
+    if (!RfDirArguments(calc, arguments, levels, path))
         return false;
     result = RemoveReportPathLevels(path, levels);
     return true;
 }
 
-QString LastLevel(const QString& path)
+QString RfLastLevel(const QString& path)
 {
     QString p = path;
-    if (p.endsWith(kBackslash))
+    if (p.endsWith(kRfBackslash))
         p.chop(1);
-    const qsizetype cut = p.lastIndexOf(kBackslash);
+    const qsizetype cut = p.lastIndexOf(kRfBackslash);
     return cut < 0 ? p : p.mid(cut + 1);
 }
 
 // The report path of argument 0 (the current report when blank) split into its parts; FALSE
 // (with -200) when it is not a report inside a data file.
-bool ReportInDataFile(CCaculateChild& calc, const QString& arguments, int n, QString& path, QString& dataFile,
+bool RfReportInDataFile(CCaculateChild& calc, const QString& arguments, int n, QString& path, QString& dataFile,
                       QString& subNo, int& no)
 {
     bool blank = true;
-    if (!TextArgument(calc, arguments, n, path, &blank))
+    if (!RfTextArgument(calc, arguments, n, path, &blank))
         return false;
     if (blank)
         path = calc.m_strReportPath;
@@ -120,7 +120,7 @@ bool ReportInDataFile(CCaculateChild& calc, const QString& arguments, int n, QSt
 // Puts the sheet of report `path` for `unit` into the calculator's report source: the
 // values of the run that is computing it when that run is for the current unit, else what
 // is stored.
-bool LoadSheet(CCaculateChild& calc, const QString& path, const QString& unit)
+bool RfLoadSheet(CCaculateChild& calc, const QString& path, const QString& unit)
 {
     CReportSource& source = calc.GetReportSource();
     const bool currentUnit = unit == KxContext().GetUnitCode();
@@ -138,7 +138,7 @@ bool LoadSheet(CCaculateChild& calc, const QString& path, const QString& unit)
 }
 
 // The units of a group function: the third argument (blank: "#q") evaluated and split at ";".
-bool GroupUnits(CCaculateChild& calc, const QString& arguments, int n, QStringList& units)
+bool RfGroupUnits(CCaculateChild& calc, const QString& arguments, int n, QStringList& units)
 {
     QString text = CCaculate::GetArgument(arguments, n).trimmed();
     if (text.isEmpty())
@@ -158,7 +158,7 @@ bool GroupUnits(CCaculateChild& calc, const QString& arguments, int n, QStringLi
 }
 
 // sum and count.
-bool SumOrCount(CCaculateChild& calc, const QString& arguments, bool count, QString& result)
+bool RfSumOrCount(CCaculateChild& calc, const QString& arguments, bool count, QString& result)
 {
     if (!calc.CheckArgumentCount(arguments, 1, 4))
         return false;
@@ -205,7 +205,7 @@ bool SumOrCount(CCaculateChild& calc, const QString& arguments, bool count, QStr
         reports << value;
     }
     QStringList units;
-    if (!GroupUnits(calc, arguments, 2, units))
+    if (!RfGroupUnits(calc, arguments, 2, units))
         return false;
     QString condition = CCaculate::GetArgument(arguments, 3).trimmed();
     if (condition.isEmpty())
@@ -215,7 +215,7 @@ bool SumOrCount(CCaculateChild& calc, const QString& arguments, bool count, QStr
     for (const QString& report : reports) {
         for (const Range& range : ranges) {
             for (const QString& unit : units) {
-                if (!LoadSheet(calc, report, unit))
+                if (!RfLoadSheet(calc, report, unit))
                     return false;
                 const CReportSource& source = calc.GetReportSource();
                 const int left = std::max(0, std::min(range.a.x(), range.b.x()));
@@ -272,7 +272,7 @@ bool SumOrCount(CCaculateChild& calc, const QString& arguments, bool count, QStr
     return true;
 }
 
-bool Get(CCaculateChild& calc, const QString& arguments, QString& result, int& type)
+bool RfGet(CCaculateChild& calc, const QString& arguments, QString& result, int& type)
 {
     if (!calc.CheckArgumentCount(arguments, 1, 3))
         return false;
@@ -323,7 +323,7 @@ bool Get(CCaculateChild& calc, const QString& arguments, QString& result, int& t
         calc.SetError(KXCALC_TOO_MANY_FILES);
         return false;
     }
-    if (!LoadSheet(calc, report.trimmed(), TrimChars(unit)))
+    if (!RfLoadSheet(calc, report.trimmed(), TrimChars(unit)))
         return false;
     const CReportSource& source = calc.GetReportSource();
     if (a.x() >= source.m_nColumns || a.y() >= source.m_nRows) {
@@ -344,13 +344,13 @@ bool Get(CCaculateChild& calc, const QString& arguments, QString& result, int& t
 }
 
 // The period code ("YYYYMM") of the report of argument 0; -207 without one.
-bool Period(CCaculateChild& calc, const QString& arguments, QString& month)
+bool RfPeriod(CCaculateChild& calc, const QString& arguments, QString& month)
 {
     if (!calc.CheckArgumentCount(arguments, 0, 1))
         return false;
     QString path, dataFile, subNo;
     int no = 0;
-    if (!ReportInDataFile(calc, arguments, 0, path, dataFile, subNo, no))
+    if (!RfReportInDataFile(calc, arguments, 0, path, dataFile, subNo, no))
         return false;
     month = CKxbbData::GetSubReportPeriod(KxContext().GetDatabase(), no, subNo);
     if (month.isEmpty()) {
@@ -371,9 +371,9 @@ QString RemoveReportPathLevels(const QString& path, int levels)
 {
     QString p = path;
     for (int i = 0; i < levels; ++i) {
-        if (p.endsWith(kBackslash))
+        if (p.endsWith(kRfBackslash))
             p.chop(1);
-        const qsizetype cut = p.lastIndexOf(kBackslash);
+        const qsizetype cut = p.lastIndexOf(kRfBackslash);
         if (cut < 0)
             return QString();
         p.truncate(cut);
@@ -394,17 +394,17 @@ int DataFileYear(const QString& dataFile)
 CReportRunSheet::CReportRunSheet(const QString& path, int rows, int columns, QStringList* values)
     : m_strPath(path), m_nRows(rows), m_nColumns(columns), m_pValues(values)
 {
-    RunSheets().prepend(this);
+    RfRunSheets().prepend(this);
 }
 
 CReportRunSheet::~CReportRunSheet()
 {
-    RunSheets().removeAll(this);
+    RfRunSheets().removeAll(this);
 }
 
 const CReportRunSheet* CReportRunSheet::Find(const QString& path)
 {
-    for (const CReportRunSheet* s : RunSheets())
+    for (const CReportRunSheet* s : RfRunSheets())
         if (s->m_strPath == path)
             return s;
     return nullptr;
@@ -422,23 +422,23 @@ int CallReportFormulaFunction(CCaculateChild& calc, const QString& name, const Q
         if (!calc.CheckArgumentCount(arguments, 0, 1))
             return -1;
         int n = 0;
-        if (!NumericArgument(calc, arguments, 0, n))
+        if (!RfNumericArgument(calc, arguments, 0, n))
             return -1;
         QString p;
-        if (!Dir(calc, QString(), p))
+        if (!RfDir(calc, QString(), p))
             return -1;
         QString z;
         int t = KX_TYPE_ANY;
         if (!calc.CalculateInCopy(QStringLiteral("zw()"), z, t))
             return -1;
         p = p.mid(z.size() + 1);
-        result = n >= 0 && n < CountDelimitedFields(p, kBackslash) ? GetDelimitedField(p, n, kBackslash) : p;
+        result = n >= 0 && n < CountDelimitedFields(p, kRfBackslash) ? GetDelimitedField(p, n, kRfBackslash) : p;
         return done(true, KX_TYPE_ANY);
     }
     if (name == QLatin1String("bbpath")) {
         int n = 0;
         QString path;
-        if (!DirArguments(calc, arguments, n, path))
+        if (!RfDirArguments(calc, arguments, n, path))
             return -1;
         QString dataFile, subNo;
         int no = 0;
@@ -446,19 +446,19 @@ int CallReportFormulaFunction(CCaculateChild& calc, const QString& name, const Q
             calc.SetError(KXCALC_BAD_RANGE);
             return -1;
         }
-        const int fileFields = dataFile.isEmpty() ? 0 : CountDelimitedFields(dataFile, kBackslash);
-        const int removals = CountDelimitedFields(path, kBackslash) - fileFields - 1 - n;
+        const int fileFields = dataFile.isEmpty() ? 0 : CountDelimitedFields(dataFile, kRfBackslash);
+        const int removals = CountDelimitedFields(path, kRfBackslash) - fileFields - 1 - n;
         result = removals > 0 ? RemoveReportPathLevels(path, removals) : path;
         return done(true, KX_TYPE_TEXT);
     }
     if (name == QLatin1String("dir"))
-        return done(Dir(calc, arguments, result), KX_TYPE_TEXT);
+        return done(RfDir(calc, arguments, result), KX_TYPE_TEXT);
     if (name == QLatin1String("bbna")) {
         if (!calc.CheckArgumentCount(arguments, 0, 1))
             return -1;
         QString path, dataFile, subNo;
         int no = 0;
-        if (!ReportInDataFile(calc, arguments, 0, path, dataFile, subNo, no))
+        if (!RfReportInDataFile(calc, arguments, 0, path, dataFile, subNo, no))
             return -1;
         CKxDatabase* db = KxContext().GetDatabase();
         result.clear();
@@ -470,10 +470,10 @@ int CallReportFormulaFunction(CCaculateChild& calc, const QString& name, const Q
     }
     if (name == QLatin1String("dirt") || name == QLatin1String("dirn")) {
         QString t;
-        if (!Dir(calc, arguments, t))
+        if (!RfDir(calc, arguments, t))
             return -1;
-        result = LastLevel(t);
-        if (result.startsWith(kBackslash))
+        result = RfLastLevel(t);
+        if (result.startsWith(kRfBackslash))
             result.remove(0, 1);
         if (name == QLatin1String("dirt"))
             return done(true, KX_TYPE_TEXT);
@@ -498,7 +498,7 @@ int CallReportFormulaFunction(CCaculateChild& calc, const QString& name, const Q
         if (!calc.CheckArgumentCountIs(arguments, 1))
             return -1;
         QString value;
-        if (!TextArgument(calc, arguments, 0, value))
+        if (!RfTextArgument(calc, arguments, 0, value))
             return -1;
         const QString t = value.trimmed();
         static const QRegularExpression leadingInt(QStringLiteral("^[+-]?[0-9]+"));
@@ -508,10 +508,10 @@ int CallReportFormulaFunction(CCaculateChild& calc, const QString& name, const Q
         return done(true, KX_TYPE_TEXT);
     }
     if (name == QLatin1String("sum") || name == QLatin1String("count"))
-        return done(SumOrCount(calc, arguments, name == QLatin1String("count"), result), KX_TYPE_NUMBER);
+        return done(RfSumOrCount(calc, arguments, name == QLatin1String("count"), result), KX_TYPE_NUMBER);
     if (name == QLatin1String("get")) {
         int t = KX_TYPE_ANY;
-        return done(Get(calc, arguments, result, t), t);
+        return done(RfGet(calc, arguments, result, t), t);
     }
     if (name == QLatin1String("page") || name == QLatin1String("totalpage")) {
         if (!calc.CheckArgumentCountIs(arguments, 0))
@@ -523,12 +523,12 @@ int CallReportFormulaFunction(CCaculateChild& calc, const QString& name, const Q
     // The period functions of the report variables.
     const QString lower = name.toLower();
     if (lower == QLatin1String("period")) {
-        return done(Period(calc, arguments, result), KX_TYPE_TEXT);
+        return done(RfPeriod(calc, arguments, result), KX_TYPE_TEXT);
     }
     if (lower == QLatin1String("periodd2") || lower == QLatin1String("periodlj")
         || lower == QLatin1String("periodname")) {
         QString month;
-        if (!Period(calc, arguments, month))
+        if (!RfPeriod(calc, arguments, month))
             return -1;
         if (lower == QLatin1String("periodd2")) {
             CAccountingPeriods periods(KxContext().GetDatabase(), 1);
@@ -556,7 +556,7 @@ int CallReportFormulaFunction(CCaculateChild& calc, const QString& name, const Q
             return -1;
         QString path, dataFile, subNo;
         int no = 0;
-        if (!ReportInDataFile(calc, arguments, 0, path, dataFile, subNo, no))
+        if (!RfReportInDataFile(calc, arguments, 0, path, dataFile, subNo, no))
             return -1;
         if (dataFile.isEmpty())
             dataFile = calc.GetDataFileName();
@@ -569,7 +569,7 @@ int CallReportFormulaFunction(CCaculateChild& calc, const QString& name, const Q
         const qsizetype at = dataFile.lastIndexOf(y);
         QString previous = dataFile;
         previous.replace(at, y.size(), QString::number(year - 1));
-        result = previous + kBackslash + QString::number(no) + (subNo.isEmpty() ? QString() : kBackslash + subNo);
+        result = previous + kRfBackslash + QString::number(no) + (subNo.isEmpty() ? QString() : kRfBackslash + subNo);
         return done(true, KX_TYPE_TEXT);
     }
     if (lower == QLatin1String("co")) {

@@ -7,6 +7,7 @@
 #include "FormsFixture.h"
 #include "KxLogTask.h"
 #include "KxCardView.h"
+#include "KxDocTemplate.h"
 #include "KxLayout.h"
 #include "KxListView.h"
 #include "KxPrompt.h"
@@ -289,6 +290,32 @@ TEST_P(CardViewTest, EnterWalksTheCardFormAndTheListWaitsForUnsavedChanges)
     form->readOnly = true;
     KxTest::ClickControl(form, IDCANCEL);
     EXPECT_TRUE(list->isEnabled());
+}
+
+TEST_P(CardViewTest, ACardDocumentOpensThroughItsTemplateAndPrintsFromItsFrame)
+{
+    CKxDocTemplate docTemplate(
+        307, [] { return new CardSlipDoc; }, CCardChildFrm::Factory([] { return new CKxCardView; }), 56, false);
+    CFormEntry entry;
+    entry.sName = QStringLiteral("进账单");
+    entry.nTemplate = 56;
+    entry.bHasRight = 1;
+    auto* doc = dynamic_cast<CardSlipDoc*>(docTemplate.OpenFormEntry(entry, 1, true));
+    ASSERT_TRUE(doc);
+    doc->layout.AddCell(QStringLiteral("张三"), 0, 0, 100, 20, 1, 1, 1, 1, 1, 0);
+    auto* frame = dynamic_cast<CCardChildFrm*>(doc->m_pFrame);
+    ASSERT_TRUE(frame);
+    auto* view = qobject_cast<CKxCardView*>(frame->GetView());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->GetDocument(), doc);
+    EXPECT_EQ(doc->layout.key, 560);
+    EXPECT_EQ(doc->layout.title.text, QStringLiteral("进账单"));
+    // The frame hands the print to its view.
+    CTestPrintSeam seam(QStringLiteral("card-frame.pdf"));
+    ASSERT_TRUE(KxSendCommand(frame, ID_FILE_PRINT_DIRECT));
+    EXPECT_TRUE(FindWord(ReadPdfWords(seam.File()), QStringLiteral("张三")));
+    EXPECT_EQ(PrintLogRows(), 1);
+    docTemplate.CloseAllDocuments();
 }
 
 KX_INSTANTIATE_BACKENDS(CardViewTest);

@@ -13,7 +13,10 @@
 #include "KxAppDlg.h"
 #include "KxBar.h"
 #include "KxDatabase.h"
+#include "KxLogChildFrm.h"
+#include "KxLogView.h"
 #include "KxMainFrm.h"
+#include "KxTabState.h"
 #include "PrinterListDlg.h"
 #include "KxPath.h"
 #include "KxTestEnv.h"
@@ -27,9 +30,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLabel>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -82,6 +88,24 @@ QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& text)
 class CMainWindowDoc : public CVrkDoc
 {
 };
+
+// The command numbers of a menu's items, 0 for a separator, and those that are grayed.
+QList<int> MenuIds(QMenu* menu, QList<int>* grayed = nullptr)
+{
+    QList<int> ids;
+    for (QAction* a : menu->actions()) {
+        const int id = a->isSeparator() ? 0 : a->objectName().toInt();
+        ids.append(id);
+        if (grayed && id && !a->isEnabled())
+            grayed->append(id);
+    }
+    return ids;
+}
+
+QAction* ToolBarAction(CKxMainFrm* frame, int id)
+{
+    return frame->findChild<QToolBar*>()->findChild<QAction*>(QString::number(id));
+}
 
 QStringList RowTexts(CKxListCtrl* list)
 {
@@ -143,6 +167,41 @@ TEST(MainWindow, TheSystemFunctionsInTheBoxAndAsIconsWithTheirRefusals)
     EXPECT_EQ(tree->currentItem(), system);
     EXPECT_EQ(RowTexts(icons), functions);
 
+    // New and open follow the focus: with the function tree focused they go to the tree when
+    // it takes them; elsewhere they are grayed, on the toolbar too.
+    tree->SelectItem(Child(system, MwU("月结")));
+    tree->setFocus();
+    KxTest::Pump();
+    EXPECT_TRUE(frame->IsCommandEnabled(57601));
+    EXPECT_EQ(frame->IsCommandEnabled(57600), tree->IsCommandEnabled(43004));
+    EXPECT_TRUE(ToolBarAction(frame, 57601)->isEnabled());
+    frame->OperatorPane()->setFocusPolicy(Qt::StrongFocus);
+    frame->OperatorPane()->setFocus();
+    KxTest::Pump();
+    EXPECT_FALSE(frame->IsCommandEnabled(57601));
+    EXPECT_FALSE(ToolBarAction(frame, 57600)->isEnabled());
+    EXPECT_FALSE(ToolBarAction(frame, 57601)->isEnabled());
+    // The data-file information needs right 0001; system management keeps no accounting
+    // months, so 设置业务月 stays grayed on its items.
+    {
+        std::unique_ptr<QMenu> menu(frame->BuildViewMenu());
+        QList<int> grayed;
+        EXPECT_EQ(MenuIds(menu.get(), &grayed), QList<int>({43100, 0, 43120, 43121, 43175, 0, 57670, 43002, 43001, 43039}));
+        EXPECT_EQ(grayed, QList<int>());
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("43121")) {
+                EXPECT_TRUE(a->isChecked());
+            }
+    }
+    EXPECT_TRUE(frame->IsCommandEnabled(43108));
+    EXPECT_FALSE(frame->IsCommandEnabled(43110));
+    const QString rights = KxTabState().GetRightsText();
+    KxTabState().SetRightsText(QStringLiteral("0013"));
+    EXPECT_FALSE(frame->IsCommandEnabled(43108));
+    KxTabState().SetRightsText(rights);
+    tree->setFocus();
+    KxTest::Pump();
+
     // A form document opens as a child window of the client area, and with it open the entries
     // that replace or rewrite the file refuse.
     CKxDocTemplate docTemplate(307, [] { return new CMainWindowDoc; }, CFormChildFrm::Factory<CFormChildFrm>(), 104,
@@ -158,6 +217,8 @@ TEST(MainWindow, TheSystemFunctionsInTheBoxAndAsIconsWithTheirRefusals)
     EXPECT_EQ(area->activeSubWindow(), area->subWindowList().first());
     EXPECT_TRUE(app.HasOpenDocument());
     EXPECT_EQ(frame->DocumentWindows().size(), 1);
+    tree->setFocus();
+    EXPECT_FALSE(frame->IsCommandEnabled(57601)) << "no new or open under a document";
     KxTest::SaveScreenshot(frame, QStringLiteral("main_window_document"));
     CScriptedPrompt prompt;
     for (const char* name : {"建立新数据文件", "独立核算单位", "数据备份", "数据恢复", "SQL语言数据维护"}) {
@@ -206,6 +267,20 @@ TEST(MainWindow, TheSystemFunctionsInTheBoxAndAsIconsWithTheirRefusals)
     tree->setFocus();
     QTest::keyClick(tree, Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(sawPrinters);
+
+    // 操作日志 opens the operation log in the client area, this session listed.
+    tree->SelectItem(Child(system, MwU("操作日志")));
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_O, Qt::ControlModifier);
+    KxTest::Pump();
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    auto* logFrame = qobject_cast<CKxLogChildFrm*>(area->subWindowList().first()->widget());
+    ASSERT_NE(logFrame, nullptr);
+    EXPECT_GE(logFrame->GetLogView()->GetTaskList()->GetRowCount(), 1);
+    KxTest::SaveScreenshot(frame, QStringLiteral("main_window_operation_log"));
+    logFrame->close();
+    KxTest::Pump();
+    EXPECT_TRUE(area->subWindowList().isEmpty());
 
     // The box's bar: never narrower than 32 pixels, hidden and floated by its buttons.
     CKxDTBox* box = frame->FunctionBox();

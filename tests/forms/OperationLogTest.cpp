@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QToolBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -339,6 +340,7 @@ protected:
         for (int r = 0; r < List()->GetRowCount(); ++r) {
             if (List()->GetItemText(r, 0) == number) {
                 QTreeWidgetItem* item = List()->topLevelItem(r);
+                List()->scrollToItem(item); // as the user scrolls to it
                 QTest::mouseClick(List()->viewport(), Qt::LeftButton, mods, List()->visualItemRect(item).center());
                 return;
             }
@@ -427,6 +429,20 @@ TEST_P(OperationLogWindowTest, ListsFiltersShowsAndDeletesSessions)
         prompt.Verify();
     }
     EXPECT_EQ(ListNumbers(), QStringList({"12", "13", runningText}));
+    // The frame's 删除 button asks the list too.
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(LgU("真的要删除吗？"), IDCANCEL);
+        QAction* button = nullptr;
+        for (QAction* a : m_frame->GetToolBar()->actions())
+            if (a->data().toInt() == 43007)
+                button = a;
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), LgU("删除"));
+        button->trigger();
+        prompt.Verify();
+    }
+    EXPECT_EQ(ListNumbers(), QStringList({"12", "13", runningText}));
 
     // Closing remembers the filters and the session; the next opening comes back to them.
     m_frame->close();
@@ -441,6 +457,32 @@ TEST_P(OperationLogWindowTest, ListsFiltersShowsAndDeletesSessions)
     EXPECT_EQ(doc->m_task.nTask, 12);
     EXPECT_EQ(doc->m_rows.value(0).value(3), QStringLiteral("y"));
     m_frame->close();
+}
+
+// Filters read back from the open-mode lines that the log cannot offer are dropped: a date of
+// five digits, a computer that never logged, a month the year has no session in.
+TEST_P(OperationLogWindowTest, StoredFiltersTheLogCannotOfferAreDropped)
+{
+    const struct
+    {
+        const char *date, *computer, *expectedDate;
+        QStringList listed;
+    } cases[] = {
+        {"20050", "", "", {"9", "10", "12", "13"}},
+        {"2005", "PC-X", "2005", {"9", "10", "13"}},
+        {"200512", "", "2005", {"9", "10", "13"}},
+        {"20050315", "PC-A", "20050315", {"9"}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Env().SaveDocOpenModes(990, 0, {"0", "", "0", LgU(c.date), LgU(c.computer), "", "", "", "0"}));
+        CKxLogDoc* doc = Open();
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->m_strDateFilter, LgU(c.expectedDate)) << c.date;
+        EXPECT_EQ(doc->m_strComputerFilter, c.listed.size() == 1 ? QStringLiteral("PC-A") : QString()) << c.date;
+        EXPECT_EQ(ListNumbers(), c.listed) << c.date << " " << c.computer;
+        m_frame->close();
+        KxTest::Pump();
+    }
 }
 
 TEST_P(OperationLogWindowTest, RefusedWhileTheLogSwitchIsOff)

@@ -318,6 +318,18 @@ TEST_P(OverlayPrintSetDlgTest, TheListAddsInARowDeletesOnlyUncodedFieldsAndPrint
     EXPECT_TRUE(ids.contains(43019) && ids.contains(43135));
     EXPECT_FALSE(ids.contains(57635) || ids.contains(57634) || ids.contains(57637));
 
+    // Enter on the list changes the chosen field; the dialog stays.
+    list->SelectRow(1);
+    list->setFocus();
+    QString caption;
+    KxTest::WhenModalShown([&](QWidget* field) {
+        caption = field->windowTitle();
+        KxTest::ClickControl(field, IDCANCEL);
+    });
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(caption, QStringLiteral("修改打印字域属性"));
+    EXPECT_TRUE(dlg.isVisible());
+
     // After each OK the add dialog comes back with the next free number.
     QStringList offered;
     KxTest::WhenModalShown([&](QWidget* first) {

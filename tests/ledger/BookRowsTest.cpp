@@ -4,6 +4,8 @@
 #include "VoucherRowsFixture.h"
 
 #include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QFile>
 
 namespace {
@@ -275,3 +277,127 @@ TEST_P(BookRowsTest, AccountResolutionCodes)
 }
 
 KX_INSTANTIATE_BACKENDS(BookRowsTest);
+
+TEST_P(BookRowsTest, BatchListsOnlyBooksWithRows)
+{
+    RowSpec cash{"200803", "20080305", "记0001", "1001", 1, 5};
+    Row(1, cash);
+    RowSpec later{"200806", "20080605", "记0001", "1002", 1, 5};
+    Row(1, later);
+    RowSpec a{"200803", "20080306", "记0002", "1131", 1, 20};
+    a.k0 = "301";
+    Row(1, a);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK1 Set K2='501' Where K0='301'")));
+    RowSpec b{"200803", "20080307", "记0003", "1131", 1, 30};
+    b.k0 = "302";
+    Row(1, b);
+    CLedgerBookContext ctx(Db(), 1);
+    CBookRequest r = Request("01", "03", "1001;1002;1131");
+    QList<CVoucherLine> books;
+    EXPECT_EQ(ctx.ListAccountAuxCombinations(-1, r, -1, false, books), 2) << "1002 has no rows by March";
+    EXPECT_EQ(books[0].GetKeyText(), QStringLiteral("1001"));
+    EXPECT_EQ(books[1].GetKeyText(), QStringLiteral("1131\\3\\\\5"));
+
+    r.auxBook = true;
+    ctx.ListAccountAuxCombinations(-1, r, -1, true, books);
+    QStringList keys;
+    for (const CVoucherLine& l : books)
+        keys.append(l.GetKeyText());
+    EXPECT_EQ(keys, QStringList({"1001", "1131\\3\\\\5", "1131\\301\\\\501", "1131\\302\\\\5"}));
+
+    r.auxBook = false;
+    r.account.K[0] = QStringLiteral("301");
+    EXPECT_EQ(ctx.ListAccountAuxCombinations(-1, r, -1, false, books), 0) << "an item without the auxiliary book";
+}
+
+TEST_P(BookRowsTest, PeriodSumsAnswerForWholeMonths)
+{
+    CashBook();
+    CLedgerBookContext ctx(Db(), 1);
+    auto build = [&](bool months, const char* firstDay = "") {
+        CBookRequest r = Request("03", "05");
+        r.monthRowsOnly = months;
+        r.days[0] = QString::fromLatin1(firstDay);
+        if (*firstDay)
+            r.days[1] = QStringLiteral("31");
+        QList<CBookRow> rows;
+        ctx.BuildBookRows(r, rows);
+        return rows;
+    };
+    auto amounts = [](const QList<CBookRow>& rows) {
+        QList<double> all;
+        for (const CBookRow& r : rows)
+            all += r.amounts;
+        return all;
+    };
+    const QList<double> general = amounts(build(true));
+    const QList<double> detail = amounts(build(false));
+    const QList<double> fromDay = amounts(build(false, "10"));
+    // The sums as the ledger sums keep them: one row per key with debit and credit sums.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral(
+        "Create Table CwBookSum1(KNO Char(30),TT Char(6),HDO Char(14),K0 Char(30),K1 Char(30),K2 Char(30),K3 Char(30),"
+        "K4 Char(30),ye Char(1),jc Char(1),MK Char(1),bz Char(1),DZ Char(1),DMY Double,CMY Double,DNU Double,CNU Double,"
+        "DWB Double,CWB Double,N Long)")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral(
+        "Insert Into CwBookSum1(KNO,TT,HDO,K0,K1,K2,K3,K4,ye,jc,MK,bz,DZ,DMY,CMY,DNU,CNU,DWB,CWB,N) "
+        "Select KNO,TT,HDO,K0,K1,K2,K3,K4,ye,jc,MK,bz,DZ,Sum((1+F)*MY)/2,Sum((1-F)*MY)/2,Sum((1+F)*NU)/2,"
+        "Sum((1-F)*NU)/2,Sum((1+F)*WB)/2,Sum((1-F)*WB)/2,Count(*) From CWBOOK1 "
+        "Group By KNO,TT,HDO,K0,K1,K2,K3,K4,ye,jc,MK,bz,DZ")));
+    EXPECT_EQ(amounts(build(true)), general);
+    EXPECT_EQ(amounts(build(false)), detail);
+    // They are what the general book and the opening row read; a range from a day reads lines.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CwBookSum1 Set DMY=DMY+1000 Where TT='200802'")));
+    const QList<CBookRow> rows = build(true);
+    EXPECT_DOUBLE_EQ(rows[0].amounts[4], 1050) << "the opening row's movement from the sums";
+    EXPECT_EQ(amounts(build(false, "10")), fromDay);
+}
+
+// The account condition of a book reaches the account indexes on every engine, also for a
+// prefix, for the lines and for the opening sums.
+class BookIndexTest : public VoucherRowsTest
+{
+protected:
+    QString Plan(const QString& sql)
+    {
+        QSqlQuery q(Db()->Connection());
+        QString text;
+        if (IsServer()) {
+            q.exec(QStringLiteral("SET enable_seqscan = off"));
+            q.exec(QStringLiteral("EXPLAIN ") + Db()->TranslateSql(sql));
+        } else {
+            q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + Db()->TranslateSql(sql));
+        }
+        while (q.next()) {
+            for (int i = 0; i < q.record().count(); ++i)
+                text += q.value(i).toString() + u' ';
+            text += u'\n';
+        }
+        if (IsServer())
+            q.exec(QStringLiteral("SET enable_seqscan = on"));
+        return text;
+    }
+};
+
+TEST_P(BookIndexTest, AccountPrefixUsesTheIndexes)
+{
+    CLedgerBookContext ctx(Db(), 1);
+    CVoucherLine line = MakeLine("1002", 1, 0);
+    const QString filter = ctx.BuildBookFilter(nullptr, -1, line, false, 0);
+    const QString lines = QStringLiteral("Select KNO,MY From CWBOOK1 Where ") + filter
+                          + QStringLiteral(" And ye<>'0' And TT>='200803' And TT<='200805' Order By T,HDO,CER,RN");
+    const QString sums = QStringLiteral("Select F,sum(MY) From CWBOOK1 Where (ye='0' Or TT<'200803') And ") + filter
+                         + QStringLiteral(" Group By ye,f");
+    for (const QString& sql : {lines, sums}) {
+        const QString plan = Plan(sql);
+        if (IsServer()) {
+            EXPECT_TRUE(plan.contains(QStringLiteral("Index Cond"), Qt::CaseInsensitive)
+                        && plan.contains(QStringLiteral("kno"), Qt::CaseInsensitive))
+                << plan.toStdString();
+        } else {
+            EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH CWBOOK1 USING INDEX")) && plan.contains(QStringLiteral("(KNO>?")))
+                << plan.toStdString();
+        }
+    }
+}
+
+KX_INSTANTIATE_BACKENDS(BookIndexTest);

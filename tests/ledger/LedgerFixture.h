@@ -3,6 +3,7 @@
 // with the system tables, the charts and the currencies, the operator "101" holding the rights
 // a test gives, and a voucher engine stand-in that keeps minimal voucher tables.
 
+#include "AccountingPeriods.h"
 #include "CwDataType.h"
 #include "CwPrj.h"
 #include "DbFixture.h"
@@ -138,6 +139,8 @@ protected:
         ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
         ASSERT_TRUE(CreateLogTables(Db()));
         ASSERT_TRUE(CreateFormTables(Db()));
+        // Every data file has its accounting periods (the year-begin rows take their dates).
+        ASSERT_TRUE(CAccountingPeriods(Db()).CreateTable());
         ASSERT_TRUE(CKxDw().CreateTable(Db(), 0));
         ASSERT_TRUE(CKxOperaters().CreateTable(Db(), 0));
         ASSERT_TRUE(m_zw->CreateTables(Db()));

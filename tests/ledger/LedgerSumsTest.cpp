@@ -3,12 +3,17 @@
 
 #include "LedgerFixture.h"
 #include "AccountingPeriods.h"
+#include "BookCardField.h"
+#include "KxMDBBak.h"
 #include "KxRecordset.h"
+#include "KxUnitServices.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <cmath>
 
@@ -279,6 +284,12 @@ TEST_P(LedgerSumsTest, MissingSumsAreBuiltOnOpeningAndTheVoucherSaveKeepsThem)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CwBookSum1")), 0);
     Put({"", "200501", "20050110", "记0001", "100201", 1, 50});
     ExpectSumsEqualScan(1, "after the line table was made again");
+    // Backups leave the sums out; they are built again from the restored lines.
+    QStringList tables;
+    CKxMDBBak(Db()).GetTableList(tables);
+    EXPECT_TRUE(tables.contains(QStringLiteral("CWBOOK1"), Qt::CaseInsensitive));
+    for (const QString& t : tables)
+        EXPECT_FALSE(t.startsWith(QStringLiteral("CwBookSum"), Qt::CaseInsensitive)) << t.toStdString();
     // Book 2 has its own.
     Put({"", "200501", "20050110", "0001", "101", 1, 10}, 2);
     ExpectSumsEqualScan(2, "book 2");
@@ -357,6 +368,41 @@ TEST_P(LedgerSumsTest, OpenItemsAreTheNewestThatMakeUpTheBalance)
               1);
     EXPECT_EQ(codes.first(), QStringLiteral("113101"));
     EXPECT_DOUBLE_EQ(balances.first(), 1299);
+
+    // With card fields: each account's own cells, the flagged number added up into the parent.
+    ASSERT_TRUE(CBookCardValue::CreateTables(Db(), 1));
+    Store(Account(1, "11310101", "本地一", "", "3"), "113101");
+    Put({"01", "200503", "20050301", "记0003", "11310101", 1, 1});
+    QList<CBookCardField> fields(2);
+    fields[0].rn = 1;
+    fields[0].lb = CBookCardField::Text;
+    fields[1].rn = 2;
+    fields[1].lb = CBookCardField::Amount;
+    fields[1].nSumUp = 1;
+    const struct
+    {
+        const char* kno;
+        int rn;
+        const char* sv;
+        double dv;
+    } cards[] = {{"113101", 1, "王", 0}, {"113101", 2, "", 100.5}, {"11310101", 2, "", 20.25}};
+    for (const auto& c : cards) {
+        CBookCardValue v;
+        v.HDO.clear();
+        v.KNO = QString::fromLatin1(c.kno);
+        v.rn = c.rn;
+        v.lb = c.rn == 1 ? CBookCardField::Text : CBookCardField::Amount;
+        v.sv = QString::fromUtf8(c.sv);
+        v.dv = c.dv;
+        ASSERT_TRUE(v.Insert(Db(), 1));
+    }
+    QList<QStringList> cells;
+    ASSERT_EQ(ctx.SumCurrentAccounts(QStringLiteral("200503"), QStringLiteral("1131"), QString(), 0, 1, codes, names,
+                                     balances, &fields, &cells),
+              2);
+    EXPECT_EQ(cells[0], QStringList({QStringLiteral("王"), QStringLiteral("120.75")}));
+    EXPECT_EQ(cells[1], QStringList({QString(), QStringLiteral("20.25")}));
+    EXPECT_DOUBLE_EQ(balances[0], 1300);
 }
 
 TEST_P(LedgerSumsTest, AgingByAMonthCodeTakesItsLastDay)
@@ -371,6 +417,19 @@ TEST_P(LedgerSumsTest, AgingByAMonthCodeTakesItsLastDay)
                                   dates, summaries, ages, accounts, amounts),
               1);
     EXPECT_EQ(amounts, QList<double>({80}));
+
+    // A parent among the accounts takes the items of its whole branch.
+    Store(Account(1, "11310101", "本地一", "", "3"), "113101");
+    Put({"", "200402", "20040210", "记0002", "11310101", 1, 20});
+    QStringList none;
+    dates.clear();
+    accounts.clear();
+    amounts.clear();
+    ASSERT_EQ(ctx.BuildAgingTable(QString(), QStringLiteral("200402"), QStringLiteral("1131"), QString(), 0, none, dates,
+                                  summaries, ages, accounts, amounts),
+              3);
+    EXPECT_EQ(accounts, QStringList({QStringLiteral("113101"), QStringLiteral("113101"), QStringLiteral("11310101")}));
+    EXPECT_EQ(dates, QStringList({QStringLiteral("20040115"), QStringLiteral("20040210"), QStringLiteral("20040210")}));
 }
 
 TEST_P(LedgerSumsTest, ReconciliationStatement)
@@ -450,6 +509,26 @@ TEST_P(LedgerSumsTest, AuxiliaryLedgerSumsByMonthsAndDays)
         EXPECT_EQ(sums[1].kind, 1);
         EXPECT_DOUBLE_EQ(sums[1].balance, 2);
     }
+    // Combinations of the items in the range; the usage marks of the books.
+    const int levels[6] = {0, 1, 0, 0, 0, 0};
+    const int fixed[5] = {-1, -1, -1, -1, -1};
+    QStringList lists[6];
+    q.codes[0].clear();
+    q.dates[0] = QStringLiteral("200501");
+    q.dates[1] = QStringLiteral("200502");
+    EXPECT_EQ(ctx.ListAuxCombinations(levels, q, fixed, lists), 1);
+    lists[1].sort();
+    EXPECT_EQ(lists[1], QStringList({QStringLiteral("01"), QStringLiteral("02")}));
+    EXPECT_EQ(ctx.ListAuxUsage(), 1);
+    EXPECT_EQ(ctx.m_line.KNO, QStringLiteral("0"));
+    EXPECT_EQ(ctx.m_line.K[0], QStringLiteral("3"));
+    EXPECT_EQ(ctx.m_line.K[1], QString()) << "a slot left empty by every line";
+    Put({"", "200502", "20050206", "0001", "101", 1, 5, 1, 4, "301"}, 2);
+    EXPECT_EQ(ctx.ListAuxUsage(), 1);
+    EXPECT_EQ(ctx.m_line.KNO, QStringLiteral("="));
+    EXPECT_EQ(ctx.m_line.K[0], QStringLiteral("3"));
+    q.codes[0] = QStringLiteral("01");
+
     QString year, period;
     q.dates[0] = q.dates[1] = QStringLiteral("200502");
     ctx.BuildAuxLedgerWhere(q, &year, &period);
@@ -464,6 +543,220 @@ TEST_P(LedgerSumsTest, AuxiliaryLedgerSumsByMonthsAndDays)
     QList<CAuxLedgerSum> none;
     ASSERT_TRUE(ctx.SumAuxLedger(q, none));
     EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_P(LedgerSumsTest, BalanceSummaryAcrossUnits)
+{
+    AddUnits({{"01", "总部"}, {"0101", "分部"}, {"02", "二部"}});
+    Put({"0101", "200501", "20050101", "记0001", "100201", 1, 100});
+    Put({"02", "200501", "20050101", "记0001", "100202", 1, 40});
+    Put({"02", "200502", "20050201", "记0001", "113101", -1, 140});
+    Put({"01", "200502", "20050202", "记0002", "100201", 1, 5, 1, 0}); // not reviewed
+    CLedgerBookContext ctx(Db(), 1);
+    for (const char* bound : {"200502", "20050228"}) {
+        QList<CUnitAmountRow> rows;
+        ASSERT_EQ(ctx.SumReviewedByUnit(0, 1, 1, QString::fromLatin1(bound),
+                                        {QStringLiteral("01"), QStringLiteral("02"), QString()}, rows),
+                  5)
+            << bound;
+        // 1002, 100201, 100202, 1131, 113101: each with its subtree, by unit columns.
+        EXPECT_EQ(rows[0].code, QStringLiteral("1002"));
+        EXPECT_EQ(rows[0].amounts, QList<double>({100, 40, 140}));
+        EXPECT_EQ(rows[3].code, QStringLiteral("1131"));
+        EXPECT_EQ(rows[3].amounts, QList<double>({0, -140, -140}));
+    }
+    QList<CUnitAmountRow> units;
+    KxContext().SetUnitCode(QString());
+    ASSERT_EQ(ctx.SumByUnitRows(1, 0, 0, QStringLiteral("200502"),
+                                {QStringLiteral("1002"), QStringLiteral("1131贷"), QStringLiteral("100201;100202借")},
+                                units),
+              2);
+    EXPECT_EQ(units[0].code, QStringLiteral("01"));
+    EXPECT_EQ(units[0].amounts, QList<double>({105, 0, 105}));
+    EXPECT_EQ(units[1].amounts, QList<double>({40, 140, 40}));
+}
+
+// A writer killed in the middle of a transaction: the sums still equal the lines and a
+// rebuild, whatever moment the kill hit.
+TEST_P(LedgerSumsTest, AWriterKilledMidwayLeavesTheSumsRight)
+{
+    int saves = 0;
+    for (int round = 0; round < 3; ++round) {
+        QProcess helper;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+        helper.setProcessEnvironment(env);
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_LEDGER_SAVE_HELPER),
+                     {QString::number(Kind()), Params().database, Params().server, Params().user});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        while (!helper.canReadLine())
+            ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
+        const QByteArray first = helper.readLine();
+        ASSERT_TRUE(first.startsWith("saved")) << first.constData();
+        QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        saves += int(QString::fromLatin1(helper.readAllStandardOutput()).count(QStringLiteral("saved"))) + 1;
+        ExpectSumsEqualScan(1, "after a killed writer");
+    }
+    EXPECT_GT(saves, 3);
+    ASSERT_TRUE(RebuildBookSums(Db(), 1));
+    ExpectSumsEqualScan(1, "after the rebuild");
+}
+
+TEST_P(LedgerSumsTest, CardValuesOfOneCodeSavedInOneTransaction)
+{
+    ASSERT_TRUE(CBookCardValue::CreateTables(Db(), 1));
+    ASSERT_TRUE(CBookCardValue::CreateTables(Db(), -1));
+    EXPECT_TRUE(Db()->TableExists(QStringLiteral("BookCard1_")));
+    const struct
+    {
+        int rn;
+        const char* na;
+        int lb;
+        int dot;
+    } defs[] = {{1, "联系人", CBookCardField::Text, 20}, {2, "信用额度", CBookCardField::Amount, 2},
+                {3, "折扣", CBookCardField::Numeric, 2}};
+    for (const auto& d : defs) {
+        CBookCardField f;
+        f.KNO = QStringLiteral("1131");
+        f.rn = d.rn;
+        f.NA = QString::fromUtf8(d.na);
+        f.lb = d.lb;
+        f.dot = d.dot;
+        ASSERT_TRUE(f.Insert(Db(), 1));
+    }
+    QList<CBookCardField> fields;
+    ASSERT_EQ(CBookCardField::LoadCard(Db(), 1, QStringLiteral("1131"), &fields), 3);
+    QList<CBookCardValue> values;
+    ASSERT_EQ(CBookCardValue::LoadCardValues(Db(), 1, QStringLiteral("1131"), QString(), &values), 3);
+    values[0].sv = QStringLiteral("O'Neil 张");
+    values[1].sv = QStringLiteral("5000.456");
+    values[2].sv = QStringLiteral("0.000000001"); // nothing after rounding: not stored
+    ASSERT_TRUE(CBookCardValue::SaveCardValues(Db(), 1, QStringLiteral("1131"), fields, QString(), values));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From BookCard1")), 2);
+    // A sub-code's value does not show on the parent's card.
+    CBookCardValue sub;
+    sub.KNO = QStringLiteral("113101");
+    sub.rn = 1;
+    sub.lb = CBookCardField::Text;
+    sub.sv = QStringLiteral("子目");
+    ASSERT_TRUE(sub.Insert(Db(), 1));
+    ASSERT_EQ(CBookCardValue::LoadCardValues(Db(), 1, QStringLiteral("1131"), QString(), &values), 3);
+    EXPECT_EQ(values[0].sv, QStringLiteral("O'Neil 张"));
+    EXPECT_EQ(values[1].sv, QStringLiteral("5000.46"));
+    EXPECT_DOUBLE_EQ(values[1].dv, 5000.46);
+    EXPECT_EQ(values[2].sv, QStringLiteral("0"));
+
+    // The definitions changed since they were read: refused, nothing changed.
+    CBookCardField extra;
+    extra.KNO = QStringLiteral("1131");
+    extra.rn = 4;
+    extra.NA = QStringLiteral("开户日期");
+    extra.lb = CBookCardField::Date;
+    ASSERT_TRUE(extra.Insert(Db(), 1));
+    values[0].sv = QStringLiteral("李");
+    QString message;
+    EXPECT_FALSE(CBookCardValue::SaveCardValues(Db(), 1, QStringLiteral("1131"), fields, QString(), values, &message));
+    EXPECT_EQ(message, QStringLiteral("主题定义发生了变化，不能保存客户信息！"));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From BookCard1")), 3);
+    // A failed write keeps the old values: the transaction rolls the delete back.
+    ASSERT_EQ(CBookCardField::LoadCard(Db(), 1, QStringLiteral("1131"), &fields), 4);
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("BookCard1")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table BookCard1(HDO Char(14),KNO Char(30),rn Long,lb Char(1),sv Char(2),dv Double)")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into BookCard1(HDO,KNO,rn,lb,sv,dv) Values('','1131',1,'2','王',0)")));
+    if (IsServer()) {
+        values.resize(4);
+        values[0].sv = QStringLiteral("太长的名字");
+        EXPECT_FALSE(CBookCardValue::SaveCardValues(Db(), 1, QStringLiteral("1131"), fields, QString(), values, &message));
+        EXPECT_EQ(Column(QStringLiteral("Select rtrim(sv) From BookCard1")), QStringLiteral("王"));
+    }
+
+    // Topic numbers.
+    CSysCsParam topic(Db());
+    topic.Set(1 * 10 + 4001, 3, QStringLiteral("客户"), QStringLiteral("客户信息"));
+    ASSERT_TRUE(topic.Insert());
+    EXPECT_EQ(FindParamNumber(Db(), 1, QStringLiteral("客户信息")), 3);
+    EXPECT_EQ(FindParamNumber(Db(), 1, QStringLiteral("无")), 0);
+    EXPECT_EQ(GetLastParamNumber(Db(), 1), 3);
+}
+
+TEST_P(LedgerSumsTest, ExternalUnitLinesAreTakenOverWhole)
+{
+    // The unit's own data file: one year, a chart with an auxiliary leaf, lines with and without
+    // auxiliary codes.
+    CKxDatabase* unit = OpenDatabase(MakeExtraDatabase());
+    ASSERT_NE(unit, nullptr);
+    ASSERT_TRUE(CSysCsParam::EnsureTables(unit));
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2004,0)")));
+    ASSERT_TRUE(CCwPrj(1).CreateTable(unit, 1));
+    ASSERT_TRUE(CCwPrj(-1).CreateTable(unit, -1));
+    ASSERT_TRUE(CKxDw().CreateTable(unit, 0));
+    {
+        CLedgerBookContext book(unit, 1);
+        ASSERT_TRUE(book.CreateVoucherTables());
+        CCwPrj parent = Account(1, "1131", "应收账款");
+        ASSERT_TRUE(parent.InsertRecord(unit, 1));
+        CCwPrj leaf = Account(1, "113101", "本地", "", "3");
+        leaf.ParentValue() = QStringLiteral("1131");
+        ASSERT_TRUE(leaf.InsertRecord(unit, 1));
+        CCwPrj bank = Account(1, "1002", "银行存款");
+        ASSERT_TRUE(bank.InsertRecord(unit, 1));
+        auto put = [&](const char* tt, const char* kno, int f, double my, int ye, const char* k0) {
+            book.m_header.Clear();
+            book.m_header.TT = QString::fromLatin1(tt);
+            book.m_header.T = book.m_header.TT.isEmpty() ? QString() : book.m_header.TT + QStringLiteral("10");
+            book.m_header.CER = QStringLiteral("记0001");
+            book.m_header.MK = 4;
+            book.m_line.Clear();
+            book.m_line.KNO = QString::fromLatin1(kno);
+            book.m_line.K[0] = QString::fromLatin1(k0);
+            book.m_line.F = f;
+            book.m_line.MY = my;
+            return book.InsertLine(1, ye, 0, false);
+        };
+        ASSERT_TRUE(put("", "113101", 1, 7, 0, "301"));
+        ASSERT_TRUE(put("", "1002", -1, 7, 0, ""));
+        ASSERT_TRUE(put("200501", "113101", 1, 50, 1, "301"));
+        ASSERT_TRUE(put("200501", "1002", -1, 50, 1, ""));
+        ASSERT_TRUE(put("200503", "113101", 1, 9, 1, "302"));
+        ASSERT_TRUE(put("200503", "1002", -1, 9, 1, ""));
+    }
+    CLedgerBookContext ctx(Db(), 1);
+    QString message;
+    EXPECT_FALSE(ctx.CheckUnitDataFile(QStringLiteral("200502"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                       &message));
+    EXPECT_TRUE(message.endsWith(QStringLiteral("与当前账套文件的年度不一致！"))) << message.toStdString();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 0);
+
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Update SysTab Set PY=2005")));
+    ASSERT_TRUE(ctx.CheckUnitDataFile(QStringLiteral("200502"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                      &message))
+        << message.toStdString();
+    // The year-begin row and January's line of the auxiliary leaf, marked as the unit's.
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(ye)||rtrim(K4)||rtrim(K0) From CWBOOK1 Where jc='1' Order By ye")),
+              QStringLiteral("00901301,10901301"));
+    // Again, through March: the old lines are replaced, not doubled.
+    ASSERT_TRUE(ctx.CheckUnitDataFile(QStringLiteral("200503"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                      &message));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 3);
+    QList<int> counts;
+    ctx.CountExternalAuxCodes({QStringLiteral("09"), QStringLiteral("0901"), QStringLiteral("08")}, QStringLiteral("09"),
+                              QStringLiteral("200503"), QString(), counts);
+    EXPECT_EQ(counts, QList<int>({1, 1, 0}));
+    ExpectSumsEqualScan(1, "after the import");
+
+    // An unreviewed voucher in the unit's file refuses the next import; the lines stay.
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Insert Into CWDIR1(HDO,T,TT,CER,OPP,OPN) Values('','20050105','200501','记0009','101','')")));
+    EXPECT_FALSE(ctx.CheckUnitDataFile(QStringLiteral("200503"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                       &message));
+    EXPECT_TRUE(message.endsWith(QStringLiteral("前还有未复核的凭证或单据！"))) << message.toStdString();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 3);
+    const QString current = GetCurrentUnitCode();
+    ASSERT_TRUE(ctx.DeleteExternalAuxRows(QStringLiteral("2005"), QStringLiteral("09"), &current));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 1) << "the year-begin row has no month";
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerSumsTest);

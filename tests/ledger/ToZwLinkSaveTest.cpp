@@ -3,6 +3,7 @@
 // that fails half-way, and the sub-ledger's linked balances against the ledger.
 
 #include "LedgerFixture.h"
+#include "AccountingPeriods.h"
 #include "DataInfoItem.h"
 #include "KxDep.h"
 #include "OperatingEnvironment.h"
@@ -36,6 +37,7 @@ protected:
         COperatingEnvironment& env = GetAppEnvironment();
         m_savedYear = env.m_nPY;
         env.m_nPY = 2008;
+        ASSERT_TRUE(CAccountingPeriods(Db(), 1).CreateTable());
         CLedgerBookContext book(Db(), 1);
         ASSERT_TRUE(book.CreateVoucherTables());
         ASSERT_TRUE(CreateToZwTable(Db()));
@@ -176,6 +178,23 @@ TEST_P(LinkTest, TheOldAccountLosesItsTagOnlyWithItsLastLink)
     ASSERT_EQ(Save(m_wages, "01", "0001", "1213"), QString());
     EXPECT_EQ(Tag("1212"), 22);
     EXPECT_EQ(Tag("1213"), 22);
+}
+
+TEST_P(LinkTest, WhereUsedEntriesNameTheElementsOfThatTable)
+{
+    CToZwLinkSet set = m_wages;
+    set.module = 1;
+    set.elements[3].itemClass = std::make_shared<CKxDep>();
+    set.elements[3].tableParameter = 6;
+    set.elements[3].master = 0;
+    QStringList lists[4];
+    set.AddWhereUsedEntries(CKxDep().GetTableName(6).toLower(), lists[0], lists[1], lists[2], lists[3]);
+    EXPECT_EQ(lists[0], (QStringList{QStringLiteral("ToZw\n601\n0\n2\n6\n9\n22"), QStringLiteral("ToZw\n601\n3\n2\n6\n9\n22")}));
+    EXPECT_EQ(lists[1], (QStringList{QStringLiteral("KNO0"), QStringLiteral("KNO3,KNO0")}));
+    EXPECT_EQ(lists[2].value(1), m_zw->m_strName + QStringLiteral("(应付工资)会计连接"));
+    EXPECT_EQ(lists[3].value(0), QStringLiteral("LB=601"));
+    set.AddWhereUsedEntries(QStringLiteral("KXDW"), lists[0], lists[1], lists[2], lists[3]);
+    EXPECT_EQ(lists[0].size(), 2) << "no element takes its items from the units";
 }
 
 TEST_P(LinkTest, ASaveWhoseThirdPairFailsLeavesTheStoredDataAsItWas)

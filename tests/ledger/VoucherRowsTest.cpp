@@ -155,7 +155,8 @@ TEST(VoucherLineArrayTest, CodeListConditions)
         bool prefix;
         const char* expected;
     } cases[] = {
-        {0, " 1001 ;\t1002\n", 0, true, "(KNO Like '1001\a*\b' Or KNO Like '1002\a*\b')"},
+        {0, " 1001 ;\t1002\n", 0, true,
+         "((KNO Like '1001\a*\b' And KNO>='1001' And KNO<'1002') Or (KNO Like '1002\a*\b' And KNO>='1002' And KNO<'1003'))"},
         {0, "1001", 0, false, "KNO='1001'"},
         {0, "1001", 1, false, " Where KNO='1001'"},
         {0, "1001", 2, false, " And KNO='1001'"},
@@ -595,6 +596,11 @@ TEST_P(YearBeginTest, SavedAgainstEarlierYearsClearedAndRefused)
     CVoucherLine bank = MakeLine("1001", 1, 0);
     ctx.m_line = bank;
     EXPECT_EQ(ctx.SumBalance(nullptr, QStringLiteral("200803"), false), 1) << "the 2006 row";
+
+    // The chart's call takes the same road.
+    EXPECT_TRUE(ctx.SaveYearBeginBalance(QString(), QStringLiteral("5101"), {}, -1, 20, 0, 0));
+    EXPECT_DOUBLE_EQ(Db()->QueryDoubleAndCount(QStringLiteral("F*MY From CWBOOK1 Where ye='0' And KNO='5101'")), -20);
+    EXPECT_FALSE(ctx.SaveYearBeginBalance(QString(), QStringLiteral("1002"), {}, 1, 5, 0, 0)) << "not a leaf";
 }
 
 TEST_P(YearBeginTest, MisplacedRowsListedAndDeletionAsked)
@@ -654,9 +660,40 @@ TEST_P(YearBeginTest, SumsPerAccountAndCombination)
     EXPECT_DOUBLE_EQ(ctx.m_lines[0].MY, 3);
     EXPECT_DOUBLE_EQ(ctx.m_lines[1].MY, 20);
 
+    // The chart's balance cells: a credit total still reads positive.
+    QList<CCwPrj> one{Load(1, QStringLiteral("1001"))};
+    QList<QStringList> cells;
+    EXPECT_EQ(ctx.LoadYearBeginByAccount(QString(), QString(), one, cells), 1);
+    EXPECT_EQ(cells[0][2], QStringLiteral("-3.00"));
+    QList<CCwPrj> three{Load(1, QStringLiteral("1001")), Load(1, QStringLiteral("1002")), Load(1, QStringLiteral("5101"))};
+    three[0].Direction() = -1;
+    RowSpec credit{"200801", "20080101", "", "5101", -1, 50};
+    credit.ye = "0";
+    Row(1, credit);
+    EXPECT_EQ(ctx.LoadYearBeginByAccount(QString(), QString(), three, cells), 4);
+    EXPECT_EQ(cells[0][2], QStringLiteral("3.00")) << "on the account's own side";
+    EXPECT_TRUE(cells[1][2].isEmpty());
+    EXPECT_EQ(cells[2][2], QStringLiteral("-50.00"));
+    EXPECT_EQ(three[3].NameValue(), QStringLiteral("合计"));
+    EXPECT_TRUE(three[3].CodeValue().isEmpty());
+    EXPECT_EQ(cells[3][2], QStringLiteral("33.00")) << "1131's 20 and 1001's -3 and 5101's -50 make -33, shown positive";
+
     CVoucherLine line = MakeLine("1131", 1, 0, "", {"3", "", "501"});
-    EXPECT_EQ(ctx.BuildAccountWhere(0, nullptr, &line, true, false), QStringLiteral("KNO Like '1131\a*\b' And K2='501'"))
+    EXPECT_EQ(ctx.BuildAccountWhere(0, nullptr, &line, true, false),
+              QStringLiteral("(KNO Like '1131\a*\b' And KNO>='1131' And KNO<'1132') And K2='501'"))
         << "a group digit alone names no item";
 }
 
 KX_INSTANTIATE_BACKENDS(YearBeginTest);
+
+TEST(BookRowTest, CarriedAmountsRoundAsTheUtilityDoes)
+{
+    // The rows' own rounding gives RoundDouble's result for every cent boundary and sign.
+    for (int i = -200000; i <= 200000; i += 7) {
+        const double v = i / 1000.0 + 0.005;
+        CBookRow a(3);
+        a.amounts[0] = v;
+        a.TotalLastColumn();
+        ASSERT_EQ(a.amounts[2], RoundDouble(v, 2)) << v;
+    }
+}

@@ -219,7 +219,7 @@ TEST_P(DataInfoTest, Requests)
     EXPECT_EQ(answer, QStringLiteral("x"));
     m_zw->m_bEnabled = 1;
     EXPECT_FALSE(m_zw->HandleRequest(15, QStringLiteral("\n202603"), &answer, QString()));
-    EXPECT_TRUE(answer.contains(QStringLiteral("未复核"))) << answer.toStdString();
+    EXPECT_TRUE(answer.startsWith(QStringLiteral("截止本月末未复核凭证(复式账)："))) << answer.toStdString();
 
     // Unknown requests and the double-entry-only exports in the single-entry kind.
     EXPECT_TRUE(m_zw->HandleRequest(7, QString(), nullptr, QString()));

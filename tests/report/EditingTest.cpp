@@ -102,6 +102,37 @@ TEST_F(ReportEditing, InsertedRowsCopyTheirTemplateAndSpansGrowWithThem)
     EXPECT_EQ(doc.sheet.arrLineStyle.size(), 14 * 5);
 }
 
+TEST_F(ReportEditing, InsertedColumnsCopyTheirTemplateAndSpansGrowWithThem)
+{
+    Make(3, 5);
+    doc.sheet.arrColWidth[2] = 123;
+    doc.sheet.arrLineStyle[doc.sheet.VertexIndex(2, 1)] = {3, 2};
+    Cell(2, 1, QStringLiteral("C2"));
+    Cell(4, 2, QStringLiteral("E3"));
+    // A 跨栏居中 span over B-D in row 1.
+    for (int c = 1; c <= 3; ++c) {
+        const int n = doc.sheet.CellIndex(c, 0);
+        doc.sheet.arrAlign[n] = {6, 0};
+        doc.sheet.arrSpanStart[n] = {1, 0};
+        doc.sheet.arrSpanEnd[n] = {3, 0};
+    }
+    doc.InsertColumns(2, 2);
+    const CKxbbData& s = doc.sheet;
+    ASSERT_EQ(s.nColNum, 7);
+    EXPECT_EQ(s.arrColWidth, (QList<int>{300, 300, 123, 123, 123, 300, 300}));
+    EXPECT_EQ(Text(4, 1), QStringLiteral("C2")) << "the old column moved right";
+    EXPECT_EQ(Text(2, 1), QString());
+    EXPECT_EQ(Text(6, 2), QStringLiteral("E3"));
+    EXPECT_EQ(LineStyle(3, 1), (KxIntPair{3, 2})) << "the vertices copy the template column's";
+    EXPECT_EQ(s.arrLineStyle.size(), 4 * 8);
+    for (int c = 1; c <= 5; ++c) {
+        EXPECT_EQ(Align(c, 0).a, 6) << c;
+        EXPECT_EQ(SpanStart(c, 0).a, 1) << c;
+        EXPECT_EQ(SpanEnd(c, 0).a, 5) << c << ": B-D becomes B-F";
+    }
+    EXPECT_EQ(Align(6, 0).a, 0);
+}
+
 TEST_F(ReportEditing, DeletedColumnsShrinkASpanAndASpanOfOneColumnTurnsPlain)
 {
     struct Case
@@ -314,6 +345,33 @@ TEST_F(ReportEditing, TenTypedCharactersUndoAtOnceAndRedoWritesThemIntoTheSameCe
     // A calculator's result files a record of its own.
     doc.SetCellTextFromTool(QStringLiteral("42"));
     EXPECT_EQ(doc.UndoRecords().size(), before + 2);
+}
+
+TEST_F(ReportEditing, ABlockOfCalculatedValuesIsUndoneWhereItWasWhateverTheCurrentCell)
+{
+    Make(4, 4);
+    const CKxbbData before = doc.sheet;
+    Cell(2, 1, QStringLiteral("12"));
+    Cell(3, 2, QStringLiteral("34"));
+    KxIntRect rect;
+    CUndoRecord record;
+    record.values = {102, 0, 0, 0, 0};
+    record.text = doc.sheet.CompareBlockText(before, rect);
+    record.values[1] = rect.left;
+    record.values[2] = rect.top;
+    doc.sheet.nCurCol = doc.sheet.nCurRow = 0;
+    const int changes = doc.ChangeCount(1);
+    doc.AddUndoRecord(record);
+    EXPECT_EQ(doc.ChangeCount(1), changes + 1);
+    EXPECT_TRUE(doc.IsModified());
+    ASSERT_TRUE(doc.UndoRedo(true));
+    EXPECT_EQ(Text(2, 1), QString());
+    EXPECT_EQ(Text(3, 2), QString());
+    EXPECT_EQ(doc.sheet.nCurCol, 2) << "the block's corner becomes current";
+    ASSERT_EQ(doc.RedoRecords().size(), 1);
+    EXPECT_EQ(doc.RedoRecords().first().Kind(), 102);
+    ASSERT_TRUE(doc.UndoRedo(false));
+    EXPECT_EQ(Text(3, 2), QStringLiteral("34"));
 }
 
 TEST_F(ReportEditing, UndoingAnInsertionAfterASaveLogsTheInverseDeletion)

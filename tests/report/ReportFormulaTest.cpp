@@ -52,7 +52,7 @@ protected:
         CCaculateChild calc;
         calc.m_varList = ReportVariables();
         calc.m_strReportPath = path;
-        calc.m_bDefaultReport = 1;
+        calc.m_bDefaultReport = path.isEmpty() ? 0 : 1;
         QString result;
         int type = 0;
         if (calc.Calculate(formula, result, type))
@@ -114,6 +114,7 @@ TEST_P(ReportFormulaTest, PathCellAndPageFunctions)
     for (const Case& c : cases)
         EXPECT_EQ(Eval(path, QString::fromUtf8(c.formula)), c.expected) << c.formula;
     EXPECT_EQ(Eval(Path(QStringLiteral("3")), QStringLiteral("dirn()")), QStringLiteral("3"));
+    EXPECT_TRUE(Eval(QString(), QStringLiteral("sum(A1)")).contains(QString::fromUtf8("未设置默认报表！")));
     EXPECT_TRUE(Eval(Path(QStringLiteral("3\\0A")), QStringLiteral("dirn()")).contains(QString::fromUtf8("数据类型不匹配！")));
     AddCatalogue(3, QStringLiteral("01\\02"), "二月");
     EXPECT_EQ(Eval(path, QStringLiteral("bbna()")), QString::fromUtf8("二月"));
@@ -272,6 +273,70 @@ TEST_P(ReportFormulaTest, BatchCalculationAndConsolidationByUnit)
     EXPECT_EQ(StoredValue(4, QStringLiteral("1"), QStringLiteral("01"), 2, 1), QStringLiteral("90"));
     EXPECT_EQ(StoredValue(4, QStringLiteral("1"), QString(), 2, 1), QStringLiteral("90"));
     EXPECT_EQ(StoredValue(4, QStringLiteral("1"), QStringLiteral("01"), 3, 1), QString()); // text cell
+}
+
+// Closed months' sub-reports keep their values and are listed; a failing formula asks, and No
+// stops the command with what was written so far.
+TEST_P(ReportFormulaTest, BatchSkipsClosedMonthsAndStopsAtAFailingFormula)
+{
+    CKxbbData sheet = MakeSheet(1, 2);
+    sheet.arrCellText[0] = QString(QChar(1)) + QStringLiteral("nosuch()") + QChar(1);
+    Store(sheet, 8);
+    AddCatalogue(8, QStringLiteral("1"), "月");
+    AddCatalogue(8, QStringLiteral("2"), "月");
+    StoreValues(8, QStringLiteral("1"), QString(), {{{1, 0}, QStringLiteral("old")}});
+    Env().m_nMM = 1;
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("你是要计算“表8”的所有子表吗？"), IDYES)
+        .ExpectMessage(QString::fromUtf8("，A1单元格出借！\n公式：nosuch()\n错误："), IDNO)
+        .ExpectMessage(QString::fromUtf8("一共成功计算了0张报表。\n报表未计算完！\n\n已经月结而未计算的子表：\n表8\\1"));
+    EXPECT_FALSE(m_module.CalculateReportsFor(8, QString()));
+    prompt.Verify();
+    EXPECT_EQ(StoredValue(8, QStringLiteral("1"), QString(), 2, 1), QStringLiteral("old"));
+
+    // The question names the unit it was calculating for.
+    AddUnit("0101", "单位");
+    CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units());
+    KxContext().SetUnitCode(QStringLiteral("0101"));
+    prompt.ExpectMessage(QString::fromUtf8("(0101)单位，A1单元格出借！\n"), IDNO);
+    EXPECT_FALSE(sheet.CalculateAll(Path(QStringLiteral("8\\2"))));
+    prompt.Verify();
+}
+
+// The open sub-report of a parent unit takes the sums of its leaf units; a leaf unit's report
+// cannot be consolidated.
+TEST_P(ReportFormulaTest, OpenSubReportConsolidatedOverLeafUnits)
+{
+    AddUnit("01", "总部");
+    AddUnit("0101", "一厂");
+    AddUnit("0102", "二厂");
+    CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units());
+    CKxbbData master = MakeSheet(1, 2);
+    master.arrNumFormat[1] = {-1, -1};
+    Store(master, 6);
+    StoreValues(6, QStringLiteral("1"), QStringLiteral("0101"), {{{0, 0}, QStringLiteral("1.25")}, {{1, 0}, QStringLiteral("9")}});
+    StoreValues(6, QStringLiteral("1"), QStringLiteral("0102"), {{{0, 0}, QStringLiteral("2")}});
+    CKxbbDoc doc;
+    doc.sheet = master;
+    doc.sheet.arrCellText[0] += QStringLiteral("\x01") + QStringLiteral("100");
+    doc.bInDataFile = 1;
+    doc.bSubReport = 1;
+    doc.nNo = 6;
+    doc.sSubNo = QStringLiteral("1");
+
+    CScriptedPrompt prompt;
+    KxContext().SetUnitCode(QStringLiteral("0101"));
+    prompt.ExpectMessage(QString::fromUtf8("当前打开的是一个末级单位报表，不能汇总！"));
+    EXPECT_FALSE(ConsolidateDocumentByUnits(doc));
+    KxContext().SetUnitCode(QStringLiteral("01"));
+    prompt.ExpectMessage(QString::fromUtf8("真的要将此表按(01)总部的所有子单位汇总吗？"), IDYES)
+        .ExpectMessage(QString::fromUtf8("一共汇总了2个子单位的报表！"));
+    EXPECT_TRUE(ConsolidateDocumentByUnits(doc));
+    prompt.Verify();
+    EXPECT_EQ(KxContext().GetUnitCode(), QStringLiteral("01"));
+    EXPECT_EQ(CKxbbData::GetPart(doc.sheet.arrCellText[0], 3), QStringLiteral("3.25")); // the old 100 cleared
+    EXPECT_EQ(CKxbbData::GetPart(doc.sheet.arrCellText[1], 3), QString());              // a text cell
+    EXPECT_EQ(doc.UndoRecords().size(), 1);
 }
 
 TEST_P(ReportFormulaTest, ConsolidationSettingsAndSources)

@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -154,6 +155,28 @@ TEST_F(ReportWindow, ANewReportAsksForItsSizeAndStartsThirtyByEight)
     f->RunCommand(KxbbCmd::InsertRowsCols);
     prompt.Verify();
     EXPECT_EQ(s.nRowNum, 32);
+
+    // Deleting the rows the pane starts in, and undoing an insertion, keep the pane inside the sheet.
+    View(f)->ScrollPanesVert(31);
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        EXPECT_EQ(qobject_cast<QLabel*>(KxFindControl(dlg, 1047))->text(), QString::fromUtf8("行处开始删除"));
+        KxTest::TypeInto(dlg, 1025, QStringLiteral("21"));
+        KxTest::TypeInto(dlg, 1029, QStringLiteral("12"));
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    f->RunCommand(KxbbCmd::DeleteRowsCols);
+    EXPECT_EQ(s.nRowNum, 20);
+    EXPECT_LE(View(f)->nFirstRow, 19);
+    EXPECT_EQ(s.nCurRow, 1);
+    f->activateWindow();
+    View(f)->setFocus();
+    QTest::keyClick(View(f), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.nRowNum, 32);
+    QTest::keyClick(View(f), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(View(f), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(s.nRowNum, 0) << "back to the empty new report";
+    QTest::keyClick(View(f), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(s.nRowNum, 30);
 }
 
 TEST_F(ReportWindow, TheCaretWalksTwoLettersAndAChineseCharacterThenLeavesTheCell)
@@ -572,6 +595,24 @@ TEST_F(ReportWindow, F12StartsFromTheSelectedNumbersAndWritesTheResult)
     });
     QTest::keyClick(v, Qt::Key_F12);
     EXPECT_EQ(f->Document()->GetCellText(0, 0, 0), QStringLiteral("997.5"));
+
+    // Without a selection it opens empty; cancelled, nothing is written.
+    QTest::keyClick(v, Qt::Key_Escape);
+    const int records = int(f->Document()->UndoRecords().size());
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        EXPECT_EQ(qobject_cast<QLineEdit*>(KxFindControl(dlg, 1001))->text(), QString());
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    QTest::keyClick(v, Qt::Key_F12);
+    EXPECT_EQ(f->Document()->UndoRecords().size(), records);
+    // In a read-only report the calculator still opens, but its result is not written.
+    f->Document()->bReadOnly = 1;
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        KxTest::TypeInto(dlg, 1001, QStringLiteral("1+1"));
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    QTest::keyClick(v, Qt::Key_F12);
+    EXPECT_EQ(f->Document()->GetCellText(0, 0, 0), QStringLiteral("997.5"));
 }
 
 TEST_F(ReportWindow, CtrlEnterEditsAndTestsTheFetchFormulaOfTheCell)
@@ -624,6 +665,88 @@ TEST_F(ReportWindow, PanesOfOneColumnScrollTogetherAndOnlyTheFirstShowHeaders)
     QApplication::sendEvent(topLeft->viewport(), &wheel);
     EXPECT_EQ(topLeft->nFirstRow, 1);
     KxTest::SaveScreenshot(f, QStringLiteral("report_window_panes"));
+}
+
+TEST_F(ReportWindow, TheFunctionWizardStartsFromTheWordAtTheCaretAndTheBoxesSetFaceAndSize)
+{
+    CKxbbChildFrm* f = Open(4, 4);
+    CKxbbView* v = View(f);
+    v->setFocus();
+    QTest::keyClicks(v, QStringLiteral("1+abc"));
+    EXPECT_EQ(v->GetFormulaWordAtCaret(), QStringLiteral("abc"));
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        auto* formula = qobject_cast<QPlainTextEdit*>(KxFindControl(dlg, 1003));
+        ASSERT_NE(formula, nullptr);
+        EXPECT_EQ(formula->toPlainText(), QStringLiteral("abc"));
+        formula->setFocus();
+        formula->selectAll();
+        QTest::keyClicks(formula, QStringLiteral("2*3"));
+        KxTest::SaveScreenshot(dlg, QStringLiteral("report_function_wizard"));
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    QTest::keyClick(v, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(CKxbbData::GetPart(Text(f, 0, 0), 1), QStringLiteral("2*3")) << "the whole fetch formula";
+    EXPECT_EQ(CKxbbData::GetPart(Text(f, 0, 0), 0), QStringLiteral("1+abc"));
+
+    // The size box and the font box write their codes over the whole selected cell text.
+    QTest::keyClick(v, Qt::Key_Home, Qt::ShiftModifier);
+    const int size = f->SizeBox()->findText(QStringLiteral("20"));
+    f->SizeBox()->setCurrentIndex(size);
+    emit f->SizeBox()->activated(size);
+    EXPECT_EQ(CKxbbData::GetPart(Text(f, 0, 0), 0), kWinEsc + QStringLiteral("P20") + QChar(0x1C) + QStringLiteral("1+abc"));
+    ASSERT_GE(f->FontBox()->count(), 2);
+    const int face = f->FontBox()->itemText(0) == QString::fromUtf8("宋体") ? 1 : 0;
+    const QString faceName = f->FontBox()->itemText(face);
+    f->FontBox()->setCurrentIndex(face);
+    emit f->FontBox()->activated(face);
+    EXPECT_TRUE(Text(f, 0, 0).contains(kWinEsc + QStringLiteral("O") + faceName + QChar(0x1C)));
+    f->UpdateBar();
+    EXPECT_EQ(f->SizeBox()->currentText(), QStringLiteral("20"));
+    EXPECT_EQ(f->FontBox()->currentText(), faceName);
+    KxTest::SaveScreenshot(f, QStringLiteral("report_window_font_size"));
+
+    // The print modes exclude each other; neither counts as a change.
+    const int changes = f->Document()->ChangeCount(8);
+    f->BarAction(KxbbCmd::PrintByRow)->trigger();
+    f->BarAction(KxbbCmd::PrintByCol)->trigger();
+    EXPECT_EQ(f->Document()->bPrintByRow, 0);
+    EXPECT_EQ(f->Document()->bPrintByCol, 1);
+    EXPECT_TRUE(f->BarAction(KxbbCmd::PrintByCol)->isChecked());
+    EXPECT_FALSE(f->BarAction(KxbbCmd::PrintByRow)->isChecked());
+    EXPECT_EQ(f->Document()->ChangeCount(8), changes);
+}
+
+TEST_F(ReportWindow, ClosingAsksToSaveAndTakesTheDocumentAlongOnlyWhenTheFrameCloses)
+{
+    // A frame of its own, closed as a user closes it.
+    auto* doc = new CKxbbDoc;
+    doc->OnNewDocument();
+    doc->InsertRowsCols(0, 0, 3, 3);
+    QPointer<CKxbbChildFrm> frame = new CKxbbChildFrm(doc);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    KxTest::Pump();
+    const qsizetype open = KxOpenReportDocuments().size();
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QString::fromUtf8("新建报表存盘吗？"), IDCANCEL);
+        EXPECT_FALSE(frame->close());
+        prompt.Verify();
+    }
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(KxOpenReportDocuments().size(), open);
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QString::fromUtf8("新建报表存盘吗？"), IDNO);
+        EXPECT_TRUE(frame->close());
+        prompt.Verify();
+    }
+    for (int i = 0; i < 20 && frame; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        KxTest::Pump();
+    }
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(KxOpenReportDocuments().size(), open - 1);
 }
 
 TEST_F(ReportWindow, AReadOnlyReportRefusesEditingAndTheFontButtons)

@@ -1,0 +1,141 @@
+// External units' auxiliary-ledger lines taken over into the book (JC 1, K4 the unit's code).
+
+#include "LedgerSums.h"
+
+#include "CwPrj.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxDate.h"
+#include "KxDw.h"
+#include "KxPrompt.h"
+#include "KxRecordset.h"
+#include "KxSqlText.h"
+#include "KxTabArray.h"
+#include "KxTransaction.h"
+#include "KxUnitServices.h"
+#include "OperatingEnvironment.h"
+
+bool CLedgerBookContext::CheckUnitDataFile(const QString& month, const QString& unitCode, const QString& unitName,
+                                           CKxDatabase* unitDb, QString* message)
+{
+    const QString title = unitName + QStringLiteral("数据文件：\n") + unitDb->GetDatabaseName() + QStringLiteral("\n，");
+    auto refuse = [&](const QString& text) {
+        if (message)
+            *message = title + text;
+        else
+            KxMessageBox(title + text, MB_OK | MB_ICONSTOP);
+        return false;
+    };
+    const QString n = QString::number(m_nBook);
+    if (!unitDb->TablesExist({QStringLiteral("SysTab"), QStringLiteral("CwPrg") + n + u'0', QStringLiteral("CwBook") + n,
+                              QStringLiteral("CwPrg11")}))
+        return refuse(QStringLiteral("没有所需要的辅助账报表！"));
+    int count = 0;
+    const int year = unitDb->QueryIntAndCount(QStringLiteral("max(PY) From SysTab"), QString(), &count);
+    if (count == 0 || year != GetAppEnvironment().m_nPY)
+        return refuse(QStringLiteral("与当前账套文件的年度不一致！"));
+
+    // The unit's own checks over all its units.
+    CLedgerBookContext unitBook(unitDb, m_nBook);
+    CKxDw allUnits;
+    allUnits.CodeValue().clear();
+    QString status;
+    QString detail;
+    const QString monthText = FormatDateRangeText(month, QString());
+    if (m_nBook == 1 && !unitBook.FindUnbalancedUnits(&allUnits, month, QString(), 0, &status, &detail))
+        return refuse(monthText + QStringLiteral("末余额不平！"));
+    if (!unitBook.ReportUnreviewed(&allUnits, m_nBook, month, QString(), &status, &detail))
+        return refuse(monthText + QStringLiteral("前还有未复核的凭证或单据！"));
+
+    // The leaf accounts with auxiliary groups, with their accounts in the summary book.
+    CCwPrj chart(m_nBook);
+    CKxTabArray accounts;
+    chart.SelectRecords(unitDb, m_nBook, QString(), QStringLiteral("Order By KNO"), &accounts);
+    QHash<QString, QString> kept;
+    for (int i = 0; i < accounts.size(); ++i) {
+        const QString code = accounts[i].CodeValue();
+        const bool leaf = i + 1 >= accounts.size() || !accounts[i + 1].CodeValue().startsWith(code);
+        if (leaf && !accounts[i].TextValue(CCwPrj::kGroups).trimmed().isEmpty())
+            kept.insert(code, accounts[i].TextValue(CCwPrj::kSummaryAccount).trimmed());
+    }
+
+    // The unit's earlier lines go and its current ones come in one transaction, under the
+    // write lock the caller holds or, without one, taken here.
+    const bool ownLock = !m_db->HoldsWriteLock();
+    if (ownLock && !m_db->LockExclusiveWrite(m_strLines, QStringLiteral("引入外部单位数据")))
+        return refuse(m_db->LastError());
+    auto unlock = [&] {
+        if (ownLock)
+            m_db->UnlockExclusiveWrite();
+    };
+    bool ok = true;
+    {
+        CKxTransaction tx(m_db);
+        const QString unit = GetCurrentUnitCode();
+        ok = tx.IsActive() && DeleteExternalAuxRows(QString(), unitCode, &unit);
+        const QString operatorCode = KxContext().GetOperatorCode();
+        for (int ye = 0; ok && ye < 2; ++ye) {
+            QString where = QStringLiteral("Where YE=?");
+            QVariantList params{QString::number(ye)};
+            if (!month.isEmpty()) {
+                where += QStringLiteral(" And TT<=?");
+                params.append(month);
+            }
+            bool read = true;
+            const int rows = unitBook.LoadVoucherRows(where, QString(), false, params, &read);
+            ok = read;
+            for (int k = 0; ok && k < rows; ++k) {
+                const CVoucherLine& l = unitBook.m_lines.at(k);
+                if (!l.HasAuxiliaryCodes() || !kept.contains(l.KNO))
+                    continue;
+                m_header = unitBook.m_headers.at(k);
+                m_line = l;
+                const QString summary = kept.value(l.KNO);
+                if (!summary.isEmpty())
+                    m_line.KNO = summary;
+                m_line.OPNO = operatorCode;
+                m_header.OPP = operatorCode;
+                m_line.K[4] = unitCode;
+                ok = InsertLine(k + 1, ye, 1, false);
+            }
+        }
+        ok = ok && tx.Commit();
+    }
+    const QString error = m_db->LastError();
+    unlock();
+    return ok ? true : refuse(error);
+}
+
+bool CLedgerBookContext::DeleteExternalAuxRows(const QString& monthPrefix, const QString& unitCodes, const QString* unit)
+{
+    const QString months = monthPrefix.isEmpty() ? QString() : QStringLiteral(" And TT Like ") + KxLikePrefix(monthPrefix, m_db);
+    bool all = true;
+    for (const QString& code : unitCodes.split(u';')) {
+        if (code.isEmpty())
+            continue;
+        all = m_db->Execute(QStringLiteral("Delete From ") + m_strLines + QStringLiteral(" Where JC='1' And K4 Like ")
+                                + KxLikePrefix(code, m_db) + months + AppendUnitTreeCondition(2, unit))
+              && all;
+    }
+    return all;
+}
+
+void CLedgerBookContext::CountExternalAuxCodes(const QStringList& unitCodes, const QString& prefix, const QString& month,
+                                               const QString& unit, QList<int>& counts)
+{
+    counts = QList<int>(unitCodes.size(), 0);
+    QStringList lists[1];
+    bool ok = true;
+    m_db->QueryStringColumns(QStringLiteral("Select rtrim(K4) From ") + m_strLines + QStringLiteral(" Where jc='1' And K4 Like ")
+                                 + KxLikePrefix(prefix, m_db) + QStringLiteral(" And TT=") + KxSqlLiteral(month, m_db)
+                                 + AppendUnitTreeCondition(2, &unit) + QStringLiteral(" Group By K4"),
+                             QString(), QVariantList(), lists, 1, &ok);
+    if (!ok)
+        return;
+    for (int i = 0; i < unitCodes.size(); ++i) {
+        for (const QString& code : lists[0]) {
+            if (code.startsWith(unitCodes.at(i)))
+                ++counts[i];
+        }
+    }
+}
