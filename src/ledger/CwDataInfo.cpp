@@ -21,11 +21,11 @@
 
 namespace {
 
-ILedgerExchange* g_exchange = nullptr;
+ILedgerExchange* g_ledgerExchange = nullptr;
 
-enum State { Failed = 0, Passed = 1, Informs = 2 };
+enum InfoState { Failed = 0, Passed = 1, Informs = 2 };
 
-CDataInfoItem Item(int state, const QString& topic, const QString& result, const QString& details = QString())
+CDataInfoItem InfoItem(int state, const QString& topic, const QString& result, const QString& details = QString())
 {
     CDataInfoItem item;
     item.nImage = state;
@@ -35,22 +35,22 @@ CDataInfoItem Item(int state, const QString& topic, const QString& result, const
     return item;
 }
 
-QString Count(int n, const char16_t* suffix)
+QString InfoCount(int n, const char16_t* suffix)
 {
     return n > 0 ? QString::number(n) + QString::fromUtf16(suffix) : QStringLiteral("无");
 }
 
 // A check of the voucher engine as a line: its finding as the details.
-CDataInfoItem CheckItem(const QString& topic, bool passed, const QString& finding, const QString& passedText,
+CDataInfoItem InfoCheckItem(const QString& topic, bool passed, const QString& finding, const QString& passedText,
                         const QString& failedText)
 {
     QString details = finding;
     if (!details.isEmpty() && !details.endsWith(QStringLiteral("\r\n")))
         details += QStringLiteral("\r\n");
-    return Item(passed ? Passed : Failed, topic, passed ? passedText : failedText, passed ? QString() : details);
+    return InfoItem(passed ? Passed : Failed, topic, passed ? passedText : failedText, passed ? QString() : details);
 }
 
-QString LevelLines(const QList<int>& widths, bool groupDigit)
+QString InfoLevelLines(const QList<int>& widths, bool groupDigit)
 {
     QString lines;
     for (int i = 0; i < widths.size(); ++i) {
@@ -60,7 +60,16 @@ QString LevelLines(const QList<int>& widths, bool groupDigit)
     return lines;
 }
 
-QString UnitCodeName(const QString& code)
+QString InfoUnitName(const QString& code)
+{
+    CKxDw dw;
+    CKxTabArray found;
+    if (dw.LookupUnit(code, CKxTab::MATCH_KEY, &found, nullptr) > 0)
+        return found[0].NameValue();
+    return QString();
+}
+
+QString InfoUnitCodeName(const QString& code)
 {
     CKxDw dw;
     CKxTabArray found;
@@ -69,7 +78,7 @@ QString UnitCodeName(const QString& code)
     return code;
 }
 
-QString AccountLines(const CKxTabArray& records)
+QString InfoAccountLines(const CKxTabArray& records)
 {
     QString lines;
     for (int i = 0; i < records.GetSize(); ++i)
@@ -83,13 +92,13 @@ ILedgerExchange::~ILedgerExchange() = default;
 
 ILedgerExchange* LedgerExchange()
 {
-    return g_exchange;
+    return g_ledgerExchange;
 }
 
 ILedgerExchange* SetLedgerExchange(ILedgerExchange* exchange)
 {
-    ILedgerExchange* previous = g_exchange;
-    g_exchange = exchange;
+    ILedgerExchange* previous = g_ledgerExchange;
+    g_ledgerExchange = exchange;
     return previous;
 }
 
@@ -115,7 +124,7 @@ void CCwDataType::FillDataInfoPage(CKxDatabase* db, const QString& year, const Q
     auto balance = [&](const QString& topic, const QString& at, bool opening) {
         QString finding;
         const bool passed = context && context->FindUnbalancedUnits(at, opening, &finding);
-        lines.append(CheckItem(topic, passed, finding, QStringLiteral("平"), QStringLiteral("不平")));
+        lines.append(InfoCheckItem(topic, passed, finding, QStringLiteral("平"), QStringLiteral("不平")));
     };
     if (book1) {
         balance(QStringLiteral("最新余额"), QString(), false);
@@ -133,40 +142,40 @@ void CCwDataType::FillDataInfoPage(CKxDatabase* db, const QString& year, const Q
                                    + QStringLiteral(" Group By HDO Order By HDO"),
                                QString(), QVariantList(), rows, 2);
         if (rows[0].isEmpty()) {
-            lines.append(Item(Informs, QStringLiteral("最后账务时间"), QStringLiteral("空账")));
+            lines.append(InfoItem(Informs, QStringLiteral("最后账务时间"), QStringLiteral("空账")));
         } else {
             QString latest;
             QString details;
             for (int r = 0; r < rows[0].size(); ++r) {
                 latest = qMax(latest, rows[1][r]);
                 if (rows[0][r] != unit)
-                    details += QStringLiteral("%1 %2：%3\r\n").arg(rows[0][r], LedgerUnitName(rows[0][r]), FormatDateText(rows[1][r]));
+                    details += QStringLiteral("%1 %2：%3\r\n").arg(rows[0][r], InfoUnitName(rows[0][r]), FormatDateText(rows[1][r]));
             }
-            lines.append(Item(Informs, QStringLiteral("最后账务时间"), FormatDateText(latest), details));
+            lines.append(InfoItem(Informs, QStringLiteral("最后账务时间"), FormatDateText(latest), details));
         }
     }
 
     const int vouchers = db->QueryInt(QStringLiteral("Select Count(*) From ") + dirTable + QStringLiteral(" Where TT=?")
                                           + treeCondition,
                                       QString(), {period});
-    lines.append(Item(Informs, QStringLiteral("本月%1数").arg(word), Count(vouchers, u"张")));
+    lines.append(InfoItem(Informs, QStringLiteral("本月%1数").arg(word), InfoCount(vouchers, u"张")));
     if (!book1) {
         const int plain = db->QueryInt(QStringLiteral("Select Count(*) From ") + lineTable
                                            + QStringLiteral(" Where TT=? And YE='1' And bz<>'2' And jc='0'")
                                            + treeCondition,
                                        QString(), {period});
-        lines.append(Item(Informs, QStringLiteral("本月普通单式账"), Count(plain, u"笔")));
+        lines.append(InfoItem(Informs, QStringLiteral("本月普通单式账"), InfoCount(plain, u"笔")));
     }
     {
         QString finding;
         const bool passed = context && context->CheckNumberContinuity(period, &finding);
-        lines.append(CheckItem(QStringLiteral("本月%1号连续性").arg(word), passed, finding, QStringLiteral("连续"),
+        lines.append(InfoCheckItem(QStringLiteral("本月%1号连续性").arg(word), passed, finding, QStringLiteral("连续"),
                                QStringLiteral("不连续")));
     }
     {
         QString finding;
         const bool passed = context && context->ReportUnreviewed(period, &finding);
-        lines.append(CheckItem(QStringLiteral("截止本月末未复核%1").arg(word), passed, finding, QStringLiteral("无"),
+        lines.append(InfoCheckItem(QStringLiteral("截止本月末未复核%1").arg(word), passed, finding, QStringLiteral("无"),
                                QStringLiteral("有")));
     }
     if (book1) {
@@ -178,16 +187,16 @@ void CCwDataType::FillDataInfoPage(CKxDatabase* db, const QString& year, const Q
         QString details;
         for (int r = 0; r < found; ++r) {
             if (!rows[0][r].isEmpty())
-                details += UnitCodeName(rows[0][r]) + QStringLiteral("：");
+                details += InfoUnitCodeName(rows[0][r]) + QStringLiteral("：");
             details += FormatDateText(rows[1][r]) + rows[2][r] + QStringLiteral("\r\n");
         }
         // Like every other check here: passed (1) when no voucher is out of balance.
-        lines.append(Item(found > 0 ? Failed : Passed, QStringLiteral("截止本月末不平的%1").arg(word),
+        lines.append(InfoItem(found > 0 ? Failed : Passed, QStringLiteral("截止本月末不平的%1").arg(word),
                           found > 0 ? QStringLiteral("共%1张").arg(found) : QStringLiteral("无"), details));
 
         QString finding;
         const bool passed = context && context->CheckCarryOverTemplates(&finding);
-        lines.append(CheckItem(QStringLiteral("期末余额应结平的账户"), passed, finding, QStringLiteral("已结平"),
+        lines.append(InfoCheckItem(QStringLiteral("期末余额应结平的账户"), passed, finding, QStringLiteral("已结平"),
                                QStringLiteral("未结平")));
     }
 
@@ -198,17 +207,17 @@ void CCwDataType::FillDataInfoPage(CKxDatabase* db, const QString& year, const Q
     const int firstLevel = chart.LoadByKey(db, n, QString(), &records, CKxTab::MATCH_CHILDREN, &unit, 0);
     const int leaves = chart.LoadByKey(db, n, QString(), &records, CKxTab::MATCH_LEAVES, &unit, 0);
     const int all = chart.LoadByKey(db, n, QString(), &records, CKxTab::MATCH_DESCENDANTS, &unit, 0);
-    lines.append(Item(Informs, QStringLiteral("会计一级科目"), QStringLiteral("%1个").arg(firstLevel)));
-    lines.append(Item(Informs, QStringLiteral("会计末级科目"), QStringLiteral("%1个").arg(leaves)));
-    lines.append(Item(Informs, QStringLiteral("组科目"), QStringLiteral("%1个").arg(all - leaves)));
+    lines.append(InfoItem(Informs, QStringLiteral("会计一级科目"), QStringLiteral("%1个").arg(firstLevel)));
+    lines.append(InfoItem(Informs, QStringLiteral("会计末级科目"), QStringLiteral("%1个").arg(leaves)));
+    lines.append(InfoItem(Informs, QStringLiteral("组科目"), QStringLiteral("%1个").arg(all - leaves)));
     {
         QList<int> widths;
         chart.DeriveLevelWidths(db, n, QString(), nullptr, &widths, &unit);
         if (widths.isEmpty())
-            lines.append(Item(Informs, QStringLiteral("科目级数及各级级最大级长"), QStringLiteral("未设置科目")));
+            lines.append(InfoItem(Informs, QStringLiteral("科目级数及各级级最大级长"), QStringLiteral("未设置科目")));
         else
-            lines.append(Item(Informs, QStringLiteral("科目级数及各级级最大级长"),
-                              QStringLiteral("%1级").arg(widths.size()), LevelLines(widths, false)));
+            lines.append(InfoItem(Informs, QStringLiteral("科目级数及各级级最大级长"),
+                              QStringLiteral("%1级").arg(widths.size()), InfoLevelLines(widths, false)));
     }
     CCwPrj aux(-1);
     for (int g = 0; g <= 9; ++g) {
@@ -220,9 +229,9 @@ void CCwDataType::FillDataInfoPage(CKxDatabase* db, const QString& year, const Q
         QList<int> widths;
         aux.DeriveLevelWidths(db, -1, digit, nullptr, &widths, &unit);
         if (widths.isEmpty())
-            lines.append(Item(Informs, topic, QStringLiteral("未设置"), QStringLiteral("未设置")));
+            lines.append(InfoItem(Informs, topic, QStringLiteral("未设置"), QStringLiteral("未设置")));
         else
-            lines.append(Item(Informs, topic, QStringLiteral("%1级").arg(widths.size()), LevelLines(widths, true)));
+            lines.append(InfoItem(Informs, topic, QStringLiteral("%1级").arg(widths.size()), InfoLevelLines(widths, true)));
     }
     {
         CKxTabArray records;
@@ -231,46 +240,46 @@ void CCwDataType::FillDataInfoPage(CKxDatabase* db, const QString& year, const Q
         QString details;
         for (int i = 0; i < records.GetSize(); ++i)
             details += records[i].CodeValue() + u' ' + records[i].NameValue() + QStringLiteral("\r\n");
-        lines.append(Item(Informs, QStringLiteral("辅助核算科目"), Count(found, u"个"), details));
+        lines.append(InfoItem(Informs, QStringLiteral("辅助核算科目"), InfoCount(found, u"个"), details));
     }
     const QString reported = QStringLiteral("Select Count(*) From ") + lineTable;
-    lines.append(Item(Informs, QStringLiteral("本月外部报入的辅助账报表"),
-                      Count(db->QueryInt(reported + QStringLiteral(" Where TT=? And jc='1'") + unitCondition,
+    lines.append(InfoItem(Informs, QStringLiteral("本月外部报入的辅助账报表"),
+                      InfoCount(db->QueryInt(reported + QStringLiteral(" Where TT=? And jc='1'") + unitCondition,
                                          QString(), {period}),
                             u"条")));
-    lines.append(Item(Informs, QStringLiteral("截止本月外部报入的辅助账报表"),
-                      Count(db->QueryInt(reported + QStringLiteral(" Where TT<=? And jc='1'") + unitCondition,
+    lines.append(InfoItem(Informs, QStringLiteral("截止本月外部报入的辅助账报表"),
+                      InfoCount(db->QueryInt(reported + QStringLiteral(" Where TT<=? And jc='1'") + unitCondition,
                                          QString(), {period}),
                             u"条")));
-    lines.append(Item(Informs, QStringLiteral("外部报入的辅助账报表"),
-                      Count(db->QueryInt(reported + QStringLiteral(" Where jc='1'") + unitCondition), u"条")));
+    lines.append(InfoItem(Informs, QStringLiteral("外部报入的辅助账报表"),
+                      InfoCount(db->QueryInt(reported + QStringLiteral(" Where jc='1'") + unitCondition), u"条")));
     {
         CKxTabArray roots;
         const int found = chart.LoadByProperty(db, n, CCwPrj::P_CURRENT, 2, &noPrefix, &unit, &roots);
         if (found <= 0) {
-            lines.append(Item(Informs, QStringLiteral("往来客户信息"), QStringLiteral("未设置"),
+            lines.append(InfoItem(Informs, QStringLiteral("往来客户信息"), QStringLiteral("未设置"),
                               QStringLiteral("未设置往来账户根科目")));
         } else {
             QStringList codes;
             for (int i = 0; i < roots.GetSize(); ++i)
                 codes.append(roots[i].CodeValue());
-            lines.append(Item(Informs, QStringLiteral("往来客户信息"), QStringLiteral("%1种").arg(found),
+            lines.append(InfoItem(Informs, QStringLiteral("往来客户信息"), QStringLiteral("%1种").arg(found),
                               QStringLiteral("往来账户根科目：%1\r\n").arg(codes.join(QStringLiteral("、")))
-                                  + AccountLines(roots)));
+                                  + InfoAccountLines(roots)));
         }
     }
     for (const auto& [position, topic] : {std::pair{int(CCwPrj::P_QUANTITY), QStringLiteral("数量核算科目")},
                                           std::pair{int(CCwPrj::P_FOREIGN), QStringLiteral("外币核算科目")}}) {
         CKxTabArray records;
         const int found = chart.LoadByProperty(db, n, position, 1, &noPrefix, &unit, &records);
-        lines.append(Item(Informs, topic, found > 0 ? QStringLiteral("%1个").arg(found) : QStringLiteral("无"),
-                          found > 0 ? AccountLines(records) : QString()));
+        lines.append(InfoItem(Informs, topic, found > 0 ? QStringLiteral("%1个").arg(found) : QStringLiteral("无"),
+                          found > 0 ? InfoAccountLines(records) : QString()));
     }
     {
         CWbt currency;
         CKxTabArray records;
         const int found = currency.LoadByKey(db, 0, QString(), &records, CKxTab::MATCH_BRANCH, &unit, 0);
-        lines.append(Item(Informs, QStringLiteral("外币"),
+        lines.append(InfoItem(Informs, QStringLiteral("外币"),
                           found > 0 ? QStringLiteral("%1种").arg(found) : QStringLiteral("未设置")));
     }
 }

@@ -21,7 +21,7 @@
 
 namespace {
 
-QString AccountSetName(CKxDatabase* unitDb)
+QString UnitAccountSetName(CKxDatabase* unitDb)
 {
     QStringList names;
     if (unitDb)
@@ -29,12 +29,12 @@ QString AccountSetName(CKxDatabase* unitDb)
     return CCwPrj::SafeFileNamePart(names.value(0).trimmed());
 }
 
-QString BackupSuffix()
+QString UnitBackupSuffix()
 {
     return QStringLiteral("_%1_%2.bak").arg(CAccountingPeriods::GetCurrentAccountingYear()).arg(GetDataFileExt());
 }
 
-bool AllDigits(const QString& text)
+bool UnitAllDigits(const QString& text)
 {
     for (QChar c : text) {
         if (!c.isDigit())
@@ -90,7 +90,7 @@ int CCwPrj::FindUnitDataFile(CKxDatabase* target, bool report, const CCwPrj& uni
     if (open->IsServer()) {
         // The unit's database differs from the open one only in its account-set number.
         const QString current = open->GetDatabaseName();
-        if (address.size() != 4 || !AllDigits(address) || current.size() != 11)
+        if (address.size() != 4 || !UnitAllDigits(address) || current.size() != 11)
             return 0;
         name = current.left(3) + address + current.right(4);
     } else {
@@ -118,8 +118,8 @@ int CCwPrj::FindUnitDataFile(CKxDatabase* target, bool report, const CCwPrj& uni
 
 QString CCwPrj::FindLatestUnitBackup(CKxDatabase* unitDb, const QString& folder)
 {
-    const QString name = AccountSetName(unitDb);
-    const QString suffix = BackupSuffix();
+    const QString name = UnitAccountSetName(unitDb);
+    const QString suffix = UnitBackupSuffix();
     QDir dir(folder);
     QString best;
     QString bestDate;
@@ -127,7 +127,7 @@ QString CCwPrj::FindLatestUnitBackup(CKxDatabase* unitDb, const QString& folder)
     const QStringList files = dir.entryList({name + QStringLiteral("????????") + suffix}, QDir::Files, QDir::Name);
     for (const QString& file : files) {
         const QString date = file.mid(name.size(), 8);
-        if (!AllDigits(date) || date.size() != 8)
+        if (!UnitAllDigits(date) || date.size() != 8)
             continue;
         if (best.isEmpty() || date >= bestDate) {
             best = dir.absoluteFilePath(file);
@@ -141,9 +141,9 @@ bool CCwPrj::BackupUnitDataFile(CKxDatabase* unitDb, const QString& folder)
 {
     if (!unitDb)
         return false;
-    const QString path = QDir(folder).absoluteFilePath(AccountSetName(unitDb)
+    const QString path = QDir(folder).absoluteFilePath(UnitAccountSetName(unitDb)
                                                        + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
-                                                       + BackupSuffix());
+                                                       + UnitBackupSuffix());
     CKxMDBBak bak(unitDb);
     return bak.SaveToFile(path);
 }

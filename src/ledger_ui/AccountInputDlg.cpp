@@ -10,7 +10,7 @@
 
 namespace {
 
-void SetNameText(QWidget* name, const QString& text)
+void SetAccountNameText(QWidget* name, const QString& text)
 {
     if (auto* label = qobject_cast<QLabel*>(name))
         label->setText(text);
@@ -46,7 +46,7 @@ int ResolveAccountInput(CKxDatabase* db, int book, QLineEdit* edit, QWidget* nam
     }
     if (answer == 0)
         account.ClearValues();
-    SetNameText(name, account.NameValue());
+    SetAccountNameText(name, account.NameValue());
     return answer;
 }
 

@@ -23,14 +23,17 @@ bool LoadYearBeginSums(CKxDatabase* db, int book, const QString& prefix, const Q
     sums->clear();
     if (!db || book < 1)
         return false;
-    QString sql = QStringLiteral("Select rtrim(KNO),Sum(F*MY),Sum(F*NU),Sum(F*WB) From CWBOOK%1 Where ye='0' And jc='0'")
+    // Year-begin rows and rows of years before the open one.
+    QVariantList params{QString::number(CAccountingPeriods::GetCurrentAccountingYear()) + QStringLiteral("01")};
+    QString sql = QStringLiteral("Select rtrim(KNO),Sum(F*MY),Sum(F*NU),Sum(F*WB) From CWBOOK%1 Where jc='0'"
+                                 " And (TT<? Or ye='0')")
                       .arg(book);
     if (!prefix.isEmpty())
         sql += QStringLiteral(" And KNO Like ") + KxLikePrefix(prefix, db);
     sql += AppendUnitTreeCondition(2, &unit) + QStringLiteral(" Group By KNO Order By KNO");
     QStringList rows[4];
     bool ok = true;
-    const int n = db->QueryStringColumns(sql, QString(), QVariantList(), rows, 4, &ok);
+    const int n = db->QueryStringColumns(sql, QString(), params, rows, 4, &ok);
     if (!ok)
         return false;
     // Grouped codes in order: each account adds the run of codes that begin with its own.
@@ -67,7 +70,7 @@ QStringList YearBeginTexts(const CYearBeginSum& sum, int direction, bool quantit
 
 namespace {
 
-QString OpenYearCondition(CKxDatabase* db, QVariantList& params)
+QString YearBeginPeriodCondition(CKxDatabase* db, QVariantList& params)
 {
     // Year-begin rows and rows of periods before the open year.
     Q_UNUSED(db);
@@ -85,7 +88,7 @@ int SumYearBeginOfAccount(CKxDatabase* db, int book, const QString& code, const 
     QVariantList params;
     const QString sql = QStringLiteral("Select Count(*),Sum(F*MY),Sum(F*NU),Sum(F*WB) From CWBOOK%1 Where jc='0' And ")
                             .arg(book)
-                        + OpenYearCondition(db, params) + QStringLiteral(" And KNO Like ") + KxLikePrefix(code, db)
+                        + YearBeginPeriodCondition(db, params) + QStringLiteral(" And KNO Like ") + KxLikePrefix(code, db)
                         + AppendUnitTreeCondition(2, &unit);
     QStringList rows[4];
     bool ok = true;
@@ -134,7 +137,7 @@ bool DeleteYearBeginOfAccount(CKxDatabase* db, int book, const QString& code, co
         return false;
     }
     QVariantList params;
-    QString rows = QStringLiteral(" From CWBOOK%1 Where jc='0' And ").arg(book) + OpenYearCondition(db, params);
+    QString rows = QStringLiteral(" From CWBOOK%1 Where jc='0' And ").arg(book) + YearBeginPeriodCondition(db, params);
     if (!code.isEmpty())
         rows += QStringLiteral(" And KNO Like ") + KxLikePrefix(code, db);
     rows += AppendUnitCondition(2, &unit);

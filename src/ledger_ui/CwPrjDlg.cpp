@@ -22,7 +22,7 @@
 
 namespace {
 
-struct Column
+struct ChartColumn
 {
     const char16_t* caption;
     int width;
@@ -31,6 +31,15 @@ struct Column
 };
 
 CCwPrjDlg::AddInfoEditor g_addInfoEditor;
+
+// The rows the chart loads are chart records already; others are copied once.
+const CCwPrj& ChartRecord(const CKxTab& record, CCwPrj& scratch)
+{
+    if (const auto* account = dynamic_cast<const CCwPrj*>(&record))
+        return *account;
+    scratch = CCwPrj(record);
+    return scratch;
+}
 
 } // namespace
 
@@ -145,8 +154,9 @@ void CCwPrjList::Refill(int arg1, int arg2, void* arg3)
     BuildColumns();
     m_pLoaded = nullptr;
     const bool relative = IsSingleLevel() && HasParentColumn();
+    CCwPrj scratch(book);
     for (const CKxTab& r : records) {
-        const CCwPrj account(r);
+        const CCwPrj& account = ChartRecord(r, scratch);
         QStringList texts;
         for (int id : m_columnIds)
             texts.append(ValueText(account, id));
@@ -181,9 +191,9 @@ void CCwPrjList::BuildColumns()
     clear();
     setColumnCount(0);
     const int book = Book();
-    QList<Column> columns{{u"代码", 80, CCwPrj::kCode, LVCFMT_LEFT}, {u"名称", 160, CCwPrj::kName, LVCFMT_LEFT}};
+    QList<ChartColumn> columns{{u"代码", 80, CCwPrj::kCode, LVCFMT_LEFT}, {u"名称", 160, CCwPrj::kName, LVCFMT_LEFT}};
     if (YearBeginMode()) {
-        columns += QList<Column>{{u"方向", 45, CCwPrj::kDirection, LVCFMT_CENTER},
+        columns += QList<ChartColumn>{{u"方向", 45, CCwPrj::kDirection, LVCFMT_CENTER},
                                  {u"数量", 60, 1000, LVCFMT_RIGHT},
                                  {u"单价", 80, 1003, LVCFMT_RIGHT},
                                  {u"外币", 60, 1001, LVCFMT_RIGHT},
@@ -214,10 +224,11 @@ void CCwPrjList::BuildColumns()
     QList<int> widths;
     QList<int> formats;
     m_columnIds.clear();
-    for (const Column& c : columns) {
+    for (const ChartColumn& c : columns) {
         bool filled = c.id == CCwPrj::kCode || c.id == CCwPrj::kName;
+        CCwPrj scratch(Book());
         for (int i = 0; !filled && m_pLoaded && i < m_pLoaded->GetSize(); ++i)
-            filled = !ValueText(CCwPrj((*m_pLoaded)[i]), c.id).isEmpty();
+            filled = !ValueText(ChartRecord((*m_pLoaded)[i], scratch), c.id).isEmpty();
         if (!filled)
             continue;
         captions.append(QString::fromUtf16(c.caption));

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr double kTiny = 1e-7;
+constexpr double kYearBeginTiny = 1e-7;
 
-bool AllDigitsText(const QString& text)
+bool AddressAllDigits(const QString& text)
 {
     if (text.isEmpty())
         return false;
@@ -241,8 +241,8 @@ bool CCwPrjModifyDlg::InitForRecord()
         const double amount = sum.amount * sign;
         const double quantity = sum.quantity * sign;
         const double foreign = sum.foreignAmount * sign;
-        WriteYearBegin(quantity, std::fabs(quantity) > kTiny ? amount / quantity : 0, foreign,
-                       std::fabs(foreign) > kTiny ? amount / foreign : 0, amount);
+        WriteYearBegin(quantity, std::fabs(quantity) > kYearBeginTiny ? amount / quantity : 0, foreign,
+                       std::fabs(foreign) > kYearBeginTiny ? amount / foreign : 0, amount);
     }
 
     // Quantity and currency, the parent's accounting passed on.
@@ -391,7 +391,7 @@ void CCwPrjModifyDlg::OnYearBeginChanged(int)
     if (changed < 0)
         return;
     const auto divide = [](double a, double b, double& out) {
-        if (std::fabs(b) > kTiny)
+        if (std::fabs(b) > kYearBeginTiny)
             out = a / b;
     };
     switch (changed) {
@@ -400,7 +400,7 @@ void CCwPrjModifyDlg::OnYearBeginChanged(int)
         divide(amount, foreign, rate);
         break;
     case 1:
-        if (std::fabs(quantity) > kTiny && std::fabs(amount) > kTiny) {
+        if (std::fabs(quantity) > kYearBeginTiny && std::fabs(amount) > kYearBeginTiny) {
             price = amount / quantity;
         } else {
             amount = quantity * price;
@@ -408,7 +408,7 @@ void CCwPrjModifyDlg::OnYearBeginChanged(int)
         }
         break;
     case 3:
-        if (std::fabs(foreign) > kTiny && std::fabs(amount) > kTiny) {
+        if (std::fabs(foreign) > kYearBeginTiny && std::fabs(amount) > kYearBeginTiny) {
             rate = amount / foreign;
         } else {
             amount = foreign * rate;
@@ -462,7 +462,7 @@ bool CCwPrjModifyDlg::CheckAndSave()
     if (book == -1 && !address.isEmpty()) {
         if (m_pDatabase->IsServer()) {
             // The unit's account-set number: it names the unit's database on the server.
-            if (!AllDigitsText(address) || address.toInt() <= 0)
+            if (!AddressAllDigits(address) || address.toInt() <= 0)
                 return FailAt(1261, QStringLiteral("账套位置应该是一个四位数的账套号！"));
             address = QStringLiteral("%1").arg(address.toInt(), 4, 10, QLatin1Char('0'));
             if (address.size() != 4)

@@ -17,7 +17,7 @@
 
 namespace {
 
-QStringList UniqueCodes(const QString& text)
+QStringList BatchUniqueCodes(const QString& text)
 {
     QStringList codes;
     for (const QString& c : text.split(u';', Qt::SkipEmptyParts)) {
@@ -29,10 +29,10 @@ QStringList UniqueCodes(const QString& text)
 }
 
 // A click moves a three-state box from unticked to ticked to "keep as is" and back.
-class CThreeStateBox : public QCheckBox
+class CBatchThreeStateBox : public QCheckBox
 {
 public:
-    CThreeStateBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) { setTristate(true); }
+    CBatchThreeStateBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) { setTristate(true); }
 
 protected:
     void nextCheckState() override
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-constexpr int kCompared[] = {CCwPrj::P_CATEGORY, CCwPrj::P_KEEP_YEARS, CCwPrj::P_QUANTITY, CCwPrj::P_FOREIGN,
+constexpr int kBatchCompared[] = {CCwPrj::P_CATEGORY, CCwPrj::P_KEEP_YEARS, CCwPrj::P_QUANTITY, CCwPrj::P_FOREIGN,
                              CCwPrj::P_PAGE};
 
 } // namespace
@@ -66,7 +66,7 @@ CCwPrjModifyMultDlg::CCwPrjModifyMultDlg(CKxDatabase* db, const QString& codes, 
         return c;
     };
     auto check = [this](int id, const QString& text) {
-        auto* c = new CThreeStateBox(text, this);
+        auto* c = new CBatchThreeStateBox(text, this);
         KxSetControlId(c, id);
         return c;
     };
@@ -116,7 +116,7 @@ bool CCwPrjModifyMultDlg::OnInitDialog()
     CKxAppDlg::OnInitDialog();
     const QString unit = GetCurrentUnitCode();
     QStringList found;
-    for (const QString& code : UniqueCodes(m_strCodes)) {
+    for (const QString& code : BatchUniqueCodes(m_strCodes)) {
         CCwPrj account(m_nBook);
         CKxTabArray records;
         if (account.LoadByKey(m_pDatabase, m_nBook, code, &records, CKxTab::MATCH_KEY, &unit, 0) < 1)
@@ -147,7 +147,7 @@ bool CCwPrjModifyMultDlg::OnInitDialog()
     for (const CCwPrj& a : m_accounts.mid(1)) {
         if ((a.Direction() >= 0 ? 1 : -1) != m_nDirection)
             m_nDirection = 0;
-        for (int p : kCompared) {
+        for (int p : kBatchCompared) {
             if (a.GetProperty(p) != m_properties[p])
                 m_properties[p] = -1;
         }
@@ -264,7 +264,7 @@ bool CCwPrjModifyMultDlg::CheckAndSave()
 
     const QString unitCode = GetCurrentUnitCode();
     QStringList saved;
-    for (const QString& code : UniqueCodes(m_strCodes)) {
+    for (const QString& code : BatchUniqueCodes(m_strCodes)) {
         CCwPrj account(m_nBook);
         CKxTabArray records;
         if (account.LoadByKey(m_pDatabase, m_nBook, code, &records, CKxTab::MATCH_KEY, &unitCode, 0) < 1)
@@ -273,7 +273,7 @@ bool CCwPrjModifyMultDlg::CheckAndSave()
         const CCwPrj old = account;
         if (m_nDirection != 0)
             account.Direction() = m_nDirection;
-        for (int p : kCompared) {
+        for (int p : kBatchCompared) {
             if (m_properties[p] >= 0)
                 account.SetProperty(p, m_properties[p]);
         }
