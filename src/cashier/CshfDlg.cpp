@@ -76,6 +76,9 @@ CCshfDlg::CCshfDlg(CKxDatabase* db, int mode, int kind, int unitFilter, int unit
     m_bPeriodGiven = m_bPeriod;
     if (preset) {
         m_tabs.CreateViews();
+        // The amounts are read in the list of every item.
+        if (kind == 2)
+            m_tabs.m_nViewMode = 1;
         GetTable()->CodeValue() = code;
         if (root)
             GetRoot()->CodeValue() = *root;
