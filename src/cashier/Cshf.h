@@ -125,6 +125,9 @@ public:
     // "CWBOOKC": 1 done, 0 refused or failed (a database failure keeps the old rows).
     // `confirm`: ask before clearing. `message` receives the closing text instead of a box.
     static int RegenerateCashFlow(CKxDatabase* db, bool confirm = true, QString* message = nullptr);
+    // The rebuild itself, after the right, the unit access and the link table were checked:
+    // the lock, the clearing and the rows in one transaction, the log and the closing text.
+    static int RebuildCashFlowRows(CKxDatabase* db, QString* message = nullptr);
 
 private:
     const QList<CVoucherLine>* m_pAmountRows = nullptr;

@@ -323,12 +323,11 @@ int CCshf::BuildCashFlowForVouchers(CKxDatabase* db, const QList<CVoucherHeader>
 
 int CCshf::RegenerateCashFlow(CKxDatabase* db, bool confirm, QString* message)
 {
-    QString text;
     if (!CheckCashFlowRight(message))
         return 0;
     if (!CheckUnitAccess(QString(), message == nullptr)) {
         if (message && message->isEmpty())
-            *message = QStringLiteral("你没有全部单位的数据权限！");
+            *message = QStringLiteral("当前操作员没有全部单位的数据访问权！");
         return 0;
     }
     if (!CheckLinkTable(db, message))
@@ -338,6 +337,12 @@ int CCshf::RegenerateCashFlow(CKxDatabase* db, bool confirm, QString* message)
                             + QStringLiteral("然后再逐张从所有凭证中生成，继续吗？"))
                != IDYES)
         return 0;
+    return RebuildCashFlowRows(db, message);
+}
+
+int CCshf::RebuildCashFlowRows(CKxDatabase* db, QString* message)
+{
+    QString text;
     if (!db->LockExclusiveWrite(QStringLiteral("CWBOOKC"), QStringLiteral("重新生成现金流量表")))
         return 0;
     QList<CVoucherLine> sets[2];
