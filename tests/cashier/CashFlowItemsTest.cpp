@@ -201,4 +201,22 @@ TEST_P(CashFlowItemsTest, LinkWhereMatchesWildcardsLiterally)
     EXPECT_EQ(CCshf::BuildLinkWhere(Db(), -1, QString(), {}, QString(), 1), QString());
 }
 
+TEST_P(CashFlowItemsTest, TwoMachinesLinkingOneAccountStoreOne)
+{
+    CKxDatabase other(Db()->GetType());
+    ASSERT_TRUE(other.OpenSameAs(*Db()));
+    // While one machine changes the links the other waits (here: gives up) ...
+    ASSERT_TRUE(Db()->LockExclusiveWrite(QStringLiteral("CashFlowPrg"), QStringLiteral("增加现金流量项目科目")));
+    Prompt().ExpectMessage(QStringLiteral("正在执行着下列操作"), IDCANCEL);
+    QString message;
+    EXPECT_FALSE(CCshf::SaveItemLink(&other, Link("1113", 0, "1122"), nullptr, &message));
+    ASSERT_TRUE(CCshf::InsertItemLinks(Db(), QStringLiteral("1111"), 0, QStringLiteral("1122"), {}));
+    Db()->UnlockExclusiveWrite();
+    // ... and then finds the first machine's link.
+    EXPECT_FALSE(CCshf::SaveItemLink(&other, Link("1113", 0, "1122"), nullptr, &message));
+    EXPECT_TRUE(message.contains(QStringLiteral("现金流量项目科目之间可以包含，但不能重复、交叉"))) << message.toStdString();
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CashFlowPrg")), 1);
+    other.Close();
+}
+
 KX_INSTANTIATE_BACKENDS(CashFlowItemsTest);
