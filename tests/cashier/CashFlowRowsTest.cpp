@@ -3,7 +3,12 @@
 
 #include "CashFlowFixture.h"
 
+#include "KxTransaction.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 class CashFlowRowsTest : public CashFlowTest
 {
@@ -221,6 +226,55 @@ TEST_P(CashFlowRowsFaultTest, FailureAtTheNthRowKeepsTheOldRows)
     EXPECT_EQ(CCshf::RegenerateCashFlow(Db(), false, &message), 0);
     EXPECT_EQ(CashFlowRows(), before);
     EXPECT_FALSE(Db()->HoldsWriteLock());
+}
+
+// A rebuild killed at any moment leaves either the old rows or the new ones, never a mix.
+TEST_P(CashFlowRowsFaultTest, KilledRebuildLeavesTheRowsWhole)
+{
+    StandardLinks();
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        for (int v = 1; v <= 1500; ++v) {
+            const QString tt = QStringLiteral("2008%1").arg(1 + v % 12, 2, 10, QLatin1Char('0'));
+            const QString cer = QStringLiteral("记%1").arg(v, 4, 10, QLatin1Char('0'));
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWDIR1(T,HDO,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) "
+                                                     "Values(?,'',?,?,'101','','',0,'0','0','0')"),
+                                      QString(), {tt + QStringLiteral("15"), tt, cer}));
+            const char* counter = v % 2 ? "6001" : "5602";
+            for (int rn = 0; rn < 2; ++rn) {
+                const bool cash = rn == (v % 2 ? 0 : 1);
+                ASSERT_TRUE(Db()->Execute(
+                    QStringLiteral("Insert Into CWBOOK1(T,HDO,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,"
+                                   "MY,NU,WB) Values(?,'',?,?,'3','','摘要',?,'','','','','','101','0','0','0','0','1',?,?,?,0,0)"),
+                    QString(),
+                    {tt + QStringLiteral("15"), tt, cer, cash ? QStringLiteral("1001") : QString::fromLatin1(counter), rn,
+                     rn == 0 ? 1 : -1, double(v)}));
+            }
+        }
+        ASSERT_TRUE(tx.Commit());
+    }
+    QString message;
+    ASSERT_EQ(CCshf::RegenerateCashFlow(Db(), false, &message), 1) << message.toStdString();
+    const QString whole = CashFlowRows();
+    ASSERT_EQ(Db()->CountRecords(QStringLiteral("CWBOOKC")), 1500);
+    int rebuilt = 0;
+    for (int round = 0; round < 3; ++round) {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_CASHFLOW_REGEN_HELPER), {Params().database});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        while (!helper.canReadLine())
+            ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
+        const QByteArray first = helper.readLine();
+        ASSERT_TRUE(first.startsWith("rebuilt")) << first.constData();
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 200));
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        rebuilt += int(QString::fromLatin1(helper.readAllStandardOutput()).count(QStringLiteral("rebuilt"))) + 1;
+        EXPECT_EQ(CashFlowRows(), whole) << "round " << round;
+    }
+    EXPECT_GE(rebuilt, 3);
 }
 
 KX_INSTANTIATE_FILE_BACKEND(CashFlowRowsFaultTest);
