@@ -2,6 +2,7 @@
 
 #include "CashFlowFixture.h"
 #include "CshfDlg.h"
+#include "CashierWindow.h"
 #include "CshfFormView.h"
 #include "KxOperationBackup.h"
 #include "KxTreeCtrl.h"
@@ -200,6 +201,25 @@ TEST_P(CashFlowWindowTest, ItemDialogShowsAmountsAndThePeriodOfTheLedger)
         ledger.reject();
     });
     ledger.DoModal();
+}
+
+TEST_P(CashFlowWindowTest, TheSeamsChooserPicksAnItemInTheDialog)
+{
+    InitCashierWindows();
+    KxContext().SetDatabase(Db());
+    KxTest::WhenModalShown([&](QWidget* shown) {
+        auto* dlg = qobject_cast<CCshfDlg*>(shown);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_FALSE(dlg->GetDlgItem(1124)->isVisible()) << "no period to pick an item";
+        EXPECT_FALSE(dlg->GetDlgItem(IDCANCEL)->isVisible());
+        KxTest::SaveScreenshot(dlg, QStringLiteral("cashflow_choose"));
+        QTest::keyClick(dlg->GetMainView(), Qt::Key_Return);
+        KxTest::Pump();
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    EXPECT_EQ(CashFlowItems()->ChooseItem(QStringLiteral("1112")), QStringLiteral("1112"));
+    SetCashFlowDialogs(nullptr, nullptr);
 }
 
 KX_INSTANTIATE_BACKENDS(CashFlowWindowTest);
