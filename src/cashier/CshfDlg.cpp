@@ -117,7 +117,7 @@ void CCshfDlg::BuildTemplate789()
     area->setObjectName(QStringLiteral("kxViewArea"));
     auto* areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(0, 0, 0, 0);
-    area->setMinimumSize(420, 260);
+    area->setMinimumSize(480, 300);
     grid->addWidget(area, 2, 0, 1, 2);
     auto* bottom = new QHBoxLayout;
     auto* pages = new QTabBar(this);
