@@ -75,7 +75,10 @@ struct BookVoucher
     QList<CVoucherLine> lines;
 };
 
-bool ReadBookVouchers(CKxDatabase* db, const std::function<bool(BookVoucher&)>& take)
+// `wanted` (optional) tells from a voucher's unit, period and number whether its lines are
+// wanted at all; the others are passed over unread.
+bool ReadBookVouchers(CKxDatabase* db, const std::function<bool(BookVoucher&)>& take,
+                      const std::function<bool(const QString&, const QString&, const QString&)>& wanted = nullptr)
 {
     CKxRecordset rs(1, 3, 16, db);
     // Voucher lines carry their header's columns, and the maker in OPNO.
@@ -87,17 +90,20 @@ bool ReadBookVouchers(CKxDatabase* db, const std::function<bool(BookVoucher&)>& 
         return false;
     BookVoucher current;
     bool open = false;
+    bool skipping = false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const QString hdo = rs.GetString(0);
-        const QString tt = rs.GetString(2);
-        const QString cer = rs.GetString(3);
-        if (open && (hdo != current.header.HDO || tt != current.header.TT || cer != current.header.CER)) {
-            if (!take(current))
+        const QString& hdo = rs.GetString(0);
+        const QString& tt = rs.GetString(2);
+        const QString& cer = rs.GetString(3);
+        const bool same = hdo == current.header.HDO && tt == current.header.TT && cer == current.header.CER;
+        if (open && !same) {
+            if (!skipping && !take(current))
                 return true;
-            current = BookVoucher();
+            current.lines.clear();
             open = false;
         }
         if (!open) {
+            skipping = wanted && !wanted(hdo, tt, cer);
             current.header.Clear();
             current.header.HDO = hdo;
             current.header.T = rs.GetString(1);
@@ -110,6 +116,8 @@ bool ReadBookVouchers(CKxDatabase* db, const std::function<bool(BookVoucher&)>& 
             current.header.bz = rs.GetString(15).toInt();
             open = true;
         }
+        if (skipping)
+            continue;
         CVoucherLine line;
         line.F = rs.GetInt(0);
         line.MY = rs.GetDouble(0);
@@ -121,7 +129,7 @@ bool ReadBookVouchers(CKxDatabase* db, const std::function<bool(BookVoucher&)>& 
             line.K[i] = rs.GetString(7 + i);
         current.lines.append(line);
     }
-    if (open)
+    if (open && !skipping)
         take(current);
     return true;
 }
@@ -270,12 +278,15 @@ int CCshf::BuildCashFlowForVouchers(CKxDatabase* db, const QList<CVoucherHeader>
         QSet<QString> wanted;
         for (const CVoucherHeader& h : headers)
             wanted.insert(VoucherKey(h.HDO, h.TT, h.CER));
-        const bool read = ReadBookVouchers(db, [&](BookVoucher& v) {
-            const QString key = VoucherKey(v.header.HDO, v.header.TT, v.header.CER);
-            if (wanted.contains(key))
-                byKey.insert(key, v.lines);
-            return true;
-        });
+        const bool read = ReadBookVouchers(
+            db,
+            [&](BookVoucher& v) {
+                byKey.insert(VoucherKey(v.header.HDO, v.header.TT, v.header.CER), v.lines);
+                return true;
+            },
+            [&](const QString& hdo, const QString& tt, const QString& cer) {
+                return wanted.contains(VoucherKey(hdo, tt, cer));
+            });
         if (!read) {
             Report(db->LastError(), message);
             return 0;

@@ -116,6 +116,28 @@ TEST_P(CashFlowRowsTest, ChosenVouchersAndTheirFailures)
     EXPECT_EQ(CashFlowItems()->BuildCashFlowForVouchers(Db(), {h1, h3}, out, &message), 0);
     EXPECT_EQ(message, QStringLiteral("下列凭证无法生成现金流量表：\n200801_记0003"));
     EXPECT_TRUE(out.isEmpty());
+
+    // Many vouchers come from one read of the book, in the order asked, the same rows as one by one.
+    QList<CVoucherHeader> many;
+    QString oneByOne;
+    for (int v = 1; v <= 120; ++v) {
+        const QByteArray number = QStringLiteral("收%1").arg(v, 4, 10, QLatin1Char('0')).toUtf8();
+        PutVoucher("200803", number.constData(), {Entry("1001", 1, v), Entry("6001", -1, v)});
+        if (v % 2)
+            continue;
+        CVoucherHeader h;
+        h.HDO = QString();
+        h.TT = QStringLiteral("200803");
+        h.CER = QString::fromUtf8(number);
+        many.prepend(h);
+    }
+    for (const CVoucherHeader& h : many) {
+        ASSERT_EQ(CashFlowItems()->BuildCashFlowForVouchers(Db(), {h}, out, &message), 1) << message.toStdString();
+        oneByOne += (oneByOne.isEmpty() ? QString() : QStringLiteral(",")) + Rows(out);
+    }
+    ASSERT_EQ(CashFlowItems()->BuildCashFlowForVouchers(Db(), many, out, &message), 1) << message.toStdString();
+    EXPECT_EQ(out.size(), 120);
+    EXPECT_EQ(Rows(out), oneByOne);
 }
 
 TEST_P(CashFlowRowsTest, RegenerationRebuildsTheWholeBook)
