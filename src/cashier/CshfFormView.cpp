@@ -3,6 +3,7 @@
 #include "AccountInputDlg.h"
 #include "BusyWindow.h"
 #include "Cshf.h"
+#include "CshfDlg.h"
 #include "CshfExchange.h"
 #include "CwPrj.h"
 #include "KxCommandEvent.h"
@@ -18,6 +19,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -178,6 +180,72 @@ void CCshfFormView::CreateTableAndTree()
 {
     auto* tree = new CKxTreeCtrl(this);
     SetTree(tree);
+    tree->installEventFilter(this);
+}
+
+bool CCshfFormView::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == GetTree() && e->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(e)->key()) {
+        case Qt::Key_Insert:
+            AddItem();
+            return true;
+        case Qt::Key_F2:
+            ModifyItem();
+            return true;
+        case Qt::Key_Delete:
+            DeleteItem();
+            return true;
+        default:
+            break;
+        }
+    }
+    return CKxTabFormView::eventFilter(watched, e);
+}
+
+void CCshfFormView::ReloadTree(const QString& code)
+{
+    m_strCode = code;
+    (*m_pOpenParams)[0] = code;
+    FillTree();
+    FillLinkList();
+}
+
+void CCshfFormView::AddItem()
+{
+    CCshf record;
+    record.ParentValue() = m_strCode;
+    CCshfModifyDlg dlg(m_pDatabase, this);
+    dlg.AttachTable(&record, 0, 1, 0, 0);
+    if (dlg.DoModal() == IDOK && dlg.GetRecord())
+        ReloadTree(dlg.GetRecord()->CodeValue());
+}
+
+void CCshfFormView::ModifyItem()
+{
+    if (m_strCode.isEmpty())
+        return;
+    CCshf record;
+    record.CodeValue() = m_strCode;
+    if (record.SelectWhere(m_pDatabase, 0, nullptr, false, CKxTab::MATCH_KEY, nullptr, 0) < 1)
+        return;
+    CCshfModifyDlg dlg(m_pDatabase, this);
+    dlg.AttachTable(&record, 0, 0, 0, 0);
+    if (dlg.DoModal() == IDOK && dlg.GetRecord())
+        ReloadTree(dlg.GetRecord()->CodeValue());
+}
+
+void CCshfFormView::DeleteItem()
+{
+    if (m_strCode.isEmpty())
+        return;
+    CCshf record;
+    record.CodeValue() = m_strCode;
+    if (record.SelectWhere(m_pDatabase, 0, nullptr, false, CKxTab::MATCH_KEY, nullptr, 0) < 1)
+        return;
+    const int done = record.DeleteItem(m_pDatabase, 0, true);
+    if (done)
+        ReloadTree(record.ParentValue());
 }
 
 void CCshfFormView::FillTree()

@@ -53,6 +53,11 @@ public:
     void OnExportItems();
     void OnImportItems();
     void UpdateLinkPanel();
+    // The items, from the tree: Insert adds under the selected item, F2 changes it, Delete
+    // deletes it, through the item dialog and the table's rules.
+    void AddItem();
+    void ModifyItem();
+    void DeleteItem();
 
 protected:
     void CreateTableAndTree() override;
@@ -61,6 +66,7 @@ protected:
     void SetCurrentCode(const QString& code) override;
     void Refresh() override { FillLinkList(); }
     void InitPeriodControls() override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void BuildForm();
@@ -71,6 +77,7 @@ private:
     void RefreshLinkList(const CVoucherLine& link, bool keepPosition);
     bool SelectedIsLeaf() const;
     bool AskItemFile(bool open, QString* path);
+    void ReloadTree(const QString& code);
 
     CKxDatabase* m_pDatabase;
     QStringList* m_pOpenParams;

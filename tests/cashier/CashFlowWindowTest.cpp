@@ -135,6 +135,51 @@ TEST_P(CashFlowWindowTest, LinksAreAddedChangedAndDeletedFromTheForm)
     KxTest::ClickControl(m_view.get(), 1315);
 }
 
+TEST_P(CashFlowWindowTest, ItemsAreAddedAndDeletedFromTheTree)
+{
+    // Under the cash branch an item may go; under "1" none.
+    ClickItem("0");
+    Prompt().ExpectMessage(QStringLiteral("这是本级第一个"), IDYES);
+    Prompt().ExpectMessage(QStringLiteral("它的父项的账务资料由它继承"));
+    KxTest::WhenModalShown([&](QWidget* shown) {
+        auto* dlg = qobject_cast<CCshfModifyDlg*>(shown);
+        ASSERT_NE(dlg, nullptr);
+        KxTest::TypeInto(dlg, 1406, QStringLiteral("1"));
+        KxTest::TypeInto(dlg, 1407, QStringLiteral("备用金"));
+        KxTest::SaveScreenshot(dlg, QStringLiteral("cashflow_item_add"));
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    QTest::keyClick(m_view->GetTree(), Qt::Key_Insert);
+    KxTest::Pump();
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(NA) From CashFlow Where KNO='01'")), QStringLiteral("备用金"));
+    EXPECT_EQ(m_view->SelectedCode(), QStringLiteral("01"));
+
+    ClickItem("1");
+    KxTest::WhenModalShown([&](QWidget* shown) {
+        auto* dlg = qobject_cast<CCshfModifyDlg*>(shown);
+        ASSERT_NE(dlg, nullptr);
+        KxTest::TypeInto(dlg, 1406, QStringLiteral("4"));
+        KxTest::TypeInto(dlg, 1407, QStringLiteral("其他"));
+        Prompt().ExpectMessage(QStringLiteral("不能在此位置增加项目！"));
+        KxTest::ClickControl(dlg, IDOK);
+        if (dlg->isVisible())
+            KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    QTest::keyClick(m_view->GetTree(), Qt::Key_Insert);
+    KxTest::Pump();
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CashFlow"), QString(), QStringLiteral("Where KNO='14'")), 0);
+
+    // A frame item stays; the new one goes.
+    ClickItem("12");
+    QTest::keyClick(m_view->GetTree(), Qt::Key_Delete);
+    KxTest::Pump();
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CashFlow"), QString(), QStringLiteral("Where KNO='12'")), 1);
+    ClickItem("01");
+    QTest::keyClick(m_view->GetTree(), Qt::Key_Delete);
+    KxTest::Pump();
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CashFlow"), QString(), QStringLiteral("Where KNO='01'")), 0);
+}
+
 TEST_P(CashFlowWindowTest, ItemsTravelThroughTheExchangeFile)
 {
     SetKxBackupBeforeOperation([] { return true; });
