@@ -44,59 +44,6 @@ int RefuseLink(QString* message, const QString& text)
     return 0;
 }
 
-// An account entry "code\aux0\aux1..." of the double-entry chart that must be a leaf account
-// with leaf auxiliary accounts of its groups, for the unit; `account` gets the account.
-bool CheckLeafAccountEntry(CKxDatabase* db, const QString& entry, const QString& unit, CCwPrj* account,
-                           QString* message)
-{
-    QString code;
-    QStringList aux;
-    CCwPrj::SplitAccountText(entry, &code, &aux);
-    const QString missing = QStringLiteral("科目“") + code + QStringLiteral("”不存在！");
-    if (code.isEmpty())
-        return RefuseLink(message, missing);
-    bool ok = true;
-    account->CodeValue() = code;
-    account->UnitValue() = unit;
-    if (account->LoadByKey(db, 1, code, nullptr, CKxTab::MATCH_KEY, &unit, 0) < 1)
-        return RefuseLink(message, missing);
-    CCwPrj probe(1);
-    probe.CodeValue() = code;
-    probe.UnitValue() = unit;
-    const int subs = probe.CountWhere(db, 1, false, false, CKxTab::MATCH_DESCENDANTS, &unit, 1, &ok);
-    if (!ok)
-        return RefuseLink(message, db->LastError());
-    if (subs > 0)
-        return RefuseLink(message, QStringLiteral("科目“") + code + QStringLiteral("”非末级科目！"));
-    for (int i = 0; i < 5; ++i) {
-        const QString label = QStringLiteral("科目“") + code + QStringLiteral("”第") + QString::number(i + 1)
-                              + QStringLiteral("辅助核算项");
-        const QString typed = aux.value(i);
-        const int group = account->GetAuxGroup(i);
-        const int digit = typed.isEmpty() || !typed.at(0).isDigit() ? -1 : typed.at(0).digitValue();
-        if (digit != group)
-            return RefuseLink(message, label + QStringLiteral("不匹配！"));
-        if (group < 0)
-            continue;
-        if (typed.size() > 1) {
-            CCwPrj item(-1);
-            item.CodeValue() = typed;
-            if (item.LoadByKey(db, -1, typed, nullptr, CKxTab::MATCH_KEY, &unit, 0) < 1)
-                return RefuseLink(message, label + QStringLiteral("不存在！"));
-            const int below = item.CountWhere(db, -1, false, false, CKxTab::MATCH_DESCENDANTS, &unit, 1, &ok);
-            if (!ok)
-                return RefuseLink(message, db->LastError());
-            if (below > 0)
-                return RefuseLink(message, label + QStringLiteral("非末级！"));
-        } else if (typed.isEmpty()) {
-            return RefuseLink(message, label + QStringLiteral("不能为空"));
-        }
-    }
-    if (message)
-        message->clear();
-    return true;
-}
-
 } // namespace
 
 QString CToZwLinkSet::GetCaption(CKxDatabase* db) const
@@ -321,7 +268,7 @@ int CToZwLinkSet::SaveLink(CKxDatabase* db, QString* message)
     CCwPrj account(1);
     int taggedBefore = 0;
     if (!accountText.isEmpty()) {
-        if (!CheckLeafAccountEntry(db, accountText, base.HDO, &account, message))
+        if (!account.CheckLeafAccountEntry(db, 1, accountText, base.HDO, message))
             return 0;
         taggedBefore = account.GetProperty(propertyPosition);
         if (taggedBefore != propertyValue) {
