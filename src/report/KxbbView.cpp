@@ -13,6 +13,7 @@
 #include "KxText.h"
 #include "KxbbChildFrm.h"
 #include "KxbbDoc.h"
+#include "ReportCalcDlg.h"
 #include "ReportCellDlg.h"
 #include "CaculateChild.h"
 
@@ -1517,6 +1518,12 @@ bool CKxbbView::OnCommand(int id)
         OnCalculator(id);
         return true;
     case KxbbCmd::Variables: OnVariables(); return true;
+    case KxbbCmd::Calculate:
+        if (RunReportCalculation(m_pDoc, this)) {
+            RedrawAllPanes();
+            AfterChange();
+        }
+        return true;
     case KxbbCmd::PrintByRow:
         m_pDoc->bPrintByRow = !m_pDoc->bPrintByRow;
         if (m_pDoc->bPrintByRow)

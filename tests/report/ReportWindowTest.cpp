@@ -768,3 +768,67 @@ TEST_F(ReportWindow, AReadOnlyReportRefusesEditingAndTheFontButtons)
 }
 
 } // namespace
+
+namespace {
+
+// The calculation command from the window's context menu, on a sub-report of the data file.
+class ReportWindowCalc : public ReportDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_module.m_nType = kReportModule;
+        KxContext().AddModule(&m_module);
+    }
+    void TearDown() override
+    {
+        KxContext().RemoveModule(&m_module);
+        ReportDbTest::TearDown();
+    }
+    CBbDataType m_module;
+};
+
+TEST_P(ReportWindowCalc, TheContextMenuCalculatesTheSubReportAsOneUndoStep)
+{
+    auto* doc = new CKxbbDoc;
+    doc->sheet = MakeSheet(2, 2);
+    doc->sheet.arrCellText[0] = QString(QChar(1)) + QStringLiteral("2*21") + QChar(1);
+    doc->bInDataFile = 1;
+    doc->bSubReport = 1;
+    doc->nNo = 7;
+    doc->sSubNo = QStringLiteral("1");
+    doc->nEditMode = 3;
+    auto frame = std::make_unique<CKxbbChildFrm>(doc);
+    frame->show();
+    KxTest::Pump();
+    CKxbbView* v = frame->ViewAt(0, 0);
+    std::unique_ptr<QMenu> menu(v->BuildContextMenu());
+    QAction* calculate = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == KxbbCmd::Calculate)
+            calculate = a;
+    ASSERT_NE(calculate, nullptr);
+    ASSERT_TRUE(calculate->isEnabled());
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        KxTest::ClickControl(dlg, 1049);
+        KxTest::ClickControl(dlg, 1049);
+    });
+    calculate->trigger();
+    EXPECT_EQ(CKxbbData::GetPart(doc->sheet.arrCellText[0], 3), QStringLiteral("42.00"));
+    EXPECT_EQ(doc->UndoRecords().size(), 1);
+    KxTest::SaveScreenshot(frame.get(), QStringLiteral("report_window_calculated"));
+    frame->activateWindow();
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(CKxbbData::GetPart(doc->sheet.arrCellText[0], 3), QString());
+    menu.reset();
+    frame.reset();
+    delete doc;
+}
+
+KX_INSTANTIATE_FILE_BACKEND(ReportWindowCalc);
+
+} // namespace
