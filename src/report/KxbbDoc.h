@@ -260,6 +260,7 @@ private:
     QList<std::array<int, 4>> m_structureLog;
 
     // --- report printing --- (ReportPagination.cpp)
+public:
     // Pagination in tenths of a millimetre, unscaled. Widths of columns [col0, col1) and heights
     // of rows [row0, row1).
     KxIntPair GetRangeSize(int col0, int row0, int col1, int row1) const;

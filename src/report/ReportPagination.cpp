@@ -322,3 +322,40 @@ bool CheckReportPageSetup(const KxReportPageSetup& p, QString& message, int& con
             return fail("右边固定参照栏不能选为栏分页线！", 1033);
     return true;
 }
+
+KxReportPageSetup GetReportPageSetup(const CKxbbDoc& doc)
+{
+    const CKxbbData& s = doc.sheet;
+    KxReportPageSetup p;
+    p.columnsFirst = (s.bIsRowFirst & 1) != 0;
+    p.landscape = s.IsLandscape();
+    p.paperWidth = p.landscape ? s.sizePaper.b : s.sizePaper.a;
+    p.paperHeight = p.landscape ? s.sizePaper.a : s.sizePaper.b;
+    p.margins[0] = s.rectBound.left;
+    p.margins[1] = s.rectBound.top;
+    p.margins[2] = s.rectBound.right;
+    p.margins[3] = s.rectBound.bottom;
+    p.fixed[0] = s.rectStatic.left;
+    p.fixed[1] = s.rectStatic.top;
+    p.fixed[2] = s.rectStatic.right;
+    p.fixed[3] = s.rectStatic.bottom;
+    p.rows = s.nRowNum;
+    p.cols = s.nColNum;
+    p.rowBreaks = s.arrRowBreak;
+    p.colBreaks = s.arrColBreak;
+    p.scale = s.nLpFact;
+    return p;
+}
+
+void ApplyReportPageSetup(CKxbbDoc& doc, const KxReportPageSetup& p)
+{
+    CKxbbData& s = doc.sheet;
+    s.bIsRowFirst = (p.columnsFirst ? 1 : 0) + (p.landscape ? 2 : 0);
+    s.arrRowBreak = p.rowBreaks;
+    s.arrColBreak = p.colBreaks;
+    s.rectBound = KxIntRect{p.margins[0], p.margins[1], p.margins[2], p.margins[3]};
+    s.rectStatic = KxIntRect{p.fixed[0], p.fixed[1], p.fixed[2], p.fixed[3]};
+    s.sizePaper = s.IsLandscape() ? KxIntPair{p.paperHeight, p.paperWidth} : KxIntPair{p.paperWidth, p.paperHeight};
+    s.nLpFact = p.scale;
+    doc.AddChange(8);
+}

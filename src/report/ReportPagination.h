@@ -48,5 +48,13 @@ struct KxReportPageSetup
     int cols = 0;
     QList<int> rowBreaks;
     QList<int> colBreaks;
+    bool columnsFirst = false;
+    bool landscape = false;
+    int scale = 100;
 };
 bool CheckReportPageSetup(const KxReportPageSetup& setup, QString& message, int& control);
+
+// The page set-up of the document's sheet as the dialog shows it (the physical paper), and
+// back into the sheet, counting one page set-up change.
+KxReportPageSetup GetReportPageSetup(const CKxbbDoc& doc);
+void ApplyReportPageSetup(CKxbbDoc& doc, const KxReportPageSetup& setup);

@@ -46,8 +46,17 @@ void CReportPrintJob::OnPrint(QPainter& painter, KxPrintInfo& info)
 {
     nPrintPage = info.nCurPage;
     const CKxbbData& s = m_doc.sheet;
-    if (!GetReportPrintRect(s, m_doc.dPrintPxX, m_doc.dPrintPxY, KxApp().GetPrinterOffsetX(),
-                            KxApp().GetPrinterOffsetY(), m_printRect))
+    // The device origin lies at the printer's unprintable borders; the body goes at the margins
+    // from the paper's edge.
+    int offsetX = KxApp().GetPrinterOffsetX();
+    int offsetY = KxApp().GetPrinterOffsetY();
+    if (const QPrinter* printer = KxApp().GetPrinter()) {
+        const QRectF paper = printer->paperRect(QPrinter::Millimeter);
+        const QRectF printable = printer->pageRect(QPrinter::Millimeter);
+        offsetX = qRound((printable.left() - paper.left()) * 10.0);
+        offsetY = qRound((printable.top() - paper.top()) * 10.0);
+    }
+    if (!GetReportPrintRect(s, m_doc.dPrintPxX, m_doc.dPrintPxY, offsetX, offsetY, m_printRect))
         return;
     KxIntRect body;
     if (!m_doc.GetBodyRange(body))

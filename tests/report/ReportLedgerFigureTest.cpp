@@ -139,10 +139,11 @@ TEST_P(ReportLedgerFigureTest, FiguresEqualTheBalanceAndTurnoverTable)
         ASSERT_TRUE(ctx.SaveYearBeginBalance(QString(), QStringLiteral("1131"), {QStringLiteral("301")}, 1, 200, 4, 0));
     }
     Save("200801", "记0001", "20080115", {FigureLine("100201", 1, 100), FigureLine("5101", -1, 100)});
+    // An auxiliary line goes with its account's main line of no amount.
     Save("200803", "记0001", "20080305",
-         {FigureLine("1131", 1, 50, "301", 1), FigureLine("5101", -1, 50)});
+         {FigureLine("1131", 1, 0), FigureLine("1131", 1, 50, "301", 1), FigureLine("5101", -1, 50)});
     Save("200803", "记0002", "20080310",
-         {FigureLine("100201", 1, 30), FigureLine("1131", -1, 30, "302", 2)});
+         {FigureLine("100201", 1, 30), FigureLine("1131", -1, 0), FigureLine("1131", -1, 30, "302", 2)});
     // Not reviewed: no figure and no table counts it.
     Save("200803", "记0003", "20080320", {FigureLine("100201", 1, 999), FigureLine("5101", -1, 999)}, false);
     // After the period.
@@ -201,6 +202,7 @@ TEST_P(ReportLedgerFigureTest, FiguresEqualTheBalanceAndTurnoverTable)
 TEST_P(ReportLedgerFigureTest, UnitsNarrowTheFiguresAndAMissingDataFileFails)
 {
     AddUnits({{"01", "总部"}, {"02", "分部"}, {"0201", "分部一"}});
+    int rn = 0;
     for (const char* unit : {"01", "0201"}) {
         CLedgerBookContext ctx(Db(), 1);
         ctx.m_header.Clear();
@@ -212,7 +214,7 @@ TEST_P(ReportLedgerFigureTest, UnitsNarrowTheFiguresAndAMissingDataFileFails)
         ctx.m_header.MK = 4;
         ctx.m_line = FigureLine("1002", 1, QString::fromLatin1(unit) == QStringLiteral("01") ? 10 : 20);
         ctx.m_line.DZ = 3;
-        ASSERT_TRUE(ctx.InsertLine(1, 1, 0, false));
+        ASSERT_TRUE(ctx.InsertLine(++rn, 1, 0, false));
     }
     struct Case
     {

@@ -148,6 +148,33 @@ TEST(ReportPagination, RowByRowPrintsStackedCopiesWithTheFixedRows)
     }
 }
 
+TEST(ReportPagination, ALandscapePageIsShownAndStoredTurned)
+{
+    CKxbbDoc doc;
+    Shape(doc, {1000, 1000, 1000}, {100}, {0, 0, 0, 0});
+    doc.sheet.sizePaper = {2970, 2100};
+    doc.sheet.bIsRowFirst = 2;
+    // Pagination uses the long side across: 2570 inside the margins holds two of the three
+    // columns.
+    EXPECT_EQ(doc.CountPages(100), (KxIntPair{2, 1}));
+    KxReportPageSetup setup = GetReportPageSetup(doc);
+    EXPECT_TRUE(setup.landscape);
+    EXPECT_FALSE(setup.columnsFirst);
+    EXPECT_EQ(setup.paperWidth, 2100);
+    EXPECT_EQ(setup.paperHeight, 2970);
+    const int changes = doc.ChangeCount(8);
+    setup.columnsFirst = true;
+    setup.scale = 50;
+    ApplyReportPageSetup(doc, setup);
+    EXPECT_EQ(doc.sheet.bIsRowFirst, 3);
+    EXPECT_EQ(doc.sheet.sizePaper, (KxIntPair{2970, 2100}));
+    EXPECT_EQ(doc.ChangeCount(8), changes + 1);
+    EXPECT_EQ(doc.CountPages(50), (KxIntPair{1, 1}));
+    setup.landscape = false;
+    ApplyReportPageSetup(doc, setup);
+    EXPECT_EQ(doc.sheet.sizePaper, (KxIntPair{2100, 2970}));
+}
+
 TEST(ReportPagination, PageSetupCheckNamesTheFirstFailingRuleAndItsControl)
 {
     auto setup = [] {
@@ -235,6 +262,18 @@ TEST_P(ReportPrintTest, PagesRepeatTheFixedRowsAndNumberThemselves)
     EXPECT_TRUE(FindWord(words, QStringLiteral("行1"), 1));
     EXPECT_TRUE(FindWord(words, QStringLiteral("行3"), 2));
     EXPECT_FALSE(FindWord(words, QStringLiteral("行3"), 1));
+
+    // Landscape: the printer gets the paper as it lies and turns it.
+    doc.sheet.sizePaper = {2970, 2100};
+    doc.sheet.bIsRowFirst = 2;
+    CTestPrintSeam across(QStringLiteral("report_landscape.pdf"));
+    ASSERT_TRUE(job.PrintPages(ID_FILE_PRINT_DIRECT));
+    const PdfFacts turned = ReadPdfInfo(across.File());
+    EXPECT_NEAR(turned.size.width(), 841.9, 0.6);
+    EXPECT_NEAR(turned.size.height(), 595.3, 0.6);
+    // A sheet without body prints nothing.
+    doc.sheet.rectStatic = {2, 0, 0, 0};
+    EXPECT_FALSE(job.PrintPages(ID_FILE_PRINT_DIRECT));
 }
 
 } // namespace
