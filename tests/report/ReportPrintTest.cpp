@@ -5,7 +5,14 @@
 #include "KxbbDoc.h"
 #include "ReportFixture.h"
 #include "ReportPagination.h"
+#include "ReportPageSetupDlg.h"
 #include "ReportPrintJob.h"
+#include "ScriptedPrompt.h"
+#include "UiTestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -279,3 +286,43 @@ TEST_P(ReportPrintTest, PagesRepeatTheFixedRowsAndNumberThemselves)
 } // namespace
 
 KX_INSTANTIATE_BACKENDS(ReportPrintTest);
+
+namespace {
+
+// Dialog 731 driven as a user would: a bad margin is refused at its field, the unit switch
+// rescales the lengths, and OK stores the page turned with one page set-up change.
+TEST(ReportPageSetupDialog, ChecksOnOkAndStoresThePageTurned)
+{
+    CKxbbDoc doc;
+    Shape(doc, {300, 300, 300}, {100, 100, 100, 100}, {1, 1, 0, 1});
+    const int changes = doc.ChangeCount(8);
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QStringLiteral("页面左边距不合理！"), IDOK);
+    bool checked = false;
+    KxTest::WhenModalShown([&](QWidget* dlg) {
+        EXPECT_EQ(qobject_cast<QLineEdit*>(KxFindControl(dlg, 1005))->text(), QStringLiteral("210.00"));
+        EXPECT_EQ(qobject_cast<QLabel*>(KxFindControl(dlg, 1048))->text(),
+                  QStringLiteral("表宽+左右边距=13.0(厘米)"));
+        KxTest::TypeInto(dlg, 1010, QStringLiteral("-1"));
+        KxTest::ClickControl(dlg, IDOK);
+        KxTest::Pump();
+        EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open";
+        EXPECT_EQ(QApplication::focusWidget(), KxFindControl(dlg, 1010));
+        KxTest::ClickControl(dlg, 1035);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(KxFindControl(dlg, 1005))->text(), QStringLiteral("21.00"));
+        KxTest::TypeInto(dlg, 1010, QStringLiteral("2.5"));
+        KxTest::ClickControl(dlg, 1038);
+        KxTest::SaveScreenshot(dlg, QStringLiteral("report_page_setup"));
+        checked = true;
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    EXPECT_TRUE(RunReportPageSetup(doc, nullptr));
+    EXPECT_TRUE(checked);
+    prompt.Verify();
+    EXPECT_EQ(doc.sheet.rectBound.left, 250);
+    EXPECT_EQ(doc.sheet.bIsRowFirst, 2);
+    EXPECT_EQ(doc.sheet.sizePaper, (KxIntPair{2970, 2100}));
+    EXPECT_EQ(doc.ChangeCount(8), changes + 1);
+}
+
+} // namespace
