@@ -79,17 +79,20 @@ CReportPageSetupDlg::CReportPageSetupDlg(const KxReportPageSetup& setup, const Q
     auto* unitGroup = new QButtonGroup(this);
     RpsRadio(units, "毫米", 1036, unitGroup)->setChecked(true);
     RpsRadio(units, "厘米", 1035, unitGroup);
+    units->addStretch();
     layout->addLayout(units);
     auto* orientation = new QHBoxLayout;
     auto* orientationGroup = new QButtonGroup(this);
     RpsRadio(orientation, "纵向(正常)", 1037, orientationGroup);
     RpsRadio(orientation, "横向", 1038, orientationGroup);
+    orientation->addStretch();
     layout->addLayout(orientation);
     auto* orderBox = new QGroupBox(QString::fromUtf8("打印顺序"));
     auto* order = new QHBoxLayout(orderBox);
     auto* orderGroup = new QButtonGroup(this);
     RpsRadio(order, "先行后栏", 1025, orderGroup);
     RpsRadio(order, "先栏后行", 1026, orderGroup);
+    order->addStretch();
     layout->addWidget(orderBox);
 
     auto* lists = new QHBoxLayout;
@@ -111,8 +114,9 @@ CReportPageSetupDlg::CReportPageSetupDlg(const KxReportPageSetup& setup, const Q
     }
     layout->addLayout(MakeDialogButtons(this, QString::fromUtf8("确定"), QString::fromUtf8("取消")));
 
-    connect(unitGroup, &QButtonGroup::idClicked, this, [this](int) {
-        SetUnit(Item<QRadioButton>(1035)->isChecked());
+    connect(unitGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool on) {
+        if (on)
+            SetUnit(Item<QRadioButton>(1035)->isChecked());
     });
     connect(scale, &QComboBox::activated, this, [this, scale](int) {
         m_setup.scale = TextToInt(scale->currentText().section(QString::fromUtf8("％"), 0, 0).trimmed());
@@ -129,7 +133,9 @@ bool CReportPageSetupDlg::OnInitDialog()
     for (int c = 0; c < m_setup.cols; ++c)
         m_pCols->addItem(GetColumnName(c));
     Item<QComboBox>(1190)->setCurrentIndex(qBound(0, (m_setup.scale - 10) / 5, 78));
-    return CKxDlg::OnInitDialog();
+    const bool done = CKxDlg::OnInitDialog();
+    DoDataExchange(false);
+    return done;
 }
 
 bool CReportPageSetupDlg::DoDataExchange(bool save)
