@@ -23,6 +23,7 @@
 #include "ReportCatalogue.h"
 #include "ReportPrompts.h"
 #include "ReportTables.h"
+#include "ReportLedgerFigures.h"
 
 #include <QFileInfo>
 
@@ -641,4 +642,7 @@ void InitReportLayer()
 {
     static CReportFormulaHost host;
     SetKxFormulaHost(&host);
+    // --- ledger figures ---
+    InstallLedgerFigureSource();
+    // --- end ledger figures ---
 }

@@ -137,6 +137,11 @@ const BarButton kMenuCommands[] = {
     {KxbbCmd::FunctionWizard, "函数向导 ...", false}, {KxbbCmd::Calculator, "计算器(D)...", false},
     {KxbbCmd::InterestCalculator, "计息器...", false}, {KxbbCmd::PrintByRow, "逐行打印状态(&H)", true},
     {KxbbCmd::PrintByCol, "逐栏打印状态(&L)", true},
+    // --- report calculation and printing ---
+    {KxbbCmd::Calculate, "报表计算", false},    {43320, "报表审核", false},
+    {43323, "报表汇总(&H)...\tF8", false},     {57605, "页面设置...", false},
+    {57607, "打印(&P)...", false},             {57609, "打印预览(&V)", false},
+    // --- end report calculation and printing ---
 };
 
 QKeySequence ShortcutOf(int id)
@@ -150,6 +155,11 @@ QKeySequence ShortcutOf(int id)
     case KxbbCmd::ModeMaster: return QKeySequence(Qt::Key_F2);
     case KxbbCmd::ModeSub: return QKeySequence(Qt::Key_F3);
     case KxbbCmd::ModeFetch: return QKeySequence(Qt::Key_F4);
+    // --- report calculation and printing ---
+    case KxbbCmd::Calculate: return QKeySequence(Qt::Key_F5);
+    case 43320: return QKeySequence(Qt::Key_F7);
+    case 43323: return QKeySequence(Qt::Key_F8);
+    // --- end report calculation and printing ---
     default: return QKeySequence();
     }
 }

@@ -258,6 +258,30 @@ private:
     QList<CUndoRecord> m_undo;
     QList<CKxbbData> m_undoSheets;
     QList<std::array<int, 4>> m_structureLog;
+
+    // --- report printing --- (ReportPagination.cpp)
+public:
+    // Pagination in tenths of a millimetre, unscaled. Widths of columns [col0, col1) and heights
+    // of rows [row0, row1).
+    KxIntPair GetRangeSize(int col0, int row0, int col1, int row1) const;
+    // (fixed left, fixed top, columns - fixed right, rows - fixed bottom); FALSE when no body.
+    bool GetBodyRange(KxIntRect& rect) const;
+    // The body space of one page at `scale` percent; FALSE when there is none.
+    bool GetPrintableBodySize(int scale, KxIntPair& size) const;
+    // (page columns, page rows); (0, 0) without body or space.
+    KxIntPair CountPages(int scale) const;
+    // The body cells of page (pageCol, pageRow), 0-based: first column and row, end column and
+    // row (exclusive); all zero without body or space.
+    KxIntRect GetPageRange(int pageCol, int pageRow) const;
+    bool IsColumnBreak(int col) const;
+    bool IsRowBreak(int row) const;
+    // The page grid of the print run and the range printed (first and last page column and row).
+    int nPageCols = 0;
+    int nPageRows = 0;
+    KxIntRect rectPrintRange;
+    double dPrintPxX = 0;
+    double dPrintPxY = 0;
+    // --- end report printing ---
 };
 
 // The open report documents (what the template holds); every document registers itself.

@@ -16,6 +16,10 @@
 #include "ReportCalcDlg.h"
 #include "ReportCellDlg.h"
 #include "CaculateChild.h"
+// --- report printing ---
+#include "ReportPageSetupDlg.h"
+#include "ReportPrintJob.h"
+// --- end report printing ---
 
 #include <QApplication>
 #include <QClipboard>
@@ -1409,10 +1413,20 @@ bool CKxbbView::IsCommandEnabled(int id) const
     case KxbbCmd::PrintByRow:
     case KxbbCmd::PrintByCol:
         return true;
+    // --- report calculation and printing ---
+    case 43320:
+    case 43323:
+    // --- end report calculation and printing ---
     case KxbbCmd::Calculate:
     case KxbbCmd::ConsolidateUnits:
         return sheet && !m_pDoc->bReadOnly && m_pDoc->nEditMode != 2 && m_pDoc->bSubReport
                && (!m_pDoc->bInDataFile || (m_pDoc->nNo > 0 && !m_pDoc->sSubNo.isEmpty()));
+    // --- report printing ---
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT:
+    case ID_FILE_PRINT_PREVIEW:
+        return s.nRowNum > 0 && s.nColNum > 0;
+    // --- end report printing ---
     default:
         return sheet && !m_pDoc->IsEditLocked(0);
     }
@@ -1551,6 +1565,25 @@ bool CKxbbView::OnCommand(int id)
         }
         return true;
     // --- end report calculation ---
+    // --- report printing ---
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT: {
+        CReportPrintJob job(*m_pDoc);
+        job.PrintPages(id);
+        return true;
+    }
+    case ID_FILE_PRINT_PREVIEW: {
+        CReportPrintJob job(*m_pDoc);
+        job.PrintPreview();
+        return true;
+    }
+    case ID_FILE_PAGE_SETUP:
+        if (RunReportPageSetup(*m_pDoc, this)) {
+            RedrawAllPanes();
+            AfterChange();
+        }
+        return true;
+    // --- end report printing ---
     default:
         if (id >= KxbbCmd::FrameThickGridThin && id <= KxbbCmd::NoGrid) {
             OnLineCommand(id - KxbbCmd::FrameThickGridThin);

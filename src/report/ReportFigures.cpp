@@ -10,10 +10,11 @@ namespace {
 IKxReportFigureSource* g_rgFigureSource = nullptr;
 CReportFigureCache* g_rgCurrentCache = nullptr;
 
+// `levels` trimmed, blanks matching any code.
 bool RgRowMatches(const KxFigureRow& row, const QStringList& levels)
 {
     for (int i = 0; i < levels.size() && i < 6; ++i) {
-        const QString level = levels.at(i).trimmed();
+        const QString& level = levels.at(i);
         if (!level.isEmpty() && !row.codes[i].startsWith(level))
             return false;
     }
@@ -82,10 +83,15 @@ double ComputeFigure(const QList<KxFigureRow>& rows, const QList<QStringList>& c
                      QChar direction, QChar balance)
 {
     const bool credit = direction == QLatin1Char('d');
+    // The codes are trimmed once, not for every row.
+    QList<QStringList> trimmed = codes;
+    for (QStringList& levels : trimmed)
+        for (QString& level : levels)
+            level = level.trimmed();
     double total = 0;
     for (const KxFigureRow& row : rows) {
         bool match = false;
-        for (const QStringList& levels : codes)
+        for (const QStringList& levels : trimmed)
             if (RgRowMatches(row, levels)) {
                 match = true;
                 break;

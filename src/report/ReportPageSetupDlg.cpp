@@ -1,0 +1,220 @@
+#include "ReportPageSetupDlg.h"
+
+#include "KxLayout.h"
+#include "KxNumber.h"
+#include "KxPrompt.h"
+#include "KxbbDoc.h"
+#include "SqlUserDlg.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Controls of the lengths: width, height, top, bottom, left, right.
+const int kLengthIds[6] = {1005, 1007, 1008, 1009, 1010, 1011};
+const int kCountIds[4] = {1017, 1018, 1019, 1020};
+
+QLineEdit* RpsEdit(QGridLayout* grid, int row, int col, const char* label, int id)
+{
+    auto* text = new QLabel(QString::fromUtf8(label));
+    auto* edit = new QLineEdit;
+    KxSetControlId(edit, id);
+    text->setBuddy(edit);
+    grid->addWidget(text, row, col);
+    grid->addWidget(edit, row, col + 1);
+    return edit;
+}
+
+QRadioButton* RpsRadio(QLayout* layout, const char* text, int id, QButtonGroup* group)
+{
+    auto* b = new QRadioButton(QString::fromUtf8(text));
+    KxSetControlId(b, id);
+    layout->addWidget(b);
+    group->addButton(b);
+    return b;
+}
+
+} // namespace
+
+CReportPageSetupDlg::CReportPageSetupDlg(const KxReportPageSetup& setup, const QList<int>& widths,
+                                         const QList<int>& heights, QWidget* parent)
+    : CKxDlg(731, parent), m_setup(setup)
+{
+    setWindowTitle(QString::fromUtf8("岚衡泰软件--页面设置"));
+    for (int w : widths)
+        m_nTableWidth += w;
+    for (int h : heights)
+        m_nTableLength += h;
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    m_pLengths[0] = RpsEdit(grid, 0, 0, "宽(&W)", 1005);
+    m_pLengths[1] = RpsEdit(grid, 0, 2, "长(&E)", 1007);
+    m_pLengths[2] = RpsEdit(grid, 1, 0, "上", 1008);
+    m_pLengths[3] = RpsEdit(grid, 1, 2, "下", 1009);
+    m_pLengths[4] = RpsEdit(grid, 2, 0, "左", 1010);
+    m_pLengths[5] = RpsEdit(grid, 2, 2, "右", 1011);
+    m_pCounts[0] = RpsEdit(grid, 3, 0, "上边固定", 1017);
+    m_pCounts[1] = RpsEdit(grid, 3, 2, "下边固定", 1018);
+    m_pCounts[2] = RpsEdit(grid, 4, 0, "左边固定", 1019);
+    m_pCounts[3] = RpsEdit(grid, 4, 2, "右边固定", 1020);
+    auto* scaleLabel = new QLabel(QString::fromUtf8("打印缩放比例(&Z)"));
+    auto* scale = new QComboBox;
+    KxSetControlId(scale, 1190);
+    for (int s = 10; s <= 400; s += 5)
+        scale->addItem(QString::asprintf("%3d", s) + QString::fromUtf8("％"));
+    scaleLabel->setBuddy(scale);
+    grid->addWidget(scaleLabel, 5, 0);
+    grid->addWidget(scale, 5, 1);
+    layout->addLayout(grid);
+
+    auto* units = new QHBoxLayout;
+    auto* unitGroup = new QButtonGroup(this);
+    RpsRadio(units, "毫米", 1036, unitGroup)->setChecked(true);
+    RpsRadio(units, "厘米", 1035, unitGroup);
+    units->addStretch();
+    layout->addLayout(units);
+    auto* orientation = new QHBoxLayout;
+    auto* orientationGroup = new QButtonGroup(this);
+    RpsRadio(orientation, "纵向(正常)", 1037, orientationGroup);
+    RpsRadio(orientation, "横向", 1038, orientationGroup);
+    orientation->addStretch();
+    layout->addLayout(orientation);
+    auto* orderBox = new QGroupBox(QString::fromUtf8("打印顺序"));
+    auto* order = new QHBoxLayout(orderBox);
+    auto* orderGroup = new QButtonGroup(this);
+    RpsRadio(order, "先行后栏", 1025, orderGroup);
+    RpsRadio(order, "先栏后行", 1026, orderGroup);
+    order->addStretch();
+    layout->addWidget(orderBox);
+
+    auto* lists = new QHBoxLayout;
+    m_pRows = new QListWidget;
+    KxSetControlId(m_pRows, 1032);
+    m_pRows->setSelectionMode(QAbstractItemView::MultiSelection);
+    m_pCols = new QListWidget;
+    KxSetControlId(m_pCols, 1033);
+    m_pCols->setSelectionMode(QAbstractItemView::MultiSelection);
+    lists->addWidget(new QLabel(QString::fromUtf8("行分页(&V)")));
+    lists->addWidget(m_pRows);
+    lists->addWidget(new QLabel(QString::fromUtf8("栏分页(&H)")));
+    lists->addWidget(m_pCols);
+    layout->addLayout(lists);
+    for (int id : {1048, 1049}) {
+        auto* label = new QLabel;
+        KxSetControlId(label, id);
+        layout->addWidget(label);
+    }
+    layout->addLayout(MakeDialogButtons(this, QString::fromUtf8("确定"), QString::fromUtf8("取消")));
+
+    connect(unitGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool on) {
+        if (on)
+            SetUnit(Item<QRadioButton>(1035)->isChecked());
+    });
+    connect(scale, &QComboBox::activated, this, [this, scale](int) {
+        m_setup.scale = TextToInt(scale->currentText().section(QString::fromUtf8("％"), 0, 0).trimmed());
+        UpdateLabels();
+    });
+    for (QLineEdit* e : m_pLengths)
+        connect(e, &QLineEdit::editingFinished, this, [this] { UpdateLabels(); });
+}
+
+bool CReportPageSetupDlg::OnInitDialog()
+{
+    for (int r = 1; r <= m_setup.rows; ++r)
+        m_pRows->addItem(QString::number(r));
+    for (int c = 0; c < m_setup.cols; ++c)
+        m_pCols->addItem(GetColumnName(c));
+    Item<QComboBox>(1190)->setCurrentIndex(qBound(0, (m_setup.scale - 10) / 5, 78));
+    const bool done = CKxDlg::OnInitDialog();
+    DoDataExchange(false);
+    return done;
+}
+
+bool CReportPageSetupDlg::DoDataExchange(bool save)
+{
+    int* lengths[6] = {&m_setup.paperWidth, &m_setup.paperHeight, &m_setup.margins[1], &m_setup.margins[3],
+                       &m_setup.margins[0], &m_setup.margins[2]};
+    int* counts[4] = {&m_setup.fixed[1], &m_setup.fixed[3], &m_setup.fixed[0], &m_setup.fixed[2]};
+    const double factor = m_bCentimetres ? 100.0 : 10.0;
+    if (save) {
+        for (int i = 0; i < 6; ++i)
+            *lengths[i] = int(TextToDouble(m_pLengths[i]->text()) * factor);
+        for (int i = 0; i < 4; ++i)
+            *counts[i] = TextToInt(m_pCounts[i]->text());
+        m_setup.landscape = Item<QRadioButton>(1038)->isChecked();
+        m_setup.columnsFirst = Item<QRadioButton>(1026)->isChecked();
+        // The lists keep their own order.
+        m_setup.rowBreaks.clear();
+        m_setup.colBreaks.clear();
+        for (int r = 0; r < m_pRows->count(); ++r)
+            if (m_pRows->item(r)->isSelected())
+                m_setup.rowBreaks << TextToInt(m_pRows->item(r)->text()) - 1;
+        for (int c = 0; c < m_pCols->count(); ++c)
+            if (m_pCols->item(c)->isSelected())
+                m_setup.colBreaks << GetColumnIndex(m_pCols->item(c)->text());
+        return true;
+    }
+    for (int i = 0; i < 6; ++i)
+        m_pLengths[i]->setText(QString::asprintf("%.2f", *lengths[i] / factor));
+    for (int i = 0; i < 4; ++i)
+        m_pCounts[i]->setText(QString::asprintf("%d", *counts[i]));
+    Item<QRadioButton>(m_setup.landscape ? 1038 : 1037)->setChecked(true);
+    Item<QRadioButton>(m_setup.columnsFirst ? 1026 : 1025)->setChecked(true);
+    for (int r : m_setup.rowBreaks)
+        if (r >= 0 && r < m_pRows->count())
+            m_pRows->item(r)->setSelected(true);
+    for (int c : m_setup.colBreaks)
+        if (c >= 0 && c < m_pCols->count())
+            m_pCols->item(c)->setSelected(true);
+    UpdateLabels();
+    return true;
+}
+
+void CReportPageSetupDlg::SetUnit(bool centimetres)
+{
+    if (centimetres == m_bCentimetres)
+        return;
+    for (QLineEdit* e : m_pLengths) {
+        const double v = TextToDouble(e->text());
+        e->setText(QString::asprintf("%.2f", centimetres ? v / 10 : v * 10));
+    }
+    m_bCentimetres = centimetres;
+}
+
+void CReportPageSetupDlg::UpdateLabels()
+{
+    const double factor = m_bCentimetres ? 100.0 : 10.0;
+    auto shown = [&](int i) { return int(TextToDouble(m_pLengths[i]->text()) * factor); };
+    const double across = (shown(4) + shown(5)) * 0.01 + m_nTableWidth * m_setup.scale * 0.0001;
+    const double down = (shown(2) + shown(3)) * 0.01 + m_nTableLength * m_setup.scale * 0.0001;
+    Item<QLabel>(1048)->setText(QString::fromUtf8("表宽+左右边距=") + QString::asprintf("%.1f", across)
+                                + QString::fromUtf8("(厘米)"));
+    Item<QLabel>(1049)->setText(QString::fromUtf8("表长+上下边距=") + QString::asprintf("%.1f", down)
+                                + QString::fromUtf8("(厘米)"));
+}
+
+bool CReportPageSetupDlg::CheckData()
+{
+    QString message;
+    int control = 0;
+    if (CheckReportPageSetup(m_setup, message, control))
+        return true;
+    return FailAt(control, message, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool RunReportPageSetup(CKxbbDoc& doc, QWidget* parent)
+{
+    CReportPageSetupDlg dlg(GetReportPageSetup(doc), doc.sheet.arrColWidth, doc.sheet.arrRowHeight, parent);
+    if (dlg.DoModal() != IDOK)
+        return false;
+    ApplyReportPageSetup(doc, dlg.m_setup);
+    return true;
+}
