@@ -369,7 +369,7 @@ int CLedgerBookContext::ListAuxColumnValues(const CCwPrj& account, const CTransf
         const QString own = fields.value(i + 1).trimmed();
         if (!own.isEmpty())
             where += QStringLiteral(" And ") + column + QStringLiteral(" Like ") + KxLikePrefix(own, m_db);
-        where += AppendUnitCondition(2, nullptr);
+        where += AppendUnitCondition(2, nullptr) + QStringLiteral(" Order By 1");
         QStringList lists[1];
         bool ok = true;
         m_db->QueryStringColumns(QStringLiteral("Select distinct rtrim(") + column + QStringLiteral(") From CwBook1 Where ")

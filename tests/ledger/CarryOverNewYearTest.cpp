@@ -3,6 +3,7 @@
 // left to the end, and failures at each step that leave both years as they were.
 
 #include "CarryOver.h"
+#include <QProcess>
 #include "CopyDatabaseTable.h"
 #include "CwDataType.h"
 #include "KxRecordset.h"
@@ -60,7 +61,8 @@ protected:
     // A fresh 2009 database with the tables and the chart a new year has before step 5.
     void ResetNewYear()
     {
-        m_next = OpenDatabase(MakeExtraDatabase());
+        m_nextParams = MakeExtraDatabase();
+        m_next = OpenDatabase(m_nextParams);
         ASSERT_NE(m_next, nullptr);
         CKxDatabase* n = m_next;
         ASSERT_TRUE(n->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
@@ -123,6 +125,7 @@ protected:
     }
 
     CKxDatabase* m_next = nullptr;
+    KxBackendParams m_nextParams;
 };
 
 TEST_P(CarryOverNewYearTest, BalancesBecomeYearBeginRowsAndTheNewYearMoves)
@@ -197,6 +200,37 @@ TEST_P(CarryOverNewYearTest, AFailureAtAnyStepLeavesBothYearsAsTheyWereAndANewRu
         }
         SetCarryForwardFaultHook(nullptr);
     }
+    QString message;
+    EXPECT_TRUE(Run(&message)) << message.toStdString();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 0);
+}
+
+TEST_P(CarryOverNewYearTest, AKilledCarryForwardLeavesBothYearsAsTheyWere)
+{
+    const QList<QStringList> before = Snapshot(Db());
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+    helper.setProcessEnvironment(env);
+    helper.start(QStringLiteral(KX_CARRY_FORWARD_HELPER),
+                 {QString::number(Kind()), Params().database, m_nextParams.database, Params().server, Params().user});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    // Killed while it writes the year-begin rows, after the vouchers moved.
+    QByteArray output;
+    while (!output.contains("row 2") && helper.state() != QProcess::NotRunning) {
+        helper.waitForReadyRead(200);
+        output += helper.readAllStandardOutput();
+    }
+    helper.kill();
+    helper.waitForFinished(10000);
+    output += helper.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("row 2")) << output.toStdString();
+    ASSERT_FALSE(output.contains("done")) << output.toStdString();
+
+    EXPECT_EQ(Snapshot(Db()), before);
+    for (const char* table : {"CWBOOK1", "CWDIR1", "CWBOOKC"})
+        EXPECT_EQ(m_next->QueryInt(QStringLiteral("Select Count(*) From %1").arg(QLatin1String(table))), 0) << table;
     QString message;
     EXPECT_TRUE(Run(&message)) << message.toStdString();
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 0);

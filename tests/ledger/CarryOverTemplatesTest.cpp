@@ -145,6 +145,41 @@ TEST_P(CarryOverTemplatesTest, AVoucherSavedAsATemplateKeepsItsInnerEmptyAuxilia
     EXPECT_EQ(lines[1].F, -1);
 }
 
+TEST_P(CarryOverTemplatesTest, AFormulaLineExpandsOverTheAuxiliaryItemsInUse)
+{
+    Store(Account(1, "1132", "预付账款", "000000100000", "35"));
+    const struct { const char* k0; const char* k1; } used[] = {
+        {"301", "501"}, {"302", "502"}, {"303", "501"}, {"301", "502"}};
+    int rn = 0;
+    for (const auto& u : used) {
+        RowSpec r{"200803", "20080310", "记0001", "1132", 1, 10};
+        r.k0 = u.k0;
+        Row(1, r, rn);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK1 Set K1=? Where RN=?"), QString(),
+                                  QVariantList{QString::fromLatin1(u.k1), rn}));
+        ++rn;
+    }
+    CCwPrj account(1);
+    ASSERT_GT(account.LoadByKey(Db(), 1, QStringLiteral("1132"), nullptr, 0, nullptr, 0), 0);
+    CLedgerBookContext ctx(Db(), 1);
+    CTransferTemplateLine line;
+    line.KNO = QStringLiteral("1132");
+    QList<CVoucherLine> lines;
+    ASSERT_EQ(ctx.ListAuxColumnValues(account, line, lines), 6);
+    EXPECT_EQ(lines[0].F, 1) << "quantities kept, no foreign currency";
+    EXPECT_EQ(lines[0].K[0], QStringLiteral("301"));
+    EXPECT_EQ(lines[1].K[1], QStringLiteral("502"));
+    EXPECT_EQ(lines[5].K[0], QStringLiteral("303"));
+
+    // A fixed item narrows its position; an account without groups gives the line itself.
+    line.KNO = QStringLiteral("1132\\\\501");
+    EXPECT_EQ(ctx.ListAuxColumnValues(account, line, lines), 3);
+    CCwPrj plain(1);
+    ASSERT_GT(plain.LoadByKey(Db(), 1, QStringLiteral("1001"), nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(ctx.ListAuxColumnValues(plain, line, lines), 1);
+    EXPECT_EQ(lines[0].KNO, QStringLiteral("1001"));
+}
+
 TEST_P(CarryOverTemplatesTest, FlagsAreUniqueAndMoveWithTheirTemplatesAndVouchers)
 {
     CLedgerBookContext ctx(Db(), 1);
