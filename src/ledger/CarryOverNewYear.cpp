@@ -24,6 +24,9 @@
 #include "KxUnitServices.h"
 #include "NewDataFile.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -172,45 +175,73 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
             current.append(records[i].CodeValue());
     }
 
+    // In unit and account order, so that the lines an account takes over sit together; each
+    // unit's account is looked up in the chart once.
+    std::stable_sort(balances.begin(), balances.end(), [](const CVoucherLine& a, const CVoucherLine& b) {
+        if (a.MRY != b.MRY)
+            return a.MRY < b.MRY;
+        if (a.KNO != b.KNO)
+            return a.KNO < b.KNO;
+        for (int k = 0; k < 5; ++k) {
+            if (a.K[k] != b.K[k])
+                return a.K[k] < b.K[k];
+        }
+        return false;
+    });
+    QList<bool> merged(balances.size(), false);
+    QHash<QString, QPair<int, CCwPrj>> placed;
     int rows = 0;
     for (int i = 0; i < balances.size(); ++i) {
+        if (merged.at(i))
+            continue;
         CVoucherLine& line = balances[i];
         const QString unit = line.MRY;
-        CCwPrj account(m_nBook);
-        const int leaf = account.CheckLeafAccount(source, m_nBook, &line.KNO, &unit, true, nullptr);
-        if (leaf == 1 && account.LoadByKey(source, m_nBook, line.KNO, nullptr, 0, &unit, 0) > 0) {
-            // usable as it stands
-        } else {
-            const int resolved = account.FindOrMakeTemporaryAccount(source, m_nBook, unit, line.KNO);
-            if (resolved == 0) {
-                Inform(unit, FormatString("出现不正常科目：%s，其余额未被结转！", line.KNO));
-                continue;
-            }
-            if (resolved == 2) {
-                CCwPrj probe(m_nBook);
-                const QString code = account.CodeValue();
-                // The new year is no one else's yet: the chart's rules apply, in this transaction.
-                QString reason;
-                if (probe.LoadByKey(m_db, m_nBook, code, nullptr, 0, &unit, 0) <= 0
-                    && account.DoInsert(m_db, m_nBook, &reason) <= 0)
-                    return fail(reason.isEmpty() ? m_db->LastError() : reason);
-            }
-        }
-        const QString code = account.CodeValue();
-        line.KNO = code;
-        for (int j = i + 1; j < balances.size();) {
-            CVoucherLine& later = balances[j];
-            if (later.MRY == unit && later.KNO.startsWith(code)) {
-                later.KNO = code;
-                if (later.IsSameAccount(line)) {
-                    line.MY += later.MY;
-                    line.NU += later.NU;
-                    line.WB += later.WB;
-                    balances.removeAt(j);
-                    continue;
+        const QString key = unit + QChar(0x1f) + line.KNO;
+        auto found = placed.find(key);
+        if (found == placed.end()) {
+            CCwPrj account(m_nBook);
+            int how = 1;
+            const int leaf = account.CheckLeafAccount(source, m_nBook, &line.KNO, &unit, true, nullptr);
+            if (leaf != 1 || account.LoadByKey(source, m_nBook, line.KNO, nullptr, 0, &unit, 0) <= 0) {
+                how = account.FindOrMakeTemporaryAccount(source, m_nBook, unit, line.KNO);
+                if (how == 2) {
+                    CCwPrj probe(m_nBook);
+                    const QString code = account.CodeValue();
+                    // The new year is no one else's yet: the chart's rules apply, in this transaction.
+                    QString reason;
+                    if (probe.LoadByKey(m_db, m_nBook, code, nullptr, 0, &unit, 0) <= 0
+                        && account.DoInsert(m_db, m_nBook, &reason) <= 0)
+                        return fail(reason.isEmpty() ? m_db->LastError() : reason);
                 }
             }
-            ++j;
+            found = placed.insert(key, {how, account});
+        }
+        if (found->first == 0) {
+            Inform(unit, FormatString("出现不正常科目：%s，其余额未被结转！", line.KNO));
+            continue;
+        }
+        const CCwPrj& account = found->second;
+        const QString code = account.CodeValue();
+        // The later lines of the unit under the account join it. Sorted, they follow the line
+        // itself; a line moved to another account looks at all of them.
+        const bool moved = code != line.KNO;
+        line.KNO = code;
+        for (qsizetype j = i + 1; j < balances.size(); ++j) {
+            CVoucherLine& later = balances[j];
+            if (later.MRY != unit || !later.KNO.startsWith(code)) {
+                if (moved)
+                    continue;
+                break;
+            }
+            if (merged.at(j))
+                continue;
+            later.KNO = code;
+            if (later.IsSameAccount(line)) {
+                line.MY += later.MY;
+                line.NU += later.NU;
+                line.WB += later.WB;
+                merged[j] = true;
+            }
         }
         m_line = line;
         m_header.HDO = unit;
@@ -325,7 +356,7 @@ bool CLedgerBookContext::FinishCarryForward(CKxDatabase* source, int year, QStri
         if (before != after)
             return fail(FormatString("新年度账套中表[%s]的记录数与上年度不符，不能结转账簿！", table));
     }
-    if (!source->Execute(QStringLiteral("Update CwBook%1 Set MK='4' Where Left(TT,4)<?").arg(m_nBook), QString(),
+    if (!source->Execute(QStringLiteral("Update CwBook%1 Set MK='4' Where Left(TT,4)<? And MK<>'4'").arg(m_nBook), QString(),
                          {QString::number(year)})
         || !Passes(QStringLiteral("old"), 0))
         return fail(source->LastError());
