@@ -189,6 +189,21 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
         return false;
     });
     QList<bool> merged(balances.size(), false);
+    // The public leaves of the old chart that no account of any unit extends: usable for every
+    // unit as they stand, without asking the chart line by line.
+    QHash<QString, int> publicLeaves;
+    CKxTabArray chart;
+    {
+        CCwPrj reader(m_nBook);
+        reader.SelectRecords(source, m_nBook, QString(), QStringLiteral("Order By KNO"), &chart);
+        for (int k = 0; k < chart.GetSize(); ++k) {
+            const QString c = chart[k].CodeValue();
+            const bool extended = k + 1 < chart.GetSize() && chart[k + 1].CodeValue().size() > c.size()
+                                  && chart[k + 1].CodeValue().startsWith(c);
+            if (!extended && chart[k].UnitValue().isEmpty() && !c.isEmpty())
+                publicLeaves.insert(c, k);
+        }
+    }
     QHash<QString, QPair<int, CCwPrj>> placed;
     int rows = 0;
     for (int i = 0; i < balances.size(); ++i) {
@@ -198,6 +213,8 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
         const QString unit = line.MRY;
         const QString key = unit + QChar(0x1f) + line.KNO;
         auto found = placed.find(key);
+        if (found == placed.end() && publicLeaves.contains(line.KNO))
+            found = placed.insert(key, {1, CCwPrj(chart[publicLeaves.value(line.KNO)])});
         if (found == placed.end()) {
             CCwPrj account(m_nBook);
             int how = 1;
