@@ -242,6 +242,27 @@ TEST_P(CarryOverTemplatesTest, FlagsAreUniqueAndMoveWithTheirTemplatesAndVoucher
     EXPECT_EQ(Count(QStringLiteral("Select Count(*) From CWBZ")), 0);
 }
 
+TEST_P(CarryOverTemplatesTest, TwoSessionsAddingOneFlagLeaveOneRow)
+{
+    CKxDatabase* other = OpenDatabase(Params());
+    ASSERT_NE(other, nullptr);
+    CCarryOverFlag two;
+    two.RN = 2;
+    two.NA = QStringLiteral("调整");
+    // While one session writes, the other waits for the lock; here its user gives up.
+    ASSERT_TRUE(Db()->LockExclusiveWrite(QStringLiteral("CWBZ"), QStringLiteral("新置凭证结转标志")));
+    Prompt().ExpectMessage(QStringLiteral("正在执行着下列操作"), IDCANCEL);
+    CLedgerBookContext second(other, 1);
+    EXPECT_EQ(second.AddCarryOverFlag(two), 0);
+    CLedgerBookContext first(Db(), 1);
+    EXPECT_EQ(first.AddCarryOverFlag(two), 1);
+    Db()->UnlockExclusiveWrite();
+    QString message;
+    EXPECT_EQ(second.AddCarryOverFlag(two, &message), 0);
+    EXPECT_EQ(message, QStringLiteral("结转标志序号重复！"));
+    EXPECT_EQ(Count(QStringLiteral("Select Count(*) From CWBZ Where RN='2'")), 1);
+}
+
 TEST_P(CarryOverTemplatesTest, ABalanceTemplateClearsItsAccountsIntoTheTransferInAccount)
 {
     ProfitAndLoss();
