@@ -166,6 +166,35 @@ TEST_P(CarryOverNewYearTest, BalancesBecomeYearBeginRowsAndTheNewYearMoves)
     EXPECT_EQ(message, QStringLiteral("新年度账套中已有账簿记录，不能再次结转账簿！"));
 }
 
+TEST_P(CarryOverNewYearTest, HistoryAccountsBringTheirRowsAndCurrentAccountsTheirOpenItems)
+{
+    // 1001 keeps the records of earlier years; 2202 is a current account.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set LB='000100000000' Where KNO='1001'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set LB='000000002000' Where KNO='2202'")));
+    QString message;
+    ASSERT_TRUE(Run(&message)) << message.toStdString();
+
+    const QStringList rows = Rows(m_next, "CWBOOK1");
+    const QString all = rows.join(u'\n');
+    EXPECT_FALSE(all.contains(QStringLiteral("1001|4|  上年结转"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("2202|4|  上年结转"))) << all.toStdString();
+    // The history as it was, posted now.
+    EXPECT_TRUE(rows.contains(QStringLiteral("1200.0000|01|200805|记0001|1001|4|摘要"))) << all.toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("7.0000|01|200806|记0002|100101|4|摘要")));
+    // The open items with their own periods and numbers, numbered from 1.
+    CKxRecordset rs(1, 1, 2, m_next);
+    ASSERT_TRUE(rs.Open(QStringLiteral("Select RN,MY,rtrim(TT),rtrim(CER) From CWBOOK1 Where KNO='2202' Order By RN")));
+    const struct { int rn; double my; const char* tt; } items[] = {{1, 1200, "200805"}, {2, 7, "200806"}};
+    for (const auto& item : items) {
+        ASSERT_FALSE(rs.IsEOF());
+        EXPECT_EQ(rs.GetInt(0), item.rn);
+        EXPECT_NEAR(rs.GetDouble(0), item.my, 1e-6);
+        EXPECT_EQ(rs.GetString(0), QString::fromLatin1(item.tt));
+        rs.MoveNext();
+    }
+    EXPECT_TRUE(rs.IsEOF());
+}
+
 TEST_P(CarryOverNewYearTest, ABadFirstDayChangesNothing)
 {
     ASSERT_TRUE(m_next->Execute(QStringLiteral("Insert Into VRKMONTH(nType,YY,MM,T0,T1) Values(1,'2009','01','2009011','20090131')")));
