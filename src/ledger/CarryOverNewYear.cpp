@@ -59,6 +59,45 @@ QStringList MovedTables(int book, CKxDatabase* source, CKxDatabase* target)
     return tables;
 }
 
+// The rows written into the new year, sent many to a statement (one statement per row costs
+// a round trip each on a server).
+class CRowBatch
+{
+public:
+    CRowBatch(CKxDatabase* db, const QString& table) : m_db(db), m_table(table) {}
+
+    [[nodiscard]] bool Add(const CVoucherHeader& h, const CVoucherLine& l, int rn, int ye)
+    {
+        const auto mark = [](int v) { return QString::number(v); };
+        const auto round = [](double v, int decimals) { return RoundDouble(v, decimals); };
+        m_values += QVariantList{h.HDO, h.T, h.TT, h.CER, mark(l.DZ), h.DH, l.MRY, l.KNO, l.K[0], l.K[1], l.K[2], l.K[3],
+                                 l.K[4], l.OPNO, mark(h.MK), mark(h.LY), mark(h.bz), mark(0), mark(ye), rn, l.F,
+                                 round(l.MY, 2), round(l.NU, 6), round(l.WB, 2)};
+        return ++m_count < kRows || Flush();
+    }
+    [[nodiscard]] bool Flush()
+    {
+        if (m_count == 0)
+            return true;
+        QString sql = QStringLiteral("Insert Into ") + m_table
+                      + QStringLiteral("(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) Values");
+        const QString row = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        for (int i = 0; i < m_count; ++i)
+            sql += (i ? QStringLiteral(",") : QString()) + row;
+        const bool done = m_db->Execute(sql, QString(), BoundValues(m_values), 128, true);
+        m_values.clear();
+        m_count = 0;
+        return done;
+    }
+
+private:
+    static constexpr int kRows = 200;
+    CKxDatabase* m_db;
+    QString m_table;
+    QVariantList m_values;
+    int m_count = 0;
+};
+
 void Inform(const QString& unit, const QString& text)
 {
     KxMessageBox(unit.isEmpty() ? text : FormatString("%s单位%s", unit, text), MB_OK | MB_ICONINFORMATION);
@@ -205,6 +244,7 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
         }
     }
     QHash<QString, QPair<int, CCwPrj>> placed;
+    CRowBatch pending(m_db, lines);
     int rows = 0;
     for (int i = 0; i < balances.size(); ++i) {
         if (merged.at(i))
@@ -272,6 +312,8 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
         if (account.GetProperty(CCwPrj::P_KEEP_YEARS) != 0) {
             QString where = QStringLiteral("Where ") + earlier + QStringLiteral(" And KNO Like ") + KxLikePrefix(code, m_db)
                             + AppendUnitCondition(2, &unit);
+            if (!pending.Flush())
+                return fail(m_db->LastError());
             const int there =
                 m_db->QueryInt(QStringLiteral("Select Count(*) From ") + lines + u' ' + where, QString(), QVariantList(), &ok);
             if (!ok)
@@ -300,7 +342,7 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
                 old.m_header.MK = 4;
                 old.m_line = old.m_lines.at(k);
                 old.m_line.KNO = code;
-                if (!Passes(QStringLiteral("row"), ++rows) || !old.InsertLine(k + 1, old.m_line.YE, 0, false))
+                if (!Passes(QStringLiteral("row"), ++rows) || !pending.Add(old.m_header, old.m_line, k + 1, old.m_line.YE))
                     return fail(m_db->LastError());
             }
             continue;
@@ -311,11 +353,11 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
         if (!account.HasForeign())
             m_line.WB = 0;
         if (std::fabs(m_line.MY) >= 0.001 || std::fabs(m_line.NU) >= 1e-6 || std::fabs(m_line.WB) >= 1e-6) {
-            if (!Passes(QStringLiteral("row"), ++rows) || !InsertLine(0, 0, 0, false))
+            if (!Passes(QStringLiteral("row"), ++rows) || !pending.Add(m_header, m_line, 0, 0))
                 return fail(m_db->LastError());
         }
     }
-    if (!tx.Commit())
+    if (!pending.Flush() || !tx.Commit())
         return fail(m_db->LastError());
 
     if (m_nBook != 2) {
