@@ -241,7 +241,6 @@ int main(int argc, char** argv)
     KxContext().SetOperator(QStringLiteral("101"), QString());
     GetAppEnvironment().m_nPY = 2024;
     InstallLedgerSums();
-    // The messages of a run go to the output, never to a window.
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
