@@ -11,6 +11,7 @@
 #include "KxPath.h"
 #include "KxPrompt.h"
 #include "KxText.h"
+#include "KxTransaction.h"
 #include "KxUnitServices.h"
 #include "ModuleBroadcasts.h"
 #include "OperatingEnvironment.h"
@@ -62,7 +63,38 @@ bool AskYes(const QString& text)
     return KxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
 }
 
+// The pending finishers of the carry-forward that runs now (one at a time per process).
+QList<QPair<QString, KxCarryForwardFinisher>>& Finishers()
+{
+    static QList<QPair<QString, KxCarryForwardFinisher>> list;
+    return list;
+}
+
 } // namespace
+
+void AddCarryForwardFinisher(const QString& name, KxCarryForwardFinisher finisher)
+{
+    for (auto& f : Finishers()) {
+        if (f.first == name) {
+            f.second = std::move(finisher);
+            return;
+        }
+    }
+    Finishers().append({name, std::move(finisher)});
+}
+
+void ClearCarryForwardFinishers() { Finishers().clear(); }
+
+bool RunCarryForwardFinishers(CKxDatabase* previous, QString* message)
+{
+    const auto pending = Finishers();
+    Finishers().clear();
+    for (const auto& f : pending) {
+        if (!f.second(previous, message))
+            return false;
+    }
+    return true;
+}
 
 CNewDataFile::CNewDataFile(int kind, const QString& currentPath, const CKxConnectInfo& info, bool automatic)
     : m_nKind(kind), m_nSourceKind(kind), m_strCurrentPath(currentPath), m_info(info), m_sourceInfo(info),
@@ -408,6 +440,7 @@ void CNewDataFile::CarryForward(CKxDatabase& previous, CKxDatabase& next, const 
                        + QString::fromUtf8("你真的要执行年度数据结转吗？"));
     if (carry) {
         QString failures;
+        ClearCarryForwardFinishers();
         for (int i = 0; i < numbers.size(); ++i) {
             CKxDataType* module = FindModuleDataType(numbers[i] / 1000, false);
             if (!module)
@@ -427,10 +460,28 @@ void CNewDataFile::CarryForward(CKxDatabase& previous, CKxDatabase& next, const 
             if (!stamp.StampDataVersion(&next))
                 failures = FormatString("%s\n\n", next.LastError());
         }
-        if (failures.isEmpty() && previous.Execute(QStringLiteral("Update SysTab Set MM=12"))) {
-            KxInfo(QString::fromUtf8("结转完毕！"));
-            return;
+        // The previous year changes last, all at once: what the modules left for it (posting
+        // marks, removing what moved into the new year) and the closing of its last month.
+        if (failures.isEmpty()) {
+            QString message;
+            const bool locked = previous.HoldsWriteLock();
+            bool done = locked || previous.LockExclusiveWrite(QStringLiteral("SysTab"), QString::fromUtf8("年度结转"));
+            if (done) {
+                {
+                    CKxTransaction tx(&previous);
+                    done = tx.IsActive() && RunCarryForwardFinishers(&previous, &message)
+                           && previous.Execute(QStringLiteral("Update SysTab Set MM=12")) && tx.Commit();
+                }
+                if (!locked)
+                    previous.UnlockExclusiveWrite();
+            }
+            if (done) {
+                KxInfo(QString::fromUtf8("结转完毕！"));
+                return;
+            }
+            failures = FormatString("%s\n\n", message.isEmpty() ? previous.LastError() : message);
         }
+        ClearCarryForwardFinishers();
         KxMessageBox(FormatString("%s不能执行结转！", failures), MB_OK | MB_ICONHAND);
     }
     previous.Close();

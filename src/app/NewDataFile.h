@@ -20,6 +20,18 @@
 class CKxDatabase;
 class CKxOperaters;
 
+// --- carry-forward finishers ---
+// Changes of the previous year that wait until every module has carried into the new one (a
+// module's step registers them while it runs). CNewDataFile::CarryForward runs the pending
+// ones in registration order under the previous year's write lock, in one transaction with the
+// closing of its last month, and drops them all when the carry-over fails.
+using KxCarryForwardFinisher = std::function<bool(CKxDatabase* previous, QString* message)>;
+void AddCarryForwardFinisher(const QString& name, KxCarryForwardFinisher finisher);
+void ClearCarryForwardFinishers();
+// Runs and drops the pending finishers in the previous year's open transaction; FALSE at the
+// first that fails.
+[[nodiscard]] bool RunCarryForwardFinishers(CKxDatabase* previous, QString* message);
+
 class CNewDataFile
 {
 public:

@@ -1358,11 +1358,6 @@ bool CLedgerBookContext::SaveYearBeginBalance(const QString& unit, const QString
     return tx.Commit();
 }
 
-bool CLedgerBookContext::FixAccountingModes()
-{
-    return true;
-}
-
 bool CLedgerBookContext::ReportUnreviewed(const QString& lastPeriod, QString* message)
 {
     QString status;
@@ -1391,20 +1386,6 @@ bool CLedgerBookContext::FindUnbalancedUnits(const QString& period, bool opening
     if (!ok && message)
         *message = detail;
     return ok;
-}
-
-bool CLedgerBookContext::CheckCarryOverTemplates(QString* message)
-{
-    Q_UNUSED(message);
-    return true;
-}
-
-bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* message)
-{
-    Q_UNUSED(source);
-    if (message)
-        *message = QStringLiteral("结转年初余额尚不能进行！");
-    return false;
 }
 
 void InstallVoucherEngine()

@@ -516,6 +516,79 @@ public:
     [[nodiscard]] bool SaveVoucherWithCashFlow(bool isNew, const QString& oldPeriod, const QString& oldNumber,
                                                const QList<CVoucherLine>& lines, QString* message,
                                                const QString& right = QStringLiteral("12"));
+    // --- carry-over ---
+    // (CarryOver.h holds the records.) Template and flag writes check rights "15" and "16",
+    // hold the write lock unless the caller does, and run in one transaction; a refusal is
+    // put in `message` (without one a flag refusal is shown). Loads empty their arrays first.
+    int LoadTransferTemplatesWhere(const QString& where, const QString& order, QList<class CTransferTemplate>& templates,
+                                   const QVariantList& params = QVariantList(), bool* ok = nullptr);
+    int LoadTransferTemplates(QList<class CTransferTemplate>& templates);
+    int LoadTransferTemplate(int n, class CTransferTemplate& record);
+    // The highest template number, 0 for none: a new template takes this plus one.
+    int GetLastTemplateNumber(bool* ok = nullptr);
+    [[nodiscard]] bool InsertTransferTemplate(const class CTransferTemplate& record, QString* message = nullptr);
+    // A new number moves the template's lines along; a number in use refuses.
+    [[nodiscard]] bool UpdateTransferTemplate(int oldNumber, const class CTransferTemplate& record,
+                                              QString* message = nullptr);
+    // The header with its lines.
+    [[nodiscard]] bool DeleteTransferTemplate(int n, QString* message = nullptr);
+    int LoadTransferLinesWhere(const QString& where, const QString& order, QList<class CTransferTemplateLine>& lines,
+                               const QVariantList& params = QVariantList(), bool* ok = nullptr);
+    int LoadTransferLines(int n, QList<class CTransferTemplateLine>& lines, bool* ok = nullptr);
+    int LoadTransferLine(int n, int rn, class CTransferTemplateLine& line);
+    int GetLastTemplateLine(int n, bool* ok = nullptr);
+    [[nodiscard]] bool InsertTransferLine(int n, const class CTransferTemplateLine& line, QString* message = nullptr);
+    [[nodiscard]] bool UpdateTransferLine(int n, int oldLine, const class CTransferTemplateLine& line,
+                                          QString* message = nullptr);
+    [[nodiscard]] bool DeleteTransferLine(int n, int rn, QString* message = nullptr);
+    // The voucher window's account lines `a` (those with details in `b` left out) and details
+    // `b` as the lines of template n, each with its account text; 1.
+    int SaveVoucherLinesAsTemplate(int n, QList<CVoucherLine> a, const QList<CVoucherLine>& b);
+    // The template line of `account` once per combination of the auxiliary items in use (F:
+    // 1 quantities + 2 foreign amounts of the account); the count, 0 on a failed query.
+    int ListAuxColumnValues(const class CCwPrj& account, const class CTransferTemplateLine& templateLine,
+                            QList<CVoucherLine>& lines);
+    int LoadCarryOverFlags(const QString& where, QList<class CCarryOverFlag>& flags,
+                           const QVariantList& params = QVariantList());
+    // Slot i numbered i, filled from the stored flag i; 10.
+    int LoadCarryOverFlagTable(class CCarryOverFlag table[10]);
+    int LoadCarryOverFlag(int flag, class CCarryOverFlag& record);
+    // 1 done, 0 refused or failed. A renumbered flag moves in AutDir, CWBOOK1 and CWDIR1; a
+    // flag that templates or vouchers use is not deleted.
+    int AddCarryOverFlag(const class CCarryOverFlag& record, QString* message = nullptr);
+    int UpdateCarryOverFlag(int oldNumber, const class CCarryOverFlag& record, QString* message = nullptr);
+    int DeleteCarryOverFlag(int number, QString* message = nullptr);
+
+    // The clearing lines of a balance template for `unit` (null: the current one) up to
+    // `month` (yyyymm): per transfer-out balance one line that clears it, then the transfer-in
+    // lines. FALSE with the reason (in `error`, else shown) when the template cannot run.
+    bool BuildCarryOverLines(const QString* unit, const QString& month, const class CTransferTemplate& t,
+                             const QList<class CTransferTemplateLine>* templateLines, QList<CVoucherLine>* out,
+                             QString* error);
+    bool BuildTemplateLineEntries(const QString* unit, const QString& month, const class CTransferTemplate& t,
+                                  const class CTransferTemplateLine& line, QList<CVoucherLine>& out, QString* error);
+    bool CollectTransferOutBalances(const QString* unit, const QString& month, const QString& pattern,
+                                    QList<CVoucherLine>& lines, QString* error);
+    // The balance templates due in `month` run for each leaf unit of `unit`: TRUE when none
+    // leaves a balance. Status "未定义", "已结平" or "未结平"; without `report` it is shown.
+    bool CheckCarryOverTemplates(const QString* unit, const QString& month, QString* status, QString* report);
+    // Counts the rows with quantities or foreign amounts their accounts do not keep and, on
+    // `answer` IDYES (0: asked), sets them to zero in one transaction. 1 cleared, 0 nothing
+    // done, -1 failed.
+    int FixAccountingModes(int answer, int* quantities, int* foreign);
+    // The year-end carry-forward from `source` (the old year) into this context's database;
+    // FALSE with the reason. The old year's own changes are left to the finisher it registers.
+    [[nodiscard]] bool CarryForwardToNewYear(CKxDatabase* source, QString* message, bool registerFinisher);
+    // The old year's changes once the new year holds its rows: earlier years' rows marked
+    // posted and year `year`'s rows gone, in the caller's transaction.
+    [[nodiscard]] bool FinishCarryForward(CKxDatabase* source, int year, QString* message);
+
+private:
+    [[nodiscard]] bool WriteTransferTemplate(bool isNew, int oldNumber, const class CTransferTemplate& t,
+                                             QString* message);
+    [[nodiscard]] bool WriteTransferLine(bool isNew, int n, int oldLine, const class CTransferTemplateLine& l,
+                                         QString* message);
+    int WriteCarryOverFlag(int kind, int oldNumber, const class CCarryOverFlag& f, QString* message);
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null
