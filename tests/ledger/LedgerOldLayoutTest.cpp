@@ -204,6 +204,42 @@ TEST_P(LedgerOldLayoutTest, TheOldDoubleEntryLedgerIsConvertedOnce)
     EXPECT_EQ(Text("Select rtrim(KNO)+rtrim(TT)+rtrim(CER)+rtrim(K0)+rtrim(K4) From CWBOOK1 Order By KNO,CER,RN"), lines);
 }
 
+// Account codes inside stored formulas follow the conversion; stored variables named like the
+// program's own go.
+TEST_P(LedgerOldLayoutTest, StoredFormulasAndVariablesFollowTheNewCodes)
+{
+    OldDoubleEntryFile();
+    ASSERT_FALSE(HasFatalFailure());
+    Exec("Create Table KXVAR(nSoft Long,nNo Long,SVAR Char(10),SEXP Char(200),SNOTE Char(60),NTYPE Long)");
+    Exec("Insert Into KXVAR Values(1,0,'#y','2000','',0)");
+    Exec("Insert Into KXVAR Values(1,0,'自定','ye(1001-1)','',0)");
+    Exec("Insert Into KXVAR Values(3,0,'#z','1','',0)");
+    Exec("Insert Into KXVAR Values(0,0,'旧','1','',0)");
+    CFormDefinition form;
+    form.AddColumn(101, 1010, 0, 0, QStringLiteral("科目/STRING"));
+    // The first formula holds a code of the old form; the second one a code that only begins
+    // like one, which stays.
+    form.AddColumn(102, 1212, 0, 2, QStringLiteral("余额/NUMBER/RIGHT/0011/2/ye(1001-1)+ye(1002)"));
+    form.AddColumn(103, 1212, 0, 2, QStringLiteral("明细/NUMBER/RIGHT/0011/2/ye(1001-1-5)"));
+    ASSERT_TRUE(form.SaveToDatabase(Db(), 261, 1, true));
+    ASSERT_TRUE(UpgradeModules(Db()));
+
+    EXPECT_EQ(Text("Select rtrim(SVAR) From KXVAR Order By nSoft,SVAR"), QStringLiteral("自定"));
+    CFormDefinition moved;
+    ASSERT_TRUE(moved.LoadFromDatabase(Db(), 110, 1));
+    ASSERT_EQ(moved.aColumns.size(), 3);
+    QString formulas[2];
+    for (int i = 0; i < 2; ++i) {
+        QString name, type, align;
+        int kind = 0, scale = 0, total = 0, wrap = 0, abbreviate = 0;
+        ParseColumnSpec(moved.aColumns[i + 1], name, type, align, kind, formulas[i], scale, total, wrap, abbreviate);
+    }
+    EXPECT_EQ(formulas[0], QStringLiteral("ye(100101)+ye(1002)"));
+    EXPECT_EQ(formulas[1], QStringLiteral("ye(1001-1-5)"));
+    CFormDefinition old;
+    EXPECT_FALSE(old.LoadFromDatabase(Db(), 261, 1));
+}
+
 TEST_P(LedgerOldLayoutTest, TheOldSingleEntryLinesSwapTheirNumberAndKind)
 {
     Exec("Create Table XM(KNO Char(30),NA Char(60),OP Char(1),FZ Char(1),FZN Char(10),DW Char(1),K0 Char(1),K1 Char(1))");
