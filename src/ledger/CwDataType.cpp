@@ -148,7 +148,9 @@ bool CCwDataType::CreateTables(CKxDatabase* db)
     CLedgerUpgrade upgrade(db, m_nType);
     // An existing data file of the session is backed up once, before its ledger tables change.
     if (OwnsSharedTables() && db == KxContext().GetDatabase()
-        && db->TableExists(QStringLiteral("CWPRG%1").arg(m_nType * 10)) && !KxBackupBeforeOperation())
+        && (db->TableExists(QStringLiteral("CWPRG%1").arg(m_nType * 10)) || db->TableExists(QStringLiteral("SUBT"))
+            || db->TableExists(QStringLiteral("XM")))
+        && !KxBackupBeforeOperation())
         return false;
     if (!upgrade.UpgradeOldTables()) {
         KxError(upgrade.Message());

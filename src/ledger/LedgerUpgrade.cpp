@@ -67,28 +67,7 @@ bool CLedgerUpgrade::DeleteForms(int flag)
     return !HasTable(QStringLiteral("KxFormList")) || DeleteFormDefinition(flag, -1, m_db);
 }
 
-bool CLedgerUpgrade::UpgradeOldTables()
-{
-    return Step(u"旧版账务表", [&] {
-        const QString old = m_nBook == 1 ? QStringLiteral("SUBT") : QStringLiteral("XM");
-        bool read = true;
-        const bool chart = m_db->TableExists(QStringLiteral("CWPRG%1").arg(m_nBook * 10), &read);
-        const bool oldChart = read && m_db->TableExists(old, &read);
-        if (!read)
-            return false;
-        if (!chart && oldChart) {
-            m_message = QStringLiteral("数据文件是旧版账务格式，本版本不能转换！");
-            return false;
-        }
-        return true;
-    });
-}
-
-bool CLedgerUpgrade::ConvertOldLedger()
-{
-    // Nothing to convert: a file of the old layout was refused before its tables were made.
-    return true;
-}
+// UpgradeOldTables and ConvertOldLedger: LedgerOldLayout.cpp.
 
 bool CLedgerUpgrade::AddTemplateBalanceBasis()
 {

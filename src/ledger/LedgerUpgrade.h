@@ -7,8 +7,11 @@
 // message come back in Message(), and the caller stops, so that the data version is not
 // stamped and the next opening tries again.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class CKxDatabase;
 
@@ -20,8 +23,9 @@ public:
     CLedgerUpgrade(const CLedgerUpgrade&) = delete;
     CLedgerUpgrade& operator=(const CLedgerUpgrade&) = delete;
 
-    // The tables of the oldest ledger layout (SUBT or XM beside no chart) cannot be converted
-    // by this version: the step refuses, and the file stays as it was.
+    // The oldest ledger layout (SUBT or XM beside no chart): UpgradeOldTables completes the old
+    // tables before the current ones are made, ConvertOldLedger copies them into the current
+    // tables, recodes the accounts and drops the old tables. Each is one transaction.
     [[nodiscard]] bool UpgradeOldTables();
     [[nodiscard]] bool ConvertOldLedger();
     // Book 1: AutDir gets its balance basis PH.
@@ -78,6 +82,32 @@ private:
     int m_nBook;
     QString m_message;
     QString m_step;
+
+    // --- old layout ---
+public:
+    // Parts of UpgradeOldTables: the units become auxiliary group 9; the old lines get their
+    // operator column. Parts of ConvertOldLedger: the vouchers, and the account codes inside
+    // formulas and transfer templates. They run inside their step's transaction.
+    [[nodiscard]] bool MoveUnitsToAuxGroup();
+    [[nodiscard]] bool AddLineOperator();
+    [[nodiscard]] bool ConvertOldVouchers();
+    [[nodiscard]] bool ConvertOldCodesInFormulas();
+    // "1001-1" with the level widths 4, 2 is "100101": each "-" segment a number padded to
+    // its level's width; segments beyond the widths are dropped.
+    static QString RecodeByLevels(const QList<int>& widths, const QString& code);
+    // The names of the ten old auxiliary groups (SysCsTab 9011) and ten flags, all 0.
+    [[nodiscard]] bool LoadOldGroupNames(QStringList& names, QList<int>& flags);
+
+private:
+    bool OldStep(const char16_t* name, const std::function<bool()>& work);
+    bool RunBoth(const QString& fileSql, const QString& serverSql);
+    // Adds the column when the table lacks it, then fills it with `fill` (none when empty).
+    bool AddOldColumn(const QString& table, const QString& column, const QString& type, const QString& fill);
+    bool Exists(const QString& table, bool* ok);
+    // Runs `insert` and checks that it added as many rows to `target` as `source` holds.
+    bool CopyCounted(const QString& target, const QString& insert, const QString& source, int extra = 0);
+    // The level widths of the old codes of the book's chart.
+    bool OldLevelWidths(QList<int>* widths, QStringList* codes);
 };
 
 // The double-entry ledger's balance check at log-in, once a day: the date of the last check
