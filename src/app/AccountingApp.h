@@ -48,6 +48,8 @@ public:
     bool HasExportRight() const override;
     void LogExport(const QString& note) override;
     QString GetUnitCaption() const override;
+    // The income-tax brackets (808); with `writable` the tax can be sent back as the result.
+    bool ShowIncomeTaxCalculator(bool writable, QString& text) override;
 
     virtual void BuildModuleCatalogue() {}
     virtual void RegisterDataTypes() {}

@@ -358,3 +358,13 @@ void CAccountingApp::OnNewDataFile()
     if (made && m_frame)
         m_frame->RunCommand(43100);
 }
+
+bool CAccountingApp::ShowIncomeTaxCalculator(bool writable, QString& text)
+{
+    // The environment's file when it is open, else the context's (a window opened on a file of
+    // its own); false without either.
+    CKxDatabase* db = m_env.GetDatabase();
+    if (db && !db->IsOpen())
+        db = nullptr;
+    return ShowIncomeTaxTable(writable ? 1 : 0, &text, db);
+}

@@ -7,13 +7,14 @@
 #include "FunctionWizardDlg.h"
 #include "InterestCalcDlg.h"
 #include "KxGbk.h"
+#include "KxApp.h"
 #include "KxHelp.h"
 #include "KxNumber.h"
 #include "KxPlatform.h"
+#include "KxTabState.h"
 #include "KxText.h"
 #include "KxbbChildFrm.h"
 #include "KxbbDoc.h"
-#include "ReportCalcDlg.h"
 #include "ReportCellDlg.h"
 #include "CaculateChild.h"
 // --- report printing ---
@@ -1314,7 +1315,8 @@ QMenu* CKxbbView::BuildContextMenu()
             menu->addSeparator();
             continue;
         }
-        if (item.id == KxbbCmd::ConsolidateUnits && !m_pDoc->bInDataFile)
+        // Consolidating by unit needs a report of the data file and a book with units.
+        if (item.id == KxbbCmd::ConsolidateUnits && (!m_pDoc->bInDataFile || KxTabState().Units().GetSize() <= 0))
             continue;
         QAction* a = menu->addAction(QString::fromUtf8(item.text));
         a->setData(item.id);
@@ -1818,8 +1820,8 @@ void CKxbbView::OnCalculator(int id)
         confirmed = dlg.DoModal() == IDOK;
         result = dlg.m_strResult;
     } else {
-        // The pay-tax calculator belongs to the application; without one nothing is written.
-        confirmed = false;
+        // The application's pay-tax calculator; false without an open data file.
+        confirmed = KxApp().ShowIncomeTaxCalculator(editable, result);
     }
     if (!confirmed || !editable)
         return;

@@ -2,6 +2,9 @@
 // and drags on cells and headers, the report bar and the cell dialogs; screenshots of the
 // window and of every dialog are kept.
 
+#include "AccountingApp.h"
+#include "KxDw.h"
+#include "KxIncomTax.h"
 #include "KxLayout.h"
 #include "KxTabState.h"
 #include "KxbbChildFrm.h"
@@ -9,6 +12,7 @@
 #include "KxbbView.h"
 #include "ReportFixture.h"
 #include "ScriptedPrompt.h"
+#include "SysCsParam.h"
 #include "UiTestSupport.h"
 
 #include <QAbstractButton>
@@ -523,6 +527,37 @@ TEST_F(ReportWindow, SpinButtonsStopAtTheirLimits)
     f->RunCommand(KxbbCmd::InsertRowsCols);
     EXPECT_EQ(f->Document()->sheet.nRowNum, 30) << "cancel inserts nothing";
 
+    // Sizes: rows stop at 1 and the row count, columns at A and the last, sizes at 0 and 200 mm;
+    // a kept group's spins change nothing.
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        struct Case
+        {
+            int field, spin;
+            const char* start;
+            bool up;
+            const char* after;
+        } cases[] = {
+            {1004, 1006, "1", false, "1"},     {1004, 1006, "1", true, "2"},
+            {1007, 1008, "30", true, "30"},    {1007, 1008, "30", false, "29"},
+            {1024, 1026, "A", false, "A"},     {1024, 1026, "A", true, "B"},
+            {1027, 1029, "H", true, "H"},      {1027, 1029, "H", false, "G"},
+            {1009, 1010, "199.9", true, "200.0"}, {1009, 1010, "200.0", true, "200.0"},
+            {1032, 1031, "0.1", false, "0.0"},  {1032, 1031, "0.0", false, "0.0"},
+        };
+        for (const Case& c : cases) {
+            KxTest::TypeInto(dlg, c.field, QString::fromLatin1(c.start));
+            Spin(dlg, c.spin, c.up);
+            EXPECT_EQ(qobject_cast<QLineEdit*>(KxFindControl(dlg, c.field))->text(), QString::fromLatin1(c.after))
+                << c.field << (c.up ? " up from " : " down from ") << c.start;
+        }
+        KxTest::ClickControl(dlg, 1015);
+        Spin(dlg, 1010, true);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(KxFindControl(dlg, 1009))->text(), QString());
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    f->RunCommand(KxbbCmd::RowColSize);
+    EXPECT_EQ(f->Document()->sheet.arrRowHeight.value(0), 70) << "cancel sets nothing";
+
     // The minimum never passes the maximum, neither goes past 6.
     KxTest::WhenModalShown([](QWidget* dlg) {
         auto* minimum = qobject_cast<QLineEdit*>(KxFindControl(dlg, 1045));
@@ -788,6 +823,42 @@ protected:
         KxContext().RemoveModule(&m_module);
         ReportDbTest::TearDown();
     }
+    // An open sub-report of the data file, shown in a window.
+    std::unique_ptr<CKxbbChildFrm> OpenSubReport(CKxbbDoc* doc, int no)
+    {
+        doc->bInDataFile = 1;
+        doc->bSubReport = 1;
+        doc->nNo = no;
+        doc->sSubNo = QStringLiteral("1");
+        doc->nEditMode = 3;
+        // Stored sheets of the fixture have no sizes: give them the ones of a new report.
+        for (int c = 0; c < doc->sheet.nColNum; ++c)
+            doc->sheet.arrColWidth[c] = 300;
+        for (int r = 0; r < doc->sheet.nRowNum; ++r)
+            doc->sheet.arrRowHeight[r] = 70;
+        auto frame = std::make_unique<CKxbbChildFrm>(doc);
+        frame->show();
+        KxTest::Pump();
+        return frame;
+    }
+    static QAction* MenuItem(QMenu* menu, int id)
+    {
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == id)
+                return a;
+        return nullptr;
+    }
+    void AddUnit(const char* code, const char* name)
+    {
+        CKxDw unit;
+        unit.CodeValue() = QString::fromUtf8(code);
+        unit.NameValue() = QString::fromUtf8(name);
+        unit.TextValue(unit.FindColumn(QStringLiteral("JA"))) = QString::fromUtf8(name);
+        ASSERT_TRUE(unit.InsertRecord(Db(), 0));
+        CSysCsParam grant(Db());
+        grant.Set(4000, 1, QString::fromUtf8(code), QStringLiteral("101"));
+        ASSERT_TRUE(grant.Insert());
+    }
     CBbDataType m_module;
 };
 
@@ -830,5 +901,97 @@ TEST_P(ReportWindowCalc, TheContextMenuCalculatesTheSubReportAsOneUndoStep)
 }
 
 KX_INSTANTIATE_FILE_BACKEND(ReportWindowCalc);
+
+// The consolidation by unit is offered only in a book with units; from the menu it fills the
+// open sub-report with the sums of the leaf units, as one undo step.
+TEST_P(ReportWindowCalc, TheContextMenuConsolidatesTheOpenSubReportOverLeafUnits)
+{
+    CKxbbData master = MakeSheet(1, 2);
+    Store(master, 6);
+    auto* doc = new CKxbbDoc;
+    doc->sheet = master;
+    std::unique_ptr<CKxbbChildFrm> frame = OpenSubReport(doc, 6);
+    CKxbbView* v = frame->ViewAt(0, 0);
+    {
+        std::unique_ptr<QMenu> menu(v->BuildContextMenu());
+        EXPECT_EQ(MenuItem(menu.get(), KxbbCmd::ConsolidateUnits), nullptr) << "no units in this book";
+        EXPECT_NE(MenuItem(menu.get(), KxbbCmd::Calculate), nullptr);
+    }
+
+    AddUnit("01", "总部");
+    AddUnit("0101", "一厂");
+    AddUnit("0102", "二厂");
+    ASSERT_GE(CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units()), 0);
+    StoreValues(6, QStringLiteral("1"), QStringLiteral("0101"), {{{0, 0}, QStringLiteral("1.25")}});
+    StoreValues(6, QStringLiteral("1"), QStringLiteral("0102"), {{{0, 0}, QStringLiteral("2")}, {{1, 0}, QStringLiteral("4")}});
+    KxContext().SetUnitCode(QStringLiteral("01"));
+    std::unique_ptr<QMenu> menu(v->BuildContextMenu());
+    QAction* byUnit = MenuItem(menu.get(), KxbbCmd::ConsolidateUnits);
+    ASSERT_NE(byUnit, nullptr);
+    ASSERT_TRUE(byUnit->isEnabled());
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("真的要将此表按(01)总部的所有子单位汇总吗？"), IDYES)
+        .ExpectMessage(QString::fromUtf8("一共汇总了2个子单位的报表！"));
+    byUnit->trigger();
+    prompt.Verify();
+    EXPECT_EQ(doc->GetDisplayText(0, 0, true, true), QStringLiteral("3.25"));
+    EXPECT_EQ(doc->GetDisplayText(1, 0, true, true), QStringLiteral("4.00"));
+    EXPECT_EQ(doc->UndoRecords().size(), 1);
+    KxTest::SaveScreenshot(frame.get(), QStringLiteral("report_window_consolidated_by_unit"));
+
+    // A leaf unit's report is refused and stays as it was.
+    KxContext().SetUnitCode(QStringLiteral("0102"));
+    prompt.ExpectMessage(QString::fromUtf8("当前打开的是一个末级单位报表，不能汇总！"));
+    MenuItem(menu.get(), KxbbCmd::ConsolidateUnits)->trigger();
+    prompt.Verify();
+    EXPECT_EQ(doc->GetDisplayText(0, 0, true, true), QStringLiteral("3.25"));
+    EXPECT_EQ(doc->UndoRecords().size(), 1);
+    menu.reset();
+    frame.reset();
+    delete doc;
+}
+
+// Shift+F12 opens the application's income-tax brackets; the tax sent back goes into the cell
+// as one undo step, a cancelled dialog writes nothing.
+TEST_P(ReportWindowCalc, ShiftF12WritesTheSentIncomeTaxIntoTheCell)
+{
+    if (Db()->CountRecords(CKxIncomTax().GetTableName(0), QString(), QString()) == 0) {
+        ASSERT_TRUE(CKxIncomTax::InsertDefaultBrackets(Db()));
+    }
+    CAccountingApp app;
+    auto* doc = new CKxbbDoc;
+    doc->sheet = MakeSheet(2, 2);
+    std::unique_ptr<CKxbbChildFrm> frame = OpenSubReport(doc, 7);
+    CKxbbView* v = frame->ViewAt(0, 0);
+    frame->activateWindow();
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Right);
+    bool shown = false;
+    KxTest::WhenModalShown([&](QWidget* dlg) {
+        shown = true;
+        EXPECT_TRUE(KxFindControl(dlg, 1417)->isEnabled());
+        KxTest::TypeInto(dlg, 1040, QStringLiteral("100000"));
+        KxTest::SaveScreenshot(dlg, QStringLiteral("report_pay_tax_calculator"));
+        KxTest::ClickControl(dlg, 1417);
+    });
+    QTest::keyClick(v, Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(doc->GetCellText(1, 0, 3), QStringLiteral("29920.00"));
+    EXPECT_EQ(doc->GetCellText(1, 0, 0), QString()) << "the sub-report text is the one written";
+    EXPECT_EQ(doc->UndoRecords().size(), 1);
+
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        KxTest::TypeInto(dlg, 1040, QStringLiteral("8000"));
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    QTest::keyClick(v, Qt::Key_F12, Qt::ShiftModifier);
+    EXPECT_EQ(doc->GetCellText(1, 0, 3), QStringLiteral("29920.00"));
+    EXPECT_EQ(doc->UndoRecords().size(), 1);
+
+    QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc->GetCellText(1, 0, 3), QString());
+    frame.reset();
+    delete doc;
+}
 
 } // namespace
