@@ -1,4 +1,6 @@
 #include "LedgerSeams.h"
+#include "KxTabArray.h"
+#include "VoucherBook.h"
 
 #include <utility>
 #include <vector>
@@ -16,6 +18,20 @@ std::vector<std::pair<QString, KxBookTablesHook>>& BookTablesHooks()
 
 ILedgerBookContext::~ILedgerBookContext() = default;
 ICashFlowItems::~ICashFlowItems() = default;
+
+// --- cash-flow sums ---
+int ICashFlowItems::LoadAllItems(CKxDatabase*, CKxTabArray& items)
+{
+    items.RemoveAll();
+    return 0;
+}
+
+int ICashFlowItems::LoadItemLinksFor(CKxDatabase*, const QString&, QList<CVoucherLine>& links)
+{
+    links.clear();
+    return 0;
+}
+// --- end cash-flow sums ---
 ILedgerCashier::~ILedgerCashier() = default;
 
 KxLedgerBookContextFactory SetLedgerBookContextFactory(KxLedgerBookContextFactory factory)

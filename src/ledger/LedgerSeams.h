@@ -68,6 +68,15 @@ public:
     [[nodiscard]] virtual bool InsertDefaultItems(CKxDatabase* db) = 0;
     // The chooser of an item for a formula argument; the chosen code, or `current`.
     virtual QString ChooseItem(const QString& current) = 0;
+
+    // --- cash-flow sums ---
+    // What the cash-flow statement's sums read. Without an implementation: no items, no links.
+    // Every item (the item table's records, in code order); their number, -1 when unreadable.
+    virtual int LoadAllItems(CKxDatabase* db, class CKxTabArray& items);
+    // The account links of `item` and its sub-items as lines (KNO the account, K0..K4 its
+    // auxiliary codes, empty for any); their number, -1 when unreadable.
+    virtual int LoadItemLinksFor(CKxDatabase* db, const QString& item, QList<class CVoucherLine>& links);
+    // --- end cash-flow sums ---
 };
 ICashFlowItems* CashFlowItems();
 ICashFlowItems* SetCashFlowItems(ICashFlowItems* items);
