@@ -14,6 +14,9 @@
 #ifndef KX_NO_LEDGER
 #include "LedgerWindow.h"
 #endif
+#ifndef KX_NO_CASHIER
+#include "CashierWindow.h"
+#endif
 
 #include <QApplication>
 #include <QStringList>
@@ -32,6 +35,10 @@ int main(int argc, char** argv)
     // The ledgers join the modules after system management, the report designer after them.
 #ifndef KX_NO_LEDGER
     InitLedgerWindows();
+#endif
+    // The cash-flow items serve the ledger's cash-flow seam.
+#ifndef KX_NO_CASHIER
+    InitCashierWindows();
 #endif
     // The report designer joins the modules, with 报表 in the function box.
 #ifndef KX_NO_REPORT

@@ -19,16 +19,48 @@ std::vector<std::pair<QString, KxBookTablesHook>>& BookTablesHooks()
 ILedgerBookContext::~ILedgerBookContext() = default;
 ICashFlowItems::~ICashFlowItems() = default;
 
-// --- cash-flow sums ---
-int ICashFlowItems::LoadAllItems(CKxDatabase*, CKxTabArray& items)
+// --- cash-flow rows ---
+int ICashFlowItems::BuildVoucherCashFlow(CKxDatabase*, bool quiet, QList<CVoucherLine>& lines,
+                                         const QList<CVoucherLine>*, QString* message)
 {
-    items.RemoveAll();
+    lines.clear();
+    if (!quiet && message)
+        *message = QStringLiteral("没有设置现金和现金等价物对应的会计科目！");
+    return quiet ? 1 : 0;
+}
+
+int ICashFlowItems::BuildCashFlowForVouchers(CKxDatabase*, const QList<CVoucherHeader>&, QList<CVoucherLine>& out,
+                                             QString* message)
+{
+    out.clear();
+    if (message)
+        *message = QStringLiteral("没有设置现金和现金等价物对应的会计科目！");
+    return 0;
+}
+
+int ICashFlowItems::RegenerateCashFlow(CKxDatabase*)
+{
+    return 0;
+}
+
+double ICashFlowItems::SumAmount(const QString&, const QList<CVoucherLine>&)
+{
     return 0;
 }
 
 int ICashFlowItems::LoadItemLinksFor(CKxDatabase*, const QString&, QList<CVoucherLine>& links)
 {
     links.clear();
+    return 0;
+}
+
+void ICashFlowItems::ShowItemAmounts(const QList<CVoucherLine>&) {}
+// --- end cash-flow rows ---
+
+// --- cash-flow sums ---
+int ICashFlowItems::LoadAllItems(CKxDatabase*, CKxTabArray& items)
+{
+    items.RemoveAll();
     return 0;
 }
 // --- end cash-flow sums ---

@@ -69,13 +69,32 @@ public:
     // The chooser of an item for a formula argument; the chosen code, or `current`.
     virtual QString ChooseItem(const QString& current) = 0;
 
-    // --- cash-flow sums ---
-    // What the cash-flow statement's sums read. Without an implementation: no items, no links.
-    // Every item (the item table's records, in code order); their number, -1 when unreadable.
-    virtual int LoadAllItems(CKxDatabase* db, class CKxTabArray& items);
-    // The account links of `item` and its sub-items as lines (KNO the account, K0..K4 its
-    // auxiliary codes, empty for any); their number, -1 when unreadable.
+    // --- cash-flow rows ---
+    // What the voucher windows, the directory, the books and the statement ask of the items.
+    // Without an implementation of its own an object answers as a book without cash flow:
+    // no rows, refusals with a reason.
+    // The rows of one voucher: `lines` in (with `extra` appended), rows out; 1 success, 0
+    // failure with the reason in `message` (shown when null). `quiet`: the save's assignment
+    // (counter lines only; a book without links has no rows).
+    virtual int BuildVoucherCashFlow(CKxDatabase* db, bool quiet, QList<class CVoucherLine>& lines,
+                                     const QList<class CVoucherLine>* extra, QString* message);
+    // The rows of the chosen vouchers (cash lines kept); 1, or 0 with the reason.
+    virtual int BuildCashFlowForVouchers(CKxDatabase* db, const QList<class CVoucherHeader>& headers,
+                                         QList<class CVoucherLine>& out, QString* message);
+    // Rebuilds the cash-flow rows of book 1 (asks first, reports at the end); 1 done.
+    virtual int RegenerateCashFlow(CKxDatabase* db);
+    // The amount of `item` and its sub-items over rows, outflows turned positive.
+    virtual double SumAmount(const QString& item, const QList<class CVoucherLine>& rows);
+    // The links of `item` and its sub-items ("0": the cash accounts); -1 when unreadable.
     virtual int LoadItemLinksFor(CKxDatabase* db, const QString& item, QList<class CVoucherLine>& links);
+    // The item amounts of rows in the cash-flow item dialog.
+    virtual void ShowItemAmounts(const QList<class CVoucherLine>& rows);
+
+    // --- cash-flow sums ---
+    // What the cash-flow statement's sums read besides the links (LoadItemLinksFor above).
+    // Every item (the item table's records, in code order); their number, -1 when unreadable.
+    // Without an implementation: no items.
+    virtual int LoadAllItems(CKxDatabase* db, class CKxTabArray& items);
     // --- end cash-flow sums ---
 };
 ICashFlowItems* CashFlowItems();

@@ -523,6 +523,14 @@ public:
                         int includeUnreviewed, QStringList& conditions, QStringList& dates, QStringList& summaries,
                         QStringList& ages, QStringList& accounts, QList<double>& amounts,
                         const QList<class CBookCardField>* fields = nullptr, QList<QStringList>* rows = nullptr);
+    // --- cash-flow rows ---
+public:
+    // SaveVoucher with the cash-flow rows of `lines` assigned by the installed cash-flow items
+    // (quiet: the counter lines of a receipt or payment voucher), in the save's transaction;
+    // a voucher whose lines cannot be assigned is not saved (the reason in `message`).
+    [[nodiscard]] bool SaveVoucherWithCashFlow(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                               const QList<CVoucherLine>& lines, QString* message,
+                                               const QString& right = QStringLiteral("12"));
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null

@@ -1,0 +1,5 @@
+#pragma once
+// Start-up of the cash-flow items: the ledger's cash-flow seam gets the real items, and the
+// seam's dialogs (the item chooser, the item amounts) open the cash-flow item dialog.
+
+void InitCashierWindows();
