@@ -2,6 +2,7 @@
 
 #include "Cshf.h"
 #include "KxDatabase.h"
+#include "KxTabArray.h"
 
 #include <utility>
 
@@ -57,6 +58,15 @@ void CCashFlowItems::ShowItemAmounts(const QList<CVoucherLine>& rows)
     if (g_amounts)
         g_amounts(rows);
 }
+
+// --- cash-flow sums ---
+int CCashFlowItems::LoadAllItems(CKxDatabase* db, CKxTabArray& items)
+{
+    items.RemoveAll();
+    const int n = CCshf().LoadByKey(db, 0, QString(), &items, CKxTab::MATCH_BRANCH, nullptr, 0);
+    return n < 0 ? -1 : items.size();
+}
+// --- end cash-flow sums ---
 
 ICashFlowItems* InstallCashFlowItems()
 {

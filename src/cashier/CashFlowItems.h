@@ -21,6 +21,8 @@ public:
     double SumAmount(const QString& item, const QList<CVoucherLine>& rows) override;
     int LoadItemLinksFor(CKxDatabase* db, const QString& item, QList<CVoucherLine>& links) override;
     void ShowItemAmounts(const QList<CVoucherLine>& rows) override;
+    // --- cash-flow sums ---
+    int LoadAllItems(CKxDatabase* db, CKxTabArray& items) override;
 };
 
 // The one object, installed into the seam; the object it replaced is returned.

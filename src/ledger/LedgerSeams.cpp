@@ -1,4 +1,5 @@
 #include "LedgerSeams.h"
+#include "KxTabArray.h"
 #include "VoucherBook.h"
 
 #include <utility>
@@ -55,6 +56,14 @@ int ICashFlowItems::LoadItemLinksFor(CKxDatabase*, const QString&, QList<CVouche
 
 void ICashFlowItems::ShowItemAmounts(const QList<CVoucherLine>&) {}
 // --- end cash-flow rows ---
+
+// --- cash-flow sums ---
+int ICashFlowItems::LoadAllItems(CKxDatabase*, CKxTabArray& items)
+{
+    items.RemoveAll();
+    return 0;
+}
+// --- end cash-flow sums ---
 ILedgerCashier::~ILedgerCashier() = default;
 
 KxLedgerBookContextFactory SetLedgerBookContextFactory(KxLedgerBookContextFactory factory)

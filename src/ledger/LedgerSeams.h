@@ -89,6 +89,13 @@ public:
     virtual int LoadItemLinksFor(CKxDatabase* db, const QString& item, QList<class CVoucherLine>& links);
     // The item amounts of rows in the cash-flow item dialog.
     virtual void ShowItemAmounts(const QList<class CVoucherLine>& rows);
+
+    // --- cash-flow sums ---
+    // What the cash-flow statement's sums read besides the links (LoadItemLinksFor above).
+    // Every item (the item table's records, in code order); their number, -1 when unreadable.
+    // Without an implementation: no items.
+    virtual int LoadAllItems(CKxDatabase* db, class CKxTabArray& items);
+    // --- end cash-flow sums ---
 };
 ICashFlowItems* CashFlowItems();
 ICashFlowItems* SetCashFlowItems(ICashFlowItems* items);

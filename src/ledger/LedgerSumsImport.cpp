@@ -47,6 +47,13 @@ bool CLedgerBookContext::CheckUnitDataFile(const QString& month, const QString& 
     if (!unitBook.ReportUnreviewed(&allUnits, m_nBook, month, QString(), &status, &detail))
         return refuse(monthText + QStringLiteral("前还有未复核的凭证或单据！"));
 
+    // The unit's chart against this book's: accounts with auxiliary accounting missing here or
+    // kept otherwise, then the auxiliary items they use. Both report (and ask) themselves.
+    QString usedGroups;
+    if (!CCwPrj::CheckConsolidationAux(m_nBook, unitName, &usedGroups, m_db, unitDb)
+        || !CCwPrj::CheckConsolidationSubAccounts(unitName, usedGroups, m_db, unitDb))
+        return false;
+
     // The leaf accounts with auxiliary groups, with their accounts in the summary book.
     CCwPrj chart(m_nBook);
     CKxTabArray accounts;

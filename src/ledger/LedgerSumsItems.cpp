@@ -157,22 +157,32 @@ int CLedgerBookContext::LoadOpenItems(const QString& limit, int direction, int i
     return int(m_lines.size());
 }
 
-int CLedgerBookContext::LoadCurrentAccountRows(const QString& parent, const QString& filter,
-                                               const QList<CBookCardField>& fields, QStringList& codes,
-                                               QStringList& names, QList<int>& directions, QList<QStringList>& rows)
+int CLedgerBookContext::LoadCurrentAccountRows(int mode, const QString& parent, const QString& filter,
+                                               const QList<CBookCardField>& fields, CKxTabArray& records,
+                                               QList<QStringList>& rows, QList<int>* levels)
 {
     CKxTabArray accounts;
     if (SumsAccountsBelow(m_db, m_nBook, parent, true, accounts, CKxTab::MATCH_BRANCH) == 0)
         return 0;
+    // A record's level is the number of its ancestors among the records, taken before the
+    // filter so that a listed sub-account keeps its place in the tree.
+    QList<int> depth(accounts.size(), 0);
+    if (mode == 3) {
+        for (int i = 0; i < accounts.size(); ++i) {
+            const QString code = accounts[i].CodeValue();
+            for (int k = i + 1; k < accounts.size() && accounts[k].CodeValue().startsWith(code); ++k)
+                ++depth[k];
+        }
+    }
     QStringList listed;
     for (const QString& c : filter.split(u';')) {
         if (!c.isEmpty())
             listed.append(c);
     }
-    codes.clear();
-    names.clear();
-    directions.clear();
+    records.RemoveAll();
     rows.clear();
+    if (levels)
+        levels->clear();
     for (int a = 0; a < accounts.size(); ++a) {
         const CKxTab& r = accounts[a];
         bool in = listed.isEmpty();
@@ -180,17 +190,20 @@ int CLedgerBookContext::LoadCurrentAccountRows(const QString& parent, const QStr
             in = in || r.CodeValue().startsWith(c);
         if (!in)
             continue;
-        codes.append(r.CodeValue());
-        names.append(r.NameValue());
-        directions.append(r.IntValue(CCwPrj::kDirection) < 0 ? -1 : 1);
+        records.Add(r);
         rows.append(QStringList(fields.size(), QString()));
+        if (levels)
+            levels->append(depth.at(a));
     }
-    if (fields.isEmpty() || codes.isEmpty())
-        return int(codes.size());
+    if (fields.isEmpty() || records.size() == 0)
+        return records.size();
+    QHash<QString, int> index;
+    for (int i = records.size() - 1; i >= 0; --i)
+        index.insert(records[i].CodeValue(), i);
     QList<CBookCardValue> values;
     CBookCardValue::LoadForCode(m_db, m_nBook, parent, QString(), &values);
     for (const CBookCardValue& v : values) {
-        const int i = int(codes.indexOf(v.KNO));
+        const int i = index.value(v.KNO, -1);
         if (i < 0)
             continue;
         for (int f = 0; f < fields.size(); ++f) {
@@ -205,6 +218,26 @@ int CLedgerBookContext::LoadCurrentAccountRows(const QString& parent, const QStr
                 rows[i][f] = DoubleToText(v.dv);
         }
     }
+    return records.size();
+}
+
+int CLedgerBookContext::LoadCurrentAccountRows(const QString& parent, const QString& filter,
+                                               const QList<CBookCardField>& fields, QStringList& codes,
+                                               QStringList& names, QList<int>& directions, QList<QStringList>& rows)
+{
+    CKxTabArray records;
+    QList<QStringList> cells;
+    if (LoadCurrentAccountRows(4, parent, filter, fields, records, cells) == 0)
+        return 0;
+    codes.clear();
+    names.clear();
+    directions.clear();
+    for (int i = 0; i < records.size(); ++i) {
+        codes.append(records[i].CodeValue());
+        names.append(records[i].NameValue());
+        directions.append(records[i].IntValue(CCwPrj::kDirection) < 0 ? -1 : 1);
+    }
+    rows = cells;
     return int(codes.size());
 }
 

@@ -470,6 +470,12 @@ public:
     int LoadCurrentAccountRows(const QString& parent, const QString& filter, const QList<class CBookCardField>& fields,
                                QStringList& codes, QStringList& names, QList<int>& directions,
                                QList<QStringList>& rows);
+    // The same as chart records (every column of the account) in the chart's order; `mode` 3
+    // also gives each record's level in `levels`: the number of its ancestors among the
+    // accounts below `parent` (0 for the first level). Nothing found: 0, outputs untouched.
+    int LoadCurrentAccountRows(int mode, const QString& parent, const QString& filter,
+                               const QList<class CBookCardField>& fields, class CKxTabArray& records,
+                               QList<QStringList>& rows, QList<int>* levels = nullptr);
     // The balance summary across units up to `bound` (yyyymm or a day), in the accounts'
     // directions: rows of accounts (first level, or all with `allLevels`) by columns of unit
     // patterns; or rows of the current unit's sub-units by columns of account patterns (a column
@@ -478,6 +484,15 @@ public:
                           const QStringList& columns, QList<class CUnitAmountRow>& rows);
     int SumByUnitRows(int includeUnreviewed, int allLevels, int dropEmpty, const QString& bound,
                       const QStringList& columns, QList<class CUnitAmountRow>& rows);
+    // The cash-flow statement's sums of `unit` (with its sub-units and the public rows; empty:
+    // every unit) from year+firstMonth(+firstDay) to year+lastMonth(+lastDay), year-begin rows
+    // left out: `items` gets every cash-flow item, the line list one line per item of the
+    // vouchers' cash-flow rows (KNO the item, F 1, MY its sum) and last item "0", the movement
+    // of the accounts linked to cash and cash equivalents. 1 when summed; 0 when a read failed,
+    // the line list then as it was.
+    int SumCashFlow(const QString& unit, const QString& year, const QString& firstMonth, const QString& lastMonth,
+                    const QString& firstDay, const QString& lastDay, int includeUnreviewed,
+                    class CKxTabArray& items);
     // Takes over the auxiliary-ledger lines (up to `month`, with every year-begin row) of the
     // external unit `unitCode` from its data file `unitDb` (opened read-only by the caller),
     // after checking the file's tables, year, balance and reviews: its earlier lines go and its

@@ -3,12 +3,15 @@
 
 #include "CashFlowFixture.h"
 
+#include "KxTabArray.h"
 #include "KxTransaction.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <algorithm>
 
 class CashFlowRowsTest : public CashFlowTest
 {
@@ -167,6 +170,54 @@ TEST_P(CashFlowRowsTest, RegenerationRebuildsTheWholeBook)
     GrantRights({"0140"});
     EXPECT_EQ(CCshf::RegenerateCashFlow(Db(), false, &message), 0);
     EXPECT_EQ(message, QStringLiteral("你没有现金流量项目的操作权！"));
+}
+
+TEST_P(CashFlowRowsTest, StatementSumsTheRowsAndTheCashAccounts)
+{
+    MustLink("0", -1, "1001");
+    MustLink("0", -1, "1002");
+    MustLink("1111", 1, "6001");
+    MustLink("1124", 0, "5602");
+    PutVoucher("200801", "记0001", {Entry("1001", 1, 100), Entry("6001", -1, 100)});
+    PutVoucher("200801", "记0002", {Entry("5602", 1, 40), Entry("1002", -1, 40)});
+    PutVoucher("200802", "记0001", {Entry("1001", 1, 7), Entry("6001", -1, 7)});
+    PutVoucher("200802", "记0002", {Entry("1002", 1, 20), Entry("1001", -1, 20)});
+    QString message;
+    ASSERT_EQ(CCshf::RegenerateCashFlow(Db(), false, &message), 1) << message.toStdString();
+
+    // The vouchers are unreviewed, so they are asked for. The cash line is the cash accounts'
+    // movement, and the items' net flow adds up to it (a transfer between cash accounts is none).
+    const struct
+    {
+        const char* lastMonth;
+        const char* lines;
+        double outflow;
+    } cases[] = {{"01", "1111/1/100,1124/1/-40,0/1/60", 40}, {"02", "1111/1/107,1124/1/-40,0/1/67", 40}};
+    for (const auto& c : cases) {
+        CLedgerBookContext ctx(Db(), 1);
+        CKxTabArray items;
+        ASSERT_EQ(ctx.SumCashFlow(QString(), QStringLiteral("2008"), QStringLiteral("01"),
+                                  QString::fromLatin1(c.lastMonth), QString(), QString(), 1, items),
+                  1);
+        QStringList codes;
+        for (int i = 0; i < items.size(); ++i)
+            codes.append(items[i].CodeValue());
+        // Every item of the table, in code order.
+        EXPECT_EQ(codes.size(), Db()->QueryInt(QStringLiteral("Select Count(*) From CashFlow")));
+        EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end())) << codes.join(u',').toStdString();
+        EXPECT_EQ(codes.value(0), QStringLiteral("0"));
+        EXPECT_EQ(Rows(ctx.m_lines), QString::fromLatin1(c.lines));
+        EXPECT_DOUBLE_EQ(CashFlowItems()->SumAmount(QStringLiteral("1124"), ctx.m_lines), c.outflow);
+        EXPECT_DOUBLE_EQ(CashFlowItems()->SumAmount(QStringLiteral("1"), ctx.m_lines),
+                         CashFlowItems()->SumAmount(QStringLiteral("0"), ctx.m_lines));
+    }
+    // Reviewed only: nothing yet.
+    CLedgerBookContext ctx(Db(), 1);
+    CKxTabArray items;
+    ASSERT_EQ(ctx.SumCashFlow(QString(), QStringLiteral("2008"), QStringLiteral("01"), QStringLiteral("12"), QString(),
+                              QString(), 0, items),
+              1);
+    EXPECT_EQ(Rows(ctx.m_lines), QStringLiteral("0/1/0"));
 }
 
 TEST_P(CashFlowRowsTest, RegenerationAsksFirstAndChecksTheLinks)

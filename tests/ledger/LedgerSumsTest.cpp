@@ -6,6 +6,7 @@
 #include "BookCardField.h"
 #include "KxMDBBak.h"
 #include "KxRecordset.h"
+#include "KxTabArray.h"
 #include "KxUnitServices.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
@@ -78,7 +79,7 @@ protected:
         LedgerTest::TearDown();
     }
 
-    void Put(const CLineSpec& s, int book = 1, int jc = 0)
+    void Put(const CLineSpec& s, int book = 1, int jc = 0, bool cashFlow = false)
     {
         CLedgerBookContext ctx(Db(), book);
         ctx.m_header.Clear();
@@ -95,7 +96,7 @@ protected:
         ctx.m_line.NU = s.nu;
         ctx.m_line.WB = s.wb;
         ctx.m_line.DZ = 3;
-        ASSERT_TRUE(ctx.InsertLine(++m_rn, s.ye, jc, false));
+        ASSERT_TRUE(ctx.InsertLine(++m_rn, s.ye, jc, cashFlow));
     }
 
     // Every key's sums and count as the lines give them, and as the sums table holds them.
@@ -756,6 +757,31 @@ TEST_P(LedgerSumsTest, ExternalUnitLinesAreTakenOverWhole)
     EXPECT_EQ(counts, QList<int>({1, 1, 0}));
     ExpectSumsEqualScan(1, "after the import");
 
+    // The unit's chart against the book's: an auxiliary account the book lacks is asked about
+    // (no: nothing changes, a January import would have left two lines; yes: imported), one kept
+    // with other auxiliary groups refuses.
+    CCwPrj extra = Account(1, "113102", "外地", "", "3");
+    extra.ParentValue() = QStringLiteral("1131");
+    ASSERT_TRUE(extra.InsertRecord(unit, 1));
+    Prompt().ExpectMessage(QStringLiteral("继续吗？"), IDNO);
+    EXPECT_FALSE(ctx.CheckUnitDataFile(QStringLiteral("200501"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                       &message));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 3);
+    Prompt().ExpectMessage(QStringLiteral("在汇总账中未被定义辅助核算的科目"), IDYES);
+    EXPECT_TRUE(ctx.CheckUnitDataFile(QStringLiteral("200501"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                      &message));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 2);
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Delete From CWPRG10 Where KNO='113102'")));
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Update CWPRG10 Set CK='4' Where KNO='113101'")));
+    Prompt().ExpectMessage(QStringLiteral("与汇总账中辅助核算模式不相容的科目"), IDOK);
+    EXPECT_FALSE(ctx.CheckUnitDataFile(QStringLiteral("200503"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                       &message));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 2);
+    ASSERT_TRUE(unit->Execute(QStringLiteral("Update CWPRG10 Set CK='3' Where KNO='113101'")));
+    ASSERT_TRUE(ctx.CheckUnitDataFile(QStringLiteral("200503"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
+                                      &message));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 3);
+
     // An unreviewed voucher in the unit's file refuses the next import; the lines stay.
     ASSERT_TRUE(unit->Execute(QStringLiteral("Insert Into CWDIR1(HDO,T,TT,CER,OPP,OPN) Values('','20050105','200501','记0009','101','')")));
     EXPECT_FALSE(ctx.CheckUnitDataFile(QStringLiteral("200503"), QStringLiteral("0901"), QStringLiteral("外部"), unit,
@@ -779,6 +805,220 @@ TEST_P(LedgerSumsTest, ExternalUnitLinesAreTakenOverWhole)
     const QString current = GetCurrentUnitCode();
     ASSERT_TRUE(ctx.DeleteExternalAuxRows(QStringLiteral("2005"), QStringLiteral("09"), &current));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='1'")), 1) << "the year-begin row has no month";
+}
+
+
+TEST_P(LedgerSumsTest, CurrentAccountRecordsCarryTheirLevels)
+{
+    Store(Account(1, "11310101", "本地一", "", "3"), "113101");
+    Store(Account(1, "113102", "外地", "", "3"), "1131");
+    CLedgerBookContext ctx(Db(), 1);
+    const QList<CBookCardField> noFields;
+    CKxTabArray records;
+    QList<QStringList> rows;
+    QList<int> levels;
+    ASSERT_EQ(ctx.LoadCurrentAccountRows(3, QStringLiteral("1131"), QString(), noFields, records, rows, &levels), 3);
+    QStringList codes;
+    for (int i = 0; i < records.size(); ++i)
+        codes.append(records[i].CodeValue());
+    EXPECT_EQ(codes, QStringList({QStringLiteral("113101"), QStringLiteral("11310101"), QStringLiteral("113102")}));
+    EXPECT_EQ(records[1].NameValue(), QStringLiteral("本地一"));
+    EXPECT_EQ(records[1].IntValue(CCwPrj::kDirection), 1);
+    EXPECT_EQ(levels, QList<int>({0, 1, 0}));
+    EXPECT_EQ(rows.size(), 3);
+
+    // A filtered sub-account keeps the level it has in the tree.
+    ASSERT_EQ(ctx.LoadCurrentAccountRows(3, QStringLiteral("1131"), QStringLiteral("11310101;"), noFields, records,
+                                         rows, &levels),
+              1);
+    EXPECT_EQ(records[0].CodeValue(), QStringLiteral("11310101"));
+    EXPECT_EQ(levels, QList<int>({1}));
+
+    // A leaf parent stands for itself; an unknown one leaves the outputs as they were.
+    ASSERT_EQ(ctx.LoadCurrentAccountRows(3, QStringLiteral("113102"), QString(), noFields, records, rows, &levels), 1);
+    EXPECT_EQ(levels, QList<int>({0}));
+    EXPECT_EQ(ctx.LoadCurrentAccountRows(3, QStringLiteral("9999"), QString(), noFields, records, rows, &levels), 0);
+    EXPECT_EQ(records.size(), 1);
+    EXPECT_EQ(rows.size(), 1);
+}
+
+namespace {
+
+// A cash-flow item as the item table gives it: code, parent, name.
+class CCashItemRecord : public CKxTab
+{
+    KX_DECLARE_TAB(CCashItemRecord)
+
+public:
+    CCashItemRecord() { InitValueArrays(); }
+    CCashItemRecord(const char* code, const char* name) : CCashItemRecord()
+    {
+        CodeValue() = QString::fromUtf8(code);
+        NameValue() = QString::fromUtf8(name);
+    }
+    QString GetTableName(int) const override { return QStringLiteral("CashFlow"); }
+    QString GetParentColumn() const override { return QStringLiteral("FNO"); }
+    QString GetNameColumn() const override { return QStringLiteral("NA"); }
+    int DeclareTextColumns(QStringList* defs) const override
+    {
+        if (!defs)
+            return 3;
+        defs->append(QStringLiteral("KNO 代码 0 10 0 0 80 0 LEFT"));
+        defs->append(QStringLiteral("FNO 上级 0 10 0 0 0 0 LEFT"));
+        defs->append(QStringLiteral("NA 名称 0 60 0 0 120 1 LEFT"));
+        return int(defs->size());
+    }
+};
+
+// The cash-flow items with fixed items and links to the cash accounts; `links` -1 fails the read.
+class CFakeCashFlowItems final : public ICashFlowItems
+{
+public:
+    bool CreateTable(CKxDatabase*) override { return true; }
+    bool InsertDefaultItems(CKxDatabase*) override { return true; }
+    QString ChooseItem(const QString& current) override { return current; }
+    // --- cash-flow sums ---
+    int LoadAllItems(CKxDatabase*, CKxTabArray& items) override
+    {
+        items.RemoveAll();
+        items.Add(CCashItemRecord("0", "现金和现金等价物"));
+        items.Add(CCashItemRecord("1101", "销售商品收到的现金"));
+        items.Add(CCashItemRecord("1201", "购买商品支付的现金"));
+        return items.size();
+    }
+    int LoadItemLinksFor(CKxDatabase*, const QString& item, QList<CVoucherLine>& out) override
+    {
+        asked.append(item);
+        out = links;
+        return failLinks ? -1 : int(links.size());
+    }
+    // --- end cash-flow sums ---
+    QList<CVoucherLine> links;
+    bool failLinks = false;
+    QStringList asked;
+};
+
+} // namespace
+
+TEST_P(LedgerSumsTest, CashFlowSumsByItemAndTheCashAccounts)
+{
+    // The vouchers' cash-flow rows: items of two units, a year-begin row, an unreviewed row and
+    // one after the period.
+    const CLineSpec cashRows[] = {
+        {"01", "200501", "20050110", "记0001", "1101", 1, 100},
+        {"01", "200502", "20050203", "记0002", "1101", 1, 50},
+        {"01", "200502", "20050204", "记0003", "1201", -1, 30},
+        {"0101", "200502", "20050205", "记0004", "1201", -1, 4},
+        {"02", "200502", "20050206", "记0005", "1101", 1, 7},
+        {"01", "", "", "", "1101", 1, 1000, 0},
+        {"01", "200502", "20050207", "记0006", "1201", -1, 5, 1, 1},
+        {"01", "200504", "20050401", "记0007", "1101", 1, 999},
+    };
+    for (const CLineSpec& r : cashRows)
+        Put(r, 1, 0, true);
+    // The cash accounts' own lines; 1131 is not linked.
+    const CLineSpec lines[] = {
+        {"01", "", "", "", "100201", 1, 500, 0},
+        {"01", "200501", "20050110", "记0001", "100201", 1, 100},
+        {"01", "200502", "20050203", "记0002", "100202", 1, 50},
+        {"01", "200502", "20050204", "记0003", "100201", -1, 34},
+        {"02", "200502", "20050206", "记0005", "100201", 1, 7},
+        {"01", "200502", "20050206", "记0008", "1131", 1, 66},
+        {"01", "200502", "20050207", "记0006", "100201", -1, 5, 1, 1},
+        {"01", "200502", "20050208", "记0009", "1131", 1, 9, 1, 4, "301"},
+    };
+    for (const CLineSpec& r : lines)
+        Put(r);
+
+    CFakeCashFlowItems fake;
+    CVoucherLine bank;
+    bank.KNO = QStringLiteral("1002");
+    fake.links.append(bank);
+    ICashFlowItems* previous = SetCashFlowItems(&fake);
+    struct CRestore
+    {
+        ICashFlowItems* items;
+        ~CRestore() { SetCashFlowItems(items); }
+    } restore{previous};
+
+    auto sums = [&](const CLedgerBookContext& ctx) {
+        QMap<QString, double> out;
+        for (const CVoucherLine& l : ctx.m_lines) {
+            EXPECT_EQ(l.F, 1);
+            out.insert(l.KNO, l.MY);
+        }
+        return out;
+    };
+    const struct
+    {
+        const char* what;
+        const char* unit;
+        const char* months[2];
+        const char* days[2];
+        int includeUnreviewed;
+        QMap<QString, double> expected;
+    } cases[] = {
+        {"unit 01 with its sub-unit, whole months", "01", {"01", "03"}, {"", ""}, 0,
+         {{"0", 116}, {"1101", 150}, {"1201", -34}}},
+        {"every unit", "", {"01", "03"}, {"", ""}, 0, {{"0", 123}, {"1101", 157}, {"1201", -34}}},
+        {"unreviewed included", "01", {"01", "03"}, {"", ""}, 1, {{"0", 111}, {"1101", 150}, {"1201", -39}}},
+        {"days of the lines", "01", {"01", "02"}, {"15", "03"}, 0, {{"0", 50}, {"1101", 50}}},
+        {"an empty period", "01", {"03", "03"}, {"", ""}, 0, {{"0", 0}}},
+    };
+    for (const auto& c : cases) {
+        CLedgerBookContext ctx(Db(), 1);
+        CKxTabArray items;
+        ASSERT_EQ(ctx.SumCashFlow(QString::fromLatin1(c.unit), QStringLiteral("2005"), QString::fromLatin1(c.months[0]),
+                                  QString::fromLatin1(c.months[1]), QString::fromLatin1(c.days[0]),
+                                  QString::fromLatin1(c.days[1]), c.includeUnreviewed, items),
+                  1)
+            << c.what;
+        EXPECT_EQ(items.size(), 3) << c.what;
+        EXPECT_EQ(sums(ctx), c.expected) << c.what;
+        EXPECT_EQ(ctx.m_lines.last().KNO, QStringLiteral("0")) << c.what << ": the cash line comes last";
+    }
+    EXPECT_EQ(fake.asked.first(), QStringLiteral("0"));
+
+    // A link on an auxiliary item takes that item's lines only; a wildcard in a code is a character.
+    CLedgerBookContext ctx(Db(), 1);
+    CKxTabArray items;
+    const struct
+    {
+        const char* k0;
+        double cash;
+    } auxLinks[] = {{"301", 9}, {"3%", 0}, {"", 75}};
+    for (const auto& a : auxLinks) {
+        fake.links.clear();
+        CVoucherLine customer;
+        customer.KNO = QStringLiteral("1131");
+        customer.K[0] = QString::fromLatin1(a.k0);
+        fake.links.append(customer);
+        ASSERT_EQ(ctx.SumCashFlow(QStringLiteral("01"), QStringLiteral("2005"), QStringLiteral("01"),
+                                  QStringLiteral("03"), QString(), QString(), 0, items),
+                  1);
+        EXPECT_DOUBLE_EQ(ctx.m_lines.last().MY, a.cash) << a.k0;
+    }
+
+    // Links that cannot be read fail the sum and leave the line list as it was.
+    fake.failLinks = true;
+    ctx.m_lines.clear();
+    CVoucherLine kept;
+    kept.KNO = QStringLiteral("kept");
+    ctx.m_lines.append(kept);
+    EXPECT_EQ(ctx.SumCashFlow(QStringLiteral("01"), QStringLiteral("2005"), QStringLiteral("01"),
+                              QStringLiteral("03"), QString(), QString(), 0, items),
+              0);
+    ASSERT_EQ(ctx.m_lines.size(), 1);
+    EXPECT_EQ(ctx.m_lines.first().KNO, QStringLiteral("kept"));
+
+    // Without cash-flow items: no items, the rows still summed, cash 0.
+    SetCashFlowItems(nullptr);
+    CLedgerBookContext bare(Db(), 1);
+    ASSERT_EQ(bare.SumCashFlow(QString(), QStringLiteral("2005"), QStringLiteral("01"), QStringLiteral("12"), QString(),
+                               QString(), 0, items),
+              1);
+    EXPECT_EQ(items.size(), 0);
+    EXPECT_EQ(sums(bare), (QMap<QString, double>{{"0", 0}, {"1101", 1156}, {"1201", -34}}));
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerSumsTest);
