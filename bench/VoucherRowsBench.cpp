@@ -18,9 +18,7 @@
 #include "KxDatabase.h"
 #include "KxRecordset.h"
 #include "KxTabState.h"
-#include "LedgerSums.h"
 #include "OperatingEnvironment.h"
-#include "SysCsParam.h"
 #include "VoucherRows.h"
 
 #include "BenchSupport.h"
