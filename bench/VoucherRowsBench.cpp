@@ -1,11 +1,14 @@
 // Voucher lines and book rows on SQLite (kind 0, the layer's durable settings) and PostgreSQL
-// (kind 2), in a book of KX_BENCH_ROWS (1,000,000) lines over 12 months, 2,000 leaf accounts
-// and 4 units, 5% of them unreviewed, with the ledger's period sums beside it:
+// (kind 2), in the ledger's benchmark book (bench/LedgerBookGenerator: KX_BENCH_ROWS lines,
+// 1,000,000 by default, over 12 months, 2,000 leaf accounts, 4 units, 5% unreviewed, with the
+// period sums kept by their triggers), the same book the other ledger benchmarks read:
 //   - saving one voucher of 10 lines (directory row and lines, one transaction), beside a bare
 //     insert of the same eleven rows in one transaction and beside one durable commit alone;
 //   - the detail book of one account over the year (about 500 lines), beside the raw SQL query
 //     of the same rows and columns.
-// Each runs five times; compare the medians.
+// Each runs five times; compare the medians. The vouchers written here carry their own words
+// ("转" saved, "现" bare) and are removed again before and after the run, so the shared book
+// keeps its shape for the next benchmark.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER (and KX_TEST_PGPASSWORD), as
 // bench/run sets them; without them the PostgreSQL cases are skipped.
@@ -15,17 +18,16 @@
 #include "KxDatabase.h"
 #include "KxRecordset.h"
 #include "KxTabState.h"
-#include "LedgerSums.h"
 #include "OperatingEnvironment.h"
-#include "SysCsParam.h"
 #include "VoucherRows.h"
 
 #include "BenchSupport.h"
+#include "LedgerBookGenerator.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
+#include <cstdio>
 
 #include <memory>
 
@@ -33,63 +35,67 @@ namespace {
 
 using namespace KxBench;
 
-const QString kAccount = QStringLiteral("100123");
+// Words of the vouchers this benchmark writes: none of the generated book's.
+const QString kSavedWord = QStringLiteral("转");
+const QString kBareWord = QStringLiteral("现");
 
-// The book's lines written by the engine itself in one statement: voucher v = x / 10 with ten
-// lines, its month, day, unit and number from v, the account spread over 2,000 codes.
-QString FillSql(bool server, int rows)
+// A leaf without auxiliary items: the detail book's account (about 500 lines a year).
+QString DetailAccount()
 {
-    const QString columns = QStringLiteral("HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB");
-    if (!server) {
-        return QStringLiteral("INSERT INTO CWBOOK1(") + columns
-               + QStringLiteral(") WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x+1 FROM c WHERE x<%1) "
-                                "SELECT '0'||(1+(x/10)%4),'2024'||printf('%02d',1+(x/10)%12)||printf('%02d',1+(x/10)%28),"
-                                "'2024'||printf('%02d',1+(x/10)%12),'记'||printf('%04d',1+(x/10/48)%9999),'3','',"
-                                "'摘要'||(x%97),printf('%06d',100000+(x*7919)%2000),'','','','','','101',"
-                                "CASE WHEN x%20=0 THEN '0' ELSE '4' END,'0','0','0','1',x%10,"
-                                "CASE WHEN x%2=0 THEN 1 ELSE -1 END,1+x%1000,0,0 FROM c")
-                   .arg(rows - 1);
-    }
-    return QStringLiteral("INSERT INTO cwbook1(") + columns.toLower()
-           + QStringLiteral(") SELECT '0'||(1+(x/10)%4),'2024'||lpad((1+(x/10)%12)::text,2,'0')||lpad((1+(x/10)%28)::text,2,'0'),"
-                            "'2024'||lpad((1+(x/10)%12)::text,2,'0'),'记'||lpad((1+(x/10/48)%9999)::text,4,'0'),'3','',"
-                            "'摘要'||(x%97),lpad((100000+(x::bigint*7919)%2000)::text,6,'0'),'','','','','','101',"
-                            "CASE WHEN x%20=0 THEN '0' ELSE '4' END,'0','0','0','1',x%10,"
-                            "CASE WHEN x%2=0 THEN 1 ELSE -1 END,1+x%1000,0,0 FROM generate_series(0,%1) x")
-        .arg(rows - 1);
+    return LedgerBenchAccount(1000);
 }
 
-bool Fill(CKxDatabase& db)
+CLedgerBookSpec Spec()
+{
+    CLedgerBookSpec spec;
+    spec.lines = Rows();
+    return spec;
+}
+
+// Takes away what an earlier run wrote into the shared book (the triggers take it off the sums too).
+bool RemoveBenchVouchers(CKxDatabase& db)
+{
+    if (!db.BeginTrans())
+        return false;
+    bool ok = true;
+    for (const QString& table : {QStringLiteral("CWBOOK1"), QStringLiteral("CWDIR1")}) {
+        for (const QString& word : {kSavedWord, kBareWord})
+            ok = ok && db.Execute(QStringLiteral("Delete From ") + table + QStringLiteral(" Where CER Like ?"), QString(),
+                                  {word + u'%'});
+    }
+    if (!ok) {
+        db.Rollback();
+        return false;
+    }
+    return db.CommitTrans();
+}
+
+// What the benchmark needs on top of the generated book; each step is skipped when done.
+bool PrepareBook(CKxDatabase& db)
 {
     CLedgerBookContext ctx(&db, 1);
-    if (!CSysCsParam::EnsureTables(&db) || !CAccountingPeriods(&db, 1).CreateTable() || !ctx.CreateVoucherTables()
-        || !ctx.CreateTemplateTables() || !ctx.InitCarryOverFlags())
+    if (!CAccountingPeriods(&db, 1).CreateTable() || !ctx.CreateVoucherTables() || !ctx.CreateTemplateTables()
+        || !ctx.InitCarryOverFlags())
         return false;
-    if (!db.Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)"))
-        || !db.Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2024,0)"))
-        || !db.Execute(QStringLiteral("Insert Into CERCLS(CNO,NA) Values(?,?)"), QString(),
-                       {QStringLiteral("记"), QStringLiteral("记账")})
-        || !db.Execute(QStringLiteral("Insert Into CERCLS(CNO,NA) Values(?,?)"), QString(),
-                       {QStringLiteral("付"), QStringLiteral("付款")})
-        || !db.Execute(QStringLiteral("Create Table BenchCommit(V Long)")))
-        return false;
-    if (!db.BeginTrans() || !db.ExecuteNative(FillSql(db.IsServer(), Rows())))
-        return false;
-    // Year-begin balances of every account.
-    const QString begin = db.IsServer()
-                              ? QStringLiteral("INSERT INTO cwbook1(hdo,t,tt,cer,dz,dh,mry,kno,k0,k1,k2,k3,k4,opno,mk,ly,bz,jc,ye,rn,f,my,nu,wb) "
-                                               "SELECT '01','20240101','202401','','3','','    年初余额',lpad((100000+a)::text,6,'0'),"
-                                               "'','','','','','101','4','0','0','0','0',0,1,1000,0,0 FROM generate_series(0,1999) a")
-                              : QStringLiteral("INSERT INTO CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
-                                               "WITH RECURSIVE c(a) AS (SELECT 0 UNION ALL SELECT a+1 FROM c WHERE a<1999) "
-                                               "SELECT '01','20240101','202401','','3','','    年初余额',printf('%06d',100000+a),"
-                                               "'','','','','','101','4','0','0','0','0',0,1,1000,0,0 FROM c");
-    if (!db.ExecuteNative(begin) || !db.CommitTrans())
-        return false;
-    // The period sums the ledger keeps beside the lines (the general book and opening rows read them).
-    if (!EnsureBookSums(&db, 1))
-        return false;
-    return db.ExecuteNative(db.IsServer() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE"));
+    const std::pair<QString, QString> categories[] = {{QStringLiteral("记"), QStringLiteral("记账")},
+                                                      {QStringLiteral("收"), QStringLiteral("收款")},
+                                                      {QStringLiteral("付"), QStringLiteral("付款")},
+                                                      {kSavedWord, QStringLiteral("转账")}};
+    for (const auto& [word, name] : categories) {
+        int count = 0;
+        bool ok = true;
+        db.QueryStringAndCount(QStringLiteral("rtrim(NA) From CERCLS Where CNO=?"), QString(), {word}, &count, 255, &ok);
+        if (!ok
+            || (count == 0
+                && !db.Execute(QStringLiteral("Insert Into CERCLS(CNO,NA) Values(?,?)"), QString(), {word, name})))
+            return false;
+    }
+    bool ok = true;
+    if (db.TableExists(QStringLiteral("BenchCommit"), &ok))
+        ok = ok && db.Execute(QStringLiteral("Delete From BenchCommit"));
+    else
+        ok = ok && db.Execute(QStringLiteral("Create Table BenchCommit(V Long)"), QStringLiteral("Create Table BenchCommit(V INT)"));
+    return ok && RemoveBenchVouchers(db);
 }
 
 std::unique_ptr<CKxDatabase> g_file;
@@ -99,30 +105,17 @@ COperatingEnvironment g_env;
 CKxDatabase* BookOn(int kind)
 {
     static bool tried[3] = {false, false, false};
-    if (kind == 0) {
-        if (!tried[0]) {
-            tried[0] = true;
-            g_file = std::make_unique<CKxDatabase>(0);
-            const QString path = TempDirPath() + QStringLiteral("/2024.vuz");
-            QFile::remove(path);
-            if (!g_file->CreateDatabase(path) || !Fill(*g_file))
-                g_file.reset();
-        }
-        return g_file.get();
-    }
-    if (!tried[2]) {
-        tried[2] = true;
-        if (!HavePg())
-            return nullptr;
-        g_server = std::make_unique<CKxDatabase>(2);
-        const QString name = QStringLiteral("kxbench_voucherrows");
-        if ((g_server->DatabaseExists(name, PgInfo()) && !g_server->DropDatabase(name, PgInfo()))
-            || !g_server->CreateDatabase(name, PgInfo()) || !Fill(*g_server)) {
-            g_server.reset();
-            return nullptr;
+    std::unique_ptr<CKxDatabase>& book = kind == 0 ? g_file : g_server;
+    if (!tried[kind]) {
+        tried[kind] = true;
+        book = std::make_unique<CKxDatabase>(kind);
+        QString message;
+        if (!OpenLedgerBenchBook(*book, kind, Spec(), &message) || !PrepareBook(*book)) {
+            fprintf(stderr, "benchmark book of kind %d: %s %s\n", kind, qPrintable(message), qPrintable(book->LastError()));
+            book.reset();
         }
     }
-    return g_server.get();
+    return book.get();
 }
 
 #define KX_BENCH_DB(kind)                                                   \
@@ -139,7 +132,7 @@ QList<CVoucherLine> TenLines()
     QList<CVoucherLine> lines;
     for (int i = 0; i < 10; ++i) {
         CVoucherLine l;
-        l.KNO = QStringLiteral("1001%1").arg(10 + i);
+        l.KNO = LedgerBenchAccount(400 + i);
         l.F = i < 5 ? 1 : -1;
         l.MY = 100;
         l.MRY = QStringLiteral("收到货款");
@@ -157,7 +150,7 @@ void NextHeader(CVoucherHeader& h, int kind)
     h.TT = QStringLiteral("2024%1").arg(12 - (n / 9999) % 12, 2, 10, QLatin1Char('0'));
     h.T = h.TT + QStringLiteral("28");
     h.OPP = QStringLiteral("101");
-    h.SetNumber(QStringLiteral("付"), QString::number(1 + n % 9999));
+    h.SetNumber(kSavedWord, QString::number(1 + n % 9999));
 }
 
 void BM_SaveVoucherOf10Lines(benchmark::State& state, int kind)
@@ -182,7 +175,7 @@ void BM_BareInsertOf11Rows(benchmark::State& state, int kind)
     for (auto _ : state) {
         CVoucherHeader h;
         NextHeader(h, kind);
-        h.SetNumber(QStringLiteral("转"), h.GetSequenceText());
+        h.SetNumber(kBareWord, h.GetSequenceText());
         bool ok = db->BeginTrans();
         ok = ok
              && db->Execute(QStringLiteral("Insert Into CWDIR1(HDO,T,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) "
@@ -226,7 +219,7 @@ void BM_DetailBookOfOneAccount(benchmark::State& state, int kind)
         request.year = QStringLiteral("2024");
         request.months[0] = QStringLiteral("01");
         request.months[1] = QStringLiteral("12");
-        request.account.KNO = kAccount;
+        request.account.KNO = DetailAccount();
         request.account.F = 1;
         QList<CBookRow> rows;
         shown = size_t(ctx.BuildBookRows(request, rows));
@@ -246,7 +239,7 @@ void BM_DetailBookRawQuery(benchmark::State& state, int kind)
                                     "rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4),rtrim(OPNO),rtrim(MK),"
                                     "rtrim(LY),rtrim(bz),rtrim(HDO),rtrim(YE),rtrim(JC) From CWBOOK1 Where KNO=? "
                                     "And jc='0' And MK='4' And ye<>'0' And TT>=? And TT<=? Order By T,HDO,CER,RN"),
-                     QString(), {kAccount, QStringLiteral("202401"), QStringLiteral("202412")})) {
+                     QString(), {DetailAccount(), QStringLiteral("202401"), QStringLiteral("202412")})) {
             state.SkipWithError("query failed");
             return;
         }
@@ -288,6 +281,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);
+    for (CKxDatabase* db : {g_file.get(), g_server.get()}) {
+        if (db && (!RemoveBenchVouchers(*db) || !db->Execute(QStringLiteral("Drop Table BenchCommit"))))
+            fprintf(stderr, "could not take the benchmark's vouchers out of the book: %s\n", qPrintable(db->LastError()));
+    }
     g_server.reset();
     g_file.reset();
     SetKxTabState(previous);
