@@ -148,10 +148,11 @@ void CCwPrjChildFrm::InitialUpdateFrame(bool visible)
             width = 800;
         m_wndSplitter->setSizes({width / 4, width * 3 / 4});
         m_pGridView->OnInitialUpdate();
+        // The tree is made before the frame is shown: the pane puts it in place of its slot,
+        // which must not happen while the frame shows its children.
+        m_pTreeView->InitialUpdate();
     }
     CFormChildFrm1::InitialUpdateFrame(visible);
-    if (m_pTreeView)
-        m_pTreeView->InitialUpdate();
 }
 
 bool CCwPrjChildFrm::OnCommand(int id)

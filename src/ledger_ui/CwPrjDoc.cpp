@@ -1,5 +1,6 @@
 #include "CwPrjDoc.h"
 
+#include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxDocTemplate.h"
 #include "KxFormView.h"
@@ -45,6 +46,11 @@ void CCwPrjDoc::ResetDocument()
 
 void CCwPrjDoc::LoadOpenParams()
 {
+    // The template's module is the ledger book the window shows.
+    if (m_nModule == 1 || m_nModule == 2)
+        m_nBook = m_nModule;
+    if (!m_pDb)
+        m_pDb = KxContext().GetDatabase();
     QStringList remembered = m_pTemplate ? m_pTemplate->m_openModes : QStringList();
     if (remembered.isEmpty())
         remembered << QString();

@@ -34,6 +34,8 @@ public:
 
     // ----- The form document's hooks ------------------------------------------------------------
     void InitDocument() override { LoadOpenParams(); }
+    // The account decides the form number and columns before the format is loaded.
+    void BeforeLoad() override { LoadAccount(); }
     void ResetDocument() override;
     bool IsReadOnly() override;
     void LoadData() override;

@@ -1,8 +1,11 @@
 // The opening-balance window: its document on the engine's year-begin rows and its grid,
 // offscreen, typed into with keys and clicks, on every back end.
 
+#include "CwPrjChildFrm.h"
+#include "CwPrjDlg.h"
 #include "CwPrjDoc.h"
 #include "CwPrjView.h"
+#include "KxDocTemplate.h"
 #include "KxNumber.h"
 #include "KxRecordset.h"
 #include "LedgerWindowsFixture.h"
@@ -272,3 +275,46 @@ TEST_P(OpeningBalanceTest, AClosedMonthOrAMissingRightMakesTheGridReadOnly)
 }
 
 KX_INSTANTIATE_BACKENDS(OpeningBalanceTest);
+
+TEST_P(OpeningBalanceTest, TheWindowShowsTheTreeBesideTheGridAndAsksBeforeLeavingChanges)
+{
+    Line(1, "", "", "", "1001", 1, 100, 0);
+    CKxDocTemplate window(307, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); }, CCwPrjChildFrm::Factory(), 100,
+                          false);
+    window.m_nModule = 1;
+    CFormEntry entry;
+    entry.nForm = 0;
+    entry.sName = QStringLiteral("科目年初余额");
+    auto* opened = dynamic_cast<CCwPrjDoc*>(window.OpenFormEntry(entry, 1, true));
+    ASSERT_TRUE(opened);
+    auto* frame = dynamic_cast<CCwPrjChildFrm*>(opened->m_pFrame);
+    ASSERT_TRUE(frame);
+    frame->resize(900, 500);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    KxTest::Pump();
+    ASSERT_TRUE(frame->GetTreeView() && frame->GetTreeView()->GetChartTree());
+    CCwPrjTree* tree = frame->GetTreeView()->GetChartTree();
+    QString cash = QStringLiteral("1001");
+    tree->SelectCode(cash, true);
+    KxTest::Pump();
+    EXPECT_EQ(opened->m_account.CodeValue(), QStringLiteral("1001"));
+    EXPECT_EQ(opened->m_rows.value(0).value(opened->Column(CCwDoc::COL_AMOUNT)), QStringLiteral("100"));
+    KxTest::SaveScreenshot(frame, QStringLiteral("opening_window"));
+
+    // A change, then another account in the tree: declining keeps the account and its rows.
+    frame->GetGridView()->SetModified(true);
+    QString material = QStringLiteral("1403");
+    Prompt().ExpectMessage(QString(), IDCANCEL);
+    tree->SelectCode(material, true);
+    KxTest::Pump();
+    EXPECT_EQ(opened->m_account.CodeValue(), QStringLiteral("1001"));
+
+    // Without changes the grid follows the tree, columns and all.
+    frame->GetGridView()->SetModified(false);
+    tree->SelectCode(material, true);
+    KxTest::Pump();
+    EXPECT_EQ(opened->m_account.CodeValue(), QStringLiteral("1403"));
+    EXPECT_GE(opened->Column(CCwDoc::COL_QUANTITY), 0);
+    window.CloseAllDocuments();
+}
