@@ -273,6 +273,7 @@ void CCwPrjDoc::LoadData()
         m_rowFlags.append(flagText);
     }
     m_family.RemoveAll();
+    RefreshReadOnly();
 }
 
 bool CCwPrjDoc::IsRowEntered(int row)

@@ -46,7 +46,8 @@ bool CCwPrjView::CanEditCell(int row, int column, const QString& area, bool dele
         return false;
     if (doc->IsAuxMode() && deleting)
         return true;
-    if (doc->m_bReadOnly || doc->IsReadOnly())
+    // The state read at the last load (every cell asks while painting).
+    if (doc->m_bReadOnly)
         return false;
     const int flags = doc->RowFlags(row);
     if (flags & (CCwPrjDoc::ROW_INTERFACE | CCwPrjDoc::ROW_SUBACCOUNTS | CCwPrjDoc::ROW_AUX))
