@@ -244,6 +244,13 @@ TEST_P(OpeningBalanceTest, QuantitiesRebuildTheColumnsAndFollowThePrice)
     ASSERT_TRUE(Save());
     EXPECT_EQ(Stored("1403"), QStringList{":25"});
 
+    // A quantity against the amount's sign is refused on its cell; nothing changes.
+    doc->m_rows[0][doc->Column(CCwDoc::COL_QUANTITY)] = QStringLiteral("-10");
+    Prompt().ExpectMessage(QStringLiteral("数量、金额不同号！"), IDOK, MB_ICONSTOP);
+    EXPECT_FALSE(Save());
+    EXPECT_EQ(view->m_cur.nColumn, doc->Column(CCwDoc::COL_QUANTITY));
+    EXPECT_EQ(Stored("1403"), QStringList{":25"});
+
     // An account without quantities: the quantity columns go.
     Switch("1001");
     EXPECT_EQ(Captions(), (QStringList{"科目代码", "科目名称", "方\\向", "金额"}));
