@@ -457,9 +457,9 @@ int CCwPrjDoc::GetColumnKind(const CFormDefinition& definition, int position)
 void CCwPrjDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 {
     definition.AddHeadNote(0, 0, 0, 0, 0, QStringLiteral("科目"), QStringLiteral("科目：#cw_code #cw_name"));
-    definition.AddHeadNote(0, 0, 450, 0, 0, QStringLiteral("年度"), QStringLiteral("#dy 年度"));
+    definition.AddHeadNote(0, 0, 45, 0, 0, QStringLiteral("年度"), QStringLiteral("#dy 年度"));
     definition.AddHeadNote(1, 0, 0, 0, 0, QStringLiteral("主体名"), QString());
-    definition.AddHeadNote(1, 0, 800, 1, 0, QStringLiteral("主管名"), QStringLiteral("会计主管：#co_manager"));
+    definition.AddHeadNote(1, 0, 80, 1, 0, QStringLiteral("主管名"), QStringLiteral("会计主管：#co_manager"));
 }
 
 int CCwPrjDoc::AddRowToTotals(const QStringList& row, QList<double>& sums)
