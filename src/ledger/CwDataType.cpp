@@ -23,6 +23,7 @@
 #include "Wbt.h"
 
 #include <QDate>
+#include <QHash>
 
 namespace {
 
@@ -92,6 +93,27 @@ void CCwDataType::SetEntryRunner(std::function<bool(CCwDataType*, int)> runner)
     g_entryRunner = std::move(runner);
 }
 
+namespace {
+
+struct CLedgerWindowFactories
+{
+    KxDocumentFactory document;
+    KxFrameFactory frame;
+};
+
+QHash<int, CLedgerWindowFactories>& LedgerWindowFactories()
+{
+    static QHash<int, CLedgerWindowFactories> factories;
+    return factories;
+}
+
+} // namespace
+
+void CCwDataType::SetWindowFactories(int templateNumber, KxDocumentFactory document, KxFrameFactory frame)
+{
+    LedgerWindowFactories().insert(templateNumber, {std::move(document), std::move(frame)});
+}
+
 void CCwDataType::RegisterTemplates()
 {
     SetIdentity();
@@ -133,9 +155,13 @@ void CCwDataType::RegisterTemplates()
             continue;
         // The documents and frames come with the ledger's windows; until then a template
         // opens nothing.
+        const CLedgerWindowFactories windows = LedgerWindowFactories().value(t.number);
         auto docTemplate = std::make_unique<CKxDocTemplate>(
-            t.resource ? t.resource : m_nResourceId, [] { return static_cast<CVrkDoc*>(nullptr); },
-            [](CVrkDoc*, CKxDocTemplate*) { return static_cast<IKxDocFrame*>(nullptr); }, t.number, false);
+            t.resource ? t.resource : m_nResourceId,
+            windows.document ? windows.document : [] { return static_cast<CVrkDoc*>(nullptr); },
+            windows.frame ? windows.frame
+                          : [](CVrkDoc*, CKxDocTemplate*) { return static_cast<IKxDocFrame*>(nullptr); },
+            t.number, false);
         docTemplate->m_nFlag = t.flag ? 1 : 0;
         AddDocTemplate(std::move(docTemplate));
     }

@@ -1,7 +1,9 @@
 #include "LedgerWindow.h"
 
 #include "CwDataType.h"
+#include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
+#include "CwPrjDoc.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "SystemModule.h"
@@ -12,6 +14,9 @@ void InitLedgerWindows()
     // The double-entry ledger before the single-entry one: it owns what both would share.
     AddKxDataTypeMaker(QStringLiteral("ZW"), [] { return std::make_unique<CZwDataType>(); });
     AddKxDataTypeMaker(QStringLiteral("XM"), [] { return std::make_unique<CXmDataType>(); });
+    // 年初余额: the opening balances of the chart.
+    CCwDataType::SetWindowFactories(100, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); },
+                                    CCwPrjChildFrm::Factory());
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {

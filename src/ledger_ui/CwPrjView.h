@@ -1,0 +1,35 @@
+#pragma once
+// The balance grid of the opening-balance window (right pane): which cells take input, typed
+// item codes and numbers, grey rows that are shown only, the signed footer total and the two
+// commands of the context menu.
+
+#include "CwDoc.h"
+
+class CCwPrjDoc;
+
+class CCwPrjView : public CCwView
+{
+    Q_OBJECT
+
+public:
+    explicit CCwPrjView(QWidget* parent = nullptr);
+    ~CCwPrjView() override;
+
+    CCwPrjDoc* GetPrjDoc() const;
+
+    // `deleting`: the question comes from the delete-row command.
+    virtual bool CanEditCell(int row, int column, const QString& area, bool deleting = false);
+    virtual void OnCellInput(int row, int column, const QString& text, const QString& area);
+    virtual bool CanAppendRows();
+
+    void ResetView() override;
+    bool IsCellEditable(int row, int column, const QString& area) override;
+    void OnCellChanged(const QString& text, int row, int column, const QString& area) override;
+    bool CanInsertRows() override { return CanAppendRows(); }
+    QColor GetCellTextColor(int column, int row, const QString& area) override;
+    void OnPrepareContextMenu(QMenu* menu) override;
+    int ShowCurrentCellChoices() override;
+    void AddRowToTotals(int row, QList<double>& sums) override;
+    void DrawTotalRow(int firstRow, int lastRow, const QStringList& texts, KxFormPaint& dc) override;
+    bool OnCommand(int id) override;
+};
