@@ -8,8 +8,10 @@
 #include "CshfDoc.h"
 #include "CshfFormView.h"
 #include "FormDataType.h"
+#include "FormTreeCtrl.h"
 #include "KxContext.h"
 #include "KxDocTemplate.h"
+#include "KxFormTree.h"
 #include "KxTemplateMakers.h"
 #include "KxTreeCtrl.h"
 #include "UiTestSupport.h"
@@ -140,6 +142,41 @@ TEST_P(CashFlowTemplateTest, ParametersChooseTheItemAndMissingMakersOpenNothing)
     ASSERT_TRUE(CFormDataType::FindFormEntry(entry, 103, 103));
     EXPECT_EQ(CFormDataType::FindDocTemplate(103)->OpenFormEntry(entry, 1, true), nullptr);
     InitCashierWindows();
+}
+
+TEST_P(CashFlowTemplateTest, TheFunctionBoxOpensTheItemWindow)
+{
+    // The ledger's branch of the function box, as the main window fills it.
+    CFormTreeCtrl* bridge = InitFormWindows();
+    CKxTreeCtrl box;
+    box.setColumnCount(1);
+    auto* branch = new QTreeWidgetItem(&box, QStringList(QStringLiteral("账务")));
+    bridge->SetFunctionTree(&box);
+    m_zw->FillFunctionTree(&box, branch);
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItemIterator it(&box); *it && !found; ++it) {
+        if ((*it)->text(0) == QStringLiteral("现金流量项目") && (*it)->parent()
+            && (*it)->parent()->text(0) == QStringLiteral("现金流量表"))
+            found = *it;
+    }
+    ASSERT_NE(found, nullptr) << "现金流量项目 under 现金流量表";
+    box.setCurrentItem(found);
+    EXPECT_TRUE(m_zw->OpenTreeItem(found));
+    const QList<CVrkDoc*> open = CFormDataType::FindDocTemplate(103)->GetDocuments();
+    ASSERT_EQ(open.size(), 1);
+    m_doc = dynamic_cast<CCshfDoc*>(open.first());
+    ASSERT_NE(m_doc, nullptr);
+    m_frame = dynamic_cast<CCshfChildFrm*>(m_doc->m_pFrame);
+    ASSERT_NE(m_frame, nullptr);
+    m_frame->resize(1000, 640);
+    m_frame->show();
+    KxTest::Pump();
+    ClickItem("1122");
+    KxTest::SaveScreenshot(m_frame, QStringLiteral("cashflow_template_from_box"));
+    m_doc->CloseDocument();
+    m_doc = nullptr;
+    bridge->SetFunctionTree(nullptr);
+    SetKxFormTree(nullptr);
 }
 
 KX_INSTANTIATE_BACKENDS(CashFlowTemplateTest);
