@@ -1,5 +1,6 @@
 #pragma once
-// Start-up of the cash-flow items: the ledger's cash-flow seam gets the real items, and the
-// seam's dialogs (the item chooser, the item amounts) open the cash-flow item dialog.
+// Start-up of the cash-flow items: the ledger's cash-flow seam gets the real items, the
+// seam's dialogs (the item chooser, the item amounts) open the cash-flow item dialog, and
+// template 103 opens the item window.
 
 void InitCashierWindows();

@@ -84,6 +84,14 @@ CCshfFormView::CCshfFormView(CKxDatabase* db, QStringList* openParams, QWidget* 
 
 CCshfFormView::~CCshfFormView() = default;
 
+void CCshfFormView::DetachOpenParams()
+{
+    if (m_pOpenParams == &m_ownParams)
+        return;
+    m_ownParams = *m_pOpenParams;
+    m_pOpenParams = &m_ownParams;
+}
+
 void CCshfFormView::SetFileAsker(FileAsker asker)
 {
     FileAskerHook() = std::move(asker);

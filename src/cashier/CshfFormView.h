@@ -45,6 +45,9 @@ public:
     static void SetFileAsker(FileAsker asker);
 
     CCshfLinkList* GetLinkList() const { return m_pLinks; }
+    // The opener's parameters are about to go (their document closes): the view keeps its own
+    // copy from here on.
+    void DetachOpenParams();
     QString SelectedCode() const { return m_strCode; }
 
     void SaveEnteredLink(bool adding);

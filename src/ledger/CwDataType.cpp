@@ -13,6 +13,7 @@
 #include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxSqlText.h"
+#include "KxTemplateMakers.h"
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "LedgerSeams.h"
@@ -93,27 +94,6 @@ void CCwDataType::SetEntryRunner(std::function<bool(CCwDataType*, int)> runner)
     g_entryRunner = std::move(runner);
 }
 
-namespace {
-
-struct CLedgerWindowFactories
-{
-    KxDocumentFactory document;
-    KxFrameFactory frame;
-};
-
-QHash<int, CLedgerWindowFactories>& LedgerWindowFactories()
-{
-    static QHash<int, CLedgerWindowFactories> factories;
-    return factories;
-}
-
-} // namespace
-
-void CCwDataType::SetWindowFactories(int templateNumber, KxDocumentFactory document, KxFrameFactory frame)
-{
-    LedgerWindowFactories().insert(templateNumber, {std::move(document), std::move(frame)});
-}
-
 void CCwDataType::RegisterTemplates()
 {
     SetIdentity();
@@ -153,15 +133,13 @@ void CCwDataType::RegisterTemplates()
         }
         if (!wanted)
             continue;
-        // The documents and frames come with the ledger's windows; until then a template
-        // opens nothing.
-        const CLedgerWindowFactories windows = LedgerWindowFactories().value(t.number);
-        auto docTemplate = std::make_unique<CKxDocTemplate>(
-            t.resource ? t.resource : m_nResourceId,
-            windows.document ? windows.document : [] { return static_cast<CVrkDoc*>(nullptr); },
-            windows.frame ? windows.frame
-                          : [](CVrkDoc*, CKxDocTemplate*) { return static_cast<IKxDocFrame*>(nullptr); },
-            t.number, false);
+        // --- installed template makers ---
+        // The documents and frames come with the windows above the ledger, which install
+        // their makers by template number at start-up; until then a template opens nothing.
+        auto docTemplate = std::make_unique<CKxDocTemplate>(t.resource ? t.resource : m_nResourceId,
+                                                            KxInstalledDocumentMaker(t.number),
+                                                            KxInstalledFrameMaker(t.number), t.number, false);
+        // --- end installed template makers ---
         docTemplate->m_nFlag = t.flag ? 1 : 0;
         AddDocTemplate(std::move(docTemplate));
     }

@@ -76,9 +76,6 @@ public:
     bool HandleRequest(int request, const QString& text, QString* answer, const QString& types) override;
     // Requests 8 and 9: the unit's data file merged into the open summary set.
     bool MergeUnit(int request, const QString& text, const QString& types);
-    // The document and frame makers of a template the ledger registers; the ledger's windows
-    // install them at start-up. A template without them opens nothing.
-    static void SetWindowFactories(int templateNumber, KxDocumentFactory document, KxFrameFactory frame);
 };
 
 class CZwDataType : public CCwDataType

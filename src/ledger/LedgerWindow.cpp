@@ -7,6 +7,7 @@
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "SystemModule.h"
+#include "KxTemplateMakers.h"
 #include "WbtDlg.h"
 
 void InitLedgerWindows()
@@ -15,8 +16,7 @@ void InitLedgerWindows()
     AddKxDataTypeMaker(QStringLiteral("ZW"), [] { return std::make_unique<CZwDataType>(); });
     AddKxDataTypeMaker(QStringLiteral("XM"), [] { return std::make_unique<CXmDataType>(); });
     // 年初余额: the opening balances of the chart.
-    CCwDataType::SetWindowFactories(100, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); },
-                                    CCwPrjChildFrm::Factory());
+    SetKxTemplateMakers(100, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); }, CCwPrjChildFrm::Factory());
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
