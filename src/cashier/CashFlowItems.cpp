@@ -58,6 +58,17 @@ void CCashFlowItems::ShowItemAmounts(const QList<CVoucherLine>& rows)
         g_amounts(rows);
 }
 
+int CCashFlowItems::BuildDefaultItems(CKxTabArray& records)
+{
+    return CCshf::BuildDefaultCashFlowItems(records);
+}
+
+bool CCashFlowItems::InsertItemLinks(CKxDatabase* db, const QString& item, int side, const QString& account,
+                                     const QStringList& aux)
+{
+    return CCshf::InsertItemLinks(db, item, side, account, aux);
+}
+
 ICashFlowItems* InstallCashFlowItems()
 {
     static CCashFlowItems items;

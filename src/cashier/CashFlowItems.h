@@ -21,6 +21,9 @@ public:
     double SumAmount(const QString& item, const QList<CVoucherLine>& rows) override;
     int LoadItemLinksFor(CKxDatabase* db, const QString& item, QList<CVoucherLine>& links) override;
     void ShowItemAmounts(const QList<CVoucherLine>& rows) override;
+    int BuildDefaultItems(CKxTabArray& records) override;
+    [[nodiscard]] bool InsertItemLinks(CKxDatabase* db, const QString& item, int side, const QString& account,
+                                       const QStringList& aux) override;
 };
 
 // The one object, installed into the seam; the object it replaced is returned.

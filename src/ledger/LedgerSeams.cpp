@@ -55,6 +55,18 @@ int ICashFlowItems::LoadItemLinksFor(CKxDatabase*, const QString&, QList<CVouche
 
 void ICashFlowItems::ShowItemAmounts(const QList<CVoucherLine>&) {}
 // --- end cash-flow rows ---
+
+// --- old cash-flow upgrade ---
+int ICashFlowItems::BuildDefaultItems(CKxTabArray&)
+{
+    return 0;
+}
+
+bool ICashFlowItems::InsertItemLinks(CKxDatabase*, const QString&, int, const QString&, const QStringList&)
+{
+    return false;
+}
+// --- end old cash-flow upgrade ---
 ILedgerCashier::~ILedgerCashier() = default;
 
 KxLedgerBookContextFactory SetLedgerBookContextFactory(KxLedgerBookContextFactory factory)
