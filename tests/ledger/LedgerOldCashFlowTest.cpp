@@ -4,6 +4,9 @@
 // statement leaves the file as it was (the preparation then does not stamp it); the next
 // opening converts.
 
+// Built only with the cashier's layer, whose items the conversion writes through.
+#if __has_include("CashFlowItems.h")
+
 #include "LedgerFixture.h"
 #include "AccountingPeriods.h"
 #include "CashFlowItems.h"
@@ -197,3 +200,5 @@ TEST_P(LedgerOldCashFlowTest, AFailingStatementLeavesTheOldFormAndTheNextOpening
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerOldCashFlowTest);
+
+#endif
