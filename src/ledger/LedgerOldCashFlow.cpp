@@ -74,10 +74,15 @@ bool CLedgerUpgrade::ConvertOldCashFlowItems()
         }
     }
 
-    // Accounts marked as cash by the older release join the cash branch "0".
+    // Accounts marked as cash by the older release join the cash branch "0". A chart that
+    // could not be read whole is not taken for one without such accounts.
+    const int stored = m_db->QueryInt(QStringLiteral("Select Count(*) From CWPRG10"), QString(), QVariantList(), &ok);
     CKxTabArray accounts;
     CCwPrj reader(1);
-    reader.SelectRecords(m_db, 1, QString(), QString(), &accounts);
+    if (ok && stored > 0)
+        reader.SelectRecords(m_db, 1, QString(), QString(), &accounts);
+    if (!ok || accounts.GetSize() != stored)
+        return false;
     for (int a = 0; a < accounts.GetSize(); ++a) {
         CCwPrj account(accounts[a]);
         account.m_nBook = 1;
