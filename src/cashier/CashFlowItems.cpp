@@ -67,6 +67,16 @@ int CCashFlowItems::LoadAllItems(CKxDatabase* db, CKxTabArray& items)
     return n < 0 ? -1 : items.size();
 }
 // --- end cash-flow sums ---
+int CCashFlowItems::BuildDefaultItems(CKxTabArray& records)
+{
+    return CCshf::BuildDefaultCashFlowItems(records);
+}
+
+bool CCashFlowItems::InsertItemLinks(CKxDatabase* db, const QString& item, int side, const QString& account,
+                                     const QStringList& aux)
+{
+    return CCshf::InsertItemLinks(db, item, side, account, aux);
+}
 
 ICashFlowItems* InstallCashFlowItems()
 {

@@ -23,6 +23,9 @@ public:
     void ShowItemAmounts(const QList<CVoucherLine>& rows) override;
     // --- cash-flow sums ---
     int LoadAllItems(CKxDatabase* db, CKxTabArray& items) override;
+    int BuildDefaultItems(CKxTabArray& records) override;
+    [[nodiscard]] bool InsertItemLinks(CKxDatabase* db, const QString& item, int side, const QString& account,
+                                       const QStringList& aux) override;
 };
 
 // The one object, installed into the seam; the object it replaced is returned.

@@ -64,6 +64,17 @@ int ICashFlowItems::LoadAllItems(CKxDatabase*, CKxTabArray& items)
     return 0;
 }
 // --- end cash-flow sums ---
+// --- old cash-flow upgrade ---
+int ICashFlowItems::BuildDefaultItems(CKxTabArray&)
+{
+    return 0;
+}
+
+bool ICashFlowItems::InsertItemLinks(CKxDatabase*, const QString&, int, const QString&, const QStringList&)
+{
+    return false;
+}
+// --- end old cash-flow upgrade ---
 ILedgerCashier::~ILedgerCashier() = default;
 
 KxLedgerBookContextFactory SetLedgerBookContextFactory(KxLedgerBookContextFactory factory)

@@ -96,6 +96,17 @@ public:
     // Without an implementation: no items.
     virtual int LoadAllItems(CKxDatabase* db, class CKxTabArray& items);
     // --- end cash-flow sums ---
+    // --- old cash-flow upgrade ---
+    // What the upgrade of an item table of the older form (the item of each account kept in
+    // the chart) needs. Without an implementation of its own an object knows no default items
+    // and stores no link, so that such a file is refused, not half converted.
+    // The default frame items as item records; their number.
+    virtual int BuildDefaultItems(class CKxTabArray& records);
+    // One link of `item` to `account` with the index `side` (-1: an empty index) and the
+    // auxiliary codes `aux` (empty ones widen the link).
+    [[nodiscard]] virtual bool InsertItemLinks(CKxDatabase* db, const QString& item, int side, const QString& account,
+                                               const QStringList& aux);
+    // --- end old cash-flow upgrade ---
 };
 ICashFlowItems* CashFlowItems();
 ICashFlowItems* SetCashFlowItems(ICashFlowItems* items);

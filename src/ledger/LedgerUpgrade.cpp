@@ -400,10 +400,8 @@ bool CLedgerUpgrade::UpgradeCashFlowItems()
         const QString items = QStringLiteral("CashFlow");
         if (!HasTable(items))
             return true;
-        if (HasColumn(items, QStringLiteral("PRG0"))) {
-            m_message = QStringLiteral("数据文件的现金流量项目是旧版格式，本版本不能转换！");
-            return false;
-        }
+        if (HasColumn(items, QStringLiteral("PRG0")))
+            return ConvertOldCashFlowItems();
         bool read = true;
         const bool hasSys = HasTable(QStringLiteral("SysTab"))
                             && m_db->QueryInt(QStringLiteral("Select Count(*) From SysTab"), QString(), QVariantList(), &read) > 0;

@@ -77,6 +77,9 @@ private:
     int CountGroupUse(const QString& chart, const QString& digit, bool* ok);
     // The stored form definitions of a template, when the file keeps any.
     bool DeleteForms(int flag);
+    // The item table of the older form becomes the item tree with its link table
+    // (LedgerOldCashFlow.cpp); inside UpgradeCashFlowItems' transaction.
+    bool ConvertOldCashFlowItems();
 
     CKxDatabase* m_db;
     int m_nBook;
