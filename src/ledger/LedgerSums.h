@@ -120,6 +120,9 @@ struct CAuxLedgerQuery
     bool externalLines = false;
     // ";"-separated unit codes to include and to exclude (each with its sub-units).
     QString units[2];
+    // How many auxiliary slots (0-5) the sums are told apart by; below 5 they are not told apart
+    // by origin and carry-over flag either, and the codes, origin and flag left out come empty.
+    int groupLevels = 5;
 };
 
 // One result of the auxiliary-ledger sums: a combination and one kind of value.

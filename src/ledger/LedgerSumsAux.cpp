@@ -11,6 +11,7 @@
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -105,7 +106,22 @@ bool CLedgerBookContext::SumAuxLedger(const CAuxLedgerQuery& q, QList<CAuxLedger
     const QString where = BuildAuxLedgerWhere(q, &year, &period);
     // Whole months come from the period sums; a day range from the lines.
     const bool fromSums = q.dates[0].size() == 6 && q.dates[1].size() == 6;
-    const QString keys = QStringLiteral("Rtrim(KNO),Rtrim(K0),Rtrim(K1),Rtrim(K2),Rtrim(K3),Rtrim(K4),Rtrim(Jc),Rtrim(bz)");
+    // The key columns keep their places; those not grouped by are selected empty.
+    const int levels = std::clamp(q.groupLevels, 0, 5);
+    QString keys = QStringLiteral("Rtrim(KNO)");
+    QString groupBy = QStringLiteral("KNO");
+    for (int i = 0; i < 5; ++i) {
+        const QString column = QStringLiteral("K") + QString::number(i);
+        keys += i < levels ? QStringLiteral(",Rtrim(") + column + u')' : QStringLiteral(",''");
+        if (i < levels)
+            groupBy += u',' + column;
+    }
+    if (levels == 5) {
+        keys += QStringLiteral(",Rtrim(Jc),Rtrim(bz)");
+        groupBy += QStringLiteral(",Jc,bz");
+    } else {
+        keys += QStringLiteral(",'',''");
+    }
     QStringList columns;
     for (const char* v : {"MY", "NU", "WB"}) {
         const QString value = QString::fromLatin1(v);
@@ -121,7 +137,7 @@ bool CLedgerBookContext::SumAuxLedger(const CAuxLedgerQuery& q, QList<CAuxLedger
     }
     const QString sql = QStringLiteral("Select ") + columns.join(u',') + u',' + keys + QStringLiteral(" From ")
                         + (fromSums ? GetBookSumTable(m_nBook) : m_strLines) + u' ' + where
-                        + QStringLiteral(" Group By KNO,K0,K1,K2,K3,K4,Jc,bz");
+                        + QStringLiteral(" Group By ") + groupBy;
     CKxRecordset rs(0, 15, 8, m_db);
     if (!rs.Open(sql))
         return false;

@@ -5,6 +5,8 @@
 #include "KxNumber.h"
 #include "KxText.h"
 
+#include <algorithm>
+
 namespace {
 
 IKxReportFigureSource* g_rgFigureSource = nullptr;
@@ -56,7 +58,16 @@ IKxReportFigureSource* SetKxReportFigureSource(IKxReportFigureSource* source)
 const QList<KxFigureRow>* CReportFigureCache::Find(const KxFigureScope& scope) const
 {
     const auto it = m_scopes.find(scope);
-    return it == m_scopes.end() ? nullptr : &it->second;
+    if (it != m_scopes.end())
+        return &it->second;
+    // Finer rows add up to the same figures.
+    for (const auto& [loaded, rows] : m_scopes) {
+        KxFigureScope same = loaded;
+        same.auxLevels = scope.auxLevels;
+        if (loaded.auxLevels > scope.auxLevels && !(same < scope) && !(scope < same))
+            return &rows;
+    }
+    return nullptr;
 }
 
 const QList<KxFigureRow>& CReportFigureCache::Store(const KxFigureScope& scope, QList<KxFigureRow> rows)
@@ -148,6 +159,11 @@ int CallReportFigureFunction(CCaculateChild& calc, const QString& name, const QS
 
     KxFigureScope scope;
     scope.measure = measure;
+    // The rows need telling apart only down to the deepest auxiliary code named.
+    for (const QStringList& levels : codes)
+        for (int i = 1; i < levels.size() && i < 6; ++i)
+            if (!levels.at(i).trimmed().isEmpty())
+                scope.auxLevels = std::max(scope.auxLevels, i);
     QString period;
     if (!RgArgumentOr(calc, arguments, 1, "#y", period) || !calc.ParsePeriodRange(period, scope.from, scope.to))
         return -1;

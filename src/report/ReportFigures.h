@@ -21,8 +21,9 @@
 
 class CCaculateChild;
 
-// What one query loads: the data file, units ("" the whole book), months, and the measure
-// (0 amount, 1 quantity, 2 foreign currency).
+// What one query loads: the data file, units ("" the whole book), months, the measure
+// (0 amount, 1 quantity, 2 foreign currency), and how many auxiliary levels the rows are told
+// apart by (0: by account alone).
 struct KxFigureScope
 {
     QString dataFile;
@@ -30,7 +31,8 @@ struct KxFigureScope
     QString from;
     QString to;
     int measure = 0;
-    auto Key() const { return std::tie(dataFile, units, from, to, measure); }
+    int auxLevels = 0;
+    auto Key() const { return std::tie(dataFile, units, from, to, measure, auxLevels); }
     bool operator<(const KxFigureScope& o) const { return Key() < o.Key(); }
 };
 
@@ -65,6 +67,7 @@ IKxReportFigureSource* SetKxReportFigureSource(IKxReportFigureSource* source);
 class CReportFigureCache
 {
 public:
+    // The rows of `scope`, or of a loaded scope like it told apart by more auxiliary levels.
     const QList<KxFigureRow>* Find(const KxFigureScope& scope) const;
     const QList<KxFigureRow>& Store(const KxFigureScope& scope, QList<KxFigureRow> rows);
     int Size() const { return int(m_scopes.size()); }

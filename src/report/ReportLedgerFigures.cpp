@@ -40,6 +40,7 @@ bool CLedgerFigureSource::LoadFigureRows(const KxFigureScope& scope, QList<KxFig
             units << u.trimmed();
     q.units[0] = units.join(QLatin1Char(';'));
     q.includeUnreviewed = false;
+    q.groupLevels = scope.auxLevels;
     CLedgerBookContext ctx(db, 1);
     QList<CAuxLedgerSum> sums;
     if (!ctx.SumAuxLedger(q, sums)) {

@@ -4,8 +4,10 @@
 #include "KxNumber.h"
 #include "KxPrompt.h"
 #include "KxbbDoc.h"
+#include "SpinButtonCtrl.h"
 #include "SqlUserDlg.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -21,15 +23,24 @@ namespace {
 // Controls of the lengths: width, height, top, bottom, left, right.
 const int kLengthIds[6] = {1005, 1007, 1008, 1009, 1010, 1011};
 const int kCountIds[4] = {1017, 1018, 1019, 1020};
+// Their spin buttons.
+const int kLengthSpinIds[6] = {1006, 1016, 1012, 1013, 1014, 1015};
+const int kCountSpinIds[4] = {1021, 1022, 1023, 1024};
 
-QLineEdit* RpsEdit(QGridLayout* grid, int row, int col, const char* label, int id)
+// A labelled edit with its spin buttons, which report their steps to `stepped`.
+template <typename F>
+QLineEdit* RpsEdit(QGridLayout* grid, int row, int col, const char* label, int id, int spinId, F stepped)
 {
     auto* text = new QLabel(QString::fromUtf8(label));
     auto* edit = new QLineEdit;
     KxSetControlId(edit, id);
     text->setBuddy(edit);
+    auto* spin = new CSpinButtonCtrl(nullptr);
+    KxSetControlId(spin, spinId);
+    QObject::connect(spin, &CSpinButtonCtrl::Stepped, edit, stepped);
     grid->addWidget(text, row, col);
     grid->addWidget(edit, row, col + 1);
+    grid->addWidget(spin, row, col + 2);
     return edit;
 }
 
@@ -55,16 +66,14 @@ CReportPageSetupDlg::CReportPageSetupDlg(const KxReportPageSetup& setup, const Q
         m_nTableLength += h;
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
-    m_pLengths[0] = RpsEdit(grid, 0, 0, "宽(&W)", 1005);
-    m_pLengths[1] = RpsEdit(grid, 0, 2, "长(&E)", 1007);
-    m_pLengths[2] = RpsEdit(grid, 1, 0, "上", 1008);
-    m_pLengths[3] = RpsEdit(grid, 1, 2, "下", 1009);
-    m_pLengths[4] = RpsEdit(grid, 2, 0, "左", 1010);
-    m_pLengths[5] = RpsEdit(grid, 2, 2, "右", 1011);
-    m_pCounts[0] = RpsEdit(grid, 3, 0, "上边固定", 1017);
-    m_pCounts[1] = RpsEdit(grid, 3, 2, "下边固定", 1018);
-    m_pCounts[2] = RpsEdit(grid, 4, 0, "左边固定", 1019);
-    m_pCounts[3] = RpsEdit(grid, 4, 2, "右边固定", 1020);
+    const char* const lengthLabels[6] = {"宽(&W)", "长(&E)", "上", "下", "左", "右"};
+    for (int i = 0; i < 6; ++i)
+        m_pLengths[i] = RpsEdit(grid, i / 2, i % 2 * 3, lengthLabels[i], kLengthIds[i], kLengthSpinIds[i],
+                                [this, i](int delta) { OnLengthSpin(i, delta); });
+    const char* const countLabels[4] = {"上边固定", "下边固定", "左边固定", "右边固定"};
+    for (int i = 0; i < 4; ++i)
+        m_pCounts[i] = RpsEdit(grid, 3 + i / 2, i % 2 * 3, countLabels[i], kCountIds[i], kCountSpinIds[i],
+                               [this, i](int delta) { OnCountSpin(i, delta); });
     auto* scaleLabel = new QLabel(QString::fromUtf8("打印缩放比例(&Z)"));
     auto* scale = new QComboBox;
     KxSetControlId(scale, 1190);
@@ -199,6 +208,41 @@ void CReportPageSetupDlg::UpdateLabels()
                                 + QString::fromUtf8("(厘米)"));
     Item<QLabel>(1049)->setText(QString::fromUtf8("表长+上下边距=") + QString::asprintf("%.1f", down)
                                 + QString::fromUtf8("(厘米)"));
+}
+
+void CReportPageSetupDlg::OnLengthSpin(int index, int delta)
+{
+    // Compared in hundredths of the shown unit, as the fields show them.
+    int v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = qRound(TextToDouble(m_pLengths[i]->text()) * 100);
+    const bool acrossFull = v[4] + v[5] >= v[0];
+    const bool downFull = v[2] + v[3] >= v[1];
+    bool allowed;
+    if (delta > 0)
+        allowed = v[index] < 999900 && !((index == 2 || index == 3) && downFull)
+                  && !((index == 4 || index == 5) && acrossFull);
+    else
+        allowed = v[index] > 0 && !(index == 0 && acrossFull) && !(index == 1 && downFull);
+    if (!allowed) {
+        QApplication::beep();
+        return;
+    }
+    m_pLengths[index]->setText(QString::asprintf("%.2f", (v[index] + (delta > 0 ? 10 : -10)) / 100.0));
+    UpdateLabels();
+}
+
+void CReportPageSetupDlg::OnCountSpin(int index, int delta)
+{
+    // Fixed rows (0, 1) and fixed columns (2, 3) leave each other's opposite count room.
+    const int count = TextToInt(m_pCounts[index]->text());
+    const int opposite = TextToInt(m_pCounts[index ^ 1]->text());
+    const int limit = (index < 2 ? m_setup.rows : m_setup.cols) - opposite;
+    if (delta > 0 ? count >= limit : count <= 0) {
+        QApplication::beep();
+        return;
+    }
+    m_pCounts[index]->setText(QString::asprintf("%d", count + (delta > 0 ? 1 : -1)));
 }
 
 bool CReportPageSetupDlg::CheckData()

@@ -29,6 +29,10 @@ protected:
 private:
     void SetUnit(bool centimetres);
     void UpdateLabels();
+    // A spin step of length field `index` or count field `index`: +1 up, -1 down; a beep when
+    // the field is at its limit.
+    void OnLengthSpin(int index, int delta);
+    void OnCountSpin(int index, int delta);
     QLineEdit* m_pLengths[6] = {};  // width, height, top, bottom, left, right
     QLineEdit* m_pCounts[4] = {};   // top, bottom rows, left, right columns
     QListWidget* m_pRows = nullptr;

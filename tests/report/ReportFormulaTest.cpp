@@ -416,12 +416,20 @@ TEST_P(ReportFormulaTest, LedgerFiguresShareOneQueryPerScope)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(path, QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected)) << c.formula;
-    ASSERT_EQ(fake.scopes.size(), 1);
+    // The account figures load rows by account; the first figure naming an auxiliary code
+    // loads rows told apart by one auxiliary level, once.
+    ASSERT_EQ(fake.scopes.size(), 2);
     EXPECT_EQ(fake.scopes.first().from, QStringLiteral("202603"));
     EXPECT_EQ(fake.scopes.first().units, QStringList{QString()});
+    EXPECT_EQ(fake.scopes.at(0).auxLevels, 0);
+    EXPECT_EQ(fake.scopes.at(1).auxLevels, 1);
     EXPECT_EQ(Eval(path, QStringLiteral("sly(\"1001\",\"202603\")")), QStringLiteral("120"));
     EXPECT_EQ(Eval(path, QStringLiteral("y(\"1001\",\"202601:202603\")")), QStringLiteral("120"));
-    EXPECT_EQ(fake.scopes.size(), 3); // a new measure and a new period each load once
+    EXPECT_EQ(fake.scopes.size(), 4); // a new measure and a new period each load once
+    // Finer rows loaded first answer the account figures of the same period too.
+    EXPECT_EQ(Eval(path, QStringLiteral("xmy(\"1002\\07\",\"202602\")")), QStringLiteral("-20"));
+    EXPECT_EQ(Eval(path, QStringLiteral("f(\"1001;1002\",\"202602\")")), QStringLiteral("60"));
+    EXPECT_EQ(fake.scopes.size(), 5);
     EXPECT_TRUE(Eval(path, QStringLiteral("y(\"1\\2\\3\\4\\5\\6\\7\",\"202603\")")).startsWith(QStringLiteral("ERR:")));
 }
 

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -323,6 +325,68 @@ TEST(ReportPageSetupDialog, ChecksOnOkAndStoresThePageTurned)
     EXPECT_EQ(doc.sheet.bIsRowFirst, 2);
     EXPECT_EQ(doc.sheet.sizePaper, (KxIntPair{2970, 2100}));
     EXPECT_EQ(doc.ChangeCount(8), changes + 1);
+}
+
+// The spin arrows of dialog 731: lengths step by 0.1 of the shown unit and stop (with a beep,
+// the field unchanged) at nought, at 9999 and where the margins would take the whole paper;
+// fixed counts stop at nought and where the opposite fixed count leaves no body.
+TEST(ReportPageSetupDialog, SpinsStepWithinTheirLimits)
+{
+    CKxbbDoc doc;
+    Shape(doc, {300, 300, 300}, {100, 100, 100, 100}, {1, 1, 0, 1});
+    doc.sheet.rectBound = {1000, 0, 1100, 200}; // left and right fill the width exactly
+    CReportPageSetupDlg dlg(GetReportPageSetup(doc), doc.sheet.arrColWidth, doc.sheet.arrRowHeight);
+    dlg.show();
+    KxTest::Pump();
+    auto text = [&](int id) { return qobject_cast<QLineEdit*>(KxFindControl(&dlg, id))->text(); };
+    auto click = [&](int id, bool up) {
+        QWidget* spin = KxFindControl(&dlg, id);
+        ASSERT_TRUE(spin);
+        const QList<QToolButton*> arrows = spin->findChildren<QToolButton*>();
+        ASSERT_EQ(arrows.size(), 2);
+        QTest::mouseClick(arrows[up ? 0 : 1], Qt::LeftButton);
+        KxTest::Pump(1);
+    };
+    const struct
+    {
+        int spin;
+        bool up;
+        int edit;
+        const char* shown;
+    } steps[] = {
+        {1006, false, 1005, "210.00"}, // width down: the margins already take it all
+        {1014, true, 1010, "100.00"},  // left up: likewise
+        {1015, false, 1011, "109.90"}, // right down
+        {1014, true, 1010, "100.10"},  // the room is taken again
+        {1006, false, 1005, "210.00"},
+        {1006, true, 1005, "210.10"},
+        {1012, false, 1008, "0.00"}, // top at nought
+        {1012, true, 1008, "0.10"},
+        {1016, false, 1007, "296.90"},
+        {1021, true, 1017, "2"}, // four rows, one fixed at the bottom: top stops at three
+        {1021, true, 1017, "3"},
+        {1021, true, 1017, "3"},
+        {1022, false, 1018, "0"},
+        {1022, false, 1018, "0"},
+        {1024, true, 1020, "1"}, // three columns, one fixed at the left
+        {1024, true, 1020, "2"},
+        {1024, true, 1020, "2"},
+        {1023, false, 1019, "0"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.spin);
+        click(s.spin, s.up);
+        EXPECT_EQ(text(s.edit), QString::fromLatin1(s.shown));
+    }
+    // In centimetres a step is a millimetre; 9999 is the top.
+    KxTest::ClickControl(&dlg, 1035);
+    click(1016, true);
+    EXPECT_EQ(text(1007), QStringLiteral("29.79"));
+    KxTest::TypeInto(&dlg, 1007, QStringLiteral("9999"));
+    click(1016, true);
+    EXPECT_EQ(text(1007), QStringLiteral("9999"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("report_page_setup_spins"));
+    dlg.reject();
 }
 
 } // namespace
