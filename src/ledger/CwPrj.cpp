@@ -1587,18 +1587,22 @@ int CCwPrj::FindOrMakeTemporaryAccount(CKxDatabase* db, int book, const QString&
     reader.LoadByKey(db, book, base, &children, MATCH_CHILDREN, &unit, 0, QStringLiteral("Order By KNO"));
     QString own;
     int expected = 1;
+    int width = 2;
     for (const CKxTab& child : children) {
         const QString part = child.CodeValue().mid(base.size());
+        width = int(part.size());
         if (part.toInt() != expected) {
-            own = QStringLiteral("%1").arg(expected, int(part.size()), 10, QLatin1Char('0'));
+            own = QStringLiteral("%1").arg(expected, width, 10, QLatin1Char('0'));
             break;
         }
         ++expected;
     }
     if (own.isEmpty()) {
-        if (!children.IsEmpty())
+        // Children numbered 1..n without a gap: the next number at the level's width, unless
+        // the level has no number left.
+        own = QStringLiteral("%1").arg(expected, width, 10, QLatin1Char('0'));
+        if (own.size() > width)
             return 0;
-        own = QStringLiteral("01");
     }
     if (deepest)
         CopyValuesFrom(*deepest);

@@ -140,9 +140,10 @@ QStringList SumsServerTriggers(int book)
     const QString remove = QStringLiteral("UPDATE ") + sums + QStringLiteral(" AS s SET ") + subs.join(u',')
                            + QStringLiteral(",n=s.n-d.n FROM (") + grouped.arg(QStringLiteral("orows"))
                            + QStringLiteral(") AS d WHERE ") + match.join(QStringLiteral(" AND ")) + u';'
-                           + QStringLiteral("DELETE FROM ") + sums + QStringLiteral(" AS s USING (SELECT DISTINCT ")
-                           + groupKeys.join(u',') + QStringLiteral(" FROM orows) AS d WHERE ")
-                           + match.join(QStringLiteral(" AND ")) + QStringLiteral(" AND s.n<=0;");
+                           // Only this statement leaves a row at 0, so the emptied rows are all
+                           // there is to go. Matched against the old rows instead, the server
+                           // mis-guesses the just-emptied rows as one and rescans the old rows per row.
+                           + QStringLiteral("DELETE FROM ") + sums + QStringLiteral(" WHERE n<=0;");
     auto function = [&](const QString& name, const QString& body) {
         return QStringLiteral("CREATE OR REPLACE FUNCTION ") + name
                + QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $kxsum$ BEGIN ") + body

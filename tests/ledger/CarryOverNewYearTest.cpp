@@ -124,6 +124,8 @@ protected:
         return tx.IsActive() && RunCarryForwardFinishers(Db(), message) && tx.Commit();
     }
 
+    void PlaceOnAParentWithoutAGap(std::initializer_list<const char*> children, const char* placed);
+
     CKxDatabase* m_next = nullptr;
     KxBackendParams m_nextParams;
 };
@@ -164,6 +166,49 @@ TEST_P(CarryOverNewYearTest, BalancesBecomeYearBeginRowsAndTheNewYearMoves)
     // A second run into the same new year is refused.
     EXPECT_FALSE(Run(&message));
     EXPECT_EQ(message, QStringLiteral("新年度账套中已有账簿记录，不能再次结转账簿！"));
+}
+
+// 1221 holds 50 of its own; its sub-accounts use every number up to the last one. The balance
+// goes to a temporary account with the next number at the level's width, or, when the level
+// is full, is reported and left out rather than pushed onto a code of another width.
+void CarryOverNewYearTest::PlaceOnAParentWithoutAGap(std::initializer_list<const char*> children, const char* placed)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWPRG10 Where KNO='122102'")));
+    for (const char* child : children)
+        Store(Account(1, child, "子目"), "1221");
+    ResetNewYear();
+    if (!placed) {
+        Prompt().ExpectMessage(QStringLiteral("出现不正常科目：1221，其余额未被结转！"));
+        Prompt().ExpectMessage(QStringLiteral("结转到新年度后余额不平！"));
+    }
+    QString message;
+    ASSERT_TRUE(Run(&message)) << message.toStdString();
+    const QString rows = Rows(m_next, "CWBOOK1").join(u'\n');
+    bool ok = true;
+    const int temporary = m_next->QueryInt(QStringLiteral("Select Count(*) From CWPRG10 Where NA='未知(临时)'"), QString(),
+                                           QVariantList(), &ok);
+    ASSERT_TRUE(ok);
+    if (!placed) {
+        EXPECT_EQ(temporary, 0);
+        EXPECT_FALSE(rows.contains(QStringLiteral("|1221"))) << rows.toStdString();
+        return;
+    }
+    EXPECT_EQ(temporary, 1);
+    EXPECT_EQ(m_next->QueryInt(QStringLiteral("Select Count(*) From CWPRG10 Where NA='未知(临时)' And KNO=?"), QString(),
+                               {QString::fromLatin1(placed)}),
+              1);
+    EXPECT_TRUE(rows.contains(QStringLiteral("50.0000||200901||%1|4|  上年结转").arg(QLatin1String(placed))))
+        << rows.toStdString();
+}
+
+TEST_P(CarryOverNewYearTest, ABalanceOnAParentWithoutAGapTakesTheNextNumber)
+{
+    PlaceOnAParentWithoutAGap({"122101", "122102"}, "122103");
+}
+
+TEST_P(CarryOverNewYearTest, ABalanceOnAParentWithAFullLevelIsReportedNotCarried)
+{
+    PlaceOnAParentWithoutAGap({"12211", "12212", "12213", "12214", "12215", "12216", "12217", "12218", "12219"}, nullptr);
 }
 
 TEST_P(CarryOverNewYearTest, HistoryAccountsBringTheirRowsAndCurrentAccountsTheirOpenItems)

@@ -141,8 +141,9 @@ TEST_P(ChartQueriesTest, TemporaryAccountsFamiliesAndColumns)
     EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QStringLiteral("12210101")), 1)
         << "an existing leaf is the account";
     EXPECT_EQ(a.CodeValue(), QStringLiteral("12210101"));
-    EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QStringLiteral("122109")), 0)
-        << "children 01 only, no gap: nothing";
+    EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QStringLiteral("122109")), 2)
+        << "children 01 only, no gap: the next number";
+    EXPECT_EQ(a.CodeValue(), QStringLiteral("122102"));
     EXPECT_EQ(a.FindOrMakeTemporaryAccount(Db(), 1, QString(), QString()), 0);
 
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set LB='0000003' Where KNO='12210101'")));
