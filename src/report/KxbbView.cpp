@@ -457,77 +457,36 @@ void CKxbbView::PrepareKey(int key, Qt::KeyboardModifiers mods)
         RedrawAllPanes();
 }
 
+bool CKxbbView::StepShown(bool columns, bool forward, bool toEnd, int count, int& index) const
+{
+    // The next shown row or column in the direction, or with `toEnd` the farthest one.
+    const int start = index;
+    if (forward) {
+        for (int i = toEnd ? count - 1 : start + 1; toEnd ? i > start : i < count; i += toEnd ? -1 : 1)
+            if (IsShown(columns, i)) {
+                index = i;
+                break;
+            }
+    } else {
+        for (int i = toEnd ? 0 : start - 1; toEnd ? i < start : i >= 0; i += toEnd ? 1 : -1)
+            if (IsShown(columns, i)) {
+                index = i;
+                break;
+            }
+    }
+    return index != start;
+}
+
 bool CKxbbView::StepRow(int key, bool ctrl, int& row) const
 {
-    const int n = m_pDoc->sheet.nRowNum;
-    const int start = row;
-    if (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (ctrl) {
-            for (int r = n - 1; r > row; --r)
-                if (IsShown(false, r)) {
-                    row = r;
-                    break;
-                }
-        } else {
-            for (int r = row + 1; r < n; ++r)
-                if (IsShown(false, r)) {
-                    row = r;
-                    break;
-                }
-        }
-    } else {
-        if (ctrl) {
-            for (int r = 0; r < row; ++r)
-                if (IsShown(false, r)) {
-                    row = r;
-                    break;
-                }
-        } else {
-            for (int r = row - 1; r >= 0; --r)
-                if (IsShown(false, r)) {
-                    row = r;
-                    break;
-                }
-        }
-    }
-    return row != start;
+    const bool forward = key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter;
+    return StepShown(false, forward, ctrl, m_pDoc->sheet.nRowNum, row);
 }
 
 bool CKxbbView::StepColumn(int key, bool ctrl, int& col) const
 {
-    const int n = m_pDoc->sheet.nColNum;
-    const int start = col;
     const bool forward = key == Qt::Key_Right || key == Qt::Key_Tab;
-    if (forward) {
-        if (ctrl) {
-            for (int c = n - 1; c > col; --c)
-                if (IsShown(true, c)) {
-                    col = c;
-                    break;
-                }
-        } else {
-            for (int c = col + 1; c < n; ++c)
-                if (IsShown(true, c)) {
-                    col = c;
-                    break;
-                }
-        }
-    } else {
-        if (ctrl) {
-            for (int c = 0; c < col; ++c)
-                if (IsShown(true, c)) {
-                    col = c;
-                    break;
-                }
-        } else {
-            for (int c = col - 1; c >= 0; --c)
-                if (IsShown(true, c)) {
-                    col = c;
-                    break;
-                }
-        }
-    }
-    return col != start;
+    return StepShown(true, forward, ctrl, m_pDoc->sheet.nColNum, col);
 }
 
 void CKxbbView::MoveVertical(int key, Qt::KeyboardModifiers mods)

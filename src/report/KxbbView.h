@@ -152,6 +152,7 @@ private:
     void DrawSheet(QPainter& p);
     void DrawEditCell(QPainter& p);
     void PrepareKey(int key, Qt::KeyboardModifiers mods);
+    bool StepShown(bool columns, bool forward, bool toEnd, int count, int& index) const;
     bool StepRow(int key, bool ctrl, int& row) const;
     bool StepColumn(int key, bool ctrl, int& col) const;
     void MoveVertical(int key, Qt::KeyboardModifiers mods);
