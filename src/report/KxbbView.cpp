@@ -1481,8 +1481,8 @@ bool CKxbbView::OnCommand(int id)
     case KxbbCmd::AlignDialog: OnAlignCommand(-1); return true;
     case KxbbCmd::Lines: OnLineCommand(-1); return true;
     case KxbbCmd::NoFrame: OnLineCommand(8); return true;
-    case KxbbCmd::InsertRowsCols: OnInsertRowsCols(); return true;
-    case KxbbCmd::DeleteRowsCols: OnDeleteRowsCols(); return true;
+    case KxbbCmd::InsertRowsCols: OnRowsColsDialog(true); return true;
+    case KxbbCmd::DeleteRowsCols: OnRowsColsDialog(false); return true;
     case KxbbCmd::RowColSize: OnSetRowColSize(); return true;
     case KxbbCmd::NumberFormat: OnNumberFormat(); return true;
     case KxbbCmd::EditFormula: OnEditFormula(); return true;
@@ -1662,32 +1662,20 @@ void CKxbbView::OnAlignCommand(int code)
     AfterChange();
 }
 
-void CKxbbView::OnInsertRowsCols()
+void CKxbbView::OnRowsColsDialog(bool insert)
 {
     const CKxbbData& s = m_pDoc->sheet;
-    CRowColDlg dlg(1, this);
+    CRowColDlg dlg(insert ? 1 : 0, this);
     dlg.m_nRows = s.nRowNum;
     dlg.m_nCols = s.nColNum;
     dlg.m_nCurRow = s.nCurRow;
     dlg.m_nCurCol = s.nCurCol;
     if (dlg.DoModal() != IDOK)
         return;
-    m_pDoc->InsertRowsCols(dlg.m_nStartCol, dlg.m_nStartRow, dlg.m_nColCount, dlg.m_nRowCount);
-    RedrawAllPanes(true);
-    AfterChange();
-}
-
-void CKxbbView::OnDeleteRowsCols()
-{
-    const CKxbbData& s = m_pDoc->sheet;
-    CRowColDlg dlg(0, this);
-    dlg.m_nRows = s.nRowNum;
-    dlg.m_nCols = s.nColNum;
-    dlg.m_nCurRow = s.nCurRow;
-    dlg.m_nCurCol = s.nCurCol;
-    if (dlg.DoModal() != IDOK)
-        return;
-    m_pDoc->DeleteRowsCols(dlg.m_nStartCol, dlg.m_nStartRow, dlg.m_nColCount, dlg.m_nRowCount);
+    if (insert)
+        m_pDoc->InsertRowsCols(dlg.m_nStartCol, dlg.m_nStartRow, dlg.m_nColCount, dlg.m_nRowCount);
+    else
+        m_pDoc->DeleteRowsCols(dlg.m_nStartCol, dlg.m_nStartRow, dlg.m_nColCount, dlg.m_nRowCount);
     RedrawAllPanes(true);
     AfterChange();
 }

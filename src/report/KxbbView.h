@@ -172,8 +172,8 @@ private:
     void OnFontStyle(int id);
     void OnLineCommand(int preset);
     void OnAlignCommand(int code);
-    void OnInsertRowsCols();
-    void OnDeleteRowsCols();
+    // Dialog 725 inserting (or deleting) rows and columns.
+    void OnRowsColsDialog(bool insert);
     void OnSetRowColSize();
     void OnNumberFormat();
     void OnEditFormula();
