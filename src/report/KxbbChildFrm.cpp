@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPointer>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -441,5 +442,13 @@ void InitReportWindows()
     InitReportLayer();
     static CReportDialogPrompts prompts;
     SetKxReportPrompts(&prompts);
+    SetReportDocumentWindowCloser([](CKxbbDoc* doc) {
+        QList<QPointer<CKxbbChildFrm>> frames;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* frame = qobject_cast<CKxbbChildFrm*>(w); frame && frame->Document() == doc)
+                frames << frame;
+        for (const QPointer<CKxbbChildFrm>& frame : frames)
+            delete frame.data(); // the frame's own document flag is off: the caller deletes it
+    });
     AddKxDataTypeMaker(QStringLiteral("BB"), [] { return std::make_unique<CBbDataType>(); });
 }

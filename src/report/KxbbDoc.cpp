@@ -911,12 +911,30 @@ CKxbbDoc* OpenReportDocument(const QString& path, bool inDataFile, int no, const
     return result;
 }
 
+namespace {
+
+std::function<void(CKxbbDoc*)>& ReportDocumentWindowCloser()
+{
+    static std::function<void(CKxbbDoc*)> closer;
+    return closer;
+}
+
+} // namespace
+
+void SetReportDocumentWindowCloser(std::function<void(CKxbbDoc*)> closer)
+{
+    ReportDocumentWindowCloser() = std::move(closer);
+}
+
 bool CloseReportDocument(CKxbbDoc* doc, bool ask)
 {
     if (!doc)
         return true;
     if (ask && !doc->SaveModified())
         return false;
+    // A view left on a deleted document would read it at its next paint or focus.
+    if (const auto& closer = ReportDocumentWindowCloser())
+        closer(doc);
     delete doc;
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -299,5 +300,8 @@ CKxbbDoc* OpenReportDocument(const QString& path, bool inDataFile, int no, const
 // beside the master): each file still under its temporary name is moved in. FALSE when a
 // file cannot be moved; TRUE when there was nothing to finish.
 [[nodiscard]] bool FinishInterruptedReportSave(const QString& masterPath);
-// Closes a document (after SaveModified when `ask`); FALSE when it stays open.
+// Closes a document (after SaveModified when `ask`), with the windows that show it; FALSE
+// when it stays open.
 bool CloseReportDocument(CKxbbDoc* doc, bool ask);
+// Installed by the report windows: removes every window showing `doc`, leaving the document.
+void SetReportDocumentWindowCloser(std::function<void(CKxbbDoc*)> closer);

@@ -248,6 +248,9 @@ TEST_P(ReportFunctionBoxTest, FileDialogOpensTheChosenFilesReadOnlyWhenTheBoxIsT
 
     for (CKxbbDoc* doc : docs)
         ASSERT_TRUE(CloseReportDocument(doc, false));
+    // Their windows go with them: none is left to paint or take the focus on a deleted document.
+    for (QWidget* w : QApplication::allWidgets())
+        EXPECT_EQ(qobject_cast<CKxbbChildFrm*>(w), nullptr);
     KxTest::WhenModalShown([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_FALSE(m_module->OpenReportFiles());
     prompt.Verify();
