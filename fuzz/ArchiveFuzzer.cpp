@@ -14,6 +14,7 @@
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxMDBBak.h"
+#include "FuzzYesPrompt.h"
 #include "KxPrompt.h"
 #include "KxTransaction.h"
 #include "ModuleBroadcasts.h"
@@ -31,26 +32,6 @@ namespace {
 
 // Answers every question Yes and every message OK, silently: the reader's questions (another
 // identity code, a different table count, rows that failed) all lead deeper into the reading.
-class CYesPrompt : public IKxPromptService
-{
-public:
-    int MessageBox(const QString&, const QString&, unsigned type) override
-    {
-        const unsigned buttons = type & 0x0Fu;
-        return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
-    }
-    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
-    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
-    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskFolder(const QString&, const QString&) override { return QString(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void BeginProgress(const QString&, int) override {}
-    bool SetProgress(int, const QString&) override { return true; }
-    void EndProgress() override {}
-};
-
 // The system tables, as the system-management module makes them.
 class CSystemModule : public CKxDataType
 {

@@ -3,8 +3,8 @@
 // mapping and the parents of the codes of the first column. Any crash, hang or sanitizer
 // report is a fault; every input ends in rows or a refusal.
 //
-//   build-fuzz/fuzz/textimport/fuzz_text_import -dict=fuzz/textimport/textimport.dict \
-//       fuzz/textimport/corpus
+//   build-fuzz/fuzz/textimport/fuzz_text_import -dict=fuzz/textimport/textimport.dict
+//       fuzz/textimport/corpus   (one command line)
 
 #include "KxPrompt.h"
 #include "KxTextImport.h"
