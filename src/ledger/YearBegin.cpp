@@ -12,6 +12,7 @@
 #include "KxDate.h"
 #include "KxDw.h"
 #include "KxNumber.h"
+#include "KxOperationBackup.h"
 #include "KxPrompt.h"
 #include "KxRecordset.h"
 #include "KxRights.h"
@@ -264,7 +265,7 @@ int CLedgerBookContext::DeleteYearBeginBalances(const QString& unitCode, const Q
     } else {
         if (KxMessageBox(question + QStringLiteral("真的要删除吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
             return 0;
-        if (!GetAppEnvironment().BackupDataFile(false))
+        if (!KxBackupBeforeOperation())
             return 0;
     }
     CKxTransaction tx(m_db);

@@ -28,10 +28,6 @@ bool LoadYearBeginSums(CKxDatabase* db, int book, const QString& prefix, const Q
 // and foreign amounts only for an account that keeps them.
 QStringList YearBeginTexts(const CYearBeginSum& sum, int direction, bool quantities, bool foreign);
 
-// Deletes the year-begin rows (and rows of earlier years) of the account and its
-// sub-accounts in `unit` after the question and the backup, in one transaction, under the
-// module's right "03"; TRUE when rows were deleted.
-bool DeleteYearBeginOfAccount(CKxDatabase* db, int book, const QString& code, const QString& unit);
 
 // The account's year-begin balance in `unit`, its sub-accounts' rows and earlier years'
 // included (debit positive); the number of rows summed, 0 when none or unreadable.

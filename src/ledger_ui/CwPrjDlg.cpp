@@ -15,6 +15,7 @@
 #include "KxUnitServices.h"
 #include "LedgerSeams.h"
 #include "MonthEnd.h"
+#include "VoucherBook.h"
 
 #include <QMenu>
 
@@ -354,7 +355,8 @@ bool CCwPrjTree::OnCommand(int id)
     case ID_CW_DELETE_YEAR_BEGIN: {
         if (!CheckCommand(id) || !TakeSelection())
             return true;
-        if (DeleteYearBeginOfAccount(GetDatabase(), Book(), m_pTable->CodeValue(), GetCurrentUnitCode())) {
+        CLedgerBookContext context(GetDatabase(), Book());
+        if (context.DeleteYearBeginBalances(GetCurrentUnitCode(), m_pTable->CodeValue()) != 0) {
             Refresh();
             RestoreSelection(1);
         }

@@ -1,6 +1,7 @@
 // Voucher-line arrays and their stored form, the book row record, renumbering, the cashier's
 // journal rows, the sums of a voucher selection and year-begin balances, on every back end.
 
+#include "KxOperationBackup.h"
 #include "VoucherRowsFixture.h"
 
 #include "KxGbk.h"
@@ -622,6 +623,14 @@ TEST_P(YearBeginTest, MisplacedRowsListedAndDeletionAsked)
     QString target;
     Prompt().ExpectMessage(QStringLiteral("所有单位的所有科目的年初余额(或往年账簿记录)共有3条记录。真的要删除吗？"), IDNO);
     EXPECT_EQ(ctx.DeleteYearBeginBalances(QString(), QString()), 0);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 5);
+    // Yes, but the backup before the operation fails: nothing is deleted.
+    {
+        const KxBackupHook previous = SetKxBackupBeforeOperation([] { return false; });
+        Prompt().ExpectMessage(QStringLiteral("真的要删除吗？"), IDYES);
+        EXPECT_EQ(ctx.DeleteYearBeginBalances(QString(), QString()), 0);
+        SetKxBackupBeforeOperation(previous);
+    }
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 5);
     EXPECT_EQ(ctx.DeleteYearBeginBalances(QStringLiteral("01"), QStringLiteral("1002;1001"), &target), 1);
     EXPECT_EQ(target, QStringLiteral("(01)总部的这2个科目科目“(1002)银行存款”的年初余额(或往年账簿记录)共有2条记录。"));
