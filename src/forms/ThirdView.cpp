@@ -1,7 +1,6 @@
 #include "ThirdView.h"
 
 #include "FormViewPrinting.h"
-
 #include "KxApp.h"
 #include "KxDoc.h"
 #include "KxPlatform.h"
@@ -147,8 +146,9 @@ void CThirdView::ResetView()
         return;
     m_nSettingsKey = m_def.nFlag;
     m_settings.FieldMode = GetFieldMode();
-    SetAreaSizes(m_nBodyRows, m_def.nTopNum, m_nFootRows, m_def.CountNoteRows(0, false),
-                 m_def.CountNoteRows(1, false));
+    // Every note has its line: notes outside overprinting are drawn too, and a line counted only
+    // for the overprinted ones would put them over the heading or the body.
+    SetAreaSizes(m_nBodyRows, m_def.nTopNum, m_nFootRows, m_def.CountNoteRows(0, true), m_def.CountNoteRows(1, true));
     for (int side = 1; side >= 0; --side) {
         const int lines = side ? m_nFootLines : m_nHeadLines;
         for (int line = 0; line < lines; ++line) {
@@ -207,6 +207,14 @@ void CThirdView::DrawTitleAndNotes(KxFormPaint& dc)
 {
     if (m_bTitleAndNotes && Layout(dc.printing).RowsPerPage() > 0)
         DrawTitleAndFixedNotes(dc);
+}
+
+void CThirdView::ExpandPrintVariables(KxFormPaint& dc)
+{
+    // A print job fills in its page's values itself before it draws; the screen shows the
+    // variables' values with no page numbers, on the copy the drawing restores afterwards.
+    if (!dc.printing)
+        KxExpandPrintVariables(m_def, GetDocument(), false, m_bOverprint != 0, 0, 0);
 }
 
 void CThirdView::DrawHeadingBlocks(KxFormPaint& dc)

@@ -70,6 +70,7 @@ public:
     // ----- Overrides -------------------------------------------------------------------------
     void ResetView() override;
     void DrawTitleAndNotes(KxFormPaint& dc) override;
+    void ExpandPrintVariables(KxFormPaint& dc) override;
     void DrawHeadingBlocks(KxFormPaint& dc) override;
     void OnCurrentCellChanged(int row, int column, const QString& area) override;
     void OnLeaveCell(int row, int column, const QString& area) override;

@@ -57,6 +57,8 @@ public:
     {
         d.AddHeadNote(0, 0, 0, 1, 0, QStringLiteral("主体名"), QStringLiteral("单位：测试"));
         d.AddHeadNote(1, 0, 450, 1, 1, QStringLiteral("制表员"), QString());
+        if (variableNote) // a second header line, not overprinted, with a print variable
+            d.AddHeadNote(0, 1, 0, 0, 0, QStringLiteral("科目"), QStringLiteral("科目：#cw_code"));
     }
     void MakeDefaultHeadingBlocks(CFormDefinition& d) override
     {
@@ -81,6 +83,7 @@ public:
         return text;
     }
     bool readOnly = false;
+    bool variableNote = false;
     int tipQuestions = 0;
 };
 
@@ -96,6 +99,13 @@ public:
         size = QSize(160, 90);
         return true;
     }
+    // The note texts as they reach the drawing.
+    void PrepareNote(CFormHeadNote& note, KxFormPaint& dc) override
+    {
+        if (!dc.printing)
+            drawnNotes << note.sWords;
+    }
+    QStringList drawnNotes;
 };
 
 class GridViewTest : public FormsDbTest
@@ -116,7 +126,9 @@ protected:
         doc->m_entry.sName = QStringLiteral("明细账");
         doc->m_pDb = Db();
         doc->readOnly = readOnly;
+        doc->variableNote = variableNote;
         doc->LoadFormat();
+        doc->SetPrintVariable(QStringLiteral("#cw_code"), QStringLiteral("1001"), QStringLiteral("科目代码"));
         doc->ResetRows(rows);
         doc->m_nTotalRows = totalRows;
         view = std::make_unique<CChoiceView>();
@@ -194,6 +206,7 @@ protected:
 
     std::unique_ptr<CGridTestDoc> doc;
     std::unique_ptr<CChoiceView> view;
+    bool variableNote = false;
 };
 
 // ===== In its frame ===========================================================================
@@ -250,6 +263,21 @@ TEST_P(GridViewTest, TheFormIsLaidOutInItsBandsAndColumnWidthsOfZeroShowAsFourte
     EXPECT_EQ(view->m_widths, QList<int>({14, 14, 8, 12}));
     EXPECT_EQ(view->m_settings.ColumnWidths.mid(0, 4), QList<int>({14, 14, 8, 12}));
     KxTest::SaveScreenshot(view.get(), QStringLiteral("grid_view_layout"));
+}
+
+// A note that is not overprinted is still drawn: its line is kept free of the heading, and the
+// screen shows its print variables filled in, leaving the form's own texts as they were.
+TEST_P(GridViewTest, EveryNoteHasItsLineAndTheScreenShowsItsVariables)
+{
+    variableNote = true;
+    Open(3);
+    EXPECT_EQ(view->m_nHeadLines, 2);
+    EXPECT_GE(L().FormHeadTop() - L().HeadTop(), 2 * L().Pitch(KxRegionHead));
+    view->drawnNotes.clear();
+    Picture();
+    EXPECT_TRUE(view->drawnNotes.contains(QStringLiteral("科目：1001"))) << view->drawnNotes.join(u'|').toStdString();
+    EXPECT_EQ(view->m_def.aNotes.last().sWords, QStringLiteral("科目：#cw_code"));
+    KxTest::SaveScreenshot(view.get(), QStringLiteral("grid_view_note_lines"));
 }
 
 TEST_P(GridViewTest, APageWithoutRoomForARowDrawsNothingAndIgnoresKeysAndClicks)
