@@ -22,6 +22,7 @@
 #include "ReportPrintJob.h"
 // --- end report printing ---
 
+#include <QToolBar>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -1535,6 +1536,7 @@ bool CKxbbView::OnCommand(int id)
     }
     case ID_FILE_PRINT_PREVIEW: {
         CReportPrintJob job(*m_pDoc);
+        job.pReportBar = m_pFrame ? m_pFrame->ReportBar() : nullptr;
         job.PrintPreview();
         return true;
     }

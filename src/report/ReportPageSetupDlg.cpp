@@ -8,6 +8,9 @@
 #include "SqlUserDlg.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,6 +20,8 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +58,83 @@ QRadioButton* RpsRadio(QLayout* layout, const char* text, int id, QButtonGroup* 
     return b;
 }
 
+// The order picture: four pages numbered in the order they print.
+QPixmap RpsOrderPixmap(bool columnsFirst)
+{
+    QPixmap picture(71, 47);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont font = painter.font();
+    font.setPixelSize(12);
+    painter.setFont(font);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 2; ++col) {
+            const QRect page(4 + col * 34, 2 + row * 22, 28, 20);
+            painter.setPen(Qt::black);
+            painter.setBrush(Qt::white);
+            painter.drawRect(page);
+            const int number = columnsFirst ? row * 2 + col + 1 : col * 2 + row + 1;
+            painter.drawText(page, Qt::AlignCenter, QString::number(number));
+        }
+    return picture;
+}
+
 } // namespace
+
+CReportPagePreview::CReportPagePreview(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(120, 150);
+}
+
+void CReportPagePreview::SetPage(double width, double height, const double margins[4])
+{
+    m_dWidth = width;
+    m_dHeight = height;
+    for (int i = 0; i < 4; ++i)
+        m_dMargins[i] = margins[i];
+    update();
+}
+
+QRect CReportPagePreview::PaperRect() const
+{
+    // Room for the 3-pixel shadow and a pixel of frame on every side.
+    const int room = 8;
+    const double w = width() - 2 * room;
+    const double h = height() - 2 * room;
+    if (m_dWidth <= 0 || m_dHeight <= 0 || w <= 0 || h <= 0)
+        return QRect();
+    const double scale = std::min(w / m_dWidth, h / m_dHeight);
+    const int pw = std::max(1, int(m_dWidth * scale));
+    const int ph = std::max(1, int(m_dHeight * scale));
+    return QRect((width() - pw) / 2, (height() - ph) / 2, pw, ph);
+}
+
+void CReportPagePreview::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Inactive, QPalette::Mid));
+    const QRect paper = PaperRect();
+    if (paper.isEmpty())
+        return;
+    painter.fillRect(paper.translated(3, 3), Qt::darkGray);
+    painter.fillRect(paper, Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawRect(paper.adjusted(0, 0, -1, -1));
+    const double scale = paper.width() / m_dWidth;
+    const int left = paper.left() + int(m_dMargins[0] * scale);
+    const int top = paper.top() + int(m_dMargins[1] * scale);
+    const int right = paper.right() - int(m_dMargins[2] * scale);
+    const int bottom = paper.bottom() - int(m_dMargins[3] * scale);
+    painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+    painter.drawLine(left, paper.top(), left, paper.bottom());
+    painter.drawLine(right, paper.top(), right, paper.bottom());
+    painter.drawLine(paper.left(), top, paper.right(), top);
+    painter.drawLine(paper.left(), bottom, paper.right(), bottom);
+    // The body's lines, every 10 pixels between the top and bottom margins.
+    painter.setPen(QPen(Qt::lightGray, 1));
+    for (int y = top + 10; y < bottom && left < right; y += 10)
+        painter.drawLine(left, y, right, y);
+}
 
 CReportPageSetupDlg::CReportPageSetupDlg(const KxReportPageSetup& setup, const QList<int>& widths,
                                          const QList<int>& heights, QWidget* parent)
@@ -101,8 +182,17 @@ CReportPageSetupDlg::CReportPageSetupDlg(const KxReportPageSetup& setup, const Q
     auto* orderGroup = new QButtonGroup(this);
     RpsRadio(order, "先行后栏", 1025, orderGroup);
     RpsRadio(order, "先栏后行", 1026, orderGroup);
+    m_pOrderPicture = new QLabel;
+    m_pOrderPicture->setObjectName(QStringLiteral("orderPicture"));
+    m_pOrderPicture->setFixedSize(71, 47);
+    order->addWidget(m_pOrderPicture);
     order->addStretch();
-    layout->addWidget(orderBox);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(orderBox, 1);
+    m_pPreview = new CReportPagePreview;
+    KxSetControlId(m_pPreview, 1043);
+    middle->addWidget(m_pPreview);
+    layout->addLayout(middle);
 
     auto* lists = new QHBoxLayout;
     m_pRows = new QListWidget;
@@ -116,6 +206,8 @@ CReportPageSetupDlg::CReportPageSetupDlg(const KxReportPageSetup& setup, const Q
     lists->addWidget(new QLabel(QString::fromUtf8("栏分页(&H)")));
     lists->addWidget(m_pCols);
     layout->addLayout(lists);
+    for (QListWidget* list : {m_pRows, m_pCols})
+        list->installEventFilter(this);
     for (int id : {1048, 1049}) {
         auto* label = new QLabel;
         KxSetControlId(label, id);
@@ -130,9 +222,14 @@ CReportPageSetupDlg::CReportPageSetupDlg(const KxReportPageSetup& setup, const Q
     connect(scale, &QComboBox::activated, this, [this, scale](int) {
         m_setup.scale = TextToInt(scale->currentText().section(QString::fromUtf8("％"), 0, 0).trimmed());
         UpdateLabels();
+        UpdatePreview();
     });
-    for (QLineEdit* e : m_pLengths)
-        connect(e, &QLineEdit::editingFinished, this, [this] { UpdateLabels(); });
+    for (int i = 0; i < 6; ++i)
+        connect(m_pLengths[i], &QLineEdit::editingFinished, this, [this, i] { OnLengthLeft(i); });
+    connect(orderGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool on) {
+        if (on)
+            UpdateOrderPicture();
+    });
 }
 
 bool CReportPageSetupDlg::OnInitDialog()
@@ -184,6 +281,8 @@ bool CReportPageSetupDlg::DoDataExchange(bool save)
         if (c >= 0 && c < m_pCols->count())
             m_pCols->item(c)->setSelected(true);
     UpdateLabels();
+    UpdatePreview();
+    UpdateOrderPicture();
     return true;
 }
 
@@ -230,6 +329,63 @@ void CReportPageSetupDlg::OnLengthSpin(int index, int delta)
     }
     m_pLengths[index]->setText(QString::asprintf("%.2f", (v[index] + (delta > 0 ? 10 : -10)) / 100.0));
     UpdateLabels();
+    UpdatePreview();
+}
+
+void CReportPageSetupDlg::OnLengthLeft(int index)
+{
+    double v[6];
+    for (int i = 0; i < 6; ++i)
+        v[i] = TextToDouble(m_pLengths[i]->text());
+    // Width and the left and right margins lie across; height, top and bottom down.
+    const bool across = index == 0 || index == 4 || index == 5;
+    const bool fits = across ? v[4] + v[5] <= v[0] : v[2] + v[3] <= v[1];
+    if (!fits) {
+        QApplication::beep();
+        return;
+    }
+    if (index >= 2)
+        UpdateLabels();
+    UpdatePreview();
+}
+
+void CReportPageSetupDlg::UpdatePreview()
+{
+    if (!m_pPreview)
+        return;
+    const double margins[4] = {TextToDouble(m_pLengths[4]->text()), TextToDouble(m_pLengths[2]->text()),
+                               TextToDouble(m_pLengths[5]->text()), TextToDouble(m_pLengths[3]->text())};
+    m_pPreview->SetPage(TextToDouble(m_pLengths[0]->text()), TextToDouble(m_pLengths[1]->text()), margins);
+}
+
+void CReportPageSetupDlg::UpdateOrderPicture()
+{
+    const bool columnsFirst = Item<QRadioButton>(1026)->isChecked();
+    m_pOrderPicture->setPixmap(RpsOrderPixmap(columnsFirst));
+    m_pOrderPicture->setProperty("bitmap", columnsFirst ? 409 : 410);
+}
+
+bool CReportPageSetupDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* list = qobject_cast<QListWidget*>(watched);
+    if (list && (list == m_pRows || list == m_pCols)) {
+        if (event->type() == QEvent::FocusIn)
+            m_pLastList = list;
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool arrow = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+            if (arrow && (key->modifiers() & Qt::ControlModifier) && list == m_pLastList) {
+                // Ctrl with an arrow toggles the caret's entry, then moves the caret alone.
+                const int row = list->currentRow();
+                if (QListWidgetItem* item = list->item(row))
+                    item->setSelected(!item->isSelected());
+                const int next = qBound(0, row + (key->key() == Qt::Key_Down ? 1 : -1), list->count() - 1);
+                list->setCurrentRow(next, QItemSelectionModel::NoUpdate);
+                return true;
+            }
+        }
+    }
+    return CKxDlg::eventFilter(watched, event);
 }
 
 void CReportPageSetupDlg::OnCountSpin(int index, int delta)

@@ -6,8 +6,31 @@
 #include "ReportPagination.h"
 
 class CKxbbDoc;
+class QLabel;
 class QLineEdit;
 class QListWidget;
+
+// The page preview of the set-up (frame 1043): the paper, as large as fits and in its
+// proportions, with its margins and the lines of the body between them.
+class CReportPagePreview : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CReportPagePreview(QWidget* parent = nullptr);
+    // Paper and margins in any one unit; margins left, top, right, bottom.
+    void SetPage(double width, double height, const double margins[4]);
+    // Where the paper was drawn last.
+    QRect PaperRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_dWidth = 0;
+    double m_dHeight = 0;
+    double m_dMargins[4] = {};
+};
 
 class CReportPageSetupDlg : public CKxDlg
 {
@@ -33,10 +56,19 @@ private:
     // the field is at its limit.
     void OnLengthSpin(int index, int delta);
     void OnCountSpin(int index, int delta);
+    // Leaving length field `index`: the lengths read again; a beep when the margins of its
+    // direction no longer fit the paper.
+    void OnLengthLeft(int index);
+    void UpdatePreview();
+    void UpdateOrderPicture();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QLineEdit* m_pLengths[6] = {};  // width, height, top, bottom, left, right
     QLineEdit* m_pCounts[4] = {};   // top, bottom rows, left, right columns
     QListWidget* m_pRows = nullptr;
     QListWidget* m_pCols = nullptr;
+    QListWidget* m_pLastList = nullptr;
+    CReportPagePreview* m_pPreview = nullptr;
+    QLabel* m_pOrderPicture = nullptr;
     int m_nTableWidth = 0;
     int m_nTableLength = 0;
 };

@@ -35,11 +35,19 @@ bool CReportPrintJob::OnPreparePrinting(KxPrintInfo& info)
 
 void CReportPrintJob::OnBeginPrinting(QPainter& painter, KxPrintInfo& info)
 {
-    Q_UNUSED(info);
+    if (info.bPreview && pReportBar)
+        pReportBar->hide();
     const QPaintDevice* device = painter.device();
     // Printer pixels per tenth of a millimetre, across and down.
     m_doc.dPrintPxX = device->width() * 0.1 / qMax(1, device->widthMM());
     m_doc.dPrintPxY = device->height() * 0.1 / qMax(1, device->heightMM());
+}
+
+void CReportPrintJob::OnEndPrinting(QPainter& painter, KxPrintInfo& info)
+{
+    Q_UNUSED(painter);
+    if (info.bPreview && pReportBar)
+        pReportBar->show();
 }
 
 void CReportPrintJob::OnPrint(QPainter& painter, KxPrintInfo& info)

@@ -6,7 +6,9 @@
 #include "KxbbDoc.h"
 #include "PrintJob.h"
 
+#include <QPointer>
 #include <QRect>
+#include <QWidget>
 
 class CReportPrintJob : public CPrintJobBase
 {
@@ -18,6 +20,8 @@ public:
     bool OnPreparePrinting(KxPrintInfo& info) override;
     void OnBeginPrinting(QPainter& painter, KxPrintInfo& info) override;
     void OnPrint(QPainter& painter, KxPrintInfo& info) override;
+    // A preview hides the report window's bar while it is shown.
+    void OnEndPrinting(QPainter& painter, KxPrintInfo& info) override;
 
     // Draws the cells of columns [col0, col1) and rows [row0, row1) with (col0, row0) at `at`;
     // the closing lines on the block's last column and row when asked.
@@ -27,6 +31,8 @@ public:
     // The page being printed (1-based) and the page count of the run.
     int nPrintPage = 0;
     int nPrintPages = 0;
+    // The report bar of the window printing (none: nothing to hide).
+    QPointer<QWidget> pReportBar;
 
 private:
     CKxbbDoc& m_doc;

@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QImage>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -386,6 +388,69 @@ TEST(ReportPageSetupDialog, SpinsStepWithinTheirLimits)
     click(1016, true);
     EXPECT_EQ(text(1007), QStringLiteral("9999"));
     KxTest::SaveScreenshot(&dlg, QStringLiteral("report_page_setup_spins"));
+    dlg.reject();
+}
+
+// The rest of dialog 731 as the user sees it: the page preview follows the paper and its
+// margins, the order picture follows the order, a margin field left with margins wider than the
+// paper keeps the old preview, and Ctrl with an arrow toggles the break under the caret.
+TEST(ReportPageSetupDialog, PreviewOrderPictureAndBreakListKeys)
+{
+    CKxbbDoc doc;
+    Shape(doc, {300, 300, 300}, {100, 100, 100, 100}, {1, 1, 0, 1});
+    CReportPageSetupDlg dlg(GetReportPageSetup(doc), doc.sheet.arrColWidth, doc.sheet.arrRowHeight);
+    dlg.resize(640, 620);
+    dlg.show();
+    KxTest::Pump();
+    // Typed, then left with Tab as the user moves on.
+    auto enter = [&](int id, const char* text) {
+        KxTest::TypeInto(&dlg, id, QString::fromLatin1(text));
+        QTest::keyClick(KxFindControl(&dlg, id), Qt::Key_Tab);
+        KxTest::Pump();
+    };
+    auto* preview = qobject_cast<CReportPagePreview*>(KxFindControl(&dlg, 1043));
+    ASSERT_TRUE(preview);
+    // A4 upright: taller than wide, in its proportions.
+    QRect paper = preview->PaperRect();
+    ASSERT_FALSE(paper.isEmpty());
+    EXPECT_NEAR(double(paper.height()) / paper.width(), 297.0 / 210.0, 0.02);
+    QImage before = preview->grab().toImage();
+
+    auto* picture = dlg.findChild<QLabel*>(QStringLiteral("orderPicture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->property("bitmap").toInt(), 410);
+    KxTest::ClickControl(&dlg, 1026);
+    EXPECT_EQ(picture->property("bitmap").toInt(), 409);
+    EXPECT_EQ(picture->pixmap().size(), QSize(71, 47));
+
+    // Wider margins redraw the preview; margins wider than the paper leave it as it was.
+    enter(1010, "60");
+    QImage wider = preview->grab().toImage();
+    EXPECT_NE(wider, before);
+    enter(1010, "300");
+    EXPECT_EQ(preview->grab().toImage(), wider);
+
+    // Turned: wider than tall.
+    enter(1005, "297");
+    enter(1007, "210");
+    enter(1010, "20");
+    paper = preview->PaperRect();
+    EXPECT_GT(paper.width(), paper.height());
+
+    auto* rows = qobject_cast<QListWidget*>(KxFindControl(&dlg, 1032));
+    ASSERT_TRUE(rows);
+    rows->setFocus();
+    rows->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    KxTest::Pump();
+    QTest::keyClick(rows, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(rows, Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(rows, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(rows, Qt::Key_Up, Qt::ControlModifier); // rows 1, 2, 3 on, then row 2 off again
+    EXPECT_TRUE(rows->item(0)->isSelected());
+    EXPECT_FALSE(rows->item(1)->isSelected());
+    EXPECT_TRUE(rows->item(2)->isSelected());
+    EXPECT_EQ(rows->currentRow(), 0);
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("report_page_setup_preview"));
     dlg.reject();
 }
 
