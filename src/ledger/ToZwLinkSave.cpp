@@ -422,7 +422,8 @@ int CToZwLinkSet::CountLinkedDocuments(CKxDatabase* db, bool withVoucher, bool* 
 {
     if (ok)
         *ok = true;
-    if (propertyPosition != 0)
+    // Only stock-like kinds keep documents of their own.
+    if (propertyPosition != 0 || documentTable.isEmpty())
         return 0;
     QString where;
     for (int i = 0; i < 4; ++i) {

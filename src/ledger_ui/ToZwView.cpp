@@ -134,6 +134,8 @@ void CToZwKindList::GetIconIds(QList<int>& ids) const
 
 void CToZwKindList::LoadRows()
 {
+    // Refilling is no choice of the user: the panel keeps its kind and codes.
+    const QSignalBlocker quiet(this);
     DeleteAllRows();
     for (const int kind : std::as_const(m_pView->m_kinds)) {
         CToZwLinkSet set = m_pView->GetLinkSet(kind);
@@ -160,6 +162,8 @@ bool CToZwKindList::IsCommandAllowed(int id) const
         return false;
     case ID_KX_OPEN: case ID_KX_MODIFY: case ID_KX_DELETE: case 43029: {
         const CToZwLinkSet& set = m_pView->m_linkSet;
+        if (id == 43029 && (set.propertyPosition != 0 || set.propertyValue == 0))
+            return false;
         return GetSelectedRows().size() == 1 && HasModuleRight(set.module, set.rightCode);
     }
     default:

@@ -42,7 +42,6 @@ class CToZwKindList : public CKxListCtrl
 
 public:
     CToZwKindList(CToZwView* view, QWidget* parent);
-    CKxDatabase* m_pDatabase = nullptr;
 
     void AddContextMenuItems(QMenu* menu) override;
     bool IsCommandAllowed(int id) const override;
@@ -70,7 +69,6 @@ class CToZwLinkList : public CKxListCtrl
 
 public:
     CToZwLinkList(CToZwView* view, QWidget* parent);
-    CKxDatabase* m_pDatabase = nullptr;
 
     void AddContextMenuItems(QMenu* menu) override;
     bool IsCommandAllowed(int id) const override;

@@ -3,6 +3,7 @@
 #include "AccountingPeriods.h"
 #include "BusyWindow.h"
 #include "FormDataType.h"
+#include "KxContext.h"
 #include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
@@ -150,7 +151,7 @@ bool CVoucherGenDlg::OnInitDialog()
     InitExtraControls();
 
     m_header.bz = m_nCarryFlag;
-    m_header.OPP = GetAppEnvironment().GetOperatorCode();
+    m_header.OPP = KxContext().GetOperatorCode();
     SetDateEdits(m_pYear, m_pMonth, m_pDay, m_header.T);
 
     if (m_bMayPost)
