@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -309,3 +311,85 @@ TEST_P(VoucherGenTest, JournalRowsOfTheSingleEntryBookAskOnlyForTheDate)
 }
 
 KX_INSTANTIATE_BACKENDS(VoucherGenTest);
+
+// Generators in other processes: two at once, and one killed inside its transaction.
+class VoucherGenProcessTest : public VoucherGenTest
+{
+protected:
+    void SetUp() override
+    {
+        VoucherGenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        Store(Account(1, "5101", "制造费用"));
+    }
+    void TearDown() override
+    {
+        for (QProcess& p : m_helpers) {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(10000);
+            }
+        }
+        VoucherGenTest::TearDown();
+    }
+    void Start(QProcess& p, const QString& what)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(KX_VOUCHER_GEN_HELPER),
+                {QString::number(Kind()), Params().database, Params().server, Params().user, what});
+        ASSERT_TRUE(p.waitForStarted(10000));
+    }
+
+    QProcess m_helpers[2];
+};
+
+TEST_P(VoucherGenProcessTest, TwoGeneratorsAtOnceGetDistinctNumbersAndLoseNone)
+{
+    for (QProcess& p : m_helpers)
+        Start(p, QStringLiteral("5"));
+    for (QProcess& p : m_helpers) {
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString();
+    }
+    QStringList expected;
+    for (int i = 1; i <= 10; ++i)
+        expected.append(QStringLiteral("记%1").arg(i, 4, 10, QLatin1Char('0')));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(CER) From CWDIR1 Order By CER")), expected.join(u','));
+    EXPECT_EQ(Count("CWBOOK1"), 20) << "every voucher has its two lines";
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(CER) From GENMARK Order By CER")), expected.join(u','));
+}
+
+TEST_P(VoucherGenProcessTest, AGenerationKilledInItsTransactionLeavesNothingAndFreesTheNumber)
+{
+    QProcess& p = m_helpers[0];
+    Start(p, QStringLiteral("stall"));
+    QByteArray output;
+    QElapsedTimer waited;
+    waited.start();
+    while (!output.contains("stalling") && waited.elapsed() < 30000 && p.state() == QProcess::Running) {
+        p.waitForReadyRead(100);
+        output += p.readAllStandardOutput();
+    }
+    ASSERT_TRUE(output.contains("stalling")) << output.toStdString();
+    p.kill();
+    p.waitForFinished(10000);
+
+    for (const char* table : {"CWDIR1", "CWBOOK1", "CWBOOKC", "GENMARK"})
+        EXPECT_EQ(Count(table), 0) << table;
+
+    // The number is free again and the dead generator's lock is taken over.
+    TestGenDlg& d = Open();
+    d.lines = {GenLine("1001", 1, 10), GenLine("5101", -1, 10)};
+    TypeDate("2008", "03", "10");
+    PressMaxNumber();
+    EXPECT_EQ(Number(), QStringLiteral("0001"));
+    Prompt().ExpectMessage(QStringLiteral("无法创建文档"));
+    PressOk();
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(CER) From CWDIR1")), QStringLiteral("记0001"));
+}
+
+KX_INSTANTIATE_BACKENDS(VoucherGenProcessTest);
