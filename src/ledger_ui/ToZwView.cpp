@@ -331,6 +331,7 @@ void CToZwLinkList::LoadRows()
         if ((l.HDO.isEmpty() || l.HDO == unit) && ToZwSameKeyBut(l, work.link, e) && !linkOf.contains(l.KNO[e]))
             linkOf.insert(l.KNO[e], i);
     }
+    setUpdatesEnabled(false);
     QHash<QString, QString> accountNames;
     QHash<QString, bool> leafUnits;
     QSet<QString> listed;
@@ -366,6 +367,7 @@ void CToZwLinkList::LoadRows()
         if (chosen.contains(code))
             SelectRow(row, false);
     }
+    setUpdatesEnabled(true);
 }
 
 void CToZwLinkList::AddContextMenuItems(QMenu* menu)
