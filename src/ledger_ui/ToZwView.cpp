@@ -3,7 +3,9 @@
 #include "BusyWindow.h"
 #include "CwPrj.h"
 #include "KxCommandEvent.h"
+#include "KxTemplateMakers.h"
 #include "KxDatabase.h"
+#include "KxDocTemplate.h"
 #include "KxLayout.h"
 #include "KxLogTask.h"
 #include "KxMenus.h"
@@ -17,12 +19,14 @@
 #include "ToZwLinkDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QSet>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -77,7 +81,11 @@ CToZwDoc::CToZwDoc()
     m_nTemplate = 832;
 }
 
-CToZwDoc::~CToZwDoc() = default;
+CToZwDoc::~CToZwDoc()
+{
+    if (m_pView)
+        m_pView->DetachDocument();
+}
 
 bool CToZwDoc::OpenWithParameters(const QStringList& parameters)
 {
@@ -538,6 +546,8 @@ void CToZwView::InitPeriodControls()
     if (!m_pDoc)
         return;
     QStringList& texts = m_pDoc->m_openTexts;
+    if (texts.isEmpty() && m_pDoc->m_pTemplate)
+        texts = m_pDoc->m_pTemplate->m_openModes;
     if (texts.size() != 5) {
         texts.clear();
         for (int i = 0; i < 5; ++i)
@@ -691,4 +701,50 @@ void CToZwView::OnUnitChanged()
         return;
     m_pDoc->SetUnit(GetCurrentUnitCode());
     RebuildLinkPanel();
+}
+
+// ===== Frame ======================================================================================
+
+namespace {
+
+QHash<int, ToZwViewMaker>& ToZwViewMakers()
+{
+    static QHash<int, ToZwViewMaker> makers;
+    return makers;
+}
+
+} // namespace
+
+void InstallToZwWindow(int templateNumber, ToZwViewMaker makeView)
+{
+    ToZwViewMakers().insert(templateNumber, std::move(makeView));
+    SetKxTemplateMakers(
+        templateNumber, [] { return static_cast<CVrkDoc*>(new CToZwDoc); }, CFormChildFrm::Factory<CToZwChildFrm>());
+}
+
+CToZwChildFrm::CToZwChildFrm(CVrkDoc* doc, int resourceId, QWidget* parent) : CFormChildFrm1(doc, resourceId, parent)
+{
+}
+
+CToZwChildFrm::~CToZwChildFrm() = default;
+
+void CToZwChildFrm::InitialUpdateFrame(bool visible)
+{
+    auto* doc = dynamic_cast<CToZwDoc*>(GetDocument());
+    if (!m_pView && doc) {
+        const ToZwViewMaker maker = ToZwViewMakers().value(doc->m_nTemplate);
+        if (maker) {
+            m_pView = maker(doc, m_wndSplitter);
+            m_wndSplitter->addWidget(m_pView);
+        }
+    }
+    CFormChildFrm1::InitialUpdateFrame(visible);
+}
+
+bool CToZwChildFrm::OnCommand(int id)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (m_pView && focus && m_pView->isAncestorOf(focus) && KxSendCommand(m_pView, id))
+        return true;
+    return CFormChildFrm1::OnCommand(id);
 }

@@ -13,8 +13,12 @@
 #include "ToZwLink.h"
 #include "VrkDoc.h"
 
+#include "FormChildFrm1.h"
+
 #include <QList>
 #include <QStringList>
+
+#include <functional>
 
 class CKxDatabase;
 class CToZwView;
@@ -26,6 +30,7 @@ class CToZwDoc : public CVrkDoc
 {
 public:
     CToZwDoc();
+    // The view stays without a document (its frame closes after it).
     ~CToZwDoc() override;
 
     void GetCommandText(int command, bool& remove, QString& text) override;
@@ -95,6 +100,7 @@ public:
     ~CToZwView() override;
 
     CToZwDoc* GetDocument() const { return m_pDoc; }
+    void DetachDocument() { m_pDoc = nullptr; }
     CKxDatabase* Database() const;
 
     CToZwKindList* m_pKindList = nullptr;  // 1281
@@ -142,3 +148,27 @@ private:
     QWidget* m_pRows[3] = {};
     bool m_bRebuilding = false;
 };
+
+// The frame of a module's link window: the view its module installed for the template.
+class CToZwChildFrm : public CFormChildFrm1
+{
+    Q_OBJECT
+
+public:
+    CToZwChildFrm(CVrkDoc* doc, int resourceId, QWidget* parent = nullptr);
+    ~CToZwChildFrm() override;
+
+    void InitialUpdateFrame(bool visible) override;
+    CToZwView* GetView() const { return m_pView; }
+
+protected:
+    bool OnCommand(int id) override;
+
+private:
+    CToZwView* m_pView = nullptr;
+};
+
+// A module's link window: template `templateNumber` opens a CToZwDoc in a CToZwChildFrm
+// with the module's view made by `makeView`.
+using ToZwViewMaker = std::function<CToZwView*(CToZwDoc* doc, QWidget* parent)>;
+void InstallToZwWindow(int templateNumber, ToZwViewMaker makeView);

@@ -1,7 +1,10 @@
 // The accounting-link window and the link dialog of a test module with two kinds, driven
 // offscreen by keys and clicks on every back end; the links are checked in ToZw.
 
+#include "FormDataType.h"
 #include "KxDep.h"
+#include "KxDocTemplate.h"
+#include "KxTemplateMakers.h"
 #include "KxDw.h"
 #include "LedgerWindowsFixture.h"
 #include "OperatingEnvironment.h"
@@ -284,6 +287,29 @@ TEST_P(ToZwWindowTest, PrivateLinksNeedALeafUnit)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(Links(801), QStringLiteral("0101:01/01=5101"));
     KxContext().SetUnitCode(QString());
+}
+
+TEST_P(ToZwWindowTest, TheModulesTemplateOpensTheWindowOnItsSavedKind)
+{
+    const int number = 9832;
+    KxAddDocTemplate(std::make_unique<CKxDocTemplate>(307, KxInstalledDocumentMaker(number),
+                                                      KxInstalledFrameMaker(number), number, false));
+    InstallToZwWindow(number, [](CToZwDoc* d, QWidget* parent) { return new TestLinkView(d, parent); });
+    CVrkDoc* opened = CFormDataType::OpenTemplateDocument(number, number, {QStringLiteral("1"), QString(), QString(),
+                                                                           QString(), QString()});
+    ASSERT_NE(opened, nullptr);
+    auto* frame = dynamic_cast<CToZwChildFrm*>(opened->m_pFrame);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->GetView(), nullptr);
+    frame->resize(820, 480);
+    frame->show();
+    KxTest::Pump();
+    CToZwView* v = frame->GetView();
+    EXPECT_EQ(v->m_pKindList->GetSelectedIndex(), 1) << "the kind saved in the open mode";
+    EXPECT_FALSE(v->m_pLinkList->isVisibleTo(v)) << "现金 is linked as a whole";
+    opened->OnCloseDocument();
+    KxTest::Pump();
+    SetKxTemplateMakers(number, nullptr, nullptr);
 }
 
 KX_INSTANTIATE_BACKENDS(ToZwWindowTest);
