@@ -20,6 +20,8 @@
 #include "OperatingEnvironment.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -1087,21 +1089,41 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
     double balance = 0;
     int debits = 0;
     int credits = 0;
+    // Accounts and items are looked up once per code: a generated voucher may carry thousands of
+    // detail lines of one account. State 0 usable, 1 has sub-items, 2 missing.
+    QSet<QString> mainAccounts;
+    for (const CVoucherLine& line : m_lines) {
+        if (!line.HasAuxiliaryCodes())
+            mainAccounts.insert(line.KNO);
+    }
+    QHash<QString, int> accountStates;
+    QHash<QString, CCwPrj> accounts;
+    QHash<QString, int> itemStates;
     for (const CVoucherLine& line : m_lines) {
         (line.F > 0 ? debits : credits)++;
         if (full && line.MRY.isEmpty())
             return fail(prefix + QStringLiteral("有空摘要的分录行！"));
-        CCwPrj account(m_nBook);
-        if (account.CountByKey(m_db, m_nBook, line.KNO, CKxTab::MATCH_DESCENDANTS, &unit, 0) > 0)
+        auto known = accountStates.constFind(line.KNO);
+        if (known == accountStates.constEnd()) {
+            CCwPrj record(m_nBook);
+            int state = 0;
+            if (record.CountByKey(m_db, m_nBook, line.KNO, CKxTab::MATCH_DESCENDANTS, &unit, 0) > 0)
+                state = 1;
+            else if (record.LoadByKey(m_db, m_nBook, line.KNO, nullptr, CKxTab::MATCH_KEY, &unit, 0) <= 0)
+                state = 2;
+            else
+                accounts.insert(line.KNO, record);
+            known = accountStates.insert(line.KNO, state);
+        }
+        if (*known == 1)
             return fail(prefix + line.KNO + QStringLiteral("不是末级科目！"));
-        if (account.LoadByKey(m_db, m_nBook, line.KNO, nullptr, CKxTab::MATCH_KEY, &unit, 0) <= 0)
+        if (*known == 2)
             return fail(prefix + line.KNO + QStringLiteral("不存在！"));
+        const CCwPrj& account = *accounts.constFind(line.KNO);
         balance += line.F * line.MY;
         const bool detail = line.HasAuxiliaryCodes();
         if (detail) {
-            bool hasMain = false;
-            for (const CVoucherLine& other : m_lines)
-                hasMain = hasMain || (other.KNO == line.KNO && !other.HasAuxiliaryCodes());
+            const bool hasMain = mainAccounts.contains(line.KNO);
             if (!hasMain)
                 return fail(prefix + QStringLiteral("附表记录行") + line.GetKeyText()
                             + QStringLiteral("在主表中找不到对应记录行！"));
@@ -1123,12 +1145,21 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
                 }
                 if (group < 0)
                     continue;
-                CCwPrj aux(-1);
                 const QString item = code.mid(1);
-                if (aux.CountByKey(m_db, -1, code, CKxTab::MATCH_DESCENDANTS, &unit, 0) > 0)
+                auto itemKnown = itemStates.constFind(code);
+                if (itemKnown == itemStates.constEnd()) {
+                    CCwPrj aux(-1);
+                    int state = 0;
+                    if (aux.CountByKey(m_db, -1, code, CKxTab::MATCH_DESCENDANTS, &unit, 0) > 0)
+                        state = 1;
+                    else if (aux.LoadByKey(m_db, -1, code, nullptr, CKxTab::MATCH_KEY, &unit, 0) <= 0)
+                        state = 2;
+                    itemKnown = itemStates.insert(code, state);
+                }
+                if (*itemKnown == 1)
                     return fail(prefix + (m_nBook == 2 ? QString() : QStringLiteral("附表")) + item
                                 + QStringLiteral("不是末级科目！"));
-                if (aux.LoadByKey(m_db, -1, code, nullptr, CKxTab::MATCH_KEY, &unit, 0) <= 0)
+                if (*itemKnown == 2)
                     return fail(prefix + (m_nBook == 2 ? QStringLiteral("科目：") : QStringLiteral("附表科目：")) + item
                                 + QStringLiteral("不存在！"));
             }

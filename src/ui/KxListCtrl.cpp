@@ -190,7 +190,8 @@ int CKxListCtrl::AddRow(const QStringList& texts, int image)
     if (m_exStyle & LVS_EX_CHECKBOXES)
         item->setCheckState(0, Qt::Unchecked);
     addTopLevelItem(item);
-    const int row = indexOfTopLevelItem(item);
+    // Appended last unless the list sorts; searching for it made filling a long list quadratic.
+    const int row = isSortingEnabled() ? indexOfTopLevelItem(item) : topLevelItemCount() - 1;
     SetRowImage(row, image);
     return row;
 }

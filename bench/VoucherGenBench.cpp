@@ -1,0 +1,326 @@
+// The sub-ledger links on both engines, SQLite (kind 0) and PostgreSQL (kind 2), each beside the
+// raw SQL that does the same writing or reading:
+//   - one voucher generated through the generator dialog from 100,000 lines of a sub-ledger that
+//     merge into 5,000 detail lines (one auxiliary account over 5,000 items) and one credit
+//     line, beside the raw insert of the resulting directory row and lines in one transaction;
+//   - the link list of the accounting-link window for an element of 50,000 records, all linked,
+//     beside the raw select of the records and of the kind's links.
+//
+// The book is the benchmark book's shape (LedgerBookGenerator.h) with few lines, made in a file
+// and a database of this program's own. PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT,
+// KX_TEST_PGUSER, as bench/run sets them; without them those cases are skipped.
+
+#include "AccountingPeriods.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxDep.h"
+#include "KxEdit.h"
+#include "KxPrompt.h"
+#include "KxRecordset.h"
+#include "KxTabState.h"
+#include "KxTransaction.h"
+#include "OperatingEnvironment.h"
+#include "ToZwLink.h"
+#include "ToZwView.h"
+#include "VoucherBook.h"
+#include "VoucherGenDlg.h"
+
+#include "BenchSupport.h"
+#include "LedgerBookGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+
+#include <memory>
+
+namespace {
+
+using namespace KxBench;
+
+constexpr int kSourceLines = 100000;
+constexpr int kDetails = 5000;
+constexpr int kRecords = 50000;
+constexpr int kKind = 901;
+const QString kPeriod = QStringLiteral("202403");
+
+// Nobody answers in a benchmark.
+class QuietPrompt final : public IKxPromptService
+{
+public:
+    int MessageBox(const QString& text, const QString&, unsigned) override
+    {
+        fprintf(stderr, "message: %s\n", qPrintable(text));
+        return IDCANCEL;
+    }
+    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
+    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
+    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QString AskFolder(const QString&, const QString&) override { return QString(); }
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    void BeginProgress(const QString&, int) override {}
+    bool SetProgress(int, const QString&) override { return true; }
+    void EndProgress() override {}
+};
+
+CVoucherLine BenchLine(const QString& account, int side, double amount, const QString& aux = QString())
+{
+    CVoucherLine l;
+    l.KNO = account;
+    l.K[0] = aux;
+    l.MRY = QStringLiteral("生成");
+    l.F = side;
+    l.MY = amount;
+    return l;
+}
+
+// 100,000 debit lines over 5,000 items of one auxiliary account and the credit that balances them.
+QList<CVoucherLine> SourceLines()
+{
+    QList<CVoucherLine> lines;
+    lines.reserve(kSourceLines + 1);
+    for (int i = 0; i < kSourceLines; ++i)
+        lines.append(BenchLine(LedgerBenchAccount(0), 1, 1, LedgerBenchAuxItem(i % kDetails)));
+    lines.append(BenchLine(LedgerBenchAccount(300), -1, kSourceLines));
+    return lines;
+}
+
+class BenchGenDlg final : public CVoucherGenDlg
+{
+public:
+    explicit BenchGenDlg(CKxDatabase* db) : CVoucherGenDlg(798, 1, db, 0, nullptr) {}
+    QList<CVoucherLine> source;
+    int written = 0;
+    bool BuildLines() override
+    {
+        m_lines = source;
+        return true;
+    }
+    bool AfterWrite(int lineCount) override
+    {
+        written = lineCount;
+        return true;
+    }
+};
+
+class BenchLinkView final : public CToZwView
+{
+public:
+    using CToZwView::CToZwView;
+    void ListLinkKinds(int) override { m_kinds = {kKind}; }
+    CToZwLinkSet GetLinkSet(int kind) const override
+    {
+        CToZwLinkSet set;
+        set.LB = kind;
+        set.name = QStringLiteral("材料");
+        set.elements[0].name = QStringLiteral("部门");
+        set.elements[0].hasItems = true;
+        set.elements[0].itemClass = std::make_shared<CKxDep>();
+        set.elements[0].tableParameter = 6;
+        return set;
+    }
+};
+
+std::unique_ptr<CKxDatabase> g_books[3];
+
+bool Prepare(CKxDatabase& db)
+{
+    CLedgerBookContext ctx(&db, 1);
+    if (!ctx.CreateTemplateTables() || !ctx.InitCarryOverFlags() || !CAccountingPeriods(&db, 1).CreateTable()
+        || !db.Execute(QStringLiteral("Delete From CERCLS"))
+        || !db.Execute(QStringLiteral("Insert Into CERCLS(CNO,NA) Values(?,?)"), QString(),
+                       {QStringLiteral("记"), QStringLiteral("记账凭证")})
+        || !CreateToZwTable(&db) || !CKxDep().CreateTable(&db, 6))
+        return false;
+    CKxTransaction tx(&db);
+    if (!tx.IsActive())
+        return false;
+    for (int i = 0; i < kRecords; ++i) {
+        const QString code = QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+        CKxDep dep;
+        dep.CodeValue() = code;
+        dep.NameValue() = QStringLiteral("部门") + code;
+        CToZwLink link;
+        link.KNO[0] = code;
+        link.ZNO = LedgerBenchAccount(500 + i % 100);
+        if (!dep.InsertRecord(&db, 6) || !link.Insert(&db, kKind))
+            return false;
+    }
+    return tx.Commit();
+}
+
+CKxDatabase* BookOn(int kind)
+{
+    static bool tried[3] = {false, false, false};
+    if (!tried[kind]) {
+        tried[kind] = true;
+        CLedgerBookSpec spec;
+        spec.lines = 2000;
+        auto db = std::make_unique<CKxDatabase>(kind);
+        QString message;
+        bool made = false;
+        if (kind == 0) {
+            const QString path = TempDirPath() + QStringLiteral("/vouchergen.vuz");
+            QFile::remove(path);
+            made = db->CreateDatabase(path);
+        } else if (HavePg()) {
+            const QString name = QStringLiteral("kxbench_vouchergen");
+            CKxConnectInfo info = PgInfo();
+            if (db->DatabaseExists(name, info) && !db->DropDatabase(name, info))
+                return nullptr;
+            made = db->CreateDatabase(name, info);
+        }
+        if (!made || !GenerateLedgerBook(*db, spec, &message) || !Prepare(*db)) {
+            fprintf(stderr, "book of kind %d: %s %s\n", kind, qPrintable(message), qPrintable(db->LastError()));
+            return nullptr;
+        }
+        g_books[kind] = std::move(db);
+    }
+    return g_books[kind].get();
+}
+
+#define KX_BENCH_BOOK(kind)                                                 \
+    CKxDatabase* db = BookOn(kind);                                         \
+    if (!db) {                                                              \
+        state.SkipWithError("no book of this kind");                        \
+        return;                                                             \
+    }                                                                       \
+    KxContext().SetDatabase(db);
+
+bool ClearPeriod(CKxDatabase* db)
+{
+    for (const char* table : {"CWDIR1", "CWBOOK1", "CWBOOKC"}) {
+        if (!db->Execute(QStringLiteral("Delete From ") + QLatin1String(table) + QStringLiteral(" Where TT=?"), QString(),
+                         {kPeriod}))
+            return false;
+    }
+    return true;
+}
+
+void BM_Generate(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    BenchGenDlg dlg(db);
+    dlg.source = SourceLines();
+    dlg.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!ClearPeriod(db)) {
+            state.SkipWithError("clear");
+            return;
+        }
+        dlg.m_pYear->setText(QStringLiteral("2024"));
+        dlg.m_pMonth->setText(QStringLiteral("03"));
+        dlg.m_pDay->setText(QStringLiteral("10"));
+        dlg.OnMaxNumber();
+        state.ResumeTiming();
+        if (!dlg.Generate() || dlg.written != 2) {
+            state.SkipWithError("generate");
+            return;
+        }
+    }
+    state.counters["details"] = double(db->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where TT='202403'")));
+}
+
+void BM_GenerateRaw(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    const QString lineSql = QStringLiteral("Insert Into CWBOOK1(T,HDO,TT,CER,RN,KNO,K0,K1,K2,K3,K4,MRY,ye,jc,bz,F,MY,NU,WB) "
+                                           "Values(?,'',?,?,?,?,?,'','','','',?,'1','0','0',?,?,0,0)");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!ClearPeriod(db)) {
+            state.SkipWithError("clear");
+            return;
+        }
+        state.ResumeTiming();
+        CKxTransaction tx(db);
+        bool ok = tx.IsActive()
+                  && db->Execute(QStringLiteral("Insert Into CWDIR1(T,HDO,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) "
+                                                "Values('20240310','',?,?,'101','','',0,'0','0','0')"),
+                                 QString(), {kPeriod, QStringLiteral("记0001")});
+        const QString number = QStringLiteral("记0001");
+        ok = ok && db->Execute(lineSql, QString(), {QStringLiteral("20240310"), kPeriod, number, 1, LedgerBenchAccount(300),
+                                                    QString(), QStringLiteral("生成"), -1, double(kSourceLines)});
+        for (int i = 0; ok && i < kDetails; ++i)
+            ok = db->Execute(lineSql, QString(), {QStringLiteral("20240310"), kPeriod, number, i + 2, LedgerBenchAccount(0),
+                                                  LedgerBenchAuxItem(i), QStringLiteral("生成"), 1,
+                                                  double(kSourceLines / kDetails)});
+        if (!ok || !tx.Commit()) {
+            state.SkipWithError("insert");
+            return;
+        }
+    }
+}
+
+void BM_LinkList(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    CToZwDoc doc;
+    doc.m_pDb = db;
+    BenchLinkView view(&doc);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state)
+        view.m_pLinkList->LoadRows();
+    state.counters["rows"] = view.m_pLinkList->GetRowCount();
+}
+
+void BM_LinkListRaw(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    for (auto _ : state) {
+        int n = 0;
+        for (const QString& sql : {QStringLiteral("Select * From GzDep Order By 1"),
+                                   QStringLiteral("Select * From ToZw Where LB=901")}) {
+            CKxRecordset rs(0, 3, 7, db);
+            if (!rs.Open(sql)) {
+                state.SkipWithError("query");
+                return;
+            }
+            for (; !rs.IsEOF(); rs.MoveNext())
+                ++n;
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Generate, sqlite, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GenerateRaw, sqlite, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Generate, postgres, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GenerateRaw, postgres, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LinkList, sqlite, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LinkListRaw, sqlite, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LinkList, postgres, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LinkListRaw, postgres, 2)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", TempDirPath().toUtf8());
+    qputenv("HOME", TempDirPath().toUtf8());
+    QApplication app(argc, argv);
+    QuietPrompt prompt;
+    IKxPromptService* previousPrompt = SetKxPromptService(&prompt);
+    CKxTabState state;
+    CKxTabState* previous = SetKxTabState(&state);
+    state.SetRightsText(QStringLiteral("0112"));
+    KxContext().SetOperator(QStringLiteral("101"), QString());
+    GetAppEnvironment().m_nPY = 2024;
+    InstallVoucherEngine();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KxContext().SetDatabase(nullptr);
+    for (auto& book : g_books)
+        book.reset();
+    SetKxTabState(previous);
+    SetKxPromptService(previousPrompt);
+    return 0;
+}
