@@ -106,6 +106,8 @@ public:
     // The common text of `column` over the selected rows; FALSE when they differ (or none).
     bool GetSelectedCommonText(int column, QString* text) const;
     QColor RowColor(int row) const { return m_rowColors.value(row); }
+    // Selects exactly the rows of these row keys.
+    void SelectKeys(const QStringList& rowKeys);
 
     CKxDatabase* m_pDatabase = nullptr;
     CVoucherHeader m_filter; // TT, OPP, OPN, bz (-1 any), T and CER pass through
@@ -127,7 +129,6 @@ private:
     CVoucherDirDlg* Dialog() const;
     bool IsCurrentUnitLeaf() const;
     QStringList SelectedKeys() const;
-    void SelectKeys(const QStringList& rowKeys);
 
     QHash<int, QColor> m_rowColors;
 };
@@ -176,6 +177,8 @@ private:
     void OnFlagChanged();
     void OnMakerChanged();
     void OnReviewerChanged();
+
+    friend class CVoucherDirList;
 
     int m_nKind;
     bool m_bNew = false;
