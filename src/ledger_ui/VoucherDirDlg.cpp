@@ -273,9 +273,16 @@ void CVoucherDirList::FillRows()
     if (m_nKind == 1)
         CVoucherCategory::LoadVoucherCategories(m_pDatabase, &categories);
     const bool leaf = IsCurrentUnitLeaf();
+    // The operator's access, asked once per unit.
+    QHash<QString, bool> access;
     for (const CVoucherHeader& h : std::as_const(context.m_headers)) {
-        if (!h.HDO.isEmpty() && !CheckUnitAccess(h.HDO, false))
-            continue;
+        if (!h.HDO.isEmpty()) {
+            auto it = access.find(h.HDO);
+            if (it == access.end())
+                it = access.insert(h.HDO, CheckUnitAccess(h.HDO, false));
+            if (!it.value())
+                continue;
+        }
         // The class pattern also takes longer words that begin with the class (收 and 收款).
         if (m_nKind == 1 && !m_strClass.isEmpty() && h.GetClassCode() != m_strClass)
             continue;
