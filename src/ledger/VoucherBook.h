@@ -615,18 +615,6 @@ public:
     // changed numbers, or -1 with the reason; a failure changes nothing.
     int RenumberVoucherClass(const QString& period, const QString& word, const QString& unitScope, QString* report,
                              QString* message);
-    // One account's totals of the voucher summary.
-    struct CVoucherSumRow
-    {
-        QString code;
-        double debit = 0;
-        double credit = 0;
-    };
-    // The lines of the chosen vouchers (";"-separated keys "yyyymm_CER[_unit]") totalled by the
-    // accounts directly below `selector` (empty: the first level), in code order, with the
-    // attachments of those vouchers. FALSE with the reason when a read failed.
-    bool SumByVoucherClass(const QString& keys, const QString& selector, QList<CVoucherSumRow>& rows, int* attachments,
-                           QString* message = nullptr);
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null

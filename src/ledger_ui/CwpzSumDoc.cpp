@@ -103,30 +103,27 @@ void CCwpzSumDoc::LoadData()
     const int debitColumn = Column(COL_SUM_DEBIT);
     const int creditColumn = Column(COL_SUM_CREDIT);
     CLedgerBookContext context(m_pDb, 1);
-    QList<CLedgerBookContext::CVoucherSumRow> sums;
-    QString message;
-    if (!context.SumByVoucherClass(m_strKeys, m_strSelector, sums, &m_nAttachments, &message)) {
-        KxError(message);
-        return;
-    }
+    context.SumSelectedVouchersByAccount(m_strKeys, m_strSelector);
+    m_nAttachments = context.m_header.PN;
     QHash<QString, QString> names;
     SumChartParents(m_pDb, 1, &names);
-    for (const CLedgerBookContext::CVoucherSumRow& sum : std::as_const(sums)) {
+    for (const CVoucherLine& sum : std::as_const(context.m_lines)) {
+        const QString code = sum.KNO.trimmed();
         QStringList row;
         QString flags;
         MakeEmptyRow(row, flags);
         while (row.size() < m_nShownColumns + 1)
             row.append(QString());
-        const QString name = names.value(sum.code);
+        const QString name = names.value(code);
         if (codeColumn >= 0)
-            row[codeColumn] = sum.code;
+            row[codeColumn] = code;
         if (nameColumn >= 0)
             row[nameColumn] = name;
         row[m_nShownColumns] = name;
         if (debitColumn >= 0)
-            row[debitColumn] = DoubleToText(sum.debit);
+            row[debitColumn] = DoubleToText(sum.MY);
         if (creditColumn >= 0)
-            row[creditColumn] = DoubleToText(sum.credit);
+            row[creditColumn] = DoubleToText(sum.NU);
         m_rows.append(row);
         m_rowFlags.append(flags);
     }
