@@ -604,6 +604,17 @@ private:
     [[nodiscard]] bool WriteTransferLine(bool isNew, int n, int oldLine, const class CTransferTemplateLine& l,
                                          QString* message);
     int WriteCarryOverFlag(int kind, int oldNumber, const class CCarryOverFlag& f, QString* message);
+
+public:
+    // --- voucher directory ---
+    // Renumbers the vouchers of category `word` (empty: every category, or the vouchers without
+    // a word when the book has none) of `period` (yyyymm, or a year: its twelve months; with
+    // numbering per year the year) in the unit `unitScope` (empty: every unit), continuously
+    // in date order, in one transaction; the caller holds the write lock. The comparison
+    // report (heading and one row per changed number) is appended to `report`. The count of
+    // changed numbers, or -1 with the reason; a failure changes nothing.
+    int RenumberVoucherClass(const QString& period, const QString& word, const QString& unitScope, QString* report,
+                             QString* message);
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null
