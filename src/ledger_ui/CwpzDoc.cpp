@@ -15,6 +15,7 @@
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 #include "KxContext.h"
+#include "VoucherDirDlg.h"
 
 #include <QDate>
 
@@ -24,9 +25,14 @@ namespace {
 
 constexpr int kPzModule = 1;
 
+bool PzRunDirectory(int kind, QStringList& params, int iconId, bool hideNew, QString* keys, bool* newChosen)
+{
+    return RunVoucherDirectory(kind, params, iconId, hideNew, nullptr, keys, newChosen);
+}
+
 CCwpzDoc::DirectoryRunner& PzDirectoryRunner()
 {
-    static CCwpzDoc::DirectoryRunner runner;
+    static CCwpzDoc::DirectoryRunner runner = PzRunDirectory;
     return runner;
 }
 
@@ -68,17 +74,6 @@ QString PzOperatorName(const QString& code)
     return name.isEmpty() ? code : name;
 }
 
-// The account's description for a tip: its code and name; empty when it is not in the chart.
-QString PzDescribeAccount(CKxDatabase* db, int book, const QString& unit, const QString& code)
-{
-    if (code.isEmpty())
-        return QString();
-    CCwPrj account(book);
-    if (account.LoadByKey(db, book, code, nullptr, CKxTab::MATCH_KEY, &unit, 0) <= 0)
-        return QString();
-    return QStringLiteral("代码：") + account.CodeValue() + QStringLiteral("\n名称：") + account.NameValue();
-}
-
 } // namespace
 
 QStringList& VoucherOpenParams()
@@ -90,7 +85,7 @@ QStringList& VoucherOpenParams()
 CCwpzDoc::DirectoryRunner CCwpzDoc::SetDirectoryRunner(DirectoryRunner runner)
 {
     DirectoryRunner before = PzDirectoryRunner();
-    PzDirectoryRunner() = std::move(runner);
+    PzDirectoryRunner() = runner ? std::move(runner) : DirectoryRunner(PzRunDirectory);
     return before;
 }
 
@@ -502,7 +497,7 @@ QString CCwpzDoc::GetCellTip(QString& text, void* view, int row, int column, con
         const QString unit = GetUnitCode();
         if (!code.isEmpty())
             account.LoadByKey(m_pDb, m_nBook, code, nullptr, CKxTab::MATCH_KEY, &unit, 0);
-        text = PzDescribeAccount(m_pDb, m_nBook, unit, code);
+        text = code.isEmpty() ? QString() : CCwPrj(m_nBook).DescribeAccount(m_pDb, m_nBook, unit, code);
         if (readOnly || id != COL_CODE)
             return text;
         if (!text.isEmpty())

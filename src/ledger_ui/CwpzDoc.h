@@ -105,11 +105,13 @@ public:
 
     // What ChooseVoucher runs for the directory: kind (the module), the open parameters (in and
     // out), the row icon, whether New is hidden; FALSE on Cancel, else the chosen keys
-    // (";"-separated) and whether New was chosen. Returns the runner installed before.
+    // (";"-separated) and whether New was chosen. By default the voucher directory (dialog
+    // 768); null restores it. Returns the runner installed before.
     using DirectoryRunner = std::function<bool(int kind, QStringList& params, int iconId, bool hideNew, QString* keys,
                                                bool* newChosen)>;
     static DirectoryRunner SetDirectoryRunner(DirectoryRunner runner);
-    // What mode 0 runs to choose the unit (the unit table dialog with "全部"); FALSE on Cancel.
+    // What mode 0 runs to choose the unit (the unit dialog, when the data file keeps units);
+    // FALSE on Cancel. Null restores the dialog.
     using UnitChooser = std::function<bool(CVrkDoc* doc)>;
     static UnitChooser SetUnitChooser(UnitChooser chooser);
 
