@@ -494,4 +494,29 @@ TEST_P(VoucherDocTest, OnlyTheMakerChangesAnUnreviewedVoucher)
     EXPECT_EQ(Lines("记0001"), QStringLiteral("1001 1 10, 5101 -1 10"));
 }
 
+TEST_P(VoucherDocTest, TwoWindowsWithTheSameProposedNumberNeverShareIt)
+{
+    const auto fill = [&] {
+        SetRow(0, QStringLiteral("x"), QStringLiteral("1001"), QStringLiteral("10"));
+        SetRow(1, QStringLiteral("x"), QStringLiteral("5101"), QString(), QStringLiteral("10"));
+    };
+    ASSERT_TRUE(Open(0));
+    fill();
+    std::unique_ptr<CCwpzDoc> first = std::move(doc);
+    ASSERT_TRUE(Open(0));
+    fill();
+    ASSERT_EQ(first->m_header.CER, doc->m_header.CER) << "both propose the first free number";
+    ASSERT_TRUE(first->SaveDocument(0));
+    Prompt().ExpectMessage(QStringLiteral("凭证号重复！"));
+    EXPECT_FALSE(doc->SaveDocument(0));
+    EXPECT_EQ(Count(QStringLiteral("Select Count(*) From CWDIR1")), 1);
+    EXPECT_EQ(Lines("记0001"), QStringLiteral("1001 1 10, 5101 -1 10"));
+    // The operator takes the next number and saves.
+    doc->m_header.CER = QStringLiteral("记0002");
+    int toNotes = 1;
+    doc->ForEachNote(&toNotes);
+    EXPECT_TRUE(doc->SaveDocument(0));
+    EXPECT_EQ(Count(QStringLiteral("Select Count(*) From CWDIR1")), 2);
+}
+
 KX_INSTANTIATE_BACKENDS(VoucherDocTest);
