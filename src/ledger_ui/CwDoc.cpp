@@ -285,7 +285,7 @@ QString CCwView::RowAccountText(int row) const
     return CCwPrj::MakeAccountText(doc->m_account.CodeValue(), aux);
 }
 
-void CCwView::OnFindAccount()
+void CCwView::OnPickAccount()
 {
     CCwDoc* doc = GetCwDoc();
     if (!doc || m_cur.sArea != kCwTextArea || doc->IsReadOnly())
@@ -317,7 +317,7 @@ void CCwView::OnFindAccount()
     viewport()->update();
 }
 
-void CCwView::OnDetailBook()
+void CCwView::OnLookupLedger()
 {
     CCwDoc* doc = GetCwDoc();
     if (!doc || !DetailBook())
@@ -354,4 +354,246 @@ bool CCwView::IsCommandEnabled(int id)
     default:
         return CForthView::IsCommandEnabled(id);
     }
+}
+
+// ===== Entry-window slots ==========================================================================
+
+void CCwDoc::MakeDefaultColumns(CFormDefinition& definition)
+{
+    CKxDoc::MakeDefaultColumns(definition);
+}
+
+int CCwDoc::GetColumnKind(const CFormDefinition& definition, int position)
+{
+    return CKxDoc::GetColumnKind(definition, position);
+}
+
+QString CCwDoc::GetCellTip(QString& text, void* view, int row, int column, const QString& area)
+{
+    return CKxDoc::GetCellTip(text, view, row, column, area);
+}
+
+void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
+{
+    Q_UNUSED(book);
+}
+
+bool CCwDoc::CheckLinesBeforeSave(QList<CVoucherLine>& lines, int* row, int* column, QString* message)
+{
+    Q_UNUSED(lines);
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+    Q_UNUSED(message);
+    return false;
+}
+
+void CCwDoc::BindHeaderNote(int note, QString& text, CVoucherHeader& header, int direction)
+{
+    Q_UNUSED(note);
+    Q_UNUSED(text);
+    Q_UNUSED(header);
+    Q_UNUSED(direction);
+}
+
+bool CCwDoc::BrowseVoucher(int direction)
+{
+    Q_UNUSED(direction);
+    return false;
+}
+
+int CCwDoc::GetRowColumnBits()
+{
+    return 0;
+}
+
+void CCwDoc::FillRowsFromLines(const QList<CVoucherLine>& lines, const QString& flags)
+{
+    Q_UNUSED(lines);
+    Q_UNUSED(flags);
+}
+
+void CCwDoc::CollectLinesFromRows(QList<CVoucherLine>& lines, QString& flags)
+{
+    Q_UNUSED(lines);
+    Q_UNUSED(flags);
+}
+
+int CCwDoc::GetColumnBits() const
+{
+    return m_entry.nForm & 0xFFFF;
+}
+
+void CCwDoc::AddLedgerColumns(CFormDefinition& definition)
+{
+    Q_UNUSED(definition);
+}
+
+QString CCwDoc::BuildRowDate(const QString& from, const QString& to, int row, int monthId, int dayId)
+{
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    Q_UNUSED(row);
+    Q_UNUSED(monthId);
+    Q_UNUSED(dayId);
+    return QString();
+}
+
+QString CCwDoc::CheckRowDate(int closedMonth, CVoucherHeader& header)
+{
+    Q_UNUSED(closedMonth);
+    Q_UNUSED(header);
+    return QString();
+}
+
+bool CCwDoc::StepToAdjacentVoucher(const QString& keys, int& index, CVoucherHeader& header, int direction,
+                                   QString* message)
+{
+    Q_UNUSED(keys);
+    Q_UNUSED(index);
+    Q_UNUSED(header);
+    Q_UNUSED(direction);
+    Q_UNUSED(message);
+    return false;
+}
+
+QString CCwDoc::UnitOrCurrent() const
+{
+    return GetUnitCode().isEmpty() ? GetCurrentUnitCode() : GetUnitCode();
+}
+
+// ===== Entry-window view slots =====================================================================
+
+bool CCwView::IsModuleCommandEnabled(int id)
+{
+    Q_UNUSED(id);
+    return true;
+}
+
+bool CCwView::OnEnterKey()
+{
+    return false;
+}
+
+bool CCwView::BrowseAdjacent(int direction)
+{
+    Q_UNUSED(direction);
+    return false;
+}
+
+bool CCwView::AfterBatchPrint(int overprint)
+{
+    Q_UNUSED(overprint);
+    return false;
+}
+
+bool CCwView::GetCellChoices(int mode, int& handled, QSize& size, int row, int column, const QString& area)
+{
+    return CForthView::GetCellChoices(mode, handled, size, row, column, area);
+}
+
+bool CCwView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area)
+{
+    return CForthView::DrawCellCustom(dc, row, column, area);
+}
+
+void CCwView::DrawTitleAndNotes(KxFormPaint& dc)
+{
+    CForthView::DrawTitleAndNotes(dc);
+}
+
+void CCwView::RecalculateRow(const QString& text, int row, int column)
+{
+    Q_UNUSED(text);
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+}
+
+void CCwView::FillExchangeRate(int row, int rateColumn, const QString& account, const QString& date)
+{
+    Q_UNUSED(row);
+    Q_UNUSED(rateColumn);
+    Q_UNUSED(account);
+    Q_UNUSED(date);
+}
+
+void CCwView::OnAuxCodeInput(int position, const QString& text, int row, int column, bool fullName, bool unitOption)
+{
+    Q_UNUSED(position);
+    Q_UNUSED(text);
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+    Q_UNUSED(fullName);
+    Q_UNUSED(unitOption);
+}
+
+bool CCwView::IsOnNumberNote()
+{
+    return false;
+}
+
+void CCwView::FillVoucherNumber(CVoucherHeader& header, int mode)
+{
+    Q_UNUSED(header);
+    Q_UNUSED(mode);
+}
+
+int CCwView::GetReviewState(const CVoucherHeader& header)
+{
+    Q_UNUSED(header);
+    return 0;
+}
+
+bool CCwView::ToggleReview(CVoucherHeader& header, QString& reviewer)
+{
+    Q_UNUSED(header);
+    Q_UNUSED(reviewer);
+    return true;
+}
+
+void CCwView::PrintSeveral(int count, int overprint)
+{
+    Q_UNUSED(count);
+    Q_UNUSED(overprint);
+}
+
+bool CCwView::DrawAccountNameCell(int row, int column, const QString& area, KxFormPaint& dc)
+{
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+    Q_UNUSED(area);
+    Q_UNUSED(dc);
+    return false;
+}
+
+bool CCwView::OnEraseBkgnd(KxFormPaint& dc)
+{
+    Q_UNUSED(dc);
+    return true;
+}
+
+CCwView::ExchangeRateReader CCwView::SetExchangeRateReader(ExchangeRateReader reader)
+{
+    static ExchangeRateReader current;
+    ExchangeRateReader before = current;
+    current = std::move(reader);
+    return before;
+}
+
+CCwView::VoucherPrinter CCwView::SetVoucherPrinter(VoucherPrinter printer)
+{
+    static VoucherPrinter current;
+    VoucherPrinter before = current;
+    current = std::move(printer);
+    return before;
+}
+
+void CCwView::keyPressEvent(QKeyEvent* e)
+{
+    CForthView::keyPressEvent(e);
+}
+
+void CCwDoc::BindHeaderNotes(CVoucherHeader& header, int direction)
+{
+    Q_UNUSED(header);
+    Q_UNUSED(direction);
 }
