@@ -4,6 +4,8 @@
 #include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
 #include "CwPrjDoc.h"
+#include "CwpzSumDoc.h"
+#include "GridChildFrm.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "SystemModule.h"
@@ -17,6 +19,9 @@ void InitLedgerWindows()
     AddKxDataTypeMaker(QStringLiteral("XM"), [] { return std::make_unique<CXmDataType>(); });
     // 年初余额: the opening balances of the chart.
     SetKxTemplateMakers(100, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); }, CCwPrjChildFrm::Factory());
+    // 记账凭证汇总表: the chosen vouchers totalled by account.
+    SetKxTemplateMakers(102, [] { return static_cast<CVrkDoc*>(new CCwpzSumDoc); },
+                        CGridChildFrm::Factory<CCwpzSumView>());
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {

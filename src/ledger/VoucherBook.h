@@ -604,6 +604,29 @@ private:
     [[nodiscard]] bool WriteTransferLine(bool isNew, int n, int oldLine, const class CTransferTemplateLine& l,
                                          QString* message);
     int WriteCarryOverFlag(int kind, int oldNumber, const class CCarryOverFlag& f, QString* message);
+
+public:
+    // --- voucher directory ---
+    // Renumbers the vouchers of category `word` (empty: every category, or the vouchers without
+    // a word when the book has none) of `period` (yyyymm, or a year: its twelve months; with
+    // numbering per year the year) in the unit `unitScope` (empty: every unit), continuously
+    // in date order, in one transaction; the caller holds the write lock. The comparison
+    // report (heading and one row per changed number) is appended to `report`. The count of
+    // changed numbers, or -1 with the reason; a failure changes nothing.
+    int RenumberVoucherClass(const QString& period, const QString& word, const QString& unitScope, QString* report,
+                             QString* message);
+    // One account's totals of the voucher summary.
+    struct CVoucherSumRow
+    {
+        QString code;
+        double debit = 0;
+        double credit = 0;
+    };
+    // The lines of the chosen vouchers (";"-separated keys "yyyymm_CER[_unit]") totalled by the
+    // accounts directly below `selector` (empty: the first level), in code order, with the
+    // attachments of those vouchers. FALSE with the reason when a read failed.
+    bool SumByVoucherClass(const QString& keys, const QString& selector, QList<CVoucherSumRow>& rows, int* attachments,
+                           QString* message = nullptr);
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null

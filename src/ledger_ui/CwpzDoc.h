@@ -50,6 +50,8 @@ public:
         OP_MAKER_FILTER = 6, OP_REVIEWER_FILTER = 7, OP_LAST_DATE = 11, OP_PANE = 12, OP_LAST_CLASS = 15,
         OP_CASHIER = 16, OP_LOOKUP = 17, OP_KEYS = 20
     };
+    // The amount columns.
+    enum { COL_DEBIT = 20, COL_CREDIT = 22 };
     // Detail fields.
     enum { FIELD_QUANTITY = 5, FIELD_PRICE = 6, FIELD_FOREIGN = 7, FIELD_RATE = 8, FIELD_AMOUNT = 9 };
     // The key list of a new voucher.
@@ -90,9 +92,11 @@ public:
     void NewVoucher();
     // Loads the lines of the current header into the rows and the detail lines.
     virtual void ShowVoucher();
-    // The previous (FALSE) or next (TRUE) voucher of the key list or of the class; TRUE when
-    // it moved.
-    bool BrowseVoucher(bool forward);
+    // The previous (0) or next voucher of the key list or of the class; TRUE when it moved.
+    bool BrowseVoucher(int direction) override;
+    // Stores the optional columns of the form (GetColumnBits): 1 quantity and unit price, 2
+    // foreign amount and rate.
+    void SetColumnBits(int bits);
     // Folds (1) or unfolds (0) repeated texts of the grid and of the detail lines.
     void FoldRepeatedTexts(int flag);
     void SetPrintVariables();
@@ -101,11 +105,13 @@ public:
 
     // What ChooseVoucher runs for the directory: kind (the module), the open parameters (in and
     // out), the row icon, whether New is hidden; FALSE on Cancel, else the chosen keys
-    // (";"-separated) and whether New was chosen. Returns the runner installed before.
+    // (";"-separated) and whether New was chosen. By default the voucher directory (dialog
+    // 768); null restores it. Returns the runner installed before.
     using DirectoryRunner = std::function<bool(int kind, QStringList& params, int iconId, bool hideNew, QString* keys,
                                                bool* newChosen)>;
     static DirectoryRunner SetDirectoryRunner(DirectoryRunner runner);
-    // What mode 0 runs to choose the unit (the unit table dialog with "全部"); FALSE on Cancel.
+    // What mode 0 runs to choose the unit (the unit dialog, when the data file keeps units);
+    // FALSE on Cancel. Null restores the dialog.
     using UnitChooser = std::function<bool(CVrkDoc* doc)>;
     static UnitChooser SetUnitChooser(UnitChooser chooser);
 
@@ -183,21 +189,20 @@ public:
     int m_paneOptions[3] = {1, 1, 1};
     int m_bLookupInUnit = 0;
 
-    // Column bits of the form: 1 quantity and unit price, 2 foreign amount and rate.
-    int m_nColumnBits = 0;
-
 private:
     // Whether the voucher categories exist (CerCls has a row).
     bool HasVoucherCategories() const;
     // Reads the directory row of the key into the current header; 1 found.
     int LoadHeaderOfKey(const QString& key);
-    // Rebuilds the format when the rows need other optional columns; TRUE when it did.
-    bool AdjustColumnBits();
     void ClearDetailLines();
     void InsertFreshDetail(int index);
     void RemoveDetail(int index);
     CVoucherLine FreshDetailLine() const;
     void UpdateDetailTexts(int index);
+    // The leaf mark and the name of an auxiliary code (a group digit and the item's code).
+    void LookupAuxItem(const QString& code, QChar* mark, QString* name) const;
+    // The grid row of the line at `index` of the lines the save collected from the rows.
+    int GridRowOfLine(int index) const;
     void SetSaveFailure(int row, int column, int paneRow, int paneColumn);
     QString DocumentWord() const;
 };
