@@ -253,19 +253,19 @@ QString CCkView::FillNoteText(const CFormHeadNote& note, bool printing, int firs
         return QString();
     const QString& name = note.sNote;
     const QString& t = doc->m_header.T;
-    if (name == QLatin1String("制证年"))
+    if (name == QStringLiteral("制证年"))
         return t.left(4);
-    if (name == QLatin1String("制证月"))
+    if (name == QStringLiteral("制证月"))
         return t.mid(4, 2);
-    if (name == QLatin1String("制证日"))
+    if (name == QStringLiteral("制证日"))
         return t.mid(6, 2);
     if (name.contains(QStringLiteral("附件")))
         return QString();
-    if (name == QLatin1String("出纳员"))
+    if (name == QStringLiteral("出纳员"))
         return GetOperatorName(doc->m_header.OPC);
-    if (name == QLatin1String("主体名"))
+    if (name == QStringLiteral("主体名"))
         return QStringLiteral("科目：%1").arg(doc->m_account.NameValue());
-    if (name == QLatin1String("凭证号")) {
+    if (name == QStringLiteral("凭证号")) {
         QString text = doc->m_header.CER;
         const int r = Layout(true).RowsPerPage();
         const int n = m_nBodyRows;
@@ -276,7 +276,7 @@ QString CCkView::FillNoteText(const CFormHeadNote& note, bool printing, int firs
         }
         return text;
     }
-    if (name == QLatin1String("凭证字"))
+    if (name == QStringLiteral("凭证字"))
         return doc->m_header.GetClassCode();
     return QString();
 }

@@ -258,7 +258,7 @@ void CCwpzView::OnCellChanged(const QString& text, int row, int column, const QS
         const CFormHeadNote* note = NoteAt(row, column, area);
         const QString name = note ? note->sNote : QString();
         (void)doc->CheckHeaderBeforeSave();
-        if (name == QLatin1String("凭证字")) {
+        if (name == QStringLiteral("凭证字")) {
             CLedgerBookContext context(doc->m_pDb, doc->m_nBook);
             const QString unit = doc->GetUnitCode();
             doc->m_header.CER = context.GetNewVoucherNumber(false, doc->m_header.GetClassCode(text.trimmed()
@@ -514,7 +514,7 @@ int CCwpzView::ShowCurrentCellChoices()
     if (!doc)
         return 0;
     if (PzIsNoteArea(m_cur.sArea)) {
-        if (CurrentNoteName() == QLatin1String("凭证号")) {
+        if (CurrentNoteName() == QStringLiteral("凭证号")) {
             FillNumber(0);
             return 1;
         }
@@ -545,7 +545,7 @@ bool CCwpzView::GetCellChoices(int mode, int& handled, QSize& size, int row, int
     QString text, spec;
     int width = 0, decimals = 0;
     GetCellInfo(row, column, area, text, spec, width, decimals);
-    if (name == QLatin1String("凭证字")) {
+    if (name == QStringLiteral("凭证字")) {
         if (mode != 0 && !text.trimmed().isEmpty())
             return false;
         QList<CVoucherCategory> categories;
@@ -554,7 +554,7 @@ bool CCwpzView::GetCellChoices(int mode, int& handled, QSize& size, int row, int
             Choices()->addItem(c.CNO);
         return Choices()->count() > 0;
     }
-    if (name == QLatin1String("出纳员")) {
+    if (name == QStringLiteral("出纳员")) {
         if (mode != 0 && !text.trimmed().isEmpty() && LookupOperator(text.trimmed(), nullptr, 0, nullptr) > 0)
             return false;
         const CKxTabArray& operators = KxTabState().Operators();
@@ -570,7 +570,7 @@ bool CCwpzView::OnEnterKey()
     CCwpzDoc* doc = GetCwpzDoc();
     if (!doc)
         return false;
-    if (PzIsNoteArea(m_cur.sArea) && CurrentNoteName() == QLatin1String("凭证字"))
+    if (PzIsNoteArea(m_cur.sArea) && CurrentNoteName() == QStringLiteral("凭证字"))
         return SyncCellEditor() != 0;
     if (m_cur.sArea == kPzText && m_cur.nColumn == doc->FindValueColumn(2) && doc->m_nLeafCheck == 1
         && doc->m_rows.value(m_cur.nRow).value(m_cur.nColumn).trimmed() == doc->m_account.CodeValue())
@@ -596,7 +596,7 @@ QString CCwpzView::PageSuffix(int firstRow) const
 void CCwpzView::PrepareNote(CFormHeadNote& note, KxFormPaint& dc)
 {
     CCwView::PrepareNote(note, dc);
-    if (dc.printing && note.sNote == QLatin1String("凭证号后缀") && !PageSuffix(Layout(true).nFirstRow).isEmpty())
+    if (dc.printing && note.sNote == QStringLiteral("凭证号后缀") && !PageSuffix(Layout(true).nFirstRow).isEmpty())
         note.nColPecent += 4;
 }
 
@@ -612,13 +612,13 @@ bool CCwpzView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QStri
     const QList<QList<KxNoteCell>>& cells = area == kPzHead ? m_headCells : m_footCells;
     const int start = cells.value(row).value(column).nStart;
     QString text = texts.value(row).value(column);
-    if (note->sNote == QLatin1String("凭证字")) {
+    if (note->sNote == QStringLiteral("凭证字")) {
         text = QStringLiteral("%1").arg(text, 6);
-    } else if (note->sNote == QLatin1String("出纳员")) {
+    } else if (note->sNote == QStringLiteral("出纳员")) {
         const QString name = GetOperatorName(text);
         if (!name.isEmpty())
             text = name;
-    } else if (note->sNote == QLatin1String("凭证号") && dc.printing) {
+    } else if (note->sNote == QStringLiteral("凭证号") && dc.printing) {
         text += PageSuffix(Layout(true).nFirstRow);
     } else {
         return CCwView::DrawCellCustom(dc, row, column, area);
@@ -810,7 +810,7 @@ bool CCwpzView::OnCommand(int id)
             FillNumber(1);
         return true;
     case ID_PZ_FREE_NUMBER:
-        if (IsCommandEnabled(id) && CurrentNoteName() == QLatin1String("凭证号"))
+        if (IsCommandEnabled(id) && CurrentNoteName() == QStringLiteral("凭证号"))
             FillNumber(0);
         return true;
     case ID_PZ_TEMPLATE:
