@@ -158,7 +158,10 @@ void CCwpzView::ResetView()
 {
     CCwpzDoc* doc = GetCwpzDoc();
     SelectCarryFlag();
+    // One totals row; the base takes its count from the document.
     m_nFootRows = 1;
+    if (doc)
+        doc->m_nTotalRows = 1;
     if (doc && doc->m_nOpenMode == 0) {
         int line = 0, position = 0, footer = 0;
         if (doc->FindNoteByName(QStringLiteral("凭证号"), line, position, footer)) {
