@@ -770,7 +770,8 @@ bool CCwpzView::IsModuleCommandEnabled(int id)
                && HasModuleRight(doc->m_nBook, QStringLiteral("30"));
     }
     case ID_PZ_CASH_FLOW:
-        return HasModuleRight(doc->m_nBook, QStringLiteral("40"));
+        // Without cash-flow items the voucher has nothing to assign.
+        return CashFlowItems() && HasModuleRight(doc->m_nBook, QStringLiteral("40"));
     case ID_PZ_REVIEW: {
         const CVoucherHeader copy = doc->m_header;
         return GetReviewState(copy) != 0;

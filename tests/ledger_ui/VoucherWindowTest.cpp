@@ -61,6 +61,29 @@ public:
     bool ok = true;
 };
 
+// Cash-flow items that record what the voucher window hands them.
+class RecordingCashFlowItems : public ICashFlowItems
+{
+public:
+    bool CreateTable(CKxDatabase*) override { return true; }
+    bool InsertDefaultItems(CKxDatabase*) override { return true; }
+    QString ChooseItem(const QString& current) override { return current; }
+    int BuildVoucherCashFlow(CKxDatabase*, bool quiet, QList<CVoucherLine>& lines, const QList<CVoucherLine>* extra,
+                             QString*) override
+    {
+        quietCalls += quiet ? 1 : 0;
+        built = lines;
+        details = extra ? *extra : QList<CVoucherLine>();
+        return 1;
+    }
+    void ShowItemAmounts(const QList<CVoucherLine>& rows) override { shown = int(rows.size()); }
+
+    QList<CVoucherLine> built;
+    QList<CVoucherLine> details;
+    int quietCalls = 0;
+    int shown = -1;
+};
+
 CVoucherLine TemplateLine(const char* code, int f, double my, const char* k0 = "")
 {
     CVoucherLine line;
@@ -506,4 +529,32 @@ TEST_P(VoucherWindowTest, WithoutTheMakingRightTheWindowStaysShut)
     GrantRights({"0101", "0102", "0103", "0113"});
     Prompt().ExpectMessage(QStringLiteral("您无记账凭证制作权！"));
     EXPECT_FALSE(Open());
+}
+
+TEST_P(VoucherWindowTest, CashFlowItemsGetTheCheckedLinesOfTheVoucher)
+{
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(View()->IsCommandEnabled(ID_PZ_CASH_FLOW)) << "no cash-flow items installed";
+    RecordingCashFlowItems items;
+    struct Installed
+    {
+        ICashFlowItems* previous;
+        ~Installed() { SetCashFlowItems(previous); }
+    } installed{SetCashFlowItems(&items)};
+    ASSERT_TRUE(View()->IsCommandEnabled(ID_PZ_CASH_FLOW));
+    Prompt().ExpectMessage(QStringLiteral("空凭证！"));
+    View()->OnCommand(ID_PZ_CASH_FLOW);
+    EXPECT_EQ(items.shown, -1);
+
+    EnsureRows(2);
+    Type(0, 1, QStringLiteral("收款"));
+    Type(0, 2, QStringLiteral("1001"));
+    Type(0, 20, QStringLiteral("100"));
+    Type(1, 2, QStringLiteral("6001"));
+    Type(1, 22, QStringLiteral("100"));
+    View()->OnCommand(ID_PZ_CASH_FLOW);
+    ASSERT_EQ(items.built.size(), 2);
+    EXPECT_EQ(items.built[1].MRY, QStringLiteral("收款")) << "an empty summary takes the one above";
+    EXPECT_EQ(items.quietCalls, 0);
+    EXPECT_EQ(items.shown, 2);
 }
