@@ -558,3 +558,34 @@ TEST_P(VoucherWindowTest, CashFlowItemsGetTheCheckedLinesOfTheVoucher)
     EXPECT_EQ(items.quietCalls, 0);
     EXPECT_EQ(items.shown, 2);
 }
+
+TEST_P(VoucherWindowTest, AnUnknownItemInThePaneStopsTheSaveOnItsCell)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CERCLS(CNO,NA,BK) Values('记','记账凭证',16777215)")));
+    ASSERT_TRUE(Open());
+    TypeNote("凭证字", QStringLiteral("记"));
+    EnsureRows(2);
+    Type(0, 1, QStringLiteral("预付"));
+    Type(0, 2, QStringLiteral("1123"));
+    ClickIn(View(), 0, Col(20));
+    ASSERT_TRUE(Pane()->m_bEditable);
+    const int code = doc->PaneColumnOfField(0);
+    const int amount = doc->PaneColumnOfField(CCwpzDoc::FIELD_AMOUNT);
+    TypeIn(Pane(), 0, code, QStringLiteral("99"), false);
+    TypeIn(Pane(), 0, amount, QStringLiteral("5"), false);
+    ClickIn(Pane(), 0, code);
+    EXPECT_EQ(Pane()->GetCellTextColor(code, 0, kVwText), QColor(0, 0, 255)) << "not an item of the group";
+    EXPECT_EQ(Cell(0, 20), QStringLiteral("5"));
+    Type(1, 2, QStringLiteral("1001"));
+    Type(1, 22, QStringLiteral("5"));
+    // The save stops on the pane's cell.
+    Pane()->SetCurrentCell(0, amount, kVwText);
+    Prompt().ExpectMessage(QStringLiteral("科目为空、不存在、不是末级科目、或不匹配！"));
+    View()->setFocus();
+    QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+    KxTest::Pump(1);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 0);
+    EXPECT_EQ(View()->m_cur.nRow, 0);
+    EXPECT_EQ(Pane()->m_cur.nRow, 0);
+    EXPECT_EQ(Pane()->m_cur.nColumn, code);
+}
