@@ -1,6 +1,7 @@
 #include "CwDoc.h"
 
 #include "AccountingPeriods.h"
+#include "KxContext.h"
 #include "KxDataType.h"
 #include "KxDate.h"
 #include "KxNumber.h"
@@ -657,7 +658,7 @@ QString CCwDoc::GetCellTip(QString& text, void* view, int row, int column, const
             return text;
         }
         const QString author = cells.value(n + (kind == 0 ? 2 : 5)).trimmed();
-        if (!author.isEmpty() && author != GetAppEnvironment().GetOperatorCode())
+        if (!author.isEmpty() && author != KxContext().GetOperatorCode())
             return text = QStringLiteral("操作员：(%1)%2录入的数据，不能修改或删除。").arg(author, GetOperatorName(author));
     }
     if (id == (kind == 0 ? 4 : COL_SUMMARY))

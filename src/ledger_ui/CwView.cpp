@@ -1,6 +1,7 @@
 #include "CwDoc.h"
 
 #include "CwPrjDlg.h"
+#include "KxContext.h"
 #include "KxDate.h"
 #include "KxNumber.h"
 #include "KxPrompt.h"
@@ -437,7 +438,8 @@ void CCwView::RecalculateRow(const QString& text, int row, int column)
         write(d, QString());
     }
     const double amount = nonZero(debit) ? debit : credit;
-    if (column >= 0 && (column == q || column == f || column == d || column == c)) {
+    // Price and rate follow an amount that is there; without one the amount follows them below.
+    if (column >= 0 && nonZero(amount) && (column == q || column == f || column == d || column == c)) {
         if (p >= 0 && nonZero(quantity)) {
             price = std::max(0.0, amount / quantity);
             write(p, DoubleToText(price));
@@ -451,9 +453,10 @@ void CCwView::RecalculateRow(const QString& text, int row, int column)
         const QString shown = FormatNumber(RoundDouble(value, 2), 0, 2, 2).remove(QLatin1Char(','));
         write(c >= 0 && nonZero(credit) ? c : d, shown);
     };
-    if (d >= 0 && column >= 0 && (column == q || column == p))
+    // Without a quantity (or foreign amount) there is nothing to multiply: the typed amount stays.
+    if (d >= 0 && column >= 0 && (column == q || column == p) && nonZero(quantity))
         writeAmount(price * quantity);
-    if (d >= 0 && column >= 0 && (column == f || column == r))
+    if (d >= 0 && column >= 0 && (column == f || column == r) && nonZero(foreign))
         writeAmount(rate * foreign);
 }
 
@@ -585,7 +588,7 @@ int CCwView::GetReviewState(const CVoucherHeader& header)
     if (header.OPN.trimmed().isEmpty())
         return 1;
     const COperatingEnvironment& env = GetAppEnvironment();
-    if (header.OPN.trimmed() == env.GetOperatorCode().trimmed() && header.TT > MakeYmdText(env.m_nPY, env.m_nMM))
+    if (header.OPN.trimmed() == KxContext().GetOperatorCode().trimmed() && header.TT > MakeYmdText(env.m_nPY, env.m_nMM))
         return 2;
     return 0;
 }
@@ -619,9 +622,8 @@ bool CCwView::ToggleReview(CVoucherHeader& header, QString& reviewer)
         return true;
     }
     if (state == 1) {
-        const COperatingEnvironment& env = GetAppEnvironment();
-        header.OPN = env.GetOperatorCode();
-        reviewer = QStringLiteral("%1(%2)").arg(env.GetOperatorName(), env.GetOperatorCode());
+        header.OPN = KxContext().GetOperatorCode();
+        reviewer = KxContext().GetOperatorName() + QLatin1Char('(') + header.OPN + QLatin1Char(')');
     } else {
         header.OPN.clear();
         reviewer.clear();
