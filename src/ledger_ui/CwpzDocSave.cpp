@@ -17,6 +17,8 @@
 #include "OperatingEnvironment.h"
 #include "VoucherRows.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace {
@@ -87,12 +89,32 @@ bool CCwpzDoc::CheckVoucherLines(const CVoucherHeader& header, QList<CVoucherLin
         *message = text;
         return false;
     };
+    QHash<QString, CCwPrj> accounts;
+    QHash<QString, bool> leafItems;
+    // An auxiliary item that exists for the unit and has no sub-items.
+    const auto isLeafItem = [&](const QString& code) {
+        auto known = leafItems.constFind(code);
+        if (known == leafItems.constEnd()) {
+            CCwPrj item(-1);
+            const bool leaf = item.CountByKey(m_pDb, -1, code, CKxTab::MATCH_KEY, &unit, 0) > 0
+                              && item.CountByKey(m_pDb, -1, code, CKxTab::MATCH_DESCENDANTS, &unit, 0) == 0;
+            known = leafItems.insert(code, leaf);
+        }
+        return known.value();
+    };
     for (int i = 0; i < lines.size(); ++i) {
         *lineIndex = origin.at(i);
         const CVoucherLine main = lines.at(i);
-        CCwPrj account(m_nBook);
-        if (main.KNO.isEmpty() || account.LoadByKey(m_pDb, m_nBook, main.KNO, nullptr, CKxTab::MATCH_KEY, &unit, 0) <= 0
-            || account.GetAuxGroupCount() <= 0)
+        // A long voucher repeats its accounts: each is read once per check.
+        auto known = accounts.constFind(main.KNO);
+        if (known == accounts.constEnd()) {
+            CCwPrj record(m_nBook);
+            if (main.KNO.isEmpty() || record.LoadByKey(m_pDb, m_nBook, main.KNO, nullptr, CKxTab::MATCH_KEY, &unit, 0) <= 0)
+                record.CodeValue().clear();
+            known = accounts.insert(main.KNO, record);
+        }
+        const CCwPrj& account = known.value();
+        if (account.CodeValue().isEmpty() || account.GetAuxGroupCount() <= 0)
             continue;
         for (int j = int(lines.size()) - 1; j > i; --j) {
             if (lines.at(j).KNO == main.KNO && lines.at(j).F == main.F) {
@@ -117,10 +139,7 @@ bool CCwpzDoc::CheckVoucherLines(const CVoucherHeader& header, QList<CVoucherLin
                     continue;
                 }
                 const QString code = detail.K[p];
-                CCwPrj item(-1);
-                if (code.isEmpty() || code.at(0) != QLatin1Char(char('0' + group))
-                    || item.CountByKey(m_pDb, -1, code, CKxTab::MATCH_KEY, &unit, 0) <= 0
-                    || item.CountByKey(m_pDb, -1, code, CKxTab::MATCH_DESCENDANTS, &unit, 0) != 0) {
+                if (code.isEmpty() || code.at(0) != QLatin1Char(char('0' + group)) || !isLeafItem(code)) {
                     failed = p;
                     break;
                 }
