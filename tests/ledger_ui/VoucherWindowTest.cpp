@@ -340,6 +340,8 @@ TEST_P(VoucherWindowTest, QuantityAndPriceKeepTheAmountOfTheRow)
     Type(1, 2, QStringLiteral("1403"));
     Type(1, 14, QStringLiteral("-3"));
     EXPECT_DOUBLE_EQ(TextToDouble(Cell(1, 14)), 3.0);
+    Type(1, 10, QStringLiteral("2"));
+    EXPECT_EQ(Cell(1, 20), QStringLiteral("6.00"));
 }
 
 TEST_P(VoucherWindowTest, ThePaneTakesTheAuxiliaryLinesAndTheLineFollowsItsSum)
