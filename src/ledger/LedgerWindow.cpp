@@ -6,6 +6,7 @@
 #include "CwPrjDoc.h"
 #include "CwpzSumDoc.h"
 #include "GridChildFrm.h"
+#include "CwpzView.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "SystemModule.h"
@@ -22,6 +23,10 @@ void InitLedgerWindows()
     // 记账凭证汇总表: the chosen vouchers totalled by account.
     SetKxTemplateMakers(102, [] { return static_cast<CVrkDoc*>(new CCwpzSumDoc); },
                         CGridChildFrm::Factory<CCwpzSumView>());
+    // --- voucher window ---
+    // 记账凭证: the voucher document in the entry grid and the auxiliary detail pane.
+    CCwpzChild::Install();
+    // --- end voucher window ---
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
