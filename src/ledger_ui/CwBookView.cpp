@@ -2,6 +2,7 @@
 
 #include "CurrentUnitGuard.h"
 #include "CwDoc.h"
+#include "CwYeDoc.h"
 #include "FormDataType.h"
 #include "FormViewPrinting.h"
 #include "GridChildFrm.h"
@@ -59,6 +60,12 @@ CCwBookView::DocumentOpener CCwBookView::SetDocumentOpener(DocumentOpener opener
     DocumentOpener previous = BookDocumentOpener();
     BookDocumentOpener() = std::move(opener);
     return previous;
+}
+
+bool CCwBookView::OpenLedgerForm(int templateNumber, int form, const QStringList& parameters)
+{
+    const DocumentOpener& opener = BookDocumentOpener();
+    return opener && opener(templateNumber, form, parameters);
 }
 
 void CCwBookView::RefreshBook()
@@ -266,9 +273,9 @@ void CCwBookView::FindVoucherOrDocument()
     }
     CCurrentUnitGuard unit(doc->GetUnitCode());
     if (doc->m_nModule == 2 && doc->HiddenCell(row, CCwBookDoc::CELL_SOURCE) == QStringLiteral("2"))
-        BookDocumentOpener()(123, 123, {key});
+        OpenLedgerForm(123, 123, {key});
     else
-        BookDocumentOpener()(101, 101, {key});
+        OpenLedgerForm(101, 101, {key});
 }
 
 // ===== Context menu and field mode ===============================================================
@@ -473,6 +480,7 @@ void InstallBookWindows()
 {
     SetKxTemplateMakers(104, [] { return static_cast<CVrkDoc*>(new CCwBookDoc); },
                         CGridChildFrm::Factory<CCwBookView>());
+    SetKxTemplateMakers(106, [] { return static_cast<CVrkDoc*>(new CCwYeDoc); }, CGridChildFrm::Factory<CCwYeView>());
     // The entry windows' detail book of a row's account opens the standard book on it.
     CCwView::SetDetailBookOpener([](int book, const QString& account, const QString& unit) {
         QString code;

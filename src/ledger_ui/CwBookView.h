@@ -54,6 +54,8 @@ public:
     // installed before.
     using DocumentOpener = std::function<bool(int templateNumber, int form, const QStringList& parameters)>;
     static DocumentOpener SetDocumentOpener(DocumentOpener opener);
+    // Opens a catalogue entry through the installed opener (the ledger's tables use it too).
+    static bool OpenLedgerForm(int templateNumber, int form, const QStringList& parameters);
 
     // The rows with red rulings as the screen shows them: for each row 0, 1 or 2 lines.
     int RulingCount(int row) const;
