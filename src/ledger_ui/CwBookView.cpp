@@ -1,6 +1,7 @@
 #include "CwBookView.h"
 
 #include "CurrentUnitGuard.h"
+#include "CardSheetDoc.h"
 #include "CwDoc.h"
 #include "CwYeDoc.h"
 #include "FormDataType.h"
@@ -481,6 +482,8 @@ void InstallBookWindows()
     SetKxTemplateMakers(104, [] { return static_cast<CVrkDoc*>(new CCwBookDoc); },
                         CGridChildFrm::Factory<CCwBookView>());
     SetKxTemplateMakers(106, [] { return static_cast<CVrkDoc*>(new CCwYeDoc); }, CGridChildFrm::Factory<CCwYeView>());
+    SetKxTemplateMakers(113, [] { return static_cast<CVrkDoc*>(new CCardSheetDoc); },
+                        CGridChildFrm::Factory<CCardSheetView>());
     // The entry windows' detail book of a row's account opens the standard book on it.
     CCwView::SetDetailBookOpener([](int book, const QString& account, const QString& unit) {
         QString code;
