@@ -1,6 +1,7 @@
 #include "BalanceOpenDlg.h"
 
 #include "CarryOverComboCtrl.h"
+#include "CwPrjDlg.h"
 #include "CwYeDoc.h"
 #include "KxDatabase.h"
 #include "KxEdit.h"
@@ -84,6 +85,15 @@ CBalanceOpenDlg::CBalanceOpenDlg(CKxDatabase* db, int kind, int module, const QS
         auto* button = new QPushButton(QStringLiteral("…"), this);
         KxSetControlId(button, 1045 + k);
         grid->addWidget(button, row++, 4);
+        connect(button, &QPushButton::clicked, this, [this, k, code] {
+            const QString letter = m_pClass[k]->currentIndex() >= 0 ? m_pClass[k]->currentText().left(1) : QString();
+            if (letter.trimmed().isEmpty())
+                return;
+            CCwPrjDlg items(m_pDatabase, 2, -1, 0, -1, letter + code->text().trimmed(), nullptr, 760, true, this);
+            if (items.DoModal() == IDOK && items.Chart())
+                code->setText(items.Chart()->CodeValue().trimmed().mid(1));
+            code->setFocus();
+        });
     }
     grid->addWidget(label(1150, QStringLiteral("&Y.时段：")), row, 0);
     grid->addWidget(BalanceCombo(this, 2004), row, 1);
@@ -116,6 +126,17 @@ CBalanceOpenDlg::CBalanceOpenDlg(CKxDatabase* db, int kind, int module, const QS
     grid->addWidget(cancel, row, 4);
 
     connect(accountEdit, &QLineEdit::textEdited, this, [this] { RefreshAccount(); });
+    // The chart at the typed code (within the root for the current-account tables).
+    connect(pick, &QPushButton::clicked, this, [this, accountEdit] {
+        const QString typed = accountEdit->text().section(QLatin1Char(';'), 0, 0).trimmed();
+        const QString root = m_nKind > 1 ? m_strRoot : QString();
+        CCwPrjDlg chart(m_pDatabase, 2, m_nModule, 0, -1, typed.isEmpty() ? root : typed, root.isEmpty() ? nullptr : &root,
+                        760, true, this);
+        if (chart.DoModal() == IDOK && chart.Chart())
+            accountEdit->setText(chart.Chart()->CodeValue().trimmed());
+        RefreshAccount();
+        accountEdit->setFocus();
+    });
     connect(m_pStyle, qOverload<int>(&QComboBox::activated), this,
             [this] { m_nStyle = TextToInt(BalanceFirstWord(m_pStyle->currentText()), 0); });
     connect(m_pRoot, qOverload<int>(&QComboBox::activated), this, [this] {

@@ -440,6 +440,28 @@ TEST_P(AccountBookTest, NextAccountThroughItemsThenAccounts)
     EXPECT_FALSE(captions.contains(QStringLiteral("右栏页\tCtrl+→")));
 }
 
+TEST_P(AccountBookTest, AuxiliaryColumnsTakeTheNameOfTheirOneGroup)
+{
+    Row(1, RowSpec{"200802", "20080210", "记0001", "1131", 1, 50, "摘要", "4", "1", "301"});
+    Answer({Page("1131", "301")}, 0, true);
+    ASSERT_TRUE(Open());
+    auto title = [&](int id) {
+        for (const CFormItem& c : doc->m_def.aColumns) {
+            if (c.nType % 100 == id)
+                return c.GetColumnTitle();
+        }
+        return QString();
+    };
+    EXPECT_EQ(doc->m_groupDigits[0], 3);
+    EXPECT_EQ(title(50), QStringLiteral("客户"));
+    EXPECT_EQ(title(55), QStringLiteral("客户名称"));
+    // Pages of different groups in one position since the opening: the neutral titles stay.
+    doc->m_groupDigits[0] = -2;
+    doc->LoadFormat();
+    EXPECT_EQ(title(50), QStringLiteral("辅助1"));
+    EXPECT_EQ(title(55), QStringLiteral("辅助科目名称1"));
+}
+
 TEST_P(AccountBookTest, FindVoucherKeysAndRights)
 {
     Row(1, RowSpec{"200803", "20080310", "记0012", "1001", 1, 50});
