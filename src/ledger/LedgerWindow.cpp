@@ -7,6 +7,7 @@
 #include "CwpzSumDoc.h"
 #include "GridChildFrm.h"
 #include "CwpzView.h"
+#include "CwBookView.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "SystemModule.h"
@@ -27,6 +28,9 @@ void InitLedgerWindows()
     // 记账凭证: the voucher document in the entry grid and the auxiliary detail pane.
     CCwpzChild::Install();
     // --- end voucher window ---
+    // --- account books ---
+    InstallBookWindows();
+    // --- end account books ---
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {

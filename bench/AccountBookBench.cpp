@@ -1,0 +1,273 @@
+// The account book windows on the ledger's benchmark book (LedgerBookGenerator.h:
+// KX_BENCH_ROWS lines, 1,000,000 by default), SQLite (kind 0) and PostgreSQL (kind 2), each
+// beside the raw SQL that reads the same lines or sums:
+//   - the detail book of one account holding about 50,000 lines over the twelve months (added
+//     to the book for the run as account 1099 and taken out again afterwards): the document's
+//     BuildBook and LoadData in detail and in summary mode, beside one query of the same lines;
+//   - the balance-and-turnover table of the whole chart with its auxiliary rows (LoadData),
+//     beside one grouped query of the same sums.
+// Each runs five times; compare the medians.
+//
+// PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER (and KX_TEST_PGPASSWORD), as
+// bench/run sets them; without them the PostgreSQL cases are skipped.
+
+#include "AccountingPeriods.h"
+#include "CwBookDoc.h"
+#include "CwPrj.h"
+#include "CwYeDoc.h"
+#include "FormDefinition.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxRecordset.h"
+#include "KxTabState.h"
+#include "LedgerSums.h"
+#include "OperatingEnvironment.h"
+#include "VoucherBook.h"
+
+#include "BenchSupport.h"
+#include "LedgerBookGenerator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdio>
+
+#include <memory>
+
+namespace {
+
+using namespace KxBench;
+
+// The heavy account of this run and the word of its vouchers (none of the generated book's).
+const QString kHeavyAccount = QStringLiteral("1099");
+const QString kHeavyWord = QStringLiteral("簿");
+
+CLedgerBookSpec Spec()
+{
+    CLedgerBookSpec spec;
+    spec.lines = Rows();
+    return spec;
+}
+
+bool RemoveHeavyAccount(CKxDatabase& db)
+{
+    return db.Execute(QStringLiteral("Delete From CWBOOK1 Where KNO=?"), QString(), {kHeavyAccount})
+           && db.Execute(QStringLiteral("Delete From CWPRG10 Where KNO=?"), QString(), {kHeavyAccount});
+}
+
+// The heavy account: a copy of the first line of every voucher whose number ends in 7 (about a
+// twentieth of the book's lines, spread over its months), under its own account and word.
+bool PrepareBook(CKxDatabase& db)
+{
+    CLedgerBookContext ctx(&db, 1);
+    bool ok = true;
+    if (!db.TableExists(QStringLiteral("KxFormList"), &ok) && !CreateFormTables(&db))
+        return false;
+    if (!ok || !CAccountingPeriods(&db, 1).CreateTable() || !RemoveHeavyAccount(db) || !db.BeginTrans())
+        return false;
+    CCwPrj heavy(1);
+    heavy.CodeValue() = kHeavyAccount;
+    heavy.NameValue() = QStringLiteral("账簿压力户");
+    heavy.Direction() = 1;
+    ok = heavy.InsertRecord(&db, 1)
+         && db.Execute(QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,"
+                                      "RN,F,MY,NU,WB) Select HDO,T,TT,?||substr(CER,2),DZ,DH,MRY,?,'','','','','',OPNO,"
+                                      "MK,LY,bz,jc,ye,RN,F,MY,0,0 From CWBOOK1 Where ye<>'0' And RN=0 And CER Like '%7'"),
+                       QString(), {kHeavyWord, kHeavyAccount});
+    if (!ok) {
+        db.Rollback();
+        return false;
+    }
+    return db.CommitTrans();
+}
+
+std::unique_ptr<CKxDatabase> g_books[3];
+COperatingEnvironment g_env;
+
+CKxDatabase* BookOn(int kind)
+{
+    static bool tried[3] = {false, false, false};
+    std::unique_ptr<CKxDatabase>& book = g_books[kind];
+    if (!tried[kind]) {
+        tried[kind] = true;
+        book = std::make_unique<CKxDatabase>(kind);
+        QString message;
+        if (!OpenLedgerBenchBook(*book, kind, Spec(), &message) || !PrepareBook(*book)) {
+            fprintf(stderr, "benchmark book of kind %d: %s %s\n", kind, qPrintable(message), qPrintable(book->LastError()));
+            book.reset();
+        }
+    }
+    return book.get();
+}
+
+#define KX_BENCH_BOOK(kind)                                                 \
+    CKxDatabase* db = BookOn(kind);                                         \
+    if (!db) {                                                              \
+        state.SkipWithError("no benchmark book of this kind");              \
+        return;                                                             \
+    }                                                                       \
+    KxContext().SetDatabase(db);                                            \
+    g_env.AttachDatabase(db);
+
+// The detail book of the heavy account over the year as the window opens it.
+void BM_DetailBook(benchmark::State& state, int kind, int outputMode)
+{
+    KX_BENCH_BOOK(kind)
+    size_t rows = 0;
+    for (auto _ : state) {
+        CCwBookDoc doc;
+        doc.m_pDb = db;
+        doc.m_nModule = 1;
+        doc.m_entry.nForm = 104;
+        doc.LoadOpenParams();
+        CVoucherLine page;
+        page.KNO = kHeavyAccount;
+        doc.m_pages = {page};
+        doc.m_chosen = page;
+        doc.m_bPeriodGiven = 1;
+        doc.m_strYear = QStringLiteral("2024");
+        doc.m_strMonths[0] = QStringLiteral("01");
+        doc.m_strMonths[1] = QStringLiteral("12");
+        doc.m_nStyleChosen = 0;
+        doc.OutputMode = outputMode;
+        doc.BuildBook();
+        doc.LoadFormat();
+        doc.LoadData();
+        rows = size_t(doc.m_rows.size());
+        benchmark::DoNotOptimize(doc.m_rows);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_DetailBookRaw(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    size_t read = 0;
+    for (auto _ : state) {
+        CKxRecordset rs(1, 3, 12, db);
+        if (!rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(T),rtrim(TT),rtrim(CER),rtrim(MRY),rtrim(KNO),rtrim(OPNO),"
+                                    "rtrim(HDO),rtrim(DH),rtrim(bz) From CWBOOK1 Where KNO=? And jc='0' And MK='4' "
+                                    "And ye<>'0' And TT>=? And TT<=? Order By T,HDO,CER,RN"),
+                     QString(), {kHeavyAccount, QStringLiteral("202401"), QStringLiteral("202412")})) {
+            state.SkipWithError("query failed");
+            return;
+        }
+        QStringList texts;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            texts.append(rs.GetString(3));
+        read = size_t(texts.size());
+        benchmark::DoNotOptimize(texts);
+    }
+    state.counters["rows"] = double(read);
+}
+
+// The summary records read the month sums: beside them, the grouped query of the same lines.
+void BM_SummaryBookRaw(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    size_t read = 0;
+    for (auto _ : state) {
+        CKxRecordset rs(0, 2, 1, db);
+        if (!rs.Open(QStringLiteral("Select sum(case when F>0 then MY else 0 end),sum(case when F<0 then MY else 0 end),"
+                                    "rtrim(TT) From CWBOOK1 Where KNO=? And jc='0' And MK='4' And ye<>'0' "
+                                    "And TT>=? And TT<=? Group By TT Order By TT"),
+                     QString(), {kHeavyAccount, QStringLiteral("202401"), QStringLiteral("202412")})) {
+            state.SkipWithError("query failed");
+            return;
+        }
+        size_t n = 0;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            ++n;
+        read = n;
+    }
+    state.counters["rows"] = double(read);
+}
+
+void BM_BalanceTurnoverTable(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    size_t rows = 0;
+    for (auto _ : state) {
+        CCwYeDoc doc;
+        doc.m_pDb = db;
+        doc.m_nModule = 1;
+        doc.m_entry.nForm = 107;
+        doc.LoadOpenParams();
+        doc.m_strYear = QStringLiteral("2024");
+        doc.m_strMonths[0] = QStringLiteral("01");
+        doc.m_strMonths[1] = QStringLiteral("12");
+        doc.m_bAllSubAccounts = 1;
+        doc.m_bIncludeAux = 1;
+        doc.m_bHasAux = 1;
+        doc.LoadFormat();
+        doc.LoadData();
+        rows = size_t(doc.m_rows.size());
+        benchmark::DoNotOptimize(doc.m_rows);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_BalanceTurnoverRaw(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    size_t read = 0;
+    for (auto _ : state) {
+        CKxRecordset rs(0, 4, 6, db);
+        if (!rs.Open(QStringLiteral("Select sum(case when ye='0' then F*MY else 0 end),"
+                                    "sum(case when ye<>'0' And F>0 then MY else 0 end),"
+                                    "sum(case when ye<>'0' And F<0 then MY else 0 end),sum(F*MY),"
+                                    "rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4) From CWBOOK1 "
+                                    "Where jc='0' And MK='4' And TT<=? Group By KNO,K0,K1,K2,K3,K4"),
+                     QString(), {QStringLiteral("202412")})) {
+            state.SkipWithError("query failed");
+            return;
+        }
+        size_t n = 0;
+        for (; !rs.IsEOF(); rs.MoveNext())
+            ++n;
+        read = n;
+    }
+    state.counters["rows"] = double(read);
+}
+
+#define KX_BENCH_BOTH(fn, ...)                                                                                       \
+    BENCHMARK_CAPTURE(fn, sqlite, 0 __VA_OPT__(,) __VA_ARGS__)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true); \
+    BENCHMARK_CAPTURE(fn, postgres, 2 __VA_OPT__(,) __VA_ARGS__)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+KX_BENCH_BOTH(BM_DetailBook, 1)
+KX_BENCH_BOTH(BM_DetailBookRaw)
+KX_BENCH_BOTH(BM_DetailBook, 2)
+KX_BENCH_BOTH(BM_SummaryBookRaw)
+KX_BENCH_BOTH(BM_BalanceTurnoverTable)
+KX_BENCH_BOTH(BM_BalanceTurnoverRaw)
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
+    CKxTabState state;
+    CKxTabState* previous = SetKxTabState(&state);
+    state.SetRightsText(QStringLiteral("0110"));
+    KxContext().SetOperator(QStringLiteral("101"), QString());
+    KxContext().SetUnitCode(QString());
+    g_env.m_nPY = 2024;
+    g_env.m_nMM = 0;
+    g_env.SetOperatorCode(QStringLiteral("101"));
+    SetAppEnvironment(&g_env);
+    InstallLedgerSums();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KxContext().SetDatabase(nullptr);
+    for (auto& book : g_books) {
+        if (book && !RemoveHeavyAccount(*book))
+            fprintf(stderr, "could not take the heavy account out of the book: %s\n", qPrintable(book->LastError()));
+        book.reset();
+    }
+    SetKxTabState(previous);
+    return 0;
+}
