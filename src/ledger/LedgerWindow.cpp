@@ -8,6 +8,7 @@
 #include "LedgerParamDlg.h"
 #include "SystemModule.h"
 #include "KxTemplateMakers.h"
+#include "LedgerReportWindow.h"
 #include "WbtDlg.h"
 
 void InitLedgerWindows()
@@ -17,6 +18,9 @@ void InitLedgerWindows()
     AddKxDataTypeMaker(QStringLiteral("XM"), [] { return std::make_unique<CXmDataType>(); });
     // 年初余额: the opening balances of the chart.
     SetKxTemplateMakers(100, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); }, CCwPrjChildFrm::Factory());
+    // --- ledger reports ---
+    InitLedgerReportWindows();
+    // --- end ledger reports ---
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
