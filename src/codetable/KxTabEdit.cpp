@@ -6,6 +6,7 @@
 
 #include "KxTab.h"
 
+#include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
 #include "KxGbk.h"
@@ -107,9 +108,66 @@ int CKxTab::CountUseOrRefuse(CKxDatabase* db, int variant, QString* captions, QS
     return used;
 }
 
-// The accounting-link check of the ledger fills this.
-bool CKxTab::CheckBeforeModify(CKxDatabase*, int, const CKxTab&, bool, CKxTab*, QString*)
+// An item that (or whose ancestor) carries an accounting link stays below the linked code:
+// the links are found through the "ToZw" rows of the code references the modules declare
+// ("ToZw\nkind\ncolumn\n-\nvariant\nmark"; only rows of a kind, with mark 0 and this
+// variant take part). The old position is `record` (the stored version of this record), or
+// `stored` when no record is given.
+bool CKxTab::CheckBeforeModify(CKxDatabase* db, int variant, const CKxTab& stored, bool skip, CKxTab* record,
+                               QString* message)
 {
+    if (skip)
+        return true;
+    const KxTabLayout& l = Layout();
+    if (l.codeId < 0 || l.codeId / 1000 != KX_TEXT || l.parentId < 0)
+        return true;
+    const CKxTab& old = record ? *record : stored;
+    if (old.CodeValue() == CodeValue() || old.ParentValue() == ParentValue())
+        return true;
+
+    QStringList lists[5];
+    const int rows = CollectCodeReferences(GetTableName(variant).toUpper(), lists);
+    const auto lineNumber = [](const QStringList& lines, int i) {
+        const QString text = lines.value(i).trimmed();
+        if (text.isEmpty())
+            return -1;
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        return ok ? n : 0;
+    };
+    QString unit = l.unitId >= 0 ? UnitValue() : QString();
+    if (l.unitId >= 0 && old.UnitValue().size() > unit.size())
+        unit = old.UnitValue();
+    const QString newCode = CodeValue();
+    for (int i = 0; i < rows; ++i) {
+        const QStringList lines = lists[0].at(i).split(u'\n');
+        if (lines.value(0).trimmed().compare(QLatin1String("ToZw"), Qt::CaseInsensitive) != 0)
+            continue;
+        const int kind = lineNumber(lines, 1);
+        if (lineNumber(lines, 5) != 0 || kind < 0 || lineNumber(lines, 4) != variant)
+            continue;
+        const int column = lineNumber(lines, 2);
+        const QString sql = QStringLiteral("Select distinct rtrim(KNO") + QString::number(column)
+                            + QStringLiteral(") From ToZw")
+                            + old.BuildReferenceWhere(db, variant, QStringLiteral("ToZw"), lists[1].at(i), unit, true, true)
+                            + QStringLiteral(" And LB=") + QString::number(kind);
+        QStringList codes[1];
+        bool ok = true;
+        db->QueryStringColumns(sql, QString(), QVariantList(), codes, 1, &ok);
+        if (!ok) {
+            // Links that could not be read are not taken for "none".
+            if (message)
+                *message = db->LastError();
+            return false;
+        }
+        for (const QString& code : std::as_const(codes[0])) {
+            if (!code.isEmpty() && !newCode.startsWith(code)) {
+                if (message)
+                    *message = QStringLiteral("原位置已定义会计连接，不能修改！");
+                return false;
+            }
+        }
+    }
     return true;
 }
 

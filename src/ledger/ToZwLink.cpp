@@ -171,6 +171,7 @@ void CToZwLinkSet::Clear()
     link.Clear();
     module = 7;
     moduleText = QStringLiteral("01");
+    rightCode.clear();
     logItem = 1;
     documentTable.clear();
     amountExpression.clear();

@@ -149,6 +149,8 @@ public:
     int propertyValue = 0;
     CToZwLink link;
     int module = 7;
+    // The right of `module` that changing the kind's links takes; empty: none asked.
+    QString rightCode;
     QString moduleText = QStringLiteral("01");
     int logItem = 1;
 

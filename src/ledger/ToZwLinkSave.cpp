@@ -12,6 +12,7 @@
 #include "KxDw.h"
 #include "KxLogTask.h"
 #include "KxPrompt.h"
+#include "KxRights.h"
 #include "KxSqlText.h"
 #include "KxTabArray.h"
 #include "KxText.h"
@@ -61,6 +62,8 @@ QString CToZwLinkSet::GetCaption(CKxDatabase* db) const
 
 bool CToZwLinkSet::DeleteAllLinks(CKxDatabase* db)
 {
+    if (!rightCode.isEmpty() && !RequireRight(module, rightCode))
+        return false;
     CKxTransaction tx(db);
     if (!tx.IsActive()
         || !db->Execute(QStringLiteral("Delete From ToZw Where LB=?"), QString(), QVariantList{LB}, 128, true))
@@ -263,6 +266,8 @@ int CToZwLinkSet::SaveLink(CKxDatabase* db, QString* message)
 {
     if (message)
         message->clear();
+    if (!rightCode.isEmpty() && !RequireRight(module, rightCode, message))
+        return 0;
     CToZwLink base = link;
     const QString accountText = LinkAccountText(base);
     CCwPrj account(1);
