@@ -5,6 +5,7 @@
 #include "CwLxDoc.h"
 #include "CwYesDoc.h"
 #include "GridChildFrm.h"
+#include "InterestVoucherDlg.h"
 #include "KxTemplateMakers.h"
 
 void InitLedgerReportWindows()
@@ -14,4 +15,7 @@ void InitLedgerReportWindows()
     SetKxTemplateMakers(115, [] { return static_cast<CVrkDoc*>(new CCwYesDoc); }, CGridChildFrm::Factory<CCwYesView>());
     SetKxTemplateMakers(110, [] { return static_cast<CVrkDoc*>(new CCkRptDoc); }, CGridChildFrm::Factory<CCkRptView>());
     SetKxTemplateMakers(108, [] { return static_cast<CVrkDoc*>(new CCwLxDoc); }, CGridChildFrm::Factory<CCwLxView>());
+    CCwLxView::SetVoucherMaker([](CCwLxDoc* doc, const CInterestVoucherRequest& request) {
+        RunInterestVoucherDialog(doc->m_pDb, doc->Book(), request);
+    });
 }

@@ -6,10 +6,12 @@
 #include "CkRptDoc.h"
 #include "CwLxDoc.h"
 #include "CwYesDoc.h"
+#include "InterestVoucherDlg.h"
 #include "KxDate.h"
 #include "KxLayout.h"
 #include "KxNumber.h"
 #include "KxTestEnv.h"
+#include "OperatingEnvironment.h"
 #include "PrintJob.h"
 #include "LedgerInterest.h"
 #include "LedgerWindowsFixture.h"
@@ -462,6 +464,127 @@ TEST_P(LedgerReportsTest, InterestVoucherLinesBalanceOnTheCounterAccount)
     EXPECT_NEAR(balance, 0, 1e-9);
     EXPECT_EQ(got, QStringList({"100201 1 15.5", "6603 -1 15.5", "100202 1 5", "6603 -1 5", "100202 -1 5.25",
                                 "6603 1 5.25"}));
+}
+
+TEST_P(LedgerReportsTest, InterestVoucherPostsBalancedOrNothing)
+{
+    Store(Account(1, "1001", "现金"));
+    Store(Account(1, "1002", "银行存款"));
+    Store(Account(1, "100201", "工行"), "1002");
+    Store(Account(1, "100202", "建行"), "1002");
+    Store(Account(1, "100203", "存货专户", "1"), "1002");
+    Store(Account(1, "6603", "财务费用"));
+    Put("", "20240101", "100201", 1, 1000);
+    Put("", "20240101", "100202", 1, 1000);
+    Put("", "20240111", "100202", -1, 1500);
+    Put("", "20240101", "100203", 1, 1000);
+    GrantRights({"0112"});
+    {
+        CLedgerBookContext ctx(Db(), 1);
+        ASSERT_TRUE(ctx.CreateTemplateTables());
+        ASSERT_TRUE(ctx.InitCarryOverFlags());
+    }
+    if (Db()->CountRecords(QStringLiteral("CERCLS")) == 0) {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CERCLS(CNO,NA) Values(?,?)"), QString(),
+                                  {QStringLiteral("记"), QStringLiteral("记账")}));
+    }
+    const QString postingDate = CAccountingPeriods(Db(), 1).GetMonthDate(-1, 1, 0);
+    ASSERT_EQ(postingDate.size(), 8);
+    // The open year is the periods' year.
+    const int previousYear = GetAppEnvironment().m_nPY;
+    GetAppEnvironment().m_nPY = postingDate.left(4).toInt();
+    struct CYear
+    {
+        int year;
+        ~CYear() { GetAppEnvironment().m_nPY = year; }
+    } restoreYear{previousYear};
+    auto count = [this](const char* table) { return Db()->CountRecords(QString::fromLatin1(table)); };
+    const int lines = count("CWBOOK1");
+
+    CInterestVoucherRequest request;
+    request.dates[0] = QStringLiteral("20240101");
+    request.dates[1] = QStringLiteral("20240201");
+    request.account = QStringLiteral("1002");
+    request.rates[0] = request.rates[1] = 0.5;
+    QString lastMessage;
+    auto run = [&](const CInterestVoucherRequest& r, const std::function<void(QWidget*)>& script) {
+        CInterestVoucherDlg dlg(Db(), 1);
+        dlg.m_request = r;
+        dlg.m_header.T = postingDate;
+        KxTest::WhenModalShown([&script](QWidget* w) {
+            script(w);
+            // A dialog the script left open is closed, so that a failure cannot hang the test.
+            if (w->isVisible())
+                KxTest::ClickControl(w, IDCANCEL);
+        });
+        const int result = dlg.DoModal();
+        lastMessage = dlg.m_strMessage;
+        return result;
+    };
+
+    // Without a counter account OK is refused; with one the voucher balances on it.
+    const int answer = run(request, [&](QWidget* w) {
+        KxTest::SaveScreenshot(w, QStringLiteral("interest_voucher"));
+        Prompt().ExpectMessage(QStringLiteral("请输入利息的对方科目！"));
+        KxTest::ClickControl(w, IDOK);
+        EXPECT_TRUE(w->isVisible());
+        KxTest::TypeInto(w, 1301, QStringLiteral("6603"));
+        // The new voucher then opens in its window, which these tests do not install.
+        Prompt().ExpectMessage(QStringLiteral("无法创建文档"));
+        KxTest::ClickControl(w, IDOK);
+    });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(count("CWDIR1"), 1);
+    QStringList got[3];
+    Db()->QueryStringColumns(QStringLiteral("Select rtrim(KNO),F,MY From CWBOOK1 Where TT=? Order By KNO,F"), QString(),
+                             {postingDate.left(6)}, got, 3);
+    double balance = 0;
+    QStringList posted;
+    for (int i = 0; i < got[0].size(); ++i) {
+        balance += got[1][i].toInt() * got[2][i].toDouble();
+        posted.append(got[0][i] + u' ' + got[1][i] + u' ' + QString::number(got[2][i].toDouble()));
+        EXPECT_GE(got[2][i].toDouble(), 1e-7);
+    }
+    EXPECT_NEAR(balance, 0, 1e-9);
+    // The counter lines of one side are merged into one.
+    EXPECT_EQ(posted, QStringList({"100201 1 15.5", "100202 -1 5.25", "100202 1 5", "6603 -1 20.5", "6603 1 5.25"}));
+
+    // An account without interest posts nothing, not even an empty voucher.
+    CInterestVoucherRequest none = request;
+    none.account = QStringLiteral("1001");
+    run(none, [&](QWidget* w) {
+        KxTest::TypeInto(w, 1301, QStringLiteral("6603"));
+        Prompt().ExpectMessage(QStringLiteral("没有生成有效的分录行！"));
+        KxTest::ClickControl(w, IDOK);
+    });
+    EXPECT_EQ(count("CWDIR1"), 1);
+
+    // A write that fails after the directory row leaves no row, no line and no used number.
+    CLedgerBookContext numbers(Db(), 1);
+    const QString period = postingDate.left(6);
+    const QString next = numbers.GetNewVoucherNumber(true, QString(), period, nullptr);
+    const bool sqlite = Db()->GetType() == 0;
+    ASSERT_TRUE(sqlite ? Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_lrep_fail BEFORE INSERT ON CWBOOK1 "
+                                                             "BEGIN SELECT RAISE(ABORT,'injected'); END"))
+                       : Db()->ExecuteNative(QStringLiteral("CREATE FUNCTION kx_lrep_fail() RETURNS trigger AS $$ BEGIN "
+                                                            "RAISE EXCEPTION 'injected'; END $$ LANGUAGE plpgsql"))
+                             && Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_lrep_fail BEFORE INSERT ON cwbook1 "
+                                                                   "FOR EACH ROW EXECUTE FUNCTION kx_lrep_fail()")));
+    const int linesBefore = count("CWBOOK1");
+    const int answerFailed = run(request, [&](QWidget* w) {
+        KxTest::TypeInto(w, 1301, QStringLiteral("6603"));
+        Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+        Prompt().ExpectMessage(QStringLiteral("injected"));
+        KxTest::ClickControl(w, IDOK);
+        EXPECT_TRUE(w->isVisible());
+    });
+    EXPECT_EQ(answerFailed, IDCANCEL);
+    ASSERT_TRUE(Db()->ExecuteNative(sqlite ? QStringLiteral("DROP TRIGGER kx_lrep_fail")
+                                           : QStringLiteral("DROP TRIGGER kx_lrep_fail ON cwbook1")));
+    EXPECT_EQ(count("CWDIR1"), 1);
+    EXPECT_EQ(count("CWBOOK1"), linesBefore);
+    EXPECT_EQ(numbers.GetNewVoucherNumber(true, QString(), period, nullptr), next);
+    EXPECT_GT(linesBefore, lines);
 }
 
 namespace {
