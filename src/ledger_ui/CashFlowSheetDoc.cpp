@@ -248,8 +248,8 @@ CCashFlowOpenDlg::CCashFlowOpenDlg(CKxDatabase* db, const QString& year, const Q
     ConnectPeriodControls(this, [this](int id) { OnPeriodChange(id); });
     connect(to, &QCheckBox::toggled, this, [this](bool on) {
         m_bRange = on ? 1 : 0;
-        ShowItem(2011, SW_SHOW, m_bRange);
-        ShowItem(2012, SW_SHOW, m_bRange);
+        ShowItem(2011, m_bRange ? SW_SHOW : SW_HIDE);
+        ShowItem(2012, m_bRange ? SW_SHOW : SW_HIDE);
     });
 }
 
@@ -264,8 +264,8 @@ bool CCashFlowOpenDlg::OnInitDialog()
         HideUnitSelector();
     FillPeriodControls(this);
     UpdateData(false);
-    ShowItem(2011, SW_SHOW, m_bRange);
-    ShowItem(2012, SW_SHOW, m_bRange);
+    ShowItem(2011, m_bRange ? SW_SHOW : SW_HIDE);
+    ShowItem(2012, m_bRange ? SW_SHOW : SW_HIDE);
     return true;
 }
 

@@ -761,5 +761,113 @@ TEST_P(AuxLedgerReportTest, SeriesStepsAndPrintsWhole)
     EXPECT_EQ(report->m_nCurrent, 2);
 }
 
+TEST_P(AuxLedgerReportTest, HeadingOverLevelColumnsAndNotesInTwoColumns)
+{
+    auto* report = OpenReport(false, 0);
+    // The level columns of K0 are ids 1 to 4 (lowest level 3), hidden by default.
+    const struct
+    {
+        const char* what;
+        QList<int> shown;
+        bool block;
+    } cases[] = {
+        {"two adjacent levels", {1, 2}, true}, {"one level", {1}, false}, {"a gap between them", {1, 2}, false}};
+    for (const auto& c : cases) {
+        CFormDefinition def = report->m_def;
+        for (CFormItem& column : def.aColumns) {
+            if (c.shown.contains(column.nType))
+                column.nType += 100;
+        }
+        if (!c.block && c.shown.size() == 2) {
+            // The shown item-code column moved between the two levels.
+            int code = -1;
+            int second = -1;
+            for (int i = 0; i < def.aColumns.size(); ++i) {
+                if (def.aColumns[i].nType == 140)
+                    code = i;
+                if (def.aColumns[i].nType == 102)
+                    second = i;
+            }
+            ASSERT_TRUE(code >= 0 && second >= 0);
+            def.aColumns.move(code, second - 1);
+        }
+        report->MakeDefaultHeadingBlocks(def);
+        int spans = 0;
+        for (const CFormItem& b : def.aBlocks) {
+            if (b.sFormula == QStringLiteral("科目")) {
+                ++spans;
+                EXPECT_EQ(b.Col2() - b.Col1(), 1) << c.what;
+            }
+        }
+        EXPECT_EQ(spans, c.block ? 1 : 0) << c.what;
+    }
+
+    // With a restricted item three notes are listed: the right column begins on the second row,
+    // and "报告期" stands on that row.
+    auto* restricted = OpenReport(false, 0, {"03"});
+    QStringList placed;
+    for (const CFormHeadNote& n : restricted->m_def.aNotes) {
+        if (!n.bIsTail)
+            placed.append(QStringLiteral("%1@%2,%3").arg(n.sNote).arg(n.nRow).arg(n.nColPecent));
+    }
+    EXPECT_EQ(placed, QStringList({"报告期@1,45", "编表单位@0,0", "第1限制科目组@1,0", "金额单位@1,70"}));
+    EXPECT_EQ(restricted->GetPrintVariable(QStringLiteral("#fz1_name")), QStringLiteral("三车间"));
+    EXPECT_EQ(restricted->GetPrintVariable(QStringLiteral("#fz_grp1_name")), QStringLiteral("部门"));
+}
+
+namespace {
+
+// Ticks a check box from the keyboard.
+void ReportsToggle(QWidget* dialog, int id)
+{
+    auto* box = qobject_cast<QAbstractButton*>(KxFindControl(dialog, id));
+    ASSERT_NE(box, nullptr) << id;
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+}
+
+} // namespace
+
+TEST_P(LedgerReportsTest, OpenDialogsOfTheStatementAndTheSummary)
+{
+    const QString months[2] = {QStringLiteral("01"), QStringLiteral("01")};
+    const QString days[2];
+    CCashFlowOpenDlg cashFlow(Db(), QString::number(GetAppEnvironment().m_nPY), months, days, 0, 0);
+    KxTest::WhenModalShown([](QWidget* w) {
+        // A book without units has no unit row; the end of the range shows with "至".
+        EXPECT_FALSE(KxFindControl(w, 2001)->isVisible());
+        EXPECT_FALSE(KxFindControl(w, 2011)->isVisible());
+        ReportsToggle(w, 2013);
+        EXPECT_TRUE(KxFindControl(w, 2011)->isVisible());
+        ReportsToggle(w, 1126);
+        KxTest::SaveScreenshot(w, QStringLiteral("cash_flow_open"));
+        KxTest::ClickControl(w, IDOK);
+    });
+    ASSERT_EQ(cashFlow.DoModal(), IDOK);
+    EXPECT_EQ(cashFlow.m_bRange, 1);
+    EXPECT_EQ(cashFlow.m_bUnreviewed, 1);
+
+    const struct
+    {
+        int mode;
+        const char* name;
+        const char* all;
+    } modes[] = {{0, "科目余额汇总表", "&Z.所有子目"}, {1, "单位余额汇总表", "&Z.所有单位"}};
+    for (const auto& m : modes) {
+        CBalanceSummaryOpenDlg dlg(Db(), m.mode, 1, QString::number(GetAppEnvironment().m_nPY), QStringLiteral("01"),
+                                   QString(), 0, 0, 0, QString::fromUtf8(m.name));
+        KxTest::WhenModalShown([&m](QWidget* w) {
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("打开") + QString::fromUtf8(m.name));
+            EXPECT_EQ(qobject_cast<QCheckBox*>(KxFindControl(w, 1152))->text(), QString::fromUtf8(m.all));
+            EXPECT_FALSE(KxFindControl(w, 2001)->isVisible());
+            ReportsToggle(w, 1155);
+            KxTest::ClickControl(w, IDOK);
+        });
+        ASSERT_EQ(dlg.DoModal(), IDOK) << m.mode;
+        EXPECT_EQ(dlg.m_bRemoveEmpty, 1) << m.mode;
+        EXPECT_EQ(dlg.m_bAll, 0) << m.mode;
+    }
+}
+
 KX_INSTANTIATE_BACKENDS(LedgerReportsTest);
 KX_INSTANTIATE_BACKENDS(AuxLedgerReportTest);
