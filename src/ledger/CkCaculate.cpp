@@ -182,18 +182,33 @@ bool CCkCaculate::CallExtraFunction(const QString& name, const QString& argument
     const int v = yearFlag == QLatin1String("1") ? 1 : 0;
     const int sign = direction == u'd' ? -1 : 1;
 
-    // Tuples of patterns: account, then K0 to K4.
-    QList<QStringList> tuples;
-    const int tupleCount = CountDelimitedFields(codeList, u';');
-    for (int t = 0; t < tupleCount; ++t) {
-        const QStringList parts = GetDelimitedField(codeList, t, u';').split(u'\\');
-        QStringList tuple;
-        for (int i = 0; i < 6; ++i)
-            tuple.append(TrimChars(parts.value(i), QStringLiteral(" \n\t\r\n")));
-        tuples.append(tuple);
+    // Tuples of patterns: account, then K0 to K4; a column repeats its code list on every row.
+    if (m_tuples.isEmpty() || codeList != m_strTupleText) {
+        m_strTupleText = codeList;
+        m_tuples.clear();
+        m_tupleWildcards.clear();
+        const QString wildcards = m_nWildcardMode == 0 ? QStringLiteral("*?") : QStringLiteral("%_");
+        const int tupleCount = CountDelimitedFields(codeList, u';');
+        for (int t = 0; t < tupleCount; ++t) {
+            const QStringList parts = GetDelimitedField(codeList, t, u';').split(u'\\');
+            QStringList tuple;
+            QList<bool> wild;
+            for (int i = 0; i < 6; ++i) {
+                tuple.append(TrimChars(parts.value(i), QStringLiteral(" \n\t\r\n")));
+                bool any = false;
+                for (QChar c : wildcards)
+                    any = any || tuple.last().contains(c);
+                wild.append(any);
+            }
+            m_tuples.append(tuple);
+            m_tupleWildcards.append(wild);
+        }
+        if (m_tuples.isEmpty()) {
+            m_tuples.append(QStringList(6, QString()));
+            m_tupleWildcards.append(QList<bool>(6, false));
+        }
     }
-    if (tuples.isEmpty())
-        tuples.append(QStringList(6, QString()));
+    const QList<QStringList>& tuples = m_tuples;
 
     double total = 0;
     for (int j : RowRecords()) {
@@ -201,13 +216,16 @@ bool CCkCaculate::CallExtraFunction(const QString& name, const QString& argument
         if (s.kind != measure || (s.book == 1 ? 0 : 1) != module)
             continue;
         bool matched = false;
-        for (const QStringList& tuple : tuples) {
+        for (int t = 0; t < tuples.size(); ++t) {
+            const QStringList& tuple = tuples.at(t);
             bool all = true;
             for (int i = 0; i < 6 && all; ++i) {
                 if (tuple.at(i).isEmpty())
                     continue;
                 const QString& text = i == 0 ? s.KNO : s.K[i - 1];
-                all = MatchPattern(m_nWildcardMode, text, tuple.at(i), true);
+                // A plain code is a prefix; only a pattern needs the matcher.
+                all = m_tupleWildcards.at(t).at(i) ? MatchPattern(m_nWildcardMode, text, tuple.at(i), true)
+                                                   : text.startsWith(tuple.at(i), Qt::CaseInsensitive);
             }
             if (all) {
                 matched = true;

@@ -61,4 +61,8 @@ private:
     std::shared_ptr<Index> m_index;
     QList<int> m_rowRecords;
     bool m_bRowReady = false;
+    // The code list last split into tuples, with per part whether it holds a wildcard.
+    QString m_strTupleText;
+    QList<QStringList> m_tuples;
+    QList<QList<bool>> m_tupleWildcards;
 };
