@@ -6,6 +6,7 @@
 #include "KxText.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +28,25 @@ QStringList CkSplitCodes(const QString& text)
     if (codes.isEmpty() && !text.isEmpty())
         codes.append(text);
     return codes;
+}
+
+// The text of a total in cents: no thousands separators, trailing zero decimals dropped, "0"
+// for zero.
+QString CkCentsText(long long cents)
+{
+    if (cents == 0)
+        return QStringLiteral("0");
+    const bool negative = cents < 0;
+    const unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
+    QString text = QString::number(v / 100);
+    const unsigned long long rest = v % 100;
+    if (rest != 0) {
+        text += u'.';
+        text += QChar(u'0' + int(rest / 10));
+        if (rest % 10 != 0)
+            text += QChar(u'0' + int(rest % 10));
+    }
+    return negative ? u'-' + text : text;
 }
 
 } // namespace
@@ -210,6 +230,11 @@ bool CCkCaculate::CallExtraFunction(const QString& name, const QString& argument
     }
     const QList<QStringList>& tuples = m_tuples;
 
+    // With two decimals the total is kept in whole cents: the same as rounding after every
+    // addition, without a rounding through text per record.
+    const bool cents = m_nDecimals == 2;
+    const double factor = UnitFactor(m_nAmountUnit);
+    long long totalCents = 0;
     double total = 0;
     for (int j : RowRecords()) {
         const CAuxLedgerSum& s = m_pSums->at(j);
@@ -247,11 +272,20 @@ bool CCkCaculate::CallExtraFunction(const QString& name, const QString& argument
             value = direction == u'd' ? credit : debit;
         else
             value = (debit - credit) * sign;
-        total = RoundDouble(total + ScaleToUnit(value), 2);
+        if (cents) {
+            const double scaled = value / factor;
+            totalCents += std::llround((scaled + (scaled < 0 ? -1e-10 : 1e-10)) * 100);
+        } else {
+            total = RoundDouble(total + ScaleToUnit(value), 2);
+        }
     }
-    result = FormatNumber(total, 0, 0, 2, false).remove(u',');
-    if (result.isEmpty() || result == QLatin1String("-0"))
-        result = QStringLiteral("0");
+    if (cents) {
+        result = CkCentsText(totalCents);
+    } else {
+        result = FormatNumber(total, 0, 0, 2, false).remove(u',');
+        if (result.isEmpty() || result == QLatin1String("-0"))
+            result = QStringLiteral("0");
+    }
     type = 4;
     return true;
 }
