@@ -12,6 +12,7 @@
 #include "LedgerParamDlg.h"
 #include "SystemModule.h"
 #include "KxTemplateMakers.h"
+#include "LedgerReportWindow.h"
 #include "WbtDlg.h"
 
 void InitLedgerWindows()
@@ -31,6 +32,9 @@ void InitLedgerWindows()
     // --- account books ---
     InstallBookWindows();
     // --- end account books ---
+    // --- ledger reports ---
+    InitLedgerReportWindows();
+    // --- end ledger reports ---
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {

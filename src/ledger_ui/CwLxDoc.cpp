@@ -1,0 +1,576 @@
+#include "CwLxDoc.h"
+
+#include "AccountingPeriods.h"
+#include "BusyWindow.h"
+#include "FormDataType.h"
+#include "KxDate.h"
+#include "KxDocTemplate.h"
+#include "KxEdit.h"
+#include "KxLayout.h"
+#include "KxNumber.h"
+#include "KxPrompt.h"
+#include "KxRights.h"
+#include "KxUnitServices.h"
+#include "LedgerInterest.h"
+#include "LedgerSums.h"
+#include "OperatingEnvironment.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kInterestTexts = 9;
+const QString kInterestTextArea = QStringLiteral("TEXT");
+
+CCwLxDoc::OpenAsker& InterestOpenAsker()
+{
+    static CCwLxDoc::OpenAsker asker;
+    return asker;
+}
+
+CCwLxView::VoucherMaker& InterestVoucherMaker()
+{
+    static CCwLxView::VoucherMaker maker;
+    return maker;
+}
+
+QString InterestRateText(double rate)
+{
+    return DoubleToText(rate);
+}
+
+} // namespace
+
+CCwLxDoc::CCwLxDoc() = default;
+CCwLxDoc::~CCwLxDoc() = default;
+
+CCwLxDoc::OpenAsker CCwLxDoc::SetOpenAsker(OpenAsker asker)
+{
+    OpenAsker old = InterestOpenAsker();
+    InterestOpenAsker() = std::move(asker);
+    return old;
+}
+
+void CCwLxDoc::InitDocument()
+{
+    m_nExtraCells = 2;
+    m_account = CCwPrj(Book());
+    QStringList texts = m_pTemplate ? m_pTemplate->m_openModes : QStringList();
+    if (texts.size() != kInterestTexts) {
+        const int year = GetAppEnvironment().m_nPY;
+        texts = QStringList(kInterestTexts, QString());
+        texts[0] = QString::asprintf("%d0101", year);
+        texts[1] = QString::asprintf("%d0101", year + 1);
+        texts[2] = QStringLiteral("1001");
+        if (m_pTemplate)
+            m_pTemplate->m_openModes = texts;
+    }
+    m_strDates[0] = texts[0];
+    m_strDates[1] = texts[1];
+    m_account.CodeValue() = texts[2];
+    m_rates[0] = TextToDouble(texts[3]);
+    m_rates[1] = TextToDouble(texts[4]);
+    m_nRateUnit = TextToInt(texts[5]);
+    m_bThirtyDays = TextToInt(texts[6]);
+    m_bAllLevels = TextToInt(texts[7]);
+    m_bUnreviewed = TextToInt(texts[8]);
+    m_nTotalRows = m_bAllLevels ? 0 : 1;
+}
+
+bool CCwLxDoc::CanOpen(int)
+{
+    if (InterestOpenAsker()) {
+        if (!InterestOpenAsker()(this))
+            return false;
+    } else {
+        CInterestDlg dlg(m_pDb, m_nModule, m_strDates, m_account.CodeValue(), m_rates, m_nRateUnit, m_bThirtyDays,
+                         m_bAllLevels, m_bUnreviewed);
+        if (dlg.DoModal() != IDOK)
+            return false;
+        m_account = dlg.m_account;
+        m_account.CodeValue() = dlg.m_strAccount;
+        m_strDates[0] = dlg.m_strDates[0];
+        m_strDates[1] = dlg.m_strDates[1];
+        m_rates[0] = dlg.m_rates[0];
+        m_rates[1] = dlg.m_rates[1];
+        m_nRateUnit = dlg.m_nRateUnit;
+        m_bThirtyDays = dlg.m_bThirtyDays;
+        m_bAllLevels = dlg.m_bAllLevels;
+        m_bUnreviewed = dlg.m_bUnreviewed;
+    }
+    m_nTotalRows = m_bAllLevels ? 0 : 1;
+    SetUnit(GetCurrentUnitCode());
+    return true;
+}
+
+void CCwLxDoc::LoadData()
+{
+    CBusyWindow busy;
+    m_rows.clear();
+    m_rowFlags.clear();
+    CLedgerBookContext context(m_pDb, Book());
+    const double daily[2] = {InterestDailyRate(m_rates[0], m_nRateUnit), InterestDailyRate(m_rates[1], m_nRateUnit)};
+    QList<CInterestRow> rows;
+    context.LoadOrderedLines(m_account.CodeValue(), m_strDates, daily, m_bThirtyDays, m_bAllLevels, m_bUnreviewed,
+                             rows);
+    const int code = FindValueColumn(2);
+    const int name = FindValueColumn(3);
+    const int columns[4] = {FindValueColumn(20), FindValueColumn(30), FindValueColumn(21), FindValueColumn(31)};
+    for (const CInterestRow& r : rows) {
+        QStringList row;
+        QString flags;
+        MakeEmptyRow(row, flags);
+        if (code >= 0)
+            row[code] = r.code;
+        if (name >= 0)
+            row[name] = r.name;
+        row[m_nShownColumns] = r.name;
+        const double values[4] = {r.products[0], r.products[1], r.interest[0], r.interest[1]};
+        for (int k = 0; k < 4; ++k) {
+            if (columns[k] >= 0)
+                row[columns[k]] = DoubleToText(values[k]);
+        }
+        m_rows.append(row);
+        m_rowFlags.append(flags);
+    }
+}
+
+void CCwLxDoc::SetModulePrintVariables()
+{
+    SetPrintVariable(QStringLiteral("#book_prg_code"), m_account.CodeValue(), QStringLiteral("科目代码"));
+    SetPrintVariable(QStringLiteral("#book_prg_name"), m_account.NameValue(), QStringLiteral("科目名称"));
+    static const QString units = QStringLiteral("日月年");
+    SetPrintVariable(QStringLiteral("#book_rate_name"),
+                     units.mid(qBound(0, m_nRateUnit, 2), 1) + QStringLiteral("利率"), QStringLiteral("利率名"));
+    SetPrintVariable(QStringLiteral("#book_rate_j"), InterestRateText(m_rates[0]), QStringLiteral("借向利率"));
+    SetPrintVariable(QStringLiteral("#book_rate_d"), InterestRateText(m_rates[1]), QStringLiteral("贷向利率"));
+    SetPrintVariable(QStringLiteral("#book_time"), FormatDateRangeText(m_strDates[0], m_strDates[1]),
+                     QStringLiteral("时段"));
+}
+
+void CCwLxDoc::GetCommandText(int command, bool& remove, QString& text)
+{
+    CKxDoc::GetCommandText(command, remove, text);
+    if (command == ID_LEDGER_MAKE_VOUCHER) {
+        remove = false;
+        text = Book() == 1 ? QStringLiteral("生成凭证") : QStringLiteral("记账");
+    } else if (command == ID_LEDGER_VIEW_BOOK) {
+        remove = false;
+        text = QStringLiteral("查账");
+    }
+}
+
+void CCwLxDoc::SaveOpenMode()
+{
+    if (m_pTemplate) {
+        m_pTemplate->m_openModes = {m_strDates[0],
+                                    m_strDates[1],
+                                    m_account.CodeValue(),
+                                    QString::asprintf("%lf", m_rates[0]),
+                                    QString::asprintf("%lf", m_rates[1]),
+                                    QString::asprintf("%d", m_nRateUnit),
+                                    QString::asprintf("%d", m_bThirtyDays),
+                                    QString::asprintf("%d", m_bAllLevels),
+                                    QString::asprintf("%d", m_bUnreviewed)};
+    }
+    CKxDoc::SaveOpenMode();
+}
+
+void CCwLxDoc::MakeDefaultDefinition(CFormDefinition& definition)
+{
+    definition.sName = QStringLiteral("利息计算表");
+    definition.nTopNum = 1;
+}
+
+void CCwLxDoc::MakeDefaultColumns(CFormDefinition& definition)
+{
+    definition.aColumns.clear();
+    definition.AddColumn(102, 1414, 0, 0, QStringLiteral("账户代码/CLASSNOSTRING/LEFT"));
+    definition.AddColumn(103, 2530, 0, 0, QStringLiteral("账户名称/MDBSTRING/LEFT"));
+    definition.AddColumn(120, 1515, 2, 2, QStringLiteral("借向积数/NUMBER/RIGHT"));
+    definition.AddColumn(121, 1313, 2, 2, QStringLiteral("借向利息/NUMBER/RIGHT"));
+    definition.AddColumn(130, 1515, 2, 2, QStringLiteral("贷向积数/NUMBER/RIGHT"));
+    definition.AddColumn(131, 1313, 2, 2, QStringLiteral("贷向利息/NUMBER/RIGHT"));
+    CKxDoc::MakeDefaultColumns(definition);
+}
+
+int CCwLxDoc::GetColumnKind(const CFormDefinition& definition, int position)
+{
+    if (position < 0 || position >= definition.aColumns.size())
+        return 2;
+    return definition.aColumns[position].nType % 100 == 2 ? 1 : 2;
+}
+
+void CCwLxDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
+{
+    definition.aNotes.clear();
+    definition.AddHeadNote(0, 0, 1, 1, 0, QStringLiteral("科目"), QStringLiteral("科目：#book_prg_code #book_prg_name"));
+    definition.AddHeadNote(0, 0, 70, 1, 0, QStringLiteral("利率"),
+                           QStringLiteral("#book_rate_name：#book_rate_j～#book_rate_d‰"));
+    definition.AddHeadNote(0, 0, 45, 1, 0, QStringLiteral("时段"), QStringLiteral("#book_time"));
+    definition.AddHeadNote(1, 0, 48, 1, 0, QStringLiteral("页码"), QString());
+    definition.AddHeadNote(1, 0, 49, 1, 0, QStringLiteral("套打页码"), QString());
+    definition.AddHeadNote(1, 0, 0, 1, 0, QStringLiteral("主管"), QStringLiteral("主管：#co_manager"));
+    definition.AddHeadNote(1, 0, 60, 1, 0, QStringLiteral("会计"), QStringLiteral("会计：________"));
+    definition.AddHeadNote(1, 0, 80, 1, 0, QStringLiteral("出纳"), QStringLiteral("出纳：________"));
+}
+
+void CCwLxDoc::FillVoucherRequest(CInterestVoucherRequest& request) const
+{
+    request.dates[0] = m_strDates[0];
+    request.dates[1] = m_strDates[1];
+    request.account = m_account.CodeValue();
+    request.rates[0] = m_rates[0];
+    request.rates[1] = m_rates[1];
+    request.rateUnit = m_nRateUnit;
+    request.thirtyDays = m_bThirtyDays;
+    request.includeUnreviewed = m_bUnreviewed;
+}
+
+// ===== The view ==================================================================================
+
+CCwLxView::CCwLxView(QWidget* parent) : CForthView(parent) {}
+CCwLxView::~CCwLxView() = default;
+
+CCwLxDoc* CCwLxView::GetLxDoc() const
+{
+    return dynamic_cast<CCwLxDoc*>(GetKxDoc());
+}
+
+CCwLxView::VoucherMaker CCwLxView::SetVoucherMaker(VoucherMaker maker)
+{
+    VoucherMaker old = InterestVoucherMaker();
+    InterestVoucherMaker() = std::move(maker);
+    return old;
+}
+
+void CCwLxView::ResetView()
+{
+    if (CCwLxDoc* doc = GetLxDoc())
+        doc->m_nTotalRows = doc->m_bAllLevels ? 0 : 1;
+    CForthView::ResetView();
+}
+
+void CCwLxView::OnPrepareContextMenu(QMenu* menu)
+{
+    CCwLxDoc* doc = GetLxDoc();
+    if (!doc)
+        return;
+    QAction* before = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->data().toInt() == 57635) {
+            before = a;
+            break;
+        }
+    }
+    auto add = [&](int id, const QString& text) {
+        auto* action = new QAction(text, menu);
+        action->setData(id);
+        action->setEnabled(IsCommandEnabled(id));
+        menu->insertAction(before, action);
+    };
+    add(ID_LEDGER_VIEW_BOOK, QStringLiteral("查账"));
+    add(ID_LEDGER_MAKE_VOUCHER, doc->Book() == 1 ? QStringLiteral("生成凭证") : QStringLiteral("记账"));
+    menu->insertSeparator(before);
+}
+
+bool CCwLxView::IsCommandEnabled(int command)
+{
+    CCwLxDoc* doc = GetLxDoc();
+    switch (command) {
+    case ID_LEDGER_MAKE_VOUCHER: return doc && HasModuleRight(doc->m_nModule, QStringLiteral("12"));
+    case ID_LEDGER_VIEW_BOOK:
+        return doc && m_cur.sArea == kInterestTextArea && HasModuleRight(doc->m_nModule, QStringLiteral("30"));
+    default: return CForthView::IsCommandEnabled(command);
+    }
+}
+
+bool CCwLxView::OnCommand(int command)
+{
+    switch (command) {
+    case ID_LEDGER_MAKE_VOUCHER: OnMakeVoucher(); return true;
+    case ID_LEDGER_VIEW_BOOK: OnViewDetailBook(); return true;
+    default: return CForthView::OnCommand(command);
+    }
+}
+
+bool CCwLxView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area)
+{
+    CCwLxDoc* doc = GetLxDoc();
+    // Without the name column the code cell shows the account's name.
+    if (!doc || area != kInterestTextArea || column != doc->FindValueColumn(2) || doc->FindValueColumn(3) >= 0)
+        return false;
+    const int position = doc->m_columnPositions.value(column, -1);
+    DrawCellTextByName(row, column, dc, doc->m_rows.value(row).value(doc->m_nShownColumns), doc->m_aligns.value(position),
+                       area, 0, doc->m_wraps.value(position));
+    return true;
+}
+
+void CCwLxView::OnViewDetailBook()
+{
+    CCwLxDoc* doc = GetLxDoc();
+    if (!doc || !IsCommandEnabled(ID_LEDGER_VIEW_BOOK))
+        return;
+    const int code = doc->FindValueColumn(2);
+    if (code < 0)
+        return;
+    const QString account = doc->m_rows.value(m_cur.nRow).value(code);
+    if (account.isEmpty())
+        return;
+    const QStringList parameters = {doc->GetUnitCode(), account, QString(), QString(), QString(), QString(), QString()};
+    CFormDataType::OpenFormDocument(104, doc->Book() == 1 ? 104 : 124, parameters);
+}
+
+void CCwLxView::OnMakeVoucher()
+{
+    CCwLxDoc* doc = GetLxDoc();
+    // The right is checked here as well: the command can arrive without the menu.
+    if (!doc || !HasModuleRight(doc->m_nModule, QStringLiteral("12")))
+        return;
+    CInterestVoucherRequest request;
+    doc->FillVoucherRequest(request);
+    if (InterestVoucherMaker())
+        InterestVoucherMaker()(doc, request);
+}
+
+// ===== Dialog 776 ===============================================================================
+
+CInterestDlg::CInterestDlg(CKxDatabase* db, int module, const QString dates[2], const QString& account,
+                           const double rates[2], int rateUnit, int thirtyDays, int allLevels, int unreviewed,
+                           QWidget* parent)
+    : CKxVrkDlg(776, db, parent), m_nModule(module), m_strAccount(account), m_account(module == 2 ? 2 : 1),
+      m_nRateUnit(qBound(0, rateUnit, 2)), m_bThirtyDays(thirtyDays), m_bAllLevels(allLevels),
+      m_bUnreviewed(unreviewed), m_nPreviousUnit(qBound(0, rateUnit, 2))
+{
+    setWindowTitle(QStringLiteral("利息计算"));
+    m_strDates[0] = dates[0];
+    m_strDates[1] = dates[1];
+    m_rates[0] = rates[0];
+    m_rates[1] = rates[1];
+
+    auto* grid = new QGridLayout;
+    auto* unitLabel = new QLabel(QStringLiteral("单位："), this);
+    KxSetControlId(unitLabel, 2000);
+    auto* unit = new QComboBox(this);
+    KxSetControlId(unit, 2001);
+    grid->addWidget(unitLabel, 0, 0);
+    grid->addWidget(unit, 0, 1, 1, 3);
+    const struct
+    {
+        const char* label;
+        int ids[3];
+    } periods[] = {{"起息时间：", {1105, 1201, 1202}}, {"止息时间：", {1203, 1204, 1205}}};
+    int r = 1;
+    for (const auto& p : periods) {
+        grid->addWidget(new QLabel(QString::fromUtf8(p.label), this), r, 0);
+        auto* row = new QHBoxLayout;
+        const int widths[3] = {4, 2, 2};
+        for (int k = 0; k < 3; ++k) {
+            auto* edit = new CKxEdit(this);
+            KxSetControlId(edit, p.ids[k]);
+            edit->SetValueSpec(QStringLiteral("STRING DIGIT"), widths[k]);
+            row->addWidget(edit);
+        }
+        grid->addLayout(row, r++, 1, 1, 3);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("科目："), this), r, 0);
+    auto* code = new CKxEdit(this);
+    KxSetControlId(code, 1210);
+    grid->addWidget(code, r, 1);
+    auto* pick = new QPushButton(QStringLiteral("…"), this);
+    KxSetControlId(pick, 1212);
+    pick->setAutoDefault(false);
+    grid->addWidget(pick, r, 2);
+    auto* name = new CKxEdit(this);
+    KxSetControlId(name, 1213);
+    name->setReadOnly(true);
+    grid->addWidget(name, r++, 3);
+    auto* rateUnitBox = new QComboBox(this);
+    KxSetControlId(rateUnitBox, 1000);
+    grid->addWidget(rateUnitBox, r, 0);
+    auto* rateRow = new QHBoxLayout;
+    rateRow->addWidget(new QLabel(QStringLiteral("借向"), this));
+    auto* debit = new CKxEdit(this);
+    KxSetControlId(debit, 1206);
+    rateRow->addWidget(debit);
+    rateRow->addWidget(new QLabel(QStringLiteral("‰  贷向"), this));
+    auto* credit = new CKxEdit(this);
+    KxSetControlId(credit, 1209);
+    rateRow->addWidget(credit);
+    rateRow->addWidget(new QLabel(QStringLiteral("‰"), this));
+    grid->addLayout(rateRow, r++, 1, 1, 3);
+    auto* method = new QGroupBox(QStringLiteral("计息方法"), this);
+    auto* methodRow = new QHBoxLayout(method);
+    auto* equal = new QRadioButton(QStringLiteral("等月法"), method);
+    KxSetControlId(equal, 1207);
+    auto* actual = new QRadioButton(QStringLiteral("实月法"), method);
+    KxSetControlId(actual, 1208);
+    methodRow->addWidget(equal);
+    methodRow->addWidget(actual);
+    grid->addWidget(method, r++, 0, 1, 4);
+    auto* all = new QCheckBox(QStringLiteral("&A.所有下级子目"), this);
+    KxSetControlId(all, 1053);
+    grid->addWidget(all, r++, 0, 1, 4);
+    auto* unreviewedBox = new QCheckBox(QStringLiteral("&P.包含未复核凭证"), this);
+    KxSetControlId(unreviewedBox, 1158);
+    grid->addWidget(unreviewedBox, r++, 0, 1, 4);
+    auto* ok = new QPushButton(QStringLiteral("&O.确定"), this);
+    KxSetControlId(ok, IDOK);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("&X.取消"), this);
+    KxSetControlId(cancel, IDCANCEL);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(grid, 1);
+    layout->addLayout(buttons);
+    connect(rateUnitBox, qOverload<int>(&QComboBox::activated), this, [this] { OnRateUnitChange(); });
+    connect(code, &QLineEdit::textEdited, this, [this] { OnAccountChange(); });
+}
+
+CInterestDlg::~CInterestDlg() = default;
+
+bool CInterestDlg::OnInitDialog()
+{
+    if (!CKxVrkDlg::OnInitDialog())
+        return false;
+    if (!InitUnitSelector(-1, -1, -1, 2))
+        HideUnitSelector();
+    if (m_nModule == 2)
+        ShowItem(1158, SW_HIDE, 0);
+    for (int id : {1206, 1209}) {
+        if (auto* edit = Item<CKxEdit>(id))
+            edit->SetValueSpec(QStringLiteral("NUMBER"), 16, 6);
+    }
+    if (auto* box = Item<QComboBox>(1000)) {
+        box->addItems({QStringLiteral("日利率"), QStringLiteral("月利率"), QStringLiteral("年利率")});
+        box->setCurrentIndex(m_nRateUnit);
+    }
+    UpdateData(false);
+    OnAccountChange();
+    return true;
+}
+
+bool CInterestDlg::DoDataExchange(bool save)
+{
+    CKxVrkDlg::DoDataExchange(save);
+    const int ids[2][3] = {{1105, 1201, 1202}, {1203, 1204, 1205}};
+    for (int k = 0; k < 2; ++k) {
+        if (save) {
+            QString parts[3];
+            for (int i = 0; i < 3; ++i)
+                DDX_Text(true, ids[k][i], parts[i]);
+            m_strDates[k] = parts[0].trimmed() + parts[1].trimmed().rightJustified(2, u'0')
+                            + parts[2].trimmed().rightJustified(2, u'0');
+        } else {
+            QString parts[3] = {m_strDates[k].left(4), m_strDates[k].mid(4, 2), m_strDates[k].mid(6, 2)};
+            for (int i = 0; i < 3; ++i)
+                DDX_Text(false, ids[k][i], parts[i]);
+        }
+    }
+    DDX_Text(save, 1210, m_strAccount);
+    QString rates[2] = {DoubleToText(m_rates[0]), DoubleToText(m_rates[1])};
+    DDX_Text(save, 1206, rates[0]);
+    DDX_Text(save, 1209, rates[1]);
+    if (save) {
+        m_rates[0] = TextToDouble(rates[0]);
+        m_rates[1] = TextToDouble(rates[1]);
+    }
+    if (auto* box = Item<QComboBox>(1000)) {
+        if (save)
+            m_nRateUnit = qMax(0, box->currentIndex());
+        else
+            box->setCurrentIndex(m_nRateUnit);
+    }
+    int actual = m_bThirtyDays ? 0 : 1;
+    if (auto* equal = Item<QRadioButton>(1207)) {
+        if (save) {
+            m_bThirtyDays = equal->isChecked() ? 1 : 0;
+        } else {
+            equal->setChecked(!actual);
+            if (auto* real = Item<QRadioButton>(1208))
+                real->setChecked(actual != 0);
+        }
+    }
+    DDX_Check(save, 1053, m_bAllLevels);
+    DDX_Check(save, 1158, m_bUnreviewed);
+    return true;
+}
+
+void CInterestDlg::OnRateUnitChange()
+{
+    auto* box = Item<QComboBox>(1000);
+    if (!box)
+        return;
+    const int unit = qMax(0, box->currentIndex());
+    for (int id : {1206, 1209}) {
+        if (auto* edit = Item<CKxEdit>(id))
+            edit->setText(DoubleToText(ConvertInterestRate(TextToDouble(edit->text()), m_nPreviousUnit, unit)));
+    }
+    m_nPreviousUnit = unit;
+}
+
+void CInterestDlg::OnAccountChange()
+{
+    auto* code = Item<CKxEdit>(1210);
+    const QString text = code ? code->text().trimmed() : m_strAccount;
+    const QString unit = GetCurrentUnitCode();
+    m_account = CCwPrj(m_nModule == 2 ? 2 : 1);
+    QString quiet;
+    const int found = text.isEmpty() ? 0 : m_account.LoadByCode(m_pDatabase, m_nModule == 2 ? 2 : 1, &unit, text, false, &quiet);
+    m_bFound = found == 1 || found == 2;
+    if (auto* name = Item<CKxEdit>(1213))
+        name->setText(m_bFound ? m_account.NameValue() : QString());
+}
+
+bool CInterestDlg::CheckData()
+{
+    // Both dates must lie in the data file's year.
+    CAccountingPeriods periods(m_pDatabase, m_nModule == 2 ? 2 : 1);
+    const QString first = periods.GetMonthDate(-1, 1, 0);
+    const QString last = periods.GetMonthDate(-1, 12, 1);
+    const int ids[2] = {1105, 1203};
+    for (int k = 0; k < 2; ++k) {
+        QString message;
+        if (m_strDates[k].size() != 8 || GetDaysBetweenDates(m_strDates[k], m_strDates[k]) < 0)
+            message = QStringLiteral("日期不正确，请重输!");
+        else if (!first.isEmpty() && m_strDates[k] < first)
+            message = QStringLiteral("时间早于账套年初日，请重输!");
+        else if (!last.isEmpty() && m_strDates[k] > GetNextDateCode(last))
+            message = QStringLiteral("时间晚于账套年末日，请重输!");
+        if (!message.isEmpty()) {
+            KxError(message);
+            if (QWidget* w = GetDlgItem(ids[k]))
+                w->setFocus();
+            return false;
+        }
+    }
+    OnAccountChange();
+    if (!m_strAccount.trimmed().isEmpty() && !m_bFound) {
+        KxError(QStringLiteral("科目不存在，请重输!"));
+        if (QWidget* w = GetDlgItem(1210))
+            w->setFocus();
+        return false;
+    }
+    const int rateIds[2] = {1206, 1209};
+    for (int k = 0; k < 2; ++k) {
+        if (!(m_rates[k] > 0.000001)) {
+            KxError(QStringLiteral("日利率是一个千分数，且不得小于或等“0”，请重输!"));
+            if (QWidget* w = GetDlgItem(rateIds[k]))
+                w->setFocus();
+            return false;
+        }
+    }
+    return true;
+}
