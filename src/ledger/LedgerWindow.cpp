@@ -1,11 +1,13 @@
 #include "LedgerWindow.h"
 
+#include "AddInfoTopicDlg.h"
 #include "CwDataType.h"
 #include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
 #include "CwPrjDoc.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
+#include "LedgerToolsWindow.h"
 #include "SystemModule.h"
 #include "KxTemplateMakers.h"
 #include "WbtDlg.h"
@@ -17,6 +19,8 @@ void InitLedgerWindows()
     AddKxDataTypeMaker(QStringLiteral("XM"), [] { return std::make_unique<CXmDataType>(); });
     // 年初余额: the opening balances of the chart.
     SetKxTemplateMakers(100, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); }, CCwPrjChildFrm::Factory());
+    // 43029 of the chart: the topics of an account.
+    CAddInfoTopicDlg::Install();
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
@@ -37,8 +41,8 @@ void InitLedgerWindows()
             return true;
         }
         default:
-            // The chart, exchange-rate, voucher and cashier dialogs come with their windows.
-            return false;
+            // The ledger tools; the voucher and cashier dialogs come with their windows.
+            return RunLedgerToolEntry(module, key);
         }
     });
 }

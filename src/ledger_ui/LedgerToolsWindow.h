@@ -1,0 +1,7 @@
+#pragma once
+// The ledger tools' entries of the function tree: 10114 exchange rates, 10131 voucher
+// categories, 10132 carry-forward flags. FALSE for another key.
+
+class CCwDataType;
+
+bool RunLedgerToolEntry(CCwDataType* module, int key);
