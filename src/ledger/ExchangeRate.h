@@ -45,3 +45,5 @@ public:
 // The rate (base per foreign unit) of a foreign-currency account of `book` at `date`: the
 // latest setting of the account's currency not after the date; 0 when there is none.
 double GetExchangeRate(int book, const QString& date, const QString& account, CKxDatabase* db);
+// The rate of a currency at `date`: its latest setting not after the date; 0 when there is none.
+double GetCurrencyRate(const QString& currency, const QString& date, CKxDatabase* db);

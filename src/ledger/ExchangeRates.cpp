@@ -158,6 +158,13 @@ double GetExchangeRate(int book, const QString& date, const QString& account, CK
     const QString currency = prj.Text(CCwPrj::kCurrency).trimmed();
     if (prj.GetProperty(CCwPrj::P_FOREIGN) == 0 || currency.isEmpty())
         return 0;
+    return GetCurrencyRate(currency, date, db);
+}
+
+double GetCurrencyRate(const QString& currency, const QString& date, CKxDatabase* db)
+{
+    if (currency.isEmpty())
+        return 0;
     bool ok = true;
     int count = 0;
     const QString latest = db->QueryStringAndCount(QStringLiteral("Max(T) From Wbr Where WNO=? And T<=?"), QString(),

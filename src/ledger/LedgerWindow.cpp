@@ -21,6 +21,8 @@ void InitLedgerWindows()
     SetKxTemplateMakers(100, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); }, CCwPrjChildFrm::Factory());
     // 43029 of the chart: the topics of an account.
     CAddInfoTopicDlg::Install();
+    // The exchange rates (and later the entry templates) the voucher window asks for.
+    InstallLedgerTools();
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {

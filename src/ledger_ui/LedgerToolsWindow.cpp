@@ -3,6 +3,7 @@
 #include "CarryFlagDlg.h"
 #include "ExchangeRateDlg.h"
 #include "KxContext.h"
+#include "LedgerTools.h"
 #include "VoucherCategoryDlg.h"
 
 bool RunLedgerToolEntry(CCwDataType* module, int key)
@@ -27,4 +28,25 @@ bool RunLedgerToolEntry(CCwDataType* module, int key)
     default:
         return false;
     }
+}
+
+namespace {
+
+class CLedgerToolsOfBook : public ILedgerTools
+{
+public:
+    // An account of book 1 with foreign-currency accounting, else a currency code.
+    double GetExchangeRate(CKxDatabase* db, const QString& code, const QString& date) override
+    {
+        const double rate = ::GetExchangeRate(1, date, code, db);
+        return rate != 0 ? rate : GetCurrencyRate(code, date, db);
+    }
+};
+
+} // namespace
+
+void InstallLedgerTools()
+{
+    static CLedgerToolsOfBook tools;
+    SetLedgerTools(&tools);
 }

@@ -5,3 +5,5 @@
 class CCwDataType;
 
 bool RunLedgerToolEntry(CCwDataType* module, int key);
+// Installs the tools the voucher window asks for (LedgerTools.h): the exchange rates now.
+void InstallLedgerTools();

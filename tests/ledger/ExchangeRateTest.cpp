@@ -3,6 +3,8 @@
 
 #include "ExchangeRate.h"
 #include "LedgerFixture.h"
+#include "LedgerTools.h"
+#include "LedgerToolsWindow.h"
 
 class ExchangeRateTest : public LedgerTest
 {
@@ -58,6 +60,13 @@ TEST_P(ExchangeRateTest, TheRateIsTheLatestSettingNotAfterTheDate)
     // A setting whose foreign amount is 0 gives no rate rather than a division by zero.
     Rate("USD", "20050401", 0, 800);
     EXPECT_EQ(GetExchangeRate(1, QStringLiteral("20050415"), QStringLiteral("1003"), Db()), 0.0);
+
+    // What the voucher window asks: an account, or the currency itself.
+    InstallLedgerTools();
+    EXPECT_DOUBLE_EQ(LedgerTools()->GetExchangeRate(Db(), QStringLiteral("1003"), QStringLiteral("20050215")), 8.2);
+    EXPECT_DOUBLE_EQ(LedgerTools()->GetExchangeRate(Db(), QStringLiteral("USD"), QStringLiteral("20050301")), 8.1);
+    EXPECT_EQ(LedgerTools()->GetExchangeRate(Db(), QStringLiteral("1001"), QStringLiteral("20050301")), 0.0);
+    SetLedgerTools(nullptr);
 }
 
 TEST_P(ExchangeRateTest, OneRowPerCurrencyAndDate)
