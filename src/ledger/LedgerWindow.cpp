@@ -1,5 +1,6 @@
 #include "LedgerWindow.h"
 
+#include "AddInfoTopicDlg.h"
 #include "CwDataType.h"
 #include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
@@ -10,6 +11,7 @@
 #include "CwBookView.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
+#include "LedgerToolsWindow.h"
 #include "SystemModule.h"
 #include "KxTemplateMakers.h"
 #include "LedgerReportWindow.h"
@@ -35,6 +37,10 @@ void InitLedgerWindows()
     // --- ledger reports ---
     InitLedgerReportWindows();
     // --- end ledger reports ---
+    // 43029 of the chart: the topics of an account.
+    CAddInfoTopicDlg::Install();
+    // The exchange rates (and later the entry templates) the voucher window asks for.
+    InstallLedgerTools();
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
@@ -55,8 +61,8 @@ void InitLedgerWindows()
             return true;
         }
         default:
-            // The chart, exchange-rate, voucher and cashier dialogs come with their windows.
-            return false;
+            // The ledger tools; the voucher and cashier dialogs come with their windows.
+            return RunLedgerToolEntry(module, key);
         }
     });
 }
