@@ -174,7 +174,8 @@ void CCwpzSumDoc::MakeDefaultColumns(CFormDefinition& definition)
     definition.AddColumn(COL_SUM_NAME, 4550, 0, 0, QStringLiteral("科目名称/MDBSTRING/LEFT/00000"));
     definition.AddColumn(COL_SUM_DEBIT, 1515, 2, 2, QStringLiteral("借方发生额/NUMBER/RIGHT"));
     definition.AddColumn(COL_SUM_CREDIT, 1515, 2, 2, QStringLiteral("贷方发生额/NUMBER/RIGHT"));
-    CCwDoc::MakeDefaultColumns(definition);
+    // The summary's own columns, not the entry grid's: the form base only marks them.
+    CKxDoc::MakeDefaultColumns(definition);
 }
 
 int CCwpzSumDoc::GetColumnKind(const CFormDefinition& definition, int position)
