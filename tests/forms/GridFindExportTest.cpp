@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -260,9 +261,21 @@ TEST_P(GridFindExportTest, AReadOnlyViewCannotReplace)
     Open(2, 1, true);
     Fill({{QStringLiteral("10")}});
     EXPECT_FALSE(view->IsCommandEnabled(57641));
+    // Any window that opens is closed and noted; none opening is the expected case, so the
+    // watcher goes with the test rather than failing a later one when it times out.
     bool shown = false;
-    KxTest::WhenModalShown([&](QWidget* w) { shown = true; w->close(); }, 300);
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = true;
+            modal->close();
+        }
+    });
+    closer.start();
     Key(Qt::Key_H, Qt::ControlModifier);
+    KxTest::Pump();
+    closer.stop();
     EXPECT_FALSE(shown);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("10"));
 }
