@@ -235,7 +235,9 @@ TEST_P(ToZwWindowTest, KindWideDeleteAndYearBeginBalances)
         link.ZNO = QStringLiteral("5101");
         ASSERT_TRUE(link.Insert(Db(), 801));
     }
+    doc->m_openTexts = {QStringLiteral("7"), QString(), QString(), QString(), QString()};
     TestLinkView& v = Open();
+    EXPECT_EQ(v.m_pKindList->GetSelectedIndex(), 0) << "a saved row beyond the kinds selects the first";
     EXPECT_EQ(v.m_pKindList->GetItemText(0, 1), QStringLiteral("工资部门×资产部门"));
     {
         const std::unique_ptr<QMenu> menu(v.m_pKindList->BuildContextMenu());
