@@ -538,7 +538,23 @@ void CToZwView::ListLinkedAccounts(const QString& table, QStringList& references
 
 void CToZwView::DoDataExchange(bool save)
 {
-    Q_UNUSED(save);
+    for (int p = 0; p < 3; ++p) {
+        const int e = m_elementAt[p];
+        QComboBox* combo = m_pCombos[p];
+        if (e < 0 || combo->count() == 0)
+            continue;
+        if (save) {
+            m_linkSet.link.KNO[e] = CutAtBlank(combo->currentText());
+            continue;
+        }
+        const QSignalBlocker quiet(combo);
+        for (int i = 0; i < combo->count(); ++i) {
+            if (CutAtBlank(combo->itemText(i)) == m_linkSet.link.KNO[e]) {
+                combo->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
 }
 
 void CToZwView::InitPeriodControls()

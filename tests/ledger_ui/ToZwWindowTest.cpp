@@ -3,7 +3,9 @@
 
 #include "FormDataType.h"
 #include "KxDep.h"
+#include "KxCommandEvent.h"
 #include "KxDocTemplate.h"
+#include "KxMenus.h"
 #include "KxTemplateMakers.h"
 #include "KxDw.h"
 #include "LedgerWindowsFixture.h"
@@ -17,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -232,8 +235,15 @@ TEST_P(ToZwWindowTest, KindWideDeleteAndYearBeginBalances)
         link.ZNO = QStringLiteral("5101");
         ASSERT_TRUE(link.Insert(Db(), 801));
     }
+    doc->m_openTexts = {QStringLiteral("7"), QString(), QString(), QString(), QString()};
     TestLinkView& v = Open();
+    EXPECT_EQ(v.m_pKindList->GetSelectedIndex(), 0) << "a saved row beyond the kinds selects the first";
     EXPECT_EQ(v.m_pKindList->GetItemText(0, 1), QStringLiteral("工资部门×资产部门"));
+    {
+        const std::unique_ptr<QMenu> menu(v.m_pKindList->BuildContextMenu());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(KxFindMenuItem(menu.get(), 43029), nullptr) << "a kind without tag has no year-begin balances";
+    }
 
     // Declined: nothing changes; accepted: every link of the kind goes.
     v.m_pKindList->setFocus();
@@ -263,6 +273,16 @@ TEST_P(ToZwWindowTest, KindWideDeleteAndYearBeginBalances)
     view->show();
     KxTest::Pump();
     view->m_pKindList->setFocus();
+    {
+        const std::unique_ptr<QMenu> menu(view->m_pKindList->BuildContextMenu());
+        ASSERT_TRUE(menu);
+        EXPECT_NE(KxFindMenuItem(menu.get(), 43029), nullptr) << "offered for a stock-like kind";
+        EXPECT_EQ(KxFindMenuItem(menu.get(), ID_KX_NEW), nullptr);
+        EXPECT_EQ(KxFindMenuItem(menu.get(), ID_EDIT_COPY), nullptr);
+        if (QAction* set = KxFindMenuItem(menu.get(), ID_KX_MODIFY)) {
+            EXPECT_EQ(set->text(), QStringLiteral("设置(&M)\tCtrl+M"));
+        }
+    }
     Prompt().ExpectMessage(QStringLiteral("真的要由本模块生成会计连接“工资费用”所指定的复式账会计科目的余额吗？"), IDYES);
     Prompt().ExpectMessage(QStringLiteral("生成完毕！"));
     view->m_pKindList->RunCommand(43029);
