@@ -19,6 +19,10 @@ void InitLedgerWindows()
     AddKxDataTypeMaker(QStringLiteral("XM"), [] { return std::make_unique<CXmDataType>(); });
     // 年初余额: the opening balances of the chart.
     SetKxTemplateMakers(100, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); }, CCwPrjChildFrm::Factory());
+    // 43029 of the chart: the topics of an account.
+    CAddInfoTopicDlg::Install();
+    // The exchange rates (and later the entry templates) the voucher window asks for.
+    InstallLedgerTools();
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
@@ -43,9 +47,4 @@ void InitLedgerWindows()
             return RunLedgerToolEntry(module, key);
         }
     });
-    // --- ledger tools ---
-    // 43029 of the chart: the topics of an account; the rates and entry templates the voucher
-    // window asks for.
-    CAddInfoTopicDlg::Install();
-    InstallLedgerTools();
 }
