@@ -53,3 +53,15 @@ private:
     QString m_strDate;
     QString m_strMonth;
 };
+
+// Copies the templates `numbers` with their lines from `source` (only read; it may be `target`
+// itself) into `target`, with one log entry each, in one transaction under the write lock; a
+// number taken in `target` becomes the highest plus one. Numbers missing in the source are
+// skipped and named in `skipped`. FALSE, with nothing stored, with the reason in `message`.
+[[nodiscard]] bool PasteTransferTemplates(CKxDatabase* target, CKxDatabase* source, const QStringList& numbers,
+                                          QList<int>* pasted, QStringList* skipped, QString* message);
+// The same for lines `lines` of template `sourceN` into template n; a taken line number becomes
+// the highest plus one.
+[[nodiscard]] bool PasteTransferLines(CKxDatabase* target, int n, CKxDatabase* source, int sourceN,
+                                      const QStringList& lines, QList<int>* pasted, QStringList* skipped,
+                                      QString* message);

@@ -17,7 +17,6 @@ class CExchangeRateList : public CKxListCtrl
 public:
     explicit CExchangeRateList(QWidget* parent = nullptr);
 
-    CKxDatabase* m_pDatabase = nullptr;
     QString m_strCurrency;
 
     bool IsCommandAllowed(int id) const override;

@@ -19,7 +19,6 @@ class CVoucherCategoryList : public CKxListCtrl
 public:
     explicit CVoucherCategoryList(QWidget* parent = nullptr);
 
-    CKxDatabase* m_pDatabase = nullptr;
 
     bool IsCommandAllowed(int id) const override;
     void AddContextMenuItems(QMenu* menu) override;

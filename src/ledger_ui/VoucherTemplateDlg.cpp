@@ -22,6 +22,7 @@
 #include "KxRights.h"
 #include "KxText.h"
 #include "KxUiSettings.h"
+#include "KxTransaction.h"
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 #include "TemplateVouchers.h"
@@ -71,10 +72,42 @@ void SelectTemplateComboNumber(QComboBox* box, int value)
 
 } // namespace
 
+// The selected templates (n 0) or lines of template n, with their log entries, in one
+// transaction under the write lock: all go or none. FALSE after the reason was shown.
+bool DeleteTemplateRows(CKxDatabase* db, int n, const QStringList& numbers)
+{
+    const bool taken = !db->HoldsWriteLock();
+    if (taken && !db->LockExclusiveWrite(QStringLiteral("AutDir"), QStringLiteral("删除分录模板")))
+        return false;
+    QString message;
+    bool ok = true;
+    {
+        CKxTransaction tx(db);
+        ok = tx.IsActive();
+        CLedgerBookContext ctx(db, 1);
+        for (int i = 0; ok && i < numbers.size(); ++i) {
+            const QString& text = numbers.at(i);
+            ok = n == 0 ? ctx.DeleteTransferTemplate(TextToInt(text), &message)
+                        : ctx.DeleteTransferLine(n, TextToInt(text), &message);
+            if (ok)
+                CKxLogTask(1, 13, n == 0 ? FormatString("删除分录模板：%s", text) : FormatString("删除分录行：%d -- %s", n, text));
+        }
+        ok = ok && tx.Commit();
+        if (!ok && message.isEmpty())
+            message = db->LastError();
+    }
+    if (taken)
+        db->UnlockExclusiveWrite();
+    if (!ok)
+        KxMessageBox(message, MB_OK | MB_ICONHAND);
+    return ok;
+}
+
 // ===== The template list ========================================================================
 
 CVoucherTemplateList::CVoucherTemplateList(CVoucherTemplateDlg* dlg, QWidget* parent) : CKxListCtrl(parent), m_pDlg(dlg)
 {
+    m_pDatabase = dlg->Database();
     setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
@@ -90,9 +123,11 @@ bool CVoucherTemplateList::IsCommandAllowed(int id) const
         return selected == 1 && m_pDlg->MayChange();
     case ID_KX_DELETE:
         return selected >= 1 && m_pDlg->MayChange();
-    case ID_EDIT_CUT:
-    case ID_EDIT_COPY:
     case ID_EDIT_PASTE:
+        return m_pDlg->MayChange();
+    case ID_EDIT_COPY:
+        return selected >= 1;
+    case ID_EDIT_CUT:
         return false;
     default:
         return true;
@@ -106,8 +141,29 @@ void CVoucherTemplateList::AddContextMenuItems(QMenu* menu)
             action->setText(QStringLiteral("利用模板生成凭证(&O)"));
     }
     KxRemoveMenuItem(menu, ID_EDIT_CUT);
-    KxRemoveMenuItem(menu, ID_EDIT_COPY);
-    KxRemoveMenuItem(menu, ID_EDIT_PASTE);
+}
+
+void CVoucherTemplateList::PasteRows(const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source)
+{
+    Q_UNUSED(sameFile);
+    Q_UNUSED(cut);
+    if (!IsCommandEnabled(ID_EDIT_PASTE) || rows.isEmpty())
+        return;
+    QList<int> pasted;
+    QStringList skipped;
+    QString message;
+    if (!PasteTransferTemplates(m_pDlg->Database(), source ? source : m_pDlg->Database(), rows, &pasted, &skipped,
+                                &message)) {
+        if (!message.isEmpty())
+            KxMessageBox(message, MB_OK | MB_ICONHAND);
+        return;
+    }
+    LoadRows();
+    QStringList select;
+    for (int n : std::as_const(pasted))
+        select.append(FormatString("%d", n));
+    SelectRows(select);
+    m_pDlg->OnTemplateSelChanged();
 }
 
 void CVoucherTemplateList::SetupColumns()
@@ -178,17 +234,9 @@ void CVoucherTemplateList::OnDelete()
     if (numbers.isEmpty()
         || KxMessageBox(QStringLiteral("真的要删除吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
-    CLedgerBookContext ctx(m_pDlg->Database(), 1);
-    QString last;
-    for (const QString& n : numbers) {
-        QString message;
-        if (!ctx.DeleteTransferTemplate(TextToInt(n), &message)) {
-            KxMessageBox(message.isEmpty() ? m_pDlg->Database()->LastError() : message, MB_OK | MB_ICONHAND);
-            break;
-        }
-        CKxLogTask(1, 13, FormatString("删除分录模板：%s", n));
-        last = n;
-    }
+    if (!DeleteTemplateRows(m_pDlg->Database(), 0, numbers))
+        return;
+    const QString last = numbers.last();
     LoadRows();
     if (GetRowCount() > 0 && !last.isEmpty() && FindAndSelect(last, 1) < 0)
         SelectRow(GetRowCount() - 1);
@@ -200,6 +248,7 @@ void CVoucherTemplateList::OnDelete()
 CVoucherTemplateLineList::CVoucherTemplateLineList(CVoucherTemplateDlg* dlg, QWidget* parent)
     : CKxListCtrl(parent), m_pDlg(dlg)
 {
+    m_pDatabase = dlg->Database();
     setSelectionMode(QAbstractItemView::ExtendedSelection);
 }
 
@@ -215,9 +264,11 @@ bool CVoucherTemplateLineList::IsCommandAllowed(int id) const
         return n > 0 && selected == 1 && m_pDlg->MayChange();
     case ID_KX_DELETE:
         return n > 0 && selected >= 1 && m_pDlg->MayChange();
-    case ID_EDIT_CUT:
-    case ID_EDIT_COPY:
     case ID_EDIT_PASTE:
+        return n >= 1 && m_pDlg->MayChange();
+    case ID_EDIT_COPY:
+        return n >= 1 && selected >= 1;
+    case ID_EDIT_CUT:
         return false;
     default:
         return true;
@@ -227,8 +278,38 @@ bool CVoucherTemplateLineList::IsCommandAllowed(int id) const
 void CVoucherTemplateLineList::AddContextMenuItems(QMenu* menu)
 {
     KxRemoveMenuItem(menu, ID_EDIT_CUT);
-    KxRemoveMenuItem(menu, ID_EDIT_COPY);
-    KxRemoveMenuItem(menu, ID_EDIT_PASTE);
+}
+
+int CVoucherTemplateLineList::GetClipboardFormat() const
+{
+    return 525 + m_pDlg->m_current.lb;
+}
+
+QStringList CVoucherTemplateLineList::CollectCopyRows() const
+{
+    return QStringList{FormatString("%d", m_pDlg->m_current.N)} + GetSelectedTexts();
+}
+
+void CVoucherTemplateLineList::PasteRows(const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source)
+{
+    Q_UNUSED(sameFile);
+    Q_UNUSED(cut);
+    if (!IsCommandEnabled(ID_EDIT_PASTE) || rows.size() < 2)
+        return;
+    QList<int> pasted;
+    QStringList skipped;
+    QString message;
+    if (!PasteTransferLines(m_pDlg->Database(), m_pDlg->m_current.N, source ? source : m_pDlg->Database(),
+                            TextToInt(rows.first()), rows.mid(1), &pasted, &skipped, &message)) {
+        if (!message.isEmpty())
+            KxMessageBox(message, MB_OK | MB_ICONHAND);
+        return;
+    }
+    LoadRows();
+    QStringList select;
+    for (int rn : std::as_const(pasted))
+        select.append(FormatString("%d", rn));
+    SelectRows(select);
 }
 
 int CVoucherTemplateLineList::GetColumnFormat(int column) const
@@ -307,18 +388,9 @@ void CVoucherTemplateLineList::OnDelete()
     if (numbers.isEmpty()
         || KxMessageBox(QStringLiteral("真的要删除吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
-    CLedgerBookContext ctx(m_pDlg->Database(), 1);
-    const int n = m_pDlg->m_current.N;
-    QString last;
-    for (const QString& rn : numbers) {
-        QString message;
-        if (!ctx.DeleteTransferLine(n, TextToInt(rn), &message)) {
-            KxMessageBox(message.isEmpty() ? m_pDlg->Database()->LastError() : message, MB_OK | MB_ICONHAND);
-            break;
-        }
-        CKxLogTask(1, 13, FormatString("删除分录行：%d -- %s", n, rn));
-        last = rn;
-    }
+    if (!DeleteTemplateRows(m_pDlg->Database(), m_pDlg->m_current.N, numbers))
+        return;
+    const QString last = numbers.last();
     LoadRows();
     if (GetRowCount() > 0 && !last.isEmpty() && FindAndSelect(last, 1) < 0)
         SelectRow(GetRowCount() - 1);
@@ -905,11 +977,12 @@ void CVoucherTemplateLineDlg::OnVariableTable()
     CFormulaVarDlg dlg(list, this);
     if (dlg.DoModal() != IDOK || dlg.GetVarList().IsEqual(list))
         return;
-    if (!dlg.GetVarList().Save(*m_pDatabase)) {
+    CKxTransaction tx(m_pDatabase);
+    bool saved = tx.IsActive() && dlg.GetVarList().Save(*m_pDatabase);
+    if (saved)
+        CKxLogTask(1, 13, QStringLiteral("修改分录模板变量表"));
+    if (!saved || !tx.Commit())
         KxMessageBox(m_pDatabase->LastError(), MB_OK | MB_ICONHAND);
-        return;
-    }
-    CKxLogTask(1, 13, QStringLiteral("修改分录模板变量表"));
 }
 
 void CVoucherTemplateLineDlg::OnFunctionWizard()
@@ -927,8 +1000,12 @@ void CVoucherTemplateLineDlg::OnFunctionWizard()
     m_strFormula = wizard.m_strFormula;
     UpdateData(false);
     if (!wizard.m_varList.IsEqual(list)) {
-        if (wizard.m_varList.Save(*m_pDatabase))
+        CKxTransaction tx(m_pDatabase);
+        bool saved = tx.IsActive() && wizard.m_varList.Save(*m_pDatabase);
+        if (saved)
             CKxLogTask(1, 13, QStringLiteral("修改分录模板变量表"));
+        if (!saved || !tx.Commit())
+            KxMessageBox(m_pDatabase->LastError(), MB_OK | MB_ICONHAND);
     }
 }
 

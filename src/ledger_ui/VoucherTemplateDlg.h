@@ -22,6 +22,8 @@ public:
 
     bool IsCommandAllowed(int id) const override;
     void AddContextMenuItems(QMenu* menu) override;
+    int GetClipboardFormat() const override { return 524; }
+    void PasteRows(const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source) override;
     void SetupColumns() override;
     void LoadRows() override;
     void OnAdd() override;
@@ -42,6 +44,11 @@ public:
 
     bool IsCommandAllowed(int id) const override;
     void AddContextMenuItems(QMenu* menu) override;
+    // Lines of one kind go only into a template of the same kind.
+    int GetClipboardFormat() const override;
+    // The current template's number, then the selected line numbers.
+    QStringList CollectCopyRows() const override;
+    void PasteRows(const QStringList& rows, bool sameFile, bool cut, CKxDatabase* source) override;
     int GetColumnFormat(int column) const override;
     void LoadRows() override;
     void OnAdd() override;
@@ -154,3 +161,7 @@ private:
 // The accounting month of generated vouchers: the months after the last closed one of this
 // year, then the next year's twelve. FALSE when cancelled; `date` the month's last day.
 bool ChooseGenerationMonth(CKxDatabase* db, QString* date, QString* month);
+// Deletes the templates numbered `numbers` (n 0) or those lines of template n, with their log
+// entries, in one transaction under the write lock: all go or none. FALSE after the reason
+// was shown.
+bool DeleteTemplateRows(CKxDatabase* db, int n, const QStringList& numbers);

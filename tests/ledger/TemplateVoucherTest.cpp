@@ -131,4 +131,62 @@ TEST_P(TemplateVoucherTest, TheStandAloneRunSavesOneNumberedVoucherThroughTheEng
     EXPECT_EQ(GetCurrentUnitCode(), QString());
 }
 
+TEST_P(TemplateVoucherTest, AFailureAfterTheFirstRowLeavesNothingBehind)
+{
+    // The second row of any voucher is refused by the engine of the data file itself.
+    if (Kind() == 0) {
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_second BEFORE INSERT ON CWBOOK1 "
+                                                       "WHEN NEW.RN=1 BEGIN SELECT RAISE(ABORT,'fault'); END")));
+    } else {
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION kx_fail_second() RETURNS trigger AS $$ BEGIN IF NEW.rn=1 THEN "
+            "RAISE EXCEPTION 'fault'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral(
+            "CREATE TRIGGER kx_fail_second BEFORE INSERT ON cwbook1 FOR EACH ROW EXECUTE FUNCTION kx_fail_second()")));
+    }
+    QString message;
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK, MB_ICONHAND);
+    EXPECT_EQ(Builder().GenerateVouchers(Template(2), {Line("1001", 1, "5"), Line("5101", -1, "5")}, &message), -1);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where TT='200804'")), 0);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where TT='200804'")), 0);
+}
+
+TEST_P(TemplateVoucherTest, PastedTemplatesTakeTheNextFreeNumberWithTheirLines)
+{
+    GrantRights({"0101", "0112", "0115"});
+    CLedgerBookContext ctx(Db(), 1);
+    CTransferTemplate t = Template(2);
+    ASSERT_TRUE(ctx.InsertTransferTemplate(t));
+    CTransferTemplateLine l1 = Line("1001", 1, "1");
+    l1.RN = 1;
+    CTransferTemplateLine l2 = Line("5101", -1, "1");
+    l2.RN = 2;
+    ASSERT_TRUE(ctx.InsertTransferLine(1, l1));
+    ASSERT_TRUE(ctx.InsertTransferLine(1, l2));
+
+    // From the same data file: number 1 is taken, so the copy becomes 2; 9 is not there.
+    QList<int> pasted;
+    QStringList skipped;
+    QString message;
+    ASSERT_TRUE(PasteTransferTemplates(Db(), Db(), {QStringLiteral("1"), QStringLiteral("9")}, &pasted, &skipped, &message))
+        << message.toStdString();
+    EXPECT_EQ(pasted, QList<int>{2});
+    EXPECT_EQ(skipped, QStringList{"9"});
+    QList<CTransferTemplateLine> lines;
+    EXPECT_EQ(ctx.LoadTransferLines(2, lines), 2);
+    EXPECT_EQ(lines.value(1).RN, 2);
+
+    // Line 1 pasted into template 2, whose line 1 exists, becomes line 3.
+    ASSERT_TRUE(PasteTransferLines(Db(), 2, Db(), 1, {QStringLiteral("1")}, &pasted, &skipped, &message));
+    EXPECT_EQ(pasted, QList<int>{3});
+
+    // Without the template right nothing is pasted at all.
+    GrantRights({"0101", "0112"});
+    message.clear();
+    EXPECT_FALSE(PasteTransferTemplates(Db(), Db(), {QStringLiteral("1")}, &pasted, &skipped, &message));
+    QList<CTransferTemplate> all;
+    EXPECT_EQ(ctx.LoadTransferTemplates(all), 2);
+}
+
 KX_INSTANTIATE_BACKENDS(TemplateVoucherTest);

@@ -163,6 +163,24 @@ TEST_P(VoucherTemplateDlgTest, TemplatesAreKeptAndGenerateOneVoucher)
     CVoucherTemplateDlg dlg(Db(), 0);
     dlg.DoModal();
     EXPECT_EQ(KxReadUiSetting(QStringLiteral("AutoCer"), QStringLiteral("DirIndex")), QStringLiteral("1"));
+
+    // Deleting the last template (with its lines, logged) empties the entry-line list.
+    When<CVoucherTemplateDlg>([&](CVoucherTemplateDlg* dlg) {
+        ASSERT_EQ(dlg->m_current.N, 1);
+        dlg->Templates()->setFocus();
+        Prompt().ExpectMessage(QStringLiteral("真的要删除吗？"), IDYES, MB_ICONQUESTION);
+        KxTest::ClickControl(dlg, 1017);
+        EXPECT_EQ(dlg->Templates()->GetRowCount(), 0);
+        EXPECT_EQ(dlg->m_current.N, -1);
+        EXPECT_EQ(dlg->Lines()->GetRowCount(), 0);
+        EXPECT_FALSE(dlg->Lines()->isEnabled());
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    CVoucherTemplateDlg again(Db(), 0);
+    again.DoModal();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUTCER")), 0);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From KxLog Where sNote Like '删除分录模板：1%'")), 1);
+    EXPECT_EQ(KxReadUiSetting(QStringLiteral("AutoCer"), QStringLiteral("DirIndex")), QStringLiteral("-1"));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where TT='200804' And CER='记0001'")), 1);
     // 1001 100 debit, 5101 99.98 credit and the balancing 0.02 on a copy of the credit line.
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where TT='200804' And MRY='计算误差'")), 1);
