@@ -4,6 +4,8 @@
 #include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
 #include "CwPrjDoc.h"
+#include "CwDsDoc.h"
+#include "GridChildFrm.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "SystemModule.h"
@@ -17,6 +19,10 @@ void InitLedgerWindows()
     AddKxDataTypeMaker(QStringLiteral("XM"), [] { return std::make_unique<CXmDataType>(); });
     // 年初余额: the opening balances of the chart.
     SetKxTemplateMakers(100, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); }, CCwPrjChildFrm::Factory());
+    // --- single-entry journals ---
+    // 按户记账: the by-account journal of the single-entry ledger.
+    SetKxTemplateMakers(121, [] { return static_cast<CVrkDoc*>(new CCwDsDoc); },
+                        CGridChildFrm::Factory<CCwDsView>());
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
