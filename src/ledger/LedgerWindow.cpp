@@ -4,6 +4,7 @@
 #include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
 #include "CwPrjDoc.h"
+#include "CwDsByDayDoc.h"
 #include "CwDsDoc.h"
 #include "GridChildFrm.h"
 #include "KxContext.h"
@@ -23,6 +24,9 @@ void InitLedgerWindows()
     // 按户记账: the by-account journal of the single-entry ledger.
     SetKxTemplateMakers(121, [] { return static_cast<CVrkDoc*>(new CCwDsDoc); },
                         CGridChildFrm::Factory<CCwDsView>());
+    // 按日分户记账: the daily journal of all accounts.
+    SetKxTemplateMakers(122, [] { return static_cast<CVrkDoc*>(new CCwDsByDayDoc); },
+                        CGridChildFrm::Factory<CCwDsByDayView>());
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
