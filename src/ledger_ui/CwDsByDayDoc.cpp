@@ -7,6 +7,7 @@
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
+#include "KxLayout.h"
 #include "KxLogTask.h"
 #include "KxMenus.h"
 #include "KxNumber.h"
@@ -18,7 +19,15 @@
 #include "VoucherRows.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -109,7 +118,30 @@ bool CCwDsByDayDoc::ChoosePeriod(int flag)
 {
     if (flag == 0)
         return false;
-    return DayPeriodDialog() && DayPeriodDialog()(this);
+    if (DayPeriodDialog())
+        return DayPeriodDialog()(this);
+    // Months as the open parameters keep them by default stand for their first and last day.
+    QString from = m_typedDates[0];
+    QString to = m_typedDates[1];
+    if (from.size() == 6)
+        from += QStringLiteral("01");
+    if (to.size() == 6) {
+        const QDate first(TextToInt(to.left(4)), TextToInt(to.mid(4, 2)), 1);
+        to = first.isValid() ? first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyyMMdd")) : to + QStringLiteral("01");
+    }
+    CCwDsByDayDlg dialog(m_pDb, from, to, m_bExternal);
+    dialog.m_bRange = m_bRangeFlag;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    m_bExternal = dialog.m_bExternal;
+    m_periods[0] = dialog.m_periods[0];
+    m_periods[1] = dialog.m_periods[1];
+    m_dates[0] = dialog.m_dates[0];
+    m_dates[1] = dialog.m_dates[1];
+    m_typedDates[0] = dialog.m_strYear1 + dialog.m_strMonth1 + dialog.m_strDay1;
+    m_typedDates[1] = dialog.m_strYear2 + dialog.m_strMonth2 + dialog.m_strDay2;
+    m_bRangeFlag = dialog.m_bRange;
+    return true;
 }
 
 bool CCwDsByDayDoc::OpenWithParameters(const QStringList& parameters)
@@ -578,4 +610,89 @@ bool CCwDsByDayView::DrawCellCustom(KxFormPaint& dc, int row, int column, const 
         return true;
     }
     return CCwView::DrawCellCustom(dc, row, column, area);
+}
+
+// ===== CCwDsByDayDlg ===============================================================================
+
+CCwDsByDayDlg::CCwDsByDayDlg(CKxDatabase* db, const QString& from, const QString& to, int external, int spare,
+                             QWidget* parent)
+    : CKxVrkDlg(770, db, parent, 128), m_bExternal(external)
+{
+    Q_UNUSED(spare);
+    setWindowTitle(QStringLiteral("按日分户记账"));
+    m_dates[0] = from;
+    m_dates[1] = to;
+    m_strYear1 = from.left(4);
+    m_strMonth1 = from.mid(4, 2);
+    m_strDay1 = from.mid(6);
+    m_strYear2 = to.left(4);
+    m_strMonth2 = to.mid(4, 2);
+    m_strDay2 = to.mid(6);
+    auto* grid = new QGridLayout(this);
+    auto* unitLabel = new QLabel(QStringLiteral("单位："), this);
+    KxSetControlId(unitLabel, 2000);
+    auto* unit = new QComboBox(this);
+    KxSetControlId(unit, 2001);
+    grid->addWidget(unitLabel, 0, 0);
+    grid->addWidget(unit, 0, 1);
+    auto* period = new QHBoxLayout;
+    for (int id : {2007, 2008, 2009}) {
+        auto* box = new QComboBox(this);
+        KxSetControlId(box, id);
+        period->addWidget(box);
+    }
+    auto* range = new QCheckBox(QStringLiteral("至"), this);
+    KxSetControlId(range, 2013);
+    period->addWidget(range);
+    for (int id : {2010, 2011, 2012}) {
+        auto* box = new QComboBox(this);
+        KxSetControlId(box, id);
+        period->addWidget(box);
+    }
+    period->addStretch(1);
+    grid->addLayout(period, 1, 0, 1, 2);
+    auto* external_ = new QCheckBox(QStringLiteral("与外部对账模式"), this);
+    KxSetControlId(external_, 1102);
+    grid->addWidget(external_, 2, 0, 1, 2, Qt::AlignLeft);
+    auto* buttons = new QVBoxLayout;
+    auto* open = new QPushButton(QStringLiteral("打开(&O)"), this);
+    KxSetControlId(open, IDOK);
+    open->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&X)"), this);
+    KxSetControlId(cancel, IDCANCEL);
+    buttons->addWidget(open);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 0, 2, 3, 1);
+}
+
+bool CCwDsByDayDlg::OnInitDialog()
+{
+    if (!CKxVrkDlg::OnInitDialog())
+        return false;
+    InitUnitSelector(2000, 2001, -1, 1, QString(), QStringLiteral("全部"));
+    FillPeriodControls(this);
+    UpdateData(false);
+    return true;
+}
+
+bool CCwDsByDayDlg::DoDataExchange(bool save)
+{
+    CKxVrkDlg::DoDataExchange(save);
+    DDX_Check(save, 1102, m_bExternal);
+    return true;
+}
+
+bool CCwDsByDayDlg::CheckAndSave()
+{
+    m_dates[0] = m_strYear1 + m_strMonth1 + m_strDay1;
+    m_dates[1] = m_bRange ? m_strYear2 + m_strMonth2 + m_strDay2 : m_dates[0];
+    QString why;
+    if (CheckPeriodRange(m_pDatabase, 2, m_dates, m_periods, nullptr, &why) < 0) {
+        KxError(why);
+        if (QWidget* month = GetDlgItem(2011))
+            month->setFocus();
+        return false;
+    }
+    return CKxVrkDlg::CheckAndSave();
 }

@@ -8,6 +8,7 @@
 // 2 and 3 as the entry bases keep them, 4 LY, 5 the author OPNO, 6 the mark DZ, 7 the mark's text.
 
 #include "CwDoc.h"
+#include "KxVrkDlg.h"
 
 #include <functional>
 
@@ -86,4 +87,24 @@ public:
     void OnAccountInput(const QString& text, int row, int column);
     // Rebuilds the form in place, rows kept, when the rows need other optional columns.
     void RebuildColumns();
+};
+
+// The daily journal's open dialog (770): unit, the span and the external-reconciliation mode.
+class CCwDsByDayDlg : public CKxVrkDlg
+{
+    Q_OBJECT
+
+public:
+    CCwDsByDayDlg(CKxDatabase* db, const QString& from, const QString& to, int external, int spare = 0,
+                  QWidget* parent = nullptr);
+
+    bool DoDataExchange(bool save) override;
+    bool CheckAndSave() override;
+
+    QString m_periods[2];
+    QString m_dates[2];
+    int m_bExternal = 0;
+
+protected:
+    bool OnInitDialog() override;
 };

@@ -4,12 +4,14 @@
 
 #include "CwDsByDayDoc.h"
 #include "KxContext.h"
+#include "KxLayout.h"
 #include "KxNumber.h"
 #include "LedgerWindowsFixture.h"
 #include "OperatingEnvironment.h"
 #include "SystemTables.h"
 #include "UiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTest>
@@ -175,6 +177,32 @@ TEST_P(DailyJournalTest, OnlyTwoOpeningTextsSkipTheDialog)
     EXPECT_EQ(doc2->m_dates[0], QStringLiteral("20260301"));
     EXPECT_EQ(doc2->m_dates[1], QStringLiteral("20260331"));
     EXPECT_FALSE(doc2->CanOpen(0)) << "no dialog, no window";
+}
+
+TEST_P(DailyJournalTest, TheOpenDialogGivesTheSpanAndTheMode)
+{
+    auto doc2 = std::make_unique<CCwDsByDayDoc>();
+    doc2->m_pDb = Db();
+    doc2->InitDocument();
+    doc2->m_typedDates[0] = QStringLiteral("202603");
+    doc2->m_typedDates[1] = QStringLiteral("202603");
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dialog = qobject_cast<CCwDsByDayDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("按日分户记账"));
+        KxTest::Pump();
+        KxTest::SaveScreenshot(dialog, QStringLiteral("journal_daily_open"));
+        KxTest::ClickControl(dialog, 1102);
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(KxFindControl(dialog, 1102))->isChecked());
+        KxTest::ClickControl(dialog, IDOK);
+    });
+    ASSERT_TRUE(doc2->CanOpen(1));
+    EXPECT_EQ(doc2->m_bExternal, 1);
+    EXPECT_EQ(doc2->m_dates[0], QStringLiteral("20260301"));
+    EXPECT_EQ(doc2->m_periods[0], QStringLiteral("202603"));
+
+    KxTest::WhenModalShown([&](QWidget* w) { KxTest::ClickControl(w, IDCANCEL); });
+    EXPECT_FALSE(doc2->CanOpen(1)) << "Cancel leaves the window unopened";
 }
 
 KX_INSTANTIATE_BACKENDS(DailyJournalTest);
