@@ -6,6 +6,7 @@
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
+#include "KxLayout.h"
 #include "KxLogTask.h"
 #include "KxMenus.h"
 #include "KxNumber.h"
@@ -16,6 +17,11 @@
 #include "VoucherBook.h"
 #include "VoucherRows.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMenu>
 
 #include <cmath>
@@ -144,8 +150,35 @@ bool CCwDsDoc::ChooseAccount(int flag)
     }
     if (flag == 0)
         return true;
-    if (!DsAccountDialog() || !DsAccountDialog()(this))
-        return false;
+    if (DsAccountDialog()) {
+        if (!DsAccountDialog()(this))
+            return false;
+    } else {
+        // Months, as the open parameters keep them by default, stand for their first and last day.
+        QString from = m_typedDates[0];
+        QString to = m_typedDates[1];
+        if (from.size() == 6)
+            from += QStringLiteral("01");
+        if (to.size() == 6) {
+            const QDate first(TextToInt(to.left(4)), TextToInt(to.mid(4, 2)), 1);
+            to = first.isValid() ? first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyyMMdd"))
+                                 : to + QStringLiteral("01");
+        }
+        CCwDsPrjDlg dialog(769, m_pDb, m_account.CodeValue(), from, to, m_bExternal);
+        dialog.m_bRange = m_bRangeFlag;
+        if (dialog.DoModal() != IDOK || !dialog.Chart())
+            return false;
+        m_bExternal = dialog.m_bExternal;
+        for (int i = 0; i < 2; ++i) {
+            m_periods[i] = dialog.m_periods[i];
+            m_dates[i] = dialog.m_dates[i];
+        }
+        m_typedDates[0] = dialog.m_strYear1 + dialog.m_strMonth1 + dialog.m_strDay1;
+        m_typedDates[1] = dialog.m_strYear2 + dialog.m_strMonth2 + dialog.m_strDay2;
+        m_bRangeFlag = dialog.m_bRange;
+        m_account = CCwPrj(2);
+        m_account.CopyValuesFrom(*dialog.Chart());
+    }
     m_nColumnBits = m_account.GetProperty(CCwPrj::P_QUANTITY) + 2 * m_account.GetProperty(CCwPrj::P_FOREIGN)
                     + 4 * m_bExternal;
     return true;
@@ -644,4 +677,78 @@ void CCwDsView::OnCheckAccount()
     if (DsAccountBook())
         DsAccountBook()(QStringList{doc->UnitOrCurrent(), doc->m_account.CodeValue(), QString(), QString(), QString(),
                                     QString(), QString()});
+}
+
+// ===== CCwDsPrjDlg =================================================================================
+
+CCwDsPrjDlg::CCwDsPrjDlg(int templateId, CKxDatabase* db, const QString& code, const QString& from, const QString& to,
+                         int external, int spare, QWidget* parent)
+    : CCwPrjDlg(db, 1, 2, 0, -1, code, nullptr, templateId, false, parent), m_bExternal(external)
+{
+    Q_UNUSED(spare);
+    setWindowTitle(QStringLiteral("科目表"));
+    m_dates[0] = from;
+    m_dates[1] = to;
+    m_strYear1 = from.left(4);
+    m_strMonth1 = from.mid(4, 2);
+    m_strDay1 = from.mid(6);
+    m_strYear2 = to.left(4);
+    m_strMonth2 = to.mid(4, 2);
+    m_strDay2 = to.mid(6);
+    BuildTemplate760();
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        auto* period = new QHBoxLayout;
+        for (int id : {2007, 2008, 2009}) {
+            auto* box = new QComboBox(this);
+            KxSetControlId(box, id);
+            period->addWidget(box);
+        }
+        auto* range = new QCheckBox(QStringLiteral("至"), this);
+        KxSetControlId(range, 2013);
+        period->addWidget(range);
+        for (int id : {2010, 2011, 2012}) {
+            auto* box = new QComboBox(this);
+            KxSetControlId(box, id);
+            period->addWidget(box);
+        }
+        period->addStretch(1);
+        grid->addLayout(period, 4, 0, 1, 2);
+        auto* mode = new QCheckBox(QStringLiteral("与外部对账模式"), this);
+        KxSetControlId(mode, 1102);
+        grid->addWidget(mode, 5, 0, 1, 2, Qt::AlignLeft);
+    }
+    CreateChartViews(code, nullptr);
+}
+
+bool CCwDsPrjDlg::OnInitDialog()
+{
+    if (!CCwPrjDlg::OnInitDialog())
+        return false;
+    setWindowTitle(QStringLiteral("科目表"));
+    FillPeriodControls(this);
+    UpdateData(false);
+    return true;
+}
+
+bool CCwDsPrjDlg::DoDataExchange(bool save)
+{
+    CCwPrjDlg::DoDataExchange(save);
+    DDX_Check(save, 1102, m_bExternal);
+    return true;
+}
+
+bool CCwDsPrjDlg::CheckAndSave()
+{
+    m_dates[0] = m_strYear1 + m_strMonth1 + m_strDay1;
+    m_dates[1] = m_bRange ? m_strYear2 + m_strMonth2 + m_strDay2 : m_dates[0];
+    const QString code = Chart() ? Chart()->CodeValue() : QString();
+    QString why;
+    const int answer = CheckPeriodRange(m_pDatabase, 2, m_dates, m_periods, &code, &why);
+    if (answer < 0) {
+        KxError(why);
+        if (QWidget* focus = answer == -1 ? GetDlgItem(2011) : GetMainView())
+            focus->setFocus();
+        return false;
+    }
+    return CCwPrjDlg::CheckAndSave();
 }

@@ -9,6 +9,7 @@
 // OPNO, 3 the mark DZ, 4 the mark's text, 5 LY (0 typed here, else generated elsewhere).
 
 #include "CwDoc.h"
+#include "CwPrjDlg.h"
 
 #include <functional>
 
@@ -103,4 +104,25 @@ public:
     // What opens form 124 with its texts (unit, account, five empty); the ledger installs it.
     using AccountBookOpener = std::function<bool(const QStringList& texts)>;
     static AccountBookOpener SetAccountBookOpener(AccountBookOpener opener);
+};
+
+// The by-account journal's open dialog (769, 科目表): the single-entry chart to choose the
+// account, the span and the external-reconciliation mode.
+class CCwDsPrjDlg : public CCwPrjDlg
+{
+    Q_OBJECT
+
+public:
+    CCwDsPrjDlg(int templateId, CKxDatabase* db, const QString& code, const QString& from, const QString& to,
+                int external, int spare = 0, QWidget* parent = nullptr);
+
+    bool DoDataExchange(bool save) override;
+    bool CheckAndSave() override;
+
+    QString m_dates[2];
+    QString m_periods[2];
+    int m_bExternal = 0;
+
+protected:
+    bool OnInitDialog() override;
 };

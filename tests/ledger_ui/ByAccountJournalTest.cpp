@@ -249,4 +249,38 @@ TEST_P(ByAccountJournalTest, OthersRowsAndClosedMonthsAreGreyAndLocked)
     KxTest::SaveScreenshot(view.get(), QStringLiteral("journal_by_account_locked"));
 }
 
+TEST_P(ByAccountJournalTest, TheOpenDialogGivesTheAccountTheSpanAndTheMode)
+{
+    auto journal = std::make_unique<CCwDsDoc>();
+    journal->m_pDb = Db();
+    journal->InitDocument();
+    journal->m_typedDates[0] = QStringLiteral("202603");
+    journal->m_typedDates[1] = QStringLiteral("202603");
+    journal->m_account.CodeValue() = QStringLiteral("1001");
+    journal->m_bRangeFlag = 1;
+    QString shown;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dialog = qobject_cast<CCwDsPrjDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        KxTest::Pump();
+        shown = dialog->windowTitle();
+        KxTest::SaveScreenshot(dialog, QStringLiteral("journal_by_account_open"));
+        KxTest::ClickControl(dialog, 1102);
+        KxTest::ClickControl(dialog, 1411);
+        KxTest::Pump();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    ASSERT_TRUE(journal->ChooseAccount(1));
+    EXPECT_EQ(shown, QStringLiteral("科目表"));
+    EXPECT_EQ(journal->m_account.CodeValue(), QStringLiteral("1001"));
+    EXPECT_EQ(journal->m_bExternal, 1);
+    EXPECT_EQ(journal->m_dates[0], QStringLiteral("20260301"));
+    EXPECT_EQ(journal->m_dates[1], QStringLiteral("20260331"));
+    EXPECT_EQ(journal->m_nColumnBits, 4) << "the mark column in the external mode";
+
+    KxTest::WhenModalShown([&](QWidget* w) { KxTest::ClickControl(w, IDCANCEL); });
+    EXPECT_FALSE(journal->ChooseAccount(1)) << "Cancel leaves the window unopened";
+}
+
 KX_INSTANTIATE_BACKENDS(ByAccountJournalTest);
