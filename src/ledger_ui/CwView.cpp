@@ -1,7 +1,9 @@
 #include "CwDoc.h"
 
 #include "CwPrjDlg.h"
+#include "KxCommandEvent.h"
 #include "KxContext.h"
+#include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxNumber.h"
 #include "KxPrompt.h"
