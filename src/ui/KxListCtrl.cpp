@@ -189,8 +189,11 @@ int CKxListCtrl::AddRow(const QStringList& texts, int image)
     }
     if (m_exStyle & LVS_EX_CHECKBOXES)
         item->setCheckState(0, Qt::Unchecked);
+    // Unsorted, the row is appended last: its index is the count before (searching for it would
+    // make a long fill quadratic).
+    const int count = topLevelItemCount();
     addTopLevelItem(item);
-    const int row = indexOfTopLevelItem(item);
+    const int row = isSortingEnabled() ? indexOfTopLevelItem(item) : count;
     SetRowImage(row, image);
     return row;
 }
