@@ -174,7 +174,8 @@ void CCwpzSumDoc::MakeDefaultColumns(CFormDefinition& definition)
     definition.AddColumn(COL_SUM_NAME, 4550, 0, 0, QStringLiteral("科目名称/MDBSTRING/LEFT/00000"));
     definition.AddColumn(COL_SUM_DEBIT, 1515, 2, 2, QStringLiteral("借方发生额/NUMBER/RIGHT"));
     definition.AddColumn(COL_SUM_CREDIT, 1515, 2, 2, QStringLiteral("贷方发生额/NUMBER/RIGHT"));
-    CCwDoc::MakeDefaultColumns(definition);
+    // Only these four: the entry windows' own columns are not the summary's.
+    CKxDoc::MakeDefaultColumns(definition);
 }
 
 int CCwpzSumDoc::GetColumnKind(const CFormDefinition& definition, int position)
