@@ -4,6 +4,8 @@
 #include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
 #include "CwPrjDoc.h"
+#include "CwDsByDayDoc.h"
+#include "CwDsDoc.h"
 #include "CwpzSumDoc.h"
 #include "GridChildFrm.h"
 #include "KxContext.h"
@@ -22,6 +24,13 @@ void InitLedgerWindows()
     // 记账凭证汇总表: the chosen vouchers totalled by account.
     SetKxTemplateMakers(102, [] { return static_cast<CVrkDoc*>(new CCwpzSumDoc); },
                         CGridChildFrm::Factory<CCwpzSumView>());
+    // --- single-entry journals ---
+    // 按户记账: the by-account journal of the single-entry ledger.
+    SetKxTemplateMakers(121, [] { return static_cast<CVrkDoc*>(new CCwDsDoc); },
+                        CGridChildFrm::Factory<CCwDsView>());
+    // 按日分户记账: the daily journal of all accounts.
+    SetKxTemplateMakers(122, [] { return static_cast<CVrkDoc*>(new CCwDsByDayDoc); },
+                        CGridChildFrm::Factory<CCwDsByDayView>());
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {

@@ -426,7 +426,7 @@ void CCwPrjDoc::MakeDefaultColumns(CFormDefinition& definition)
         definition.AddColumn(COL_RATE, 1018, 2, 4, QStringLiteral("汇率/NUMBER/RIGHT/") + digits);
     }
     definition.AddColumn(COL_AMOUNT, 1218, 2, 2, QStringLiteral("金额/NUMBER/RIGHT"));
-    CCwDoc::MakeDefaultColumns(definition);
+    MarkValueColumns(definition);
 }
 
 int CCwPrjDoc::GetColumnKind(const CFormDefinition& definition, int position)

@@ -221,8 +221,17 @@ TEST_P(OpeningBalanceTest, RefusedItemsShowTheirCellAndKeepEverything)
     Open("2202");
     if (doc->m_rows.isEmpty())
         doc->AppendEmptyRow();
-    // 303 has items of its own: shown in blue, and the save stops on its cell.
+    // 303 has items of its own: Enter opens the picker on it (cancelled here), the cell shows
+    // in blue, and the save stops on its cell.
+    QString offered;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* picker = qobject_cast<CCwPrjDlg*>(w);
+        ASSERT_NE(picker, nullptr);
+        offered = picker->Chart() ? picker->Chart()->CodeValue() : QString();
+        picker->reject();
+    });
     TypeCell(0, CCwDoc::COL_AUX, QStringLiteral("03"));
+    EXPECT_EQ(offered, QStringLiteral("303"));
     TypeCell(0, CCwDoc::COL_AMOUNT, QStringLiteral("20"));
     EXPECT_EQ(view->GetCellTextColor(doc->Column(CCwDoc::COL_AUX), 0, kText), QColor(0, 0, 255));
     Prompt().ExpectMessage(QStringLiteral(""), IDOK, MB_ICONSTOP);
