@@ -12,6 +12,8 @@
 
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxDw.h"
+#include "KxOperaters.h"
 #include "KxRecordset.h"
 #include "KxTabState.h"
 #include "KxTransaction.h"
@@ -53,8 +55,17 @@ CKxDatabase* BookOn(int kind)
             fprintf(stderr, "benchmark book of kind %d: %s\n", kind, qPrintable(message));
             return nullptr;
         }
+        // The reviewer is an operator of the book, and may use every unit.
+        if ((!db->TableExists(QStringLiteral("OPR")) && !CKxOperaters().CreateTable(db.get(), 0))
+            || (db->QueryInt(QStringLiteral("Select Count(*) From OPR Where OPNO='102'")) == 0
+                && !db->Execute(QStringLiteral("Insert Into OPR(OPNO,NA) Values('102','复核员')")))) {
+            fprintf(stderr, "operator of kind %d: %s\n", kind, qPrintable(db->LastError()));
+            return nullptr;
+        }
         g_books[kind] = std::move(db);
     }
+    KxContext().SetDatabase(g_books[kind].get());
+    CKxDw().SelectRecords(g_books[kind].get(), 0, QString(), QString(), &KxTabState().Units());
     return g_books[kind].get();
 }
 

@@ -144,7 +144,7 @@ void CVoucherDirList::OnRenumber()
     QString text = VdcText("重排") + FormatDateText(period, QString());
     if (KxTabState().Units().GetSize() > 0) {
         const QString unit = GetCurrentUnitCode();
-        text += (unit.isEmpty() ? VdcText("所有单位") : VdcUnitShortName(unit)) + VdcText("的");
+        text += (unit.isEmpty() ? VdcText("所有单位") : GetCurrentUnit().NameValue()) + VdcText("的");
     }
     text += m_strClass.isEmpty() ? VdcText("全部") : m_strClass + VdcText("字");
     text += Word();

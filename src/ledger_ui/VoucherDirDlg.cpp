@@ -273,6 +273,8 @@ void CVoucherDirList::FillRows()
     if (m_nKind == 1)
         CVoucherCategory::LoadVoucherCategories(m_pDatabase, &categories);
     const bool leaf = IsCurrentUnitLeaf();
+    // A year holds many rows: drawn once, at the end.
+    setUpdatesEnabled(false);
     // The operator's access, asked once per unit.
     QHash<QString, bool> access;
     for (const CVoucherHeader& h : std::as_const(context.m_headers)) {
@@ -305,6 +307,7 @@ void CVoucherDirList::FillRows()
             }
         }
     }
+    setUpdatesEnabled(true);
     if (!ok)
         KxError(m_pDatabase->LastError());
     if (CVoucherDirDlg* dlg = Dialog())

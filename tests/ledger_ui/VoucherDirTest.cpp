@@ -15,8 +15,26 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+
+// Counts the progress bars shown while it lives.
+class ProgressWatch : public QObject
+{
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && qobject_cast<QProgressBar*>(watched))
+            ++shown;
+        return false;
+    }
+};
 
 class VoucherDirTest : public VoucherRowsTest
 {
@@ -306,7 +324,11 @@ TEST_P(VoucherDirTest, ReviewGoesOnPastAFailureAndKeepsItSelected)
     EXPECT_TRUE(KxFindControl(&dlg, 1207)->isEnabled());
     EXPECT_FALSE(KxFindControl(&dlg, 1208)->isEnabled());
     Prompt().ExpectMessage(QStringLiteral("借贷不平！\n所选择凭证没有被完全复核！"));
-    KxTest::ClickControl(&dlg, 1207);
+    {
+        ProgressWatch watch;
+        KxTest::ClickControl(&dlg, 1207);
+        EXPECT_EQ(watch.shown, 0) << "three vouchers: no progress window";
+    }
     Prompt().Verify();
     EXPECT_EQ(DirColumn("OPN", "200805", "记0001"), QStringLiteral("102"));
     EXPECT_EQ(DirColumn("OPN", "200805", "记0002"), QString());
@@ -321,7 +343,11 @@ TEST_P(VoucherDirTest, ReviewGoesOnPastAFailureAndKeepsItSelected)
     KxTest::ClickControl(&dlg, 1207);
     Select(list, four);
     EXPECT_TRUE(KxFindControl(&dlg, 1208)->isEnabled());
-    KxTest::ClickControl(&dlg, 1208);
+    {
+        ProgressWatch watch;
+        KxTest::ClickControl(&dlg, 1208);
+        EXPECT_EQ(watch.shown, 1) << "four vouchers: a progress window";
+    }
     EXPECT_EQ(list->GetSelectedTexts(), four);
     EXPECT_EQ(Column(QStringLiteral("Select Count(*) From CWDIR1 Where OPN<>''")), QStringLiteral("0"));
     EXPECT_EQ(Column(QStringLiteral("Select Count(*) From KxLog Where sNote Like '取消复核：200805月份%'")),
