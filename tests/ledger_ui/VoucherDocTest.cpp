@@ -524,6 +524,19 @@ TEST_P(VoucherDocTest, OnlyTheMakerChangesAnUnreviewedVoucher)
     EXPECT_EQ(Lines("记0001"), QStringLiteral("1001 1 10, 5101 -1 10"));
 }
 
+TEST_P(VoucherDocTest, TheMakingRightIsCheckedWhenSaving)
+{
+    ASSERT_TRUE(Open(0));
+    SetRow(0, QStringLiteral("x"), QStringLiteral("1001"), QStringLiteral("10"));
+    SetRow(1, QStringLiteral("x"), QStringLiteral("5101"), QString(), QStringLiteral("10"));
+    // Taken away while the window was open.
+    GrantRights({"0101", "0113"});
+    Prompt().ExpectMessage(QStringLiteral("当前操作员没有此项功能的操作权限！"));
+    EXPECT_FALSE(doc->SaveDocument(0));
+    EXPECT_EQ(Count(QStringLiteral("Select Count(*) From CWDIR1")), 0);
+    EXPECT_EQ(Logged(), QString());
+}
+
 TEST_P(VoucherDocTest, TwoWindowsWithTheSameProposedNumberNeverShareIt)
 {
     const auto fill = [&] {
