@@ -5,6 +5,8 @@
 
 #include "KxNumber.h"
 
+#include <QHash>
+#include <QPair>
 #include <QtGlobal>
 
 #include <cmath>
@@ -63,13 +65,19 @@ void CCwpzDoc::UpdateDetailTexts(int index)
 
 void CCwpzDoc::RefreshDetailAuxInfo(const QList<CVoucherLine>& lines)
 {
+    // Items repeat over the lines of a voucher: each code is looked up once.
+    QHash<QString, QPair<QChar, QString>> known;
     for (const CVoucherLine& line : lines) {
         for (int p = 0; p < 5; ++p) {
-            QChar mark;
-            QString name;
-            LookupAuxItem(line.K[p], &mark, &name);
-            m_leafMarks[p].append(mark);
-            m_itemNames[p].append(name);
+            auto found = known.constFind(line.K[p]);
+            if (found == known.constEnd()) {
+                QChar mark;
+                QString name;
+                LookupAuxItem(line.K[p], &mark, &name);
+                found = known.insert(line.K[p], {mark, name});
+            }
+            m_leafMarks[p].append(found.value().first);
+            m_itemNames[p].append(found.value().second);
         }
     }
 }
