@@ -2,6 +2,7 @@
 // opened through its template, offscreen, typed into with keys and clicks, on every back end.
 
 #include "CkView.h"
+#include "CwPrjDlg.h"
 #include "CwpzDoc.h"
 #include "CwpzView.h"
 #include "KxApp.h"
@@ -17,6 +18,7 @@
 #include "VoucherBook.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QKeyEvent>
 #include <QPrinter>
@@ -358,6 +360,17 @@ TEST_P(VoucherWindowTest, ThePaneTakesTheAuxiliaryLinesAndTheLineFollowsItsSum)
     EXPECT_FALSE(View()->IsCellEditable(0, Col(20), kVwText)) << "the amount comes from the pane";
 
     const int code = doc->PaneColumnOfField(0);
+    // Enter on an item with sub-items opens the auxiliary chart at it.
+    QString started;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* chart = dynamic_cast<CCwPrjDlg*>(w);
+        ASSERT_TRUE(chart);
+        started = chart->Chart()->CodeValue();
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    TypeIn(Pane(), 0, code, QStringLiteral("01"), true);
+    EXPECT_EQ(started, QStringLiteral("301"));
+    EXPECT_EQ(Pane()->m_cur.nColumn, code) << "the cursor stays on the item";
     TypeIn(Pane(), 0, code, QStringLiteral("0102"), false);
     TypeIn(Pane(), 0, doc->PaneColumnOfField(CCwpzDoc::FIELD_PRICE), QStringLiteral("2.345"), false);
     TypeIn(Pane(), 0, doc->PaneColumnOfField(CCwpzDoc::FIELD_QUANTITY), QStringLiteral("3"), false);
@@ -590,4 +603,24 @@ TEST_P(VoucherWindowTest, AnUnknownItemInThePaneStopsTheSaveOnItsCell)
     EXPECT_EQ(View()->m_cur.nRow, 0);
     EXPECT_EQ(Pane()->m_cur.nRow, 0);
     EXPECT_EQ(Pane()->m_cur.nColumn, code);
+}
+
+TEST_P(VoucherWindowTest, TheToolBarListsTheCarryOverFlags)
+{
+    ASSERT_TRUE(Open());
+    QComboBox* combo = frame->GetCarryFlagCombo();
+    ASSERT_TRUE(combo);
+    ASSERT_GE(combo->count(), 2);
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_TRUE(combo->currentText().startsWith(QString::number(doc->m_header.bz)));
+    // The flag already in the header changes nothing; another one is taken.
+    View()->SetModified(false);
+    combo->setCurrentIndex(combo->currentIndex());
+    View()->OnCarryFlagChosen();
+    EXPECT_FALSE(View()->IsModified());
+    const int other = combo->currentIndex() == 0 ? 1 : 0;
+    combo->setCurrentIndex(other);
+    View()->OnCarryFlagChosen();
+    EXPECT_EQ(doc->m_header.bz, combo->itemText(other).section(QLatin1Char(' '), 0, 0).toInt());
+    EXPECT_TRUE(View()->IsModified());
 }
