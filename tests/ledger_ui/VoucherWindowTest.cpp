@@ -624,3 +624,36 @@ TEST_P(VoucherWindowTest, TheToolBarListsTheCarryOverFlags)
     EXPECT_EQ(doc->m_header.bz, combo->itemText(other).section(QLatin1Char(' '), 0, 0).toInt());
     EXPECT_TRUE(View()->IsModified());
 }
+
+TEST_P(VoucherWindowTest, AttachmentTablesPrintAfterTheirVoucher)
+{
+    Voucher(1, "", Period(), "0001", "");
+    Line(1, "", Period(), "0001", "1001", 1, 30);
+    // An auxiliary account keeps an empty summary line beside its detail lines.
+    Line(1, "", Period(), "0001", "1122", -1, 0);
+    Line(1, "", Period(), "0001", "1122", -1, 30, 1, 0, {"301"});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK1 Set MRY='收回'")));
+    CCwpzDoc::SetDirectoryRunner([this](int, QStringList&, int, bool, QString* keys, bool* newChosen) {
+        *keys = QString::fromLatin1(m_period) + QStringLiteral("_0001_");
+        *newChosen = false;
+        return true;
+    });
+    ASSERT_TRUE(Open(1));
+    ASSERT_EQ(doc->m_rows.size(), 2);
+    EXPECT_EQ(View()->DifferenceText(0, 2), QString());
+    doc->m_paneOptions[2] = 0;
+    {
+        CTestPrintSeam seam(QStringLiteral("voucher_alone.pdf"));
+        View()->PrintSeveral(1, 0);
+        EXPECT_EQ(seam.dialogs, 1);
+        EXPECT_FALSE(PageText(ReadPdfWords(seam.File()), 1).contains(QStringLiteral("记账凭证附表")));
+    }
+    doc->m_paneOptions[2] = 1;
+    CTestPrintSeam seam(QStringLiteral("voucher_attached.pdf"));
+    View()->PrintSeveral(1, 0);
+    EXPECT_EQ(seam.dialogs, 1) << "the attachment table prints without asking";
+    // The table is the last print into the file: the auxiliary line's item and amount.
+    const QString text = PageText(ReadPdfWords(seam.File()), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("记账凭证附表"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("30.00"))) << text.toStdString();
+}
