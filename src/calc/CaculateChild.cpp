@@ -230,7 +230,8 @@ bool CCaculateChild::CallExtraFunction(const QString& name, const QString& argum
         return true;
     }
     if (lower == QLatin1String("pzt")) {
-        // pzt(): the voucher's year and month; pzt(0): its year.
+        // pzt(): the voucher's year and month; pzt(0) its year, pzt(1) its month, pzt(2) its
+        // date, pzt(3) to pzt(5) year, month and day as numbers.
         if (!CheckArgumentCount(arguments, 0, 1))
             return false;
         if (CountArguments(arguments) == 0) {
@@ -241,12 +242,42 @@ bool CCaculateChild::CallExtraFunction(const QString& name, const QString& argum
         QString which;
         if (!EvaluateArgument(arguments, 0, which))
             return false;
-        if (TextToDouble(which) != 0) {
+        const double n = TextToDouble(which);
+        type = KX_TYPE_TEXT;
+        if (n == 0)
+            result = QString::asprintf("%04d", m_voucher.nYear);
+        else if (n == 1)
+            result = QString::asprintf("%02d", m_voucher.nMonth);
+        else if (n == 2)
+            result = QString::asprintf("%04d%02d%02d", m_voucher.nYear, m_voucher.nMonth, m_voucher.nDay);
+        else if (n == 3 || n == 4 || n == 5) {
+            result = QString::number(n == 3 ? m_voucher.nYear : n == 4 ? m_voucher.nMonth : m_voucher.nDay);
+            type = KX_TYPE_NUMBER;
+        } else {
             SetError(KXCALC_BAD_ARGUMENT, name);
             return false;
         }
-        result = QString::asprintf("%04d", m_voucher.nYear);
+        return true;
+    }
+    if (lower == QLatin1String("pk")) {
+        // pk(): the line's account text; pk(0) its account code, pk(1) to pk(5) its auxiliary codes.
+        if (!CheckArgumentCount(arguments, 0, 1))
+            return false;
         type = KX_TYPE_TEXT;
+        if (CountArguments(arguments) == 0) {
+            result = m_voucher.strAccount;
+            return true;
+        }
+        QString which;
+        if (!EvaluateArgument(arguments, 0, which))
+            return false;
+        const double n = TextToDouble(which);
+        const int index = int(n);
+        if (index != n || index < 0 || index > 5) {
+            SetError(KXCALC_BAD_ARGUMENT, name);
+            return false;
+        }
+        result = m_voucher.strCodes[index];
         return true;
     }
     ClearError();

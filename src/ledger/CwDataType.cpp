@@ -1,4 +1,5 @@
 #include "CwDataType.h"
+#include "ExchangeRate.h"
 #include "VoucherBook.h"
 
 #include "CopyDatabaseTable.h"
@@ -164,6 +165,7 @@ bool CCwDataType::CreateTables(CKxDatabase* db)
     if (OwnsSharedTables()) {
         ok = CCwPrj(-1).CreateTable(db, -1) && ok;
         ok = CWbt().CreateTable(db, 0) && ok;
+        ok = CreateExchangeRateTable(db) && ok;
     }
     // The voucher tables, cards and templates are the voucher engine's; the cash-flow items
     // and the cashier's tables theirs.

@@ -1,5 +1,6 @@
 #include "LedgerWindow.h"
 
+#include "AddInfoTopicDlg.h"
 #include "CwDataType.h"
 #include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
@@ -9,6 +10,7 @@
 #include "CwpzView.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
+#include "LedgerToolsWindow.h"
 #include "SystemModule.h"
 #include "KxTemplateMakers.h"
 #include "WbtDlg.h"
@@ -27,6 +29,10 @@ void InitLedgerWindows()
     // 记账凭证: the voucher document in the entry grid and the auxiliary detail pane.
     CCwpzChild::Install();
     // --- end voucher window ---
+    // 43029 of the chart: the topics of an account.
+    CAddInfoTopicDlg::Install();
+    // The exchange rates (and later the entry templates) the voucher window asks for.
+    InstallLedgerTools();
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
@@ -47,8 +53,8 @@ void InitLedgerWindows()
             return true;
         }
         default:
-            // The chart, exchange-rate, voucher and cashier dialogs come with their windows.
-            return false;
+            // The ledger tools; the voucher and cashier dialogs come with their windows.
+            return RunLedgerToolEntry(module, key);
         }
     });
 }

@@ -89,12 +89,32 @@ struct CVoucherCategory
     QString CNO;
     QString NA;
     QString XNO[6];
-    int BK = 0;
+    int BK = 16777215; // white, the background of a voucher window without a colour of its own
 
     // 1 found, 0 not there, -1 could not read.
     static int LoadByCode(CKxDatabase* db, const QString& code, CVoucherCategory* category);
     // In "Order By CNO"; -1 when the table could not be read.
     static int LoadVoucherCategories(CKxDatabase* db, QList<CVoucherCategory>* categories);
+
+    // --- voucher categories ---
+    // (VoucherCategory.h holds the functions over the whole table.) Add, Modify and Delete
+    // check right "14" and the access to all units, hold the write lock "CerCls" unless the
+    // caller does, and change the table, the voucher numbers, the templates' category and the
+    // log in one transaction. A refusal is put in `message` (else shown); a notice about the
+    // voucher numbers in `notice` (else shown).
+    void Clear();
+    // The empty category when `fill` and the table is empty; the count (-1 could not read).
+    static int LoadVoucherCategories(CKxDatabase* db, QList<CVoucherCategory>* categories, bool fill);
+    // Exact (case-sensitive) lookup; 1 with a copy in this record, else 0.
+    int FindInArray(const QString& code, const QList<CVoucherCategory>& categories);
+    // The row as it stands (code in upper case), no check and no lock.
+    [[nodiscard]] bool Insert(CKxDatabase* db, bool showError = true);
+    [[nodiscard]] bool Add(CKxDatabase* db, QString* message = nullptr, QString* notice = nullptr);
+    [[nodiscard]] bool Modify(const QString& oldCode, CKxDatabase* db, QString* message = nullptr);
+    [[nodiscard]] bool Delete(const QString& code, CKxDatabase* db, QString* message = nullptr,
+                              QString* notice = nullptr);
+    // TRUE when no side's required and forbidden lists can match one account.
+    bool CheckListOverlap(CKxDatabase* db, QString* message) const;
 };
 
 // The voucher tables of one book (1 double-entry, 2 single-entry) with a current header and

@@ -2,6 +2,7 @@
 
 #include "CwPrjDlg.h"
 #include "KxContext.h"
+#include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxNumber.h"
 #include "KxPrompt.h"

@@ -125,6 +125,22 @@ TEST(CaculateChild, OwnFunctionsAndModuleDispatch)
     calc.m_voucher.nYear = 2003;
     calc.m_voucher.strMonth = QStringLiteral("200311");
     EXPECT_EQ(Eval(calc, QStringLiteral("pzt()+\"/\"+pzt(0)")), QStringLiteral("200311/2003"));
+    calc.m_voucher.nMonth = 11;
+    calc.m_voucher.nDay = 30;
+    EXPECT_EQ(Eval(calc, QStringLiteral("pzt(1)+\"/\"+pzt(2)")), QStringLiteral("11/20031130"));
+    EXPECT_EQ(Eval(calc, QStringLiteral("pzt(3)+pzt(4)+pzt(5)")), QStringLiteral("2044"));
+    calc.m_voucher.strAccount = QStringLiteral("1131\\301");
+    calc.m_voucher.strCodes[0] = QStringLiteral("1131");
+    calc.m_voucher.strCodes[1] = QStringLiteral("301");
+    EXPECT_EQ(Eval(calc, QStringLiteral("pk()+\";\"+pk(0)+\";\"+pk(1)+\";\"+pk(5)")), QStringLiteral("1131\\301;1131;301;"));
+    {
+        int type = 0;
+        bool ok = true;
+        Eval(calc, QStringLiteral("pk(6)"), &type, &ok);
+        EXPECT_FALSE(ok);
+        Eval(calc, QStringLiteral("pzt(6)"), &type, &ok);
+        EXPECT_FALSE(ok);
+    }
     EXPECT_EQ(Eval(calc, QStringLiteral("dwdm()")), QStringLiteral("0101"));
     EXPECT_EQ(Eval(calc, QStringLiteral("zw()")), QString());
 
