@@ -10,7 +10,10 @@
 #include "KxNumber.h"
 #include "KxOperaters.h"
 #include "OperatingEnvironment.h"
+#include "CarryOver.h"
 #include "LedgerTools.h"
+#include "LedgerToolsWindow.h"
+#include "VoucherTemplateDlg.h"
 #include "LedgerWindowsFixture.h"
 #include "SystemTables.h"
 #include "UiTestSupport.h"
@@ -656,4 +659,51 @@ TEST_P(VoucherWindowTest, AttachmentTablesPrintAfterTheirVoucher)
     const QString text = PageText(ReadPdfWords(seam.File()), 1);
     EXPECT_TRUE(text.contains(QStringLiteral("记账凭证附表"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("30.00"))) << text.toStdString();
+}
+
+TEST_P(VoucherWindowTest, AVoucherFromATemplateOfTheTemplateDialog)
+{
+    // Template 1 with formula lines: 6001 credit 80 and 1001 debit 80.
+    {
+        CLedgerBookContext context(Db(), 1);
+        CTransferTemplate t;
+        t.N = 1;
+        t.NA = QStringLiteral("收款");
+        t.lb = 2;
+        ASSERT_TRUE(context.InsertTransferTemplate(t));
+        CTransferTemplateLine credit;
+        credit.RN = 1;
+        credit.MRY = QStringLiteral("\"收款\"");
+        credit.KNO = QStringLiteral("6001");
+        credit.F = -1;
+        credit.FML[0] = QStringLiteral("80");
+        ASSERT_TRUE(context.InsertTransferLine(1, credit));
+        CTransferTemplateLine debit = credit;
+        debit.RN = 2;
+        debit.KNO = QStringLiteral("1001");
+        debit.F = 1;
+        ASSERT_TRUE(context.InsertTransferLine(1, debit));
+    }
+    InstallLedgerTools();
+    ASSERT_TRUE(Open());
+    ClickIn(View(), 0, Col(1));
+    ASSERT_TRUE(View()->IsCommandEnabled(ID_PZ_TEMPLATE));
+    bool shown = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dlg = dynamic_cast<CVoucherTemplateDlg*>(w);
+        ASSERT_TRUE(dlg);
+        shown = true;
+        dlg->Templates()->setFocus();
+        QTest::keyClick(dlg->Templates(), Qt::Key_Return);
+    });
+    View()->OnCommand(ID_PZ_TEMPLATE);
+    KxTest::Pump(1);
+    ASSERT_TRUE(shown);
+    ASSERT_GE(doc->m_rows.size(), 2);
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("1001")) << "debits first";
+    EXPECT_DOUBLE_EQ(TextToDouble(Cell(0, 20)), 80.0);
+    EXPECT_EQ(Cell(1, 2), QStringLiteral("6001"));
+    EXPECT_DOUBLE_EQ(TextToDouble(Cell(1, 22)), 80.0);
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("收款"));
+    EXPECT_EQ(View()->DifferenceText(0, int(doc->m_rows.size())), QString());
 }
