@@ -707,3 +707,35 @@ TEST_P(VoucherWindowTest, AVoucherFromATemplateOfTheTemplateDialog)
     EXPECT_EQ(Cell(0, 1), QStringLiteral("收款"));
     EXPECT_EQ(View()->DifferenceText(0, int(doc->m_rows.size())), QString());
 }
+
+TEST_P(VoucherWindowTest, AVoucherSavedAsATemplateKeepsItsLines)
+{
+    InstallLedgerTools();
+    ASSERT_TRUE(Open());
+    EnsureRows(2);
+    Type(0, 1, QStringLiteral("收款"));
+    Type(0, 2, QStringLiteral("1001"));
+    Type(0, 20, QStringLiteral("50"));
+    Type(1, 2, QStringLiteral("6001"));
+    Type(1, 22, QStringLiteral("50"));
+    bool listed = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* editor = dynamic_cast<CVoucherTemplateEditDlg*>(w);
+        ASSERT_TRUE(editor);
+        KxTest::TypeInto(editor, 1029, QStringLiteral("收款模板"));
+        KxTest::WhenModalShown([&](QWidget* list) {
+            auto* dlg = dynamic_cast<CVoucherTemplateDlg*>(list);
+            ASSERT_TRUE(dlg);
+            listed = true;
+            EXPECT_EQ(dlg->m_current.N, 1) << "positioned on the new template";
+            QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+        });
+        KxTest::ClickControl(editor, IDOK);
+    });
+    View()->OnCommand(ID_PZ_SAVE_AS_TEMPLATE);
+    KxTest::Pump(1);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUTDIR")), 1);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUTCER Where N=1")), 2);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUTCER Where N=1 And F=-1")), 1);
+}
