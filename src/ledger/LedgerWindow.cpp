@@ -8,6 +8,8 @@
 #include "CwpzSumDoc.h"
 #include "GridChildFrm.h"
 #include "CwpzView.h"
+#include "CwDsByDayDoc.h"
+#include "CwDsDoc.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "LedgerToolsWindow.h"
@@ -33,6 +35,13 @@ void InitLedgerWindows()
     CAddInfoTopicDlg::Install();
     // The exchange rates (and later the entry templates) the voucher window asks for.
     InstallLedgerTools();
+    // --- single-entry journals ---
+    // 按户记账: the by-account journal of the single-entry ledger.
+    SetKxTemplateMakers(121, [] { return static_cast<CVrkDoc*>(new CCwDsDoc); },
+                        CGridChildFrm::Factory<CCwDsView>());
+    // 按日分户记账: the daily journal of all accounts.
+    SetKxTemplateMakers(122, [] { return static_cast<CVrkDoc*>(new CCwDsByDayDoc); },
+                        CGridChildFrm::Factory<CCwDsByDayView>());
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {

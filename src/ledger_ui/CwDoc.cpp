@@ -2,6 +2,7 @@
 
 #include "AccountingPeriods.h"
 #include "KxContext.h"
+#include "KxDatabase.h"
 #include "KxDataType.h"
 #include "KxDate.h"
 #include "KxNumber.h"

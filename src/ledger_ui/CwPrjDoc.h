@@ -54,6 +54,7 @@ public:
     // Rows a sub-ledger keeps, and rows of accounts with sub-accounts or auxiliary groups, are
     // shown only and never saved from here.
     bool IsRowEntered(int row) override;
+    int CellTipKind() const override { return 3; }
 
     // The footer's texts from the signed sums of AddRowToTotals: the total's side from the sign
     // of the amount (else quantity, else foreign amount), the three sums on that side, price and

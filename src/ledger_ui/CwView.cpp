@@ -1,6 +1,7 @@
 #include "CwDoc.h"
 
 #include "CwPrjDlg.h"
+#include "KxCommandEvent.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxDate.h"

@@ -401,6 +401,36 @@ TEST_P(EntryBasesTest, NotesBindToTheHeaderAndDatesAreChecked)
     }
 }
 
+TEST_P(EntryBasesTest, CellTipsFollowTheKindOfWindowAndTheRow)
+{
+    MakeDoc(0);
+    const int n = doc->m_nShownColumns;
+    auto tip = [&](int kind, int id, std::initializer_list<std::pair<int, const char*>> hidden, bool readOnly = false) {
+        doc->m_nKind = kind;
+        doc->m_bReadOnly = readOnly ? 1 : 0;
+        doc->m_rows.clear();
+        doc->m_rowFlags.clear();
+        doc->AppendEmptyRow();
+        while (doc->m_rows[0].size() < n + 8)
+            doc->m_rows[0].append(QString());
+        for (const auto& [cell, text] : hidden)
+            doc->m_rows[0][n + cell] = QString::fromUtf8(text);
+        QString text;
+        return doc->GetCellTip(text, nullptr, 0, doc->Column(id), kEntryText);
+    };
+    EXPECT_TRUE(tip(-1, CCwDoc::COL_CODE, {}).startsWith(QStringLiteral("请在此处录入科目代码\n按F2、Enter键")));
+    EXPECT_TRUE(tip(-1, CCwDoc::COL_CODE, {}, true).isEmpty()) << "read-only";
+    EXPECT_TRUE(tip(-1, CCwDoc::COL_DEBIT, {}).startsWith(QStringLiteral("F12：调计算器计算")));
+    EXPECT_EQ(tip(-1, CCwDoc::COL_SUMMARY, {}), QStringLiteral("若摘要为空，按F2键或双击鼠标，可就近拷贝其它行的摘要。"));
+    EXPECT_EQ(tip(3, CCwDoc::COL_DEBIT, {{0, "8"}}), QStringLiteral("此科目有子目，年初余额\n由其子目汇总生成。"));
+    EXPECT_EQ(tip(3, CCwDoc::COL_DEBIT, {{0, "17"}}), QStringLiteral("此科目连接着其它模块，年初余额\n由其它模块生成。"));
+    EXPECT_EQ(tip(1, CCwDoc::COL_DEBIT, {{4, "1"}}), QStringLiteral("别的模块生成的数据，不能修改或删除。"));
+    EXPECT_EQ(tip(0, CCwDoc::COL_DEBIT, {{5, "1"}}), QStringLiteral("别的模块生成的数据，不能修改或删除。"));
+    EXPECT_TRUE(tip(1, CCwDoc::COL_DEBIT, {{5, "102"}}).startsWith(QStringLiteral("操作员：(102)")));
+    EXPECT_TRUE(tip(1, CCwDoc::COL_DEBIT, {{5, "101"}}).startsWith(QStringLiteral("F12："))) << "the operator's own row";
+    EXPECT_TRUE(tip(-1, CCwDoc::COL_DEBIT, {}, true).isEmpty());
+}
+
 TEST_P(EntryBasesTest, JournalRowDatesFallInTheAccountingYearOrTheNext)
 {
     GetAppEnvironment().m_nPY = 2004;

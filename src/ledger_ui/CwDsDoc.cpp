@@ -1,0 +1,754 @@
+#include "CwDsDoc.h"
+
+#include "BusyWindow.h"
+#include "KxCommandEvent.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxDate.h"
+#include "KxDocTemplate.h"
+#include "KxLayout.h"
+#include "KxLogTask.h"
+#include "KxMenus.h"
+#include "KxNumber.h"
+#include "KxPrompt.h"
+#include "KxRights.h"
+#include "KxUnitServices.h"
+#include "OperatingEnvironment.h"
+#include "VoucherBook.h"
+#include "VoucherRows.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMenu>
+
+#include <cmath>
+
+namespace {
+
+const QString kDsText = QStringLiteral("TEXT");
+
+CCwDsDoc::AccountDialogRunner& DsAccountDialog()
+{
+    static CCwDsDoc::AccountDialogRunner runner;
+    return runner;
+}
+
+CCwDsView::AccountBookOpener& DsAccountBook()
+{
+    static CCwDsView::AccountBookOpener opener;
+    return opener;
+}
+
+int DsColumnId(const CKxDoc* doc, int column)
+{
+    const int position = doc->m_columnPositions.value(column, -1);
+    return position >= 0 && position < doc->m_def.aColumns.size() ? doc->m_def.aColumns.at(position).nType % 100 : -1;
+}
+
+double DsNumber(const QStringList& row, int column)
+{
+    return column >= 0 ? TextToDouble(QString(row.value(column)).remove(QLatin1Char(','))) : 0.0;
+}
+
+// The widest voucher-category code, for the width of the number column.
+int DsCategoryWidth(CKxDatabase* db)
+{
+    QList<CVoucherCategory> categories;
+    int width = 0;
+    if (CVoucherCategory::LoadVoucherCategories(db, &categories) > 0) {
+        for (const CVoucherCategory& c : std::as_const(categories))
+            width = std::max(width, int(c.CNO.trimmed().size()));
+    }
+    return width;
+}
+
+} // namespace
+
+// ===== CCwDsDoc ====================================================================================
+
+CCwDsDoc::CCwDsDoc()
+{
+    m_nBook = 2;
+}
+
+CCwDsDoc::~CCwDsDoc() = default;
+
+CCwDsDoc::AccountDialogRunner CCwDsDoc::SetAccountDialogRunner(AccountDialogRunner runner)
+{
+    AccountDialogRunner before = DsAccountDialog();
+    DsAccountDialog() = std::move(runner);
+    return before;
+}
+
+QString CCwDsDoc::MarkText(int mark)
+{
+    switch (mark) {
+    case 1:
+        return QStringLiteral("√  ");
+    case 2:
+        return QStringLiteral("  √");
+    case 3:
+        return QStringLiteral("√√");
+    default:
+        return QString();
+    }
+}
+
+QStringList& CCwDsDoc::OpenParameters()
+{
+    return m_pTemplate ? m_pTemplate->m_openModes : m_ownParameters;
+}
+
+void CCwDsDoc::InitDocument()
+{
+    m_nBook = 2;
+    if (!m_pDb)
+        m_pDb = KxContext().GetDatabase();
+    m_nColumnBits = 0;
+    m_nExtraCells = DS_CELLS;
+    QStringList& parameters = OpenParameters();
+    if (parameters.size() != 5) {
+        parameters = QStringList(5, QString());
+        const QString month = NormalizeDateCode(QString()).left(6);
+        parameters[0] = month;
+        parameters[1] = month;
+    }
+    m_typedDates[0] = parameters.at(0);
+    m_typedDates[1] = parameters.at(1);
+    m_account.CodeValue() = parameters.at(2);
+    m_bExternal = TextToInt(parameters.at(3));
+    m_bRangeFlag = TextToInt(parameters.at(4));
+    COperatingEnvironment& env = GetAppEnvironment();
+    env.LoadSystemTable(m_pDb);
+    m_nClosedMonths = env.m_nMM;
+}
+
+bool CCwDsDoc::IsReadOnly()
+{
+    return !HasModuleRight(2, QStringLiteral("12"));
+}
+
+bool CCwDsDoc::ChooseAccount(int flag)
+{
+    // Rows that lost their period get it back from their date.
+    QStringList lost[3];
+    const int found = m_pDb->QueryStringColumns(
+        QStringLiteral("Select rtrim(KNO),rtrim(T),rtrim(MRY) From CWBOOK2 Where TT='' Or TT Is NULL Order By KNO,T"),
+        QString(), QVariantList(), lost, 3);
+    if (found > 0) {
+        QString text;
+        for (int i = 0; i < found; ++i)
+            text += lost[0].value(i) + QLatin1Char('\t') + lost[1].value(i) + QLatin1Char('\t') + lost[2].value(i)
+                    + QLatin1Char('\n');
+        text += QStringLiteral("有%1条账簿记录的会计月被置空！系统把它们找了回来！").arg(found);
+        KxMessageBox(text, MB_OK | MB_ICONINFORMATION);
+        if (!m_pDb->Execute(QStringLiteral("Update CWBOOK2 Set TT=Left(T,6) Where TT='' Or TT Is NULL")))
+            KxError(m_pDb->LastError());
+    }
+    if (flag == 0)
+        return true;
+    if (DsAccountDialog()) {
+        if (!DsAccountDialog()(this))
+            return false;
+    } else {
+        // Months, as the open parameters keep them by default, stand for their first and last day.
+        QString from = m_typedDates[0];
+        QString to = m_typedDates[1];
+        if (from.size() == 6)
+            from += QStringLiteral("01");
+        if (to.size() == 6) {
+            const QDate first(TextToInt(to.left(4)), TextToInt(to.mid(4, 2)), 1);
+            to = first.isValid() ? first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyyMMdd"))
+                                 : to + QStringLiteral("01");
+        }
+        CCwDsPrjDlg dialog(769, m_pDb, m_account.CodeValue(), from, to, m_bExternal);
+        dialog.m_bRange = m_bRangeFlag;
+        if (dialog.DoModal() != IDOK || !dialog.Chart())
+            return false;
+        m_bExternal = dialog.m_bExternal;
+        for (int i = 0; i < 2; ++i) {
+            m_periods[i] = dialog.m_periods[i];
+            m_dates[i] = dialog.m_dates[i];
+        }
+        m_typedDates[0] = dialog.m_strYear1 + dialog.m_strMonth1 + dialog.m_strDay1;
+        m_typedDates[1] = dialog.m_strYear2 + dialog.m_strMonth2 + dialog.m_strDay2;
+        m_bRangeFlag = dialog.m_bRange;
+        m_account = CCwPrj(2);
+        m_account.CopyValuesFrom(*dialog.Chart());
+    }
+    m_nColumnBits = m_account.GetProperty(CCwPrj::P_QUANTITY) + 2 * m_account.GetProperty(CCwPrj::P_FOREIGN)
+                    + 4 * m_bExternal;
+    return true;
+}
+
+bool CCwDsDoc::OpenWithParameters(const QStringList& parameters)
+{
+    if (parameters.size() != 4)
+        return false;
+    SetCurrentUnit(parameters.at(3));
+    SetUnit(parameters.at(3));
+    m_dates[0] = parameters.at(0);
+    m_dates[1] = parameters.at(1);
+    const QString code = parameters.at(2);
+    const QString unit = UnitOrCurrent();
+    m_account = CCwPrj(2);
+    m_account.LoadByKey(m_pDb, 2, code, nullptr, CKxTab::MATCH_KEY, &unit, 0);
+    m_account.CodeValue() = code;
+    if (CheckPeriodRange(m_pDb, 2, m_dates, m_periods, &code, nullptr) < 0)
+        return false;
+    m_typedDates[0] = m_dates[0];
+    m_typedDates[1] = m_dates[1];
+    m_nColumnBits = m_account.GetProperty(CCwPrj::P_QUANTITY) + 2 * m_account.GetProperty(CCwPrj::P_FOREIGN)
+                    + 4 * m_bExternal;
+    return true;
+}
+
+void CCwDsDoc::SaveOpenMode()
+{
+    m_nColumnBits = 0;
+    QStringList& parameters = OpenParameters();
+    parameters = QStringList{m_typedDates[0], m_typedDates[1], m_account.CodeValue(), QString::number(m_bExternal),
+                             QString::number(m_bRangeFlag)};
+    CVrkDoc::SaveOpenMode();
+}
+
+void CCwDsDoc::MakeDefaultDefinition(CFormDefinition& definition)
+{
+    definition.sName = QStringLiteral("按户记账");
+    definition.nTopNum = 2;
+    definition.nOpen = 0;
+}
+
+void CCwDsDoc::MakeDefaultColumns(CFormDefinition& definition)
+{
+    definition.aColumns.clear();
+    const int bits = m_nColumnBits;
+    definition.AddColumn(1, 202, 0, 0, QStringLiteral("月/STRING DIGIT/MID"));
+    definition.AddColumn(2, 202, 0, 0, QStringLiteral("日/STRING DIGIT/MID"));
+    definition.AddColumn(3, 101 * (DsCategoryWidth(m_pDb) + 4), 0, 0, QStringLiteral("凭证\\号码/MDBSTRING/MID"));
+    definition.AddColumn(5, 1020, 0, 0, QStringLiteral("票据号/MDBSTRING/LEFT"));
+    definition.AddColumn(4, 4099, 0, 0, QStringLiteral("摘      要/MDBSTRING/LEFT"));
+    if (bits & 1) {
+        definition.AddColumn(10, 1018, 0, 4, QStringLiteral("数量/NUMBER/RIGHT"));
+        definition.AddColumn(14, 1018, 2, 4, QStringLiteral("单价/NUMBER/RIGHT/000"));
+    }
+    if (bits & 2) {
+        definition.AddColumn(11, 1018, 0, 4, QStringLiteral("外币/NUMBER/RIGHT"));
+        definition.AddColumn(15, 1018, 2, 4, QStringLiteral("汇率/NUMBER/RIGHT/000"));
+    }
+    definition.AddColumn(20, 1418, 2, 2, QStringLiteral("借方金额/NUMBER/RIGHT"));
+    definition.AddColumn(22, 1418, 2, 2, QStringLiteral("贷方金额/NUMBER/RIGHT"));
+    if (bits & 4)
+        definition.AddColumn(80, 401, 0, 0, QStringLiteral("对账/STRING 123/MID"));
+    MarkValueColumns(definition);
+}
+
+int CCwDsDoc::GetColumnKind(const CFormDefinition& definition, int position)
+{
+    const int id = definition.aColumns.value(position).nType % 100;
+    const int bits = m_nColumnBits;
+    if ((id >= 1 && id <= 5) || id == COL_DEBIT || id == COL_CREDIT)
+        return 1;
+    if (id == COL_QUANTITY || id == COL_PRICE)
+        return (bits & 1) ? 1 : 0;
+    if (id == COL_FOREIGN || id == COL_RATE)
+        return (bits & 2) ? 1 : 0;
+    if (id == COL_MARK)
+        return (bits & 4) ? 1 : 0;
+    return 2;
+}
+
+void CCwDsDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
+{
+    definition.aNotes.clear();
+    definition.AddHeadNote(0, 0, 1, 1, 0, QStringLiteral("账户代码"), QStringLiteral("账户代码：#book_prg_code"));
+    definition.AddHeadNote(0, 1, 1, 1, 0, QStringLiteral("账户名称"), QStringLiteral("账户名称：#book_prg_name"));
+    definition.AddHeadNote(0, 1, 44, 1, 0, QStringLiteral("时段"), QStringLiteral("#book_time"));
+    definition.AddHeadNote(0, 0, 65, 1, 0, QStringLiteral("期初余额"), QStringLiteral("#book_ye0"));
+    definition.AddHeadNote(0, 1, 65, 1, 0, QStringLiteral("期末余额"), QString());
+    definition.AddHeadNote(1, 0, 0, 1, 0, QStringLiteral("主管名"), QStringLiteral("会计主管：#co_manager"));
+    definition.AddHeadNote(1, 0, 40, 1, 0, QStringLiteral("记账员"), QStringLiteral("记账：#cur_opr_name"));
+    definition.AddHeadNote(1, 0, 85, 1, 0, QStringLiteral("出纳员"), QStringLiteral("出纳：#cur_opr_name"));
+}
+
+void CCwDsDoc::LoadData()
+{
+    CBusyWindow busy;
+    m_rows.clear();
+    m_rowFlags.clear();
+    m_nExtraCells = DS_CELLS;
+    const int month = Column(COL_MONTH);
+    const int day = Column(COL_DAY);
+    const int number = Column(COL_NUMBER);
+    const int summary = Column(COL_DS_SUMMARY);
+    const int bill = Column(COL_BILL);
+    const int quantity = Column(COL_QUANTITY);
+    const int foreign = Column(COL_FOREIGN);
+    const int price = Column(COL_PRICE);
+    const int rate = Column(COL_RATE);
+    const int debit = Column(COL_DEBIT);
+    const int credit = Column(COL_CREDIT);
+    const int mark = Column(COL_MARK);
+    CLedgerBookContext engine(m_pDb, m_nBook);
+    engine.m_header.T = m_dates[0];
+    engine.m_line.Clear();
+    engine.m_line.KNO = m_account.CodeValue();
+    const QString unit = UnitOrCurrent();
+    engine.SumReconciled(&unit);
+    m_opening[0] = engine.m_line.MY;
+    m_opening[1] = engine.m_line.NU;
+    m_opening[2] = engine.m_line.WB;
+    m_closing[0] = m_closing[1] = m_closing[2] = 0;
+    engine.LoadReconciliationLines(m_account.CodeValue(), m_dates, m_bExternal != 0);
+    const int n = m_nShownColumns;
+    auto set = [](QStringList& row, int column, const QString& text) {
+        if (column >= 0 && column < row.size())
+            row[column] = text;
+    };
+    for (int i = 0; i < engine.m_lines.size() && i < engine.m_headers.size(); ++i) {
+        CVoucherHeader header = engine.m_headers.at(i);
+        const CVoucherLine& line = engine.m_lines.at(i);
+        QStringList row;
+        QString flags;
+        MakeEmptyRow(row, flags);
+        while (row.size() < n + DS_CELLS)
+            row.append(QString());
+        row[n + DS_DATE] = header.T;
+        row[n + DS_PERIOD] = header.TT;
+        row[n + DS_AUTHOR] = line.OPNO;
+        row[n + DS_MARK] = QString::number(line.DZ);
+        row[n + DS_MARK_TEXT] = MarkText(line.DZ);
+        row[n + DS_SOURCE] = QString::number(header.LY);
+        set(row, month, header.T.mid(4, 2));
+        set(row, day, header.T.mid(6, 2));
+        set(row, number, header.CER);
+        set(row, bill, header.DecodeSourceDocument());
+        set(row, summary, line.MRY);
+        set(row, quantity, DoubleToText(line.NU));
+        set(row, foreign, DoubleToText(line.WB));
+        if (std::fabs(line.NU) > 0.000001)
+            set(row, price, DoubleToText(line.MY / line.NU));
+        if (std::fabs(line.WB) > 0.000001)
+            set(row, rate, DoubleToText(line.MY / line.WB));
+        set(row, line.F > 0 ? debit : credit, DoubleToText(line.MY));
+        set(row, mark, QString::number(line.DZ));
+        m_rows.append(row);
+        m_rowFlags.append(flags);
+    }
+}
+
+QString CCwDsDoc::BalanceText(const char* prefix, const double values[3]) const
+{
+    const int direction = m_account.Direction() < 0 ? -1 : 1;
+    QString text = QString::fromUtf8(prefix) + FormatNumber(direction * values[0], 0, 2, 2);
+    if (m_account.GetProperty(CCwPrj::P_QUANTITY) != 0)
+        text += QStringLiteral("(数量") + FormatNumber(direction * values[1], 0, 0, 6) + QLatin1Char(')');
+    if (m_account.GetProperty(CCwPrj::P_FOREIGN) != 0)
+        text += QStringLiteral("(外币") + FormatNumber(direction * values[2], 0, 0, 6) + QLatin1Char(')');
+    return text;
+}
+
+void CCwDsDoc::SetModulePrintVariables()
+{
+    SetPrintVariable(QStringLiteral("#book_prg_code"), m_account.CodeValue(), QStringLiteral("账户代码"));
+    SetPrintVariable(QStringLiteral("#book_prg_name"), m_account.NameValue(), QStringLiteral("账户名称"));
+    SetPrintVariable(QStringLiteral("#book_time"), FormatDateRangeText(m_dates[0], m_dates[1]), QStringLiteral("时段"));
+    SetPrintVariable(QStringLiteral("#book_ye0"), BalanceText("期初：", m_opening), QStringLiteral("期初余额"));
+}
+
+void CCwDsDoc::SumClosingBalance()
+{
+    const int quantity = Column(COL_QUANTITY);
+    const int foreign = Column(COL_FOREIGN);
+    const int debit = Column(COL_DEBIT);
+    const int credit = Column(COL_CREDIT);
+    double sums[3] = {0, 0, 0};
+    if (debit >= 0 && credit >= 0) {
+        for (const QStringList& row : std::as_const(m_rows)) {
+            const QString mark = row.value(m_nShownColumns + DS_MARK).trimmed();
+            if (!mark.isEmpty() && mark != QStringLiteral("1") && mark != QStringLiteral("3"))
+                continue;
+            const double side = row.value(credit).trimmed().isEmpty() ? 1 : -1;
+            sums[0] += DsNumber(row, debit) - DsNumber(row, credit);
+            sums[1] += side * DsNumber(row, quantity);
+            sums[2] += side * DsNumber(row, foreign);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        m_closing[i] = m_opening[i] + sums[i];
+    for (CFormHeadNote& note : m_def.aNotes) {
+        if (note.sNote == QStringLiteral("期末余额"))
+            note.sWords = BalanceText("期末：", m_closing);
+    }
+}
+
+bool CCwDsDoc::BuildLines(CLedgerBookContext& engine, int* row, int* column, QString* message)
+{
+    auto fail = [&](int r, int c, const QString& text) {
+        if (row)
+            *row = r;
+        if (column)
+            *column = c < 0 ? 0 : c;
+        if (message)
+            *message = text;
+        return false;
+    };
+    QString dates[2] = {m_dates[0], m_dates[1]};
+    QString periods[2];
+    const QString code = m_account.CodeValue();
+    QString why;
+    if (CheckPeriodRange(m_pDb, 2, dates, periods, &code, &why) < 0)
+        return fail(0, 0, why);
+    COperatingEnvironment& env = GetAppEnvironment();
+    env.LoadSystemTable(m_pDb);
+    m_nClosedMonths = env.m_nMM;
+    const int n = m_nShownColumns;
+    const int month = Column(COL_MONTH);
+    const int number = Column(COL_NUMBER);
+    const int summary = Column(COL_DS_SUMMARY);
+    const int bill = Column(COL_BILL);
+    const int quantity = Column(COL_QUANTITY);
+    const int foreign = Column(COL_FOREIGN);
+    const int debit = Column(COL_DEBIT);
+    const int credit = Column(COL_CREDIT);
+    const int mark = Column(COL_MARK);
+    engine.m_headers.clear();
+    engine.m_lines.clear();
+    const int direction = m_account.Direction() < 0 ? -1 : 1;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (IsRowEmpty(r, false))
+            continue;
+        const QStringList& cells = m_rows.at(r);
+        CVoucherHeader& h = engine.m_header;
+        CVoucherLine& l = engine.m_line;
+        h.Clear();
+        l.Clear();
+        h.MK = 4;
+        l.KNO = code;
+        int at = month;
+        h.T = BuildRowDate(m_dates[0], m_dates[1], r, COL_MONTH, COL_DAY);
+        if (h.T.isEmpty())
+            return fail(r, at, QStringLiteral("时间超界！"));
+        h.LY = TextToInt(cells.value(n + DS_SOURCE));
+        const QString dateFault = CheckRowDate(m_nClosedMonths, h);
+        if (!dateFault.isEmpty())
+            return fail(r, at, dateFault);
+        h.CER = number >= 0 ? cells.value(number).trimmed() : QString();
+        l.MRY = summary >= 0 ? cells.value(summary) : QString();
+        h.DH = bill >= 0 ? cells.value(bill).trimmed() : QString();
+        h.EncodeSourceDocument();
+        if (quantity >= 0)
+            l.NU = DsNumber(cells, quantity);
+        if (foreign >= 0)
+            l.WB = DsNumber(cells, foreign);
+        l.F = 1;
+        l.MY = RoundDouble(DsNumber(cells, debit), 2);
+        if (std::fabs(l.MY) < 0.001) {
+            l.F = -1;
+            l.MY = RoundDouble(DsNumber(cells, credit), 2);
+        }
+        at = debit;
+        if (std::fabs(l.MY) < 0.001 && std::fabs(l.NU) < 1e-7 && std::fabs(l.WB) < 1e-7)
+            return fail(r, at, QStringLiteral("金额为零！"));
+        if (CompareToZero(l.NU) * CompareToZero(l.MY) < 0)
+            return fail(r, quantity, QStringLiteral("数量、金额不同号！"));
+        if (CompareToZero(l.WB) * CompareToZero(l.MY) < 0)
+            return fail(r, foreign, QStringLiteral("外币金额、本位币金额不同号！"));
+        if (CompareToZero(l.MY) == 0)
+            l.F = direction;
+        QString markText = mark >= 0 ? cells.value(mark).trimmed() : cells.value(n + DS_MARK).trimmed();
+        if (markText.isEmpty() || markText == QStringLiteral("0"))
+            markText = QStringLiteral("3");
+        bool numeric = false;
+        l.DZ = markText.toInt(&numeric);
+        if (!numeric || l.DZ < 1 || l.DZ > 3)
+            return fail(r, mark >= 0 ? mark : month, QStringLiteral("对账标志不正确！"));
+        l.OPNO = cells.value(n + DS_AUTHOR).trimmed();
+        if (l.OPNO.isEmpty())
+            l.OPNO = KxContext().GetOperatorCode();
+        h.OPP = l.OPNO;
+        engine.m_headers.append(h);
+        engine.m_lines.append(l);
+    }
+    return true;
+}
+
+bool CCwDsDoc::SaveData(int flag)
+{
+    Q_UNUSED(flag);
+    CLedgerBookContext engine(m_pDb, m_nBook);
+    if (!m_pDb->LockExclusiveWrite(engine.GetLineTable(false), QStringLiteral("保存单式账")))
+        return false;
+    COperatingEnvironment& env = GetAppEnvironment();
+    env.LoadSystemTable(m_pDb);
+    if (env.m_nMM > m_nClosedMonths) {
+        m_pDb->UnlockExclusiveWrite();
+        KxError(QStringLiteral("有人做过月结，不能再保存！"));
+        return false;
+    }
+    int row = 0;
+    int column = 0;
+    QString message;
+    if (!BuildLines(engine, &row, &column, &message)) {
+        m_pDb->UnlockExclusiveWrite();
+        for (IKxDocView* view : GetViews()) {
+            if (auto* grid = dynamic_cast<CKxFormView*>(view))
+                grid->SetCurrentCell(row, column, kDsText);
+        }
+        KxError(message);
+        return false;
+    }
+    QString periods[2];
+    QString dates[2] = {m_dates[0], m_dates[1]};
+    const QString code = m_account.CodeValue();
+    CheckPeriodRange(m_pDb, 2, dates, periods, &code, nullptr);
+    if (!engine.SaveReconciliationLines(code, m_dates, periods, m_bExternal != 0)) {
+        m_pDb->UnlockExclusiveWrite();
+        return false;
+    }
+    CKxLogTask(2, 10,
+               QStringLiteral("录入账户：") + m_account.GetCodeNameText() + FormatDateRangeText(periods[0], periods[1])
+                   + QStringLiteral("的账簿记录"));
+    m_pDb->UnlockExclusiveWrite();
+    return true;
+}
+
+// ===== CCwDsView ===================================================================================
+
+CCwDsView::CCwDsView(QWidget* parent) : CCwView(parent)
+{
+}
+
+CCwDsView::~CCwDsView() = default;
+
+CCwDsDoc* CCwDsView::GetDsDoc() const
+{
+    return dynamic_cast<CCwDsDoc*>(GetKxDoc());
+}
+
+CCwDsView::AccountBookOpener CCwDsView::SetAccountBookOpener(AccountBookOpener opener)
+{
+    AccountBookOpener before = DsAccountBook();
+    DsAccountBook() = std::move(opener);
+    return before;
+}
+
+bool CCwDsView::IsCellEditable(int row, int column, const QString& area)
+{
+    CCwDsDoc* doc = GetDsDoc();
+    if (!doc || area != kDsText || doc->m_bReadOnly)
+        return false;
+    const QStringList cells = doc->m_rows.value(row);
+    const int n = doc->m_nShownColumns;
+    const QString period = cells.value(n + CCwDsDoc::DS_PERIOD).trimmed();
+    const COperatingEnvironment& env = GetAppEnvironment();
+    const QString closed = QString::number(env.m_nPY * 100 + doc->m_nClosedMonths);
+    if (!period.isEmpty() && period <= closed)
+        return false;
+    const int id = DsColumnId(doc, column);
+    if (id == CCwDsDoc::COL_NUMBER || id == CCwDoc::COL_MARK)
+        return true;
+    if (TextToInt(cells.value(n + CCwDsDoc::DS_SOURCE)) != 0)
+        return false;
+    const QString author = cells.value(n + CCwDsDoc::DS_AUTHOR).trimmed();
+    return author.isEmpty() || author == KxContext().GetOperatorCode();
+}
+
+QColor CCwDsView::GetCellTextColor(int column, int row, const QString& area)
+{
+    CCwDsDoc* doc = GetDsDoc();
+    if (doc && area == kDsText) {
+        if (!IsCellEditable(row, column, area))
+            return QColor(127, 127, 127);
+        const QString flags = doc->m_rowFlags.value(row);
+        if (column < flags.size() && flags.at(column) != QLatin1Char('0'))
+            return QColor(0, 0, 255);
+    }
+    return CCwView::GetCellTextColor(column, row, area);
+}
+
+void CCwDsView::OnCellChanged(const QString& text, int row, int column, const QString& area)
+{
+    CCwView::OnCellChanged(text, row, column, area);
+    CCwDsDoc* doc = GetDsDoc();
+    if (!doc || area != kDsText || row < 0 || row >= doc->m_rows.size())
+        return;
+    const int id = DsColumnId(doc, column);
+    if (id >= 10 && id <= 49) {
+        RecalculateRow(text, row, column);
+    } else if (id == CCwDoc::COL_MARK) {
+        QStringList& cells = doc->m_rows[row];
+        const int n = doc->m_nShownColumns;
+        while (cells.size() < n + CCwDsDoc::DS_CELLS)
+            cells.append(QString());
+        cells[n + CCwDsDoc::DS_MARK] = text.trimmed();
+        cells[n + CCwDsDoc::DS_MARK_TEXT] = CCwDsDoc::MarkText(TextToInt(text.trimmed()));
+    } else {
+        return;
+    }
+    RedrawTotals();
+    UpdateScrollSizes(true);
+}
+
+void CCwDsView::OnCurrentCellChanged(int row, int column, const QString& area)
+{
+    CCwView::OnCurrentCellChanged(row, column, area);
+    CCwDsDoc* doc = GetDsDoc();
+    if (!doc || area != kDsText || DsColumnId(doc, column) != CCwDoc::COL_RATE || !IsCellEditable(row, column, area)
+        || doc->m_account.GetProperty(CCwPrj::P_FOREIGN) == 0)
+        return;
+    const QString date = doc->BuildRowDate(doc->m_dates[0], doc->m_dates[1], row, CCwDsDoc::COL_MONTH, CCwDsDoc::COL_DAY);
+    if (!date.isEmpty())
+        FillExchangeRate(row, column, doc->m_account.CodeValue(), date);
+}
+
+void CCwDsView::OnPrepareContextMenu(QMenu* menu)
+{
+    CCwView::OnPrepareContextMenu(menu);
+    KxInsertMenuItem(menu, ID_EDIT_CUT, ID_CW_DETAIL_BOOK, QStringLiteral("查账"));
+    KxInsertMenuItem(menu, ID_EDIT_CUT, 0, QString());
+}
+
+bool CCwDsView::IsModuleCommandEnabled(int id)
+{
+    if (id != ID_CW_DETAIL_BOOK)
+        return true;
+    CCwDsDoc* doc = GetDsDoc();
+    return doc && m_cur.sArea == kDsText && HasModuleRight(doc->m_nBook, QStringLiteral("30"));
+}
+
+int CCwDsView::ShowCurrentCellChoices()
+{
+    const int shown = CCwView::ShowCurrentCellChoices();
+    CCwDsDoc* doc = GetDsDoc();
+    if (doc && m_cur.sArea == kDsText && DsColumnId(doc, m_cur.nColumn) == CCwDsDoc::COL_DS_SUMMARY)
+        BeginCellEdit();
+    return shown;
+}
+
+void CCwDsView::DrawTotals(KxFormPaint& dc)
+{
+    CCwView::DrawTotals(dc);
+    CCwDsDoc* doc = GetDsDoc();
+    if (!doc)
+        return;
+    doc->SumClosingBalance();
+}
+
+void CCwDsView::DrawTitleAndNotes(KxFormPaint& dc)
+{
+    CCwDsDoc* doc = GetDsDoc();
+    if (doc && m_nFootRows <= 0)
+        doc->SumClosingBalance();
+    CCwView::DrawTitleAndNotes(dc);
+}
+
+bool CCwDsView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area)
+{
+    CCwDsDoc* doc = GetDsDoc();
+    if (doc && area == kDsText && DsColumnId(doc, column) == CCwDoc::COL_MARK) {
+        const int position = doc->m_columnPositions.value(column, -1);
+        DrawCellTextByName(row, column, dc, doc->m_rows.value(row).value(doc->m_nShownColumns + CCwDsDoc::DS_MARK_TEXT),
+                           doc->m_aligns.value(position), kDsText, 0, 0);
+        return true;
+    }
+    return CCwView::DrawCellCustom(dc, row, column, area);
+}
+
+bool CCwDsView::OnCommand(int id)
+{
+    if (id == ID_CW_DETAIL_BOOK) {
+        if (IsModuleCommandEnabled(id))
+            OnCheckAccount();
+        return true;
+    }
+    return CCwView::OnCommand(id);
+}
+
+void CCwDsView::OnCheckAccount()
+{
+    CCwDsDoc* doc = GetDsDoc();
+    if (!doc)
+        return;
+    SetCurrentUnit(doc->UnitOrCurrent());
+    if (DsAccountBook())
+        DsAccountBook()(QStringList{doc->UnitOrCurrent(), doc->m_account.CodeValue(), QString(), QString(), QString(),
+                                    QString(), QString()});
+}
+
+// ===== CCwDsPrjDlg =================================================================================
+
+CCwDsPrjDlg::CCwDsPrjDlg(int templateId, CKxDatabase* db, const QString& code, const QString& from, const QString& to,
+                         int external, int spare, QWidget* parent)
+    : CCwPrjDlg(db, 1, 2, 0, -1, code, nullptr, templateId, false, parent), m_bExternal(external)
+{
+    Q_UNUSED(spare);
+    setWindowTitle(QStringLiteral("科目表"));
+    m_dates[0] = from;
+    m_dates[1] = to;
+    m_strYear1 = from.left(4);
+    m_strMonth1 = from.mid(4, 2);
+    m_strDay1 = from.mid(6);
+    m_strYear2 = to.left(4);
+    m_strMonth2 = to.mid(4, 2);
+    m_strDay2 = to.mid(6);
+    BuildTemplate760();
+    if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+        auto* period = new QHBoxLayout;
+        for (int id : {2007, 2008, 2009}) {
+            auto* box = new QComboBox(this);
+            KxSetControlId(box, id);
+            period->addWidget(box);
+        }
+        auto* range = new QCheckBox(QStringLiteral("至"), this);
+        KxSetControlId(range, 2013);
+        period->addWidget(range);
+        for (int id : {2010, 2011, 2012}) {
+            auto* box = new QComboBox(this);
+            KxSetControlId(box, id);
+            period->addWidget(box);
+        }
+        period->addStretch(1);
+        grid->addLayout(period, 4, 0, 1, 2);
+        auto* mode = new QCheckBox(QStringLiteral("与外部对账模式"), this);
+        KxSetControlId(mode, 1102);
+        grid->addWidget(mode, 5, 0, 1, 2, Qt::AlignLeft);
+    }
+    CreateChartViews(code, nullptr);
+}
+
+bool CCwDsPrjDlg::OnInitDialog()
+{
+    if (!CCwPrjDlg::OnInitDialog())
+        return false;
+    setWindowTitle(QStringLiteral("科目表"));
+    FillPeriodControls(this);
+    UpdateData(false);
+    return true;
+}
+
+bool CCwDsPrjDlg::DoDataExchange(bool save)
+{
+    CCwPrjDlg::DoDataExchange(save);
+    DDX_Check(save, 1102, m_bExternal);
+    return true;
+}
+
+bool CCwDsPrjDlg::CheckAndSave()
+{
+    m_dates[0] = m_strYear1 + m_strMonth1 + m_strDay1;
+    m_dates[1] = m_bRange ? m_strYear2 + m_strMonth2 + m_strDay2 : m_dates[0];
+    const QString code = Chart() ? Chart()->CodeValue() : QString();
+    QString why;
+    const int answer = CheckPeriodRange(m_pDatabase, 2, m_dates, m_periods, &code, &why);
+    if (answer < 0) {
+        KxError(why);
+        if (QWidget* focus = answer == -1 ? GetDlgItem(2011) : GetMainView())
+            focus->setFocus();
+        return false;
+    }
+    return CCwPrjDlg::CheckAndSave();
+}

@@ -1,0 +1,208 @@
+// The single-entry ledger's daily journal: every account's rows of a span, the account typed
+// into each row, the columns that follow the accounts, and the save of the span, offscreen and
+// typed into, on every back end.
+
+#include "CwDsByDayDoc.h"
+#include "KxContext.h"
+#include "KxLayout.h"
+#include "KxNumber.h"
+#include "LedgerWindowsFixture.h"
+#include "OperatingEnvironment.h"
+#include "SystemTables.h"
+#include "UiTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+const QString kDailyText = QStringLiteral("TEXT");
+
+} // namespace
+
+class DailyJournalTest : public LedgerWindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        LedgerWindowsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(CSystemTables::CreateTables(Db()));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysTab")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM,NA) Values(2026,0,'')")));
+        COperatingEnvironment& env = GetAppEnvironment();
+        m_nSavedYear = env.m_nPY;
+        m_nSavedMonth = env.m_nMM;
+        env.m_nPY = 2026;
+        env.m_nMM = 0;
+        GrantRights({"0201", "0202", "0212", "0230"});
+        Store(Account(2, "1001", "现金"));
+        Store(Account(2, "1002", "银行存款"));
+        Store(Account(2, "1403", "原材料", "0000001"));
+    }
+    void TearDown() override
+    {
+        view.reset();
+        doc.reset();
+        if (m_nSavedYear >= 0) {
+            GetAppEnvironment().m_nPY = m_nSavedYear;
+            GetAppEnvironment().m_nMM = m_nSavedMonth;
+        }
+        LedgerWindowsTest::TearDown();
+    }
+
+    void Row(const char* date, const char* code, const char* summary, int f, double my, int dz = 3, const char* bz = "0")
+    {
+        const QString t = QString::fromLatin1(date);
+        ASSERT_TRUE(Db()->Execute(
+            QStringLiteral("Insert Into CWBOOK2(T,HDO,TT,CER,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,DZ,RN,F,MY,NU,WB) "
+                           "Values(?,'',?,'','',?,?,'','','','','','101','0','0',?,'0','1',?,0,?,?,0,0)"),
+            QString(),
+            BoundValues({t, t.left(6), QString::fromUtf8(summary), QString::fromLatin1(code), QString::fromLatin1(bz),
+                         QString::number(dz), f, my})));
+    }
+    void Open(const QStringList& parameters = {QStringLiteral("20260301"), QStringLiteral("20260331")})
+    {
+        view.reset();
+        doc = std::make_unique<CCwDsByDayDoc>();
+        doc->m_nTemplate = 122;
+        doc->m_pDb = Db();
+        doc->InitDocument();
+        ASSERT_TRUE(doc->OpenWithParameters(parameters));
+        doc->LoadFormat();
+        doc->RefreshReadOnly();
+        doc->LoadData();
+        doc->Rebuild();
+        view = std::make_unique<CCwDsByDayView>();
+        view->SetDocument(doc.get());
+        view->resize(980, 460);
+        view->OnInitialUpdate();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        QApplication::setActiveWindow(view.get());
+        view->setFocus();
+        KxTest::Pump();
+        view->UpdateScrollSizes(true);
+    }
+    QString Cell(int row, int id) const { return doc->m_rows.value(row).value(doc->Column(id)); }
+    void Click(int row, int id)
+    {
+        const QRect r = view->Layout(false).CellRect(row, doc->Column(id), kDailyText);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(r.left() + 3 - view->horizontalScrollBar()->value(), r.center().y()));
+    }
+    void TypeCell(int row, int id, const QString& text)
+    {
+        Click(row, id);
+        QTest::keyClick(view.get(), Qt::Key_End);
+        QTest::keyClick(view.get(), Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(view.get(), Qt::Key_Delete);
+        QTest::keyClicks(view.get(), text);
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        KxTest::Pump();
+    }
+    QStringList Stored()
+    {
+        QStringList lists[5];
+        const int n = Db()->QueryStringColumns(
+            QStringLiteral("Select rtrim(T),rtrim(KNO),F,MY,rtrim(bz) From CWBOOK2 Order By T,KNO"), lists, 5);
+        QStringList rows;
+        for (int i = 0; i < n; ++i)
+            rows << lists[0][i] + u' ' + lists[1][i] + u' '
+                        + DoubleToText(TextToDouble(lists[2][i]) * TextToDouble(lists[3][i])) + u' ' + lists[4][i];
+        return rows;
+    }
+
+    std::unique_ptr<CCwDsByDayDoc> doc;
+    std::unique_ptr<CCwDsByDayView> view;
+    int m_nSavedYear = -1;
+    int m_nSavedMonth = 0;
+};
+
+TEST_P(DailyJournalTest, EveryAccountsRowsShowAndASaveRewritesThemButNotBills)
+{
+    Row("20260302", "1001", "收", 1, 10);
+    Row("20260303", "1002", "对方", -1, 4, 2);
+    Row("20260304", "1001", "单据", 1, 99, 3, "2");
+    Open();
+    ASSERT_EQ(doc->m_rows.size(), 2) << "bill rows stay out";
+    EXPECT_EQ(Cell(0, CCwDsByDayDoc::COL_MONTH), QStringLiteral("03"));
+    EXPECT_EQ(Cell(0, CCwDsByDayDoc::COL_DAY), QStringLiteral("02"));
+    EXPECT_EQ(Cell(0, CCwDoc::COL_CODE), QStringLiteral("1001"));
+    EXPECT_EQ(Cell(1, CCwDoc::COL_CREDIT), QStringLiteral("4"));
+    KxTest::SaveScreenshot(view.get(), QStringLiteral("journal_daily"));
+    doc->m_rows[0][doc->Column(CCwDoc::COL_DEBIT)] = QStringLiteral("11");
+    ASSERT_TRUE(doc->SaveData(0));
+    EXPECT_EQ(Stored(), (QStringList{"20260302 1001 11 1", "20260303 1002 -4 1", "20260304 1001 99 2"}))
+        << "the other side's row is rewritten, the bill row survives";
+}
+
+TEST_P(DailyJournalTest, TypedAccountsAreCheckedAndBringTheirColumns)
+{
+    Row("20260302", "1001", "收", 1, 10);
+    Open();
+    ASSERT_EQ(doc->Column(CCwDoc::COL_QUANTITY), -1);
+    doc->AppendEmptyRow();
+    view->UpdateScrollSizes(true);
+    TypeCell(1, CCwDoc::COL_CODE, QStringLiteral("9999"));
+    EXPECT_EQ(doc->m_rowFlags[1][doc->Column(CCwDoc::COL_CODE)], QLatin1Char('1')) << "an unknown account";
+    EXPECT_TRUE(doc->m_rows[1][doc->m_nShownColumns + CCwDoc::CELL_NAME].isEmpty());
+    EXPECT_EQ(view->GetCellTextColor(doc->Column(CCwDoc::COL_CODE), 1, kDailyText), QColor(0, 0, 255));
+
+    TypeCell(1, CCwDoc::COL_CODE, QStringLiteral("1403"));
+    ASSERT_GE(doc->Column(CCwDoc::COL_QUANTITY), 0) << "leaving the cell adds the quantity columns";
+    EXPECT_GE(doc->Column(CCwDoc::COL_PRICE), 0);
+    ASSERT_GE(doc->m_rows.size(), 2) << "the grid may keep a new empty row at the end";
+    EXPECT_EQ(Cell(0, CCwDoc::COL_CODE), QStringLiteral("1001"));
+    EXPECT_EQ(Cell(0, CCwDoc::COL_DEBIT), QStringLiteral("10"));
+    EXPECT_EQ(Cell(0, CCwDsByDayDoc::COL_DAY), QStringLiteral("02")) << "journal cells survive the rebuild";
+    EXPECT_EQ(Cell(1, CCwDoc::COL_CODE), QStringLiteral("1403"));
+    EXPECT_EQ(doc->m_rows[1][doc->m_nShownColumns + CCwDoc::CELL_NAME], QStringLiteral("原材料"));
+    KxTest::SaveScreenshot(view.get(), QStringLiteral("journal_daily_quantities"));
+}
+
+TEST_P(DailyJournalTest, OnlyTwoOpeningTextsSkipTheDialog)
+{
+    auto doc2 = std::make_unique<CCwDsByDayDoc>();
+    doc2->m_pDb = Db();
+    doc2->InitDocument();
+    EXPECT_FALSE(doc2->OpenWithParameters({QStringLiteral("20260301")}));
+    EXPECT_FALSE(doc2->OpenWithParameters({QStringLiteral("20260301"), QStringLiteral("20260331"), QString()}));
+    EXPECT_FALSE(doc2->OpenWithParameters({QStringLiteral("20260301"), QStringLiteral("20270331")}))
+        << "a span of a year or more";
+    EXPECT_TRUE(doc2->OpenWithParameters({QStringLiteral("202603"), QStringLiteral("202603")}));
+    EXPECT_EQ(doc2->m_dates[0], QStringLiteral("20260301"));
+    EXPECT_EQ(doc2->m_dates[1], QStringLiteral("20260331"));
+    EXPECT_FALSE(doc2->CanOpen(0)) << "no dialog, no window";
+}
+
+TEST_P(DailyJournalTest, TheOpenDialogGivesTheSpanAndTheMode)
+{
+    auto doc2 = std::make_unique<CCwDsByDayDoc>();
+    doc2->m_pDb = Db();
+    doc2->InitDocument();
+    doc2->m_typedDates[0] = QStringLiteral("202603");
+    doc2->m_typedDates[1] = QStringLiteral("202603");
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dialog = qobject_cast<CCwDsByDayDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("按日分户记账"));
+        KxTest::Pump();
+        KxTest::SaveScreenshot(dialog, QStringLiteral("journal_daily_open"));
+        KxTest::ClickControl(dialog, 1102);
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(KxFindControl(dialog, 1102))->isChecked());
+        KxTest::ClickControl(dialog, IDOK);
+    });
+    ASSERT_TRUE(doc2->CanOpen(1));
+    EXPECT_EQ(doc2->m_bExternal, 1);
+    EXPECT_EQ(doc2->m_dates[0], QStringLiteral("20260301"));
+    EXPECT_EQ(doc2->m_periods[0], QStringLiteral("202603"));
+
+    KxTest::WhenModalShown([&](QWidget* w) { KxTest::ClickControl(w, IDCANCEL); });
+    EXPECT_FALSE(doc2->CanOpen(1)) << "Cancel leaves the window unopened";
+}
+
+KX_INSTANTIATE_BACKENDS(DailyJournalTest);
