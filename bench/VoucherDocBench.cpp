@@ -95,13 +95,10 @@ bool PrepareDocBook(CKxDatabase& db)
 {
     CLedgerBookContext ctx(&db, 1);
     bool ok = true;
-    bool wholeSysTab = db.QueryInt(QStringLiteral("Select Count(*) From SysTab Where NA Is Null Or NA=''"), QString(),
-                                   QVariantList(), &ok) >= 0
-                       && ok;
-    if (!wholeSysTab) {
-        if (!db.DropTables(QStringLiteral("SysTab")))
-            return false;
-    }
+    // The generated book keeps only the year and the closed month; the save reads the whole table.
+    if (db.TableExists(QStringLiteral("SysTab")) && !db.ColumnExists(QStringLiteral("SysTab"), QStringLiteral("NA"))
+        && !db.DropTables(QStringLiteral("SysTab")))
+        return false;
     if (!CSystemTables::CreateTables(&db) || !CreateFormTables(&db) || !CreateLogTables(&db)
         || !CAccountingPeriods(&db, 1).CreateTable() || !ctx.CreateVoucherTables() || !ctx.CreateTemplateTables()
         || !ctx.InitCarryOverFlags())

@@ -4,6 +4,8 @@
 
 #include "CwpzDoc.h"
 
+#include "KxClock.h"
+#include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxDwDlg.h"
 #include "KxNumber.h"
@@ -14,7 +16,6 @@
 #include "KxText.h"
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
-#include "KxContext.h"
 #include "VoucherDirDlg.h"
 
 #include <QDate>
@@ -125,7 +126,7 @@ void CCwpzDoc::InitDocument()
         params = QStringList();
         for (int i = 0; i < 20; ++i)
             params.append(QString());
-        const QDate today = QDate::currentDate();
+        const QDate today = KxClock::Today();
         params[OP_PERIOD] = today.toString(QStringLiteral("yyyyMM"));
         params[OP_NUMBER] = QStringLiteral("0001");
         params[OP_DATE] = QString::number(GetAppEnvironment().m_nPY) + today.toString(QStringLiteral("MMdd"));

@@ -388,6 +388,36 @@ TEST_P(VoucherDocTest, AuxiliaryLinesAreSummedIntoOneMainLine)
     EXPECT_EQ(Lines("记0001"), QStringLiteral("5101 -1 1"));
 }
 
+TEST_P(VoucherDocTest, TheCompactFormatFoldsDetailLinesButTheSaveStoresThemWhole)
+{
+    ASSERT_TRUE(Open(0));
+    SetRow(0, QStringLiteral("销售"), QStringLiteral("1131"), QStringLiteral("5"));
+    SetRow(1, QStringLiteral("销售"), QStringLiteral("5101"), QString(), QStringLiteral("5"));
+    CVoucherLine a;
+    a.KNO = QStringLiteral("1131");
+    a.F = 1;
+    a.MRY = QStringLiteral("甲乙");
+    a.K[0] = QStringLiteral("302");
+    a.K[2] = QStringLiteral("501");
+    a.MY = 2;
+    CVoucherLine b = a;
+    b.K[0] = QStringLiteral("30101");
+    b.MY = 3;
+    doc->SetDetailLines({a, b});
+    doc->ToggleCompactFormat();
+    ASSERT_TRUE(doc->IsCompactFormatChecked());
+    EXPECT_EQ(doc->m_details[1].MRY, QString()) << "a repeated summary is blanked";
+    EXPECT_EQ(doc->m_details[1].K[2], QString()) << "so is a repeated code";
+    EXPECT_EQ(doc->m_details[1].K[0], QStringLiteral("30101"));
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(MRY) From CWBOOK1 Where K0<>'' Order By RN")), QStringLiteral("甲乙,甲乙"));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(K2) From CWBOOK1 Where K0<>'' Order By RN")), QStringLiteral("501,501"));
+    EXPECT_TRUE(doc->m_details[1].MRY.isEmpty()) << "folded again after the save";
+    doc->ToggleCompactFormat();
+    EXPECT_EQ(doc->m_details[1].MRY, QStringLiteral("甲乙"));
+    EXPECT_EQ(doc->m_details[1].K[2], QStringLiteral("501"));
+}
+
 TEST_P(VoucherDocTest, FaultyDetailCodesPointAtTheirPaneCell)
 {
     Store(Account(-1, "401", "丁"));
@@ -492,6 +522,31 @@ TEST_P(VoucherDocTest, OnlyTheMakerChangesAnUnreviewedVoucher)
     Prompt().ExpectMessage(QStringLiteral("不能修改"));
     EXPECT_FALSE(doc->SaveDocument(0));
     EXPECT_EQ(Lines("记0001"), QStringLiteral("1001 1 10, 5101 -1 10"));
+}
+
+TEST_P(VoucherDocTest, TwoWindowsWithTheSameProposedNumberNeverShareIt)
+{
+    const auto fill = [&] {
+        SetRow(0, QStringLiteral("x"), QStringLiteral("1001"), QStringLiteral("10"));
+        SetRow(1, QStringLiteral("x"), QStringLiteral("5101"), QString(), QStringLiteral("10"));
+    };
+    ASSERT_TRUE(Open(0));
+    fill();
+    std::unique_ptr<CCwpzDoc> first = std::move(doc);
+    ASSERT_TRUE(Open(0));
+    fill();
+    ASSERT_EQ(first->m_header.CER, doc->m_header.CER) << "both propose the first free number";
+    ASSERT_TRUE(first->SaveDocument(0));
+    Prompt().ExpectMessage(QStringLiteral("凭证号重复！"));
+    EXPECT_FALSE(doc->SaveDocument(0));
+    EXPECT_EQ(Count(QStringLiteral("Select Count(*) From CWDIR1")), 1);
+    EXPECT_EQ(Lines("记0001"), QStringLiteral("1001 1 10, 5101 -1 10"));
+    // The operator takes the next number and saves.
+    doc->m_header.CER = QStringLiteral("记0002");
+    int toNotes = 1;
+    doc->ForEachNote(&toNotes);
+    EXPECT_TRUE(doc->SaveDocument(0));
+    EXPECT_EQ(Count(QStringLiteral("Select Count(*) From CWDIR1")), 2);
 }
 
 KX_INSTANTIATE_BACKENDS(VoucherDocTest);
