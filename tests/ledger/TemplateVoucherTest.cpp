@@ -131,6 +131,27 @@ TEST_P(TemplateVoucherTest, TheStandAloneRunSavesOneNumberedVoucherThroughTheEng
     EXPECT_EQ(GetCurrentUnitCode(), QString());
 }
 
+TEST_P(TemplateVoucherTest, AFailureAfterTheFirstRowLeavesNothingBehind)
+{
+    // The second row of any voucher is refused by the engine of the data file itself.
+    if (Kind() == 0) {
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_second BEFORE INSERT ON CWBOOK1 "
+                                                       "WHEN NEW.RN=1 BEGIN SELECT RAISE(ABORT,'fault'); END")));
+    } else {
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION kx_fail_second() RETURNS trigger AS $$ BEGIN IF NEW.rn=1 THEN "
+            "RAISE EXCEPTION 'fault'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral(
+            "CREATE TRIGGER kx_fail_second BEFORE INSERT ON cwbook1 FOR EACH ROW EXECUTE FUNCTION kx_fail_second()")));
+    }
+    QString message;
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK, MB_ICONHAND);
+    EXPECT_EQ(Builder().GenerateVouchers(Template(2), {Line("1001", 1, "5"), Line("5101", -1, "5")}, &message), -1);
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where TT='200804'")), 0);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where TT='200804'")), 0);
+}
+
 TEST_P(TemplateVoucherTest, PastedTemplatesTakeTheNextFreeNumberWithTheirLines)
 {
     GrantRights({"0101", "0112", "0115"});

@@ -3,6 +3,10 @@
 // lists, and a failure part-way through a rename leaving every number as it was.
 
 #include "KxLogTask.h"
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include "KxRecordset.h"
 #include "VoucherCategory.h"
 #include "VoucherRowsFixture.h"
@@ -225,3 +229,57 @@ TEST_P(VoucherCategoryTest, TwoConnectionsAddingOneWordStoreOneRow)
 }
 
 KX_INSTANTIATE_BACKENDS(VoucherCategoryTest);
+
+// The category switched on and off by a second program killed at random moments: the table and
+// every voucher number always agree (all numbers carry the word while it exists, none after).
+class VoucherCategoryKillTest : public VoucherCategoryTest
+{
+protected:
+    void TearDown() override
+    {
+        if (m_helper.state() != QProcess::NotRunning) {
+            m_helper.kill();
+            m_helper.waitForFinished(10000);
+        }
+        VoucherCategoryTest::TearDown();
+    }
+    QProcess m_helper;
+};
+
+TEST_P(VoucherCategoryKillTest, AKilledRenameLeavesTheNumbersWhole)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CERCLS")));
+    for (int i = 1; i <= 200; ++i) {
+        const QByteArray number = QByteArray::number(i).rightJustified(4, '0');
+        Voucher("200803", "20080301", number.constData(), "1001", i);
+    }
+    for (int round = 0; round < 30; ++round) {
+        m_helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_helper.start(QStringLiteral(KX_CATEGORY_RENAME_HELPER),
+                       {QString::number(Kind()), Params().database, Params().server, Params().user});
+        ASSERT_TRUE(m_helper.waitForStarted(10000));
+        QByteArray output;
+        QElapsedTimer waited;
+        waited.start();
+        while (!output.contains("done") && waited.elapsed() < 20000 && m_helper.state() == QProcess::Running) {
+            m_helper.waitForReadyRead(50);
+            output += m_helper.readAllStandardOutput();
+        }
+        ASSERT_TRUE(output.contains("done")) << "round " << round << ": " << output.toStdString();
+        QThread::msleep(QRandomGenerator::global()->bounded(0, 60));
+        m_helper.kill();
+        m_helper.waitForFinished(10000);
+        const int category = CountVoucherCategories(Db(), QStringLiteral("A"));
+        ASSERT_GE(category, 0);
+        const int width = category == 1 ? 5 : 4;
+        for (const char* table : {"CWBOOK1", "CWDIR1"}) {
+            EXPECT_EQ(Count(QStringLiteral("Select Count(*) From ") + QLatin1String(table)
+                            + QStringLiteral(" Where Len(rtrim(CER))<>") + QString::number(width)),
+                      0)
+                << "round " << round << " " << table << " with category " << category;
+        }
+        EXPECT_EQ(Count(QStringLiteral("Select Count(*) From CWDIR1")), 200);
+    }
+}
+
+KX_INSTANTIATE_FILE_BACKEND(VoucherCategoryKillTest);
