@@ -264,9 +264,9 @@ void CCwpzView::OnCellChanged(const QString& text, int row, int column, const QS
         if (name == QStringLiteral("凭证字")) {
             CLedgerBookContext context(doc->m_pDb, doc->m_nBook);
             const QString unit = doc->GetUnitCode();
-            doc->m_header.CER = context.GetNewVoucherNumber(false, doc->m_header.GetClassCode(text.trimmed()
-                                                                                                   + QStringLiteral("0000")),
-                                                            doc->m_header.TT, &unit);
+            Q_UNUSED(text);
+            doc->m_header.CER =
+                context.GetNewVoucherNumber(false, doc->m_header.GetClassCode(), doc->m_header.TT, &unit);
             ApplyCategoryColour();
         }
         WriteHeaderIntoNotes();

@@ -2,6 +2,7 @@
 // opened through its template, offscreen, typed into with keys and clicks, on every back end.
 
 #include "CkView.h"
+#include "CwPrjDlg.h"
 #include "CwpzDoc.h"
 #include "CwpzView.h"
 #include "KxApp.h"
@@ -9,7 +10,10 @@
 #include "KxNumber.h"
 #include "KxOperaters.h"
 #include "OperatingEnvironment.h"
+#include "CarryOver.h"
 #include "LedgerTools.h"
+#include "LedgerToolsWindow.h"
+#include "VoucherTemplateDlg.h"
 #include "LedgerWindowsFixture.h"
 #include "SystemTables.h"
 #include "UiTestSupport.h"
@@ -17,6 +21,7 @@
 #include "VoucherBook.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QKeyEvent>
 #include <QPrinter>
@@ -358,6 +363,17 @@ TEST_P(VoucherWindowTest, ThePaneTakesTheAuxiliaryLinesAndTheLineFollowsItsSum)
     EXPECT_FALSE(View()->IsCellEditable(0, Col(20), kVwText)) << "the amount comes from the pane";
 
     const int code = doc->PaneColumnOfField(0);
+    // Enter on an item with sub-items opens the auxiliary chart at it.
+    QString started;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* chart = dynamic_cast<CCwPrjDlg*>(w);
+        ASSERT_TRUE(chart);
+        started = chart->Chart()->CodeValue();
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    TypeIn(Pane(), 0, code, QStringLiteral("01"), true);
+    EXPECT_EQ(started, QStringLiteral("301"));
+    EXPECT_EQ(Pane()->m_cur.nColumn, code) << "the cursor stays on the item";
     TypeIn(Pane(), 0, code, QStringLiteral("0102"), false);
     TypeIn(Pane(), 0, doc->PaneColumnOfField(CCwpzDoc::FIELD_PRICE), QStringLiteral("2.345"), false);
     TypeIn(Pane(), 0, doc->PaneColumnOfField(CCwpzDoc::FIELD_QUANTITY), QStringLiteral("3"), false);
@@ -590,4 +606,136 @@ TEST_P(VoucherWindowTest, AnUnknownItemInThePaneStopsTheSaveOnItsCell)
     EXPECT_EQ(View()->m_cur.nRow, 0);
     EXPECT_EQ(Pane()->m_cur.nRow, 0);
     EXPECT_EQ(Pane()->m_cur.nColumn, code);
+}
+
+TEST_P(VoucherWindowTest, TheToolBarListsTheCarryOverFlags)
+{
+    ASSERT_TRUE(Open());
+    QComboBox* combo = frame->GetCarryFlagCombo();
+    ASSERT_TRUE(combo);
+    ASSERT_GE(combo->count(), 2);
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_TRUE(combo->currentText().startsWith(QString::number(doc->m_header.bz)));
+    // The flag already in the header changes nothing; another one is taken.
+    View()->SetModified(false);
+    combo->setCurrentIndex(combo->currentIndex());
+    View()->OnCarryFlagChosen();
+    EXPECT_FALSE(View()->IsModified());
+    const int other = combo->currentIndex() == 0 ? 1 : 0;
+    combo->setCurrentIndex(other);
+    View()->OnCarryFlagChosen();
+    EXPECT_EQ(doc->m_header.bz, combo->itemText(other).section(QLatin1Char(' '), 0, 0).toInt());
+    EXPECT_TRUE(View()->IsModified());
+}
+
+TEST_P(VoucherWindowTest, AttachmentTablesPrintAfterTheirVoucher)
+{
+    Voucher(1, "", Period(), "0001", "");
+    Line(1, "", Period(), "0001", "1001", 1, 30);
+    // An auxiliary account keeps an empty summary line beside its detail lines.
+    Line(1, "", Period(), "0001", "1122", -1, 0);
+    Line(1, "", Period(), "0001", "1122", -1, 30, 1, 0, {"301"});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK1 Set MRY='收回'")));
+    CCwpzDoc::SetDirectoryRunner([this](int, QStringList&, int, bool, QString* keys, bool* newChosen) {
+        *keys = QString::fromLatin1(m_period) + QStringLiteral("_0001_");
+        *newChosen = false;
+        return true;
+    });
+    ASSERT_TRUE(Open(1));
+    ASSERT_EQ(doc->m_rows.size(), 2);
+    EXPECT_EQ(View()->DifferenceText(0, 2), QString());
+    doc->m_paneOptions[2] = 0;
+    {
+        CTestPrintSeam seam(QStringLiteral("voucher_alone.pdf"));
+        View()->PrintSeveral(1, 0);
+        EXPECT_EQ(seam.dialogs, 1);
+        EXPECT_FALSE(PageText(ReadPdfWords(seam.File()), 1).contains(QStringLiteral("记账凭证附表")));
+    }
+    doc->m_paneOptions[2] = 1;
+    CTestPrintSeam seam(QStringLiteral("voucher_attached.pdf"));
+    View()->PrintSeveral(1, 0);
+    EXPECT_EQ(seam.dialogs, 1) << "the attachment table prints without asking";
+    // The table is the last print into the file: the auxiliary line's item and amount.
+    const QString text = PageText(ReadPdfWords(seam.File()), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("记账凭证附表"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("30.00"))) << text.toStdString();
+}
+
+TEST_P(VoucherWindowTest, AVoucherFromATemplateOfTheTemplateDialog)
+{
+    // Template 1 with formula lines: 6001 credit 80 and 1001 debit 80.
+    {
+        CLedgerBookContext context(Db(), 1);
+        CTransferTemplate t;
+        t.N = 1;
+        t.NA = QStringLiteral("收款");
+        t.lb = 2;
+        ASSERT_TRUE(context.InsertTransferTemplate(t));
+        CTransferTemplateLine credit;
+        credit.RN = 1;
+        credit.MRY = QStringLiteral("\"收款\"");
+        credit.KNO = QStringLiteral("6001");
+        credit.F = -1;
+        credit.FML[0] = QStringLiteral("80");
+        ASSERT_TRUE(context.InsertTransferLine(1, credit));
+        CTransferTemplateLine debit = credit;
+        debit.RN = 2;
+        debit.KNO = QStringLiteral("1001");
+        debit.F = 1;
+        ASSERT_TRUE(context.InsertTransferLine(1, debit));
+    }
+    InstallLedgerTools();
+    ASSERT_TRUE(Open());
+    ClickIn(View(), 0, Col(1));
+    ASSERT_TRUE(View()->IsCommandEnabled(ID_PZ_TEMPLATE));
+    bool shown = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dlg = dynamic_cast<CVoucherTemplateDlg*>(w);
+        ASSERT_TRUE(dlg);
+        shown = true;
+        dlg->Templates()->setFocus();
+        QTest::keyClick(dlg->Templates(), Qt::Key_Return);
+    });
+    View()->OnCommand(ID_PZ_TEMPLATE);
+    KxTest::Pump(1);
+    ASSERT_TRUE(shown);
+    ASSERT_GE(doc->m_rows.size(), 2);
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("1001")) << "debits first";
+    EXPECT_DOUBLE_EQ(TextToDouble(Cell(0, 20)), 80.0);
+    EXPECT_EQ(Cell(1, 2), QStringLiteral("6001"));
+    EXPECT_DOUBLE_EQ(TextToDouble(Cell(1, 22)), 80.0);
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("收款"));
+    EXPECT_EQ(View()->DifferenceText(0, int(doc->m_rows.size())), QString());
+}
+
+TEST_P(VoucherWindowTest, AVoucherSavedAsATemplateKeepsItsLines)
+{
+    InstallLedgerTools();
+    ASSERT_TRUE(Open());
+    EnsureRows(2);
+    Type(0, 1, QStringLiteral("收款"));
+    Type(0, 2, QStringLiteral("1001"));
+    Type(0, 20, QStringLiteral("50"));
+    Type(1, 2, QStringLiteral("6001"));
+    Type(1, 22, QStringLiteral("50"));
+    bool listed = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* editor = dynamic_cast<CVoucherTemplateEditDlg*>(w);
+        ASSERT_TRUE(editor);
+        KxTest::TypeInto(editor, 1029, QStringLiteral("收款模板"));
+        KxTest::WhenModalShown([&](QWidget* list) {
+            auto* dlg = dynamic_cast<CVoucherTemplateDlg*>(list);
+            ASSERT_TRUE(dlg);
+            listed = true;
+            EXPECT_EQ(dlg->m_current.N, 1) << "positioned on the new template";
+            QMetaObject::invokeMethod(list, "reject", Qt::QueuedConnection);
+        });
+        KxTest::ClickControl(editor, IDOK);
+    });
+    View()->OnCommand(ID_PZ_SAVE_AS_TEMPLATE);
+    KxTest::Pump(1);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUTDIR")), 1);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUTCER Where N=1")), 2);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUTCER Where N=1 And F=-1")), 1);
 }
