@@ -71,8 +71,9 @@ bool PrepareBook(CKxDatabase& db)
     heavy.Direction() = 1;
     ok = heavy.InsertRecord(&db, 1)
          && db.Execute(QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,"
-                                      "RN,F,MY,NU,WB) Select HDO,T,TT,?||substr(CER,2),DZ,DH,MRY,?,'','','','','',OPNO,"
-                                      "MK,LY,bz,jc,ye,RN,F,MY,0,0 From CWBOOK1 Where ye<>'0' And RN=0 And CER Like '%7'"),
+                                      "RN,F,MY,NU,WB) Select HDO,T,TT,?||substr(rtrim(CER),2),DZ,DH,MRY,?,'','','','','',OPNO,"
+                                      "MK,LY,bz,jc,ye,RN,F,MY,0,0 From CWBOOK1 Where ye<>'0' And RN=0 "
+                                      "And rtrim(CER) Like '%7'"),
                        QString(), {kHeavyWord, kHeavyAccount});
     if (!ok) {
         db.Rollback();

@@ -62,6 +62,15 @@ QString BookDirectionWord(int sign)
     return QStringLiteral("贷平借").mid(sign + 1, 1);
 }
 
+// DoubleToText without its formatting for the common whole amounts of a book.
+QString BookAmountText(double value)
+{
+    const double rounded = std::round(value);
+    if (std::fabs(value - rounded) < 5e-7 && std::fabs(rounded) < 1e15)
+        return QString::number(qint64(rounded));
+    return DoubleToText(value);
+}
+
 QString BookParam(const QStringList& list, int i)
 {
     return list.value(i);
@@ -899,10 +908,9 @@ void CCwBookDoc::FillRows(const QList<CBookRow>& rows)
     }
 }
 
-void CCwBookDoc::FormatRow(const QList<int>& positions, const CBookRow& source, QStringList& cells, QString& flags)
+void CCwBookDoc::FormatRow(const QList<int>& positions, const CBookRow& row, QStringList& cells, QString& flags)
 {
     MakeEmptyRow(cells, flags);
-    CBookRow row = source;
     const int hidden = m_nShownColumns;
     cells[hidden + CELL_DATE] = row.strDate;
     cells[hidden + CELL_NUMBER] = row.strVoucherNo;
@@ -945,28 +953,34 @@ void CCwBookDoc::FormatRow(const QList<int>& positions, const CBookRow& source, 
 
     if (IsMultiColumn()) {
         const int a = m_nColumns;
+        double balance = row.amounts.value(a);
         if (positions.value(BK_DIRECTION) < 0)
-            row.ScaleBalance(6, m_line.F);
-        put(BK_BALANCE + 4, DoubleToText(row.amounts.value(a)));
+            balance *= m_line.F;
+        put(BK_BALANCE + 4, BookAmountText(balance));
         int k = 0;
         for (int p = 0, shown = 0; p < m_def.aColumns.size(); ++p) {
             if (m_def.aColumns[p].nType < 100)
                 continue;
             if (m_def.aColumns[p].nType == 100 && shown < cells.size())
-                cells[shown] = DoubleToText(row.amounts.value(m_nFirstColumn + k++));
+                cells[shown] = BookAmountText(row.amounts.value(m_nFirstColumn + k++));
             ++shown;
         }
         return;
     }
+    double amounts[CBookRow::kStandardColumns];
+    for (int i = 0; i < CBookRow::kStandardColumns; ++i)
+        amounts[i] = row.amounts.value(i);
     if (positions.value(BK_DIRECTION) < 0) {
-        row.ScaleBalance(m_nStyle, m_line.F);
+        // Balances on the account's normal side come out positive (prices and rates stay).
+        for (int i : {10, 12, 14})
+            amounts[i] *= m_line.F;
     } else {
         int sign = 0;
         const int checks[3] = {BK_BALANCE + 4, BK_BALANCE, BK_BALANCE + 2};
         for (int id : checks) {
             if (positions.value(id) < 0)
                 continue;
-            const double v = row.amounts.value(id - 10);
+            const double v = amounts[id - 10];
             if (CompareToZero(v) != 0) {
                 sign = CompareToZero(v);
                 break;
@@ -974,14 +988,12 @@ void CCwBookDoc::FormatRow(const QList<int>& positions, const CBookRow& source, 
         }
         if (row.nKind != CBookRow::CarryToNextYear)
             put(BK_DIRECTION, BookDirectionWord(sign));
-        for (int id : checks) {
-            if (id - 10 < row.amounts.size())
-                row.amounts[id - 10] *= sign;
-        }
+        for (int id : checks)
+            amounts[id - 10] *= sign;
     }
     for (int id = BK_DEBIT; id <= BK_BALANCE + 4; ++id) {
         if (positions.value(id) >= 0)
-            put(id, DoubleToText(row.amounts.value(id - 10)));
+            put(id, BookAmountText(amounts[id - 10]));
     }
 }
 

@@ -320,6 +320,24 @@ TEST_P(AccountBookTest, DirectionWordsAndUnsignedBalances)
     KxTest::SaveScreenshot(view.get(), QStringLiteral("book_directions"));
 }
 
+TEST_P(AccountBookTest, WithoutTheDirectionColumnBalancesTakeTheAccountsSide)
+{
+    CCwPrj deposits = Account(1, "2241", "其他应付款");
+    deposits.Direction() = -1;
+    Store(deposits);
+    Row(1, RowSpec{"200802", "20080210", "记0001", "2241", -1, 80});
+    Answer({Page("2241")}, 2, true);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(doc->FindValueColumn(8), -1) << "style 2 keeps the direction column hidden";
+    int line = -1;
+    for (int r = 0; r < doc->m_rows.size() && line < 0; ++r)
+        if (doc->RowKind(r) == 0)
+            line = r;
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(Cell(line, 24), QStringLiteral("80")) << "a credit balance of a credit account shows positive";
+    EXPECT_EQ(Cell(line, 19), QStringLiteral("80"));
+}
+
 TEST_P(AccountBookTest, CarryRowsOfAPrintedPage)
 {
     // Six lines in February, then March's.
