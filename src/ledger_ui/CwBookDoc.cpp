@@ -846,7 +846,7 @@ void CCwBookDoc::SetHeadingVariables(CFormDefinition& definition)
         int rightRow = (fields + 1) % 2;
         for (int i = 0; i < fields; ++i) {
             const CBookCardField& f = m_cardFields[i];
-            const QString words = QStringLiteral("%1：#prg_book_card%2").arg(f.NA).arg(f.rn);
+            const QString words = f.NA + QStringLiteral("：#prg_book_card") + QString::number(f.rn);
             if (row < left) {
                 definition.AddHeadNote(0, row, 0, 1, 0, f.NA, words);
                 lastLeftRow = row++;
