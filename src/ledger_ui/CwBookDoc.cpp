@@ -62,21 +62,35 @@ QString BookDirectionWord(int sign)
     return QStringLiteral("贷平借").mid(sign + 1, 1);
 }
 
-// DoubleToText without its formatting for the common whole amounts of a book.
-QString BookAmountText(double value)
-{
-    const double rounded = std::round(value);
-    if (std::fabs(value - rounded) < 5e-7 && std::fabs(rounded) < 1e15)
-        return QString::number(qint64(rounded));
-    return DoubleToText(value);
-}
-
 QString BookParam(const QStringList& list, int i)
 {
     return list.value(i);
 }
 
 } // namespace
+
+QString BookAmountText(double value)
+{
+    const double scaled = value * 100.0;
+    const double cents = std::round(scaled);
+    if (std::fabs(scaled - cents) >= 5e-5 || std::fabs(cents) >= 1e15)
+        return DoubleToText(value);
+    qint64 c = qint64(cents);
+    const bool negative = c < 0;
+    if (negative)
+        c = -c;
+    QString text = QString::number(c / 100);
+    const int fraction = int(c % 100);
+    if (fraction != 0) {
+        text += QLatin1Char('.');
+        text += QLatin1Char(char('0' + fraction / 10));
+        if (fraction % 10 != 0)
+            text += QLatin1Char(char('0' + fraction % 10));
+    }
+    if (negative && c != 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
 
 CBookColumnPages LayoutBookColumnPages(int columns, int first, bool repeat, int page)
 {

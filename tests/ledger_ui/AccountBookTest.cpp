@@ -58,6 +58,14 @@ TEST(BookColumnPages, SpreadOverPagesAsFullAsPossible)
     }
 }
 
+TEST(BookAmountText, SameTextAsTheGeneralNumberFormat)
+{
+    const double values[] = {0, -0.0, 1, -1, 100, 123.45, -123.45, 0.1 + 0.2, 0.05, -0.05, 1234567.8, 99.99,
+                             12.345, 0.001, -7.125, 1e13 + 0.01, 2.5e-7};
+    for (double v : values)
+        EXPECT_EQ(BookAmountText(v), DoubleToText(v)) << v;
+}
+
 class AccountBookTest : public VoucherRowsTest
 {
 protected:
