@@ -19,6 +19,7 @@
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxRecordset.h"
+#include "KxSqlText.h"
 #include "KxTabState.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
@@ -71,9 +72,16 @@ bool PrepareBook(CKxDatabase& db)
     heavy.Direction() = 1;
     ok = heavy.InsertRecord(&db, 1)
          && db.Execute(QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,"
-                                      "RN,F,MY,NU,WB) Select HDO,T,TT,?||substr(CER,2),DZ,DH,MRY,?,'','','','','',OPNO,"
-                                      "MK,LY,bz,jc,ye,RN,F,MY,0,0 From CWBOOK1 Where ye<>'0' And RN=0 And CER Like '%7'"),
-                       QString(), {kHeavyWord, kHeavyAccount});
+                                      "RN,F,MY,NU,WB) Select HDO,T,TT,")
+                           + KxSqlLiteral(kHeavyWord, &db)
+                           + QStringLiteral("||substr(rtrim(CER),2),DZ,DH,MRY,") + KxSqlLiteral(kHeavyAccount, &db)
+                           + QStringLiteral(",'','','','','',OPNO,MK,LY,bz,jc,ye,RN,F,MY,0,0 From CWBOOK1 "
+                                            "Where ye<>'0' And RN=0 And rtrim(CER) Like '%7'"));
+    if (ok && db.QueryIntAndCount(QStringLiteral("Count(*) From CWBOOK1 Where KNO=")
+                                  + KxSqlLiteral(kHeavyAccount, &db)) == 0) {
+        fprintf(stderr, "the heavy account received no lines\n");
+        ok = false;
+    }
     if (!ok) {
         db.Rollback();
         return false;

@@ -69,6 +69,29 @@ QString BookParam(const QStringList& list, int i)
 
 } // namespace
 
+QString BookAmountText(double value)
+{
+    const double scaled = value * 100.0;
+    const double cents = std::round(scaled);
+    if (std::fabs(scaled - cents) >= 5e-5 || std::fabs(cents) >= 1e15)
+        return DoubleToText(value);
+    qint64 c = qint64(cents);
+    const bool negative = c < 0;
+    if (negative)
+        c = -c;
+    QString text = QString::number(c / 100);
+    const int fraction = int(c % 100);
+    if (fraction != 0) {
+        text += QLatin1Char('.');
+        text += QLatin1Char(char('0' + fraction / 10));
+        if (fraction % 10 != 0)
+            text += QLatin1Char(char('0' + fraction % 10));
+    }
+    if (negative && c != 0)
+        text.prepend(QLatin1Char('-'));
+    return text;
+}
+
 CBookColumnPages LayoutBookColumnPages(int columns, int first, bool repeat, int page)
 {
     const int d = repeat ? 1 : 0;
@@ -837,7 +860,7 @@ void CCwBookDoc::SetHeadingVariables(CFormDefinition& definition)
         int rightRow = (fields + 1) % 2;
         for (int i = 0; i < fields; ++i) {
             const CBookCardField& f = m_cardFields[i];
-            const QString words = QStringLiteral("%1：#prg_book_card%2").arg(f.NA).arg(f.rn);
+            const QString words = f.NA + QStringLiteral("：#prg_book_card") + QString::number(f.rn);
             if (row < left) {
                 definition.AddHeadNote(0, row, 0, 1, 0, f.NA, words);
                 lastLeftRow = row++;
@@ -899,10 +922,9 @@ void CCwBookDoc::FillRows(const QList<CBookRow>& rows)
     }
 }
 
-void CCwBookDoc::FormatRow(const QList<int>& positions, const CBookRow& source, QStringList& cells, QString& flags)
+void CCwBookDoc::FormatRow(const QList<int>& positions, const CBookRow& row, QStringList& cells, QString& flags)
 {
     MakeEmptyRow(cells, flags);
-    CBookRow row = source;
     const int hidden = m_nShownColumns;
     cells[hidden + CELL_DATE] = row.strDate;
     cells[hidden + CELL_NUMBER] = row.strVoucherNo;
@@ -945,28 +967,34 @@ void CCwBookDoc::FormatRow(const QList<int>& positions, const CBookRow& source, 
 
     if (IsMultiColumn()) {
         const int a = m_nColumns;
+        double balance = row.amounts.value(a);
         if (positions.value(BK_DIRECTION) < 0)
-            row.ScaleBalance(6, m_line.F);
-        put(BK_BALANCE + 4, DoubleToText(row.amounts.value(a)));
+            balance *= m_line.F;
+        put(BK_BALANCE + 4, BookAmountText(balance));
         int k = 0;
         for (int p = 0, shown = 0; p < m_def.aColumns.size(); ++p) {
             if (m_def.aColumns[p].nType < 100)
                 continue;
             if (m_def.aColumns[p].nType == 100 && shown < cells.size())
-                cells[shown] = DoubleToText(row.amounts.value(m_nFirstColumn + k++));
+                cells[shown] = BookAmountText(row.amounts.value(m_nFirstColumn + k++));
             ++shown;
         }
         return;
     }
+    double amounts[CBookRow::kStandardColumns];
+    for (int i = 0; i < CBookRow::kStandardColumns; ++i)
+        amounts[i] = row.amounts.value(i);
     if (positions.value(BK_DIRECTION) < 0) {
-        row.ScaleBalance(m_nStyle, m_line.F);
+        // Balances on the account's normal side come out positive (prices and rates stay).
+        for (int i : {10, 12, 14})
+            amounts[i] *= m_line.F;
     } else {
         int sign = 0;
         const int checks[3] = {BK_BALANCE + 4, BK_BALANCE, BK_BALANCE + 2};
         for (int id : checks) {
             if (positions.value(id) < 0)
                 continue;
-            const double v = row.amounts.value(id - 10);
+            const double v = amounts[id - 10];
             if (CompareToZero(v) != 0) {
                 sign = CompareToZero(v);
                 break;
@@ -974,14 +1002,12 @@ void CCwBookDoc::FormatRow(const QList<int>& positions, const CBookRow& source, 
         }
         if (row.nKind != CBookRow::CarryToNextYear)
             put(BK_DIRECTION, BookDirectionWord(sign));
-        for (int id : checks) {
-            if (id - 10 < row.amounts.size())
-                row.amounts[id - 10] *= sign;
-        }
+        for (int id : checks)
+            amounts[id - 10] *= sign;
     }
     for (int id = BK_DEBIT; id <= BK_BALANCE + 4; ++id) {
         if (positions.value(id) >= 0)
-            put(id, DoubleToText(row.amounts.value(id - 10)));
+            put(id, BookAmountText(amounts[id - 10]));
     }
 }
 

@@ -208,3 +208,7 @@ struct CBookColumnPages
     int page = 0;
 };
 CBookColumnPages LayoutBookColumnPages(int columns, int first, bool repeat, int page);
+
+// DoubleToText's text of an amount, made without the general formatting for whole cents
+// (nearly every amount of a book); anything finer goes to DoubleToText.
+QString BookAmountText(double value);

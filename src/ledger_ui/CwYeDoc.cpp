@@ -58,7 +58,7 @@ QString BalanceStyleText(int style)
     static const char* const names[6] = {"金额式", "数量式", "数量金额式", "外币式", "复币式", "数量复币式"};
     if (style < 0 || style > 5)
         return QString();
-    return QStringLiteral("%1 %2").arg(style).arg(QString::fromUtf8(names[style]));
+    return QString::number(style) + QLatin1Char(' ') + QString::fromUtf8(names[style]);
 }
 
 CCwYeDoc::CCwYeDoc()

@@ -58,6 +58,14 @@ TEST(BookColumnPages, SpreadOverPagesAsFullAsPossible)
     }
 }
 
+TEST(BookAmountText, SameTextAsTheGeneralNumberFormat)
+{
+    const double values[] = {0, -0.0, 1, -1, 100, 123.45, -123.45, 0.1 + 0.2, 0.05, -0.05, 1234567.8, 99.99,
+                             12.345, 0.001, -7.125, 1e13 + 0.01, 2.5e-7};
+    for (double v : values)
+        EXPECT_EQ(BookAmountText(v), DoubleToText(v)) << v;
+}
+
 class AccountBookTest : public VoucherRowsTest
 {
 protected:
@@ -318,6 +326,24 @@ TEST_P(AccountBookTest, DirectionWordsAndUnsignedBalances)
     EXPECT_EQ(Cell(last, 6), QStringLiteral("    结转下年"));
     EXPECT_TRUE(doc->m_rows[last].value(direction).isEmpty()) << "结转下年 carries no direction";
     KxTest::SaveScreenshot(view.get(), QStringLiteral("book_directions"));
+}
+
+TEST_P(AccountBookTest, WithoutTheDirectionColumnBalancesTakeTheAccountsSide)
+{
+    CCwPrj deposits = Account(1, "2241", "其他应付款");
+    deposits.Direction() = -1;
+    Store(deposits);
+    Row(1, RowSpec{"200802", "20080210", "记0001", "2241", -1, 80});
+    Answer({Page("2241")}, 2, true);
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(doc->FindValueColumn(8), -1) << "style 2 keeps the direction column hidden";
+    int line = -1;
+    for (int r = 0; r < doc->m_rows.size() && line < 0; ++r)
+        if (doc->RowKind(r) == 0)
+            line = r;
+    ASSERT_GE(line, 0);
+    EXPECT_EQ(Cell(line, 24), QStringLiteral("80")) << "a credit balance of a credit account shows positive";
+    EXPECT_EQ(Cell(line, 19), QStringLiteral("80"));
 }
 
 TEST_P(AccountBookTest, CarryRowsOfAPrintedPage)
