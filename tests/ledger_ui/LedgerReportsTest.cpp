@@ -738,12 +738,17 @@ TEST_P(AuxLedgerReportTest, SeriesStepsAndPrintsWhole)
     EXPECT_EQ(text, QStringLiteral("下一张"));
     // Ctrl+PageDown twice: the third report, the last.
     ck->setFocus();
-    ck->OnCommand(ID_CKRPT_NEXT);
-    ck->OnCommand(ID_CKRPT_NEXT);
+    QTest::keyClick(ck, Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::keyClick(ck, Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(report->m_nCurrent, 2);
     EXPECT_EQ(report->m_strRestrict[0], QStringLiteral("03"));
     EXPECT_FALSE(ck->IsCommandEnabled(ID_CKRPT_NEXT));
     EXPECT_EQ(Rows(), QStringList({"三车间|50|123456.78", "  一班|50|0", "  二班|0|123456.78"}));
+    QTest::keyClick(ck, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(report->m_nCurrent, 1);
+    EXPECT_TRUE(Rows().isEmpty() || Rows() == QStringList({"|0|0"})); // 二车间 has no lines
+    QTest::keyClick(ck, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(report->m_nCurrent, 2);
 
     CCkSeriesPrintSeam seam(report);
     ck->OnCommand(57607);
