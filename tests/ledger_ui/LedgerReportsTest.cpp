@@ -323,6 +323,10 @@ TEST_P(LedgerReportsTest, InterestTableByDaysAndSides)
             d->m_bThirtyDays = c.thirtyDays;
         });
         EXPECT_EQ(table->m_nTotalRows, 1) << c.what;
+        EXPECT_EQ(table->GetPrintVariable(QStringLiteral("#book_prg_name")), QStringLiteral("银行存款")) << c.what;
+        EXPECT_EQ(table->GetPrintVariable(QStringLiteral("#book_rate_name")),
+                  c.unit == 2 ? QStringLiteral("年利率") : QStringLiteral("日利率"))
+            << c.what;
         const char* accounts[2] = {"100201", "100202"};
         for (int a = 0; a < 2; ++a) {
             const int ids[4] = {20, 30, 21, 31};
