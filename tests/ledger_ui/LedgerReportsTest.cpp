@@ -24,6 +24,7 @@
 #endif
 
 #include <QApplication>
+#include <QDate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -709,6 +710,14 @@ TEST_P(AuxLedgerReportTest, ParentsNestNothingAndTotalsAddLeaves)
     EXPECT_EQ(formulas, QStringList({"y(6601)", "y(6602)"}));
     EXPECT_EQ(Rows(), QStringList({"一车间|100|0", "  销售费用|100|0", "三车间|50|123456.78", "  一班|50|0",
                                    "    销售费用|50|0", "  二班|0|123456.78", "    管理费用|0|123456.78"}));
+    // The code column indents by item level and leaves out the group digit.
+    QStringList codes;
+    const int codeColumn = report->FindValueColumn(40);
+    for (const QStringList& row : report->m_rows) {
+        if (!row.value(codeColumn).isEmpty())
+            codes.append(row.value(codeColumn));
+    }
+    EXPECT_EQ(codes, QStringList({"01", "03", " 0301", " 0302"}));
     // The totals take the leaf rows only.
     QList<double> totals(report->m_nShownColumns, 0.0);
     for (int r = 0; r < report->m_rows.size(); ++r)
@@ -768,6 +777,37 @@ TEST_P(AuxLedgerReportTest, SeriesStepsAndPrintsWhole)
     ck->OnCommand(57607);
     EXPECT_TRUE(seam.printed.isEmpty());
     EXPECT_EQ(report->m_nCurrent, 2);
+}
+
+TEST(AuxLedgerReportChoices, ListsOfAnotherLengthGiveTheDefaults)
+{
+    CCkRptDoc doc;
+    // The default period is the open year with the current month.
+    const int year = GetAppEnvironment().m_nPY;
+    GetAppEnvironment().m_nPY = 2024;
+    for (const QStringList& stored : {QStringList(), QStringList(44, QStringLiteral("5")), QStringList(46, QString())}) {
+        doc.SetOpenTexts(stored);
+        EXPECT_EQ(doc.m_columnOrder[0], 0);
+        EXPECT_EQ(doc.m_columnOrder[1], -1);
+        EXPECT_EQ(doc.m_groups[0], 0);
+        EXPECT_EQ(doc.m_groups[5], -1);
+        EXPECT_EQ(doc.m_lowestLevel[4], 3);
+        EXPECT_EQ(doc.m_skipEmpty[5], 1);
+        EXPECT_EQ(doc.m_bBookRecords, 1);
+        EXPECT_EQ(doc.m_bReportedRecords, 0);
+        EXPECT_EQ(doc.m_bDynamicHeading, 1);
+        EXPECT_EQ(doc.m_strPeriod[0], QStringLiteral("2024") + QDate::currentDate().toString(QStringLiteral("MM")));
+        EXPECT_EQ(doc.GetOpenTexts().size(), 45);
+    }
+    GetAppEnvironment().m_nPY = year;
+    // A list of the right length is read as it stands.
+    QStringList texts = doc.GetOpenTexts();
+    texts[0] = QStringLiteral("01;02");
+    texts[31] = QStringLiteral("4");
+    doc.SetOpenTexts(texts);
+    EXPECT_EQ(doc.m_strRestrict[0], QStringLiteral("01;02"));
+    EXPECT_EQ(doc.m_nAmountUnit, 4);
+    EXPECT_EQ(doc.GetOpenTexts(), texts);
 }
 
 TEST_P(AuxLedgerReportTest, HeadingOverLevelColumnsAndNotesInTwoColumns)
