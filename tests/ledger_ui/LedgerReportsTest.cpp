@@ -6,10 +6,12 @@
 #include "CkRptDoc.h"
 #include "CwLxDoc.h"
 #include "CwYesDoc.h"
+#include "FormDataType.h"
 #include "InterestVoucherDlg.h"
 #include "KxDate.h"
 #include "KxLayout.h"
 #include "KxNumber.h"
+#include "KxTemplateMakers.h"
 #include "KxTestEnv.h"
 #include "OperatingEnvironment.h"
 #include "PrintJob.h"
@@ -365,6 +367,59 @@ TEST_P(LedgerReportsTest, InterestTableByDaysAndSides)
     });
     EXPECT_EQ(all->m_nTotalRows, 0);
     EXPECT_NEAR(Amount(2, QStringLiteral("100201"), 20), 31000, 1e-9);
+}
+
+namespace {
+
+// Stands for the detail book: notes the parameters it was opened with and declines.
+class CReportsBookStandIn : public CVrkDoc
+{
+public:
+    static QStringList& Opened()
+    {
+        static QStringList parameters;
+        return parameters;
+    }
+    bool OpenWithParameters(const QStringList& parameters) override
+    {
+        Opened() = parameters;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_P(LedgerReportsTest, InterestTableOpensTheDetailBookOfTheRow)
+{
+    Store(Account(1, "1002", "银行存款"));
+    Store(Account(1, "100201", "工行"), "1002");
+    Put("", "20240101", "100201", 1, 1000);
+    SetKxTemplateMakers(104, [] { return static_cast<CVrkDoc*>(new CReportsBookStandIn); }, nullptr);
+    struct CRestore
+    {
+        ~CRestore() { SetKxTemplateMakers(104, nullptr, nullptr); }
+    } restore;
+    CReportsBookStandIn::Opened().clear();
+    Open<CCwLxDoc, CCwLxView>(108, 108, [](CCwLxDoc* d) {
+        d->m_strDates[0] = QStringLiteral("20240101");
+        d->m_strDates[1] = QStringLiteral("20240201");
+        d->m_account.CodeValue() = QStringLiteral("1002");
+        d->m_rates[0] = d->m_rates[1] = 0.5;
+    });
+    auto* lx = static_cast<CCwLxView*>(view.get());
+    // 查账 needs the right 30 of the ledger.
+    EXPECT_FALSE(lx->IsCommandEnabled(ID_LEDGER_VIEW_BOOK));
+    GrantRights({"0130"});
+    // The catalogue takes the operator's rights when it is built.
+    for (CKxDataType* module : KxContext().GetModules()) {
+        if (auto* forms = dynamic_cast<CFormDataType*>(module))
+            forms->RebuildCatalogue();
+    }
+    ASSERT_TRUE(lx->IsCommandEnabled(ID_LEDGER_VIEW_BOOK));
+    Prompt().ExpectMessage(QStringLiteral("无法打开指定的"));
+    EXPECT_TRUE(lx->OnCommand(ID_LEDGER_VIEW_BOOK));
+    EXPECT_EQ(CReportsBookStandIn::Opened(),
+              QStringList({QString(), QStringLiteral("100201"), QString(), QString(), QString(), QString(), QString()}));
 }
 
 TEST_P(LedgerReportsTest, InterestDialogConvertsRatesAndRefusesZero)
