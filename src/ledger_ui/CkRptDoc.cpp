@@ -477,12 +477,13 @@ void CCkRptDoc::PruneEmptyRows()
         bool keep = false;
         for (int n : numbers)
             keep = keep || !row.value(n).trimmed().isEmpty();
-        for (int later = r + 1; later < m_rows.size() && !keep; ++later) {
+        // Rows stand in tree order: a row's descendants, if any remain, follow it at once.
+        if (!keep && r + 1 < m_rows.size()) {
             bool descendant = true;
             for (int p = 0; p < 6 && descendant; ++p) {
                 const QString& code = row.value(base + p);
                 if (m_columnOrder[p] >= 0 && !code.isEmpty())
-                    descendant = m_rows.at(later).value(base + p).startsWith(code);
+                    descendant = m_rows.at(r + 1).value(base + p).startsWith(code);
             }
             keep = descendant;
         }
