@@ -284,6 +284,13 @@ TEST_P(LedgerReportsTest, BalanceSummaryInBothForms)
         view->AddRowToTotals(r, totals);
     EXPECT_DOUBLE_EQ(totals.value(cash), 157); // 01 (with 0101) and 02, not 0101 again
     KxTest::SaveScreenshot(view.get(), QStringLiteral("balance_summary_units"));
+    // The tip of a name cell describes the row's unit; a value cell has none.
+    QString tip;
+    const int nameColumn = byUnit->FindValueColumn(2);
+    byUnit->GetCellTip(tip, view.get(), 2, nameColumn, QStringLiteral("TEXT"));
+    EXPECT_TRUE(tip.contains(QStringLiteral("上海分公司"))) << tip.toStdString();
+    byUnit->GetCellTip(tip, view.get(), 2, cash, QStringLiteral("TEXT"));
+    EXPECT_TRUE(tip.isEmpty());
 
     // Without access to every unit neither form opens.
     State().Units()[1].TextValue(opr) = QStringLiteral("102");
