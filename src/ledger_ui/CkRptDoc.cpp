@@ -4,6 +4,7 @@
 #include "CkCaculate.h"
 #include "CwPrj.h"
 #include "FormViewPrinting.h"
+#include "FunctionWizardDlg.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
@@ -13,6 +14,7 @@
 #include "OperatingEnvironment.h"
 
 #include <QDate>
+#include <QKeyEvent>
 #include <QMenu>
 
 namespace {
@@ -207,6 +209,21 @@ void CCkRptDoc::Refresh()
     SelectSeriesReport();
     LoadFormat();
     CKxDoc::Refresh();
+}
+
+QString CCkRptDoc::ChooseColumnFormula(QString& text, void* context, const QString& formula)
+{
+    auto* offered = static_cast<int*>(context);
+    if (offered && *offered == 0) {
+        *offered = 1;
+        text = formula;
+        return text;
+    }
+    CFunctionWizardDlg wizard;
+    wizard.m_nContext = Book() == 2 ? 3 : 2;
+    wizard.m_strFormula = formula;
+    text = wizard.DoModal() == IDOK ? wizard.m_strFormula : formula;
+    return text;
 }
 
 bool CCkRptDoc::UseStoredFormat(int part)
@@ -460,12 +477,13 @@ void CCkRptDoc::PruneEmptyRows()
         bool keep = false;
         for (int n : numbers)
             keep = keep || !row.value(n).trimmed().isEmpty();
-        for (int later = r + 1; later < m_rows.size() && !keep; ++later) {
+        // Rows stand in tree order: a row's descendants, if any remain, follow it at once.
+        if (!keep && r + 1 < m_rows.size()) {
             bool descendant = true;
             for (int p = 0; p < 6 && descendant; ++p) {
                 const QString& code = row.value(base + p);
                 if (m_columnOrder[p] >= 0 && !code.isEmpty())
-                    descendant = m_rows.at(later).value(base + p).startsWith(code);
+                    descendant = m_rows.at(r + 1).value(base + p).startsWith(code);
             }
             keep = descendant;
         }
@@ -759,6 +777,16 @@ bool CCkRptView::OnCommand(int command)
     case 43400: PrintSeries(true); return true;
     default: return CForthView::OnCommand(command);
     }
+}
+
+void CCkRptView::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->modifiers() & Qt::ControlModifier) && (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
+        OnCommand(e->key() == Qt::Key_PageUp ? ID_CKRPT_PREVIOUS : ID_CKRPT_NEXT);
+        e->accept();
+        return;
+    }
+    CForthView::keyPressEvent(e);
 }
 
 void CCkRptView::AddRowToTotals(int row, QList<double>& sums)

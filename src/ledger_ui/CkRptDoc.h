@@ -58,6 +58,9 @@ public:
     // With the dynamic heading the notes are rebuilt from the open choices at every load.
     bool UseStoredFormat(int part) override;
     void Refresh() override;
+    // The format dialog's formula chooser: the function wizard on the report's functions.
+    // Asked with a zero flag it only sets the flag (a chooser is offered).
+    QString ChooseColumnFormula(QString& text, void* context, const QString& formula) override;
 
     // What the opening asks: the report's open dialog, installed by the ledger tools' windows
     // (or a test). It reads and sets the members below and the series lists. Returns the one
@@ -129,4 +132,8 @@ public:
     // with the print dialog and the others straight after it; the current report is the same
     // again at the end. A cancelled print ends the series.
     void PrintSeries(bool overprint);
+
+protected:
+    // Ctrl+PageUp and Ctrl+PageDown step through the series.
+    void keyPressEvent(QKeyEvent* e) override;
 };

@@ -109,6 +109,16 @@ bool CCwLxDoc::CanOpen(int)
     }
     m_nTotalRows = m_bAllLevels ? 0 : 1;
     SetUnit(GetCurrentUnitCode());
+    // The account record with its name, for the notes; an empty or unknown code keeps its text.
+    const QString code = m_account.CodeValue();
+    if (!code.isEmpty()) {
+        CCwPrj account(Book());
+        const QString unit = GetUnitCode();
+        QString quiet;
+        const int found = account.LoadByCode(m_pDb, Book(), &unit, code, false, &quiet);
+        if (found == 1 || found == 2)
+            m_account = account;
+    }
     return true;
 }
 

@@ -111,9 +111,9 @@ bool CCwYesDoc::CanOpen(int)
         m_strMonth = dlg.m_strMonth;
         m_strDay = dlg.m_strDay;
     }
-    // Mode 0 sums the whole book whatever unit is current; mode 1 lists the chosen unit's
-    // sub-units.
-    SetUnit(m_nMode == 1 ? GetCurrentUnitCode() : QString());
+    // Mode 1 lists the chosen unit's sub-units; mode 0 sums the whole book whatever unit is
+    // current, and keeps that unit as its own so that its commands leave the current unit be.
+    SetUnit(GetCurrentUnitCode());
     return true;
 }
 

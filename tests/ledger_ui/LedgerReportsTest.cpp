@@ -6,10 +6,12 @@
 #include "CkRptDoc.h"
 #include "CwLxDoc.h"
 #include "CwYesDoc.h"
+#include "FormDataType.h"
 #include "InterestVoucherDlg.h"
 #include "KxDate.h"
 #include "KxLayout.h"
 #include "KxNumber.h"
+#include "KxTemplateMakers.h"
 #include "KxTestEnv.h"
 #include "OperatingEnvironment.h"
 #include "PrintJob.h"
@@ -24,6 +26,7 @@
 #endif
 
 #include <QApplication>
+#include <QDate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -281,6 +284,13 @@ TEST_P(LedgerReportsTest, BalanceSummaryInBothForms)
         view->AddRowToTotals(r, totals);
     EXPECT_DOUBLE_EQ(totals.value(cash), 157); // 01 (with 0101) and 02, not 0101 again
     KxTest::SaveScreenshot(view.get(), QStringLiteral("balance_summary_units"));
+    // The tip of a name cell describes the row's unit; a value cell has none.
+    QString tip;
+    const int nameColumn = byUnit->FindValueColumn(2);
+    byUnit->GetCellTip(tip, view.get(), 2, nameColumn, QStringLiteral("TEXT"));
+    EXPECT_TRUE(tip.contains(QStringLiteral("上海分公司"))) << tip.toStdString();
+    byUnit->GetCellTip(tip, view.get(), 2, cash, QStringLiteral("TEXT"));
+    EXPECT_TRUE(tip.isEmpty());
 
     // Without access to every unit neither form opens.
     State().Units()[1].TextValue(opr) = QStringLiteral("102");
@@ -323,6 +333,10 @@ TEST_P(LedgerReportsTest, InterestTableByDaysAndSides)
             d->m_bThirtyDays = c.thirtyDays;
         });
         EXPECT_EQ(table->m_nTotalRows, 1) << c.what;
+        EXPECT_EQ(table->GetPrintVariable(QStringLiteral("#book_prg_name")), QStringLiteral("银行存款")) << c.what;
+        EXPECT_EQ(table->GetPrintVariable(QStringLiteral("#book_rate_name")),
+                  c.unit == 2 ? QStringLiteral("年利率") : QStringLiteral("日利率"))
+            << c.what;
         const char* accounts[2] = {"100201", "100202"};
         for (int a = 0; a < 2; ++a) {
             const int ids[4] = {20, 30, 21, 31};
@@ -360,6 +374,59 @@ TEST_P(LedgerReportsTest, InterestTableByDaysAndSides)
     });
     EXPECT_EQ(all->m_nTotalRows, 0);
     EXPECT_NEAR(Amount(2, QStringLiteral("100201"), 20), 31000, 1e-9);
+}
+
+namespace {
+
+// Stands for the detail book: notes the parameters it was opened with and declines.
+class CReportsBookStandIn : public CVrkDoc
+{
+public:
+    static QStringList& Opened()
+    {
+        static QStringList parameters;
+        return parameters;
+    }
+    bool OpenWithParameters(const QStringList& parameters) override
+    {
+        Opened() = parameters;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_P(LedgerReportsTest, InterestTableOpensTheDetailBookOfTheRow)
+{
+    Store(Account(1, "1002", "银行存款"));
+    Store(Account(1, "100201", "工行"), "1002");
+    Put("", "20240101", "100201", 1, 1000);
+    SetKxTemplateMakers(104, [] { return static_cast<CVrkDoc*>(new CReportsBookStandIn); }, nullptr);
+    struct CRestore
+    {
+        ~CRestore() { SetKxTemplateMakers(104, nullptr, nullptr); }
+    } restore;
+    CReportsBookStandIn::Opened().clear();
+    Open<CCwLxDoc, CCwLxView>(108, 108, [](CCwLxDoc* d) {
+        d->m_strDates[0] = QStringLiteral("20240101");
+        d->m_strDates[1] = QStringLiteral("20240201");
+        d->m_account.CodeValue() = QStringLiteral("1002");
+        d->m_rates[0] = d->m_rates[1] = 0.5;
+    });
+    auto* lx = static_cast<CCwLxView*>(view.get());
+    // 查账 needs the right 30 of the ledger.
+    EXPECT_FALSE(lx->IsCommandEnabled(ID_LEDGER_VIEW_BOOK));
+    GrantRights({"0130"});
+    // The catalogue takes the operator's rights when it is built.
+    for (CKxDataType* module : KxContext().GetModules()) {
+        if (auto* forms = dynamic_cast<CFormDataType*>(module))
+            forms->RebuildCatalogue();
+    }
+    ASSERT_TRUE(lx->IsCommandEnabled(ID_LEDGER_VIEW_BOOK));
+    Prompt().ExpectMessage(QStringLiteral("无法打开指定的"));
+    EXPECT_TRUE(lx->OnCommand(ID_LEDGER_VIEW_BOOK));
+    EXPECT_EQ(CReportsBookStandIn::Opened(),
+              QStringList({QString(), QStringLiteral("100201"), QString(), QString(), QString(), QString(), QString()}));
 }
 
 TEST_P(LedgerReportsTest, InterestDialogConvertsRatesAndRefusesZero)
@@ -705,6 +772,14 @@ TEST_P(AuxLedgerReportTest, ParentsNestNothingAndTotalsAddLeaves)
     EXPECT_EQ(formulas, QStringList({"y(6601)", "y(6602)"}));
     EXPECT_EQ(Rows(), QStringList({"一车间|100|0", "  销售费用|100|0", "三车间|50|123456.78", "  一班|50|0",
                                    "    销售费用|50|0", "  二班|0|123456.78", "    管理费用|0|123456.78"}));
+    // The code column indents by item level and leaves out the group digit.
+    QStringList codes;
+    const int codeColumn = report->FindValueColumn(40);
+    for (const QStringList& row : report->m_rows) {
+        if (!row.value(codeColumn).isEmpty())
+            codes.append(row.value(codeColumn));
+    }
+    EXPECT_EQ(codes, QStringList({"01", "03", " 0301", " 0302"}));
     // The totals take the leaf rows only.
     QList<double> totals(report->m_nShownColumns, 0.0);
     for (int r = 0; r < report->m_rows.size(); ++r)
@@ -738,12 +813,17 @@ TEST_P(AuxLedgerReportTest, SeriesStepsAndPrintsWhole)
     EXPECT_EQ(text, QStringLiteral("下一张"));
     // Ctrl+PageDown twice: the third report, the last.
     ck->setFocus();
-    ck->OnCommand(ID_CKRPT_NEXT);
-    ck->OnCommand(ID_CKRPT_NEXT);
+    QTest::keyClick(ck, Qt::Key_PageDown, Qt::ControlModifier);
+    QTest::keyClick(ck, Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(report->m_nCurrent, 2);
     EXPECT_EQ(report->m_strRestrict[0], QStringLiteral("03"));
     EXPECT_FALSE(ck->IsCommandEnabled(ID_CKRPT_NEXT));
     EXPECT_EQ(Rows(), QStringList({"三车间|50|123456.78", "  一班|50|0", "  二班|0|123456.78"}));
+    QTest::keyClick(ck, Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(report->m_nCurrent, 1);
+    EXPECT_TRUE(Rows().isEmpty() || Rows() == QStringList({"|0|0"})); // 二车间 has no lines
+    QTest::keyClick(ck, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(report->m_nCurrent, 2);
 
     CCkSeriesPrintSeam seam(report);
     ck->OnCommand(57607);
@@ -759,6 +839,37 @@ TEST_P(AuxLedgerReportTest, SeriesStepsAndPrintsWhole)
     ck->OnCommand(57607);
     EXPECT_TRUE(seam.printed.isEmpty());
     EXPECT_EQ(report->m_nCurrent, 2);
+}
+
+TEST(AuxLedgerReportChoices, ListsOfAnotherLengthGiveTheDefaults)
+{
+    CCkRptDoc doc;
+    // The default period is the open year with the current month.
+    const int year = GetAppEnvironment().m_nPY;
+    GetAppEnvironment().m_nPY = 2024;
+    for (const QStringList& stored : {QStringList(), QStringList(44, QStringLiteral("5")), QStringList(46, QString())}) {
+        doc.SetOpenTexts(stored);
+        EXPECT_EQ(doc.m_columnOrder[0], 0);
+        EXPECT_EQ(doc.m_columnOrder[1], -1);
+        EXPECT_EQ(doc.m_groups[0], 0);
+        EXPECT_EQ(doc.m_groups[5], -1);
+        EXPECT_EQ(doc.m_lowestLevel[4], 3);
+        EXPECT_EQ(doc.m_skipEmpty[5], 1);
+        EXPECT_EQ(doc.m_bBookRecords, 1);
+        EXPECT_EQ(doc.m_bReportedRecords, 0);
+        EXPECT_EQ(doc.m_bDynamicHeading, 1);
+        EXPECT_EQ(doc.m_strPeriod[0], QStringLiteral("2024") + QDate::currentDate().toString(QStringLiteral("MM")));
+        EXPECT_EQ(doc.GetOpenTexts().size(), 45);
+    }
+    GetAppEnvironment().m_nPY = year;
+    // A list of the right length is read as it stands.
+    QStringList texts = doc.GetOpenTexts();
+    texts[0] = QStringLiteral("01;02");
+    texts[31] = QStringLiteral("4");
+    doc.SetOpenTexts(texts);
+    EXPECT_EQ(doc.m_strRestrict[0], QStringLiteral("01;02"));
+    EXPECT_EQ(doc.m_nAmountUnit, 4);
+    EXPECT_EQ(doc.GetOpenTexts(), texts);
 }
 
 TEST_P(AuxLedgerReportTest, HeadingOverLevelColumnsAndNotesInTwoColumns)
