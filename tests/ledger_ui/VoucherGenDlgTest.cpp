@@ -8,6 +8,7 @@
 #include "OperatingEnvironment.h"
 #include "UiTestSupport.h"
 #include "VoucherGenDlg.h"
+#include "VrkDoc.h"
 
 #include <QApplication>
 #include <QComboBox>
