@@ -90,14 +90,18 @@ CAccountPeriodDlg::CAccountPeriodDlg(int templateId, CKxDatabase* db, const QStr
     layout->addLayout(grid, 1);
     layout->addLayout(buttons);
 
-    connect(m_pAccountEdit, &QLineEdit::textChanged, this, [this] {
-        if (!m_bInitializing)
-            OnEditChange();
-    });
+    connect(m_pAccountEdit, &QLineEdit::textEdited, this, [this] { OnEditChange(); });
     connect(pick, &QPushButton::clicked, this, [this] { OnPickAccount(); });
 }
 
-CAccountPeriodDlg::~CAccountPeriodDlg() = default;
+CAccountPeriodDlg::~CAccountPeriodDlg()
+{
+    // The edits outlive the members while the dialog is torn down: no late look-ups.
+    for (QWidget* edit : {static_cast<QWidget*>(m_pAccountEdit), static_cast<QWidget*>(m_pBalanceEdit)}) {
+        if (edit)
+            disconnect(edit, nullptr, this, nullptr);
+    }
+}
 
 bool CAccountPeriodDlg::OnInitDialog()
 {
@@ -149,9 +153,7 @@ void CAccountPeriodDlg::OnPickAccount()
         return;
     const QString picked = chart.Chart()->CodeValue().trimmed();
     if (m_pAccountEdit) {
-        m_bInitializing = 1;
         m_pAccountEdit->setText(picked);
-        m_bInitializing = 0;
     } else {
         m_account.CodeValue() = picked;
     }

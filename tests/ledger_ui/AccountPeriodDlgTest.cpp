@@ -4,6 +4,7 @@
 #include "AccountPeriodDlg.h"
 #include "BookFilterDlg.h"
 #include "BookOpenDialogs.h"
+#include "BookStyleDlg.h"
 #include "CwBookDoc.h"
 #include "KxUnitChoiceDlg.h"
 #include "LedgerWindowsFixture.h"
@@ -11,6 +12,7 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -259,6 +261,77 @@ TEST_P(LedgerToolsDialogTest, ActivityBookAsksThroughTheFilter)
     EXPECT_EQ(values.amountRange[0], QStringLiteral("3"));
     EXPECT_EQ(values.amountRange[1], QStringLiteral("9"));
     EXPECT_EQ(values.line.KNO, QStringLiteral("1001"));
+}
+
+TEST_P(LedgerToolsDialogTest, BookOpeningOffersWhatTheBookHas)
+{
+    // The single-entry chart has no auxiliary accounting; a caller's first-page count of 50 is
+    // out of range.
+    CBookStyleDlg d(Db(), 2, QStringLiteral("1001"));
+    d.m_nFirstPageColumns = 50;
+    d.m_nCarryFlag = 3;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    KxTest::Pump();
+    EXPECT_TRUE(d.GetDlgItem(1137)->isHidden());
+    EXPECT_TRUE(d.GetDlgItem(1212)->isHidden()) << "no carry-over flags in the single-entry ledger";
+    EXPECT_TRUE(d.GetDlgItem(1126)->isHidden());
+    EXPECT_EQ(d.m_nCarryFlag, -1);
+    auto* source = d.Item<QComboBox>(1135);
+    ASSERT_EQ(source->count(), 1);
+    EXPECT_EQ(source->itemText(0), QStringLiteral("  主科目子目"));
+    EXPECT_EQ(d.Item<QComboBox>(1131)->currentText().left(2).trimmed(), QStringLiteral("4"));
+    auto* style = d.Item<QComboBox>(1130);
+    EXPECT_EQ(style->itemText(0), QStringLiteral(" 已设置样式"));
+    EXPECT_EQ(d.m_nStyle, -1);
+    EXPECT_TRUE(d.GetDlgItem(1131)->isEnabled()) << "the multi-column options stay for the accounts' own styles";
+    const int amount = style->findText(QStringLiteral("0"), Qt::MatchStartsWith);
+    ASSERT_GT(amount, 0);
+    style->setCurrentIndex(amount);
+    emit style->activated(amount);
+    KxTest::Pump();
+    EXPECT_EQ(d.m_nStyle, 0);
+    EXPECT_TRUE(d.GetDlgItem(1131)->isHidden());
+    KxTest::SaveScreenshot(&d, QStringLiteral("book_opening_dialog"));
+}
+
+TEST_P(LedgerToolsDialogTest, BookOpeningTurnsTheChoiceIntoRequests)
+{
+    Line(2, "", "200503", "0001", "100201", 1, 10);
+    {
+        CBookStyleDlg d(Db(), 2, QStringLiteral("1001"));
+        d.show();
+        QApplication::setActiveWindow(&d);
+        KxTest::Pump();
+        KxTest::ClickControl(&d, 1411);
+        KxTest::Pump();
+        EXPECT_EQ(d.result(), IDOK);
+        ASSERT_EQ(d.m_requests.size(), 1);
+        EXPECT_EQ(d.m_requests[0].KNO, QStringLiteral("1001"));
+    }
+    // With sub-accounts a batch is asked for: while the only line is not entered into the book
+    // there is nothing to open; once it is, the account and its sub-account are two books, and No
+    // to the question keeps the dialog with no requests.
+    for (const bool reviewed : {false, true}) {
+        SCOPED_TRACE(reviewed);
+        if (reviewed) {
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK2 Set DZ='1'")));
+        }
+        CBookStyleDlg d(Db(), 2, QStringLiteral("1002"));
+        d.show();
+        QApplication::setActiveWindow(&d);
+        KxTest::Pump();
+        KxTest::ClickControl(&d, 1125);
+        ASSERT_TRUE(d.Item<QCheckBox>(1125)->isChecked());
+        if (reviewed)
+            Prompt().ExpectMessage(QStringLiteral("适合指定条件的账页的账户共有2个"), IDNO);
+        else
+            Prompt().ExpectMessage(QStringLiteral("成批打开：指定条件的账户全为空账户！"));
+        KxTest::ClickControl(&d, 1411);
+        KxTest::Pump();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.m_requests.isEmpty());
+    }
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerToolsDialogTest);
