@@ -248,9 +248,6 @@ void CBookStyleDlg::UpdateControlStates()
     m_bInitialized = 0;
     UpdateData(true);
     LoadMainAccount();
-    // The auxiliary positions take the place of the chart's editing buttons.
-    for (int id : {1408, 1409, 1410, 1414, 1415, 1416, 1412, 1413})
-        ShowItem(id, m_bAuxBook ? SW_HIDE : SW_SHOW);
     for (int i = 0; i < 5; ++i) {
         const int group = m_main.GetAuxGroup(i);
         const bool on = m_bAuxBook && group >= 0;
@@ -278,6 +275,14 @@ void CBookStyleDlg::UpdateControlStates()
     UpdateData(false);
     m_bInitialized = 1;
     CCwPrjDlg::UpdateControlStates();
+    // The auxiliary positions take the place of the chart's editing buttons (after the chart
+    // has set their states).
+    for (int id : {1408, 1409, 1410, 1414, 1415, 1416, 1412, 1413}) {
+        if (m_bAuxBook)
+            ShowItem(id, SW_HIDE);
+        else if (QWidget* button = GetDlgItem(id))
+            button->setVisible(true);
+    }
 }
 
 void CBookStyleDlg::RefreshAuxRow(int position)

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -332,6 +333,48 @@ TEST_P(LedgerToolsDialogTest, BookOpeningTurnsTheChoiceIntoRequests)
         EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(d.m_requests.isEmpty());
     }
+}
+
+TEST_P(LedgerToolsDialogTest, BookOpeningAuxiliaryPositionsFollowTheMainAccount)
+{
+    {
+        CLedgerBookContext book(Db(), 1);
+        ASSERT_TRUE(book.CreateTemplateTables());
+        ASSERT_TRUE(book.InitCarryOverFlags());
+    }
+    // 1122 keeps department accounts (group 3) at its first position.
+    CBookStyleDlg d(Db(), 1, QStringLiteral("1122"));
+    CCwPrj::GetAuxGroups(Db(), d.m_auxGroups);
+    d.show();
+    QApplication::setActiveWindow(&d);
+    KxTest::Pump();
+    ASSERT_FALSE(d.GetDlgItem(1137)->isHidden());
+    EXPECT_FALSE(d.GetDlgItem(1212)->isHidden()) << "carry-over flags in the double-entry ledger";
+    EXPECT_GE(d.Item<QComboBox>(1135)->findText(QStringLiteral("3 部门")), 1);
+    EXPECT_TRUE(d.GetDlgItem(1105)->isHidden());
+    KxTest::ClickControl(&d, 1137);
+    KxTest::Pump();
+    EXPECT_FALSE(d.GetDlgItem(1105)->isHidden());
+    EXPECT_TRUE(d.GetDlgItem(1105)->isEnabled());
+    EXPECT_FALSE(d.GetDlgItem(1109)->isEnabled()) << "no group at the second position";
+    EXPECT_TRUE(d.GetDlgItem(1408)->isHidden()) << "the positions take the editing buttons' place";
+    EXPECT_EQ(qobject_cast<QLabel*>(d.GetDlgItem(1104))->text(), QStringLiteral("部门&3："));
+    KxTest::TypeInto(&d, 1105, QStringLiteral("009"));
+    EXPECT_EQ(Text(&d, 1106), QString());
+    Prompt().ExpectMessage(QStringLiteral("“部门”辅助科目：“009”不存在！"));
+    KxTest::ClickControl(&d, 1411);
+    KxTest::Pump();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(1105));
+    KxTest::TypeInto(&d, 1105, QStringLiteral("001"));
+    EXPECT_EQ(Text(&d, 1106), QStringLiteral("一部"));
+    KxTest::SaveScreenshot(&d, QStringLiteral("book_opening_auxiliary"));
+    KxTest::ClickControl(&d, 1411);
+    KxTest::Pump();
+    EXPECT_EQ(d.result(), IDOK);
+    ASSERT_EQ(d.m_requests.size(), 1);
+    EXPECT_EQ(d.m_requests[0].KNO, QStringLiteral("1122"));
+    EXPECT_EQ(d.m_requests[0].K[0], QStringLiteral("3001"));
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerToolsDialogTest);
