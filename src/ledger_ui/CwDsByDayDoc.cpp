@@ -74,9 +74,7 @@ void CCwDsByDayDoc::InitDocument()
     m_typedDates[1] = parameters.at(1);
     m_bExternal = TextToInt(parameters.at(2));
     m_bRangeFlag = TextToInt(parameters.at(3));
-    COperatingEnvironment& env = GetAppEnvironment();
-    env.LoadSystemTable(m_pDb);
-    m_nClosedMonths = env.m_nMM;
+    m_nClosedMonths = cwds::LoadClosedMonths(m_pDb);
 }
 
 bool CCwDsByDayDoc::IsReadOnly()
@@ -97,13 +95,7 @@ bool CCwDsByDayDoc::ChoosePeriod(int flag)
     dialog.m_bRange = m_bRangeFlag;
     if (dialog.DoModal() != IDOK)
         return false;
-    m_bExternal = dialog.m_bExternal;
-    m_periods[0] = dialog.m_periods[0];
-    m_periods[1] = dialog.m_periods[1];
-    m_dates[0] = dialog.m_dates[0];
-    m_dates[1] = dialog.m_dates[1];
-    cwds::TypedDates(dialog, m_typedDates);
-    m_bRangeFlag = dialog.m_bRange;
+    cwds::TakeDialogSpan(*this, dialog);
     return true;
 }
 
@@ -522,10 +514,7 @@ bool CCwDsByDayView::DrawCellCustom(KxFormPaint& dc, int row, int column, const 
 {
     CCwDsByDayDoc* doc = GetDayDoc();
     if (doc && area == kDayText && cwds::ColumnId(doc, column) == CCwDoc::COL_MARK) {
-        const int position = doc->m_columnPositions.value(column, -1);
-        DrawCellTextByName(row, column, dc,
-                           doc->m_rows.value(row).value(doc->m_nShownColumns + CCwDsByDayDoc::DD_MARK_TEXT),
-                           doc->m_aligns.value(position), kDayText, 0, 0);
+        cwds::DrawMarkCell(*this, doc, dc, row, column, CCwDsByDayDoc::DD_MARK_TEXT);
         return true;
     }
     return CCwView::DrawCellCustom(dc, row, column, area);

@@ -97,9 +97,7 @@ void CCwDsDoc::InitDocument()
     m_account.CodeValue() = parameters.at(2);
     m_bExternal = TextToInt(parameters.at(3));
     m_bRangeFlag = TextToInt(parameters.at(4));
-    COperatingEnvironment& env = GetAppEnvironment();
-    env.LoadSystemTable(m_pDb);
-    m_nClosedMonths = env.m_nMM;
+    m_nClosedMonths = cwds::LoadClosedMonths(m_pDb);
 }
 
 bool CCwDsDoc::IsReadOnly()
@@ -137,13 +135,7 @@ bool CCwDsDoc::ChooseAccount(int flag)
         dialog.m_bRange = m_bRangeFlag;
         if (dialog.DoModal() != IDOK || !dialog.Chart())
             return false;
-        m_bExternal = dialog.m_bExternal;
-        for (int i = 0; i < 2; ++i) {
-            m_periods[i] = dialog.m_periods[i];
-            m_dates[i] = dialog.m_dates[i];
-        }
-        cwds::TypedDates(dialog, m_typedDates);
-        m_bRangeFlag = dialog.m_bRange;
+        cwds::TakeDialogSpan(*this, dialog);
         m_account = CCwPrj(2);
         m_account.CopyValuesFrom(*dialog.Chart());
     }
@@ -358,9 +350,7 @@ bool CCwDsDoc::BuildLines(CLedgerBookContext& engine, int* row, int* column, QSt
     QString why;
     if (CheckPeriodRange(m_pDb, 2, dates, periods, &code, &why) < 0)
         return fail(0, 0, why);
-    COperatingEnvironment& env = GetAppEnvironment();
-    env.LoadSystemTable(m_pDb);
-    m_nClosedMonths = env.m_nMM;
+    m_nClosedMonths = cwds::LoadClosedMonths(m_pDb);
     const int n = m_nShownColumns;
     const int month = Column(COL_MONTH);
     const int number = Column(COL_NUMBER);
@@ -578,9 +568,7 @@ bool CCwDsView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QStri
 {
     CCwDsDoc* doc = GetDsDoc();
     if (doc && area == kDsText && cwds::ColumnId(doc, column) == CCwDoc::COL_MARK) {
-        const int position = doc->m_columnPositions.value(column, -1);
-        DrawCellTextByName(row, column, dc, doc->m_rows.value(row).value(doc->m_nShownColumns + CCwDsDoc::DS_MARK_TEXT),
-                           doc->m_aligns.value(position), kDsText, 0, 0);
+        cwds::DrawMarkCell(*this, doc, dc, row, column, CCwDsDoc::DS_MARK_TEXT);
         return true;
     }
     return CCwView::DrawCellCustom(dc, row, column, area);

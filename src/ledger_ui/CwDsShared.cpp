@@ -10,6 +10,7 @@
 #include "KxPeriodControls.h"
 #include "KxPrompt.h"
 #include "OperatingEnvironment.h"
+#include "ThirdView.h"
 #include "VoucherBook.h"
 #include "VoucherRows.h"
 
@@ -158,13 +159,18 @@ void FillRowStamp(QStringList& row, CVoucherHeader& header, const CVoucherLine& 
     set(mark, QString::number(line.DZ));
 }
 
+int LoadClosedMonths(CKxDatabase* db)
+{
+    COperatingEnvironment& env = GetAppEnvironment();
+    env.LoadSystemTable(db);
+    return env.m_nMM;
+}
+
 bool LockForSave(CKxDatabase* db, CLedgerBookContext& engine, int closedMonths)
 {
     if (!db->LockExclusiveWrite(engine.GetLineTable(false), QStringLiteral("保存单式账")))
         return false;
-    COperatingEnvironment& env = GetAppEnvironment();
-    env.LoadSystemTable(db);
-    if (env.m_nMM > closedMonths) {
+    if (LoadClosedMonths(db) > closedMonths) {
         db->UnlockExclusiveWrite();
         KxError(QStringLiteral("有人做过月结，不能再保存！"));
         return false;
@@ -204,6 +210,13 @@ void StoreMark(QStringList& cells, int cellCount, int markCell, int markTextCell
     EnsureCells(cells, cellCount);
     cells[markCell] = text.trimmed();
     cells[markTextCell] = CCwDsDoc::MarkText(TextToInt(text.trimmed()));
+}
+
+void DrawMarkCell(CThirdView& view, const CKxDoc* doc, KxFormPaint& dc, int row, int column, int markTextCell)
+{
+    const int position = doc->m_columnPositions.value(column, -1);
+    view.DrawCellTextByName(row, column, dc, doc->m_rows.value(row).value(doc->m_nShownColumns + markTextCell),
+                            doc->m_aligns.value(position), QStringLiteral("TEXT"), 0, 0);
 }
 
 } // namespace cwds

@@ -12,6 +12,8 @@
 class CKxDatabase;
 class CKxDoc;
 class CKxPeriodControls;
+class CThirdView;
+class KxFormPaint;
 class CLedgerBookContext;
 class CVoucherHeader;
 class CVoucherLine;
@@ -27,6 +29,8 @@ int ColumnId(const CKxDoc* doc, int column);
 int CategoryWidth(CKxDatabase* db);
 // Pads a row with empty cells up to `count`.
 void EnsureCells(QStringList& row, int count);
+// Reloads the system table and answers how many months are closed.
+int LoadClosedMonths(CKxDatabase* db);
 
 // ----- Open parameters and the open dialogs' span ------------------------------------------------
 // Replaces `parameters` that do not have `count` entries by `count` empty ones, the two dates
@@ -40,6 +44,18 @@ void SetPeriodTexts(CKxPeriodControls& controls, const QString& from, const QStr
 void TypedDates(const CKxPeriodControls& controls, QString typed[2]);
 // The span chosen in the dialog: a single date unless the range box is ticked.
 void ChosenDates(const CKxPeriodControls& controls, QString dates[2]);
+// A journal takes what its open dialog chose: the mode, the span and the dates as typed.
+template <class Journal, class Dialog>
+void TakeDialogSpan(Journal& journal, const Dialog& dialog)
+{
+    journal.m_bExternal = dialog.m_bExternal;
+    for (int i = 0; i < 2; ++i) {
+        journal.m_periods[i] = dialog.m_periods[i];
+        journal.m_dates[i] = dialog.m_dates[i];
+    }
+    TypedDates(dialog, journal.m_typedDates);
+    journal.m_bRangeFlag = dialog.m_bRange;
+}
 // The row of period boxes (2007-2009, the range box 2013, 2010-2012).
 QHBoxLayout* MakePeriodRow(QWidget* parent);
 // The check box 1102 of the external-reconciliation mode.
@@ -70,5 +86,7 @@ bool EditableByAuthor(const QStringList& cells, int sourceCell, int authorCell);
 QColor CellTextColor(bool editable, const QString& flags, int column);
 // Stores a typed mark in the hidden mark cells (the value and the text drawn for it).
 void StoreMark(QStringList& cells, int cellCount, int markCell, int markTextCell, const QString& text);
+// Draws a mark cell with the text kept in hidden cell `markTextCell` (a row's offset).
+void DrawMarkCell(CThirdView& view, const CKxDoc* doc, KxFormPaint& dc, int row, int column, int markTextCell);
 
 } // namespace cwds
