@@ -2,6 +2,7 @@
 
 #include "BusyWindow.h"
 #include "CwDsDoc.h"
+#include "CwDsShared.h"
 #include "KxCommandEvent.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDate>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -28,8 +28,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace {
 
@@ -39,29 +37,6 @@ CCwDsByDayDoc::PeriodDialogRunner& DayPeriodDialog()
 {
     static CCwDsByDayDoc::PeriodDialogRunner runner;
     return runner;
-}
-
-int DayColumnId(const CKxDoc* doc, int column)
-{
-    const int position = doc->m_columnPositions.value(column, -1);
-    return position >= 0 && position < doc->m_def.aColumns.size() ? doc->m_def.aColumns.at(position).nType % 100 : -1;
-}
-
-int DayCategoryWidth(CKxDatabase* db)
-{
-    QList<CVoucherCategory> categories;
-    int width = 0;
-    if (CVoucherCategory::LoadVoucherCategories(db, &categories) > 0) {
-        for (const CVoucherCategory& c : std::as_const(categories))
-            width = std::max(width, int(c.CNO.trimmed().size()));
-    }
-    return width;
-}
-
-void DayEnsureCells(QStringList& row, int count)
-{
-    while (row.size() < count)
-        row.append(QString());
 }
 
 } // namespace
@@ -94,19 +69,12 @@ void CCwDsByDayDoc::InitDocument()
         m_pDb = KxContext().GetDatabase();
     m_nExtraCells = DD_CELLS;
     QStringList& parameters = OpenParameters();
-    if (parameters.size() != 4) {
-        parameters = QStringList(4, QString());
-        const QString month = NormalizeDateCode(QString()).left(6);
-        parameters[0] = month;
-        parameters[1] = month;
-    }
+    cwds::DefaultOpenParameters(parameters, 4);
     m_typedDates[0] = parameters.at(0);
     m_typedDates[1] = parameters.at(1);
     m_bExternal = TextToInt(parameters.at(2));
     m_bRangeFlag = TextToInt(parameters.at(3));
-    COperatingEnvironment& env = GetAppEnvironment();
-    env.LoadSystemTable(m_pDb);
-    m_nClosedMonths = env.m_nMM;
+    m_nClosedMonths = cwds::LoadClosedMonths(m_pDb);
 }
 
 bool CCwDsByDayDoc::IsReadOnly()
@@ -120,27 +88,14 @@ bool CCwDsByDayDoc::ChoosePeriod(int flag)
         return false;
     if (DayPeriodDialog())
         return DayPeriodDialog()(this);
-    // Months as the open parameters keep them by default stand for their first and last day.
-    QString from = m_typedDates[0];
-    QString to = m_typedDates[1];
-    if (from.size() == 6)
-        from += QStringLiteral("01");
-    if (to.size() == 6) {
-        const QDate first(TextToInt(to.left(4)), TextToInt(to.mid(4, 2)), 1);
-        to = first.isValid() ? first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyyMMdd")) : to + QStringLiteral("01");
-    }
+    QString from;
+    QString to;
+    cwds::DialogSpan(m_typedDates, &from, &to);
     CCwDsByDayDlg dialog(m_pDb, from, to, m_bExternal);
     dialog.m_bRange = m_bRangeFlag;
     if (dialog.DoModal() != IDOK)
         return false;
-    m_bExternal = dialog.m_bExternal;
-    m_periods[0] = dialog.m_periods[0];
-    m_periods[1] = dialog.m_periods[1];
-    m_dates[0] = dialog.m_dates[0];
-    m_dates[1] = dialog.m_dates[1];
-    m_typedDates[0] = dialog.m_strYear1 + dialog.m_strMonth1 + dialog.m_strDay1;
-    m_typedDates[1] = dialog.m_strYear2 + dialog.m_strMonth2 + dialog.m_strDay2;
-    m_bRangeFlag = dialog.m_bRange;
+    cwds::TakeDialogSpan(*this, dialog);
     return true;
 }
 
@@ -177,7 +132,7 @@ void CCwDsByDayDoc::MakeDefaultColumns(CFormDefinition& definition)
     definition.aColumns.clear();
     definition.AddColumn(71, 202, 0, 0, QStringLiteral("月/STRING DIGIT/MID"));
     definition.AddColumn(72, 202, 0, 0, QStringLiteral("日/STRING DIGIT/MID"));
-    definition.AddColumn(73, 101 * (DayCategoryWidth(m_pDb) + 4), 0, 0, QStringLiteral("凭证\\号码/MDBSTRING/MID"));
+    definition.AddColumn(73, 101 * (cwds::CategoryWidth(m_pDb) + 4), 0, 0, QStringLiteral("凭证\\号码/MDBSTRING/MID"));
     definition.AddColumn(74, 1020, 0, 0, QStringLiteral("票据号/MDBSTRING/LEFT"));
     AddLedgerColumns(definition);
     definition.AddColumn(80, 401, 0, 0, QStringLiteral("对账/STRING 123/MID"));
@@ -239,21 +194,12 @@ void CCwDsByDayDoc::ShowRows()
         CVoucherHeader header = engine.m_headers.at(r);
         const CVoucherLine& line = engine.m_lines.at(r);
         QStringList& row = m_rows[r];
-        DayEnsureCells(row, n + DD_CELLS);
+        cwds::EnsureCells(row, n + DD_CELLS);
         row[n + DD_SOURCE] = QString::number(header.LY);
         row[n + DD_AUTHOR] = line.OPNO;
         row[n + DD_MARK] = QString::number(line.DZ);
         row[n + DD_MARK_TEXT] = CCwDsDoc::MarkText(line.DZ);
-        if (month >= 0)
-            row[month] = header.T.mid(4, 2);
-        if (day >= 0)
-            row[day] = header.T.mid(6, 2);
-        if (number >= 0)
-            row[number] = header.CER;
-        if (bill >= 0)
-            row[bill] = header.DecodeSourceDocument();
-        if (mark >= 0)
-            row[mark] = QString::number(line.DZ);
+        cwds::FillRowStamp(row, header, line, month, day, number, bill, mark);
     }
 }
 
@@ -281,7 +227,7 @@ void CCwDsByDayDoc::FillRowsFromLines(const QList<CVoucherLine>& lines, const QS
     for (int i = 0; i < lines.size() && first + i < m_rows.size(); ++i) {
         const CVoucherLine& line = lines.at(i);
         QStringList& row = m_rows[first + i];
-        DayEnsureCells(row, n + DD_CELLS);
+        cwds::EnsureCells(row, n + DD_CELLS);
         row[n + DD_AUTHOR] = line.OPNO;
         row[n + DD_MARK] = line.K[4];
         const int markValue = TextToInt(line.K[4]);
@@ -329,15 +275,7 @@ bool CCwDsByDayDoc::BuildLines(CLedgerBookContext& engine, int* row, int* column
     QList<CVoucherLine> lines;
     if (!CheckLinesBeforeSave(lines, row, column, message))
         return false;
-    auto fail = [&](int r, int c, const QString& text) {
-        if (row)
-            *row = r;
-        if (column)
-            *column = c < 0 ? 0 : c;
-        if (message)
-            *message = text;
-        return false;
-    };
+    auto fail = [&](int r, int c, const QString& text) { return cwds::Fault(row, column, message, r, c, text); };
     const int n = m_nShownColumns;
     const int month = Column(COL_MONTH);
     const int number = Column(COL_NUMBER);
@@ -360,19 +298,11 @@ bool CCwDsByDayDoc::BuildLines(CLedgerBookContext& engine, int* row, int* column
             return fail(r, month, dateFault);
         h.CER = number >= 0 ? cells.value(number).trimmed() : QString();
         h.DH = bill >= 0 ? cells.value(bill).trimmed() : QString();
-        QString markText = (mark >= 0 ? cells.value(mark) : cells.value(n + DD_MARK)).trimmed();
-        if (markText.isEmpty() || markText == QStringLiteral("0"))
-            markText = QStringLiteral("3");
         h.LY = TextToInt(cells.value(n + DD_SOURCE));
         h.EncodeSourceDocument();
-        bool numeric = false;
-        l.DZ = markText.toInt(&numeric);
-        if (!numeric || l.DZ < 1 || l.DZ > 3)
+        if (!cwds::TakeMarkAndAuthor(mark >= 0 ? cells.value(mark) : cells.value(n + DD_MARK), cells.value(n + DD_AUTHOR),
+                                     h, l))
             return fail(r, mark >= 0 ? mark : month, QStringLiteral("对账标志不正确！"));
-        l.OPNO = cells.value(n + DD_AUTHOR).trimmed();
-        if (l.OPNO.isEmpty())
-            l.OPNO = KxContext().GetOperatorCode();
-        h.OPP = l.OPNO;
         engine.m_headers.append(h);
         engine.m_lines.append(l);
     }
@@ -383,15 +313,8 @@ bool CCwDsByDayDoc::SaveData(int flag)
 {
     Q_UNUSED(flag);
     CLedgerBookContext engine(m_pDb, m_nBook);
-    if (!m_pDb->LockExclusiveWrite(engine.GetLineTable(false), QStringLiteral("保存单式账")))
+    if (!cwds::LockForSave(m_pDb, engine, m_nClosedMonths))
         return false;
-    COperatingEnvironment& env = GetAppEnvironment();
-    env.LoadSystemTable(m_pDb);
-    if (env.m_nMM > m_nClosedMonths) {
-        m_pDb->UnlockExclusiveWrite();
-        KxError(QStringLiteral("有人做过月结，不能再保存！"));
-        return false;
-    }
     QString why;
     QString dates[2] = {m_dates[0], m_dates[1]};
     if (CheckPeriodRange(m_pDb, m_nBook, dates, m_periods, nullptr, &why) < 0) {
@@ -404,12 +327,7 @@ bool CCwDsByDayDoc::SaveData(int flag)
     QString message;
     if (!BuildLines(engine, &row, &column, &message)) {
         m_pDb->UnlockExclusiveWrite();
-        for (IKxDocView* view : GetViews()) {
-            if (auto* grid = dynamic_cast<CKxFormView*>(view))
-                grid->SetCurrentCell(row, column, kDayText);
-        }
-        if (!message.isEmpty())
-            KxError(message);
+        cwds::ShowFault(this, row, column, message);
         return false;
     }
     if (!engine.SaveRangeLines(m_dates, m_periods)) {
@@ -441,28 +359,23 @@ bool CCwDsByDayView::IsCellEditable(int row, int column, const QString& area)
         return true;
     if (!doc || doc->m_bReadOnly)
         return false;
-    const int id = DayColumnId(doc, column);
+    const int id = cwds::ColumnId(doc, column);
     if (id >= 3 && id <= 9)
         return false;
     if (id == CCwDsByDayDoc::COL_NUMBER || id == CCwDoc::COL_MARK)
         return true;
     const QStringList cells = doc->m_rows.value(row);
     const int n = doc->m_nShownColumns;
-    if (TextToInt(cells.value(n + CCwDsByDayDoc::DD_SOURCE)) != 0)
-        return false;
-    const QString author = cells.value(n + CCwDsByDayDoc::DD_AUTHOR).trimmed();
-    return author.isEmpty() || author == KxContext().GetOperatorCode();
+    return cwds::EditableByAuthor(cells, n + CCwDsByDayDoc::DD_SOURCE, n + CCwDsByDayDoc::DD_AUTHOR);
 }
 
 QColor CCwDsByDayView::GetCellTextColor(int column, int row, const QString& area)
 {
     CCwDsByDayDoc* doc = GetDayDoc();
     if (doc && area == kDayText) {
-        if (!IsCellEditable(row, column, area))
-            return QColor(127, 127, 127);
-        const QString flags = doc->m_rowFlags.value(row);
-        if (column < flags.size() && flags.at(column) != QLatin1Char('0'))
-            return QColor(0, 0, 255);
+        const QColor color = cwds::CellTextColor(IsCellEditable(row, column, area), doc->m_rowFlags.value(row), column);
+        if (color.isValid())
+            return color;
     }
     return CCwView::GetCellTextColor(column, row, area);
 }
@@ -475,7 +388,7 @@ void CCwDsByDayView::OnAccountInput(const QString& text, int row, int column)
     SetCurrentUnit(doc->UnitOrCurrent());
     QStringList& cells = doc->m_rows[row];
     const int n = doc->m_nShownColumns;
-    DayEnsureCells(cells, n + CCwDsByDayDoc::DD_CELLS);
+    cwds::EnsureCells(cells, n + CCwDsByDayDoc::DD_CELLS);
     const int name = doc->Column(CCwDoc::COL_NAME);
     if (name >= 0)
         cells[name].clear();
@@ -515,18 +428,16 @@ void CCwDsByDayView::OnCellChanged(const QString& text, int row, int column, con
     CCwDsByDayDoc* doc = GetDayDoc();
     if (!doc || area != kDayText || row < 0 || row >= doc->m_rows.size())
         return;
-    const int id = DayColumnId(doc, column);
+    const int id = cwds::ColumnId(doc, column);
     if (id == CCwDoc::COL_CODE) {
         OnAccountInput(text, row, column);
     } else if (id >= 10 && id <= 49) {
         RecalculateRow(text, row, column);
         RedrawTotals();
     } else if (id == CCwDoc::COL_MARK) {
-        QStringList& cells = doc->m_rows[row];
         const int n = doc->m_nShownColumns;
-        DayEnsureCells(cells, n + CCwDsByDayDoc::DD_CELLS);
-        cells[n + CCwDsByDayDoc::DD_MARK] = text.trimmed();
-        cells[n + CCwDsByDayDoc::DD_MARK_TEXT] = CCwDsDoc::MarkText(TextToInt(text.trimmed()));
+        cwds::StoreMark(doc->m_rows[row], n + CCwDsByDayDoc::DD_CELLS, n + CCwDsByDayDoc::DD_MARK,
+                        n + CCwDsByDayDoc::DD_MARK_TEXT, text);
         RedrawTotals();
     }
 }
@@ -535,7 +446,7 @@ void CCwDsByDayView::OnLeaveCell(int row, int column, const QString& area)
 {
     CCwView::OnLeaveCell(row, column, area);
     CCwDsByDayDoc* doc = GetDayDoc();
-    if (doc && area == kDayText && DayColumnId(doc, column) == CCwDoc::COL_CODE && IsCellEditable(row, column, area))
+    if (doc && area == kDayText && cwds::ColumnId(doc, column) == CCwDoc::COL_CODE && IsCellEditable(row, column, area))
         RebuildColumns();
 }
 
@@ -562,7 +473,7 @@ void CCwDsByDayView::RebuildColumns()
 void CCwDsByDayView::OnCurrentCellChanged(int row, int column, const QString& area)
 {
     CCwDsByDayDoc* doc = GetDayDoc();
-    if (!doc || area != kDayText || DayColumnId(doc, column) != CCwDoc::COL_RATE || !IsCellEditable(row, column, area))
+    if (!doc || area != kDayText || cwds::ColumnId(doc, column) != CCwDoc::COL_RATE || !IsCellEditable(row, column, area))
         return;
     const int code = doc->Column(CCwDoc::COL_CODE);
     const QStringList cells = doc->m_rows.value(row);
@@ -587,7 +498,7 @@ int CCwDsByDayView::ShowCurrentCellChoices()
     CCwDsByDayDoc* doc = GetDayDoc();
     if (!doc || m_cur.sArea != kDayText)
         return 0;
-    const int id = DayColumnId(doc, m_cur.nColumn);
+    const int id = cwds::ColumnId(doc, m_cur.nColumn);
     const bool editable = IsCellEditable(m_cur.nRow, m_cur.nColumn, m_cur.sArea);
     if (id == CCwDoc::COL_SUMMARY && editable) {
         BeginCellEdit();
@@ -602,11 +513,8 @@ int CCwDsByDayView::ShowCurrentCellChoices()
 bool CCwDsByDayView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area)
 {
     CCwDsByDayDoc* doc = GetDayDoc();
-    if (doc && area == kDayText && DayColumnId(doc, column) == CCwDoc::COL_MARK) {
-        const int position = doc->m_columnPositions.value(column, -1);
-        DrawCellTextByName(row, column, dc,
-                           doc->m_rows.value(row).value(doc->m_nShownColumns + CCwDsByDayDoc::DD_MARK_TEXT),
-                           doc->m_aligns.value(position), kDayText, 0, 0);
+    if (doc && area == kDayText && cwds::ColumnId(doc, column) == CCwDoc::COL_MARK) {
+        cwds::DrawMarkCell(*this, doc, dc, row, column, CCwDsByDayDoc::DD_MARK_TEXT);
         return true;
     }
     return CCwView::DrawCellCustom(dc, row, column, area);
@@ -622,12 +530,7 @@ CCwDsByDayDlg::CCwDsByDayDlg(CKxDatabase* db, const QString& from, const QString
     setWindowTitle(QStringLiteral("按日分户记账"));
     m_dates[0] = from;
     m_dates[1] = to;
-    m_strYear1 = from.left(4);
-    m_strMonth1 = from.mid(4, 2);
-    m_strDay1 = from.mid(6);
-    m_strYear2 = to.left(4);
-    m_strMonth2 = to.mid(4, 2);
-    m_strDay2 = to.mid(6);
+    cwds::SetPeriodTexts(*this, from, to);
     auto* grid = new QGridLayout(this);
     auto* unitLabel = new QLabel(QStringLiteral("单位："), this);
     KxSetControlId(unitLabel, 2000);
@@ -635,25 +538,8 @@ CCwDsByDayDlg::CCwDsByDayDlg(CKxDatabase* db, const QString& from, const QString
     KxSetControlId(unit, 2001);
     grid->addWidget(unitLabel, 0, 0);
     grid->addWidget(unit, 0, 1);
-    auto* period = new QHBoxLayout;
-    for (int id : {2007, 2008, 2009}) {
-        auto* box = new QComboBox(this);
-        KxSetControlId(box, id);
-        period->addWidget(box);
-    }
-    auto* range = new QCheckBox(QStringLiteral("至"), this);
-    KxSetControlId(range, 2013);
-    period->addWidget(range);
-    for (int id : {2010, 2011, 2012}) {
-        auto* box = new QComboBox(this);
-        KxSetControlId(box, id);
-        period->addWidget(box);
-    }
-    period->addStretch(1);
-    grid->addLayout(period, 1, 0, 1, 2);
-    auto* external_ = new QCheckBox(QStringLiteral("与外部对账模式"), this);
-    KxSetControlId(external_, 1102);
-    grid->addWidget(external_, 2, 0, 1, 2, Qt::AlignLeft);
+    grid->addLayout(cwds::MakePeriodRow(this), 1, 0, 1, 2);
+    grid->addWidget(cwds::MakeExternalModeBox(this), 2, 0, 1, 2, Qt::AlignLeft);
     auto* buttons = new QVBoxLayout;
     auto* open = new QPushButton(QStringLiteral("打开(&O)"), this);
     KxSetControlId(open, IDOK);
@@ -685,8 +571,7 @@ bool CCwDsByDayDlg::DoDataExchange(bool save)
 
 bool CCwDsByDayDlg::CheckAndSave()
 {
-    m_dates[0] = m_strYear1 + m_strMonth1 + m_strDay1;
-    m_dates[1] = m_bRange ? m_strYear2 + m_strMonth2 + m_strDay2 : m_dates[0];
+    cwds::ChosenDates(*this, m_dates);
     QString why;
     if (CheckPeriodRange(m_pDatabase, 2, m_dates, m_periods, nullptr, &why) < 0) {
         KxError(why);

@@ -1,6 +1,7 @@
 #include "CwDsDoc.h"
 
 #include "BusyWindow.h"
+#include "CwDsShared.h"
 #include "KxCommandEvent.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -18,8 +19,6 @@
 #include "VoucherRows.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -42,27 +41,9 @@ CCwDsView::AccountBookOpener& DsAccountBook()
     return opener;
 }
 
-int DsColumnId(const CKxDoc* doc, int column)
-{
-    const int position = doc->m_columnPositions.value(column, -1);
-    return position >= 0 && position < doc->m_def.aColumns.size() ? doc->m_def.aColumns.at(position).nType % 100 : -1;
-}
-
 double DsNumber(const QStringList& row, int column)
 {
     return column >= 0 ? TextToDouble(QString(row.value(column)).remove(QLatin1Char(','))) : 0.0;
-}
-
-// The widest voucher-category code, for the width of the number column.
-int DsCategoryWidth(CKxDatabase* db)
-{
-    QList<CVoucherCategory> categories;
-    int width = 0;
-    if (CVoucherCategory::LoadVoucherCategories(db, &categories) > 0) {
-        for (const CVoucherCategory& c : std::as_const(categories))
-            width = std::max(width, int(c.CNO.trimmed().size()));
-    }
-    return width;
 }
 
 } // namespace
@@ -110,20 +91,13 @@ void CCwDsDoc::InitDocument()
     m_nColumnBits = 0;
     m_nExtraCells = DS_CELLS;
     QStringList& parameters = OpenParameters();
-    if (parameters.size() != 5) {
-        parameters = QStringList(5, QString());
-        const QString month = NormalizeDateCode(QString()).left(6);
-        parameters[0] = month;
-        parameters[1] = month;
-    }
+    cwds::DefaultOpenParameters(parameters, 5);
     m_typedDates[0] = parameters.at(0);
     m_typedDates[1] = parameters.at(1);
     m_account.CodeValue() = parameters.at(2);
     m_bExternal = TextToInt(parameters.at(3));
     m_bRangeFlag = TextToInt(parameters.at(4));
-    COperatingEnvironment& env = GetAppEnvironment();
-    env.LoadSystemTable(m_pDb);
-    m_nClosedMonths = env.m_nMM;
+    m_nClosedMonths = cwds::LoadClosedMonths(m_pDb);
 }
 
 bool CCwDsDoc::IsReadOnly()
@@ -154,28 +128,14 @@ bool CCwDsDoc::ChooseAccount(int flag)
         if (!DsAccountDialog()(this))
             return false;
     } else {
-        // Months, as the open parameters keep them by default, stand for their first and last day.
-        QString from = m_typedDates[0];
-        QString to = m_typedDates[1];
-        if (from.size() == 6)
-            from += QStringLiteral("01");
-        if (to.size() == 6) {
-            const QDate first(TextToInt(to.left(4)), TextToInt(to.mid(4, 2)), 1);
-            to = first.isValid() ? first.addMonths(1).addDays(-1).toString(QStringLiteral("yyyyMMdd"))
-                                 : to + QStringLiteral("01");
-        }
+        QString from;
+        QString to;
+        cwds::DialogSpan(m_typedDates, &from, &to);
         CCwDsPrjDlg dialog(769, m_pDb, m_account.CodeValue(), from, to, m_bExternal);
         dialog.m_bRange = m_bRangeFlag;
         if (dialog.DoModal() != IDOK || !dialog.Chart())
             return false;
-        m_bExternal = dialog.m_bExternal;
-        for (int i = 0; i < 2; ++i) {
-            m_periods[i] = dialog.m_periods[i];
-            m_dates[i] = dialog.m_dates[i];
-        }
-        m_typedDates[0] = dialog.m_strYear1 + dialog.m_strMonth1 + dialog.m_strDay1;
-        m_typedDates[1] = dialog.m_strYear2 + dialog.m_strMonth2 + dialog.m_strDay2;
-        m_bRangeFlag = dialog.m_bRange;
+        cwds::TakeDialogSpan(*this, dialog);
         m_account = CCwPrj(2);
         m_account.CopyValuesFrom(*dialog.Chart());
     }
@@ -228,7 +188,7 @@ void CCwDsDoc::MakeDefaultColumns(CFormDefinition& definition)
     const int bits = m_nColumnBits;
     definition.AddColumn(1, 202, 0, 0, QStringLiteral("月/STRING DIGIT/MID"));
     definition.AddColumn(2, 202, 0, 0, QStringLiteral("日/STRING DIGIT/MID"));
-    definition.AddColumn(3, 101 * (DsCategoryWidth(m_pDb) + 4), 0, 0, QStringLiteral("凭证\\号码/MDBSTRING/MID"));
+    definition.AddColumn(3, 101 * (cwds::CategoryWidth(m_pDb) + 4), 0, 0, QStringLiteral("凭证\\号码/MDBSTRING/MID"));
     definition.AddColumn(5, 1020, 0, 0, QStringLiteral("票据号/MDBSTRING/LEFT"));
     definition.AddColumn(4, 4099, 0, 0, QStringLiteral("摘      要/MDBSTRING/LEFT"));
     if (bits & 1) {
@@ -322,10 +282,7 @@ void CCwDsDoc::LoadData()
         row[n + DS_MARK] = QString::number(line.DZ);
         row[n + DS_MARK_TEXT] = MarkText(line.DZ);
         row[n + DS_SOURCE] = QString::number(header.LY);
-        set(row, month, header.T.mid(4, 2));
-        set(row, day, header.T.mid(6, 2));
-        set(row, number, header.CER);
-        set(row, bill, header.DecodeSourceDocument());
+        cwds::FillRowStamp(row, header, line, month, day, number, bill, mark);
         set(row, summary, line.MRY);
         set(row, quantity, DoubleToText(line.NU));
         set(row, foreign, DoubleToText(line.WB));
@@ -334,7 +291,6 @@ void CCwDsDoc::LoadData()
         if (std::fabs(line.WB) > 0.000001)
             set(row, rate, DoubleToText(line.MY / line.WB));
         set(row, line.F > 0 ? debit : credit, DoubleToText(line.MY));
-        set(row, mark, QString::number(line.DZ));
         m_rows.append(row);
         m_rowFlags.append(flags);
     }
@@ -387,24 +343,14 @@ void CCwDsDoc::SumClosingBalance()
 
 bool CCwDsDoc::BuildLines(CLedgerBookContext& engine, int* row, int* column, QString* message)
 {
-    auto fail = [&](int r, int c, const QString& text) {
-        if (row)
-            *row = r;
-        if (column)
-            *column = c < 0 ? 0 : c;
-        if (message)
-            *message = text;
-        return false;
-    };
+    auto fail = [&](int r, int c, const QString& text) { return cwds::Fault(row, column, message, r, c, text); };
     QString dates[2] = {m_dates[0], m_dates[1]};
     QString periods[2];
     const QString code = m_account.CodeValue();
     QString why;
     if (CheckPeriodRange(m_pDb, 2, dates, periods, &code, &why) < 0)
         return fail(0, 0, why);
-    COperatingEnvironment& env = GetAppEnvironment();
-    env.LoadSystemTable(m_pDb);
-    m_nClosedMonths = env.m_nMM;
+    m_nClosedMonths = cwds::LoadClosedMonths(m_pDb);
     const int n = m_nShownColumns;
     const int month = Column(COL_MONTH);
     const int number = Column(COL_NUMBER);
@@ -459,17 +405,9 @@ bool CCwDsDoc::BuildLines(CLedgerBookContext& engine, int* row, int* column, QSt
             return fail(r, foreign, QStringLiteral("外币金额、本位币金额不同号！"));
         if (CompareToZero(l.MY) == 0)
             l.F = direction;
-        QString markText = mark >= 0 ? cells.value(mark).trimmed() : cells.value(n + DS_MARK).trimmed();
-        if (markText.isEmpty() || markText == QStringLiteral("0"))
-            markText = QStringLiteral("3");
-        bool numeric = false;
-        l.DZ = markText.toInt(&numeric);
-        if (!numeric || l.DZ < 1 || l.DZ > 3)
+        if (!cwds::TakeMarkAndAuthor(mark >= 0 ? cells.value(mark) : cells.value(n + DS_MARK), cells.value(n + DS_AUTHOR),
+                                     h, l))
             return fail(r, mark >= 0 ? mark : month, QStringLiteral("对账标志不正确！"));
-        l.OPNO = cells.value(n + DS_AUTHOR).trimmed();
-        if (l.OPNO.isEmpty())
-            l.OPNO = KxContext().GetOperatorCode();
-        h.OPP = l.OPNO;
         engine.m_headers.append(h);
         engine.m_lines.append(l);
     }
@@ -480,25 +418,14 @@ bool CCwDsDoc::SaveData(int flag)
 {
     Q_UNUSED(flag);
     CLedgerBookContext engine(m_pDb, m_nBook);
-    if (!m_pDb->LockExclusiveWrite(engine.GetLineTable(false), QStringLiteral("保存单式账")))
+    if (!cwds::LockForSave(m_pDb, engine, m_nClosedMonths))
         return false;
-    COperatingEnvironment& env = GetAppEnvironment();
-    env.LoadSystemTable(m_pDb);
-    if (env.m_nMM > m_nClosedMonths) {
-        m_pDb->UnlockExclusiveWrite();
-        KxError(QStringLiteral("有人做过月结，不能再保存！"));
-        return false;
-    }
     int row = 0;
     int column = 0;
     QString message;
     if (!BuildLines(engine, &row, &column, &message)) {
         m_pDb->UnlockExclusiveWrite();
-        for (IKxDocView* view : GetViews()) {
-            if (auto* grid = dynamic_cast<CKxFormView*>(view))
-                grid->SetCurrentCell(row, column, kDsText);
-        }
-        KxError(message);
+        cwds::ShowFault(this, row, column, message);
         return false;
     }
     QString periods[2];
@@ -548,24 +475,19 @@ bool CCwDsView::IsCellEditable(int row, int column, const QString& area)
     const QString closed = QString::number(env.m_nPY * 100 + doc->m_nClosedMonths);
     if (!period.isEmpty() && period <= closed)
         return false;
-    const int id = DsColumnId(doc, column);
+    const int id = cwds::ColumnId(doc, column);
     if (id == CCwDsDoc::COL_NUMBER || id == CCwDoc::COL_MARK)
         return true;
-    if (TextToInt(cells.value(n + CCwDsDoc::DS_SOURCE)) != 0)
-        return false;
-    const QString author = cells.value(n + CCwDsDoc::DS_AUTHOR).trimmed();
-    return author.isEmpty() || author == KxContext().GetOperatorCode();
+    return cwds::EditableByAuthor(cells, n + CCwDsDoc::DS_SOURCE, n + CCwDsDoc::DS_AUTHOR);
 }
 
 QColor CCwDsView::GetCellTextColor(int column, int row, const QString& area)
 {
     CCwDsDoc* doc = GetDsDoc();
     if (doc && area == kDsText) {
-        if (!IsCellEditable(row, column, area))
-            return QColor(127, 127, 127);
-        const QString flags = doc->m_rowFlags.value(row);
-        if (column < flags.size() && flags.at(column) != QLatin1Char('0'))
-            return QColor(0, 0, 255);
+        const QColor color = cwds::CellTextColor(IsCellEditable(row, column, area), doc->m_rowFlags.value(row), column);
+        if (color.isValid())
+            return color;
     }
     return CCwView::GetCellTextColor(column, row, area);
 }
@@ -576,16 +498,12 @@ void CCwDsView::OnCellChanged(const QString& text, int row, int column, const QS
     CCwDsDoc* doc = GetDsDoc();
     if (!doc || area != kDsText || row < 0 || row >= doc->m_rows.size())
         return;
-    const int id = DsColumnId(doc, column);
+    const int id = cwds::ColumnId(doc, column);
     if (id >= 10 && id <= 49) {
         RecalculateRow(text, row, column);
     } else if (id == CCwDoc::COL_MARK) {
-        QStringList& cells = doc->m_rows[row];
         const int n = doc->m_nShownColumns;
-        while (cells.size() < n + CCwDsDoc::DS_CELLS)
-            cells.append(QString());
-        cells[n + CCwDsDoc::DS_MARK] = text.trimmed();
-        cells[n + CCwDsDoc::DS_MARK_TEXT] = CCwDsDoc::MarkText(TextToInt(text.trimmed()));
+        cwds::StoreMark(doc->m_rows[row], n + CCwDsDoc::DS_CELLS, n + CCwDsDoc::DS_MARK, n + CCwDsDoc::DS_MARK_TEXT, text);
     } else {
         return;
     }
@@ -597,7 +515,7 @@ void CCwDsView::OnCurrentCellChanged(int row, int column, const QString& area)
 {
     CCwView::OnCurrentCellChanged(row, column, area);
     CCwDsDoc* doc = GetDsDoc();
-    if (!doc || area != kDsText || DsColumnId(doc, column) != CCwDoc::COL_RATE || !IsCellEditable(row, column, area)
+    if (!doc || area != kDsText || cwds::ColumnId(doc, column) != CCwDoc::COL_RATE || !IsCellEditable(row, column, area)
         || doc->m_account.GetProperty(CCwPrj::P_FOREIGN) == 0)
         return;
     const QString date = doc->BuildRowDate(doc->m_dates[0], doc->m_dates[1], row, CCwDsDoc::COL_MONTH, CCwDsDoc::COL_DAY);
@@ -624,7 +542,7 @@ int CCwDsView::ShowCurrentCellChoices()
 {
     const int shown = CCwView::ShowCurrentCellChoices();
     CCwDsDoc* doc = GetDsDoc();
-    if (doc && m_cur.sArea == kDsText && DsColumnId(doc, m_cur.nColumn) == CCwDsDoc::COL_DS_SUMMARY)
+    if (doc && m_cur.sArea == kDsText && cwds::ColumnId(doc, m_cur.nColumn) == CCwDsDoc::COL_DS_SUMMARY)
         BeginCellEdit();
     return shown;
 }
@@ -649,10 +567,8 @@ void CCwDsView::DrawTitleAndNotes(KxFormPaint& dc)
 bool CCwDsView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area)
 {
     CCwDsDoc* doc = GetDsDoc();
-    if (doc && area == kDsText && DsColumnId(doc, column) == CCwDoc::COL_MARK) {
-        const int position = doc->m_columnPositions.value(column, -1);
-        DrawCellTextByName(row, column, dc, doc->m_rows.value(row).value(doc->m_nShownColumns + CCwDsDoc::DS_MARK_TEXT),
-                           doc->m_aligns.value(position), kDsText, 0, 0);
+    if (doc && area == kDsText && cwds::ColumnId(doc, column) == CCwDoc::COL_MARK) {
+        cwds::DrawMarkCell(*this, doc, dc, row, column, CCwDsDoc::DS_MARK_TEXT);
         return true;
     }
     return CCwView::DrawCellCustom(dc, row, column, area);
@@ -689,33 +605,11 @@ CCwDsPrjDlg::CCwDsPrjDlg(int templateId, CKxDatabase* db, const QString& code, c
     setWindowTitle(QStringLiteral("科目表"));
     m_dates[0] = from;
     m_dates[1] = to;
-    m_strYear1 = from.left(4);
-    m_strMonth1 = from.mid(4, 2);
-    m_strDay1 = from.mid(6);
-    m_strYear2 = to.left(4);
-    m_strMonth2 = to.mid(4, 2);
-    m_strDay2 = to.mid(6);
+    cwds::SetPeriodTexts(*this, from, to);
     BuildTemplate760();
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-        auto* period = new QHBoxLayout;
-        for (int id : {2007, 2008, 2009}) {
-            auto* box = new QComboBox(this);
-            KxSetControlId(box, id);
-            period->addWidget(box);
-        }
-        auto* range = new QCheckBox(QStringLiteral("至"), this);
-        KxSetControlId(range, 2013);
-        period->addWidget(range);
-        for (int id : {2010, 2011, 2012}) {
-            auto* box = new QComboBox(this);
-            KxSetControlId(box, id);
-            period->addWidget(box);
-        }
-        period->addStretch(1);
-        grid->addLayout(period, 4, 0, 1, 2);
-        auto* mode = new QCheckBox(QStringLiteral("与外部对账模式"), this);
-        KxSetControlId(mode, 1102);
-        grid->addWidget(mode, 5, 0, 1, 2, Qt::AlignLeft);
+        grid->addLayout(cwds::MakePeriodRow(this), 4, 0, 1, 2);
+        grid->addWidget(cwds::MakeExternalModeBox(this), 5, 0, 1, 2, Qt::AlignLeft);
     }
     CreateChartViews(code, nullptr);
 }
@@ -739,8 +633,7 @@ bool CCwDsPrjDlg::DoDataExchange(bool save)
 
 bool CCwDsPrjDlg::CheckAndSave()
 {
-    m_dates[0] = m_strYear1 + m_strMonth1 + m_strDay1;
-    m_dates[1] = m_bRange ? m_strYear2 + m_strMonth2 + m_strDay2 : m_dates[0];
+    cwds::ChosenDates(*this, m_dates);
     const QString code = Chart() ? Chart()->CodeValue() : QString();
     QString why;
     const int answer = CheckPeriodRange(m_pDatabase, 2, m_dates, m_periods, &code, &why);

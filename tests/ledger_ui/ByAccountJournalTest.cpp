@@ -3,16 +3,8 @@
 // rewrites the span, offscreen and typed into, on every back end.
 
 #include "CwDsDoc.h"
-#include "KxContext.h"
+#include "JournalWindowsFixture.h"
 #include "KxNumber.h"
-#include "LedgerWindowsFixture.h"
-#include "OperatingEnvironment.h"
-#include "SystemTables.h"
-#include "UiTestSupport.h"
-
-#include <QApplication>
-#include <QScrollBar>
-#include <QTest>
 
 namespace {
 
@@ -20,38 +12,17 @@ const QString kJournalText = QStringLiteral("TEXT");
 
 } // namespace
 
-class ByAccountJournalTest : public LedgerWindowsTest
+class ByAccountJournalTest : public JournalWindowsTest<CCwDsDoc, CCwDsView>
 {
 protected:
     void SetUp() override
     {
-        LedgerWindowsTest::SetUp();
+        JournalWindowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(CSystemTables::CreateTables(Db()));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysTab")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM,NA) Values(2026,0,'')")));
-        COperatingEnvironment& env = GetAppEnvironment();
-        m_nSavedYear = env.m_nPY;
-        m_nSavedMonth = env.m_nMM;
-        env.m_nPY = 2026;
-        env.m_nMM = 0;
-        GrantRights({"0201", "0202", "0212", "0230"});
-        Store(Account(2, "1001", "现金"));
-        Store(Account(2, "1002", "银行存款"));
         Store(Account(2, "100201", "工行"), "1002");
         Store(Account(2, "1131", "应收账款", "", "3"));
         Store(Account(-1, "3", "部门"));
-    }
-    void TearDown() override
-    {
-        view.reset();
-        doc.reset();
-        if (m_nSavedYear >= 0) {
-            GetAppEnvironment().m_nPY = m_nSavedYear;
-            GetAppEnvironment().m_nMM = m_nSavedMonth;
-        }
-        LedgerWindowsTest::TearDown();
     }
 
     // A journal row: date, number, summary, side, amount, mark, source, author.
@@ -69,45 +40,11 @@ protected:
     }
     void Open(const char* from, const char* to, const char* code = "1001", bool external = false)
     {
-        view.reset();
-        doc = std::make_unique<CCwDsDoc>();
-        doc->m_nTemplate = 121;
-        doc->m_pDb = Db();
-        doc->InitDocument();
+        NewDocument(121);
         doc->m_bExternal = external ? 1 : 0;
         ASSERT_TRUE(doc->OpenWithParameters(
             {QString::fromLatin1(from), QString::fromLatin1(to), QString::fromLatin1(code), QString()}));
-        doc->LoadFormat();
-        doc->RefreshReadOnly();
-        doc->LoadData();
-        doc->Rebuild();
-        view = std::make_unique<CCwDsView>();
-        view->SetDocument(doc.get());
-        view->resize(900, 460);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QApplication::setActiveWindow(view.get());
-        view->setFocus();
-        KxTest::Pump();
-        view->UpdateScrollSizes(true);
-    }
-    QString Cell(int row, int id) const { return doc->m_rows.value(row).value(doc->Column(id)); }
-    void Click(int row, int id)
-    {
-        const QRect r = view->Layout(false).CellRect(row, doc->Column(id), kJournalText);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(r.left() + 3 - view->horizontalScrollBar()->value(), r.center().y()));
-    }
-    void TypeCell(int row, int id, const QString& text)
-    {
-        Click(row, id);
-        QTest::keyClick(view.get(), Qt::Key_End);
-        QTest::keyClick(view.get(), Qt::Key_Home, Qt::ShiftModifier);
-        QTest::keyClick(view.get(), Qt::Key_Delete);
-        QTest::keyClicks(view.get(), text);
-        QTest::keyClick(view.get(), Qt::Key_Tab);
-        KxTest::Pump();
+        ShowDocument(900);
     }
     // Stored rows of the account as "T CER MY·F DZ LY", in date order.
     QStringList Stored(const char* code = "1001")
@@ -123,11 +60,6 @@ protected:
                         + u' ' + lists[4][i] + u' ' + lists[5][i];
         return rows;
     }
-
-    std::unique_ptr<CCwDsDoc> doc;
-    std::unique_ptr<CCwDsView> view;
-    int m_nSavedYear = -1;
-    int m_nSavedMonth = 0;
 };
 
 TEST_P(ByAccountJournalTest, TheSpanShowsOwnRowsBetweenItsBalances)

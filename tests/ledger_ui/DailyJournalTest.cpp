@@ -3,18 +3,11 @@
 // typed into, on every back end.
 
 #include "CwDsByDayDoc.h"
-#include "KxContext.h"
+#include "JournalWindowsFixture.h"
 #include "KxLayout.h"
 #include "KxNumber.h"
-#include "LedgerWindowsFixture.h"
-#include "OperatingEnvironment.h"
-#include "SystemTables.h"
-#include "UiTestSupport.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QScrollBar>
-#include <QTest>
 
 namespace {
 
@@ -22,36 +15,15 @@ const QString kDailyText = QStringLiteral("TEXT");
 
 } // namespace
 
-class DailyJournalTest : public LedgerWindowsTest
+class DailyJournalTest : public JournalWindowsTest<CCwDsByDayDoc, CCwDsByDayView>
 {
 protected:
     void SetUp() override
     {
-        LedgerWindowsTest::SetUp();
+        JournalWindowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(CSystemTables::CreateTables(Db()));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysTab")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM,NA) Values(2026,0,'')")));
-        COperatingEnvironment& env = GetAppEnvironment();
-        m_nSavedYear = env.m_nPY;
-        m_nSavedMonth = env.m_nMM;
-        env.m_nPY = 2026;
-        env.m_nMM = 0;
-        GrantRights({"0201", "0202", "0212", "0230"});
-        Store(Account(2, "1001", "现金"));
-        Store(Account(2, "1002", "银行存款"));
         Store(Account(2, "1403", "原材料", "0000001"));
-    }
-    void TearDown() override
-    {
-        view.reset();
-        doc.reset();
-        if (m_nSavedYear >= 0) {
-            GetAppEnvironment().m_nPY = m_nSavedYear;
-            GetAppEnvironment().m_nMM = m_nSavedMonth;
-        }
-        LedgerWindowsTest::TearDown();
     }
 
     void Row(const char* date, const char* code, const char* summary, int f, double my, int dz = 3, const char* bz = "0")
@@ -66,43 +38,9 @@ protected:
     }
     void Open(const QStringList& parameters = {QStringLiteral("20260301"), QStringLiteral("20260331")})
     {
-        view.reset();
-        doc = std::make_unique<CCwDsByDayDoc>();
-        doc->m_nTemplate = 122;
-        doc->m_pDb = Db();
-        doc->InitDocument();
+        NewDocument(122);
         ASSERT_TRUE(doc->OpenWithParameters(parameters));
-        doc->LoadFormat();
-        doc->RefreshReadOnly();
-        doc->LoadData();
-        doc->Rebuild();
-        view = std::make_unique<CCwDsByDayView>();
-        view->SetDocument(doc.get());
-        view->resize(980, 460);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QApplication::setActiveWindow(view.get());
-        view->setFocus();
-        KxTest::Pump();
-        view->UpdateScrollSizes(true);
-    }
-    QString Cell(int row, int id) const { return doc->m_rows.value(row).value(doc->Column(id)); }
-    void Click(int row, int id)
-    {
-        const QRect r = view->Layout(false).CellRect(row, doc->Column(id), kDailyText);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(r.left() + 3 - view->horizontalScrollBar()->value(), r.center().y()));
-    }
-    void TypeCell(int row, int id, const QString& text)
-    {
-        Click(row, id);
-        QTest::keyClick(view.get(), Qt::Key_End);
-        QTest::keyClick(view.get(), Qt::Key_Home, Qt::ShiftModifier);
-        QTest::keyClick(view.get(), Qt::Key_Delete);
-        QTest::keyClicks(view.get(), text);
-        QTest::keyClick(view.get(), Qt::Key_Tab);
-        KxTest::Pump();
+        ShowDocument(980);
     }
     QStringList Stored()
     {
@@ -115,11 +53,6 @@ protected:
                         + DoubleToText(TextToDouble(lists[2][i]) * TextToDouble(lists[3][i])) + u' ' + lists[4][i];
         return rows;
     }
-
-    std::unique_ptr<CCwDsByDayDoc> doc;
-    std::unique_ptr<CCwDsByDayView> view;
-    int m_nSavedYear = -1;
-    int m_nSavedMonth = 0;
 };
 
 TEST_P(DailyJournalTest, EveryAccountsRowsShowAndASaveRewritesThemButNotBills)
