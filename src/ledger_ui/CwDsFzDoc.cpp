@@ -408,9 +408,11 @@ void CCwDsFzDoc::FillAuxCells(const QString codes[5], int row)
                 found = item.LoadByKey(m_pDb, -1, code, nullptr, CKxTab::MATCH_KEY, &unit, 0);
             }
             if (found > 0) {
-                name = item.NameValue();
                 CCwPrj probe(-1);
                 leaf = probe.CountByKey(m_pDb, -1, code, CKxTab::MATCH_DESCENDANTS, &unit, 0) == 0;
+                // Only a leaf item names the cell; a group of items is as wrong as an unknown code.
+                if (leaf)
+                    name = item.NameValue();
             }
         }
         cells[m_nShownColumns + FZ_CELL_NAMES + i] = name;
