@@ -155,6 +155,7 @@ private:
     QString CurrentNoteName() const;
     void OnReview();
     void ShowSaveFailure();
+    bool m_bPrintingBatch = false;
 };
 
 // The account picker of a new bill: the single-entry chart, refusing accounts without

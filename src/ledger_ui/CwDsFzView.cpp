@@ -302,8 +302,11 @@ bool CCwDsFzView::OnCommand(int id)
         return true;
     case 57607:
     case 43400:
-        if (doc && doc->m_bSeveralKeys) {
+        // Each bill of the batch is printed through this same command: only the outer one loops.
+        if (doc && doc->m_bSeveralKeys && !m_bPrintingBatch) {
+            m_bPrintingBatch = true;
             PrintSeveral(int(doc->m_strKeys.split(QLatin1Char(';'), Qt::SkipEmptyParts).size()), id == 43400 ? 1 : 0);
+            m_bPrintingBatch = false;
             return true;
         }
         return CCwView::OnCommand(id);

@@ -253,6 +253,18 @@ TEST_P(BillDetailTest, ANewBillIsTypedSavedReopenedAndBrowsed)
     KxTest::Pump();
     EXPECT_EQ(doc->m_header.CER, cer);
     EXPECT_EQ(Cell(1, CCwDoc::COL_SUMMARY), QStringLiteral("退货"));
+
+    // Ctrl+P prints one copy per chosen key, each of its own bill.
+    QStringList printed;
+    const CCwView::VoucherPrinter previous = CCwView::SetVoucherPrinter([&](CCwView*, int overprint) {
+        EXPECT_EQ(overprint, 0);
+        printed << doc->m_header.CER;
+        return true;
+    });
+    QTest::keyClick(view.get(), Qt::Key_P, Qt::ControlModifier);
+    KxTest::Pump();
+    CCwView::SetVoucherPrinter(previous);
+    EXPECT_EQ(printed, (QStringList{cer, second.section(QLatin1Char('_'), 1, 1)}));
 }
 
 TEST_P(BillDetailTest, ChangingRenumberingAndEmptyingAStoredBillAreLogged)
