@@ -12,6 +12,7 @@
 #include "CwBookView.h"
 #include "CwDsByDayDoc.h"
 #include "CwDsDoc.h"
+#include "CwDsFzDoc.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "LedgerToolsWindow.h"
@@ -54,6 +55,11 @@ void InitLedgerWindows()
     // 按日分户记账: the daily journal of all accounts.
     SetKxTemplateMakers(122, [] { return static_cast<CVrkDoc*>(new CCwDsByDayDoc); },
                         CGridChildFrm::Factory<CCwDsByDayView>());
+    // --- bill detail ---
+    // 账单明细表: the bills of the single-entry ledger, entered and browsed like vouchers.
+    SetKxTemplateMakers(123, [] { return static_cast<CVrkDoc*>(new CCwDsFzDoc); },
+                        CGridChildFrm::Factory<CCwDsFzView>());
+    // --- end bill detail ---
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
