@@ -322,14 +322,8 @@ bool CCwDsByDayDoc::SaveData(int flag)
         KxError(why);
         return false;
     }
-    int row = 0;
-    int column = 0;
-    QString message;
-    if (!BuildLines(engine, &row, &column, &message)) {
-        m_pDb->UnlockExclusiveWrite();
-        cwds::ShowFault(this, row, column, message);
+    if (!cwds::BuildLinesForSave(*this, engine))
         return false;
-    }
     if (!engine.SaveRangeLines(m_dates, m_periods)) {
         m_pDb->UnlockExclusiveWrite();
         return false;

@@ -420,14 +420,8 @@ bool CCwDsDoc::SaveData(int flag)
     CLedgerBookContext engine(m_pDb, m_nBook);
     if (!cwds::LockForSave(m_pDb, engine, m_nClosedMonths))
         return false;
-    int row = 0;
-    int column = 0;
-    QString message;
-    if (!BuildLines(engine, &row, &column, &message)) {
-        m_pDb->UnlockExclusiveWrite();
-        cwds::ShowFault(this, row, column, message);
+    if (!cwds::BuildLinesForSave(*this, engine))
         return false;
-    }
     QString periods[2];
     QString dates[2] = {m_dates[0], m_dates[1]};
     const QString code = m_account.CodeValue();

@@ -5,6 +5,8 @@
 // small cell helpers of their views. Each journal keeps its own hidden-cell layout and passes
 // the cell indexes in.
 
+#include "KxDatabase.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -78,6 +80,20 @@ bool LockForSave(CKxDatabase* db, CLedgerBookContext& engine, int closedMonths);
 // Puts every grid view of `doc` on the refused cell and shows the message (none after a
 // declined question).
 void ShowFault(CKxDoc* doc, int row, int column, const QString& message);
+// The journal's rows into the engine under the save's write lock; on a refused row the lock is
+// given up and the refused cell reported.
+template <class Journal>
+bool BuildLinesForSave(Journal& journal, CLedgerBookContext& engine)
+{
+    int row = 0;
+    int column = 0;
+    QString message;
+    if (journal.BuildLines(engine, &row, &column, &message))
+        return true;
+    journal.m_pDb->UnlockExclusiveWrite();
+    ShowFault(&journal, row, column, message);
+    return false;
+}
 
 // ----- Views -------------------------------------------------------------------------------------
 // A row typed here (source 0) may be edited by its author; an empty author is anyone's.
