@@ -350,6 +350,13 @@ public:
                                                bool all, QString* message = nullptr);
     int LoadRangeLines(const QString dates[2]);
     [[nodiscard]] bool SaveRangeLines(const QString dates[2], const QString periods[2], QString* message = nullptr);
+    // What a journal window loaded, told apart from a change made elsewhere since: the count of
+    // the rows a save of the span replaces, their largest RN and their amount sums; "?" when they
+    // could not be read (it matches nothing). Set `m_strExpectedSpan` to one of these before a
+    // save, and the save refuses a span that no longer has it.
+    QString ReconciliationSpanFingerprint(const QString& account, const QString dates[2], bool all);
+    QString RangeSpanFingerprint(const QString dates[2]);
+    QString m_strExpectedSpan;
     // The number and mark of the generated row of the current header's period and document.
     [[nodiscard]] bool UpdateGeneratedRow();
     // The debit (MY) and credit (NU) totals of the selected vouchers ("period_number_unit;...")
@@ -408,6 +415,8 @@ private:
                                 QVariantList& params);
     [[nodiscard]] bool ReplaceJournalRows(const QString& deleteWhere, const QVariantList& params, bool journalRows,
                                           QString* message);
+    QString SpanFingerprint(const QString& where, const QVariantList& params);
+    QString RangeSaveWhere(const QString dates[2], QVariantList& params) const;
     QString RenumberScope(bool yearly, const QString& period, const QString& unit, QVariantList& params) const;
     [[nodiscard]] bool MoveVoucherNumber(const QString& scope, const QVariantList& scopeParams, const QString& unit,
                                          const CVoucherHeader& voucher, const QString& from, const QString& to);

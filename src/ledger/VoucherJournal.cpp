@@ -8,16 +8,20 @@
 #include "AccountingPeriods.h"
 #include "CwPrj.h"
 #include "KxDatabase.h"
+#include "KxNumber.h"
 #include "KxPrompt.h"
 #include "KxRecordset.h"
 #include "KxSqlText.h"
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
 
+#include <cmath>
+
 namespace journal {
 
 const QString kCannotDelete = QStringLiteral("保存数据前无法删除旧数据！");
 const QString kCannotSave = QStringLiteral("无法保存数据！");
+const QString kChangedElsewhere = QStringLiteral("其他人已修改了这段账簿记录，请刷新后再保存！");
 
 void Report(const QString& text, QString* message)
 {
@@ -74,9 +78,17 @@ bool CLedgerBookContext::ReplaceJournalRows(const QString& deleteWhere, const QV
                                             QString* message)
 {
     CKxTransaction tx(m_db);
-    if (!tx.IsActive()
-        || !m_db->Execute(QStringLiteral("Delete From ") + m_strLines + u' ' + deleteWhere, QString(), BoundValues(params),
-                          128, true)) {
+    if (!tx.IsActive()) {
+        journal::Report(journal::kCannotDelete, message);
+        return false;
+    }
+    // The span as the window loaded it, or someone else's rows would go with the rewrite.
+    if (!m_strExpectedSpan.isEmpty() && SpanFingerprint(deleteWhere, params) != m_strExpectedSpan) {
+        journal::Report(journal::kChangedElsewhere, message);
+        return false;
+    }
+    if (!m_db->Execute(QStringLiteral("Delete From ") + m_strLines + u' ' + deleteWhere, QString(), BoundValues(params), 128,
+                       true)) {
         journal::Report(journal::kCannotDelete, message);
         return false;
     }
@@ -118,13 +130,48 @@ int CLedgerBookContext::LoadRangeLines(const QString dates[2])
     return LoadVoucherRows(where, QStringLiteral("Order By T,RN"), false, {dates[0], dates[1]});
 }
 
+QString CLedgerBookContext::RangeSaveWhere(const QString dates[2], QVariantList& params) const
+{
+    params << dates[0] << dates[1];
+    return QStringLiteral("Where jc='0' And LY='0' And ye='1' And bz<>'2' And T>=? And T<=?")
+           + AppendUnitCondition(2, nullptr);
+}
+
 bool CLedgerBookContext::SaveRangeLines(const QString dates[2], const QString periods[2], QString* message)
 {
     if (!CanEditYearData(periods[1].left(4), message))
         return false;
-    const QString where = QStringLiteral("Where jc='0' And LY='0' And ye='1' And bz<>'2' And T>=? And T<=?")
-                          + AppendUnitCondition(2, nullptr);
-    return ReplaceJournalRows(where, {dates[0], dates[1]}, true, message);
+    QVariantList params;
+    const QString where = RangeSaveWhere(dates, params);
+    return ReplaceJournalRows(where, params, true, message);
+}
+
+QString CLedgerBookContext::SpanFingerprint(const QString& where, const QVariantList& params)
+{
+    QStringList columns[4];
+    bool ok = true;
+    m_db->QueryStringColumns(QStringLiteral("Select Count(*),Max(RN),Sum(MY),Sum(F*MY) From ") + m_strLines + u' '
+                                 + where,
+                             QString(), BoundValues(params), columns, 4, &ok);
+    if (!ok || columns[0].isEmpty())
+        return QStringLiteral("?");
+    auto cents = [](const QString& text) { return QString::number(std::round(TextToDouble(text) * 100) / 100, 'f', 2); };
+    return columns[0].at(0).trimmed() + u'|' + columns[1].at(0).trimmed() + u'|' + cents(columns[2].at(0)) + u'|'
+           + cents(columns[3].at(0));
+}
+
+QString CLedgerBookContext::ReconciliationSpanFingerprint(const QString& account, const QString dates[2], bool all)
+{
+    QVariantList params;
+    const QString where = ReconciliationWhere(account, dates, all, true, params);
+    return SpanFingerprint(where, params);
+}
+
+QString CLedgerBookContext::RangeSpanFingerprint(const QString dates[2])
+{
+    QVariantList params;
+    const QString where = RangeSaveWhere(dates, params);
+    return SpanFingerprint(where, params);
 }
 
 bool CLedgerBookContext::UpdateGeneratedRow()

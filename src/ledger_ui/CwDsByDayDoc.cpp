@@ -183,6 +183,7 @@ void CCwDsByDayDoc::ShowRows()
     m_nExtraCells = DD_CELLS;
     CLedgerBookContext engine(m_pDb, m_nBook);
     engine.LoadRangeLines(m_dates);
+    m_strSpanFingerprint = engine.RangeSpanFingerprint(m_dates);
     FillRowsFromBook(engine);
     const int n = m_nShownColumns;
     const int month = Column(COL_MONTH);
@@ -324,10 +325,12 @@ bool CCwDsByDayDoc::SaveData(int flag)
     }
     if (!cwds::BuildLinesForSave(*this, engine))
         return false;
+    engine.m_strExpectedSpan = m_strSpanFingerprint;
     if (!engine.SaveRangeLines(m_dates, m_periods)) {
         m_pDb->UnlockExclusiveWrite();
         return false;
     }
+    m_strSpanFingerprint = engine.RangeSpanFingerprint(m_dates);
     CKxLogTask(2, 10, QStringLiteral("录入") + FormatDateRangeText(m_periods[0], m_periods[1]) + QStringLiteral("的账簿记录"));
     m_pDb->UnlockExclusiveWrite();
     return true;

@@ -56,6 +56,8 @@ public:
     QString m_typedDates[2];
     QString m_periods[2];
     QString m_dates[2];
+    // The span's stored rows as loaded; a save refuses them changed by someone else since.
+    QString m_strSpanFingerprint;
     int m_nClosedMonths = 0;
     int m_nColumnBits = 0;
 

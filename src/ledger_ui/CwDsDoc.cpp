@@ -263,6 +263,7 @@ void CCwDsDoc::LoadData()
     m_opening[2] = engine.m_line.WB;
     m_closing[0] = m_closing[1] = m_closing[2] = 0;
     engine.LoadReconciliationLines(m_account.CodeValue(), m_dates, m_bExternal != 0);
+    m_strSpanFingerprint = engine.ReconciliationSpanFingerprint(m_account.CodeValue(), m_dates, m_bExternal != 0);
     const int n = m_nShownColumns;
     auto set = [](QStringList& row, int column, const QString& text) {
         if (column >= 0 && column < row.size())
@@ -426,10 +427,12 @@ bool CCwDsDoc::SaveData(int flag)
     QString dates[2] = {m_dates[0], m_dates[1]};
     const QString code = m_account.CodeValue();
     CheckPeriodRange(m_pDb, 2, dates, periods, &code, nullptr);
+    engine.m_strExpectedSpan = m_strSpanFingerprint;
     if (!engine.SaveReconciliationLines(code, m_dates, periods, m_bExternal != 0)) {
         m_pDb->UnlockExclusiveWrite();
         return false;
     }
+    m_strSpanFingerprint = engine.ReconciliationSpanFingerprint(code, m_dates, m_bExternal != 0);
     CKxLogTask(2, 10,
                QStringLiteral("录入账户：") + m_account.GetCodeNameText() + FormatDateRangeText(periods[0], periods[1])
                    + QStringLiteral("的账簿记录"));

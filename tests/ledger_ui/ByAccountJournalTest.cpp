@@ -117,6 +117,19 @@ TEST_P(ByAccountJournalTest, ASaveRewritesTheSpanAndKeepsWhatOthersOwn)
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(MK) From CWBOOK2 Where T='20260320'")).trimmed(), QStringLiteral("4"));
 }
 
+// The by-account journal keeps the same watch over its account's span.
+TEST_P(ByAccountJournalTest, ASpanChangedElsewhereSinceLoadingIsNotOverwritten)
+{
+    Row("20260305", "3", "收款", 1, 30, 1);
+    Open("20260301", "20260331");
+    ASSERT_EQ(doc->m_rows.size(), 1);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK2 Set MY=31 Where T='20260305'")));
+    Prompt().ExpectMessage(QStringLiteral("其他人已修改了这段账簿记录，请刷新后再保存！"), IDOK, MB_ICONSTOP);
+    EXPECT_FALSE(doc->SaveData(0));
+    Prompt().Verify();
+    EXPECT_EQ(Column(QStringLiteral("Select MY From CWBOOK2 Where T='20260305'")).trimmed().toDouble(), 31.0);
+}
+
 TEST_P(ByAccountJournalTest, RefusedRowsStopOnTheirCellAndNothingIsWritten)
 {
     Row("20260305", "3", "收款", 1, 30, 1);

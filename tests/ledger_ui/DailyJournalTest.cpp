@@ -73,6 +73,31 @@ TEST_P(DailyJournalTest, EveryAccountsRowsShowAndASaveRewritesThemButNotBills)
         << "the other side's row is rewritten, the bill row survives";
 }
 
+// Two machines on one span: a row written elsewhere after this window loaded the span makes its
+// save refuse (the rewrite would delete that row); nothing is written and the typed grid stays.
+// Loaded again, the window saves.
+TEST_P(DailyJournalTest, ASpanChangedElsewhereSinceLoadingIsNotOverwritten)
+{
+    Row("20260302", "1001", "收", 1, 10);
+    Open();
+    ASSERT_EQ(doc->m_rows.size(), 1);
+    Row("20260305", "1002", "他人", 1, 7);
+    doc->m_rows[0][doc->Column(CCwDoc::COL_DEBIT)] = QStringLiteral("11");
+    Prompt().ExpectMessage(QStringLiteral("其他人已修改了这段账簿记录，请刷新后再保存！"), IDOK, MB_ICONSTOP);
+    EXPECT_FALSE(doc->SaveData(0));
+    Prompt().Verify();
+    EXPECT_EQ(Stored(), (QStringList{"20260302 1001 10 0", "20260305 1002 7 0"}));
+    EXPECT_EQ(Cell(0, CCwDoc::COL_DEBIT), QStringLiteral("11"));
+
+    doc->LoadData();
+    ASSERT_EQ(doc->m_rows.size(), 2);
+    doc->m_rows[0][doc->Column(CCwDoc::COL_DEBIT)] = QStringLiteral("11");
+    ASSERT_TRUE(doc->SaveData(0));
+    EXPECT_EQ(Stored(), (QStringList{"20260302 1001 11 1", "20260305 1002 7 1"}));
+    // The window's own save is no change made elsewhere: it saves again.
+    ASSERT_TRUE(doc->SaveData(0));
+}
+
 TEST_P(DailyJournalTest, TypedAccountsAreCheckedAndBringTheirColumns)
 {
     Row("20260302", "1001", "收", 1, 10);
