@@ -258,6 +258,9 @@ bool CCwPrjModifyDlg::InitForRecord()
     m_strInfoRoot = m_nInfoFamily / 10 == 1
                         ? a.GetFirstAccountByProperty(m_pDatabase, book, fullCode, CCwPrj::P_INFO_ROOT, 1, &unit)
                         : QString();
+    // A new account has no code of its own yet: its parent is the nearest account above it.
+    if (isNew && hasParent && m_strInfoRoot.isEmpty())
+        m_strInfoRoot = FindAccountCardRoot(m_pDatabase, book, a.ParentValue(), unit);
     Item<CKxEdit>(1265)->SetValueSpec(QStringLiteral("MDBSTRING"), a.GetColumnSize(CCwPrj::kNote));
     BuildCardInputs(isNew ? QString() : m_pBefore->CodeValue());
 

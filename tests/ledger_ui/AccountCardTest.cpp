@@ -137,4 +137,89 @@ TEST_P(AccountCardTest, TheLevelUnderACardRootShowsTheCardBesideThePlainRemark)
     }
 }
 
+TEST_P(AccountCardTest, TheDialogEditsTheCardAndRefusesABadValueOnItsInput)
+{
+    const int result = RunDialog(Edited("112201"), 0, [&](CCwPrjModifyDlg* dlg) {
+        ASSERT_EQ(dlg->m_cardFields.size(), 3);
+        const int base = dlg->m_nFirstCardId;
+        auto* caption = qobject_cast<QLabel*>(dlg->GetDlgItem(base + 2));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QStringLiteral("信用额度："));
+        EXPECT_EQ(Text(dlg, base + 1), QStringLiteral("张三"));
+        EXPECT_EQ(Text(dlg, base + 3), QStringLiteral("5000"));
+        EXPECT_EQ(Text(dlg, base + 5), QString());
+        KxTest::SaveScreenshot(dlg, QStringLiteral("account_cards"));
+
+        // No 13th month: refused on the date's input, nothing saved.
+        // The code edit holds the account's own part under its parent.
+        KxTest::TypeInto(dlg, 1406, QStringLiteral("01"));
+        KxTest::TypeInto(dlg, base + 5, QStringLiteral("20241301"));
+        Prompt().ExpectMessage(QStringLiteral("不是有效日期！"), IDOK, MB_ICONHAND);
+        KxTest::ClickControl(dlg, IDOK);
+        Prompt().Verify();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), dlg->GetDlgItem(base + 5));
+        EXPECT_EQ(Values("112201"), (QStringList{"0=张三", "1=5000"}));
+
+        KxTest::TypeInto(dlg, base + 5, QStringLiteral("20240301"));
+        KxTest::TypeInto(dlg, base + 3, QStringLiteral("6000.5"));
+        KxTest::TypeInto(dlg, base + 1, QString());
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    // A cleared field keeps no row.
+    EXPECT_EQ(Values("112201"), (QStringList{"1=6000.5", "3=20240301"}));
+}
+
+TEST_P(AccountCardTest, OnlyLeafAccountsUnderARootGetInputs)
+{
+    struct Case
+    {
+        const char* code;
+        int mode;
+        int fields;
+    };
+    // The root itself has sub-accounts; 1001 lies outside any card.
+    const Case cases[] = {{"1122", 0, 0}, {"1001", 0, 0}, {"112202", 0, 3}};
+    for (const Case& c : cases) {
+        RunDialog(Edited(c.code), c.mode, [&](CCwPrjModifyDlg* dlg) {
+            EXPECT_EQ(dlg->m_cardFields.size(), c.fields) << c.code;
+            if (c.fields == 0) {
+                EXPECT_EQ(Text(dlg, dlg->m_nFirstCardId + 1), QStringLiteral("(none)")) << c.code;
+            }
+            KxTest::ClickControl(dlg, IDCANCEL);
+        });
+    }
+
+    // A new account under the root starts with empty inputs; its values go with it.
+    CCwPrj record(1);
+    record.ParentValue() = QStringLiteral("1122");
+    const int result = RunDialog(record, 1, [&](CCwPrjModifyDlg* dlg) {
+        ASSERT_EQ(dlg->m_cardFields.size(), 3);
+        EXPECT_EQ(Text(dlg, dlg->m_nFirstCardId + 1), QString());
+        KxTest::TypeInto(dlg, 1406, QStringLiteral("03"));
+        KxTest::TypeInto(dlg, 1407, QStringLiteral("丙公司"));
+        KxTest::TypeInto(dlg, dlg->m_nFirstCardId + 1, QStringLiteral("王五"));
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(Values("112203"), QStringList{"0=王五"});
+}
+
+TEST_P(AccountCardTest, AFailedCardSaveLeavesTheAccountAsItWas)
+{
+    const int result = RunDialog(Edited("112202"), 0, [&](CCwPrjModifyDlg* dlg) {
+        KxTest::TypeInto(dlg, 1406, QStringLiteral("02"));
+        KxTest::TypeInto(dlg, 1407, QStringLiteral("乙公司（新）"));
+        KxTest::TypeInto(dlg, dlg->m_nFirstCardId + 1, QStringLiteral("李四"));
+        // The value table goes away behind the dialog's back: the card cannot be saved.
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table ") + CBookCardValue::GetTableName(1)));
+        KxTest::ClickControl(dlg, IDOK);
+        EXPECT_TRUE(dlg->isVisible());
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(Load(1, QStringLiteral("112202")).NameValue(), QStringLiteral("乙公司"));
+}
+
 KX_INSTANTIATE_BACKENDS(AccountCardTest);
