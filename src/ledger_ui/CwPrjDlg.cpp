@@ -2,6 +2,7 @@
 
 #include "BusyWindow.h"
 #include "CwPrj.h"
+#include "CwPrjCards.h"
 #include "CwPrjModifyDlg.h"
 #include "CwPrjModifyMultDlg.h"
 #include "KxCommandEvent.h"
@@ -20,12 +21,13 @@
 #include <QMenu>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 struct ChartColumn
 {
-    const char16_t* caption;
+    QStringView caption;
     int width;
     int id;
     int format;
@@ -177,8 +179,14 @@ void CCwPrjList::Refill(int arg1, int arg2, void* arg3)
 void CCwPrjList::OnRecordsLoaded(int, CKxTabArray& records, int)
 {
     m_balances.clear();
-    if (!YearBeginMode())
+    m_cardFields.clear();
+    if (!YearBeginMode()) {
+        // The single-level list shows the card of the level's accounts beside their remarks.
+        if (IsSingleLevel())
+            LoadAccountCardTexts(GetDatabase(), Book(), m_pTable->ParentValue(), GetCurrentUnitCode(), records,
+                                 &m_cardFields);
         return;
+    }
     // The shown branch: the root of the multi-level list, else the parent of the level.
     const QString shown = IsMultiLevel() ? m_pRoot->CodeValue() : m_pTable->ParentValue();
     QStringList codes;
@@ -192,6 +200,8 @@ void CCwPrjList::BuildColumns()
     clear();
     setColumnCount(0);
     const int book = Book();
+    // The captions of the card columns point into this copy while the columns are collected.
+    const QList<CBookCardField> cardFields = std::exchange(m_cardFields, {});
     QList<ChartColumn> columns{{u"代码", 80, CCwPrj::kCode, LVCFMT_LEFT}, {u"名称", 160, CCwPrj::kName, LVCFMT_LEFT}};
     if (YearBeginMode()) {
         columns += QList<ChartColumn>{{u"方向", 45, CCwPrj::kDirection, LVCFMT_CENTER},
@@ -201,6 +211,12 @@ void CCwPrjList::BuildColumns()
                                  {u"汇率", 80, 1004, LVCFMT_RIGHT},
                                  {u"金额", 120, 1002, LVCFMT_RIGHT}};
     } else {
+        // One column per card field, then the field list is done with.
+        for (const CBookCardField& f : std::as_const(cardFields)) {
+            if (f.rn >= 0 && f.rn < 20)
+                columns.append({f.NA, f.GetDigits() * 10, 2060 + f.rn,
+                                f.lb < CBookCardField::Text ? LVCFMT_RIGHT : LVCFMT_LEFT});
+        }
         if (book != -1) {
             if (book == 1)
                 columns.append({u"类别", 60, CCwPrj::kProperties, LVCFMT_LEFT});
@@ -232,7 +248,7 @@ void CCwPrjList::BuildColumns()
             filled = !ValueText(ChartRecord((*m_pLoaded)[i], scratch), c.id).isEmpty();
         if (!filled)
             continue;
-        captions.append(QString::fromUtf16(c.caption));
+        captions.append(c.caption.toString());
         widths.append(c.width);
         formats.append(c.format);
         m_columnIds.append(c.id);

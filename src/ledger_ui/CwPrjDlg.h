@@ -5,6 +5,7 @@
 // the "年初余额" box), the names of the auxiliary groups, the batch change of several
 // accounts, aligning the sub-accounts' directions and deleting year-begin balances.
 
+#include "BookCardField.h"
 #include "CwPrjBalances.h"
 #include "KxTabDlg.h"
 #include "KxTabListCtrl.h"
@@ -49,6 +50,8 @@ private:
     QList<CCwPrj> m_groups;
     QHash<QString, CYearBeginSum> m_balances;
     CKxTabArray* m_pLoaded = nullptr;
+    // The card fields of the shown branch, from the loaded rows until their columns are built.
+    QList<CBookCardField> m_cardFields;
 };
 
 class CCwPrjTree : public CKxTabTree

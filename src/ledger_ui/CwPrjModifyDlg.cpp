@@ -1,6 +1,7 @@
 #include "CwPrjModifyDlg.h"
 
 #include "CwPrjBalances.h"
+#include "CwPrjCards.h"
 #include "CwPrjCombos.h"
 #include "FolderDlg.h"
 #include "KxDatabase.h"
@@ -119,6 +120,12 @@ CCwPrjModifyDlg::CCwPrjModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModif
     addressRow->addWidget(browse);
     grid->addWidget(label(1260, QStringLiteral("&A.地址：")), row, 0);
     grid->addLayout(addressRow, row++, 1, 1, 3);
+    // The card inputs take the remark's place; the remark moves below them.
+    m_pCardPane = new QWidget(this);
+    auto* cardGrid = new QGridLayout(m_pCardPane);
+    cardGrid->setContentsMargins(0, 0, 0, 0);
+    m_pCardPane->hide();
+    grid->addWidget(m_pCardPane, row++, 0, 1, 4);
     grid->addWidget(label(1264, QStringLiteral("&Z.备注：")), row, 0, Qt::AlignTop);
     CKxEdit* remark = edit(1265);
     remark->setMinimumHeight(48);
@@ -174,7 +181,51 @@ bool CCwPrjModifyDlg::DoDataExchange(bool save)
     DDX_Check(save, 1269, m_nKeepYears);
     DDX_Check(save, 1248, m_nQuantity);
     DDX_Check(save, 1250, m_nForeign);
+    for (int i = 0; i < m_cardFields.size() && i < m_cardInputs.size(); ++i) {
+        if (GetDlgItem(m_nFirstCardId + 2 * i + 1))
+            DDX_Text(save, m_nFirstCardId + 2 * i + 1, m_cardInputs[i]);
+    }
     return true;
+}
+
+void CCwPrjModifyDlg::ClearCardInputs()
+{
+    for (QWidget* w : m_pCardPane->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete w;
+    m_pCardPane->hide();
+    m_cardFields.clear();
+    m_cardInputs.clear();
+}
+
+void CCwPrjModifyDlg::BuildCardInputs(const QString& code)
+{
+    ClearCardInputs();
+    // Only a leaf account carries card values.
+    if (m_strInfoRoot.isEmpty() || m_nSubCount > 0)
+        return;
+    if (CBookCardField::LoadCard(m_pDatabase, Book(), m_strInfoRoot, &m_cardFields) <= 0)
+        return;
+    m_cardInputs = m_nMode == 1 ? QStringList(m_cardFields.size(), QString())
+                                : LoadAccountCardInputs(m_pDatabase, Book(), code, GetCurrentUnitCode(), m_cardFields);
+    m_nFirstCardId = GetMaxChildId(this) + 1;
+    auto* grid = static_cast<QGridLayout*>(m_pCardPane->layout());
+    for (int i = 0; i < m_cardFields.size(); ++i) {
+        const CBookCardField& f = m_cardFields.at(i);
+        auto* caption = new QLabel(f.NA + QStringLiteral("："), m_pCardPane);
+        KxSetControlId(caption, m_nFirstCardId + 2 * i);
+        auto* edit = new CKxEdit(m_pCardPane);
+        KxSetControlId(edit, m_nFirstCardId + 2 * i + 1);
+        if (f.lb <= CBookCardField::Amount)
+            edit->SetValueSpec(QStringLiteral("NUMBER"), 18, f.GetDigits());
+        else if (f.lb == CBookCardField::Text)
+            edit->SetValueSpec(QStringLiteral("MDBSTRING"), f.GetDigits());
+        else
+            edit->SetValueSpec(QStringLiteral("STRING DIGIT"), f.GetDigits());
+        // Two columns: even fields on the left, odd ones on the right.
+        grid->addWidget(caption, i / 2, (i % 2) * 2);
+        grid->addWidget(edit, i / 2, (i % 2) * 2 + 1);
+    }
+    m_pCardPane->show();
 }
 
 bool CCwPrjModifyDlg::InitForRecord()
@@ -207,7 +258,11 @@ bool CCwPrjModifyDlg::InitForRecord()
     m_strInfoRoot = m_nInfoFamily / 10 == 1
                         ? a.GetFirstAccountByProperty(m_pDatabase, book, fullCode, CCwPrj::P_INFO_ROOT, 1, &unit)
                         : QString();
+    // A new account has no code of its own yet: its parent is the nearest account above it.
+    if (isNew && hasParent && m_strInfoRoot.isEmpty())
+        m_strInfoRoot = FindAccountCardRoot(m_pDatabase, book, a.ParentValue(), unit);
     Item<CKxEdit>(1265)->SetValueSpec(QStringLiteral("MDBSTRING"), a.GetColumnSize(CCwPrj::kNote));
+    BuildCardInputs(isNew ? QString() : m_pBefore->CodeValue());
 
     const CCwPrj before(*m_pBefore);
     if (isNew ? parent.GetAuxGroupCount() > 0 : (before.GetProperty(CCwPrj::P_INTERFACE) != 0 || parent.GetAuxGroupCount() > 0))
@@ -493,13 +548,23 @@ bool CCwPrjModifyDlg::CheckAndSave()
             a.SetProperty(CCwPrj::P_PAGE, page);
     }
 
-    // The account, its year-begin balance and what the balance check removes: one transaction.
+    for (int i = 0; i < m_cardFields.size() && i < m_cardInputs.size(); ++i) {
+        QString message;
+        if (!m_cardFields.at(i).ParseInput(m_cardInputs[i], &message))
+            return FailAt(m_nFirstCardId + 2 * i + 1, message);
+    }
+    UpdateData(false);
+
+    // The account, its year-begin balance, what the balance check removes and the card
+    // values: one transaction.
     CKxTransaction tx(m_pDatabase);
     if (!tx.IsActive())
         return false;
     if (!CKxTabModifyDlg::CheckAndSave())
         return false;
     if (book != -1 && m_bBalanceChange && a.GetAuxGroupCount() == 0 && !SaveYearBegin())
+        return false;
+    if (!SaveAccountCardInputs(m_pDatabase, book, a.CodeValue(), GetCurrentUnitCode(), m_cardFields, m_cardInputs))
         return false;
     return tx.Commit();
 }

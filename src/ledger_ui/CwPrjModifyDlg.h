@@ -3,9 +3,10 @@
 // it edits the direction, category, quantity and currency accounting, current-account
 // settlement, page format, prior-year books, auxiliary groups, the account in the summary set,
 // the address of a unit (auxiliary chart) and the remark; with opening balances it shows and
-// saves the account's year-begin balance. OK saves the account and its balance in one
-// transaction.
+// saves the account's year-begin balance; an account under a card root gets one input per
+// card field. OK saves the account, its balance and its card values in one transaction.
 
+#include "BookCardField.h"
 #include "CwPrj.h"
 #include "KxTabModifyDlg.h"
 
@@ -31,6 +32,11 @@ public:
     int m_nCurrentFamily = 0;
     int m_nInfoFamily = 0;
     QString m_strInfoRoot;
+    // The card of the root and the account's values, one text per field (edit ids
+    // m_nFirstCardId + 2i + 1, labels m_nFirstCardId + 2i).
+    QList<CBookCardField> m_cardFields;
+    QStringList m_cardInputs;
+    int m_nFirstCardId = 0;
 
     CCwPrj& Account() const { return *static_cast<CCwPrj*>(m_pRecord); }
     CCwPrj& Parent() const { return *static_cast<CCwPrj*>(m_pParent); }
@@ -47,6 +53,9 @@ private:
     void OnBrowseAddress();
     void ShowRows(std::initializer_list<int> ids, bool shown);
     bool SaveYearBegin();
+    // The card inputs of the edited account, made anew for each record.
+    void BuildCardInputs(const QString& code);
+    void ClearCardInputs();
     void WriteYearBegin(double quantity, double price, double foreign, double rate, double amount);
 
     QComboBox* Combo(int id) const;
@@ -54,4 +63,5 @@ private:
 
     double m_values[5] = {0, 0, 0, 0, 0}; // amount, quantity, price, foreign, rate
     bool m_bRecalculating = false;
+    QWidget* m_pCardPane = nullptr;
 };

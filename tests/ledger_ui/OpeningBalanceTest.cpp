@@ -8,6 +8,8 @@
 #include "KxDocTemplate.h"
 #include "KxNumber.h"
 #include "KxRecordset.h"
+#include "KxUiSettings.h"
+#include "KxUnitServices.h"
 #include "LedgerWindowsFixture.h"
 #include "SystemTables.h"
 #include "UiTestSupport.h"
@@ -333,4 +335,59 @@ TEST_P(OpeningBalanceTest, TheWindowShowsTheTreeBesideTheGridAndAsksBeforeLeavin
     EXPECT_EQ(opened->m_account.CodeValue(), QStringLiteral("1403"));
     EXPECT_GE(opened->Column(CCwDoc::COL_QUANTITY), 0);
     window.CloseAllDocuments();
+}
+
+TEST_P(OpeningBalanceTest, F2PicksAnItemOfTheColumnsGroupAndTheBookOpensOnTheRow)
+{
+    Line(1, "", "", "", "2202", -1, 80, 0, 0, {"301"});
+    Open("2202");
+    ASSERT_GE(doc->m_rows.size(), 1);
+    if (doc->m_rows.size() < 2)
+        doc->AppendEmptyRow();
+    // F2 on the new row's item cell: the auxiliary chart on group 3 (its list page); 二车间 chosen.
+    KxWriteUiSetting(QString(), QStringLiteral("Tab760_Index"), QStringLiteral("1"));
+    QString offered;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* picker = qobject_cast<CCwPrjDlg*>(w);
+        ASSERT_NE(picker, nullptr);
+        CCwPrjList* list = picker->ChartList();
+        ASSERT_NE(list, nullptr);
+        int row = -1;
+        for (int r = 0; r < list->GetRowCount(); ++r) {
+            offered += list->GetItemText(r, 0) + u' ';
+            if (list->GetItemText(r, 0).endsWith(QStringLiteral("02")))
+                row = r;
+        }
+        KxTest::SaveScreenshot(picker, QStringLiteral("opening_picker"));
+        ASSERT_GE(row, 0);
+        const QRect r = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        if (picker->isVisible())
+            picker->accept();
+    });
+    Click(1, CCwDoc::COL_AUX);
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    QTest::keyClick(view.get(), Qt::Key_F2);
+    KxTest::Pump();
+    EXPECT_TRUE(offered.contains(QStringLiteral("02"))) << offered.toStdString();
+    EXPECT_EQ(Cell(1, CCwDoc::COL_AUX), QStringLiteral("02"));
+    EXPECT_EQ(doc->m_rows[1].value(doc->m_nShownColumns + 1), QStringLiteral("302 二车间"));
+
+    // 查账 needs right 30 of the ledger; then the book opens on the row's account and unit.
+    QStringList opened;
+    const CCwView::DetailBookOpener previous =
+        CCwView::SetDetailBookOpener([&](int book, const QString& account, const QString& unit) {
+            opened << QStringLiteral("%1|%2|%3").arg(book).arg(account, unit);
+            return true;
+        });
+    Click(0, CCwDoc::COL_AMOUNT);
+    EXPECT_FALSE(view->IsCommandEnabled(ID_CW_DETAIL_BOOK)) << "without right 30";
+    GrantRights({"0101", "0102", "0103", "0130"});
+    EXPECT_TRUE(view->IsCommandEnabled(ID_CW_DETAIL_BOOK));
+    EXPECT_TRUE(view->OnCommand(ID_CW_DETAIL_BOOK));
+    CCwView::SetDetailBookOpener(previous);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("1|") + CCwPrj::MakeAccountText(QStringLiteral("2202"),
+                                                                                 {"301", "", "", "", ""})
+                                  + QStringLiteral("|")});
 }
