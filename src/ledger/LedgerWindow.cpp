@@ -1,6 +1,7 @@
 #include "LedgerWindow.h"
 
 #include "AddInfoTopicDlg.h"
+#include "BookOpenDialogs.h"
 #include "CwDataType.h"
 #include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
@@ -39,6 +40,9 @@ void InitLedgerWindows()
     // --- ledger reports ---
     InitLedgerReportWindows();
     // --- end ledger reports ---
+    // --- ledger tools, part 2 ---
+    InstallBookOpenDialogs();
+    // --- end ledger tools, part 2 ---
     // 43029 of the chart: the topics of an account.
     CAddInfoTopicDlg::Install();
     // The exchange rates (and later the entry templates) the voucher window asks for.

@@ -27,6 +27,9 @@ public:
     // "未选择月份！", "未选择日期！" (unless optional), a month without a year, a day without a
     // month; the faulty box takes the focus. Passes at once while no period is given.
     bool CheckPeriodControls(QWidget* window);
+    // Check box 1124 ("指定时段") of a query dialog changed: the texts are read and the boxes
+    // 2004 to 2013 enabled by it, the end boxes 2011 and 2012 only with "至" (2013) as well.
+    void OnTimeRangeCheck(QWidget* window);
 
     QString m_strYear, m_strMonth, m_strDay;    // 2004, 2005, 2006
     QString m_strYear1, m_strMonth1, m_strDay1; // 2007, 2008, 2009
