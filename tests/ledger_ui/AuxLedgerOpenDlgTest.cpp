@@ -130,6 +130,23 @@ TEST_P(AuxLedgerOpenDlgTest, RowsFollowWhatTheLinesCarry)
         EXPECT_FALSE(Enabled(&d, id)) << id;
 }
 
+TEST_P(AuxLedgerOpenDlgTest, WithoutUnitsToChooseTheUnitFiltersGo)
+{
+    CAuxReportOpenDlg& d = Open([](CAuxReportOpenDlg& x) {
+        x.m_strUnitFilters[0] = QStringLiteral("01");
+        x.m_strUnitFilters[1] = QStringLiteral("0102");
+        x.m_bEnumerateUnits = 1;
+    });
+    ASSERT_FALSE(d.GetDlgItem(2001)->isVisible()) << "the fixture's book has no units to offer";
+    for (int id : {1239, 1051, 1240, 1055, 1206})
+        EXPECT_FALSE(d.GetDlgItem(id)->isVisible()) << id;
+    PressOk(&d);
+    ASSERT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_EQ(d.m_strUnitFilters[0], QString());
+    EXPECT_EQ(d.m_strUnitFilters[1], QString());
+    EXPECT_EQ(d.m_bEnumerateUnits, 0);
+}
+
 TEST_P(AuxLedgerOpenDlgTest, ScopeKeepsOneBoxChecked)
 {
     CAuxReportOpenDlg& d = Open();
