@@ -1,6 +1,7 @@
 #include "LedgerWindow.h"
 
 #include "AddInfoTopicDlg.h"
+#include "AuxLedgerOpenDlg.h"
 #include "BookOpenDialogs.h"
 #include "CwDataType.h"
 #include "CwPrjChildFrm.h"
@@ -44,6 +45,9 @@ void InitLedgerWindows()
     // --- ledger tools, part 2 ---
     InstallBookOpenDialogs();
     // --- end ledger tools, part 2 ---
+    // --- dialog 779 ---
+    InstallAuxLedgerOpenDialog();
+    // --- end dialog 779 ---
     // 43029 of the chart: the topics of an account.
     CAddInfoTopicDlg::Install();
     // The exchange rates (and later the entry templates) the voucher window asks for.

@@ -644,6 +644,11 @@ public:
     // changed numbers, or -1 with the reason; a failure changes nothing.
     int RenumberVoucherClass(const QString& period, const QString& word, const QString& unitScope, QString* report,
                              QString* message);
+    // --- auxiliary report opening ---
+    // The rows (0-5) of the output columns in ascending column order (orders of -1 are not
+    // output columns), the remaining places -1.
+    static void SortColumnOrders(const int orders[6], int rows[6]);
+    // --- end auxiliary report opening ---
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null
