@@ -413,14 +413,15 @@ void CCwBookDoc::LoadCard()
     if (m_strCardAccount.isEmpty() || !code.startsWith(m_strCardAccount))
         return;
     CBookCardField::LoadCard(m_pDb, m_nModule, m_strCardAccount, &m_cardFields);
+    // The fields are the card root's; the values are the account's own.
     QList<CBookCardValue> values;
-    CBookCardValue::LoadCardValues(m_pDb, m_nModule, code, GetUnitCode(), &values);
+    CBookCardValue::LoadForCode(m_pDb, m_nModule, code, GetUnitCode(), &values);
     for (int i = 0; i < m_cardFields.size(); ++i) {
         const CBookCardField& field = m_cardFields[i];
         QString stored;
         for (const CBookCardValue& v : values) {
-            if (v.rn == field.rn)
-                stored = v.lb >= 2 ? v.sv : DoubleToText(v.dv);
+            if (v.rn == field.rn && v.KNO == code)
+                stored = field.lb >= CBookCardField::Text ? v.sv : DoubleToText(v.dv);
         }
         m_cardValues.append(field.FormatValue(stored));
     }

@@ -5,6 +5,7 @@
 #include "CwBookView.h"
 #include "KxDocTemplate.h"
 #include "KxNumber.h"
+#include "LedgerSums.h"
 #include "PrintTestSupport.h"
 #include "SystemTables.h"
 #include "UiTestSupport.h"
@@ -464,6 +465,30 @@ TEST_P(AccountBookTest, NextAccountThroughItemsThenAccounts)
     EXPECT_TRUE(captions.contains(QStringLiteral("下一个账户\tCtrl+PaDn")));
     EXPECT_TRUE(captions.contains(QStringLiteral("查凭证\tF2")));
     EXPECT_FALSE(captions.contains(QStringLiteral("右栏页\tCtrl+→")));
+}
+
+// A book of an account below a card root shows the account's own values under the root's fields.
+TEST_P(AccountBookTest, ACardAccountShowsItsValuesUnderTheRootsFields)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set LB='00000000000001' Where KNO='1002'")));
+    ASSERT_TRUE(CBookCardValue::CreateTables(Db(), 1));
+    CBookCardField field;
+    field.KNO = QStringLiteral("1002");
+    field.rn = 0;
+    field.NA = QStringLiteral("联系人");
+    field.lb = CBookCardField::Text;
+    ASSERT_TRUE(field.Insert(Db(), 1));
+    CBookCardValue value;
+    value.KNO = QStringLiteral("10020101");
+    value.rn = 0;
+    value.lb = CBookCardField::Text;
+    value.sv = QStringLiteral("张三");
+    ASSERT_TRUE(value.Insert(Db(), 1));
+    Row(1, RowSpec{"200802", "20080210", "记0001", "10020101", 1, 50, "摘要"});
+    Answer({Page("10020101")});
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(doc->m_strCardAccount, QStringLiteral("1002"));
+    EXPECT_EQ(doc->m_cardValues, QStringList{QStringLiteral("张三")});
 }
 
 TEST_P(AccountBookTest, AuxiliaryColumnsTakeTheNameOfTheirOneGroup)
