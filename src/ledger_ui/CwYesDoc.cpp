@@ -218,11 +218,7 @@ int CCwYesDoc::GetColumnKind(const CFormDefinition& definition, int position)
 void CCwYesDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 {
     definition.aNotes.clear();
-    definition.AddHeadNote(0, 0, 45, 1, 0, QStringLiteral("时间"), QStringLiteral("#book_time"));
-    definition.AddHeadNote(0, 0, 88, 1, 0, QStringLiteral("页码"), QStringLiteral("#normal_print第 #pp/#pt 页"));
-    definition.AddHeadNote(0, 0, 89, 1, 0, QStringLiteral("套打页码"), QString());
-    definition.AddHeadNote(1, 0, 0, 1, 0, QStringLiteral("主管"), QStringLiteral("会计主管：#co_manager"));
-    definition.AddHeadNote(1, 0, 50, 1, 0, QStringLiteral("打印员"), QStringLiteral("打印：#cur_opr_name"));
+    AddLedgerSheetHeadNotes(definition);
 }
 
 QString CCwYesDoc::GetCellTip(QString& text, void* view, int row, int column, const QString& area)

@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the ledger's book and report documents share: the open parameters kept in the
-// template between openings, the OK/cancel column of their open dialogs, and the shown columns
-// their multi-row headings are laid out over.
+// template between openings, the common head notes, the OK/cancel column of their open dialogs,
+// and the shown columns their multi-row headings are laid out over.
 
 #include "FormDefinition.h"
 #include "KxDocTemplate.h"
@@ -31,6 +31,17 @@ inline QStringList LoadLedgerOpenTexts(CKxDocTemplate* tpl, int count,
             tpl->m_openModes = texts;
     }
     return texts;
+}
+
+// The notes the report sheets carry besides their own: 时间, 页码 and 套打页码 in the header, 主管
+// and 打印员 in the footer.
+inline void AddLedgerSheetHeadNotes(CFormDefinition& definition)
+{
+    definition.AddHeadNote(0, 0, 45, 1, 0, QStringLiteral("时间"), QStringLiteral("#book_time"));
+    definition.AddHeadNote(0, 0, 88, 1, 0, QStringLiteral("页码"), QStringLiteral("#normal_print第 #pp/#pt 页"));
+    definition.AddHeadNote(0, 0, 89, 1, 0, QStringLiteral("套打页码"), QString());
+    definition.AddHeadNote(1, 0, 0, 1, 0, QStringLiteral("主管"), QStringLiteral("会计主管：#co_manager"));
+    definition.AddHeadNote(1, 0, 50, 1, 0, QStringLiteral("打印员"), QStringLiteral("打印：#cur_opr_name"));
 }
 
 // Lays an open dialog out: its fields on the left, "&O.确定" and "&X.取消" in a column on the right.
