@@ -23,16 +23,6 @@ inline int KindArg(char** argv)
     return std::atoi(argv[1]);
 }
 
-// The server and user in argv[3] and argv[4], the password in KX_HELPER_PASSWORD.
-inline CKxConnectInfo ConnectInfoArgs(int kind, char** argv)
-{
-    CKxConnectInfo info(kind);
-    info.server = QString::fromLocal8Bit(argv[3]);
-    info.user = QString::fromLocal8Bit(argv[4]);
-    info.password = qEnvironmentVariable("KX_HELPER_PASSWORD");
-    return info;
-}
-
 // Opens the database; prints "refused" for the test when it cannot.
 inline bool OpenOrRefuse(CKxDatabase& db, const char* name, const CKxConnectInfo& info)
 {
@@ -40,6 +30,17 @@ inline bool OpenOrRefuse(CKxDatabase& db, const char* name, const CKxConnectInfo
         return true;
     std::printf("refused\n");
     return false;
+}
+
+// Opens the database of "<kind> <database> <server> <user> ...", the password in
+// KX_HELPER_PASSWORD, on a `db` made for that kind.
+inline bool OpenFromArgs(CKxDatabase& db, char** argv)
+{
+    CKxConnectInfo info(db.GetType());
+    info.server = QString::fromLocal8Bit(argv[3]);
+    info.user = QString::fromLocal8Bit(argv[4]);
+    info.password = qEnvironmentVariable("KX_HELPER_PASSWORD");
+    return OpenOrRefuse(db, argv[2], info);
 }
 
 // Makes `db` the program's database and `env` its environment for `year`, operator "101"

@@ -39,12 +39,10 @@ int main(int argc, char** argv)
     if (argc < 6)
         return 2;
     CCancellingPrompt prompt;
-    const int kind = KxHelperProgram::KindArg(argv);
-    const CKxConnectInfo info = KxHelperProgram::ConnectInfoArgs(kind, argv);
     QRandomGenerator random(quint32(std::atoi(argv[5])));
 
-    CKxDatabase db(kind);
-    if (!KxHelperProgram::OpenOrRefuse(db, argv[2], info))
+    CKxDatabase db(KxHelperProgram::KindArg(argv));
+    if (!KxHelperProgram::OpenFromArgs(db, argv))
         return 1;
     COperatingEnvironment env;
     KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[2]), 2008, QStringLiteral("0112"));

@@ -41,11 +41,8 @@ int main(int argc, char** argv)
     if (argc < 5)
         return 2;
     CYesPrompt prompt;
-    const int kind = KxHelperProgram::KindArg(argv);
-    const CKxConnectInfo info = KxHelperProgram::ConnectInfoArgs(kind, argv);
-
-    CKxDatabase db(kind);
-    if (!KxHelperProgram::OpenOrRefuse(db, argv[2], info))
+    CKxDatabase db(KxHelperProgram::KindArg(argv));
+    if (!KxHelperProgram::OpenFromArgs(db, argv))
         return 1;
     COperatingEnvironment env;
     KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[2]), 2026,
