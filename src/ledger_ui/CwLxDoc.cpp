@@ -13,6 +13,7 @@
 #include "KxRights.h"
 #include "KxUnitServices.h"
 #include "LedgerInterest.h"
+#include "LedgerMenus.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 
@@ -272,13 +273,7 @@ void CCwLxView::OnPrepareContextMenu(QMenu* menu)
     CCwLxDoc* doc = GetLxDoc();
     if (!doc)
         return;
-    QAction* before = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->data().toInt() == 57635) {
-            before = a;
-            break;
-        }
-    }
+    QAction* before = LedgerMenuAnchor(menu);
     auto add = [&](int id, const QString& text) {
         auto* action = new QAction(text, menu);
         action->setData(id);

@@ -9,6 +9,7 @@
 #include "KxNumber.h"
 #include "KxTabArray.h"
 #include "LedgerDocParts.h"
+#include "LedgerMenus.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
@@ -492,15 +493,7 @@ void CCwYeView::AddContextMenuItems(QMenu* menu)
 {
     if (!menu)
         return;
-    QAction* before = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->data().toInt() == 57635) {
-            before = a;
-            break;
-        }
-    }
-    if (!before && !menu->actions().isEmpty())
-        before = menu->actions().first();
+    QAction* before = LedgerMenuAnchor(menu, true);
     auto* action = new QAction(QStringLiteral("查账\tF2"), menu);
     action->setData(43044);
     action->setEnabled(IsCommandEnabled(43044));
