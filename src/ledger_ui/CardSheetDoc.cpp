@@ -8,6 +8,7 @@
 #include "KxNumber.h"
 #include "KxTabArray.h"
 #include "KxText.h"
+#include "LedgerDocParts.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
 
@@ -49,14 +50,7 @@ void CCardSheetDoc::LoadOpenParams()
     m_nTotalRows = 1;
     if (m_nModule <= 0)
         m_nModule = m_entry.nModule > 0 ? m_entry.nModule : 1;
-    QStringList list = m_pTemplate ? m_pTemplate->m_openModes : QStringList();
-    if (list.size() != kParameterCount) {
-        list = QStringList();
-        for (int i = 0; i < kParameterCount; ++i)
-            list.append(QString());
-        if (m_pTemplate)
-            m_pTemplate->m_openModes = list;
-    }
+    const QStringList list = LoadLedgerOpenTexts(m_pTemplate, kParameterCount);
     m_account = CCwPrj(m_nModule);
     m_account.CodeValue() = list[0];
     m_root = CCwPrj(m_nModule);
@@ -165,11 +159,7 @@ void CCardSheetDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 {
     definition.aNotes.clear();
     definition.AddHeadNote(0, 0, 0, 1, 0, QStringLiteral("科目"), QStringLiteral("科目：#book_code #book_name"));
-    definition.AddHeadNote(0, 0, 45, 1, 0, QStringLiteral("时间"), QStringLiteral("#book_time"));
-    definition.AddHeadNote(0, 0, 88, 1, 0, QStringLiteral("页码"), QStringLiteral("#normal_print第 #pp/#pt 页"));
-    definition.AddHeadNote(0, 0, 89, 1, 0, QStringLiteral("套打页码"), QString());
-    definition.AddHeadNote(1, 0, 0, 1, 0, QStringLiteral("主管"), QStringLiteral("会计主管：#co_manager"));
-    definition.AddHeadNote(1, 0, 50, 1, 0, QStringLiteral("打印员"), QStringLiteral("打印：#cur_opr_name"));
+    AddLedgerSheetHeadNotes(definition);
 }
 
 void CCardSheetDoc::SetModulePrintVariables()

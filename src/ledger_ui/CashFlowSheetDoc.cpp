@@ -4,6 +4,7 @@
 #include "KxDate.h"
 #include "KxDocTemplate.h"
 #include "KxLayout.h"
+#include "LedgerDocParts.h"
 #include "KxNumber.h"
 #include "KxRights.h"
 #include "KxTabArray.h"
@@ -45,12 +46,7 @@ void CCashFlowSheetDoc::InitDocument()
 {
     m_nExtraCells = 0;
     m_nTotalRows = 0;
-    QStringList texts = m_pTemplate ? m_pTemplate->m_openModes : QStringList();
-    if (texts.size() != kCashFlowSheetTexts) {
-        texts = QStringList(kCashFlowSheetTexts, QString());
-        if (m_pTemplate)
-            m_pTemplate->m_openModes = texts;
-    }
+    const QStringList texts = LoadLedgerOpenTexts(m_pTemplate, kCashFlowSheetTexts);
     m_strYear = texts[0];
     m_strMonth1 = texts[1];
     m_strMonth2 = texts[2];
@@ -163,11 +159,7 @@ void CCashFlowSheetDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 {
     definition.aNotes.clear();
     definition.AddHeadNote(0, 0, 0, 1, 0, QStringLiteral("主体"), QStringLiteral("单位：#co_name"));
-    definition.AddHeadNote(0, 0, 45, 1, 0, QStringLiteral("时间"), QStringLiteral("#book_time"));
-    definition.AddHeadNote(0, 0, 88, 1, 0, QStringLiteral("页码"), QStringLiteral("#normal_print第 #pp/#pt 页"));
-    definition.AddHeadNote(0, 0, 89, 1, 0, QStringLiteral("套打页码"), QString());
-    definition.AddHeadNote(1, 0, 0, 1, 0, QStringLiteral("主管"), QStringLiteral("会计主管：#co_manager"));
-    definition.AddHeadNote(1, 0, 50, 1, 0, QStringLiteral("打印员"), QStringLiteral("打印：#cur_opr_name"));
+    AddLedgerSheetHeadNotes(definition);
 }
 
 bool CCashFlowSheetDoc::IsCommandEnabled(int command)
@@ -233,18 +225,7 @@ CCashFlowOpenDlg::CCashFlowOpenDlg(CKxDatabase* db, const QString& year, const Q
     auto* unreviewedBox = new QCheckBox(QStringLiteral("&A.包含未复核凭证"), this);
     KxSetControlId(unreviewedBox, 1126);
     grid->addWidget(unreviewedBox, 2, 0, 1, 2);
-    auto* ok = new QPushButton(QStringLiteral("&O.确定"), this);
-    KxSetControlId(ok, IDOK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("&X.取消"), this);
-    KxSetControlId(cancel, IDCANCEL);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(grid, 1);
-    layout->addLayout(buttons);
+    LayOutLedgerOpenDlg(this, grid);
     ConnectPeriodControls(this, [this](int id) { OnPeriodChange(id); });
     connect(to, &QCheckBox::toggled, this, [this](bool on) {
         m_bRange = on ? 1 : 0;

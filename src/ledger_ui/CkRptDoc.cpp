@@ -11,6 +11,7 @@
 #include "KxNumber.h"
 #include "KxTabArray.h"
 #include "KxUnitServices.h"
+#include "LedgerMenus.h"
 #include "OperatingEnvironment.h"
 
 #include <QDate>
@@ -731,13 +732,7 @@ void CCkRptView::ResetView()
 
 void CCkRptView::OnPrepareContextMenu(QMenu* menu)
 {
-    QAction* before = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->data().toInt() == 57635) {
-            before = a;
-            break;
-        }
-    }
+    QAction* before = LedgerMenuAnchor(menu);
     const struct
     {
         int id;

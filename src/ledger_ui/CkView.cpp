@@ -9,6 +9,7 @@
 #include "KxPlatform.h"
 #include "KxRights.h"
 #include "KxUnitServices.h"
+#include "LedgerMenus.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -735,13 +736,7 @@ void CCkView::OnLookupLedger()
 void CCkView::OnPrepareContextMenu(QMenu* menu)
 {
     CCwpzDoc* doc = GetCwpzDoc();
-    QAction* before = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->data().toInt() == 57635) {
-            before = a;
-            break;
-        }
-    }
+    QAction* before = LedgerMenuAnchor(menu);
     struct Item
     {
         int id;

@@ -9,6 +9,7 @@
 #include "KxTabArray.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
+#include "LedgerDocParts.h"
 #include "LedgerSeams.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
@@ -145,16 +146,8 @@ void CCwBookDoc::LoadOpenParams()
     if (m_nModule <= 0)
         m_nModule = m_entry.nModule > 0 ? m_entry.nModule : 1;
     m_nExtraCells = HIDDEN_CELLS;
-    QStringList list = m_pTemplate ? m_pTemplate->m_openModes : QStringList();
-    if (list.size() != kParameterCount) {
-        // A list of another length (an older template) starts over from the defaults.
-        list = QStringList();
-        for (int i = 0; i < kParameterCount; ++i)
-            list.append(QString());
-        list[23] = QStringLiteral("1");
-        if (m_pTemplate)
-            m_pTemplate->m_openModes = list;
-    }
+    const QStringList list = LoadLedgerOpenTexts(m_pTemplate, kParameterCount,
+                                                 [](QStringList& texts) { texts[23] = QStringLiteral("1"); });
     m_chosen.Clear();
     m_chosen.KNO = BookParam(list, 0);
     for (int i = 0; i < 5; ++i)
@@ -718,39 +711,17 @@ void CCwBookDoc::MakeDefaultHeadingBlocks(CFormDefinition& definition)
         return;
     }
     definition.aBlocks.clear();
-    // Shown index (from 1) and title of each shown column.
-    QList<int> ids;
-    QStringList titles;
-    for (const CFormItem& c : definition.aColumns) {
-        if (c.nType < 100)
-            continue;
-        ids.append(BookIdOf(c));
-        titles.append(c.GetColumnTitle());
-    }
-    auto shownAt = [&](int id) { return int(ids.indexOf(id)) + 1; };
+    CLedgerHeadingColumns heading(definition, rows, BookIdOf);
+    const QList<int>& ids = heading.ids;
+    const QStringList& titles = heading.titles;
+    auto shownAt = [&](int id) { return heading.ShownAt(id); };
     const int half = rows / 2;
-    auto whole = [&](int col) {
-        if (col > 0)
-            definition.aBlocks.append(CFormItem(col, 1, col, rows, titles[col - 1]));
-    };
+    auto whole = [&](int col) { heading.Whole(col); };
     auto wholeIds = [&](std::initializer_list<int> list) {
         for (int id : list)
             whole(shownAt(id));
     };
-    // Whether the shown ones of `list` stand side by side; their shown indexes in order.
-    auto adjacent = [&](const QList<int>& list, QList<int>& cols) {
-        cols.clear();
-        for (int id : list) {
-            if (shownAt(id) > 0)
-                cols.append(shownAt(id));
-        }
-        std::sort(cols.begin(), cols.end());
-        for (int i = 1; i < cols.size(); ++i) {
-            if (cols[i] != cols[i - 1] + 1)
-                return false;
-        }
-        return true;
-    };
+    auto adjacent = [&](const QList<int>& list, QList<int>& cols) { return heading.Adjacent(list, cols); };
     wholeIds({BK_NUMBER, BK_SUMMARY, BK_OPERATOR, BK_BILL});
     for (int id = 50; id < 60; ++id)
         whole(shownAt(id));

@@ -16,6 +16,7 @@
 #include "KxTemplateMakers.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
+#include "LedgerMenus.h"
 #include "OperatingEnvironment.h"
 
 #include <QKeyEvent>
@@ -286,15 +287,7 @@ void CCwBookView::AddContextMenuItems(QMenu* menu)
     CCwBookDoc* doc = GetBookDoc();
     if (!doc || !menu)
         return;
-    QAction* before = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->data().toInt() == 57635) {
-            before = a;
-            break;
-        }
-    }
-    if (!before && !menu->actions().isEmpty())
-        before = menu->actions().first();
+    QAction* before = LedgerMenuAnchor(menu, true);
     auto add = [&](int id, const QString& text) {
         auto* action = new QAction(text, menu);
         action->setData(id);

@@ -7,11 +7,13 @@
 #include "KxDocTemplate.h"
 #include "KxEdit.h"
 #include "KxLayout.h"
+#include "LedgerDocParts.h"
 #include "KxNumber.h"
 #include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxUnitServices.h"
 #include "LedgerInterest.h"
+#include "LedgerMenus.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 
@@ -64,16 +66,12 @@ void CCwLxDoc::InitDocument()
 {
     m_nExtraCells = 2;
     m_account = CCwPrj(Book());
-    QStringList texts = m_pTemplate ? m_pTemplate->m_openModes : QStringList();
-    if (texts.size() != kInterestTexts) {
+    const QStringList texts = LoadLedgerOpenTexts(m_pTemplate, kInterestTexts, [](QStringList& defaults) {
         const int year = GetAppEnvironment().m_nPY;
-        texts = QStringList(kInterestTexts, QString());
-        texts[0] = QString::asprintf("%d0101", year);
-        texts[1] = QString::asprintf("%d0101", year + 1);
-        texts[2] = QStringLiteral("1001");
-        if (m_pTemplate)
-            m_pTemplate->m_openModes = texts;
-    }
+        defaults[0] = QString::asprintf("%d0101", year);
+        defaults[1] = QString::asprintf("%d0101", year + 1);
+        defaults[2] = QStringLiteral("1001");
+    });
     m_strDates[0] = texts[0];
     m_strDates[1] = texts[1];
     m_account.CodeValue() = texts[2];
@@ -275,13 +273,7 @@ void CCwLxView::OnPrepareContextMenu(QMenu* menu)
     CCwLxDoc* doc = GetLxDoc();
     if (!doc)
         return;
-    QAction* before = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->data().toInt() == 57635) {
-            before = a;
-            break;
-        }
-    }
+    QAction* before = LedgerMenuAnchor(menu);
     auto add = [&](int id, const QString& text) {
         auto* action = new QAction(text, menu);
         action->setData(id);
@@ -433,18 +425,7 @@ CInterestDlg::CInterestDlg(CKxDatabase* db, int module, const QString dates[2], 
     auto* unreviewedBox = new QCheckBox(QStringLiteral("&P.包含未复核凭证"), this);
     KxSetControlId(unreviewedBox, 1158);
     grid->addWidget(unreviewedBox, r++, 0, 1, 4);
-    auto* ok = new QPushButton(QStringLiteral("&O.确定"), this);
-    KxSetControlId(ok, IDOK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("&X.取消"), this);
-    KxSetControlId(cancel, IDCANCEL);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(grid, 1);
-    layout->addLayout(buttons);
+    LayOutLedgerOpenDlg(this, grid);
     connect(rateUnitBox, qOverload<int>(&QComboBox::activated), this, [this] { OnRateUnitChange(); });
     connect(code, &QLineEdit::textEdited, this, [this] { OnAccountChange(); });
 }

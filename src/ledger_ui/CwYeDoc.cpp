@@ -8,6 +8,8 @@
 #include "KxDocTemplate.h"
 #include "KxNumber.h"
 #include "KxTabArray.h"
+#include "LedgerDocParts.h"
+#include "LedgerMenus.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
@@ -78,15 +80,9 @@ void CCwYeDoc::LoadOpenParams()
     m_bBalance = m_entry.nForm % 10 == 6 ? 1 : 0;
     if (m_nModule <= 0)
         m_nModule = m_entry.nModule > 0 ? m_entry.nModule : 1;
-    QStringList list = m_pTemplate ? m_pTemplate->m_openModes : QStringList();
-    if (list.size() != kParameterCount) {
-        list = QStringList();
-        for (int i = 0; i < kParameterCount; ++i)
-            list.append(QString());
-        list[10] = m_bBalance ? QStringLiteral("0") : QStringLiteral("1");
-        if (m_pTemplate)
-            m_pTemplate->m_openModes = list;
-    }
+    const QStringList list = LoadLedgerOpenTexts(m_pTemplate, kParameterCount, [this](QStringList& texts) {
+        texts[10] = m_bBalance ? QStringLiteral("0") : QStringLiteral("1");
+    });
     m_account = CCwPrj(m_nModule);
     m_account.CodeValue() = list[0];
     m_representative = m_account;
@@ -348,11 +344,7 @@ void CCwYeDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 {
     definition.aNotes.clear();
     definition.AddHeadNote(0, 0, 0, 1, 0, QStringLiteral("科目"), QStringLiteral("科目：#book_name"));
-    definition.AddHeadNote(0, 0, 45, 1, 0, QStringLiteral("时间"), QStringLiteral("#book_time"));
-    definition.AddHeadNote(0, 0, 88, 1, 0, QStringLiteral("页码"), QStringLiteral("#normal_print第 #pp/#pt 页"));
-    definition.AddHeadNote(0, 0, 89, 1, 0, QStringLiteral("套打页码"), QString());
-    definition.AddHeadNote(1, 0, 0, 1, 0, QStringLiteral("主管"), QStringLiteral("会计主管：#co_manager"));
-    definition.AddHeadNote(1, 0, 50, 1, 0, QStringLiteral("打印员"), QStringLiteral("打印：#cur_opr_name"));
+    AddLedgerSheetHeadNotes(definition);
 }
 
 void CCwYeDoc::MakeDefaultHeadingBlocks(CFormDefinition& definition)
@@ -363,32 +355,11 @@ void CCwYeDoc::MakeDefaultHeadingBlocks(CFormDefinition& definition)
         return;
     }
     definition.aBlocks.clear();
-    QList<int> ids;
-    QStringList titles;
-    for (const CFormItem& c : definition.aColumns) {
-        if (c.nType < 100)
-            continue;
-        ids.append(YeIdOf(c));
-        titles.append(c.GetColumnTitle());
-    }
-    auto shownAt = [&](int id) { return int(ids.indexOf(id)) + 1; };
-    auto whole = [&](int col) {
-        if (col > 0)
-            definition.aBlocks.append(CFormItem(col, 1, col, rows, titles[col - 1]));
-    };
-    auto together = [&](const QList<int>& list, QList<int>& cols) {
-        cols.clear();
-        for (int id : list) {
-            if (shownAt(id) > 0)
-                cols.append(shownAt(id));
-        }
-        std::sort(cols.begin(), cols.end());
-        for (int i = 1; i < cols.size(); ++i) {
-            if (cols[i] != cols[i - 1] + 1)
-                return false;
-        }
-        return true;
-    };
+    CLedgerHeadingColumns heading(definition, rows, YeIdOf);
+    const QList<int>& ids = heading.ids;
+    auto shownAt = [&](int id) { return heading.ShownAt(id); };
+    auto whole = [&](int col) { heading.Whole(col); };
+    auto together = [&](const QList<int>& list, QList<int>& cols) { return heading.Adjacent(list, cols); };
     for (int id = 3; id <= 7; ++id)
         whole(shownAt(id));
     QList<int> cols;
@@ -522,15 +493,7 @@ void CCwYeView::AddContextMenuItems(QMenu* menu)
 {
     if (!menu)
         return;
-    QAction* before = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->data().toInt() == 57635) {
-            before = a;
-            break;
-        }
-    }
-    if (!before && !menu->actions().isEmpty())
-        before = menu->actions().first();
+    QAction* before = LedgerMenuAnchor(menu, true);
     auto* action = new QAction(QStringLiteral("查账\tF2"), menu);
     action->setData(43044);
     action->setEnabled(IsCommandEnabled(43044));

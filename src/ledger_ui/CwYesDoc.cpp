@@ -6,6 +6,7 @@
 #include "KxDocTemplate.h"
 #include "KxDw.h"
 #include "KxLayout.h"
+#include "LedgerDocParts.h"
 #include "KxNumber.h"
 #include "KxTabArray.h"
 #include "KxTabState.h"
@@ -77,12 +78,7 @@ void CCwYesDoc::InitDocument()
     m_nExtraCells = 1;
     m_nMode = m_entry.nForm % 10 - 5 == 1 ? 1 : 0;
     m_nTotalRows = m_nMode == 1 ? 1 : 0;
-    QStringList texts = m_pTemplate ? m_pTemplate->m_openModes : QStringList();
-    if (texts.size() != kYesTexts) {
-        texts = QStringList(kYesTexts, QString());
-        if (m_pTemplate)
-            m_pTemplate->m_openModes = texts;
-    }
+    const QStringList texts = LoadLedgerOpenTexts(m_pTemplate, kYesTexts);
     m_strYear = texts[0];
     m_strMonth = texts[1];
     m_strDay = texts[2];
@@ -222,11 +218,7 @@ int CCwYesDoc::GetColumnKind(const CFormDefinition& definition, int position)
 void CCwYesDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 {
     definition.aNotes.clear();
-    definition.AddHeadNote(0, 0, 45, 1, 0, QStringLiteral("时间"), QStringLiteral("#book_time"));
-    definition.AddHeadNote(0, 0, 88, 1, 0, QStringLiteral("页码"), QStringLiteral("#normal_print第 #pp/#pt 页"));
-    definition.AddHeadNote(0, 0, 89, 1, 0, QStringLiteral("套打页码"), QString());
-    definition.AddHeadNote(1, 0, 0, 1, 0, QStringLiteral("主管"), QStringLiteral("会计主管：#co_manager"));
-    definition.AddHeadNote(1, 0, 50, 1, 0, QStringLiteral("打印员"), QStringLiteral("打印：#cur_opr_name"));
+    AddLedgerSheetHeadNotes(definition);
 }
 
 QString CCwYesDoc::GetCellTip(QString& text, void* view, int row, int column, const QString& area)
@@ -304,18 +296,7 @@ CBalanceSummaryOpenDlg::CBalanceSummaryOpenDlg(CKxDatabase* db, int mode, int mo
         KxSetControlId(box, b.id);
         grid->addWidget(box, r++, 0, 1, 2);
     }
-    auto* ok = new QPushButton(QStringLiteral("&O.确定"), this);
-    KxSetControlId(ok, IDOK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("&X.取消"), this);
-    KxSetControlId(cancel, IDCANCEL);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(grid, 1);
-    layout->addLayout(buttons);
+    LayOutLedgerOpenDlg(this, grid);
     ConnectPeriodControls(this, [this](int id) { OnPeriodChange(id); });
 }
 

@@ -3,6 +3,7 @@
 #include "CkView.h"
 #include "CwpzDoc.h"
 #include "KxNumber.h"
+#include "LedgerMenus.h"
 #include "LedgerTools.h"
 #include "KxOperaters.h"
 #include "KxPrompt.h"
@@ -708,13 +709,7 @@ void CCwpzView::paintEvent(QPaintEvent* e)
 void CCwpzView::OnPrepareContextMenu(QMenu* menu)
 {
     CCwView::OnPrepareContextMenu(menu);
-    QAction* before = nullptr;
-    for (QAction* a : menu->actions()) {
-        if (a->data().toInt() == 57635) {
-            before = a;
-            break;
-        }
-    }
+    QAction* before = LedgerMenuAnchor(menu);
     struct Item
     {
         int id;

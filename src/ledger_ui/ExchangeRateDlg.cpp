@@ -13,6 +13,7 @@
 #include "KxRights.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
+#include "LedgerDlgParts.h"
 #include "OperatingEnvironment.h"
 
 #include <QComboBox>
@@ -57,9 +58,7 @@ bool CExchangeRateList::IsCommandAllowed(int id) const
 
 void CExchangeRateList::AddContextMenuItems(QMenu* menu)
 {
-    KxRemoveMenuItem(menu, ID_EDIT_CUT);
-    KxRemoveMenuItem(menu, ID_EDIT_COPY);
-    KxRemoveMenuItem(menu, ID_EDIT_PASTE);
+    RemoveLedgerClipboardItems(menu);
 }
 
 void CExchangeRateList::SetupColumns()
@@ -79,10 +78,7 @@ void CExchangeRateList::LoadRows()
 
 void CExchangeRateList::Reload(const QString& select, int ordered)
 {
-    LoadRows();
-    if (GetRowCount() > 0 && FindAndSelect(select, ordered) < 0 && ordered)
-        SelectRow(GetRowCount() - 1);
-    emit rowsLoaded();
+    ReloadLedgerList(this, select, ordered);
 }
 
 void CExchangeRateList::OnAdd()
@@ -152,19 +148,8 @@ CExchangeRateDlg::CExchangeRateDlg(CKxDatabase* db, QWidget* parent) : CKxVrkDlg
     layout->addWidget(m_list, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const struct
-    {
-        int id;
-        const char16_t* text;
-    } items[] = {{1030, u"&A.增加"}, {1036, u"&R.修改"}, {1037, u"&D.删除"}, {IDCANCEL, u"&X.关闭"}};
-    for (const auto& item : items) {
-        auto* button = new QPushButton(QString::fromUtf16(item.text), this);
-        KxSetControlId(button, item.id);
-        button->setAutoDefault(false);
-        if (item.id != IDCANCEL)
-            ConnectCommandButton(button);
-        buttons->addWidget(button);
-    }
+    AddLedgerDlgButtons(this, buttons, {{1030, u"&A.增加"}, {1036, u"&R.修改"}, {1037, u"&D.删除"}, {IDCANCEL, u"&X.关闭"}},
+                        IDCANCEL, [this](QWidget* button) { ConnectCommandButton(button); });
     layout->addLayout(buttons);
     connect(m_currencies, QOverload<int>::of(&QComboBox::activated), this, [this] { OnCurrencyChosen(); });
     resize(360, 320);
@@ -258,16 +243,7 @@ CExchangeRateEditDlg::CExchangeRateEditDlg(CKxDatabase* db, const QString& curre
     baseLabel->setBuddy(base);
     grid->addWidget(baseLabel, 2, 0);
     grid->addWidget(base, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("&S.确认"), this);
-    KxSetControlId(ok, IDOK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("&X.取消"), this);
-    KxSetControlId(cancel, IDCANCEL);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addLayout(MakeLedgerConfirmRow(this), 3, 0, 1, 2);
 }
 
 bool CExchangeRateEditDlg::OnInitDialog()

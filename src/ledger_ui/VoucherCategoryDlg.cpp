@@ -13,6 +13,7 @@
 #include "KxRights.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
+#include "LedgerDlgParts.h"
 #include "VoucherCategory.h"
 
 #include <QColorDialog>
@@ -84,9 +85,7 @@ bool CVoucherCategoryList::IsCommandAllowed(int id) const
 
 void CVoucherCategoryList::AddContextMenuItems(QMenu* menu)
 {
-    KxRemoveMenuItem(menu, ID_EDIT_CUT);
-    KxRemoveMenuItem(menu, ID_EDIT_COPY);
-    KxRemoveMenuItem(menu, ID_EDIT_PASTE);
+    RemoveLedgerClipboardItems(menu);
 }
 
 void CVoucherCategoryList::SetupColumns()
@@ -118,10 +117,7 @@ void CVoucherCategoryList::LoadRows()
 
 void CVoucherCategoryList::Reload(const QString& select, int ordered)
 {
-    LoadRows();
-    if (GetRowCount() > 0 && FindAndSelect(select, ordered) < 0 && ordered)
-        SelectRow(GetRowCount() - 1);
-    emit rowsLoaded();
+    ReloadLedgerList(this, select, ordered);
 }
 
 void CVoucherCategoryList::OnAdd()
@@ -175,19 +171,8 @@ CVoucherCategoryDlg::CVoucherCategoryDlg(CKxDatabase* db, QWidget* parent) : CKx
     layout->addWidget(m_list, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const struct
-    {
-        int id;
-        const char16_t* text;
-    } items[] = {{1095, u"&A.增加"}, {1096, u"&R.修改"}, {1097, u"&D.删除"}, {IDCANCEL, u"&X.关闭"}};
-    for (const auto& item : items) {
-        auto* button = new QPushButton(QString::fromUtf16(item.text), this);
-        KxSetControlId(button, item.id);
-        button->setAutoDefault(false);
-        if (item.id != IDCANCEL)
-            ConnectCommandButton(button);
-        buttons->addWidget(button);
-    }
+    AddLedgerDlgButtons(this, buttons, {{1095, u"&A.增加"}, {1096, u"&R.修改"}, {1097, u"&D.删除"}, {IDCANCEL, u"&X.关闭"}},
+                        IDCANCEL, [this](QWidget* button) { ConnectCommandButton(button); });
     layout->addLayout(buttons);
     resize(760, 320);
 }
@@ -245,6 +230,7 @@ CVoucherCategoryEditDlg::CVoucherCategoryEditDlg(CKxDatabase* db, const QString&
     : CKxAppDlg(767, db, parent), m_bAdd(add), m_strOldCode(add ? QString() : code)
 {
     auto* grid = new QGridLayout(this);
+    const auto connectCommand = [this](QWidget* button) { ConnectCommandButton(button); };
     auto addEdit = [&](int row, int id, const QString& caption, QWidget* area, QGridLayout* into) {
         auto* label = new QLabel(caption, area);
         auto* edit = new CKxEdit(area);
@@ -268,12 +254,7 @@ CVoucherCategoryEditDlg::CVoucherCategoryEditDlg(CKxDatabase* db, const QString&
                                                 u"&4.贷方必无：", u"&5.凭证必有：", u"&6.凭证必无："};
     for (int i = 0; i < 6; ++i) {
         addEdit(i, kCategoryEditIds[i], QString::fromUtf16(captions[i]), group, lists);
-        auto* pick = new QPushButton(QStringLiteral("…"), group);
-        pick->setAutoDefault(false);
-        pick->setFixedWidth(28);
-        KxSetControlId(pick, kCategoryPickIds[i]);
-        ConnectCommandButton(pick);
-        lists->addWidget(pick, i, 2);
+        lists->addWidget(MakeLedgerPickButton(group, kCategoryPickIds[i], connectCommand), i, 2);
     }
     grid->addWidget(group, 2, 0, 1, 2);
 
@@ -284,11 +265,7 @@ CVoucherCategoryEditDlg::CVoucherCategoryEditDlg(CKxDatabase* db, const QString&
     m_colourBox->setFixedSize(60, 20);
     m_colourBox->setAutoFillBackground(true);
     KxSetControlId(m_colourBox, 1229);
-    auto* colourButton = new QPushButton(QStringLiteral("…"), this);
-    colourButton->setAutoDefault(false);
-    colourButton->setFixedWidth(28);
-    KxSetControlId(colourButton, 1230);
-    ConnectCommandButton(colourButton);
+    QPushButton* colourButton = MakeLedgerPickButton(this, 1230, connectCommand);
     colourLabel->setBuddy(colourButton);
     colourRow->addWidget(colourLabel);
     colourRow->addWidget(m_colourBox);
@@ -296,16 +273,7 @@ CVoucherCategoryEditDlg::CVoucherCategoryEditDlg(CKxDatabase* db, const QString&
     colourRow->addStretch(1);
     grid->addLayout(colourRow, 3, 0, 1, 2);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("&S.确认"), this);
-    KxSetControlId(ok, IDOK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("&X.取消"), this);
-    KxSetControlId(cancel, IDCANCEL);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->addLayout(MakeLedgerConfirmRow(this), 4, 0, 1, 2);
 }
 
 bool CVoucherCategoryEditDlg::OnInitDialog()

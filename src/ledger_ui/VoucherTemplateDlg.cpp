@@ -24,6 +24,7 @@
 #include "KxUiSettings.h"
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
+#include "LedgerDlgParts.h"
 #include "OperatingEnvironment.h"
 #include "TemplateVouchers.h"
 #include "VoucherCategory.h"
@@ -68,6 +69,41 @@ void SelectTemplateComboNumber(QComboBox* box, int value)
             return;
         }
     }
+}
+
+// After a paste into either list: the reason it failed, or the list loaded again with the
+// pasted rows selected. FALSE when nothing was pasted.
+bool TemplateFinishPaste(CKxListCtrl* list, bool pasted, const QString& message, const QList<int>& numbers)
+{
+    if (!pasted) {
+        if (!message.isEmpty())
+            KxMessageBox(message, MB_OK | MB_ICONHAND);
+        return false;
+    }
+    list->LoadRows();
+    QStringList select;
+    for (int n : numbers)
+        select.append(FormatString("%d", n));
+    list->SelectRows(select);
+    return true;
+}
+
+// Deletes the rows selected in either list after asking (template n, 0 for the templates
+// themselves) and loads the list again on the row after the last one deleted, else the last
+// row. FALSE when nothing was deleted.
+bool TemplateDeleteSelected(CKxListCtrl* list, CKxDatabase* db, int n)
+{
+    const QStringList numbers = list->GetSelectedTexts();
+    if (numbers.isEmpty()
+        || KxMessageBox(QStringLiteral("真的要删除吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+        return false;
+    if (!DeleteTemplateRows(db, n, numbers))
+        return false;
+    const QString last = numbers.last();
+    list->LoadRows();
+    if (list->GetRowCount() > 0 && !last.isEmpty() && list->FindAndSelect(last, 1) < 0)
+        list->SelectRow(list->GetRowCount() - 1);
+    return true;
 }
 
 } // namespace
@@ -152,18 +188,10 @@ void CVoucherTemplateList::PasteRows(const QStringList& rows, bool sameFile, boo
     QList<int> pasted;
     QStringList skipped;
     QString message;
-    if (!PasteTransferTemplates(m_pDlg->Database(), source ? source : m_pDlg->Database(), rows, &pasted, &skipped,
-                                &message)) {
-        if (!message.isEmpty())
-            KxMessageBox(message, MB_OK | MB_ICONHAND);
-        return;
-    }
-    LoadRows();
-    QStringList select;
-    for (int n : std::as_const(pasted))
-        select.append(FormatString("%d", n));
-    SelectRows(select);
-    m_pDlg->OnTemplateSelChanged();
+    const bool ok = PasteTransferTemplates(m_pDlg->Database(), source ? source : m_pDlg->Database(), rows, &pasted,
+                                           &skipped, &message);
+    if (TemplateFinishPaste(this, ok, message, pasted))
+        m_pDlg->OnTemplateSelChanged();
 }
 
 void CVoucherTemplateList::SetupColumns()
@@ -230,17 +258,8 @@ void CVoucherTemplateList::OnDelete()
 {
     if (!IsCommandEnabled(ID_KX_DELETE))
         return;
-    const QStringList numbers = GetSelectedTexts();
-    if (numbers.isEmpty()
-        || KxMessageBox(QStringLiteral("真的要删除吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
-        return;
-    if (!DeleteTemplateRows(m_pDlg->Database(), 0, numbers))
-        return;
-    const QString last = numbers.last();
-    LoadRows();
-    if (GetRowCount() > 0 && !last.isEmpty() && FindAndSelect(last, 1) < 0)
-        SelectRow(GetRowCount() - 1);
-    m_pDlg->OnTemplateSelChanged();
+    if (TemplateDeleteSelected(this, m_pDlg->Database(), 0))
+        m_pDlg->OnTemplateSelChanged();
 }
 
 // ===== The entry-line list ======================================================================
@@ -299,17 +318,9 @@ void CVoucherTemplateLineList::PasteRows(const QStringList& rows, bool sameFile,
     QList<int> pasted;
     QStringList skipped;
     QString message;
-    if (!PasteTransferLines(m_pDlg->Database(), m_pDlg->m_current.N, source ? source : m_pDlg->Database(),
-                            TextToInt(rows.first()), rows.mid(1), &pasted, &skipped, &message)) {
-        if (!message.isEmpty())
-            KxMessageBox(message, MB_OK | MB_ICONHAND);
-        return;
-    }
-    LoadRows();
-    QStringList select;
-    for (int rn : std::as_const(pasted))
-        select.append(FormatString("%d", rn));
-    SelectRows(select);
+    const bool ok = PasteTransferLines(m_pDlg->Database(), m_pDlg->m_current.N, source ? source : m_pDlg->Database(),
+                                       TextToInt(rows.first()), rows.mid(1), &pasted, &skipped, &message);
+    TemplateFinishPaste(this, ok, message, pasted);
 }
 
 int CVoucherTemplateLineList::GetColumnFormat(int column) const
@@ -384,16 +395,7 @@ void CVoucherTemplateLineList::OnDelete()
 {
     if (!IsCommandEnabled(ID_KX_DELETE))
         return;
-    const QStringList numbers = GetSelectedTexts();
-    if (numbers.isEmpty()
-        || KxMessageBox(QStringLiteral("真的要删除吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
-        return;
-    if (!DeleteTemplateRows(m_pDlg->Database(), m_pDlg->m_current.N, numbers))
-        return;
-    const QString last = numbers.last();
-    LoadRows();
-    if (GetRowCount() > 0 && !last.isEmpty() && FindAndSelect(last, 1) < 0)
-        SelectRow(GetRowCount() - 1);
+    TemplateDeleteSelected(this, m_pDlg->Database(), m_pDlg->m_current.N);
 }
 
 // ===== The dialog ===============================================================================
@@ -426,21 +428,10 @@ CVoucherTemplateDlg::CVoucherTemplateDlg(CKxDatabase* db, int mode, QWidget* par
     buttons->addWidget(down);
     buttons->addWidget(left);
     buttons->addStretch(1);
-    const struct
-    {
-        int id;
-        const char16_t* text;
-    } items[] = {{1015, u"&A.新增"}, {1016, u"&M.修改"}, {1017, u"&D.删除"}, {1018, u"&V.变量表"}, {IDOK, u"&O.生成凭证"}};
-    for (const auto& item : items) {
-        auto* button = new QPushButton(QString::fromUtf16(item.text), this);
-        KxSetControlId(button, item.id);
-        button->setAutoDefault(false);
-        // A click leaves the focus on the list the button acts on.
-        button->setFocusPolicy(Qt::TabFocus);
-        if (item.id != IDOK)
-            ConnectCommandButton(button);
-        buttons->addWidget(button);
-    }
+    // A click leaves the focus on the list the button acts on.
+    AddLedgerDlgButtons(this, buttons,
+                        {{1015, u"&A.新增"}, {1016, u"&M.修改"}, {1017, u"&D.删除"}, {1018, u"&V.变量表"}, {IDOK, u"&O.生成凭证"}},
+                        IDOK, [this](QWidget* button) { ConnectCommandButton(button); }, true);
     layout->addLayout(buttons);
     m_lineList = new CVoucherTemplateLineList(this, this);
     KxSetControlId(m_lineList, 1014);
@@ -804,12 +795,7 @@ CVoucherTemplateLineDlg::CVoucherTemplateLineDlg(CKxDatabase* db, const CTransfe
         return e;
     };
     auto pick = [this](int id) {
-        auto* b = new QPushButton(QStringLiteral("…"), this);
-        b->setAutoDefault(false);
-        b->setFixedWidth(28);
-        KxSetControlId(b, id);
-        ConnectCommandButton(b);
-        return b;
+        return MakeLedgerPickButton(this, id, [this](QWidget* button) { ConnectCommandButton(button); });
     };
     addRow(0, QStringLiteral("&1.序    号："), edit(1019));
     addRow(0, QStringLiteral("&2.摘要："), edit(1020));
@@ -847,16 +833,7 @@ CVoucherTemplateLineDlg::CVoucherTemplateLineDlg(CKxDatabase* db, const CTransfe
         tools->addStretch(1);
         grid->addLayout(tools, row++, 0, 1, 3);
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("&S.确认"), this);
-    KxSetControlId(ok, IDOK);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("&X.取消"), this);
-    KxSetControlId(cancel, IDCANCEL);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    grid->addLayout(buttons, row, 0, 1, 3);
+    grid->addLayout(MakeLedgerConfirmRow(this), row, 0, 1, 3);
 }
 
 bool CVoucherTemplateLineDlg::OnInitDialog()

@@ -7,10 +7,7 @@
 // It prints "done" after each add and each delete.
 
 #include "CancellingPrompt.h"
-#include "KxContext.h"
-#include "KxDatabase.h"
-#include "KxTabState.h"
-#include "OperatingEnvironment.h"
+#include "HelperProgram.h"
 #include "VoucherBook.h"
 
 #include <QCoreApplication>
@@ -24,25 +21,11 @@ int main(int argc, char** argv)
     if (argc < 5)
         return 2;
     CCancellingPrompt prompt;
-    const int kind = std::atoi(argv[1]);
-    CKxConnectInfo info(kind);
-    info.server = QString::fromLocal8Bit(argv[3]);
-    info.user = QString::fromLocal8Bit(argv[4]);
-    info.password = qEnvironmentVariable("KX_HELPER_PASSWORD");
-    CKxDatabase db(kind);
-    if (!db.Open(QString::fromLocal8Bit(argv[2]), info)) {
-        std::printf("refused\n");
+    CKxDatabase db(KxHelperProgram::KindArg(argv));
+    if (!KxHelperProgram::OpenFromArgs(db, argv))
         return 1;
-    }
-    KxContext().SetDatabase(&db);
     COperatingEnvironment env;
-    env.AttachDatabase(&db);
-    env.m_nPY = 2008;
-    env.SetOperatorCode(QStringLiteral("101"));
-    SetAppEnvironment(&env);
-    KxContext().SetOperator(QStringLiteral("101"), QString());
-    KxContext().SetUnitCode(QString());
-    KxTabState().SetRightsText(QStringLiteral("0101 0114"));
+    KxHelperProgram::SetUpOperator(env, db, QString(), 2008, QStringLiteral("0101 0114"));
     for (;;) {
         QString message;
         QString notice;

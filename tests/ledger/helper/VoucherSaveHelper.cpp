@@ -9,10 +9,7 @@
 // after its commit "done"; it runs until it is killed.
 
 #include "CancellingPrompt.h"
-#include "KxContext.h"
-#include "KxDatabase.h"
-#include "KxTabState.h"
-#include "OperatingEnvironment.h"
+#include "HelperProgram.h"
 #include "VoucherRows.h"
 
 #include <QCoreApplication>
@@ -42,28 +39,13 @@ int main(int argc, char** argv)
     if (argc < 6)
         return 2;
     CCancellingPrompt prompt;
-    const int kind = std::atoi(argv[1]);
-    CKxConnectInfo info(kind);
-    info.server = QString::fromLocal8Bit(argv[3]);
-    info.user = QString::fromLocal8Bit(argv[4]);
-    info.password = qEnvironmentVariable("KX_HELPER_PASSWORD");
     QRandomGenerator random(quint32(std::atoi(argv[5])));
 
-    CKxDatabase db(kind);
-    if (!db.Open(QString::fromLocal8Bit(argv[2]), info)) {
-        std::printf("refused\n");
+    CKxDatabase db(KxHelperProgram::KindArg(argv));
+    if (!KxHelperProgram::OpenFromArgs(db, argv))
         return 1;
-    }
-    KxContext().SetDatabase(&db);
     COperatingEnvironment env;
-    env.AttachDatabase(&db);
-    env.m_strDataName = QString::fromLocal8Bit(argv[2]);
-    env.m_nPY = 2008;
-    env.SetOperatorCode(QStringLiteral("101"));
-    SetAppEnvironment(&env);
-    KxContext().SetOperator(QStringLiteral("101"), QString());
-    KxContext().SetUnitCode(QString());
-    KxTabState().SetRightsText(QStringLiteral("0112"));
+    KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[2]), 2008, QStringLiteral("0112"));
 
     const QString period = QStringLiteral("200803");
     for (;;) {

@@ -10,11 +10,8 @@
 
 #include "CancellingPrompt.h"
 #include "CwpzDoc.h"
-#include "KxContext.h"
-#include "KxDatabase.h"
+#include "HelperProgram.h"
 #include "KxOperaters.h"
-#include "KxTabState.h"
-#include "OperatingEnvironment.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
@@ -57,20 +54,11 @@ int main(int argc, char** argv)
     CCancellingPrompt prompt;
     QRandomGenerator random(quint32(std::atoi(argv[2])));
     CKxDatabase db(0);
-    if (!db.Open(QString::fromLocal8Bit(argv[1]), CKxConnectInfo(0))) {
-        std::printf("refused\n");
+    if (!KxHelperProgram::OpenOrRefuse(db, argv[1], CKxConnectInfo(0)))
         return 1;
-    }
-    KxContext().SetDatabase(&db);
     COperatingEnvironment env;
-    env.AttachDatabase(&db);
-    env.m_strDataName = QString::fromLocal8Bit(argv[1]);
-    env.m_nPY = 2008;
-    env.SetOperatorCode(QStringLiteral("101"));
-    SetAppEnvironment(&env);
-    KxContext().SetOperator(QStringLiteral("101"), QStringLiteral("管理员"));
-    KxContext().SetUnitCode(QString());
-    KxTabState().SetRightsText(QStringLiteral("0112"));
+    KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[1]), 2008, QStringLiteral("0112"),
+                                   QStringLiteral("管理员"));
     CKxOperaters().SelectRecords(&db, 0, QString(), QString(), &KxTabState().Operators());
     CCwpzDoc::SetUnitChooser([](CVrkDoc*) { return true; });
 

@@ -9,12 +9,9 @@
 // "done <number>" after each voucher and retries (a new number, the lock again) as an operator
 // would; with "stall" it prints "stalling" from inside the transaction and waits to be killed.
 
-#include "KxContext.h"
-#include "KxDatabase.h"
+#include "HelperProgram.h"
 #include "KxEdit.h"
 #include "KxPrompt.h"
-#include "KxTabState.h"
-#include "OperatingEnvironment.h"
 #include "VoucherGenDlg.h"
 
 #include <QApplication>
@@ -26,11 +23,9 @@
 namespace {
 
 // Nobody answers: a held lock is tried again, every other message is acknowledged.
-class RetryingPrompt final : public IKxPromptService
+class RetryingPrompt final : public KxHelperProgram::CUnattendedPrompt
 {
 public:
-    RetryingPrompt() : m_previous(SetKxPromptService(this)) {}
-    ~RetryingPrompt() override { SetKxPromptService(m_previous); }
     int MessageBox(const QString& text, const QString&, unsigned) override
     {
         if (text.contains(QStringLiteral("正在执行着下列操作"))) {
@@ -41,19 +36,6 @@ public:
         std::fflush(stdout);
         return IDOK;
     }
-    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
-    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
-    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskFolder(const QString&, const QString&) override { return QString(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void BeginProgress(const QString&, int) override {}
-    bool SetProgress(int, const QString&) override { return true; }
-    void EndProgress() override {}
-
-private:
-    IKxPromptService* m_previous;
 };
 
 class HelperGenDlg final : public CVoucherGenDlg
@@ -99,26 +81,11 @@ int main(int argc, char** argv)
     if (argc < 6)
         return 2;
     RetryingPrompt prompt;
-    const int kind = std::atoi(argv[1]);
-    CKxConnectInfo info(kind);
-    info.server = QString::fromLocal8Bit(argv[3]);
-    info.user = QString::fromLocal8Bit(argv[4]);
-    info.password = qEnvironmentVariable("KX_HELPER_PASSWORD");
-    CKxDatabase db(kind);
-    if (!db.Open(QString::fromLocal8Bit(argv[2]), info)) {
-        std::printf("refused\n");
+    CKxDatabase db(KxHelperProgram::KindArg(argv));
+    if (!KxHelperProgram::OpenFromArgs(db, argv))
         return 1;
-    }
-    KxContext().SetDatabase(&db);
     COperatingEnvironment env;
-    env.AttachDatabase(&db);
-    env.m_strDataName = QString::fromLocal8Bit(argv[2]);
-    env.m_nPY = 2008;
-    env.SetOperatorCode(QStringLiteral("101"));
-    SetAppEnvironment(&env);
-    KxContext().SetOperator(QStringLiteral("101"), QString());
-    KxContext().SetUnitCode(QString());
-    KxTabState().SetRightsText(QStringLiteral("0112"));
+    KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[2]), 2008, QStringLiteral("0112"));
 
     const bool stall = QByteArray(argv[5]) == "stall";
     const int count = stall ? 1 : std::atoi(argv[5]);

@@ -9,13 +9,10 @@
 
 #include "BbDataType.h"
 #include "FormLayer.h"
-#include "KxContext.h"
-#include "KxDatabase.h"
+#include "HelperProgram.h"
 #include "KxPrompt.h"
-#include "KxTabState.h"
 #include "KxTransaction.h"
 #include "KxbbData.h"
-#include "OperatingEnvironment.h"
 
 #include <QCoreApplication>
 
@@ -25,32 +22,15 @@
 namespace {
 
 // Nobody is there: every question is answered Yes.
-class CYesPrompt final : public IKxPromptService
+class CYesPrompt final : public KxHelperProgram::CUnattendedPrompt
 {
 public:
-    CYesPrompt() : m_previous(SetKxPromptService(this)) {}
-    ~CYesPrompt() override { SetKxPromptService(m_previous); }
-    CYesPrompt(const CYesPrompt&) = delete;
-    CYesPrompt& operator=(const CYesPrompt&) = delete;
     int MessageBox(const QString& text, const QString&, unsigned type) override
     {
         last = text;
         return (type & 0x0F) == MB_YESNOCANCEL ? IDYES : IDOK;
     }
-    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
-    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
-    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskFolder(const QString&, const QString&) override { return QString(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void BeginProgress(const QString&, int) override {}
-    bool SetProgress(int, const QString&) override { return true; }
-    void EndProgress() override {}
     QString last;
-
-private:
-    IKxPromptService* m_previous;
 };
 
 } // namespace
@@ -61,28 +41,14 @@ int main(int argc, char** argv)
     if (argc < 5)
         return 2;
     CYesPrompt prompt;
-    const int kind = std::atoi(argv[1]);
-    CKxConnectInfo info(kind);
-    info.server = QString::fromLocal8Bit(argv[3]);
-    info.user = QString::fromLocal8Bit(argv[4]);
-    info.password = qEnvironmentVariable("KX_HELPER_PASSWORD");
-
-    CKxDatabase db(kind);
-    if (!db.Open(QString::fromLocal8Bit(argv[2]), info)) {
-        std::printf("refused\n");
+    CKxDatabase db(KxHelperProgram::KindArg(argv));
+    if (!KxHelperProgram::OpenFromArgs(db, argv))
         return 1;
-    }
-    KxContext().SetDatabase(&db);
+    COperatingEnvironment env;
+    KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[2]), 2026,
+                                   QStringLiteral("0301 0302 0303 0304 0305 0012"));
     InitFormLayer();
     InitReportLayer();
-    COperatingEnvironment env;
-    env.AttachDatabase(&db);
-    env.m_strDataName = QString::fromLocal8Bit(argv[2]);
-    env.m_nPY = 2026;
-    env.SetOperatorCode(QStringLiteral("101"));
-    SetAppEnvironment(&env);
-    KxContext().SetOperator(QStringLiteral("101"), QString());
-    KxTabState().SetRightsText(QStringLiteral("0301 0302 0303 0304 0305 0012"));
     CBbDataType module;
     module.m_nType = kReportModule;
     KxContext().AddModule(&module);

@@ -1,0 +1,89 @@
+#pragma once
+// Start-up shared by the second programs that the fault tests run beside themselves and kill:
+// the connection taken from the command line, the database opened, the application environment
+// of one operator set up around it, and a prompt service for a run nobody watches.
+
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxPrompt.h"
+#include "KxTabState.h"
+#include "OperatingEnvironment.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace KxHelperProgram {
+
+// The back-end kind in argv[1] of "<kind> <database> <server> <user> ...".
+inline int KindArg(char** argv)
+{
+    return std::atoi(argv[1]);
+}
+
+// Opens the database; prints "refused" for the test when it cannot.
+inline bool OpenOrRefuse(CKxDatabase& db, const char* name, const CKxConnectInfo& info)
+{
+    if (db.Open(QString::fromLocal8Bit(name), info))
+        return true;
+    std::printf("refused\n");
+    return false;
+}
+
+// Opens the database of "<kind> <database> <server> <user> ...", the password in
+// KX_HELPER_PASSWORD, on a `db` made for that kind.
+inline bool OpenFromArgs(CKxDatabase& db, char** argv)
+{
+    CKxConnectInfo info(db.GetType());
+    info.server = QString::fromLocal8Bit(argv[3]);
+    info.user = QString::fromLocal8Bit(argv[4]);
+    info.password = qEnvironmentVariable("KX_HELPER_PASSWORD");
+    return OpenOrRefuse(db, argv[2], info);
+}
+
+// Makes `db` the program's database and `env` its environment for `year`, operator "101"
+// (called `operatorName`) logged in with `rights`. `dataName` names the book when it is given.
+inline void SetUpOperator(COperatingEnvironment& env, CKxDatabase& db, const QString& dataName, int year,
+                          const QString& rights, const QString& operatorName = QString())
+{
+    KxContext().SetDatabase(&db);
+    env.AttachDatabase(&db);
+    if (!dataName.isEmpty())
+        env.m_strDataName = dataName;
+    env.m_nPY = year;
+    env.SetOperatorCode(QStringLiteral("101"));
+    SetAppEnvironment(&env);
+    KxContext().SetOperator(QStringLiteral("101"), operatorName);
+    KxContext().SetUnitCode(QString());
+    KxTabState().SetRightsText(rights);
+}
+
+// The prompt service of a run nobody watches, installed for its lifetime: nothing is chosen,
+// asked or picked, and busy and progress show nowhere. What a message box answers is up to
+// the program.
+class CUnattendedPrompt : public IKxPromptService
+{
+public:
+    CUnattendedPrompt() : m_previous(SetKxPromptService(this)) {}
+    ~CUnattendedPrompt() override { SetKxPromptService(m_previous); }
+    CUnattendedPrompt(const CUnattendedPrompt&) = delete;
+    CUnattendedPrompt& operator=(const CUnattendedPrompt&) = delete;
+
+    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
+    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
+    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QString AskFolder(const QString&, const QString&) override { return QString(); }
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    void BeginProgress(const QString&, int) override {}
+    bool SetProgress(int, const QString&) override { return true; }
+    void EndProgress() override {}
+
+private:
+    IKxPromptService* m_previous;
+};
+
+} // namespace KxHelperProgram
