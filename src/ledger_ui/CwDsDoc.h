@@ -44,6 +44,9 @@ public:
 
     // Repairs rows that lost their period, then (with `flag` 1) asks for the account and the
     // span through the account dialog.
+    // Puts back the period of journal rows that lost it (right "12", under the lock, in one
+    // transaction, logged); without the right only says so.
+    void RepairLostPeriods();
     bool ChooseAccount(int flag);
     // The rows as engine headers and lines with their checks; FALSE with the cell at fault.
     bool BuildLines(CLedgerBookContext& engine, int* row, int* column, QString* message);

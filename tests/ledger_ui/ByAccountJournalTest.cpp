@@ -130,6 +130,32 @@ TEST_P(ByAccountJournalTest, ASpanChangedElsewhereSinceLoadingIsNotOverwritten)
     EXPECT_EQ(Column(QStringLiteral("Select MY From CWBOOK2 Where T='20260305'")).trimmed().toDouble(), 31.0);
 }
 
+// Rows whose period was emptied get back the accounting month that holds their date: with March
+// closing on the 25th, the 28th belongs to April. Without the journal right nothing is written.
+TEST_P(ByAccountJournalTest, LostPeriodsComeBackFromTheAccountingMonths)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From VRKMONTH Where nType=2 And YY='2026'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into VRKMONTH(nType,YY,MM,T0,T1) Values(2,'2026','03','20260301','20260325')")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into VRKMONTH(nType,YY,MM,T0,T1) Values(2,'2026','04','20260326','20260430')")));
+    Row("20260310", "3", "收款", 1, 30, 1);
+    Row("20260328", "4", "付款", -1, 8, 1);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK2 Set TT=''")));
+    NewDocument(121);
+
+    GrantRights({"0201"});
+    Prompt().ExpectMessage(QStringLiteral("有2条账簿记录的会计月被置空！"), IDOK);
+    doc->RepairLostPeriods();
+    Prompt().Verify();
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From CWBOOK2 Where TT=''")).trimmed(), QStringLiteral("2"));
+
+    GrantRights({"0201", "0212"});
+    Prompt().ExpectMessage(QStringLiteral("有2条账簿记录的会计月被置空！系统把它们找了回来！"), IDOK);
+    doc->RepairLostPeriods();
+    Prompt().Verify();
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(TT) From CWBOOK2 Where T='20260310'")).trimmed(), QStringLiteral("202603"));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(TT) From CWBOOK2 Where T='20260328'")).trimmed(), QStringLiteral("202604"));
+}
+
 TEST_P(ByAccountJournalTest, RefusedRowsStopOnTheirCellAndNothingIsWritten)
 {
     Row("20260305", "3", "收款", 1, 30, 1);
