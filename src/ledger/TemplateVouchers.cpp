@@ -2,6 +2,7 @@
 // the lines of each unit as one voucher through the engine's save (numbering, the right "12",
 // the checks, the cash-flow rows, all in one transaction), never through inserts of its own.
 
+#include "CurrentUnitGuard.h"
 #include "TemplateVouchers.h"
 
 #include "CaculateChild.h"
@@ -23,20 +24,6 @@
 namespace {
 
 constexpr double kTemplateValueTolerance = 1e-7;
-
-// Makes a unit current for the scope and brings the previous one back on every way out.
-class CTemplateUnitScope
-{
-public:
-    CTemplateUnitScope() : m_previous(GetCurrentUnitCode()) {}
-    ~CTemplateUnitScope() { SetCurrentUnit(m_previous); }
-    CTemplateUnitScope(const CTemplateUnitScope&) = delete;
-    CTemplateUnitScope& operator=(const CTemplateUnitScope&) = delete;
-    void Enter(const QString& unit) { SetCurrentUnit(unit); }
-
-private:
-    QString m_previous;
-};
 
 // "code\aux..." up to the last non-empty auxiliary code.
 QString TemplateAccountText(const CVoucherLine& line)
@@ -294,10 +281,11 @@ int CTemplateVoucherBuilder::GenerateVouchers(const CTransferTemplate& t, const 
         }
     }
 
-    CTemplateUnitScope scope;
+    // Each unit is made current in turn; the one before comes back on every way out.
+    CCurrentUnitGuard scope(GetCurrentUnitCode());
     QStringList done;
     for (const QString& unit : std::as_const(codes)) {
-        scope.Enter(unit);
+        SetCurrentUnit(unit);
         m_lines.clear();
         QString error;
         if (!BuildLines(run, lines, &error)) {
