@@ -9,6 +9,7 @@
 #include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxUnitServices.h"
+#include "LedgerTools.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
 
@@ -466,9 +467,11 @@ void CCwView::FillExchangeRate(int row, int rateColumn, const QString& account, 
 {
     CCwDoc* doc = GetCwDoc();
     if (!doc || row < 0 || row >= doc->m_rows.size() || rateColumn < 0
-        || !doc->m_rows[row].value(rateColumn).trimmed().isEmpty() || !CwViewRateReader())
+        || !doc->m_rows[row].value(rateColumn).trimmed().isEmpty())
         return;
-    const double rate = CwViewRateReader()(doc->m_pDb, account, date);
+    // The ledger tools' rates unless a window put a reader of its own in their place.
+    const double rate = CwViewRateReader() ? CwViewRateReader()(doc->m_pDb, account, date)
+                                           : LedgerTools()->GetExchangeRate(doc->m_pDb, account, date);
     if (std::fabs(rate) < 1e-6)
         return;
     const QString text = DoubleToText(rate);

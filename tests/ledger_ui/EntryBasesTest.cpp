@@ -7,6 +7,7 @@
 #include "CwPrjDlg.h"
 #include "KxContext.h"
 #include "KxNumber.h"
+#include "LedgerTools.h"
 #include "LedgerWindowsFixture.h"
 #include "OperatingEnvironment.h"
 #include "SystemTables.h"
@@ -497,6 +498,33 @@ TEST_P(EntryBasesTest, TypedValuesKeepTheRowConsistent)
     TypeCell(2, CCwDoc::COL_PRICE, QStringLiteral("3"));
     EXPECT_EQ(Cell(2, CCwDoc::COL_CREDIT), QStringLiteral("6.00"));
     EXPECT_TRUE(Cell(2, CCwDoc::COL_DEBIT).isEmpty());
+}
+
+// The rate of a foreign-currency row comes from the ledger tools' exchange rates; a rate already
+// typed stays.
+TEST_P(EntryBasesTest, TheExchangeRateComesFromTheLedgerTools)
+{
+    class CRates : public ILedgerTools
+    {
+    public:
+        double GetExchangeRate(CKxDatabase*, const QString& code, const QString& date) override
+        {
+            asked << code + u'/' + date;
+            return 6.5;
+        }
+        QStringList asked;
+    } rates;
+    ILedgerTools* before = SetLedgerTools(&rates);
+    Open(2);
+    const int rate = doc->Column(CCwDoc::COL_RATE);
+    ASSERT_GE(rate, 0);
+    view->FillExchangeRate(0, rate, QStringLiteral("1002"), QStringLiteral("20080510"));
+    EXPECT_EQ(Cell(0, CCwDoc::COL_RATE), QStringLiteral("6.5"));
+    EXPECT_EQ(rates.asked, QStringList{QStringLiteral("1002/20080510")});
+    Row(1, {{CCwDoc::COL_RATE, "7"}});
+    view->FillExchangeRate(1, rate, QStringLiteral("1002"), QStringLiteral("20080510"));
+    EXPECT_EQ(Cell(1, CCwDoc::COL_RATE), QStringLiteral("7"));
+    SetLedgerTools(before);
 }
 
 TEST_P(EntryBasesTest, EnterOpensThePickerOnlyWhereNoLeafIsTyped)
