@@ -60,12 +60,21 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_clock = std::make_unique<KxClock::Scoped>(QDateTime(QDate(2024, 6, 1), QTime(9, 0)));
-        // Each test keeps to a book of its own on the shared server.
-        m_location = IsServer() ? QString::number(1000 + QRandomGenerator::global()->bounded(8999))
-                                : KxTest::TempPath(QStringLiteral("book"));
-        if (!IsServer())
+        // Each test keeps to a book of its own on the shared server: the book number is taken
+        // by creating a marker database of that number, which only one test can create.
+        if (IsServer()) {
+            for (int tries = 0; tries < 50 && m_location.isEmpty(); ++tries) {
+                const QString number = QString::number(1000 + QRandomGenerator::global()->bounded(8999));
+                if (CKxDatabase(Kind()).CreateDatabase(Marker(number), ConnectInfo(Params())))
+                    m_location = number;
+            }
+            ASSERT_FALSE(m_location.isEmpty()) << "no free book number on the test server";
+        } else {
+            m_location = KxTest::TempPath(QStringLiteral("book"));
             QDir().mkpath(m_location);
+        }
     }
+    static QString Marker(const QString& number) { return QStringLiteral("kxbook") + number; }
     void TearDown() override
     {
         if (IsServer() && !m_location.isEmpty()) {
@@ -79,6 +88,7 @@ protected:
                 for (const QString& name : std::as_const(names[0]))
                     EXPECT_TRUE(CKxDatabase(Kind()).DropDatabase(name, info)) << name.toStdString();
             }
+            EXPECT_TRUE(CKxDatabase(Kind()).DropDatabase(Marker(m_location), info));
         }
         m_clock.reset();
         AppDbTest::TearDown();
