@@ -12,6 +12,9 @@ CCurrentUnitGuard::CCurrentUnitGuard(const QString& code)
 CCurrentUnitGuard::~CCurrentUnitGuard()
 {
     // The record as it was, not looked up again: a unit removed meanwhile still comes back.
-    GetCurrentUnit().CopyValuesFrom(m_previous);
-    KxContext().SetUnitCode(GetCurrentUnit().CodeValue());
+    // The context is told from the record itself: asking for the current unit again would
+    // look up the guard's unit, which the context still names, and keep it.
+    CKxDw& current = GetCurrentUnit();
+    current.CopyValuesFrom(m_previous);
+    KxContext().SetUnitCode(current.CodeValue());
 }

@@ -2,6 +2,7 @@
 // operator's rights status, the current unit and the checks of a unit choice.
 
 #include "CodeTableFixture.h"
+#include "CurrentUnitGuard.h"
 #include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
@@ -192,6 +193,33 @@ TEST_P(UnitsTest, LeafChecksAndTheCurrentUnit)
     const int shortName = units.FindColumn(QStringLiteral("JA"));
     EXPECT_EQ(units.MaxUnitColumnLength(QStringLiteral("01"), shortName), 4); // GBK bytes
     EXPECT_EQ(units.MaxUnitColumnLength(QStringLiteral("099999"), shortName), 6); // no such unit: the code
+}
+
+TEST_P(UnitsTest, TheUnitGuardGivesBackTheUnitItFound)
+{
+    AddUnits({{"01", "总部"}, {"0101", "一厂"}, {"0102", "二厂"}});
+    const struct
+    {
+        const char* before;
+        const char* during;
+    } cases[] = {{"", "0101"}, {"0101", "0102"}, {"0102", ""}, {"0101", "0101"}, {"0101", "09"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.during);
+        SetCurrentUnit(QString::fromLatin1(c.before));
+        {
+            CCurrentUnitGuard guard(QString::fromLatin1(c.during));
+            EXPECT_EQ(GetCurrentUnitCode(), QString::fromLatin1(c.during == QLatin1String("09") ? "" : c.during));
+            {
+                CCurrentUnitGuard inner(QStringLiteral("01"));
+                EXPECT_EQ(GetCurrentUnit().NameValue(), QStringLiteral("总部"));
+            }
+            EXPECT_EQ(GetCurrentUnitCode(), QString::fromLatin1(c.during == QLatin1String("09") ? "" : c.during));
+        }
+        EXPECT_EQ(GetCurrentUnitCode(), QString::fromLatin1(c.before));
+        EXPECT_EQ(KxContext().GetUnitCode(), QString::fromLatin1(c.before));
+        EXPECT_EQ(GetCurrentUnit().CodeValue(), QString::fromLatin1(c.before));
+    }
+    SetCurrentUnit(QString());
 }
 
 TEST_P(UnitsTest, OlderTablesAreBroughtUpToDate)
