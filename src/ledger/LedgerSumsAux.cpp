@@ -185,9 +185,15 @@ void CLedgerBookContext::BuildBankReconciliation(const QString dates[2], const Q
     const QString kno = KxSqlLiteral(account, m_db);
     const QString range = QStringLiteral(" And T>=") + KxSqlLiteral(dates[0], m_db) + QStringLiteral(" And T<=")
                           + KxSqlLiteral(dates[1], m_db) + QStringLiteral(" And YE<>'0' And jc='0'");
+    // A sum that cannot be read leaves the statement empty rather than showing it as 0.
+    bool read = true;
     auto sum = [&](const QString& expression, const QString& condition) {
-        return m_db->QueryDoubleAndCount(expression + QStringLiteral(" From ") + m_strLines + QStringLiteral(" Where KNO=")
-                                         + kno + condition + units);
+        bool ok = false;
+        const double value = m_db->QueryDoubleAndCount(expression + QStringLiteral(" From ") + m_strLines
+                                                           + QStringLiteral(" Where KNO=") + kno + condition + units,
+                                                       QString(), QVariantList(), nullptr, &ok);
+        read = read && ok;
+        return value;
     };
     const double own = sum(QStringLiteral("Sum(F*MY)"), QStringLiteral(" And T<=") + KxSqlLiteral(dates[1], m_db)
                                                              + QStringLiteral(" And DZ<>'2' And jc='0'"));
@@ -196,6 +202,8 @@ void CLedgerBookContext::BuildBankReconciliation(const QString dates[2], const Q
          sum(QStringLiteral("Sum(MY)"), range + QStringLiteral(" And F=-1 And DZ='2'"))},
         {sum(QStringLiteral("Sum(MY)"), range + QStringLiteral(" And F=1 And DZ='1'")),
          sum(QStringLiteral("Sum(MY)"), range + QStringLiteral(" And F=-1 And DZ='1'"))}};
+    if (!read)
+        return;
 
     // Each side's column: its receipts, the heading of its payments, its payments.
     QList<CReconciliationStatementLine> columns[2];
