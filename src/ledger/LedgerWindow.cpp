@@ -10,6 +10,7 @@
 #include "CwpzSumDoc.h"
 #include "GridChildFrm.h"
 #include "CwpzView.h"
+#include "CwYeTjDoc.h"
 #include "CwBookView.h"
 #include "CwDsByDayDoc.h"
 #include "CwDsDoc.h"
@@ -64,6 +65,10 @@ void InitLedgerWindows()
     SetKxTemplateMakers(123, [] { return static_cast<CVrkDoc*>(new CCwDsFzDoc); },
                         CGridChildFrm::Factory<CCwDsFzView>());
     // --- end bill detail ---
+    // --- bank reconciliation ---
+    // 余额调节表: a bank account of the cashier's book beside the bank's balance (对账, right 17).
+    InstallBankReconciliationWindow();
+    // --- end bank reconciliation ---
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
