@@ -202,7 +202,7 @@ protected:
             return nullptr;
         if (auto* frame = dynamic_cast<CGridChildFrm*>(doc->m_pFrame)) {
             m_frame = frame;
-            frame->resize(900, 360);
+            frame->resize(1200, 380);
             frame->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
             KxTest::Pump();
