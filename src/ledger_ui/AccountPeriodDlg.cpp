@@ -138,9 +138,6 @@ void CAccountPeriodDlg::OnEditChange()
     const QString code = (m_pAccountEdit ? m_pAccountEdit->text() : m_account.CodeValue()).trimmed();
     m_account = CCwPrj(m_nBook);
     m_nAccountState = m_account.LoadAccountFamily(m_pDatabase, m_nBook, code, true, nullptr);
-    // A code under an existing parent but not in the chart comes back with the code alone.
-    if (m_nAccountState > 0 && m_account.NameValue().isEmpty())
-        m_nAccountState = 0;
     m_account.CodeValue() = code;
     if (auto* name = Item<QLineEdit>(m_nNameId))
         name->setText(m_nAccountState > 0 ? m_account.NameValue() : QString());

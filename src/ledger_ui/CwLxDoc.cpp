@@ -1,6 +1,5 @@
 #include "CwLxDoc.h"
 
-#include "AccountingPeriods.h"
 #include "BusyWindow.h"
 #include "FormDataType.h"
 #include "KxDate.h"
