@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 class LedgerToolsDialogTest : public LedgerWindowsTest
 {
@@ -359,6 +360,8 @@ TEST_P(LedgerToolsDialogTest, BookOpeningAuxiliaryPositionsFollowTheMainAccount)
     EXPECT_FALSE(d.GetDlgItem(1109)->isEnabled()) << "no group at the second position";
     EXPECT_TRUE(d.GetDlgItem(1408)->isHidden()) << "the positions take the editing buttons' place";
     EXPECT_EQ(qobject_cast<QLabel*>(d.GetDlgItem(1104))->text(), QStringLiteral("部门&3："));
+    QTest::keyClick(&d, Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(1105)) << "the group's code is the position's access key";
     KxTest::TypeInto(&d, 1105, QStringLiteral("009"));
     EXPECT_EQ(Text(&d, 1106), QString());
     Prompt().ExpectMessage(QStringLiteral("“部门”辅助科目：“009”不存在！"));
