@@ -218,7 +218,34 @@ bool CBookStyleDlg::OnInitDialog()
             RefreshAuxRow(i);
     }
     UpdateControlStates();
+    FitAuxPositions();
     return true;
+}
+
+void CBookStyleDlg::FitAuxPositions()
+{
+    // One size for both states of "&F.辅助账": turning it on or off moves the lower edge of the
+    // chart's list, tree and tabs, which give their room to the five positions or take it back.
+    QList<QWidget*> hidden;
+    if (m_nAuxAccounts > 0) {
+        for (int i = 0; i < 5; ++i) {
+            for (int id : {kLabelIds[i], kCodeIds[i], kNameIds[i], kPickIds[i]}) {
+                QWidget* w = GetDlgItem(id);
+                if (w && w->isHidden()) {
+                    hidden.append(w);
+                    w->setVisible(true);
+                }
+            }
+        }
+    }
+    if (layout())
+        layout()->activate();
+    const QSize fit = sizeHint();
+    for (QWidget* w : hidden)
+        w->setVisible(false);
+    if (layout())
+        layout()->activate();
+    resize(fit.expandedTo(sizeHint()));
 }
 
 bool CBookStyleDlg::DoDataExchange(bool save)

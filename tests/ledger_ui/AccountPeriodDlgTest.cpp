@@ -353,6 +353,20 @@ TEST_P(LedgerToolsDialogTest, BookOpeningAuxiliaryPositionsFollowTheMainAccount)
     EXPECT_FALSE(d.GetDlgItem(1212)->isHidden()) << "carry-over flags in the double-entry ledger";
     EXPECT_GE(d.Item<QComboBox>(1135)->findText(QStringLiteral("3 部门")), 1);
     EXPECT_TRUE(d.GetDlgItem(1105)->isHidden());
+    // The positions take room from the chart's view, not from the screen: the dialog keeps its
+    // size whichever way "&F.辅助账" is set.
+    const QSize size = d.size();
+    QWidget* chart = d.GetMainView();
+    ASSERT_NE(chart, nullptr);
+    const int chartHeight = chart->height();
+    KxTest::ClickControl(&d, 1137);
+    KxTest::Pump();
+    EXPECT_EQ(d.size(), size);
+    EXPECT_LT(chart->height(), chartHeight);
+    KxTest::ClickControl(&d, 1137);
+    KxTest::Pump();
+    EXPECT_EQ(d.size(), size);
+    EXPECT_EQ(chart->height(), chartHeight);
     KxTest::ClickControl(&d, 1137);
     KxTest::Pump();
     EXPECT_FALSE(d.GetDlgItem(1105)->isHidden());
