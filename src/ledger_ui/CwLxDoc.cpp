@@ -427,10 +427,11 @@ CInterestDlg::CInterestDlg(CKxDatabase* db, int module, const QString dates[2], 
     grid->addWidget(method, r++, 0, 1, 4);
     auto* all = new QCheckBox(QStringLiteral("&A.所有下级子目"), this);
     KxSetControlId(all, 1053);
-    grid->addWidget(all, r++, 0, 1, 4);
+    // The check boxes only as wide as their captions, not the whole row.
+    grid->addWidget(all, r++, 0, 1, 4, Qt::AlignLeft);
     auto* unreviewedBox = new QCheckBox(QStringLiteral("&P.包含未复核凭证"), this);
     KxSetControlId(unreviewedBox, 1158);
-    grid->addWidget(unreviewedBox, r++, 0, 1, 4);
+    grid->addWidget(unreviewedBox, r++, 0, 1, 4, Qt::AlignLeft);
     LayOutLedgerOpenDlg(this, grid);
     connect(rateUnitBox, qOverload<int>(&QComboBox::activated), this, [this] { OnRateUnitChange(); });
     // The base's handlers on this dialog's own account edit and "…".

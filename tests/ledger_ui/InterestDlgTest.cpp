@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 
@@ -157,6 +158,41 @@ TEST_P(InterestDlgTest, AcceptsAnyExistingAccountOrNoneAndTheDayAfterTheYear)
         }
         dlg.reset();
     }
+}
+
+TEST_P(InterestDlgTest, TheTableOpensThroughTheDialogOnAWholeYear)
+{
+    // The table's own default period runs to next year's 0101; the dialog must take it.
+    CCwLxDoc doc;
+    doc.m_nTemplate = 108;
+    doc.m_nModule = 1;
+    doc.m_entry.nForm = 108;
+    doc.ResetDocument();
+    doc.m_pDb = Db();
+    doc.m_strDates[0] = QStringLiteral("20050101");
+    doc.m_strDates[1] = QStringLiteral("20060101");
+    doc.m_account.CodeValue() = QStringLiteral("1001");
+    bool accepted = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        KxTest::TypeInto(w, 1210, QStringLiteral("112201"));
+        KxTest::TypeInto(w, 1206, QStringLiteral("0.5"));
+        KxTest::TypeInto(w, 1209, QStringLiteral("0.3"));
+        KxTest::ClickControl(w, 1053);
+        KxTest::ClickControl(w, IDOK);
+        KxTest::Pump();
+        accepted = !w->isVisible();
+        if (!accepted)
+            static_cast<QDialog*>(w)->reject();
+    });
+    ASSERT_TRUE(doc.CanOpen(1));
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(doc.m_strDates[0], QStringLiteral("20050101"));
+    EXPECT_EQ(doc.m_strDates[1], QStringLiteral("20060101"));
+    EXPECT_EQ(doc.m_account.CodeValue(), QStringLiteral("112201"));
+    EXPECT_EQ(doc.m_account.NameValue(), QStringLiteral("甲公司")) << "the table names the account itself";
+    EXPECT_DOUBLE_EQ(doc.m_rates[0], 0.5);
+    EXPECT_DOUBLE_EQ(doc.m_rates[1], 0.3);
+    EXPECT_EQ(doc.m_bAllLevels, 1);
 }
 
 KX_INSTANTIATE_BACKENDS(InterestDlgTest);
