@@ -1436,9 +1436,12 @@ int CCwPrj::LoadAccountFamily(CKxDatabase* db, int book, const QString& code, bo
             ++*parents;
     }
     if (!found) {
+        // Only parents or sub-accounts of a code the chart does not hold: no such account.
+        if (parents)
+            *parents = 0;
         ClearValues();
         CodeValue() = code;
-        return 1;
+        return 0;
     }
     if (namePath)
         NameValue() = path.join(u'/');

@@ -129,8 +129,9 @@ public:
     int CheckLeafAccount(CKxDatabase* db, int book, const QString* code = nullptr, const QString* unit = nullptr,
                          bool inUnit = false, QString* message = nullptr);
     int CheckAuxAccount(CKxDatabase* db, int book, const QString* code, const QString* unit, QString* message);
-    // The account with its parents and sub-accounts: 0 none, 1 only the account, 2 one
-    // sub-account at the first sub-level, 3 two or more.
+    // The account with its parents and sub-accounts: 0 no such account (an empty code, or one
+    // the chart does not hold even when accounts above or below it exist), 1 only the account,
+    // 2 one sub-account at the first sub-level, 3 two or more.
     int LoadAccountFamily(CKxDatabase* db, int book, const QString& code, bool namePath, int* parents);
     // Element g the first-level record of group g of the auxiliary chart, or empty.
     static int GetAuxGroups(CKxDatabase* db, QList<CCwPrj>& groups);

@@ -3,6 +3,7 @@
 #include "AccountingPeriods.h"
 #include "CwPrjDlg.h"
 #include "DropDownTree.h"
+#include "KxDate.h"
 #include "KxDateEdits.h"
 #include "KxEdit.h"
 #include "KxLayout.h"
@@ -137,11 +138,8 @@ void CAccountPeriodDlg::OnEditChange()
     const QString code = (m_pAccountEdit ? m_pAccountEdit->text() : m_account.CodeValue()).trimmed();
     m_account = CCwPrj(m_nBook);
     m_nAccountState = m_account.LoadAccountFamily(m_pDatabase, m_nBook, code, true, nullptr);
-    // A code under an existing parent but not in the chart comes back with the code alone.
-    if (m_nAccountState > 0 && m_account.NameValue().isEmpty())
-        m_nAccountState = 0;
     m_account.CodeValue() = code;
-    if (auto* name = Item<QLineEdit>(1228))
+    if (auto* name = Item<QLineEdit>(m_nNameId))
         name->setText(m_nAccountState > 0 ? m_account.NameValue() : QString());
 }
 
@@ -184,7 +182,10 @@ bool CAccountPeriodDlg::CheckPeriod()
     CAccountingPeriods periods(m_pDatabase, 2);
     if (m_strDates[0] < periods.GetMonthDate(-1, 1, 0))
         return FailAt(m_pYears[0], QStringLiteral("时间早于账套年初日，请重输!"));
-    if (m_strDates[1] > periods.GetMonthDate(-1, 12, 1))
+    QString last = periods.GetMonthDate(-1, 12, 1);
+    if (m_bEndMayFollowYear && !last.isEmpty())
+        last = GetNextDateCode(last);
+    if (m_strDates[1] > last)
         return FailAt(m_pYears[1], QStringLiteral("时间晚于账套年末日，请重输!"));
     return true;
 }

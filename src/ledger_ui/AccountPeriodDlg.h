@@ -37,6 +37,11 @@ public:
     int m_nAccountState = 0;
     // The ledger book whose chart is searched and offered.
     int m_nBook = 2;
+    // The read-only edit that shows the account's full name.
+    int m_nNameId = 1228;
+    // The end date may also be the day after the year's last day: a bound that is counted up
+    // to but not included.
+    bool m_bEndMayFollowYear = false;
 
     // The account text changed: looks the account up and shows its full name.
     void OnEditChange();

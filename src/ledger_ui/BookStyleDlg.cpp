@@ -44,6 +44,8 @@ CBookStyleDlg::CBookStyleDlg(CKxDatabase* db, int book, const QString& code, int
         auto* name = new CKxEdit(this);
         KxSetControlId(name, kNameIds[i]);
         name->setReadOnly(true);
+        // The group's code in the caption is the access key of the position's code.
+        label->setBuddy(code);
         rows->addWidget(label, i, 0);
         rows->addWidget(code, i, 1);
         rows->addWidget(pick, i, 2);
@@ -78,19 +80,26 @@ CBookStyleDlg::CBookStyleDlg(CKxDatabase* db, int book, const QString& code, int
     filters->addStretch(1);
     rows->addLayout(filters, 6, 0, 1, 4);
     auto* style = new QHBoxLayout;
-    style->addWidget(new QLabel(QStringLiteral("&L.样式："), this));
-    style->addWidget(addCombo(1130));
+    auto* styleLabel = new QLabel(QStringLiteral("&L.样式："), this);
+    auto* styleBox = addCombo(1130);
+    styleLabel->setBuddy(styleBox);
+    style->addWidget(styleLabel);
+    style->addWidget(styleBox);
     auto* sourceLabel = new QLabel(QStringLiteral("&F.栏优先以："), this);
     KxSetControlId(sourceLabel, 1136);
+    auto* sourceBox = addCombo(1135);
+    sourceLabel->setBuddy(sourceBox);
     style->addWidget(sourceLabel);
-    style->addWidget(addCombo(1135));
+    style->addWidget(sourceBox);
     style->addStretch(1);
     rows->addLayout(style, 7, 0, 1, 4);
     auto* columns = new QHBoxLayout;
     auto* firstLabel = new QLabel(QStringLiteral("&J.首页金额栏数："), this);
     KxSetControlId(firstLabel, 1132);
+    auto* firstBox = addCombo(1131);
+    firstLabel->setBuddy(firstBox);
     columns->addWidget(firstLabel);
-    columns->addWidget(addCombo(1131));
+    columns->addWidget(firstBox);
     columns->addWidget(addCheck(1133, QStringLiteral("&C.隐藏空栏")));
     columns->addWidget(addCheck(1134, QStringLiteral("&H.栏续页需要日期摘要栏")));
     columns->addStretch(1);
@@ -209,7 +218,34 @@ bool CBookStyleDlg::OnInitDialog()
             RefreshAuxRow(i);
     }
     UpdateControlStates();
+    FitAuxPositions();
     return true;
+}
+
+void CBookStyleDlg::FitAuxPositions()
+{
+    // One size for both states of "&F.辅助账": turning it on or off moves the lower edge of the
+    // chart's list, tree and tabs, which give their room to the five positions or take it back.
+    QList<QWidget*> hidden;
+    if (m_nAuxAccounts > 0) {
+        for (int i = 0; i < 5; ++i) {
+            for (int id : {kLabelIds[i], kCodeIds[i], kNameIds[i], kPickIds[i]}) {
+                QWidget* w = GetDlgItem(id);
+                if (w && w->isHidden()) {
+                    hidden.append(w);
+                    w->setVisible(true);
+                }
+            }
+        }
+    }
+    if (layout())
+        layout()->activate();
+    const QSize fit = sizeHint();
+    for (QWidget* w : hidden)
+        w->setVisible(false);
+    if (layout())
+        layout()->activate();
+    resize(fit.expandedTo(sizeHint()));
 }
 
 bool CBookStyleDlg::DoDataExchange(bool save)

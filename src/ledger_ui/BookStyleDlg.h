@@ -64,4 +64,6 @@ private:
     CCwPrj m_main;
     void LoadMainAccount();
     bool RunBatch(const CVoucherLine& request);
+    // Sizes the dialog for the auxiliary positions shown, whether they are now or not.
+    void FitAuxPositions();
 };

@@ -1,6 +1,5 @@
 #include "CwLxDoc.h"
 
-#include "AccountingPeriods.h"
 #include "BusyWindow.h"
 #include "FormDataType.h"
 #include "KxDate.h"
@@ -95,7 +94,6 @@ bool CCwLxDoc::CanOpen(int)
         if (dlg.DoModal() != IDOK)
             return false;
         m_account = dlg.m_account;
-        m_account.CodeValue() = dlg.m_strAccount;
         m_strDates[0] = dlg.m_strDates[0];
         m_strDates[1] = dlg.m_strDates[1];
         m_rates[0] = dlg.m_rates[0];
@@ -349,15 +347,19 @@ void CCwLxView::OnMakeVoucher()
 CInterestDlg::CInterestDlg(CKxDatabase* db, int module, const QString dates[2], const QString& account,
                            const double rates[2], int rateUnit, int thirtyDays, int allLevels, int unreviewed,
                            QWidget* parent)
-    : CKxVrkDlg(776, db, parent), m_nModule(module), m_strAccount(account), m_account(module == 2 ? 2 : 1),
-      m_nRateUnit(qBound(0, rateUnit, 2)), m_bThirtyDays(thirtyDays), m_bAllLevels(allLevels),
-      m_bUnreviewed(unreviewed), m_nPreviousUnit(qBound(0, rateUnit, 2))
+    : CAccountPeriodDlg(776, db, dates, account, 0, parent), m_nModule(module), m_nRateUnit(qBound(0, rateUnit, 2)),
+      m_bThirtyDays(thirtyDays), m_bAllLevels(allLevels), m_bUnreviewed(unreviewed),
+      m_nPreviousUnit(qBound(0, rateUnit, 2))
 {
-    setWindowTitle(QStringLiteral("利息计算"));
-    m_strDates[0] = dates[0];
-    m_strDates[1] = dates[1];
+    m_nBook = module == 2 ? 2 : 1;
+    m_account = CCwPrj(m_nBook);
+    m_account.CodeValue() = account;
+    m_nNameId = 1213;
+    // Interest is counted up to the to date, not over it: a whole year ends on next year's 0101.
+    m_bEndMayFollowYear = true;
     m_rates[0] = rates[0];
     m_rates[1] = rates[1];
+    setWindowTitle(QStringLiteral("利息计算"));
 
     auto* grid = new QGridLayout;
     auto* unitLabel = new QLabel(QStringLiteral("单位："), this);
@@ -372,22 +374,26 @@ CInterestDlg::CInterestDlg(CKxDatabase* db, int module, const QString dates[2], 
         int ids[3];
     } periods[] = {{"起息时间：", {1105, 1201, 1202}}, {"止息时间：", {1203, 1204, 1205}}};
     int r = 1;
-    for (const auto& p : periods) {
-        grid->addWidget(new QLabel(QString::fromUtf8(p.label), this), r, 0);
+    for (int k = 0; k < 2; ++k) {
+        grid->addWidget(new QLabel(QString::fromUtf8(periods[k].label), this), r, 0);
         auto* row = new QHBoxLayout;
-        const int widths[3] = {4, 2, 2};
-        for (int k = 0; k < 3; ++k) {
-            auto* edit = new CKxEdit(this);
-            KxSetControlId(edit, p.ids[k]);
-            edit->SetValueSpec(QStringLiteral("STRING DIGIT"), widths[k]);
-            row->addWidget(edit);
+        CKxEdit* edits[3];
+        const char* units[3] = {"年", "月", "日"};
+        for (int i = 0; i < 3; ++i) {
+            edits[i] = new CKxEdit(this);
+            KxSetControlId(edits[i], periods[k].ids[i]);
+            row->addWidget(edits[i]);
+            row->addWidget(new QLabel(QString::fromUtf8(units[i]), this));
         }
+        m_pYears[k] = edits[0];
+        m_pMonths[k] = edits[1];
+        m_pDays[k] = edits[2];
         grid->addLayout(row, r++, 1, 1, 3);
     }
     grid->addWidget(new QLabel(QStringLiteral("科目："), this), r, 0);
-    auto* code = new CKxEdit(this);
-    KxSetControlId(code, 1210);
-    grid->addWidget(code, r, 1);
+    m_pAccountEdit = new CKxEdit(this);
+    KxSetControlId(m_pAccountEdit, 1210);
+    grid->addWidget(m_pAccountEdit, r, 1);
     auto* pick = new QPushButton(QStringLiteral("…"), this);
     KxSetControlId(pick, 1212);
     pick->setAutoDefault(false);
@@ -421,23 +427,27 @@ CInterestDlg::CInterestDlg(CKxDatabase* db, int module, const QString dates[2], 
     grid->addWidget(method, r++, 0, 1, 4);
     auto* all = new QCheckBox(QStringLiteral("&A.所有下级子目"), this);
     KxSetControlId(all, 1053);
-    grid->addWidget(all, r++, 0, 1, 4);
+    // The check boxes only as wide as their captions, not the whole row.
+    grid->addWidget(all, r++, 0, 1, 4, Qt::AlignLeft);
     auto* unreviewedBox = new QCheckBox(QStringLiteral("&P.包含未复核凭证"), this);
     KxSetControlId(unreviewedBox, 1158);
-    grid->addWidget(unreviewedBox, r++, 0, 1, 4);
+    grid->addWidget(unreviewedBox, r++, 0, 1, 4, Qt::AlignLeft);
     LayOutLedgerOpenDlg(this, grid);
     connect(rateUnitBox, qOverload<int>(&QComboBox::activated), this, [this] { OnRateUnitChange(); });
-    connect(code, &QLineEdit::textEdited, this, [this] { OnAccountChange(); });
+    // The base's handlers on this dialog's own account edit and "…".
+    connect(m_pAccountEdit, &QLineEdit::textEdited, this, [this] { OnEditChange(); });
+    connect(pick, &QPushButton::clicked, this, [this] { OnPickAccount(); });
 }
 
 CInterestDlg::~CInterestDlg() = default;
 
 bool CInterestDlg::OnInitDialog()
 {
-    if (!CKxVrkDlg::OnInitDialog())
+    if (!CAccountPeriodDlg::OnInitDialog())
         return false;
-    if (!InitUnitSelector(-1, -1, -1, 2))
-        HideUnitSelector();
+    // The base's selector has no label of its own; this one goes with it.
+    if (QWidget* selector = GetDlgItem(2001))
+        ShowItem(2000, selector->isHidden() ? SW_HIDE : SW_SHOW, 1);
     if (m_nModule == 2)
         ShowItem(1158, SW_HIDE, 0);
     for (int id : {1206, 1209}) {
@@ -445,32 +455,22 @@ bool CInterestDlg::OnInitDialog()
             edit->SetValueSpec(QStringLiteral("NUMBER"), 16, 6);
     }
     if (auto* box = Item<QComboBox>(1000)) {
+        box->clear();
         box->addItems({QStringLiteral("日利率"), QStringLiteral("月利率"), QStringLiteral("年利率")});
         box->setCurrentIndex(m_nRateUnit);
     }
     UpdateData(false);
-    OnAccountChange();
     return true;
 }
 
 bool CInterestDlg::DoDataExchange(bool save)
 {
+    // The account is this dialog's 1210 with its name in 1213; the dates are the base's edits,
+    // read by its period check.
     CKxVrkDlg::DoDataExchange(save);
-    const int ids[2][3] = {{1105, 1201, 1202}, {1203, 1204, 1205}};
-    for (int k = 0; k < 2; ++k) {
-        if (save) {
-            QString parts[3];
-            for (int i = 0; i < 3; ++i)
-                DDX_Text(true, ids[k][i], parts[i]);
-            m_strDates[k] = parts[0].trimmed() + parts[1].trimmed().rightJustified(2, u'0')
-                            + parts[2].trimmed().rightJustified(2, u'0');
-        } else {
-            QString parts[3] = {m_strDates[k].left(4), m_strDates[k].mid(4, 2), m_strDates[k].mid(6, 2)};
-            for (int i = 0; i < 3; ++i)
-                DDX_Text(false, ids[k][i], parts[i]);
-        }
-    }
-    DDX_Text(save, 1210, m_strAccount);
+    DDX_Text(save, 1210, m_account.CodeValue());
+    if (!save)
+        DDX_Text(false, 1213, m_account.NameValue());
     QString rates[2] = {DoubleToText(m_rates[0]), DoubleToText(m_rates[1])};
     DDX_Text(save, 1206, rates[0]);
     DDX_Text(save, 1209, rates[1]);
@@ -481,17 +481,16 @@ bool CInterestDlg::DoDataExchange(bool save)
     if (auto* box = Item<QComboBox>(1000)) {
         if (save)
             m_nRateUnit = qMax(0, box->currentIndex());
-        else
+        else if (box->count() > 0)
             box->setCurrentIndex(m_nRateUnit);
     }
-    int actual = m_bThirtyDays ? 0 : 1;
     if (auto* equal = Item<QRadioButton>(1207)) {
         if (save) {
             m_bThirtyDays = equal->isChecked() ? 1 : 0;
         } else {
-            equal->setChecked(!actual);
+            equal->setChecked(m_bThirtyDays != 0);
             if (auto* real = Item<QRadioButton>(1208))
-                real->setChecked(actual != 0);
+                real->setChecked(m_bThirtyDays == 0);
         }
     }
     DDX_Check(save, 1053, m_bAllLevels);
@@ -512,56 +511,18 @@ void CInterestDlg::OnRateUnitChange()
     m_nPreviousUnit = unit;
 }
 
-void CInterestDlg::OnAccountChange()
-{
-    auto* code = Item<CKxEdit>(1210);
-    const QString text = code ? code->text().trimmed() : m_strAccount;
-    const QString unit = GetCurrentUnitCode();
-    m_account = CCwPrj(m_nModule == 2 ? 2 : 1);
-    QString quiet;
-    const int found = text.isEmpty() ? 0 : m_account.LoadByCode(m_pDatabase, m_nModule == 2 ? 2 : 1, &unit, text, false, &quiet);
-    m_bFound = found == 1 || found == 2;
-    if (auto* name = Item<CKxEdit>(1213))
-        name->setText(m_bFound ? m_account.NameValue() : QString());
-}
-
 bool CInterestDlg::CheckData()
 {
-    // Both dates must lie in the data file's year.
-    CAccountingPeriods periods(m_pDatabase, m_nModule == 2 ? 2 : 1);
-    const QString first = periods.GetMonthDate(-1, 1, 0);
-    const QString last = periods.GetMonthDate(-1, 12, 1);
-    const int ids[2] = {1105, 1203};
-    for (int k = 0; k < 2; ++k) {
-        QString message;
-        if (m_strDates[k].size() != 8 || GetDaysBetweenDates(m_strDates[k], m_strDates[k]) < 0)
-            message = QStringLiteral("日期不正确，请重输!");
-        else if (!first.isEmpty() && m_strDates[k] < first)
-            message = QStringLiteral("时间早于账套年初日，请重输!");
-        else if (!last.isEmpty() && m_strDates[k] > GetNextDateCode(last))
-            message = QStringLiteral("时间晚于账套年末日，请重输!");
-        if (!message.isEmpty()) {
-            KxError(message);
-            if (QWidget* w = GetDlgItem(ids[k]))
-                w->setFocus();
-            return false;
-        }
-    }
-    OnAccountChange();
-    if (!m_strAccount.trimmed().isEmpty() && !m_bFound) {
-        KxError(QStringLiteral("科目不存在，请重输!"));
-        if (QWidget* w = GetDlgItem(1210))
-            w->setFocus();
+    if (!CheckPeriod())
         return false;
-    }
+    OnEditChange();
+    // Any existing account will do, and so will none; only a code the chart does not have is refused.
+    if (!m_account.CodeValue().trimmed().isEmpty() && m_nAccountState == 0)
+        return FailAt(m_pAccountEdit, QStringLiteral("科目不存在，请重输!"));
     const int rateIds[2] = {1206, 1209};
     for (int k = 0; k < 2; ++k) {
-        if (!(m_rates[k] > 0.000001)) {
-            KxError(QStringLiteral("日利率是一个千分数，且不得小于或等“0”，请重输!"));
-            if (QWidget* w = GetDlgItem(rateIds[k]))
-                w->setFocus();
-            return false;
-        }
+        if (!(m_rates[k] > 0.000001))
+            return FailAt(rateIds[k], QStringLiteral("日利率是一个千分数，且不得小于或等“0”，请重输!"));
     }
     return true;
 }

@@ -9,10 +9,10 @@
 // rate, rate unit, equal-month flag, all-sub-accounts flag, include unreviewed. Every row
 // keeps two hidden cells; the first holds the account name.
 
+#include "AccountPeriodDlg.h"
 #include "CwPrj.h"
 #include "ForthView.h"
 #include "KxDoc.h"
-#include "KxVrkDlg.h"
 
 #include <QString>
 
@@ -83,9 +83,10 @@ public:
     static VoucherMaker SetVoucherMaker(VoucherMaker maker);
 };
 
-// Dialog 776 "利息计算": from and to date, the account, the rate unit, the two rates, the
-// counting method, all sub-accounts and include unreviewed.
-class CInterestDlg : public CKxVrkDlg
+// Dialog 776 "利息计算" on the account-and-period base: from and to date, the account, the rate
+// unit, the two rates, the counting method, all sub-accounts and include unreviewed. Any
+// existing account may be chosen, or none; the to date may be the day after the year's end.
+class CInterestDlg : public CAccountPeriodDlg
 {
     Q_OBJECT
 
@@ -95,10 +96,6 @@ public:
     ~CInterestDlg() override;
 
     int m_nModule = 1;
-    QString m_strDates[2];
-    QString m_strAccount;
-    CCwPrj m_account;
-    bool m_bFound = false;
     double m_rates[2] = {0, 0};
     int m_nRateUnit = 0;
     int m_bThirtyDays = 0;
@@ -107,8 +104,6 @@ public:
 
     // Box 1000 closed up on another unit: both rates are turned into it.
     void OnRateUnitChange();
-    // The typed account code: reloads the account and shows its name.
-    void OnAccountChange();
 
 protected:
     bool OnInitDialog() override;

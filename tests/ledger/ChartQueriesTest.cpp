@@ -44,17 +44,40 @@ TEST_P(ChartQueriesTest, LeafChecks)
 
 TEST_P(ChartQueriesTest, AnAccountWithItsFamily)
 {
-    CCwPrj a(1);
-    int parents = -1;
-    EXPECT_EQ(a.LoadAccountFamily(Db(), 1, QStringLiteral("1122"), false, &parents), 3);
-    EXPECT_EQ(parents, 0);
-    EXPECT_EQ(a.LoadAccountFamily(Db(), 1, QStringLiteral("1221"), false, &parents), 2);
-    EXPECT_EQ(a.LoadAccountFamily(Db(), 1, QStringLiteral("12210101"), true, &parents), 1);
-    EXPECT_EQ(parents, 2);
-    EXPECT_EQ(a.NameValue(), QStringLiteral("其他应收款/职工/张三"));
-    EXPECT_EQ(a.LoadAccountFamily(Db(), 1, QStringLiteral("1_2%"), false, &parents), 0)
-        << "a code's characters match literally";
-    EXPECT_EQ(a.CodeValue(), QStringLiteral("1_2%"));
+    Store(Account(-1, "601", "华东"), "6");
+    Store(Account(-1, "60101", "甲客户"), "601");
+    const struct
+    {
+        int book;
+        const char* code;
+        int result;
+        int parents;
+        const char* name;
+    } cases[] = {
+        {1, "1122", 3, 0, "应收账款"},
+        {1, "1221", 2, 0, "其他应收款"},
+        {1, "12210101", 1, 2, "其他应收款/职工/张三"},
+        {-1, "601", 2, 0, "华东"},
+        {-1, "60101", 1, 1, "华东/甲客户"},
+        // Codes the chart does not hold, though accounts around them exist: not found, not a leaf.
+        {1, "112209", 0, 0, ""},
+        {1, "1221010101", 0, 0, ""},
+        {1, "11", 0, 0, ""},
+        {-1, "60102", 0, 0, ""},
+        {1, "1_2%", 0, 0, ""}, // a code's characters match literally
+        {1, "", 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        CCwPrj a(c.book);
+        a.NameValue() = QStringLiteral("上次");
+        int parents = -1;
+        const QString code = QString::fromLatin1(c.code);
+        EXPECT_EQ(a.LoadAccountFamily(Db(), c.book, code, true, &parents), c.result);
+        EXPECT_EQ(parents, c.parents);
+        EXPECT_EQ(a.NameValue(), QString::fromUtf8(c.name)) << "no name is left over from before";
+        EXPECT_EQ(a.CodeValue(), code);
+    }
 }
 
 TEST_P(ChartQueriesTest, GroupsAndTheTextsOfAList)

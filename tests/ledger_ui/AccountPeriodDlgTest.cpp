@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 class LedgerToolsDialogTest : public LedgerWindowsTest
 {
@@ -352,6 +353,20 @@ TEST_P(LedgerToolsDialogTest, BookOpeningAuxiliaryPositionsFollowTheMainAccount)
     EXPECT_FALSE(d.GetDlgItem(1212)->isHidden()) << "carry-over flags in the double-entry ledger";
     EXPECT_GE(d.Item<QComboBox>(1135)->findText(QStringLiteral("3 部门")), 1);
     EXPECT_TRUE(d.GetDlgItem(1105)->isHidden());
+    // The positions take room from the chart's view, not from the screen: the dialog keeps its
+    // size whichever way "&F.辅助账" is set.
+    const QSize size = d.size();
+    QWidget* chart = d.GetMainView();
+    ASSERT_NE(chart, nullptr);
+    const int chartHeight = chart->height();
+    KxTest::ClickControl(&d, 1137);
+    KxTest::Pump();
+    EXPECT_EQ(d.size(), size);
+    EXPECT_LT(chart->height(), chartHeight);
+    KxTest::ClickControl(&d, 1137);
+    KxTest::Pump();
+    EXPECT_EQ(d.size(), size);
+    EXPECT_EQ(chart->height(), chartHeight);
     KxTest::ClickControl(&d, 1137);
     KxTest::Pump();
     EXPECT_FALSE(d.GetDlgItem(1105)->isHidden());
@@ -359,6 +374,8 @@ TEST_P(LedgerToolsDialogTest, BookOpeningAuxiliaryPositionsFollowTheMainAccount)
     EXPECT_FALSE(d.GetDlgItem(1109)->isEnabled()) << "no group at the second position";
     EXPECT_TRUE(d.GetDlgItem(1408)->isHidden()) << "the positions take the editing buttons' place";
     EXPECT_EQ(qobject_cast<QLabel*>(d.GetDlgItem(1104))->text(), QStringLiteral("部门&3："));
+    QTest::keyClick(&d, Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(1105)) << "the group's code is the position's access key";
     KxTest::TypeInto(&d, 1105, QStringLiteral("009"));
     EXPECT_EQ(Text(&d, 1106), QString());
     Prompt().ExpectMessage(QStringLiteral("“部门”辅助科目：“009”不存在！"));

@@ -13,6 +13,7 @@
 #include "KxNumber.h"
 #include "KxTemplateMakers.h"
 #include "KxTestEnv.h"
+#include "KxUnitChoiceDlg.h"
 #include "OperatingEnvironment.h"
 #include "PrintJob.h"
 #include "LedgerInterest.h"
@@ -437,6 +438,8 @@ TEST_P(LedgerReportsTest, InterestDialogConvertsRatesAndRefusesZero)
     ASSERT_EQ(first.size(), 8);
     const QString dates[2] = {first, first.left(4) + QStringLiteral("0201")};
     const double rates[2] = {0.5, 0};
+    // The dialog's unit check asks the application's unit service.
+    CKxUnitServiceInstaller units;
     CInterestDlg dlg(Db(), 1, dates, QStringLiteral("1002"), rates, 0, 0, 0, 0);
     bool checked = false;
     KxTest::WhenModalShown([&](QWidget* w) {
@@ -471,7 +474,7 @@ TEST_P(LedgerReportsTest, InterestDialogConvertsRatesAndRefusesZero)
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(checked);
     EXPECT_DOUBLE_EQ(dlg.m_rates[1], 0.3);
-    EXPECT_EQ(dlg.m_strAccount, QStringLiteral("1002"));
+    EXPECT_EQ(dlg.m_account.CodeValue(), QStringLiteral("1002"));
     EXPECT_EQ(dlg.m_strDates[1], dates[1]);
 }
 
