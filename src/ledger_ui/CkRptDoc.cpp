@@ -2,6 +2,7 @@
 
 #include "BusyWindow.h"
 #include "CkCaculate.h"
+#include "CurrentUnitGuard.h"
 #include "CwPrj.h"
 #include "FormViewPrinting.h"
 #include "FunctionWizardDlg.h"
@@ -34,26 +35,6 @@ CCkRptDoc::OpenAsker& CkRptAsker()
     return asker;
 }
 
-// Makes a unit the application's current one while a report is built.
-class CCkUnitScope
-{
-public:
-    explicit CCkUnitScope(const QString& code) : m_previous(GetCurrentUnitCode())
-    {
-        if (code != m_previous)
-            SetCurrentUnit(code);
-    }
-    ~CCkUnitScope()
-    {
-        if (GetCurrentUnitCode() != m_previous)
-            SetCurrentUnit(m_previous);
-    }
-    CCkUnitScope(const CCkUnitScope&) = delete;
-    CCkUnitScope& operator=(const CCkUnitScope&) = delete;
-
-private:
-    QString m_previous;
-};
 
 int CkLevelColumnId(int dimension, int level)
 {
@@ -302,7 +283,7 @@ void CCkRptDoc::LoadItems()
 
 void CCkRptDoc::LoadData()
 {
-    CCkUnitScope unit(GetUnitCode());
+    CCurrentUnitGuard unit(GetUnitCode());
     CapDecimalsByUnit();
     CBusyWindow busy;
     m_sums.clear();

@@ -1,6 +1,7 @@
 #include "CwYesDoc.h"
 
 #include "BusyWindow.h"
+#include "CurrentUnitGuard.h"
 #include "CwPrj.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
@@ -40,26 +41,6 @@ QString YesColumnTitle(const QString& title)
     return SplitTextEvenly(10, title);
 }
 
-// Makes a unit the application's current one for a while and puts the previous one back.
-class CYesUnitScope
-{
-public:
-    explicit CYesUnitScope(const QString& code) : m_previous(GetCurrentUnitCode())
-    {
-        if (code != m_previous)
-            SetCurrentUnit(code);
-    }
-    ~CYesUnitScope()
-    {
-        if (GetCurrentUnitCode() != m_previous)
-            SetCurrentUnit(m_previous);
-    }
-    CYesUnitScope(const CYesUnitScope&) = delete;
-    CYesUnitScope& operator=(const CYesUnitScope&) = delete;
-
-private:
-    QString m_previous;
-};
 
 } // namespace
 
@@ -128,7 +109,7 @@ void CCwYesDoc::LoadData()
     QList<CUnitAmountRow> result;
     const QString bound = m_strYear + m_strMonth + m_strDay;
     if (m_nMode == 1) {
-        CYesUnitScope scope(GetUnitCode());
+        CCurrentUnitGuard scope(GetUnitCode());
         context.SumByUnitRows(m_bUnreviewed, m_bAll, m_bRemoveEmpty, bound, codes, result);
     } else {
         context.SumReviewedByUnit(m_bUnreviewed, m_bAll, m_bRemoveEmpty, bound, codes, result);
