@@ -211,10 +211,14 @@ int CLedgerBookContext::ListAccountAuxCombinations(int pageFilter, const CBookRe
         }
     }
     const QString filter = BuildBookFilter(nullptr, request.carryFlag, anyAccount, request.includeUnreviewed, 0);
+    // The file engine reads the accounts in use fastest through a distinct pass over the span;
+    // a server groups the code column itself (a trimmed copy of every line's code costs it more
+    // than the rest of the query). Repeated codes only cost the look-up below.
     QStringList lists[1];
-    m_db->QueryStringColumns(QStringLiteral("Select distinct rtrim(KNO) From ") + m_strLines + QStringLiteral(" Where ")
-                                 + filter + bound,
-                             QString(), BoundValues(params), lists, 1);
+    const QString from = QStringLiteral(" From ") + m_strLines + QStringLiteral(" Where ") + filter + bound;
+    m_db->QueryStringColumns(QStringLiteral("Select distinct rtrim(KNO)") + from,
+                             QStringLiteral("Select rtrim(KNO)") + from + QStringLiteral(" Group By KNO"),
+                             BoundValues(params), lists, 1);
     QStringList used = lists[0];
     std::sort(used.begin(), used.end());
     QStringList booked;
