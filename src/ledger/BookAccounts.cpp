@@ -8,6 +8,11 @@
 #include "KxDatabase.h"
 #include "KxUnitServices.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
 QString BookAccountErrorText(int error, const QString& groupName, const QString& item)
 {
     if (error == 1)
@@ -139,30 +144,43 @@ int CLedgerBookContext::ListAccountAuxCombinations(int pageFilter, const CBookRe
     CCwPrj reader(m_nBook);
     CKxTabArray all;
     reader.FilterExistingCodes(m_db, m_nBook, withSubAccounts, true, &unit, asked.KNO, &codes, &all);
-    auto find = [&](const QString& code) -> const CKxTab* {
-        for (int i = 0; i < all.GetSize(); ++i) {
-            if (all[i].CodeValue() == code)
-                return &all[i];
+    // A batch may hold every account of the chart: the chart is looked up by code through a
+    // hash, and "has sub-accounts" through the sorted codes, where the codes that begin with a
+    // code follow it directly.
+    QHash<QString, int> recordOf;
+    QStringList sortedCodes;
+    recordOf.reserve(all.GetSize());
+    sortedCodes.reserve(all.GetSize());
+    for (int i = 0; i < all.GetSize(); ++i) {
+        const QString code = all[i].CodeValue();
+        if (!recordOf.contains(code)) {
+            recordOf.insert(code, i);
+            sortedCodes.append(code);
         }
-        return nullptr;
+    }
+    std::sort(sortedCodes.begin(), sortedCodes.end());
+    auto find = [&](const QString& code) -> const CKxTab* {
+        const auto it = recordOf.constFind(code);
+        return it == recordOf.cend() ? nullptr : &all[it.value()];
     };
     auto hasChildren = [&](const QString& code) {
-        for (int i = 0; i < all.GetSize(); ++i) {
-            const QString c = all[i].CodeValue();
-            if (c.size() > code.size() && c.startsWith(code))
-                return true;
-        }
-        return false;
+        const auto next = std::upper_bound(sortedCodes.cbegin(), sortedCodes.cend(), code);
+        return next != sortedCodes.cend() && next->startsWith(code);
     };
+    // Accounts are read through working records that take each record's values: building an
+    // account record lays out its columns anew, which would cost more than the whole list.
+    CCwPrj account{static_cast<const CKxTab&>(reader)};
+    CCwPrj ancestorAccount{static_cast<const CKxTab&>(reader)};
     // The accounts that qualify, in order; the columns below a multi-column account are not
     // books of their own.
     QStringList kept;
+    QSet<QString> keptSet;
     QString columnsOf;
     for (const QString& code : std::as_const(codes)) {
         const CKxTab* record = find(code);
         if (!record)
             continue;
-        const CCwPrj account(*record);
+        account.CopyValuesFrom(*record);
         if (!columnsOf.isEmpty() && code.startsWith(columnsOf) && code != columnsOf) {
             if (!hasChildren(code) && !(withSubAccounts && account.GetAuxGroupCount() > 0))
                 continue;
@@ -173,8 +191,10 @@ int CLedgerBookContext::ListAccountAuxCombinations(int pageFilter, const CBookRe
             continue;
         if (account.GetProperty(CCwPrj::P_PAGE) == 6 && hasChildren(code))
             columnsOf = code;
-        if (!kept.contains(code))
+        if (!keptSet.contains(code)) {
+            keptSet.insert(code);
             kept.append(code);
+        }
     }
     // Empty books are not opened.
     CVoucherLine anyAccount = asked;
@@ -191,24 +211,34 @@ int CLedgerBookContext::ListAccountAuxCombinations(int pageFilter, const CBookRe
         }
     }
     const QString filter = BuildBookFilter(nullptr, request.carryFlag, anyAccount, request.includeUnreviewed, 0);
+    // The file engine reads the accounts in use fastest through a distinct pass over the span;
+    // a server groups the code column itself (a trimmed copy of every line's code costs it more
+    // than the rest of the query). Repeated codes only cost the look-up below.
     QStringList lists[1];
-    m_db->QueryStringColumns(QStringLiteral("Select distinct rtrim(KNO) From ") + m_strLines + QStringLiteral(" Where ")
-                                 + filter + bound,
-                             QString(), BoundValues(params), lists, 1);
-    const QStringList used = lists[0];
+    const QString from = QStringLiteral(" From ") + m_strLines + QStringLiteral(" Where ") + filter + bound;
+    m_db->QueryStringColumns(QStringLiteral("Select distinct rtrim(KNO)") + from,
+                             QStringLiteral("Select rtrim(KNO)") + from + QStringLiteral(" Group By KNO"),
+                             BoundValues(params), lists, 1);
+    QStringList used = lists[0];
+    std::sort(used.begin(), used.end());
     QStringList booked;
     for (const QString& code : std::as_const(kept)) {
-        for (const QString& u : used) {
-            if (u.startsWith(code)) {
-                booked.append(code);
-                break;
-            }
-        }
+        // The first code in use not below this one is the one that would begin with it.
+        const auto at = std::lower_bound(used.cbegin(), used.cend(), code);
+        if (at != used.cend() && at->startsWith(code))
+            booked.append(code);
     }
-    asked.ExpandToAccounts(booked, output);
-    for (int i = 0; i < output.size();) {
-        CVoucherLine& line = output[i];
-        const CCwPrj account(*find(line.KNO));
+    QList<CVoucherLine> expanded;
+    asked.ExpandToAccounts(booked, expanded);
+    auto keyOf = [](const CVoucherLine& line) {
+        QString key = line.KNO;
+        for (const QString& k : line.K)
+            key += QChar(0) + k;
+        return key;
+    };
+    output.reserve(expanded.size());
+    for (CVoucherLine& line : expanded) {
+        account.CopyValuesFrom(*find(line.KNO));
         for (int p = 0; p < 5; ++p) {
             const int g = account.GetAuxGroup(p);
             if (g < 0)
@@ -225,15 +255,15 @@ int CLedgerBookContext::ListAccountAuxCombinations(int pageFilter, const CBookRe
                     nearest = code;
             }
             const CKxTab* ancestor = nearest.isEmpty() ? nullptr : find(nearest);
-            if (ancestor && CCwPrj(*ancestor).GetProperty(CCwPrj::P_PAGE) == 6) {
-                output.removeAt(i);
-                continue;
+            if (ancestor) {
+                ancestorAccount.CopyValuesFrom(*ancestor);
+                if (ancestorAccount.GetProperty(CCwPrj::P_PAGE) == 6)
+                    continue;
             }
         }
-        if (parent || account.GetAuxGroupCount() == 0 || !withSubAccounts || !request.auxBook) {
-            ++i;
+        output.append(line);
+        if (parent || account.GetAuxGroupCount() == 0 || !withSubAccounts || !request.auxBook)
             continue;
-        }
         QString columns;
         QString longer;
         for (int p = 0; p < 5; ++p) {
@@ -257,35 +287,34 @@ int CLedgerBookContext::ListAccountAuxCombinations(int pageFilter, const CBookRe
                 if (items.CountByKey(m_db, -1, QString::number(account.GetAuxGroup(p)), CKxTab::MATCH_DESCENDANTS, &unit, 0) > 0)
                     column = p;
             }
-            if (column < 0) {
-                ++i;
+            if (column < 0)
                 continue;
-            }
         }
-        int at = i + 1;
-        const CVoucherLine base = line; // the insertions below move the array
+        QSet<QString> combined;
         for (int r = 0; r < n; ++r) {
-            CVoucherLine combination = base;
+            CVoucherLine combination = line;
             for (int p = 0; p < 5; ++p) {
                 const QString code = combos[p].value(r);
                 if (account.GetAuxGroup(p) >= 0)
                     combination.K[p] = p == column || code.size() <= 1 ? QString::number(account.GetAuxGroup(p)) : code;
             }
-            bool repeated = false;
-            for (int k = i + 1; k < at && !repeated; ++k)
-                repeated = output.at(k).IsSameAccount(combination);
-            if (!repeated)
-                output.insert(at++, combination);
-        }
-        i = at;
-    }
-    for (int i = 0; i < output.size(); ++i) {
-        for (int j = i + 1; j < output.size();) {
-            if (output.at(j).IsSameAccount(output.at(i)))
-                output.removeAt(j);
-            else
-                ++j;
+            const QString key = keyOf(combination);
+            if (!combined.contains(key)) {
+                combined.insert(key);
+                output.append(combination);
+            }
         }
     }
+    // A book asked twice (an account given with its parent, a combination equal to the account's
+    // own line) is opened once, where it first comes.
+    QSet<QString> seen;
+    seen.reserve(output.size());
+    output.removeIf([&](const CVoucherLine& line) {
+        const QString key = keyOf(line);
+        if (seen.contains(key))
+            return true;
+        seen.insert(key);
+        return false;
+    });
     return int(output.size());
 }

@@ -272,30 +272,39 @@ int CLedgerBookContext::ListAuxUsage()
 {
     m_line.Clear();
     bool found = false;
+    // Left() gives at most one character: the two-character mark stands for a missing code,
+    // which the engine tells apart from an empty one.
+    const QString missing = QStringLiteral("~~");
+    QString digits;
+    for (int k = 0; k < 5; ++k)
+        digits += (k ? QStringLiteral(",") : QString()) + QStringLiteral("Coalesce(Left(K") + QString::number(k)
+                  + QStringLiteral(",1),'~~')");
     for (int t = 0; t < 2; ++t) {
         const QString table = t ? QStringLiteral("CWBOOK2") : QStringLiteral("CWBOOK1");
         bool exists = true;
         if (!m_db->TableExists(table, &exists) || !exists)
             continue;
-        for (int column = 0; column < 6; ++column) {
-            QString& mark = column == 0 ? m_line.KNO : m_line.K[column - 1];
-            if (t == 1 && column > 0 && mark == QStringLiteral("="))
+        // One pass over the lines with items: the combinations of the five group digits.
+        QStringList columns[5];
+        bool ok = false;
+        const int rows = m_db->QueryStringColumns(QStringLiteral("Select distinct ") + digits + QStringLiteral(" From ")
+                                                      + table
+                                                      + QStringLiteral(" Where K0<>'' Or K1<>'' Or K2<>'' Or K3<>'' Or K4<>''"),
+                                                  QString(), QVariantList(), columns, 5, &ok);
+        if (!ok || rows == 0)
+            continue;
+        found = true;
+        m_line.KNO = t == 0 ? QStringLiteral("0") : (m_line.KNO.isEmpty() ? QStringLiteral("1") : QStringLiteral("="));
+        for (int column = 0; column < 5; ++column) {
+            QString& mark = m_line.K[column];
+            if (t == 1 && mark == QStringLiteral("="))
                 continue;
-            const QString expression = column == 0 ? QStringLiteral("Rtrim(KNO)") : QStringLiteral("Left(K%1,1)").arg(column - 1);
-            CKxRecordset rs(0, 0, 1, m_db);
-            if (!rs.Open(QStringLiteral("Select distinct ") + expression + QStringLiteral(" From ") + table
-                         + QStringLiteral(" Where K0<>'' Or K1<>'' Or K2<>'' Or K3<>'' Or K4<>''")))
-                break;
-            QStringList values;
-            for (; !rs.IsEOF() && values.size() < 2; rs.MoveNext())
-                values.append(rs.GetString(0));
-            if (values.isEmpty())
-                continue;
-            found = true;
-            const QString value = values.size() > 1 ? QStringLiteral("=") : values.first();
-            if (column == 0)
-                mark = t == 0 ? QStringLiteral("0") : (mark.isEmpty() ? QStringLiteral("1") : QStringLiteral("="));
-            else if (t == 0)
+            QStringList values = columns[column];
+            values.removeDuplicates();
+            QString value = values.size() > 1 ? QStringLiteral("=") : values.first();
+            if (value == missing)
+                value.clear();
+            if (t == 0)
                 mark = value;
             else if (mark != value)
                 mark = QStringLiteral("=");

@@ -311,6 +311,45 @@ TEST_P(BookRowsTest, BatchListsOnlyBooksWithRows)
     EXPECT_EQ(ctx.ListAccountAuxCombinations(-1, r, -1, false, books), 0) << "an item without the auxiliary book";
 }
 
+TEST_P(BookRowsTest, BatchWithSubAccountsOpensEachBookOnceInChartOrder)
+{
+    // Lines of March: 1001, two leaves below 1002 and 1131 with items 302, 301 and 301 again.
+    for (const char* kno : {"1001", "10020101", "100202"}) {
+        RowSpec r{"200803", "20080305", "记0001", kno, 1, 10};
+        Row(1, r);
+    }
+    for (const char* item : {"302", "301", "301"}) {
+        RowSpec r{"200803", "20080306", "记0002", "1131", 1, 20};
+        r.k0 = item;
+        Row(1, r);
+    }
+    const struct
+    {
+        const char* pageOf1002;
+        QStringList keys;
+    } cases[] = {
+        // A parent and its sub-accounts are books of their own; 10020102 has no lines.
+        {"000000000000", {"1131\\3\\\\5", "1131\\301\\\\5", "1131\\302\\\\5", "1002", "100201", "10020101", "100202", "1001"}},
+        // Below a multi-column account its sub-accounts are its columns.
+        {"000000000060", {"1131\\3\\\\5", "1131\\301\\\\5", "1131\\302\\\\5", "1002", "1001"}},
+    };
+    CLedgerBookContext ctx(Db(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageOf1002);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG10 Set LB=? Where KNO='1002'"), QString(),
+                                  {QString::fromLatin1(c.pageOf1002)}));
+        // 1131 twice: the second is the same book.
+        CBookRequest r = Request("01", "03", "1131;1002;1001;1131");
+        r.auxBook = true;
+        QList<CVoucherLine> books;
+        EXPECT_EQ(ctx.ListAccountAuxCombinations(-1, r, -1, true, books), int(c.keys.size()));
+        QStringList keys;
+        for (const CVoucherLine& l : books)
+            keys.append(l.GetKeyText());
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
 TEST_P(BookRowsTest, PeriodSumsAnswerForWholeMonths)
 {
     CashBook();

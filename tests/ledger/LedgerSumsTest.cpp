@@ -530,6 +530,46 @@ TEST_P(LedgerSumsTest, ReconciliationStatement)
     EXPECT_DOUBLE_EQ(lines[6].otherAmount, 515);
 }
 
+TEST_P(LedgerSumsTest, AuxUsageMarksWhatTheLinesOfBothBooksCarry)
+{
+    CLedgerBookContext ctx(Db(), 1);
+    Put({"", "200501", "20050105", "记0001", "100201", 1, 80});
+    EXPECT_EQ(ctx.ListAuxUsage(), 0) << "no line with an item";
+    EXPECT_EQ(ctx.m_line.KNO, QString());
+    EXPECT_EQ(ctx.m_line.K[0], QString());
+
+    Put({"", "200501", "20050106", "0001", "101", 1, 5, 1, 4, "301"}, 2);
+    EXPECT_EQ(ctx.ListAuxUsage(), 1);
+    EXPECT_EQ(ctx.m_line.KNO, QStringLiteral("1")) << "items in the single-entry book alone";
+    EXPECT_EQ(ctx.m_line.K[0], QStringLiteral("=")) << "group 3 differs from the double-entry book's nothing";
+
+    // The double-entry book: groups 3 and 4 at the first position, 5 at the third on one line only.
+    Put({"", "200501", "20050107", "记0002", "113101", 1, 10, 1, 4, "302"});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK1 Set K2='501' Where CER='记0002'")));
+    Put({"", "200501", "20050108", "记0003", "113101", 1, 10, 1, 4, "401"});
+    const struct
+    {
+        const char* removed;
+        const char* marks[4]; // KNO, K0, K1, K2
+    } steps[] = {
+        {"", {"=", "=", "", "="}},
+        // Group 3 in both books; 5 in one book, nothing in the other.
+        {"记0003", {"=", "3", "", "="}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.removed);
+        if (*step.removed) {
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWBOOK1 Where CER=?"), QString(),
+                                      {QString::fromUtf8(step.removed)}));
+        }
+        EXPECT_EQ(ctx.ListAuxUsage(), 1);
+        EXPECT_EQ(ctx.m_line.KNO, QString::fromUtf8(step.marks[0]));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(ctx.m_line.K[k], QString::fromUtf8(step.marks[k + 1])) << k;
+        EXPECT_EQ(ctx.m_line.K[4], QString());
+    }
+}
+
 TEST_P(LedgerSumsTest, AuxiliaryLedgerSumsByMonthsAndDays)
 {
     Put({"", "", "", "", "113101", 1, 10, 0, 4, "301"});
