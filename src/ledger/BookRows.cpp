@@ -295,7 +295,7 @@ int CLedgerBookContext::LoadDetailRows(const CBookRequest& r, const QList<CBookR
 {
     QVariantList params;
     const QString where = DetailWhere(r, rows, params);
-    LoadVoucherRows(where, DetailOrder(), r.mode == 2, params);
+    LoadBookDetailLines(where, DetailOrder(), r.mode == 2, params);
     CompactBookLines(r.auxBook);
     const bool leafUnit = CheckCurrentUnitIsLeaf(nullptr);
     const bool low = r.mode == 1 && !r.amountRange[0].isEmpty();
@@ -320,7 +320,7 @@ int CLedgerBookContext::LoadDetailRows(const CBookRequest& r, const QList<CBookR
         row.SetFromVoucherLine(header, line, false);
         if (m_nBook == 2)
             row.strDocument = header.DecodeSourceDocument();
-        details.append(row);
+        details.append(std::move(row));
     }
     return int(details.size());
 }
@@ -341,6 +341,16 @@ int CLedgerBookContext::CompactBookLines(bool auxBook)
             headers.append(m_headers.at(i));
         }
     } else {
+        // Without detail lines nothing merges: the lines stay as they are.
+        bool details = false;
+        for (const CVoucherLine& l : std::as_const(m_lines)) {
+            if (l.HasAuxiliaryCodes()) {
+                details = true;
+                break;
+            }
+        }
+        if (!details)
+            return int(m_lines.size());
         // The first main line of each voucher, account and side takes the detail lines of the
         // same key wherever they stand.
         auto key = [this](int i) {
@@ -436,7 +446,7 @@ int CLedgerBookContext::AddBookTotals(bool datesGiven, QStringList& dates, int l
                 row.amounts[c] = y.amounts.at(c);
         }
         row.nKind = CBookRow::Detail;
-        output.append(row);
+        output.append(std::move(row));
         ++rowsOfMonth;
     }
     return int(output.size());
