@@ -3,6 +3,7 @@
 // rounded as they grow), and the whole table on every back end.
 
 #include "LedgerFixture.h"
+#include "CentsRounding.h"
 #include "KxNumber.h"
 #include "KxTabArray.h"
 #include "LedgerSums.h"
@@ -10,6 +11,9 @@
 #include "VoucherBook.h"
 
 #include <QRandomGenerator>
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -147,6 +151,54 @@ TEST(BalanceAuxRows, BreakdownEqualsTheItemWalk)
         CLedgerBookContext(nullptr, 1).ExpandAuxRows(c.valueKind, account, row, 0, items, sums, actual);
         ExpectSameRows(actual, expected, what + QStringLiteral(" from slot 1"));
     }
+}
+
+// The totals' rounding gives RoundDouble's value to the bit: halves (exact ones after the nudge
+// too), values just either side of them, signs, zeros, the largest amounts and sums of cents.
+TEST(BalanceAuxRows, CentsRoundingEqualsRoundDouble)
+{
+    int differ = 0;
+    auto check = [&](double v) {
+        const double expected = RoundDouble(v, 2);
+        const double actual = RoundToCents(v);
+        if (std::memcmp(&expected, &actual, sizeof(double)) != 0 && ++differ <= 10) {
+            ADD_FAILURE() << QString::number(v, 'g', 17).toStdString() << ": " << expected << " != " << actual;
+        }
+    };
+    for (double v : {0.0, -0.0, 0.005, -0.005, 0.125, -0.125, 0.375, 1.005, -1.005, 2.675, 0.0049999999, 1e-11, -1e-11,
+                     39999999999999.99, 4e13, -4e13, 58299643891339.125, 1e14, 123456789.125, 1e300, -1e300, HUGE_VAL, -HUGE_VAL,
+                     std::nan("")}) {
+        check(v);
+    }
+    for (long long k = -20000; k < 20000; ++k) {
+        const double half = (double(k) + 0.5) / 100.0;
+        // The values whose nudged form lies on or next to the half.
+        double v = half - (half < 0 ? -1e-10 : 1e-10);
+        for (int step = 0; step < 3; ++step)
+            v = std::nextafter(v, -HUGE_VAL);
+        for (int step = 0; step < 7; ++step) {
+            check(v);
+            v = std::nextafter(v, HUGE_VAL);
+        }
+        check(double(k) / 8.0);
+        check(half);
+    }
+    for (int e = 20; e < 48; ++e) {
+        for (double fraction : {0.005, 0.015, 0.125, 0.375, 0.625, 0.875, 0.995}) {
+            check(std::ldexp(1.0, e) + fraction);
+            check(-std::ldexp(1.0, e) - fraction);
+            check(std::ldexp(1.0, e) * 1.5 + fraction);
+        }
+    }
+    QRandomGenerator random(11);
+    for (int i = 0; i < 200000; ++i) {
+        const double a = double(qint64(random.bounded(2000000000)) - 1000000000) / 100.0 * 37;
+        const double b = double(qint64(random.bounded(2000000000)) - 1000000000) / 100.0;
+        check(a + b);
+        check(a - b * 0.37);
+        check(std::ldexp(random.generateDouble() - 0.5, int(random.bounded(48))));
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 class BalanceAuxTableTest : public LedgerTest
