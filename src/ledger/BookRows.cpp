@@ -195,14 +195,18 @@ bool CLedgerBookContext::BuildOpeningRow(const CBookRequest& r, const QStringLis
     }
     row.strSummary = QStringLiteral("    ") + (row.strPeriod.mid(4, 2) == QStringLiteral("01") ? QStringLiteral("年") : QStringLiteral("期"))
                      + QStringLiteral("初余额");
-    const QString stored = m_db->QueryStringAndCount(QStringLiteral("max(MRY) From ") + table
-                                                         + QStringLiteral(" Where ye='0' And T=? And ") + filter,
-                                                     QString(), BoundValues({row.strDate}))
-                               ;
-    if (!stored.trimmed().isEmpty())
-        row.strSummary = TrimTrailingChars(stored, QStringLiteral(" "));
+    // A year-begin line of the opening date may bring its own summary.
+    auto takeStoredSummary = [&]() {
+        const QString stored = m_db->QueryStringAndCount(QStringLiteral("max(MRY) From ") + table
+                                                             + QStringLiteral(" Where ye='0' And T=? And ") + filter,
+                                                         QString(), BoundValues({row.strDate}));
+        if (!stored.trimmed().isEmpty())
+            row.strSummary = TrimTrailingChars(stored, QStringLiteral(" "));
+    };
     const QString year = row.strPeriod.left(4);
     const QString sums = r.mode == 2 || firstDay ? QString() : bookrows::PeriodSumsTable(m_db, m_nBook);
+    if (sums.isEmpty())
+        takeStoredSummary();
     if (!sums.isEmpty()) {
         // The period sums answer for whole months: debit and credit sums per year and kind.
         CKxRecordset rs(0, 6, 2, m_db);
@@ -212,8 +216,10 @@ bool CLedgerBookContext::BuildOpeningRow(const CBookRequest& r, const QStringLis
                      QString(), BoundValues({row.strPeriod})))
             return false;
         bool any = false;
+        bool yearBegin = false;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             any = true;
+            yearBegin = yearBegin || rs.GetString(0) == QStringLiteral("0");
             if (TextToInt(rs.GetString(0)) != 0 && rs.GetString(1) == year) {
                 for (int i = 0; i < 3; ++i) {
                     row.amounts[i * 2] += rs.GetDouble(i);
@@ -223,6 +229,10 @@ bool CLedgerBookContext::BuildOpeningRow(const CBookRequest& r, const QStringLis
             for (int i = 0; i < 3; ++i)
                 row.amounts[10 + i * 2] += rs.GetDouble(i) - rs.GetDouble(3 + i);
         }
+        // The sums hold every year-begin line of the book's filter: without one there is no
+        // stored summary to look for among the lines.
+        if (yearBegin)
+            takeStoredSummary();
         for (int c : {4, 9, 14})
             row.amounts[c] = RoundDouble(row.amounts[c], 2);
         row.CalcUnitPrices(-1);
