@@ -5,3 +5,6 @@
 // was most of a large table's time.
 
 double RoundToCents(double value);
+// The same with halves to the even cent, as the fixed text of std::to_chars rounds them (the
+// account books' rounding).
+double RoundToCentsTiesEven(double value);

@@ -12,6 +12,7 @@
 
 #include <QRandomGenerator>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -153,52 +154,81 @@ TEST(BalanceAuxRows, BreakdownEqualsTheItemWalk)
     }
 }
 
-// The totals' rounding gives RoundDouble's value to the bit: halves (exact ones after the nudge
-// too), values just either side of them, signs, zeros, the largest amounts and sums of cents.
-TEST(BalanceAuxRows, CentsRoundingEqualsRoundDouble)
+namespace {
+
+// The books' rounding as text: the nudged value's fixed text at two places.
+double FixedTextCents(double value)
 {
-    int differ = 0;
-    auto check = [&](double v) {
-        const double expected = RoundDouble(v, 2);
-        const double actual = RoundToCents(v);
-        if (std::memcmp(&expected, &actual, sizeof(double)) != 0 && ++differ <= 10) {
-            ADD_FAILURE() << QString::number(v, 'g', 17).toStdString() << ": " << expected << " != " << actual;
-        }
-    };
-    for (double v : {0.0, -0.0, 0.005, -0.005, 0.125, -0.125, 0.375, 1.005, -1.005, 2.675, 0.0049999999, 1e-11, -1e-11,
-                     39999999999999.99, 4e13, -4e13, 58299643891339.125, 1e14, 123456789.125, 1e300, -1e300, HUGE_VAL, -HUGE_VAL,
-                     std::nan("")}) {
-        check(v);
-    }
-    for (long long k = -20000; k < 20000; ++k) {
-        const double half = (double(k) + 0.5) / 100.0;
-        // The values whose nudged form lies on or next to the half.
-        double v = half - (half < 0 ? -1e-10 : 1e-10);
-        for (int step = 0; step < 3; ++step)
-            v = std::nextafter(v, -HUGE_VAL);
-        for (int step = 0; step < 7; ++step) {
+    if (!std::isfinite(value))
+        return value;
+    const double nudged = value + (value < 0 ? -1e-10 : 1e-10);
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, nudged, std::chars_format::fixed, 2);
+    double result = 0;
+    std::from_chars(text, written.ptr, result);
+    return result;
+}
+
+} // namespace
+
+// The binary roundings give the text roundings' values to the bit: RoundDouble's (halves away
+// from zero) for the totals, the fixed text's (halves to even) for the books. Halves (exact ones
+// after the nudge too), values just either side of them, signs, zeros, the largest amounts and
+// sums of cents.
+TEST(BalanceAuxRows, CentsRoundingEqualsTheTextRounding)
+{
+    const struct
+    {
+        const char* name;
+        double (*binary)(double);
+        double (*text)(double);
+    } roundings[] = {{"RoundToCents", RoundToCents, [](double v) { return RoundDouble(v, 2); }},
+                     {"RoundToCentsTiesEven", RoundToCentsTiesEven, FixedTextCents}};
+    for (const auto& rounding : roundings) {
+        int differ = 0;
+        auto check = [&](double v) {
+            const double expected = rounding.text(v);
+            const double actual = rounding.binary(v);
+            if (std::memcmp(&expected, &actual, sizeof(double)) != 0 && ++differ <= 10) {
+                ADD_FAILURE() << rounding.name << " " << QString::number(v, 'g', 17).toStdString() << ": " << expected
+                              << " != " << actual;
+            }
+        };
+        for (double v : {0.0, -0.0, 0.005, -0.005, 0.125, -0.125, 0.375, 1.005, -1.005, 2.675, 0.0049999999, 1e-11,
+                         -1e-11, 39999999999999.99, 4e13, -4e13, 58299643891339.125, 1048576.125, 1e14, 123456789.125,
+                         1e300, -1e300, HUGE_VAL, -HUGE_VAL, std::nan("")}) {
             check(v);
-            v = std::nextafter(v, HUGE_VAL);
         }
-        check(double(k) / 8.0);
-        check(half);
-    }
-    for (int e = 20; e < 48; ++e) {
-        for (double fraction : {0.005, 0.015, 0.125, 0.375, 0.625, 0.875, 0.995}) {
-            check(std::ldexp(1.0, e) + fraction);
-            check(-std::ldexp(1.0, e) - fraction);
-            check(std::ldexp(1.0, e) * 1.5 + fraction);
+        for (long long k = -20000; k < 20000; ++k) {
+            const double half = (double(k) + 0.5) / 100.0;
+            // The values whose nudged form lies on or next to the half.
+            double v = half - (half < 0 ? -1e-10 : 1e-10);
+            for (int step = 0; step < 3; ++step)
+                v = std::nextafter(v, -HUGE_VAL);
+            for (int step = 0; step < 7; ++step) {
+                check(v);
+                v = std::nextafter(v, HUGE_VAL);
+            }
+            check(double(k) / 8.0);
+            check(half);
         }
+        for (int e = 20; e < 48; ++e) {
+            for (double fraction : {0.005, 0.015, 0.125, 0.375, 0.625, 0.875, 0.995}) {
+                check(std::ldexp(1.0, e) + fraction);
+                check(-std::ldexp(1.0, e) - fraction);
+                check(std::ldexp(1.0, e) * 1.5 + fraction);
+            }
+        }
+        QRandomGenerator random(11);
+        for (int i = 0; i < 200000; ++i) {
+            const double a = double(qint64(random.bounded(2000000000)) - 1000000000) / 100.0 * 37;
+            const double b = double(qint64(random.bounded(2000000000)) - 1000000000) / 100.0;
+            check(a + b);
+            check(a - b * 0.37);
+            check(std::ldexp(random.generateDouble() - 0.5, int(random.bounded(48))));
+        }
+        EXPECT_EQ(differ, 0) << rounding.name;
     }
-    QRandomGenerator random(11);
-    for (int i = 0; i < 200000; ++i) {
-        const double a = double(qint64(random.bounded(2000000000)) - 1000000000) / 100.0 * 37;
-        const double b = double(qint64(random.bounded(2000000000)) - 1000000000) / 100.0;
-        check(a + b);
-        check(a - b * 0.37);
-        check(std::ldexp(random.generateDouble() - 0.5, int(random.bounded(48))));
-    }
-    EXPECT_EQ(differ, 0);
 }
 
 class BalanceAuxTableTest : public LedgerTest
