@@ -8,6 +8,10 @@
 //     beside one grouped query of the same sums.
 // Each runs five times; compare the medians.
 //
+// KX_BENCH_DUMP=<folder> writes, before the runs, the engine's rows and the window's cells of
+// the detail book (detail and summary mode) and of the balance-and-turnover table of each
+// kind into text files there (amounts to 17 digits), so that two builds can be compared.
+//
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER (and KX_TEST_PGPASSWORD), as
 // bench/run sets them; without them the PostgreSQL cases are skipped.
 
@@ -31,6 +35,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTextStream>
 #include <cstdio>
 
 #include <memory>
@@ -118,26 +124,31 @@ CKxDatabase* BookOn(int kind)
     g_env.AttachDatabase(db);
 
 // The detail book of the heavy account over the year as the window opens it.
+void SetUpDetailBook(CCwBookDoc& doc, CKxDatabase* db, int outputMode)
+{
+    doc.m_pDb = db;
+    doc.m_nModule = 1;
+    doc.m_entry.nForm = 104;
+    doc.LoadOpenParams();
+    CVoucherLine page;
+    page.KNO = kHeavyAccount;
+    doc.m_pages = {page};
+    doc.m_chosen = page;
+    doc.m_bPeriodGiven = 1;
+    doc.m_strYear = QStringLiteral("2024");
+    doc.m_strMonths[0] = QStringLiteral("01");
+    doc.m_strMonths[1] = QStringLiteral("12");
+    doc.m_nStyleChosen = 0;
+    doc.OutputMode = outputMode;
+}
+
 void BM_DetailBook(benchmark::State& state, int kind, int outputMode)
 {
     KX_BENCH_BOOK(kind)
     size_t rows = 0;
     for (auto _ : state) {
         CCwBookDoc doc;
-        doc.m_pDb = db;
-        doc.m_nModule = 1;
-        doc.m_entry.nForm = 104;
-        doc.LoadOpenParams();
-        CVoucherLine page;
-        page.KNO = kHeavyAccount;
-        doc.m_pages = {page};
-        doc.m_chosen = page;
-        doc.m_bPeriodGiven = 1;
-        doc.m_strYear = QStringLiteral("2024");
-        doc.m_strMonths[0] = QStringLiteral("01");
-        doc.m_strMonths[1] = QStringLiteral("12");
-        doc.m_nStyleChosen = 0;
-        doc.OutputMode = outputMode;
+        SetUpDetailBook(doc, db, outputMode);
         doc.BuildBook();
         doc.LoadFormat();
         doc.LoadData();
@@ -191,22 +202,28 @@ void BM_SummaryBookRaw(benchmark::State& state, int kind)
     state.counters["rows"] = double(read);
 }
 
+// The balance-and-turnover table of the whole chart with its auxiliary rows.
+void SetUpBalanceTable(CCwYeDoc& doc, CKxDatabase* db)
+{
+    doc.m_pDb = db;
+    doc.m_nModule = 1;
+    doc.m_entry.nForm = 107;
+    doc.LoadOpenParams();
+    doc.m_strYear = QStringLiteral("2024");
+    doc.m_strMonths[0] = QStringLiteral("01");
+    doc.m_strMonths[1] = QStringLiteral("12");
+    doc.m_bAllSubAccounts = 1;
+    doc.m_bIncludeAux = 1;
+    doc.m_bHasAux = 1;
+}
+
 void BM_BalanceTurnoverTable(benchmark::State& state, int kind)
 {
     KX_BENCH_BOOK(kind)
     size_t rows = 0;
     for (auto _ : state) {
         CCwYeDoc doc;
-        doc.m_pDb = db;
-        doc.m_nModule = 1;
-        doc.m_entry.nForm = 107;
-        doc.LoadOpenParams();
-        doc.m_strYear = QStringLiteral("2024");
-        doc.m_strMonths[0] = QStringLiteral("01");
-        doc.m_strMonths[1] = QStringLiteral("12");
-        doc.m_bAllSubAccounts = 1;
-        doc.m_bIncludeAux = 1;
-        doc.m_bHasAux = 1;
+        SetUpBalanceTable(doc, db);
         doc.LoadFormat();
         doc.LoadData();
         rows = size_t(doc.m_rows.size());
@@ -236,6 +253,79 @@ void BM_BalanceTurnoverRaw(benchmark::State& state, int kind)
         read = n;
     }
     state.counters["rows"] = double(read);
+}
+
+// ----- Dump of the results ----------------------------------------------------------------------
+
+QString DumpNumber(double v)
+{
+    return QString::number(v, 'g', 17);
+}
+
+void DumpCells(QTextStream& out, const QList<QStringList>& rows)
+{
+    for (const QStringList& cells : rows)
+        out << "cells\t" << cells.join(u'\t') << '\n';
+}
+
+bool DumpResults(const QString& folder, int kind, CKxDatabase* db)
+{
+    KxContext().SetDatabase(db);
+    g_env.AttachDatabase(db);
+    for (int outputMode : {1, 2}) {
+        QFile file(folder + QStringLiteral("/book-%1-%2.txt").arg(kind).arg(outputMode));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        QTextStream out(&file);
+        CCwBookDoc doc;
+        SetUpDetailBook(doc, db, outputMode);
+        doc.BuildBook();
+        for (const CBookRow& row : doc.m_bookRows) {
+            out << "row\t" << row.nKind << '\t' << row.nFlag << '\t' << row.nTag << '\t' << row.strDate << '\t'
+                << row.strPeriod << '\t' << row.strVoucherNo << '\t' << row.strDocument << '\t' << row.strSummary
+                << '\t' << row.strOperator << '\t' << row.strExtra;
+            for (const QString& a : row.strAux)
+                out << '\t' << a;
+            for (double v : row.amounts)
+                out << '\t' << DumpNumber(v);
+            out << '\n';
+        }
+        doc.LoadFormat();
+        doc.LoadData();
+        DumpCells(out, doc.m_rows);
+    }
+    QFile file(folder + QStringLiteral("/balance-%1.txt").arg(kind));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    CCwYeDoc doc;
+    SetUpBalanceTable(doc, db);
+    // The engine's rows as the window asks for them, then the window's cells.
+    {
+        CLedgerBookContext context(db, 1);
+        QList<CBalanceSumRow> rows;
+        const QString months[2] = {doc.m_strMonths[0], doc.m_strMonths[1]};
+        const QString days[2] = {doc.m_strDays[0], doc.m_strDays[1]};
+        const int auxRows = doc.m_bAllSubAccounts && doc.m_bHasAux && doc.m_bIncludeAux ? 1 : 0;
+        context.SumBalanceAndTurnover(doc.m_bBalance, doc.m_nStyle, doc.m_bAllSubAccounts, auxRows,
+                                      doc.m_bIncludeUnreviewed, doc.m_nCarryFlag, doc.m_strYear, months, days,
+                                      doc.m_representative.CodeValue(), doc.m_account.CodeValue(), doc.m_strAux, rows);
+        for (const CBalanceSumRow& row : rows) {
+            out << "row\t" << row.key.KNO << '\t' << row.key.F;
+            for (const QString& k : row.key.K)
+                out << '\t' << k;
+            out << '\t' << row.name << '\t' << row.auxSlot;
+            for (const auto& group : row.values) {
+                for (double v : group)
+                    out << '\t' << DumpNumber(v);
+            }
+            out << '\n';
+        }
+    }
+    doc.LoadFormat();
+    doc.LoadData();
+    DumpCells(out, doc.m_rows);
+    return true;
 }
 
 #define KX_BENCH_BOTH(fn, ...)                                                                                       \
@@ -268,6 +358,16 @@ int main(int argc, char** argv)
     SetAppEnvironment(&g_env);
     InstallLedgerSums();
     benchmark::Initialize(&argc, argv);
+    const QString dump = qEnvironmentVariable("KX_BENCH_DUMP");
+    if (!dump.isEmpty()) {
+        for (int kind : {0, 2}) {
+            if (kind == 2 && !HavePg())
+                continue;
+            CKxDatabase* db = BookOn(kind);
+            if (!db || !DumpResults(dump, kind, db))
+                fprintf(stderr, "could not write the results of kind %d into %s\n", kind, qPrintable(dump));
+        }
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);

@@ -1,5 +1,6 @@
 #include "VoucherRows.h"
 
+#include "CentsRounding.h"
 #include "KxNumber.h"
 
 #include <algorithm>
@@ -11,11 +12,14 @@ namespace bookrow {
 bool Zero(double v) { return std::fabs(v) <= KX_ZERO_TOLERANCE; }
 
 // RoundDouble's rounding (the value nudged by 1e-10 away from zero, then its decimal text at
-// `decimals` places) without a text object: books round every carried amount.
+// `decimals` places, an exact half to the even digit) without a text object: books round every
+// carried amount.
 double Round(double value, int decimals)
 {
     if (decimals < 0 || !std::isfinite(value))
         return value;
+    if (decimals == 2)
+        return RoundToCentsTiesEven(value);
     const double nudged = value + (value < 0 ? -1e-10 : 1e-10);
     char text[400];
     const auto written = std::to_chars(text, text + sizeof text, nudged, std::chars_format::fixed, std::min(decimals, 30));

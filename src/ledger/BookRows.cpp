@@ -195,14 +195,18 @@ bool CLedgerBookContext::BuildOpeningRow(const CBookRequest& r, const QStringLis
     }
     row.strSummary = QStringLiteral("    ") + (row.strPeriod.mid(4, 2) == QStringLiteral("01") ? QStringLiteral("年") : QStringLiteral("期"))
                      + QStringLiteral("初余额");
-    const QString stored = m_db->QueryStringAndCount(QStringLiteral("max(MRY) From ") + table
-                                                         + QStringLiteral(" Where ye='0' And T=? And ") + filter,
-                                                     QString(), BoundValues({row.strDate}))
-                               ;
-    if (!stored.trimmed().isEmpty())
-        row.strSummary = TrimTrailingChars(stored, QStringLiteral(" "));
+    // A year-begin line of the opening date may bring its own summary.
+    auto takeStoredSummary = [&]() {
+        const QString stored = m_db->QueryStringAndCount(QStringLiteral("max(MRY) From ") + table
+                                                             + QStringLiteral(" Where ye='0' And T=? And ") + filter,
+                                                         QString(), BoundValues({row.strDate}));
+        if (!stored.trimmed().isEmpty())
+            row.strSummary = TrimTrailingChars(stored, QStringLiteral(" "));
+    };
     const QString year = row.strPeriod.left(4);
     const QString sums = r.mode == 2 || firstDay ? QString() : bookrows::PeriodSumsTable(m_db, m_nBook);
+    if (sums.isEmpty())
+        takeStoredSummary();
     if (!sums.isEmpty()) {
         // The period sums answer for whole months: debit and credit sums per year and kind.
         CKxRecordset rs(0, 6, 2, m_db);
@@ -212,8 +216,10 @@ bool CLedgerBookContext::BuildOpeningRow(const CBookRequest& r, const QStringLis
                      QString(), BoundValues({row.strPeriod})))
             return false;
         bool any = false;
+        bool yearBegin = false;
         for (; !rs.IsEOF(); rs.MoveNext()) {
             any = true;
+            yearBegin = yearBegin || rs.GetString(0) == QStringLiteral("0");
             if (TextToInt(rs.GetString(0)) != 0 && rs.GetString(1) == year) {
                 for (int i = 0; i < 3; ++i) {
                     row.amounts[i * 2] += rs.GetDouble(i);
@@ -223,6 +229,10 @@ bool CLedgerBookContext::BuildOpeningRow(const CBookRequest& r, const QStringLis
             for (int i = 0; i < 3; ++i)
                 row.amounts[10 + i * 2] += rs.GetDouble(i) - rs.GetDouble(3 + i);
         }
+        // The sums hold every year-begin line of the book's filter: without one there is no
+        // stored summary to look for among the lines.
+        if (yearBegin)
+            takeStoredSummary();
         for (int c : {4, 9, 14})
             row.amounts[c] = RoundDouble(row.amounts[c], 2);
         row.CalcUnitPrices(-1);
@@ -295,7 +305,7 @@ int CLedgerBookContext::LoadDetailRows(const CBookRequest& r, const QList<CBookR
 {
     QVariantList params;
     const QString where = DetailWhere(r, rows, params);
-    LoadVoucherRows(where, DetailOrder(), r.mode == 2, params);
+    LoadBookDetailLines(where, DetailOrder(), r.mode == 2, params);
     CompactBookLines(r.auxBook);
     const bool leafUnit = CheckCurrentUnitIsLeaf(nullptr);
     const bool low = r.mode == 1 && !r.amountRange[0].isEmpty();
@@ -320,7 +330,7 @@ int CLedgerBookContext::LoadDetailRows(const CBookRequest& r, const QList<CBookR
         row.SetFromVoucherLine(header, line, false);
         if (m_nBook == 2)
             row.strDocument = header.DecodeSourceDocument();
-        details.append(row);
+        details.append(std::move(row));
     }
     return int(details.size());
 }
@@ -341,6 +351,16 @@ int CLedgerBookContext::CompactBookLines(bool auxBook)
             headers.append(m_headers.at(i));
         }
     } else {
+        // Without detail lines nothing merges: the lines stay as they are.
+        bool details = false;
+        for (const CVoucherLine& l : std::as_const(m_lines)) {
+            if (l.HasAuxiliaryCodes()) {
+                details = true;
+                break;
+            }
+        }
+        if (!details)
+            return int(m_lines.size());
         // The first main line of each voucher, account and side takes the detail lines of the
         // same key wherever they stand.
         auto key = [this](int i) {
@@ -436,7 +456,7 @@ int CLedgerBookContext::AddBookTotals(bool datesGiven, QStringList& dates, int l
                 row.amounts[c] = y.amounts.at(c);
         }
         row.nKind = CBookRow::Detail;
-        output.append(row);
+        output.append(std::move(row));
         ++rowsOfMonth;
     }
     return int(output.size());

@@ -1,5 +1,6 @@
 #include "LedgerSums.h"
 
+#include "CentsRounding.h"
 #include "CwPrj.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
@@ -350,7 +351,7 @@ void CBalanceSumRow::AddSums(const CBalanceSumRow& other, int valueKind)
             values[g][Foreign] += other.values[g][Foreign];
         if (amount)
             values[g][Amount] += other.values[g][Amount];
-        values[g][Amount] = RoundDouble(values[g][Amount], 2);
+        values[g][Amount] = RoundToCents(values[g][Amount]);
     }
     RecalcRatios(-1);
 }

@@ -3,6 +3,7 @@
 
 #include "LedgerSums.h"
 
+#include "BalanceAuxRows.h"
 #include "CwPrj.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -154,12 +157,17 @@ int CLedgerBookContext::SumBalanceAndTurnover(int noTurnover, int valueKind, int
         auxChart.SelectRecords(m_db, -1, QStringLiteral("Where Len(rtrim(KNO)) > 1") + AppendUnitCondition(2, nullptr),
                                QStringLiteral("Order By KNO"), &items);
     }
+    // Read once for every leaf: the items by group and code.
+    std::unique_ptr<CBalanceAuxIndex> index;
+    if (breakDown)
+        index = std::make_unique<CBalanceAuxIndex>(items);
     QStringList listed;
     for (const QString& c : accountList.split(u';')) {
         if (!c.isEmpty())
             listed.append(c);
     }
     const int before = int(rows.size());
+    std::vector<const CBalanceSumRow*> run;
     for (int a = 0; a < accounts.size(); ++a) {
         const CKxTab& record = accounts[a];
         const QString code = record.CodeValue();
@@ -181,17 +189,31 @@ int CLedgerBookContext::SumBalanceAndTurnover(int noTurnover, int valueKind, int
         const bool parent = a + 1 < accounts.size() && accounts[a + 1].CodeValue().startsWith(code);
         if (!parent && breakDown) {
             const auto [first, last] = AccountRun(sums, code);
-            ExpandAuxRows(valueKind, CCwPrj(record), row, -1, items, sums.mid(first, last - first), rows);
+            run.clear();
+            for (qsizetype i = first; i < last; ++i)
+                run.push_back(&sums.at(i));
+            ExpandBalanceAuxRows(valueKind, CCwPrj(record), row, -1, *index, run, rows);
         }
     }
-    // Rows of nothing go, unless a kept row below them follows.
-    for (int i = int(rows.size()) - 1; i >= before; --i) {
-        if (!rows.at(i).IsAllZero())
-            continue;
-        if (i + 1 < rows.size() && rows.at(i + 1).key.MatchesKey(rows.at(i).key))
-            continue;
-        rows.removeAt(i);
+    // Rows of nothing go, unless a kept row below them follows. One pass from the end: `next`
+    // is the nearest row below that stays.
+    std::vector<bool> keep(size_t(rows.size()) - size_t(before), true);
+    qsizetype next = -1;
+    for (qsizetype i = rows.size() - 1; i >= before; --i) {
+        const bool stays = !rows.at(i).IsAllZero() || (next >= 0 && rows.at(next).key.MatchesKey(rows.at(i).key));
+        keep[size_t(i - before)] = stays;
+        if (stays)
+            next = i;
     }
+    qsizetype to = before;
+    for (qsizetype i = before; i < rows.size(); ++i) {
+        if (!keep[size_t(i - before)])
+            continue;
+        if (to != i)
+            rows[to] = std::move(rows[i]);
+        ++to;
+    }
+    rows.resize(to);
     return int(rows.size());
 }
 
@@ -199,34 +221,12 @@ void CLedgerBookContext::ExpandAuxRows(int valueKind, const CCwPrj& account, con
                                        const CKxTabArray& items, const QList<CBalanceSumRow>& sums,
                                        QList<CBalanceSumRow>& rows)
 {
-    const int slot = lastSlot + 1;
-    if (slot >= 5)
-        return;
-    const int group = account.GetAuxGroup(slot);
-    if (group < 0) {
-        ExpandAuxRows(valueKind, account, row, slot, items, sums, rows);
-        return;
-    }
-    for (int i = 0; i < items.size(); ++i) {
-        const CKxTab& item = items[i];
-        const QString code = item.CodeValue();
-        const int digit = TextToInt(code.left(1));
-        if (digit > group)
-            break;
-        if (digit < group)
-            continue;
-        CBalanceSumRow sub;
-        sub.key = row.key;
-        sub.key.K[slot] = code;
-        sub.name = item.NameValue();
-        if (sub.AddMatching(sums, valueKind)) {
-            sub.auxSlot = slot;
-            rows.append(sub);
-        }
-        const bool parent = i + 1 < items.size() && items[i + 1].CodeValue().startsWith(code);
-        if (!parent)
-            ExpandAuxRows(valueKind, account, sub, slot, items, sums, rows);
-    }
+    const CBalanceAuxIndex index(items);
+    std::vector<const CBalanceSumRow*> run;
+    run.reserve(size_t(sums.size()));
+    for (const CBalanceSumRow& s : sums)
+        run.push_back(&s);
+    ExpandBalanceAuxRows(valueKind, account, row, lastSlot, index, run, rows);
 }
 
 double CLedgerBookContext::SumBalanceToPeriod(int upTo, const QString& month, const QString& account)

@@ -649,6 +649,11 @@ public:
     // output columns), the remaining places -1.
     static void SortColumnOrders(const int orders[6], int rows[6]);
     // --- end auxiliary report opening ---
+    // --- balance table speed ---
+    // The lines of a book's detail rows into m_headers and m_lines as LoadVoucherRows reads
+    // them, on the file engine only the columns the rows use (amounts, dates, number,
+    // document, summary, account and auxiliary codes, operator, source, flag, unit); the count.
+    int LoadBookDetailLines(const QString& where, const QString& order, bool cashFlow, const QVariantList& params);
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null
