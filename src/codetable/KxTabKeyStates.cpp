@@ -1,0 +1,141 @@
+// The states of many codes at once (found, has descendants) within a unit, for checks that
+// would otherwise ask two queries per code: a voucher generated from a sub-ledger carries
+// thousands of auxiliary items.
+//
+// A few codes are counted one by one through the where clauses of CountByKey. More are read a
+// branch at a time: every record the unit sees whose code begins with the codes' first
+// character, selected through the same where clause (the unit rule stays in BuildWhere), and
+// matched here as the engine's operators match them:
+//   - the file engine compares "=" exactly and "Like" with ASCII letters folded to one case;
+//   - the server's code columns are Char(n): "=" ignores trailing blanks and "Like" sees the
+//     blank-padded value, so a code without trailing blanks matches when it begins the value
+//     stripped of them.
+// Codes with trailing blanks, empty codes and codes of non-text columns are always counted one
+// by one.
+
+#include "KxTab.h"
+
+#include "KxDatabase.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+// Up to this many codes the two counts per code cost less than reading a branch.
+constexpr int kKeyStatesOneByOne = 8;
+
+QString KeyStatesFolded(const QString& text)
+{
+    QString folded = text;
+    for (QChar& c : folded) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + (u'a' - u'A'));
+    }
+    return folded;
+}
+
+QString KeyStatesTrimmed(const QString& text)
+{
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == u' ')
+        --n;
+    return text.left(n);
+}
+
+bool KeyStatesReadInBranch(const QString& key)
+{
+    return !key.isEmpty() && !key.endsWith(u' ');
+}
+
+// Marks the keys of one branch that the stored code equals or lies below.
+void KeyStatesMatch(bool server, const QString& stored, const QSet<QString>& keys,
+                    const QHash<QString, QStringList>& foldedKeys, QHash<QString, int>* states)
+{
+    if (server) {
+        const QString code = KeyStatesTrimmed(stored);
+        if (keys.contains(code))
+            (*states)[code] |= CKxTab::KEY_FOUND;
+        for (qsizetype n = 1; n < code.size(); ++n) {
+            const QString prefix = code.left(n);
+            if (keys.contains(prefix))
+                (*states)[prefix] |= CKxTab::KEY_HAS_DESCENDANTS;
+        }
+        return;
+    }
+    if (keys.contains(stored))
+        (*states)[stored] |= CKxTab::KEY_FOUND;
+    const QString folded = KeyStatesFolded(stored);
+    for (qsizetype n = 1; n <= folded.size(); ++n) {
+        const auto found = foldedKeys.constFind(folded.left(n));
+        if (found == foldedKeys.constEnd())
+            continue;
+        for (const QString& key : *found) {
+            if (key != stored)
+                (*states)[key] |= CKxTab::KEY_HAS_DESCENDANTS;
+        }
+    }
+}
+
+} // namespace
+
+bool CKxTab::LoadKeyStates(CKxDatabase* db, int variant, const QStringList& keys, const QString* unit, int unitMode,
+                           QHash<QString, int>* states)
+{
+    states->clear();
+    const KxTabLayout& l = Layout();
+    if (!db || l.codeId < 0)
+        return false;
+    const QSet<QString> unique(keys.cbegin(), keys.cend());
+    const bool branches = l.codeId / 1000 == KX_TEXT && unique.size() > kKeyStatesOneByOne;
+    QStringList oneByOne;
+    QHash<QString, QSet<QString>> branchKeys;
+    for (const QString& key : unique) {
+        if (branches && KeyStatesReadInBranch(key))
+            branchKeys[key.left(1)].insert(key);
+        else
+            oneByOne.append(key);
+    }
+
+    const CKxTab keep(*this);
+    bool ok = true;
+    for (const QString& key : oneByOne) {
+        CodeValue() = key;
+        int state = 0;
+        if (CountWhere(db, variant, false, false, MATCH_DESCENDANTS, unit, unitMode, &ok) > 0)
+            state |= KEY_HAS_DESCENDANTS;
+        if (ok && CountWhere(db, variant, false, false, MATCH_KEY, unit, unitMode, &ok) > 0)
+            state |= KEY_FOUND;
+        if (!ok)
+            break;
+        if (state)
+            states->insert(key, state);
+    }
+
+    const bool server = db->IsServer();
+    for (auto branch = branchKeys.cbegin(); ok && branch != branchKeys.cend(); ++branch) {
+        QHash<QString, QStringList> foldedKeys;
+        if (!server) {
+            for (const QString& key : branch.value())
+                foldedKeys[KeyStatesFolded(key)].append(key);
+        }
+        CodeValue() = branch.key();
+        const QString sql = QStringLiteral("Select ") + l.codeColumn + QStringLiteral(" From ") + GetTableName(variant)
+                            + BuildWhere(1, false, MATCH_BRANCH, unit, unitMode, db);
+        QSqlQuery rows;
+        ok = db->OpenQuery(rows, db->TranslateSql(sql), QVariantList(), false);
+        while (ok && rows.next()) {
+            const QVariant value = rows.value(0);
+            if (value.isNull())
+                continue;
+            const QString stored = value.typeId() == QMetaType::QByteArray ? QString::fromUtf8(value.toByteArray())
+                                                                            : value.toString();
+            KeyStatesMatch(server, stored, branch.value(), foldedKeys, states);
+        }
+    }
+    CopyValuesFrom(keep);
+    if (!ok)
+        states->clear();
+    return ok;
+}
