@@ -3,9 +3,9 @@
 // thousands of auxiliary items.
 //
 // A few codes are counted one by one through the where clauses of CountByKey. More are read a
-// branch at a time: every record the unit sees whose code begins with the codes' first
-// character, selected through the same where clause (the unit rule stays in BuildWhere), and
-// matched here as the engine's operators match them:
+// branch at a time: every record the unit sees whose code begins with the common beginning of
+// the codes of one first character, selected through the same where clause (the unit rule
+// stays in BuildWhere), and matched here as the engine's operators match them:
 //   - the file engine compares "=" exactly and "Like" with ASCII letters folded to one case;
 //   - the server's code columns are Char(n): "=" ignores trailing blanks and "Like" sees the
 //     blank-padded value, so a code without trailing blanks matches when it begins the value
@@ -120,7 +120,15 @@ bool CKxTab::LoadKeyStates(CKxDatabase* db, int variant, const QStringList& keys
             for (const QString& key : branch.value())
                 foldedKeys[KeyStatesFolded(key)].append(key);
         }
-        CodeValue() = branch.key();
+        // The codes' common beginning narrows the branch: whatever matches one of them begins with it.
+        QString common = *branch.value().cbegin();
+        for (const QString& key : branch.value()) {
+            qsizetype n = 0;
+            while (n < common.size() && n < key.size() && common.at(n) == key.at(n))
+                ++n;
+            common.truncate(n);
+        }
+        CodeValue() = common;
         const QString sql = QStringLiteral("Select ") + l.codeColumn + QStringLiteral(" From ") + GetTableName(variant)
                             + BuildWhere(1, false, MATCH_BRANCH, unit, unitMode, db);
         QSqlQuery rows;
