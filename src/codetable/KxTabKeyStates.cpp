@@ -128,6 +128,8 @@ bool CKxTab::LoadKeyStates(CKxDatabase* db, int variant, const QStringList& keys
                 ++n;
             common.truncate(n);
         }
+        if (!common.isEmpty() && common.back().isHighSurrogate())
+            common.chop(1); // never half a character
         CodeValue() = common;
         const QString sql = QStringLiteral("Select ") + l.codeColumn + QStringLiteral(" From ") + GetTableName(variant)
                             + BuildWhere(1, false, MATCH_BRANCH, unit, unitMode, db);

@@ -1,6 +1,7 @@
 // The states of many auxiliary codes read together must be those the one-code-at-a-time
 // counts give, on every engine: with letters of either case, wildcard characters, stored
-// codes with trailing blanks, and items of other units, of sub-units and public ones.
+// codes with trailing blanks, characters outside the basic plane, and items of other units,
+// of sub-units and public ones.
 
 #include "LedgerFixture.h"
 
@@ -27,6 +28,9 @@ protected:
             Store(Account(-1, QByteArray("30").append(QByteArray::number(i).rightJustified(2, '0')).constData(), "项"));
         // A code stored with a trailing blank, as copied from an old file.
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG11(KNO,FNO,NA,HDO) Values('507 ','5','项','')")));
+        // Codes beginning with characters outside the basic plane (two UTF-16 units each).
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG11(KNO,FNO,NA,HDO) Values(?,'','项','')"), QString(),
+                                  {QStringLiteral("𝟘1")}));
     }
 
     struct OneByOne
@@ -50,7 +54,8 @@ TEST_P(ChartKeyStatesTest, ManyCodesReadTogetherStandAsEachReadAlone)
                         QStringLiteral("5_"),    QStringLiteral("5%"),   QStringLiteral("5ä"),   QStringLiteral("5Ä"),
                         QStringLiteral("507"),   QStringLiteral("507 "), QStringLiteral("508"),  QStringLiteral("5 "),
                         QStringLiteral("6"),     QStringLiteral("60"),   QStringLiteral("601"),  QStringLiteral("6011"),
-                        QStringLiteral("7"),     QStringLiteral(""),     QStringLiteral("30"),   QStringLiteral("3099")};
+                        QStringLiteral("7"),     QStringLiteral(""),     QStringLiteral("30"),   QStringLiteral("3099"),
+                        QStringLiteral("𝟘1"),    QStringLiteral("𝟙1")};
     for (int i = 1; i <= 12; ++i)
         keys.append(QStringLiteral("30%1").arg(i, 2, 10, QLatin1Char('0')));
     keys.append(QStringLiteral("502")); // twice
@@ -86,6 +91,7 @@ TEST_P(ChartKeyStatesTest, ManyCodesReadTogetherStandAsEachReadAlone)
     ASSERT_TRUE(CCwPrj(-1).LoadKeyStates(Db(), -1, keys, &other, 0, &states));
     EXPECT_EQ(states.value(QStringLiteral("502")), CKxTab::KEY_FOUND | CKxTab::KEY_HAS_DESCENDANTS);
     EXPECT_EQ(states.value(QStringLiteral("601")), int(CKxTab::KEY_FOUND));
+    EXPECT_EQ(states.value(QStringLiteral("𝟘1")), int(CKxTab::KEY_FOUND));
 }
 
 TEST_P(ChartKeyStatesTest, AnUnreadableChartGivesNoAnswer)
