@@ -11,7 +11,9 @@
 //     blank-padded value, so a code without trailing blanks matches when it begins the value
 //     stripped of them.
 // Codes with trailing blanks, empty codes and codes of non-text columns are always counted one
-// by one.
+// by one; so are, on the server, the codes of a branch of more than 256 records per code, where
+// the index serves each count faster than the branch is read (the file engine's "Like" has no
+// index: each count there reads the unit's whole chart, so its branches are always read).
 
 #include "KxTab.h"
 
@@ -25,6 +27,8 @@ namespace {
 
 // Up to this many codes the two counts per code cost less than reading a branch.
 constexpr int kKeyStatesOneByOne = 8;
+// On the server a code counted one by one costs about what reading this many records does.
+constexpr int kKeyStatesRowsPerKey = 256;
 
 QString KeyStatesFolded(const QString& text)
 {
@@ -99,28 +103,12 @@ bool CKxTab::LoadKeyStates(CKxDatabase* db, int variant, const QStringList& keys
     }
 
     const CKxTab keep(*this);
-    bool ok = true;
-    for (const QString& key : oneByOne) {
-        CodeValue() = key;
-        int state = 0;
-        if (CountWhere(db, variant, false, false, MATCH_DESCENDANTS, unit, unitMode, &ok) > 0)
-            state |= KEY_HAS_DESCENDANTS;
-        if (ok && CountWhere(db, variant, false, false, MATCH_KEY, unit, unitMode, &ok) > 0)
-            state |= KEY_FOUND;
-        if (!ok)
-            break;
-        if (state)
-            states->insert(key, state);
-    }
-
     const bool server = db->IsServer();
-    for (auto branch = branchKeys.cbegin(); ok && branch != branchKeys.cend(); ++branch) {
-        QHash<QString, QStringList> foldedKeys;
-        if (!server) {
-            for (const QString& key : branch.value())
-                foldedKeys[KeyStatesFolded(key)].append(key);
-        }
-        // The codes' common beginning narrows the branch: whatever matches one of them begins with it.
+    bool ok = true;
+    // Each branch is read from its codes' common beginning: whatever matches one of them
+    // begins with it.
+    QHash<QString, QString> branchWhere;
+    for (auto branch = branchKeys.begin(); ok && branch != branchKeys.end();) {
         QString common = *branch.value().cbegin();
         for (const QString& key : branch.value()) {
             qsizetype n = 0;
@@ -131,8 +119,42 @@ bool CKxTab::LoadKeyStates(CKxDatabase* db, int variant, const QStringList& keys
         if (!common.isEmpty() && common.back().isHighSurrogate())
             common.chop(1); // never half a character
         CodeValue() = common;
+        const QString where = BuildWhere(1, false, MATCH_BRANCH, unit, unitMode, db);
+        // The server's index answers each code's counts at the cost of a round trip; a branch
+        // far larger than its codes is not worth reading.
+        if (server) {
+            const int rows = db->QueryInt(QStringLiteral("Select Count(*) From ") + GetTableName(variant) + where,
+                                          QString(), QVariantList(), &ok);
+            if (ok && rows > kKeyStatesRowsPerKey * int(branch.value().size())) {
+                oneByOne += QStringList(branch.value().cbegin(), branch.value().cend());
+                branch = branchKeys.erase(branch);
+                continue;
+            }
+        }
+        branchWhere.insert(branch.key(), where);
+        ++branch;
+    }
+
+    for (int i = 0; ok && i < oneByOne.size(); ++i) {
+        const QString& key = oneByOne.at(i);
+        CodeValue() = key;
+        int state = 0;
+        if (CountWhere(db, variant, false, false, MATCH_DESCENDANTS, unit, unitMode, &ok) > 0)
+            state |= KEY_HAS_DESCENDANTS;
+        if (ok && CountWhere(db, variant, false, false, MATCH_KEY, unit, unitMode, &ok) > 0)
+            state |= KEY_FOUND;
+        if (ok && state)
+            states->insert(key, state);
+    }
+
+    for (auto branch = branchKeys.cbegin(); ok && branch != branchKeys.cend(); ++branch) {
+        QHash<QString, QStringList> foldedKeys;
+        if (!server) {
+            for (const QString& key : branch.value())
+                foldedKeys[KeyStatesFolded(key)].append(key);
+        }
         const QString sql = QStringLiteral("Select ") + l.codeColumn + QStringLiteral(" From ") + GetTableName(variant)
-                            + BuildWhere(1, false, MATCH_BRANCH, unit, unitMode, db);
+                            + branchWhere.value(branch.key());
         QSqlQuery rows;
         ok = db->OpenQuery(rows, db->TranslateSql(sql), QVariantList(), false);
         while (ok && rows.next()) {

@@ -3,6 +3,7 @@
 // codes with trailing blanks, characters outside the basic plane, and items of other units,
 // of sub-units and public ones.
 
+#include "KxTransaction.h"
 #include "LedgerFixture.h"
 
 #include <string>
@@ -28,6 +29,13 @@ protected:
             Store(Account(-1, QByteArray("30").append(QByteArray::number(i).rightJustified(2, '0')).constData(), "项"));
         // A code stored with a trailing blank, as copied from an old file.
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG11(KNO,FNO,NA,HDO) Values('507 ','5','项','')")));
+        // A branch of 600 records for two codes: on the server those are counted one by one.
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        for (int i = 1; i <= 600; ++i)
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG11(KNO,FNO,NA,HDO) Values(?,'','项','')"), QString(),
+                                      {QStringLiteral("8%1").arg(i, 3, 10, QLatin1Char('0'))}));
+        ASSERT_TRUE(tx.Commit());
         // Codes beginning with characters outside the basic plane (two UTF-16 units each).
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG11(KNO,FNO,NA,HDO) Values(?,'','项','')"), QString(),
                                   {QStringLiteral("𝟘1")}));
@@ -55,7 +63,8 @@ TEST_P(ChartKeyStatesTest, ManyCodesReadTogetherStandAsEachReadAlone)
                         QStringLiteral("507"),   QStringLiteral("507 "), QStringLiteral("508"),  QStringLiteral("5 "),
                         QStringLiteral("6"),     QStringLiteral("60"),   QStringLiteral("601"),  QStringLiteral("6011"),
                         QStringLiteral("7"),     QStringLiteral(""),     QStringLiteral("30"),   QStringLiteral("3099"),
-                        QStringLiteral("𝟘1"),    QStringLiteral("𝟙1")};
+                        QStringLiteral("𝟘1"),    QStringLiteral("𝟙1"),   QStringLiteral("8001"),
+                        QStringLiteral("8600")};
     for (int i = 1; i <= 12; ++i)
         keys.append(QStringLiteral("30%1").arg(i, 2, 10, QLatin1Char('0')));
     keys.append(QStringLiteral("502")); // twice
@@ -92,6 +101,7 @@ TEST_P(ChartKeyStatesTest, ManyCodesReadTogetherStandAsEachReadAlone)
     EXPECT_EQ(states.value(QStringLiteral("502")), CKxTab::KEY_FOUND | CKxTab::KEY_HAS_DESCENDANTS);
     EXPECT_EQ(states.value(QStringLiteral("601")), int(CKxTab::KEY_FOUND));
     EXPECT_EQ(states.value(QStringLiteral("𝟘1")), int(CKxTab::KEY_FOUND));
+    EXPECT_EQ(states.value(QStringLiteral("8600")), int(CKxTab::KEY_FOUND));
 }
 
 TEST_P(ChartKeyStatesTest, AnUnreadableChartGivesNoAnswer)
