@@ -4,13 +4,15 @@
 //     merge into 5,000 detail lines (one auxiliary account over 5,000 items) and one credit
 //     line, beside the raw insert of the resulting directory row and lines in one transaction;
 //   - the link list of the accounting-link window for an element of 50,000 records, all linked,
-//     beside the raw select of the records and of the kind's links.
+//     beside the raw select of the records and of the kind's links;
+//   - the validation of a voucher of 4 or 12 items of a group of 100,000.
 //
 // The book is the benchmark book's shape (LedgerBookGenerator.h) with few lines, made in a file
 // and a database of this program's own. PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT,
 // KX_TEST_PGUSER, as bench/run sets them; without them those cases are skipped.
 
 #include "AccountingPeriods.h"
+#include "CwPrj.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxDep.h"
@@ -288,6 +290,61 @@ void BM_LinkListRaw(benchmark::State& state, int kind)
     }
 }
 
+// --- voucher validation speed ---
+// Validation of a hand-sized voucher whose items lie in a group of 100,000 (4 items: counted one
+// by one; 12: read with their branch), to see what reading a large branch costs.
+constexpr int kLargeGroup = 100000;
+
+QString LargeGroupItem(int i)
+{
+    return QStringLiteral("4%1").arg(i + 1, 6, 10, QLatin1Char('0'));
+}
+
+bool PrepareLargeGroup(CKxDatabase* db, int kind)
+{
+    static int prepared[3] = {0, 0, 0};
+    if (prepared[kind] == 0) {
+        CKxTransaction tx(db);
+        bool ok = tx.IsActive();
+        CCwPrj account(1);
+        account.CodeValue() = QStringLiteral("9001");
+        account.NameValue() = QStringLiteral("大组科目");
+        account.Text(CCwPrj::kGroups) = QStringLiteral("4");
+        account.Direction() = 1;
+        ok = ok && account.InsertRecord(db, 1);
+        ok = ok && db->Execute(QStringLiteral("Insert Into CWPRG11(KNO,FNO,NA,HDO) Values('4','','大组','')"));
+        for (int i = 0; ok && i < kLargeGroup; ++i)
+            ok = db->Execute(QStringLiteral("Insert Into CWPRG11(KNO,FNO,NA,HDO) Values(?,'4',?,'')"), QString(),
+                             {LargeGroupItem(i), QStringLiteral("大组项%1").arg(i)});
+        prepared[kind] = ok && tx.Commit() ? 1 : -1;
+    }
+    return prepared[kind] == 1;
+}
+
+void BM_ValidateLargeGroup(benchmark::State& state, int kind, int items)
+{
+    KX_BENCH_BOOK(kind)
+    if (!PrepareLargeGroup(db, kind)) {
+        state.SkipWithError("large group");
+        return;
+    }
+    CLedgerBookContext ctx(db, 1);
+    ctx.m_header.Clear();
+    ctx.m_header.TT = kPeriod;
+    ctx.m_header.CER = QStringLiteral("记0001");
+    ctx.m_lines = {BenchLine(QStringLiteral("9001"), 1, 0)};
+    for (int i = 0; i < items; ++i)
+        ctx.m_lines.append(BenchLine(QStringLiteral("9001"), 1, 1, LargeGroupItem(i * (kLargeGroup / items))));
+    ctx.m_lines.append(BenchLine(LedgerBenchAccount(300), -1, items));
+    for (auto _ : state) {
+        QString message;
+        if (!ctx.ValidateVoucher(true, &message)) {
+            state.SkipWithError(qPrintable(message));
+            return;
+        }
+    }
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_Generate, sqlite, 0)->Unit(benchmark::kMillisecond);
@@ -298,6 +355,11 @@ BENCHMARK_CAPTURE(BM_LinkList, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LinkListRaw, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LinkList, postgres, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LinkListRaw, postgres, 2)->Unit(benchmark::kMillisecond);
+// --- voucher validation speed ---
+BENCHMARK_CAPTURE(BM_ValidateLargeGroup, sqlite_4, 0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ValidateLargeGroup, sqlite_12, 0, 12)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ValidateLargeGroup, postgres_4, 2, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ValidateLargeGroup, postgres_12, 2, 12)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

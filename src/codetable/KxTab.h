@@ -22,6 +22,7 @@
 
 #include "KxTabArray.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -456,4 +457,16 @@ private:
     QList<double> m_nums;
     QStringList m_texts;
     QList<int> m_choices;
+
+    // --- voucher validation speed ---
+public:
+    // How each code stands within the unit, as CountByKey(MATCH_DESCENDANTS) and
+    // LoadByKey(MATCH_KEY) find it one code at a time: KEY_FOUND when its record exists,
+    // KEY_HAS_DESCENDANTS when records below it do (a code in neither state is left out).
+    // Many codes are read a branch at a time, through the same where clause, and matched here
+    // as the engine's "=" and "Like" match them. FALSE when a read failed; the record keeps
+    // its values.
+    enum { KEY_FOUND = 1, KEY_HAS_DESCENDANTS = 2 };
+    bool LoadKeyStates(CKxDatabase* db, int variant, const QStringList& keys, const QString* unit, int unitMode,
+                       QHash<QString, int>* states);
 };

@@ -1089,8 +1089,8 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
     double balance = 0;
     int debits = 0;
     int credits = 0;
-    // Accounts and items are looked up once per code: a generated voucher may carry thousands of
-    // detail lines of one account. State 0 usable, 1 has sub-items, 2 missing.
+    // Accounts are looked up once per code: a generated voucher may carry thousands of detail
+    // lines of one account. State 0 usable, 1 has sub-items, 2 missing.
     QSet<QString> mainAccounts;
     for (const CVoucherLine& line : m_lines) {
         if (!line.HasAuxiliaryCodes())
@@ -1098,7 +1098,10 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
     }
     QHash<QString, int> accountStates;
     QHash<QString, CCwPrj> accounts;
+    // The items are read together the first time one is needed: a generated voucher may name
+    // thousands.
     QHash<QString, int> itemStates;
+    bool itemsRead = false;
     for (const CVoucherLine& line : m_lines) {
         (line.F > 0 ? debits : credits)++;
         if (full && line.MRY.isEmpty())
@@ -1146,20 +1149,23 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
                 if (group < 0)
                     continue;
                 const QString item = code.mid(1);
-                auto itemKnown = itemStates.constFind(code);
-                if (itemKnown == itemStates.constEnd()) {
-                    CCwPrj aux(-1);
-                    int state = 0;
-                    if (aux.CountByKey(m_db, -1, code, CKxTab::MATCH_DESCENDANTS, &unit, 0) > 0)
-                        state = 1;
-                    else if (aux.LoadByKey(m_db, -1, code, nullptr, CKxTab::MATCH_KEY, &unit, 0) <= 0)
-                        state = 2;
-                    itemKnown = itemStates.insert(code, state);
+                if (!itemsRead) {
+                    itemsRead = true;
+                    QStringList codes;
+                    for (const CVoucherLine& other : m_lines) {
+                        for (const QString& k : other.K) {
+                            if (!k.isEmpty() && k.at(0).isDigit())
+                                codes.append(k);
+                        }
+                    }
+                    if (!CCwPrj(-1).LoadKeyStates(m_db, -1, codes, &unit, 0, &itemStates))
+                        return fail(m_db->LastError());
                 }
-                if (*itemKnown == 1)
+                const int state = itemStates.value(code);
+                if (state & CKxTab::KEY_HAS_DESCENDANTS)
                     return fail(prefix + (m_nBook == 2 ? QString() : QStringLiteral("附表")) + item
                                 + QStringLiteral("不是末级科目！"));
-                if (*itemKnown == 2)
+                if (!(state & CKxTab::KEY_FOUND))
                     return fail(prefix + (m_nBook == 2 ? QStringLiteral("科目：") : QStringLiteral("附表科目：")) + item
                                 + QStringLiteral("不存在！"));
             }

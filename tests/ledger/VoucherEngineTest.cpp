@@ -471,6 +471,79 @@ TEST_P(VoucherEngineTest, ValidationMessagesAsATable)
     }
 }
 
+// The auxiliary items of detail lines within the voucher's unit: its own and the public ones
+// count, another unit's (a sub-unit's too) do not, and an item is a leaf when no item the unit
+// sees lies below it. Each case runs alone and again among twenty other items, as a generated
+// voucher carries them.
+TEST_P(VoucherEngineTest, AuxiliaryItemsAreCheckedWithinTheVouchersUnit)
+{
+    Store(Account(2, "121", "应收", "", "3"));
+    Store(Account(-1, "303", "丙", "", "", "01"), "3");
+    Store(Account(-1, "304", "丁", "", "", "02"), "3");
+    Store(Account(-1, "305", "戊", "", "", "0101"), "3");
+    Store(Account(-1, "306", "己"), "3");
+    Store(Account(-1, "30601", "己一", "", "", "02"), "306");
+    QList<CVoucherLine> others[3];
+    for (int i = 1; i <= 20; ++i) {
+        const QByteArray code = QByteArray("390") + QByteArray::number(i).rightJustified(2, '0');
+        Store(Account(-1, code.constData(), "其他"), "3");
+        others[1].append(Line("1131", 1, 1, "x", {code.constData(), "", "501"}));
+        others[2].append(Line("121", 1, 1, "x", {code.constData()}));
+    }
+    others[1].append({Line("1131", 1, 0), Line("5101", -1, 20)});
+    others[2].append({Line("121", 1, 0), Line("101", -1, 20)});
+
+    const QString p1 = QStringLiteral("凭证：200803_记0001\n");
+    const QString p2 = QStringLiteral("单据：200803_记0001\n");
+    auto detail = [](const char* item, const char* project = "501") {
+        return QList<CVoucherLine>{Line("1131", 1, 0), Line("1131", 1, 100, "x", {item, "", project}),
+                                   Line("5101", -1, 100)};
+    };
+    auto bill = [](const char* item) {
+        return QList<CVoucherLine>{Line("121", 1, 0), Line("121", 1, 100, "x", {item}), Line("101", -1, 100)};
+    };
+    const struct
+    {
+        int book;
+        const char* unit;
+        QList<CVoucherLine> lines;
+        QString message;
+    } cases[] = {
+        {1, "01", detail("303"), QString()},
+        {1, "01", detail("301"), QString()},
+        {1, "01", detail("304"), p1 + QStringLiteral("附表科目：04不存在！")},
+        {1, "01", detail("305"), p1 + QStringLiteral("附表科目：05不存在！")},
+        {1, "01", detail("306"), QString()},
+        {1, "01", detail("30"), p1 + QStringLiteral("附表0不是末级科目！")},
+        {1, "01", detail("309"), p1 + QStringLiteral("附表科目：09不存在！")},
+        {1, "01", detail("302", "502"), p1 + QStringLiteral("附表02不是末级科目！")},
+        {1, "01", detail("302", "5020"), p1 + QStringLiteral("附表020不是末级科目！")},
+        {1, "02", detail("306"), p1 + QStringLiteral("附表06不是末级科目！")},
+        {1, "02", detail("304"), QString()},
+        {1, "", detail("303"), p1 + QStringLiteral("附表科目：03不存在！")},
+        {1, "", detail("306"), QString()},
+        {2, "01", bill("304"), p2 + QStringLiteral("科目：04不存在！")},
+        {2, "01", bill("30"), p2 + QStringLiteral("0不是末级科目！")},
+        {2, "02", bill("304"), QString()},
+    };
+    for (const auto& c : cases) {
+        for (const bool among : {false, true}) {
+            CLedgerBookContext ctx(Db(), c.book);
+            ctx.m_header.Clear();
+            ctx.m_header.HDO = QString::fromUtf8(c.unit);
+            ctx.m_header.TT = QStringLiteral("200803");
+            ctx.m_header.CER = QStringLiteral("记0001");
+            ctx.m_lines = among ? others[c.book] + c.lines : c.lines;
+            QString message;
+            const bool ok = ctx.ValidateVoucher(true, &message);
+            const std::string label = c.lines.at(1).GetKeyText().toStdString() + " in unit " + c.unit
+                                      + (among ? " among others" : " alone");
+            EXPECT_EQ(message, c.message) << label;
+            EXPECT_EQ(ok, c.message.isEmpty()) << label;
+        }
+    }
+}
+
 TEST_P(VoucherEngineTest, CategoryAccountRules)
 {
     CVoucherCategory receipts;
