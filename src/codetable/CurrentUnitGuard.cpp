@@ -12,6 +12,9 @@ CCurrentUnitGuard::CCurrentUnitGuard(const QString& code)
 CCurrentUnitGuard::~CCurrentUnitGuard()
 {
     // The record as it was, not looked up again: a unit removed meanwhile still comes back.
-    GetCurrentUnit().CopyValuesFrom(m_previous);
-    KxContext().SetUnitCode(GetCurrentUnit().CodeValue());
+    // Its code goes to the context from the record itself: asking GetCurrentUnit() again
+    // would take the guarded unit back from the context before the context is told.
+    CKxDw& current = GetCurrentUnit();
+    current.CopyValuesFrom(m_previous);
+    KxContext().SetUnitCode(current.CodeValue());
 }
