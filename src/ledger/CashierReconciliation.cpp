@@ -1,0 +1,254 @@
+// The accounting-versus-cashier statement: each book's lines of an account in a month and the
+// merge of the two lists by voucher number. The running totals stay numbers, rounded to the
+// cent at every step; texts are made from them only for showing.
+
+#include "CashierReconciliation.h"
+
+#include "KxDatabase.h"
+#include "KxNumber.h"
+#include "KxRecordset.h"
+#include "KxUnitServices.h"
+#include "LedgerSums.h"
+#include "VoucherBook.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The texts just above every code that begins with `prefix`, for "KNO>=? And KNO<?" (which
+// the index on KNO can seek); empty when the last character cannot be stepped, and the caller
+// then keeps the lower bound alone. Rows are still matched against the prefix afterwards.
+QString CashierRecPrefixEnd(const QString& prefix)
+{
+    if (prefix.isEmpty())
+        return QString();
+    const QChar last = prefix.back();
+    if (last.isSurrogate() || last.unicode() == 0xFFFF)
+        return QString();
+    return prefix.left(prefix.size() - 1) + QChar(char16_t(last.unicode() + 1));
+}
+
+// " And KNO>=? And KNO<?" with its values.
+QString CashierRecAccountRange(const QString& account, QVariantList& params)
+{
+    if (account.isEmpty())
+        return QString();
+    QString where = QStringLiteral(" And KNO>=?");
+    params.append(account);
+    const QString end = CashierRecPrefixEnd(account);
+    if (!end.isEmpty()) {
+        where += QStringLiteral(" And KNO<?");
+        params.append(end);
+    }
+    return where;
+}
+
+// " And (HDO='' Or HDO=?)" of the current unit; "HDO=''" without one.
+QString CashierRecUnitCondition(QVariantList& params)
+{
+    const QString unit = GetCurrentUnitCode();
+    if (unit.isEmpty())
+        return QStringLiteral(" And HDO=''");
+    params.append(unit);
+    return QStringLiteral(" And (HDO='' Or HDO=?)");
+}
+
+double CashierRecCents(double amount)
+{
+    const double rounded = RoundDouble(amount, 2);
+    return std::fabs(rounded) <= KX_ZERO_TOLERANCE ? 0.0 : rounded;
+}
+
+// A line prepared for the merge: its number as bytes, compared as the merge compares.
+struct CashierRecKeyed
+{
+    QByteArray key;
+    const CCashierRecLine* line = nullptr;
+};
+
+QList<CashierRecKeyed> CashierRecOrdered(const QList<CCashierRecLine>& lines)
+{
+    QList<CashierRecKeyed> ordered;
+    ordered.reserve(lines.size());
+    for (const CCashierRecLine& l : lines)
+        ordered.append(CashierRecKeyed{l.number.toUtf8(), &l});
+    std::stable_sort(ordered.begin(), ordered.end(), [](const CashierRecKeyed& a, const CashierRecKeyed& b) {
+        if (const int c = a.key.compare(b.key))
+            return c < 0;
+        if (const int c = a.line->date.compare(b.line->date))
+            return c < 0;
+        return a.line->rn < b.line->rn;
+    });
+    return ordered;
+}
+
+void CashierRecClearSide(CCashierRecRow& row, int side)
+{
+    if (side == 0)
+        row.number.clear();
+    else
+        row.day.clear();
+    row.summary[side].clear();
+    row.direction[side].clear();
+    row.amount[side].clear();
+}
+
+CCashierRecRow CashierRecBalanceRow(int kind, const CCashierRecSide sides[2])
+{
+    CCashierRecRow row;
+    row.kind = kind;
+    for (int s = 0; s < 2; ++s) {
+        const double balance = CashierRecCents(kind == CCashierRecRow::Opening ? sides[s].opening : sides[s].closing);
+        row.summary[s] = kind == CCashierRecRow::Opening ? QStringLiteral("  期初余额") : QStringLiteral("  期末余额");
+        row.total[s] = balance;
+        row.direction[s] = CashierRecDirectionText(balance);
+        row.amount[s] = CashierRecAmountText(std::fabs(balance));
+    }
+    return row;
+}
+
+} // namespace
+
+QString CashierRecDirectionText(double amount)
+{
+    const double cents = CashierRecCents(amount);
+    if (cents > KX_ZERO_TOLERANCE)
+        return QStringLiteral("借");
+    if (cents < -KX_ZERO_TOLERANCE)
+        return QStringLiteral("贷");
+    return QStringLiteral("平");
+}
+
+QString CashierRecAmountText(double amount)
+{
+    return FormatNumber(CashierRecCents(amount), 0, 0, 2).remove(u',');
+}
+
+bool CLedgerBookContext::LoadCashierRecSide(const QString& month, const QString& account, CCashierRecSide& side)
+{
+    side = CCashierRecSide();
+    // One statement after the other: the values must follow the order of their markers.
+    QVariantList params{month};
+    QString where = CashierRecAccountRange(account, params);
+    where += CashierRecUnitCondition(params);
+    CKxRecordset rs(2, 1, 4, m_db);
+    if (!rs.Open(QStringLiteral("Select RN,F,MY,rtrim(T),rtrim(CER),rtrim(MRY),rtrim(KNO) From ") + m_strLines
+                     + QStringLiteral(" Where TT=? And ye<>'0' And jc='0'") + where,
+                 QString(), params))
+        return false;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (!rs.GetString(3).startsWith(account))
+            continue;
+        CCashierRecLine line;
+        line.rn = rs.GetInt(0);
+        line.direction = rs.GetInt(1);
+        line.amount = rs.GetDouble(0);
+        line.date = rs.GetString(0);
+        line.number = rs.GetString(1);
+        line.summary = rs.GetString(2);
+        side.lines.append(line);
+    }
+    rs.Close();
+
+    // The balances from the period sums, per account so that the prefix is matched exactly.
+    QVariantList sumParams{month, month, month};
+    QString sumWhere = CashierRecAccountRange(account, sumParams);
+    sumWhere += CashierRecUnitCondition(sumParams);
+    CKxRecordset sums(0, 2, 1, m_db);
+    if (!sums.Open(QStringLiteral("Select sum(case when TT<? Or (TT=? And YE='0') then DMY-CMY else 0 end),"
+                                  "sum(DMY-CMY),rtrim(KNO) From ")
+                       + GetBookSumTable(m_nBook) + QStringLiteral(" Where TT<=? And jc='0'") + sumWhere
+                       + QStringLiteral(" Group By KNO"),
+                   QString(), sumParams)) {
+        side = CCashierRecSide();
+        return false;
+    }
+    for (; !sums.IsEOF(); sums.MoveNext()) {
+        if (!sums.GetString(0).startsWith(account))
+            continue;
+        side.opening += sums.GetDouble(0);
+        side.closing += sums.GetDouble(1);
+    }
+    side.opening = RoundDouble(side.opening, 2);
+    side.closing = RoundDouble(side.closing, 2);
+    return true;
+}
+
+void CLedgerBookContext::BuildCashierReconciliation(const CCashierRecSide sides[2], bool onlyDifferences,
+                                                    QList<CCashierRecRow>& rows)
+{
+    rows.clear();
+    const QList<CashierRecKeyed> lists[2] = {CashierRecOrdered(sides[0].lines), CashierRecOrdered(sides[1].lines)};
+    qsizetype next[2] = {0, 0};
+    const auto carries = [&](int s, const QByteArray& key) {
+        return next[s] < lists[s].size() && lists[s][next[s]].key == key;
+    };
+
+    QList<CCashierRecRow> body;
+    while (next[0] < lists[0].size() || next[1] < lists[1].size()) {
+        // The smaller of the two next numbers opens the group; side 0 on a tie.
+        const bool fromZero = next[1] >= lists[1].size()
+                              || (next[0] < lists[0].size() && lists[0][next[0]].key.compare(lists[1][next[1]].key) <= 0);
+        const CashierRecKeyed& opener = fromZero ? lists[0][next[0]] : lists[1][next[1]];
+        const QByteArray key = opener.key;
+        CCashierRecRow summary;
+        summary.kind = CCashierRecRow::Summary;
+        summary.number = opener.line->number;
+        QList<CCashierRecRow> details;
+        bool has[2] = {false, false};
+        do {
+            CCashierRecRow detail;
+            detail.kind = CCashierRecRow::Detail;
+            for (int s = 0; s < 2; ++s) {
+                if (!carries(s, key))
+                    continue;
+                const CCashierRecLine& line = *lists[s][next[s]].line;
+                if (s == 1) {
+                    detail.date = summary.date = line.date;
+                    detail.day = summary.day = line.date.mid(6);
+                }
+                detail.summary[s] = summary.summary[s] = line.summary;
+                summary.total[s] = CashierRecCents(line.direction * line.amount + summary.total[s]);
+                summary.direction[s] = CashierRecDirectionText(summary.total[s]);
+                summary.amount[s] = CashierRecAmountText(std::fabs(summary.total[s]));
+                detail.total[s] = CashierRecCents(line.direction * line.amount);
+                detail.direction[s] = line.direction > 0   ? QStringLiteral("借")
+                                      : line.direction < 0 ? QStringLiteral("贷")
+                                                           : QStringLiteral("平");
+                detail.amount[s] = CashierRecAmountText(line.amount);
+                ++summary.count[s];
+                has[s] = true;
+                ++next[s];
+            }
+            details.append(detail);
+        } while (carries(0, key) || carries(1, key));
+
+        for (int s = 0; s < 2; ++s) {
+            if (summary.count[s] > 1)
+                summary.summary[s] = QStringLiteral("共%1条记录").arg(summary.count[s]);
+        }
+        if (summary.count[1] > 1)
+            summary.day.clear();
+        if (summary.count[0] <= 1 && summary.count[1] <= 1) {
+            details.clear();
+        } else {
+            for (int s = 0; s < 2; ++s) {
+                if (summary.count[s] == 1)
+                    CashierRecClearSide(details.first(), s);
+            }
+        }
+        if (onlyDifferences && has[0] && has[1]
+            && std::fabs(summary.total[0] - summary.total[1]) <= KX_ZERO_TOLERANCE)
+            continue;
+        body.append(summary);
+        body.append(details);
+    }
+
+    rows.reserve(body.size() + 2);
+    rows.append(CashierRecBalanceRow(CCashierRecRow::Opening, sides));
+    rows.append(body);
+    rows.append(CashierRecBalanceRow(CCashierRecRow::Closing, sides));
+}
