@@ -14,6 +14,7 @@
 #include "CwDsByDayDoc.h"
 #include "CwDsDoc.h"
 #include "CwDsFzDoc.h"
+#include "CwXmDeshDoc.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "LedgerToolsWindow.h"
@@ -64,6 +65,10 @@ void InitLedgerWindows()
     SetKxTemplateMakers(123, [] { return static_cast<CVrkDoc*>(new CCwDsFzDoc); },
                         CGridChildFrm::Factory<CCwDsFzView>());
     // --- end bill detail ---
+    // --- accounting and cashier reconciliation ---
+    // 会计与出纳对账单: the ledger's account against the cashier's, voucher by voucher.
+    InstallCashierReconciliationWindow();
+    // --- end accounting and cashier reconciliation ---
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {
