@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -62,6 +63,28 @@ double CashierRecCents(double amount)
     return std::fabs(rounded) <= KX_ZERO_TOLERANCE ? 0.0 : rounded;
 }
 
+// The texts of an amount already rounded to the cent.
+QString CashierRecDirectionOfCents(double cents)
+{
+    if (cents > KX_ZERO_TOLERANCE)
+        return QStringLiteral("借");
+    if (cents < -KX_ZERO_TOLERANCE)
+        return QStringLiteral("贷");
+    return QStringLiteral("平");
+}
+
+QString CashierRecCentsText(double cents)
+{
+    if (std::fabs(cents) <= KX_ZERO_TOLERANCE)
+        return QStringLiteral("0");
+    QString text = QString::number(cents, 'f', 2);
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
 // A line prepared for the merge: its number as bytes, compared as the merge compares.
 struct CashierRecKeyed
 {
@@ -104,8 +127,8 @@ CCashierRecRow CashierRecBalanceRow(int kind, const CCashierRecSide sides[2])
         const double balance = CashierRecCents(kind == CCashierRecRow::Opening ? sides[s].opening : sides[s].closing);
         row.summary[s] = kind == CCashierRecRow::Opening ? QStringLiteral("  期初余额") : QStringLiteral("  期末余额");
         row.total[s] = balance;
-        row.direction[s] = CashierRecDirectionText(balance);
-        row.amount[s] = CashierRecAmountText(std::fabs(balance));
+        row.direction[s] = CashierRecDirectionOfCents(balance);
+        row.amount[s] = CashierRecCentsText(std::fabs(balance));
     }
     return row;
 }
@@ -114,17 +137,12 @@ CCashierRecRow CashierRecBalanceRow(int kind, const CCashierRecSide sides[2])
 
 QString CashierRecDirectionText(double amount)
 {
-    const double cents = CashierRecCents(amount);
-    if (cents > KX_ZERO_TOLERANCE)
-        return QStringLiteral("借");
-    if (cents < -KX_ZERO_TOLERANCE)
-        return QStringLiteral("贷");
-    return QStringLiteral("平");
+    return CashierRecDirectionOfCents(CashierRecCents(amount));
 }
 
 QString CashierRecAmountText(double amount)
 {
-    return FormatNumber(CashierRecCents(amount), 0, 0, 2).remove(u',');
+    return CashierRecCentsText(CashierRecCents(amount));
 }
 
 bool CLedgerBookContext::LoadCashierRecSide(const QString& month, const QString& account, CCashierRecSide& side)
@@ -187,7 +205,8 @@ void CLedgerBookContext::BuildCashierReconciliation(const CCashierRecSide sides[
         return next[s] < lists[s].size() && lists[s][next[s]].key == key;
     };
 
-    QList<CCashierRecRow> body;
+    rows.reserve(sides[0].lines.size() + sides[1].lines.size() + 2);
+    rows.append(CashierRecBalanceRow(CCashierRecRow::Opening, sides));
     while (next[0] < lists[0].size() || next[1] < lists[1].size()) {
         // The smaller of the two next numbers opens the group; side 0 on a tie.
         const bool fromZero = next[1] >= lists[1].size()
@@ -211,14 +230,13 @@ void CLedgerBookContext::BuildCashierReconciliation(const CCashierRecSide sides[
                     detail.day = summary.day = line.date.mid(6);
                 }
                 detail.summary[s] = summary.summary[s] = line.summary;
-                summary.total[s] = CashierRecCents(line.direction * line.amount + summary.total[s]);
-                summary.direction[s] = CashierRecDirectionText(summary.total[s]);
-                summary.amount[s] = CashierRecAmountText(std::fabs(summary.total[s]));
-                detail.total[s] = CashierRecCents(line.direction * line.amount);
-                detail.direction[s] = line.direction > 0   ? QStringLiteral("借")
-                                      : line.direction < 0 ? QStringLiteral("贷")
-                                                           : QStringLiteral("平");
-                detail.amount[s] = CashierRecAmountText(line.amount);
+                // Rounding is symmetric: the line's signed cents are its direction times its cents.
+                const double cents = CashierRecCents(line.amount);
+                const int sign = line.direction > 0 ? 1 : line.direction < 0 ? -1 : 0;
+                summary.total[s] = CashierRecCents(line.direction * cents + summary.total[s]);
+                detail.total[s] = sign * cents;
+                detail.direction[s] = CashierRecDirectionOfCents(sign);
+                detail.amount[s] = CashierRecCentsText(cents);
                 ++summary.count[s];
                 has[s] = true;
                 ++next[s];
@@ -226,7 +244,12 @@ void CLedgerBookContext::BuildCashierReconciliation(const CCashierRecSide sides[
             details.append(detail);
         } while (carries(0, key) || carries(1, key));
 
+        // The group's totals as the summary row shows them, once its lines are in.
         for (int s = 0; s < 2; ++s) {
+            if (!has[s])
+                continue;
+            summary.direction[s] = CashierRecDirectionOfCents(summary.total[s]);
+            summary.amount[s] = CashierRecCentsText(std::fabs(summary.total[s]));
             if (summary.count[s] > 1)
                 summary.summary[s] = QStringLiteral("共%1条记录").arg(summary.count[s]);
         }
@@ -243,12 +266,8 @@ void CLedgerBookContext::BuildCashierReconciliation(const CCashierRecSide sides[
         if (onlyDifferences && has[0] && has[1]
             && std::fabs(summary.total[0] - summary.total[1]) <= KX_ZERO_TOLERANCE)
             continue;
-        body.append(summary);
-        body.append(details);
+        rows.append(std::move(summary));
+        rows.append(std::move(details));
     }
-
-    rows.reserve(body.size() + 2);
-    rows.append(CashierRecBalanceRow(CCashierRecRow::Opening, sides));
-    rows.append(body);
     rows.append(CashierRecBalanceRow(CCashierRecRow::Closing, sides));
 }
