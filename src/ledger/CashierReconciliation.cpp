@@ -19,9 +19,9 @@
 
 namespace {
 
-// The texts just above every code that begins with `prefix`, for "KNO>=? And KNO<?" (which
+// The text just above every code that begins with `prefix`, for "KNO>=? And KNO<?" (which
 // the index on KNO can seek); empty when the last character cannot be stepped, and the caller
-// then keeps the lower bound alone. Rows are still matched against the prefix afterwards.
+// then keeps the lower bound alone and matches the codes against the prefix itself.
 QString CashierRecPrefixEnd(const QString& prefix)
 {
     if (prefix.isEmpty())
@@ -59,7 +59,10 @@ QString CashierRecUnitCondition(QVariantList& params)
 
 double CashierRecCents(double amount)
 {
-    const double rounded = RoundDouble(amount, 2);
+    // Amounts read from the books and sums of cents lie on a cent already: the nearest double
+    // to that cent is what RoundDouble's text would give, without writing the text.
+    const double hundredths = std::round(amount * 100);
+    const double rounded = std::fabs(amount * 100 - hundredths) < 1e-6 ? hundredths / 100 : RoundDouble(amount, 2);
     return std::fabs(rounded) <= KX_ZERO_TOLERANCE ? 0.0 : rounded;
 }
 
@@ -152,13 +155,16 @@ bool CLedgerBookContext::LoadCashierRecSide(const QString& month, const QString&
     QVariantList params{month};
     QString where = CashierRecAccountRange(account, params);
     where += CashierRecUnitCondition(params);
-    CKxRecordset rs(2, 1, 4, m_db);
-    if (!rs.Open(QStringLiteral("Select RN,F,MY,rtrim(T),rtrim(CER),rtrim(MRY),rtrim(KNO) From ") + m_strLines
+    // Without an upper bound the range alone is not the prefix: the codes are read and checked.
+    const bool checkCodes = !account.isEmpty() && CashierRecPrefixEnd(account).isEmpty();
+    CKxRecordset rs(2, 1, checkCodes ? 4 : 3, m_db);
+    if (!rs.Open(QStringLiteral("Select RN,F,MY,rtrim(T),rtrim(CER),rtrim(MRY)")
+                     + (checkCodes ? QStringLiteral(",rtrim(KNO)") : QString()) + QStringLiteral(" From ") + m_strLines
                      + QStringLiteral(" Where TT=? And ye<>'0' And jc='0'") + where,
                  QString(), params))
         return false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        if (!rs.GetString(3).startsWith(account))
+        if (checkCodes && !rs.GetString(3).startsWith(account))
             continue;
         CCashierRecLine line;
         line.rn = rs.GetInt(0);
