@@ -2,6 +2,7 @@
 // voucher number (no database), and each book's lines and balances read on every back end.
 
 #include "CashierReconciliation.h"
+#include "KxNumber.h"
 #include "KxUnitServices.h"
 #include "LedgerSums.h"
 #include "VoucherRowsFixture.h"
@@ -145,6 +146,35 @@ TEST(CashierReconciliationMerge, BalanceRowsOpenAndCloseTheStatement)
     EXPECT_EQ(rows[0].direction[1] + rows[0].amount[1], QStringLiteral("平0"));
     EXPECT_EQ(rows[1].summary[0], QStringLiteral("  期末余额"));
     EXPECT_EQ(rows[1].direction[0] + rows[1].amount[0], QStringLiteral("平0"));
+}
+
+TEST(CashierReconciliationMerge, AmountTextsRoundAsTheSuiteRounds)
+{
+    const struct
+    {
+        double amount;
+        const char* text;
+        const char* direction;
+    } cases[] = {
+        {1234567.5, "1234567.5", "借"}, {1.005, "1.01", "借"},   {0.125, "0.13", "借"}, {-2.675, "-2.68", "贷"},
+        {0.004, "0", "平"},             {-0.004, "0", "平"},     {-0.0, "0", "平"},     {100, "100", "借"},
+        {-0.005, "-0.01", "贷"},        {99999999.99, "99999999.99", "借"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CashierRecAmountText(c.amount), QString::fromLatin1(c.text)) << c.amount;
+        EXPECT_EQ(CashierRecDirectionText(c.amount), QString::fromUtf8(c.direction)) << c.amount;
+    }
+    // Amounts on a cent take a shorter way than RoundDouble; both must give the same texts.
+    for (qint64 i = -3000000; i <= 3000000; i += 911) {
+        for (double v : {i / 100.0, i / 1000.0, i * 1234.567}) {
+            const QString expected = FormatNumber(RoundDouble(v, 2), 0, 0, 2).remove(u',');
+            const QString shown = CashierRecAmountText(v);
+            if (shown != expected && !(expected == QStringLiteral("-0") && shown == QStringLiteral("0"))) {
+                ADD_FAILURE() << v << ": " << shown.toStdString() << " != " << expected.toStdString();
+                return;
+            }
+        }
+    }
 }
 
 // ===== Reading one book ==========================================================================
