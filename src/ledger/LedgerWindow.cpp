@@ -15,6 +15,7 @@
 #include "CwDsByDayDoc.h"
 #include "CwDsDoc.h"
 #include "CwDsFzDoc.h"
+#include "CwXmDeshDoc.h"
 #include "KxContext.h"
 #include "LedgerParamDlg.h"
 #include "LedgerToolsWindow.h"
@@ -69,6 +70,10 @@ void InitLedgerWindows()
     // 余额调节表: a bank account of the cashier's book beside the bank's balance (对账, right 17).
     InstallBankReconciliationWindow();
     // --- end bank reconciliation ---
+    // --- accounting and cashier reconciliation ---
+    // 会计与出纳对账单: the ledger's account against the cashier's, voucher by voucher.
+    InstallCashierReconciliationWindow();
+    // --- end accounting and cashier reconciliation ---
     CCwDataType::SetEntryRunner([](CCwDataType* module, int key) {
         switch (key) {
         case 10102: {

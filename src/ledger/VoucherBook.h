@@ -654,6 +654,20 @@ public:
     // them, on the file engine only the columns the rows use (amounts, dates, number,
     // document, summary, account and auxiliary codes, operator, source, flag, unit); the count.
     int LoadBookDetailLines(const QString& where, const QString& order, bool cashFlow, const QVariantList& params);
+    // --- accounting and cashier reconciliation ---
+    // (CashierReconciliation.h holds the records.) This book's side of the statement: the lines
+    // of `account` and its sub-accounts in `month` (yyyymm, no year-begin rows) of the current
+    // unit and the public rows, and the account's balances before the month (year-begin rows of
+    // the month included) and at its end. Reads only. FALSE when a read failed (the database
+    // has said why); `side` is then empty.
+    bool LoadCashierRecSide(const QString& month, const QString& account, struct CCashierRecSide& side);
+    // The statement's rows from the double-entry side 0 and the cashier's side 1: both line
+    // lists in the one order of voucher number (compared byte by byte), date and row number,
+    // merged into a group per number; the balance rows first and last. With `onlyDifferences`
+    // a group goes when both sides hold lines and their totals agree to the cent.
+    static void BuildCashierReconciliation(const struct CCashierRecSide sides[2], bool onlyDifferences,
+                                           QList<class CCashierRecRow>& rows);
+    // --- end accounting and cashier reconciliation ---
 };
 
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null

@@ -222,6 +222,24 @@ TEST_P(UnitsTest, TheUnitGuardGivesBackTheUnitItFound)
     SetCurrentUnit(QString());
 }
 
+TEST_P(UnitsTest, TheUnitGuardGivesThePreviousUnitBack)
+{
+    AddUnits({{"01", "总部"}, {"0101", "一厂"}, {"0102", "二厂"}});
+    for (const char* before : {"", "0102"}) {
+        SetCurrentUnit(QString::fromUtf8(before));
+        {
+            CCurrentUnitGuard guard(QStringLiteral("0101"));
+            EXPECT_EQ(GetCurrentUnitCode(), QStringLiteral("0101"));
+            EXPECT_EQ(GetCurrentUnit().NameValue(), QStringLiteral("一厂"));
+            // What the guarded work does to the unit does not outlive the guard either.
+            SetCurrentUnit(QStringLiteral("01"));
+        }
+        EXPECT_EQ(GetCurrentUnitCode(), QString::fromUtf8(before));
+        EXPECT_EQ(GetCurrentUnit().CodeValue(), QString::fromUtf8(before));
+    }
+    EXPECT_EQ(GetCurrentUnit().NameValue(), QStringLiteral("二厂"));
+}
+
 TEST_P(UnitsTest, OlderTablesAreBroughtUpToDate)
 {
     CUnitUserModule module;
