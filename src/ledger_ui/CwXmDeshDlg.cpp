@@ -44,9 +44,11 @@ CCwXmDeshDlg::CCwXmDeshDlg(const CCwPrj accounts[2], int onlyDifferences, const 
     auto* fields = new QVBoxLayout;
 
     auto* time = new QHBoxLayout;
-    time->addWidget(new QLabel(QStringLiteral("&Y.时间："), this));
+    auto* timeLabel = new QLabel(QStringLiteral("&Y.时间："), this);
+    time->addWidget(timeLabel);
     m_pYearCombo = new QComboBox(this);
     KxSetControlId(m_pYearCombo, 1000);
+    timeLabel->setBuddy(m_pYearCombo);
     time->addWidget(m_pYearCombo);
     m_pMonthCombo = new QComboBox(this);
     KxSetControlId(m_pMonthCombo, 1004);

@@ -6,8 +6,10 @@
 #include "CwXmDeshDlg.h"
 #include "CwXmDeshDoc.h"
 #include "DropDownTree.h"
+#include "FormDataType.h"
 #include "KxCommandEvent.h"
 #include "KxDocTemplate.h"
+#include "KxTemplateMakers.h"
 #include "KxTreeCtrl.h"
 #include "KxUnitChoiceDlg.h"
 #include "KxUnitServices.h"
@@ -365,6 +367,40 @@ TEST_P(CashierReconciliationWindowTest, LooksUpTheVoucherAndTheCashiersJournal)
     view->OnCommand(43044);
     view->OnCommand(43029);
     EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_P(CashierReconciliationWindowTest, OpensFromTheSingleEntryLedgersTreeUnderItsRight)
+{
+    PutMay();
+    InstallCashierReconciliationWindow();
+    m_xm->RebuildCatalogue();
+    CFormEntry entry;
+    ASSERT_TRUE(CFormDataType::FindFormEntry(entry, 131, 131));
+    EXPECT_EQ(entry.sName, QStringLiteral("会计与出纳对账单"));
+    EXPECT_TRUE(entry.bHasRight);
+    CKxDocTemplate* statements = CFormDataType::FindDocTemplate(131);
+    ASSERT_NE(statements, nullptr);
+    KxTest::WhenModalShown([](QWidget* w) {
+        auto* d = qobject_cast<CCwXmDeshDlg*>(w);
+        ASSERT_NE(d, nullptr);
+        Fill(d, "1001", "101");
+        PressOk(d);
+    });
+    CVrkDoc* opened = statements->OpenFormEntry(entry, 1, true);
+    ASSERT_NE(opened, nullptr);
+    auto* statement = dynamic_cast<CCwXmDeshDoc*>(opened);
+    ASSERT_NE(statement, nullptr);
+    EXPECT_EQ(statement->m_rows.size(), 11);
+    EXPECT_EQ(statement->GetUnitCode(), QStringLiteral("01"));
+    EXPECT_EQ(GetCurrentUnitCode(), QString());
+    opened->OnCloseDocument();
+    KxTest::Pump();
+    SetKxTemplateMakers(131, nullptr, nullptr);
+
+    GrantRights({"0130", "0210"});
+    m_xm->RebuildCatalogue();
+    EXPECT_FALSE(CFormDataType::FindFormEntry(entry, 131, 131) && entry.bHasRight)
+        << "the entry needs right 16 of the single-entry ledger";
 }
 
 KX_INSTANTIATE_BACKENDS(CashierReconciliationWindowTest);
