@@ -13,8 +13,9 @@
 int CLedgerBookContext::LoadBookDetailLines(const QString& where, const QString& order, bool cashFlow,
                                             const QVariantList& params)
 {
-    // The server sorts lines of equal keys (date, unit, number, line) in an order that hangs on
-    // the width of what it sorts: it reads every column, as before, to keep that order.
+    // On the servers the statement stays as it was: narrower rows gain little there, and a new
+    // statement may get a new plan, and with it another order of lines whose sort keys (date,
+    // unit, number, line) are equal.
     if (m_db->IsServer())
         return LoadVoucherRows(where, order, cashFlow, params);
     m_headers.clear();

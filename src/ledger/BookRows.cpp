@@ -416,6 +416,8 @@ int CLedgerBookContext::AddBookTotals(bool datesGiven, QStringList& dates, int l
     CBookRow m = y;
     int monthsOfYear = 0;
     int rowsOfMonth = 0;
+    // Every input row and, for a year, its month totals and years to date.
+    output.reserve(output.size() + input.size() + 26);
     for (int k = 0; k <= input.size(); ++k) {
         if (k == input.size() || input.at(k).strPeriod != m.strPeriod) {
             m.nKind = CBookRow::MonthTotal;
