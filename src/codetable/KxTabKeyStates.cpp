@@ -2,8 +2,8 @@
 // would otherwise ask two queries per code: a voucher generated from a sub-ledger carries
 // thousands of auxiliary items.
 //
-// A few codes are counted one by one through the where clauses of CountByKey. More are read a
-// branch at a time: every record the unit sees whose code begins with the common beginning of
+// A few codes are counted one by one through the where clauses of CountByKey (on the server
+// many such counts share a statement). More are read a branch at a time: every record the unit sees whose code begins with the common beginning of
 // the codes of one first character, selected through the same where clause (the unit rule
 // stays in BuildWhere), and matched here as the engine's operators match them:
 //   - the file engine compares "=" exactly and "Like" with ASCII letters folded to one case;
@@ -11,9 +11,9 @@
 //     blank-padded value, so a code without trailing blanks matches when it begins the value
 //     stripped of them.
 // Codes with trailing blanks, empty codes and codes of non-text columns are always counted one
-// by one; so are, on the server, the codes of a branch of more than 256 records per code, where
-// the index serves each count faster than the branch is read (the file engine's "Like" has no
-// index: each count there reads the unit's whole chart, so its branches are always read).
+// by one. The thresholds differ by engine: the file engine's "Like" has no index, so each count
+// there reads the unit's whole chart and a branch is soon cheaper; the server's index answers
+// each count at once, so only many codes are worth a branch (whose records may be many more).
 
 #include "KxTab.h"
 
@@ -27,8 +27,11 @@ namespace {
 
 // Up to this many codes the two counts per code cost less than reading a branch.
 constexpr int kKeyStatesOneByOne = 8;
-// On the server a code counted one by one costs about what reading this many records does.
-constexpr int kKeyStatesRowsPerKey = 256;
+// On the server up to this many codes are counted (through the index) rather than read with
+// their branches, which may be far larger than they; the counts of this many codes share a
+// statement.
+constexpr int kKeyStatesServerCounted = 256;
+constexpr int kKeyStatesPerStatement = 64;
 
 QString KeyStatesFolded(const QString& text)
 {
@@ -92,7 +95,9 @@ bool CKxTab::LoadKeyStates(CKxDatabase* db, int variant, const QStringList& keys
     if (!db || l.codeId < 0)
         return false;
     const QSet<QString> unique(keys.cbegin(), keys.cend());
-    const bool branches = l.codeId / 1000 == KX_TEXT && unique.size() > kKeyStatesOneByOne;
+    const bool server = db->IsServer();
+    const bool branches = l.codeId / 1000 == KX_TEXT
+                          && unique.size() > (server ? kKeyStatesServerCounted : kKeyStatesOneByOne);
     QStringList oneByOne;
     QHash<QString, QSet<QString>> branchKeys;
     for (const QString& key : unique) {
@@ -103,12 +108,11 @@ bool CKxTab::LoadKeyStates(CKxDatabase* db, int variant, const QStringList& keys
     }
 
     const CKxTab keep(*this);
-    const bool server = db->IsServer();
     bool ok = true;
     // Each branch is read from its codes' common beginning: whatever matches one of them
     // begins with it.
     QHash<QString, QString> branchWhere;
-    for (auto branch = branchKeys.begin(); ok && branch != branchKeys.end();) {
+    for (auto branch = branchKeys.cbegin(); branch != branchKeys.cend(); ++branch) {
         QString common = *branch.value().cbegin();
         for (const QString& key : branch.value()) {
             qsizetype n = 0;
@@ -119,32 +123,35 @@ bool CKxTab::LoadKeyStates(CKxDatabase* db, int variant, const QStringList& keys
         if (!common.isEmpty() && common.back().isHighSurrogate())
             common.chop(1); // never half a character
         CodeValue() = common;
-        const QString where = BuildWhere(1, false, MATCH_BRANCH, unit, unitMode, db);
-        // The server's index answers each code's counts at the cost of a round trip; a branch
-        // far larger than its codes is not worth reading.
-        if (server) {
-            const int rows = db->QueryInt(QStringLiteral("Select Count(*) From ") + GetTableName(variant) + where,
-                                          QString(), QVariantList(), &ok);
-            if (ok && rows > kKeyStatesRowsPerKey * int(branch.value().size())) {
-                oneByOne += QStringList(branch.value().cbegin(), branch.value().cend());
-                branch = branchKeys.erase(branch);
-                continue;
-            }
-        }
-        branchWhere.insert(branch.key(), where);
-        ++branch;
+        branchWhere.insert(branch.key(), BuildWhere(1, false, MATCH_BRANCH, unit, unitMode, db));
     }
 
-    for (int i = 0; ok && i < oneByOne.size(); ++i) {
-        const QString& key = oneByOne.at(i);
-        CodeValue() = key;
-        int state = 0;
-        if (CountWhere(db, variant, false, false, MATCH_DESCENDANTS, unit, unitMode, &ok) > 0)
-            state |= KEY_HAS_DESCENDANTS;
-        if (ok && CountWhere(db, variant, false, false, MATCH_KEY, unit, unitMode, &ok) > 0)
-            state |= KEY_FOUND;
-        if (ok && state)
-            states->insert(key, state);
+    // The two counts of each code counted one by one; on the server many codes share a
+    // statement, each count still served by the index, for one round trip.
+    const int perStatement = server ? kKeyStatesPerStatement : kKeyStatesOneByOne;
+    for (int first = 0; ok && first < oneByOne.size(); first += perStatement) {
+        const int last = qMin(int(oneByOne.size()), first + perStatement);
+        QStringList counts;
+        for (int i = first; i < last; ++i) {
+            CodeValue() = oneByOne.at(i);
+            for (const int mode : {MATCH_DESCENDANTS, MATCH_KEY}) {
+                counts.append(QStringLiteral("Select ") + QString::number(2 * (i - first) + (mode == MATCH_KEY ? 1 : 0))
+                              + QStringLiteral(",Count(*) From ") + GetTableName(variant)
+                              + BuildWhere(1, false, mode, unit, unitMode, db));
+            }
+        }
+        QSqlQuery rows;
+        ok = db->OpenQuery(rows, db->TranslateSql(counts.join(QStringLiteral(" Union All "))), QVariantList(), false);
+        int answers = 0;
+        while (ok && rows.next()) {
+            const int n = rows.value(0).toInt();
+            ++answers;
+            if (n < 0 || n >= counts.size())
+                ok = false;
+            else if (rows.value(1).toInt() > 0)
+                (*states)[oneByOne.at(first + n / 2)] |= n % 2 ? KEY_FOUND : KEY_HAS_DESCENDANTS;
+        }
+        ok = ok && answers == counts.size();
     }
 
     for (auto branch = branchKeys.cbegin(); ok && branch != branchKeys.cend(); ++branch) {

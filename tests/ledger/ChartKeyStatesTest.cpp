@@ -3,7 +3,6 @@
 // codes with trailing blanks, characters outside the basic plane, and items of other units,
 // of sub-units and public ones.
 
-#include "KxTransaction.h"
 #include "LedgerFixture.h"
 
 #include <string>
@@ -29,13 +28,6 @@ protected:
             Store(Account(-1, QByteArray("30").append(QByteArray::number(i).rightJustified(2, '0')).constData(), "项"));
         // A code stored with a trailing blank, as copied from an old file.
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG11(KNO,FNO,NA,HDO) Values('507 ','5','项','')")));
-        // A branch of 600 records for two codes: on the server those are counted one by one.
-        CKxTransaction tx(Db());
-        ASSERT_TRUE(tx.IsActive());
-        for (int i = 1; i <= 600; ++i)
-            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG11(KNO,FNO,NA,HDO) Values(?,'','项','')"), QString(),
-                                      {QStringLiteral("8%1").arg(i, 3, 10, QLatin1Char('0'))}));
-        ASSERT_TRUE(tx.Commit());
         // Codes beginning with characters outside the basic plane (two UTF-16 units each).
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG11(KNO,FNO,NA,HDO) Values(?,'','项','')"), QString(),
                                   {QStringLiteral("𝟘1")}));
@@ -63,27 +55,37 @@ TEST_P(ChartKeyStatesTest, ManyCodesReadTogetherStandAsEachReadAlone)
                         QStringLiteral("507"),   QStringLiteral("507 "), QStringLiteral("508"),  QStringLiteral("5 "),
                         QStringLiteral("6"),     QStringLiteral("60"),   QStringLiteral("601"),  QStringLiteral("6011"),
                         QStringLiteral("7"),     QStringLiteral(""),     QStringLiteral("30"),   QStringLiteral("3099"),
-                        QStringLiteral("𝟘1"),    QStringLiteral("𝟙1"),   QStringLiteral("8001"),
-                        QStringLiteral("8600")};
+                        QStringLiteral("𝟘1"),    QStringLiteral("𝟙1")};
     for (int i = 1; i <= 12; ++i)
         keys.append(QStringLiteral("30%1").arg(i, 2, 10, QLatin1Char('0')));
     keys.append(QStringLiteral("502")); // twice
 
+    // Past 256 codes the server too reads branches: fillers of a branch with no records.
+    QStringList fillers;
+    for (int i = 1; i <= 250; ++i)
+        fillers.append(QStringLiteral("9%1").arg(i, 3, 10, QLatin1Char('0')));
+
     for (const char* unitText : {"", "01", "02", "0101"}) {
         for (const int unitMode : {0, 1, -1}) {
             const QString unit = QString::fromUtf8(unitText);
-            CCwPrj aux(-1);
-            aux.CodeValue() = QStringLiteral("kept");
-            QHash<QString, int> states;
-            ASSERT_TRUE(aux.LoadKeyStates(Db(), -1, keys, &unit, unitMode, &states));
-            EXPECT_EQ(aux.CodeValue(), QStringLiteral("kept"));
-            for (const QString& key : keys) {
-                const OneByOne expected = Count(key, unit, unitMode);
-                const int state = states.value(key);
-                const std::string label = "'" + key.toStdString() + "' in unit '" + unitText + "' mode "
-                                          + std::to_string(unitMode);
-                EXPECT_EQ(bool(state & CKxTab::KEY_HAS_DESCENDANTS), expected.below) << label;
-                EXPECT_EQ(bool(state & CKxTab::KEY_FOUND), expected.found) << label;
+            QHash<QString, OneByOne> expected;
+            for (const QString& key : keys)
+                expected.insert(key, Count(key, unit, unitMode));
+            for (const bool withFillers : {false, true}) {
+                CCwPrj aux(-1);
+                aux.CodeValue() = QStringLiteral("kept");
+                QHash<QString, int> states;
+                ASSERT_TRUE(aux.LoadKeyStates(Db(), -1, withFillers ? keys + fillers : keys, &unit, unitMode, &states));
+                EXPECT_EQ(aux.CodeValue(), QStringLiteral("kept"));
+                for (const QString& key : keys) {
+                    const int state = states.value(key);
+                    const std::string label = "'" + key.toStdString() + "' in unit '" + unitText + "' mode "
+                                              + std::to_string(unitMode) + (withFillers ? " with fillers" : "");
+                    EXPECT_EQ(bool(state & CKxTab::KEY_HAS_DESCENDANTS), expected.value(key).below) << label;
+                    EXPECT_EQ(bool(state & CKxTab::KEY_FOUND), expected.value(key).found) << label;
+                }
+                for (const QString& filler : fillers)
+                    EXPECT_EQ(states.value(filler), 0) << filler.toStdString();
             }
         }
     }
@@ -101,7 +103,6 @@ TEST_P(ChartKeyStatesTest, ManyCodesReadTogetherStandAsEachReadAlone)
     EXPECT_EQ(states.value(QStringLiteral("502")), CKxTab::KEY_FOUND | CKxTab::KEY_HAS_DESCENDANTS);
     EXPECT_EQ(states.value(QStringLiteral("601")), int(CKxTab::KEY_FOUND));
     EXPECT_EQ(states.value(QStringLiteral("𝟘1")), int(CKxTab::KEY_FOUND));
-    EXPECT_EQ(states.value(QStringLiteral("8600")), int(CKxTab::KEY_FOUND));
 }
 
 TEST_P(ChartKeyStatesTest, AnUnreadableChartGivesNoAnswer)
