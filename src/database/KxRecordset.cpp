@@ -38,6 +38,7 @@ bool CKxRecordset::Open(const QString& fileSql, const QString& serverSql, const 
         m_query.reset();
         return false;
     }
+    m_columns = m_query->record().count();
     MoveNext();
     return true;
 }
@@ -62,7 +63,7 @@ void CKxRecordset::MoveNext()
 
 void CKxRecordset::Load()
 {
-    const int columns = m_query->record().count();
+    const int columns = m_columns;
     m_ints.resize(m_intCount);
     m_doubles.resize(m_doubleCount);
     m_texts.resize(m_textCount);

@@ -55,6 +55,7 @@ private:
     int m_doubleCount = 0;
     int m_textCount = 0;
     std::unique_ptr<QSqlQuery> m_query;
+    int m_columns = 0; // of the open query, taken once: building its record for every row costs
     bool m_eof = true;
     QList<int> m_ints;
     QList<double> m_doubles;

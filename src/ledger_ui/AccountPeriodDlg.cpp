@@ -162,14 +162,8 @@ void CAccountPeriodDlg::OnPickAccount()
 
 bool CAccountPeriodDlg::CheckUnit()
 {
-    if (!CKxVrkDlg::CheckUnit())
-        return false;
     // The statements read the unit's books: the operator must be allowed to see them.
-    if (!KxUnitService()) {
-        KxError(QStringLiteral("无法检查当前操作员的单位数据访问权！"));
-        return false;
-    }
-    return KxUnitService()->ValidateUnitChoice(m_pUnitSelector, 2);
+    return CKxVrkDlg::CheckUnit() && CheckUnitChoice(2);
 }
 
 bool CAccountPeriodDlg::CheckPeriod()

@@ -133,16 +133,21 @@ void CKxVrkDlg::RefillUnitCombo()
 
 bool CKxVrkDlg::CheckUnit()
 {
-    if (m_nUnitCheckMode == -1 || m_nUnitCheckMode == 1)
+    return CheckUnitChoice(m_nUnitCheckMode);
+}
+
+bool CKxVrkDlg::CheckUnitChoice(int mode)
+{
+    if (mode == -1 || mode == 1)
         return true;
     if (!KxUnitService()) {
         // The operator's access to the unit cannot be checked without the service: refused.
-        if (m_nUnitCheckMode != 2)
+        if (mode != 2)
             return true;
         KxError(QString::fromUtf8("无法检查当前操作员的单位数据访问权！"));
         return false;
     }
-    return KxUnitService()->ValidateUnitChoice(m_pUnitSelector, m_nUnitCheckMode);
+    return KxUnitService()->ValidateUnitChoice(m_pUnitSelector, mode);
 }
 
 bool CKxVrkDlg::CheckPeriod()

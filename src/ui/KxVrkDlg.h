@@ -57,6 +57,9 @@ protected:
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
     virtual bool CheckUnit();
+    // The unit selector's choice under one check mode (0 an existing leaf unit, 2 also the
+    // operator's access); -1 and 1 accept any choice.
+    bool CheckUnitChoice(int mode);
     virtual bool CheckPeriod();
     // Run when the unit selector closes up: the unit shown there becomes the current unit.
     virtual void RefillUnitCombo();
