@@ -737,13 +737,8 @@ void CCkView::OnPrepareContextMenu(QMenu* menu)
 {
     CCwpzDoc* doc = GetCwpzDoc();
     QAction* before = LedgerMenuAnchor(menu);
-    struct Item
-    {
-        int id;
-        const char* text;
-        int checked; // -1 no check mark
-    };
-    const Item items[] = {
+    InsertLedgerMenuItems(
+        menu, before, {
         {ID_CK_PICK_ITEM, "科目...\tF2", -1},
         {43044, "查明细账", -1},
         {0, nullptr, -1},
@@ -753,24 +748,8 @@ void CCkView::OnPrepareContextMenu(QMenu* menu)
         {ID_CK_CODE_BEFORE_NAME, "名称前显示代码", doc ? doc->m_paneOptions[1] : 0},
         {ID_CK_PRINT_WITH_VOUCHER, "附表与凭证同时打印", doc ? doc->m_paneOptions[2] : 0},
         {0, nullptr, -1},
-    };
-    for (const Item& item : items) {
-        QAction* action = new QAction(menu);
-        if (!item.id) {
-            action->setSeparator(true);
-        } else {
-            action->setText(QString::fromUtf8(item.text));
-            action->setData(item.id);
-            action->setEnabled(IsCommandEnabled(item.id));
-            if (item.checked >= 0) {
-                action->setCheckable(true);
-                action->setChecked(item.checked != 0);
-            }
-            const int id = item.id;
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        }
-        menu->insertAction(before, action);
-    }
+        },
+        this, [this](int id) { return IsCommandEnabled(id); }, [this](int id) { OnCommand(id); });
 }
 
 bool CCkView::IsCommandEnabled(int id)

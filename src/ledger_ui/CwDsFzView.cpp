@@ -5,6 +5,7 @@
 
 #include "KxContext.h"
 #include "KxRights.h"
+#include "LedgerMenus.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -145,18 +146,9 @@ void CCwDsFzView::OnPrepareContextMenu(QMenu* menu)
     CCwDsFzDoc* doc = GetFzDoc();
     if (!menu || !doc)
         return;
-    QAction* before = nullptr;
-    for (QAction* action : menu->actions()) {
-        if (action->data().toInt() == 57635) {
-            before = action;
-            break;
-        }
-    }
-    struct Item {
-        int id;
-        const char* text;
-    };
-    static const Item items[] = {
+    QAction* before = LedgerMenuAnchor(menu);
+    InsertLedgerMenuItems(
+        menu, before, {
         {ID_CW_NUMBER_GAP, "查找连续可用单据号(&Y)\tF2"},
         {ID_CW_NUMBER_MAX, "查找最大单据号(&M)\tCtrl+F2"},
         {ID_CW_FIND_ACCOUNT, "科目(&S)...\tF2"},
@@ -164,40 +156,15 @@ void CCwDsFzView::OnPrepareContextMenu(QMenu* menu)
         {0, nullptr},
         {ID_CW_REVIEW, "复核/取消复核\tF11"},
         {0, nullptr},
-        {ID_FZ_COMPACT, "简省格式"},
-        {ID_FZ_TOGGLE_SUMMARY, "显示摘要栏"},
-        {ID_FZ_TOGGLE_FULLNAME, "显示全名"},
-        {ID_FZ_TOGGLE_CODE, "名称前显示代码"},
+        {ID_FZ_COMPACT, "简省格式", doc->IsCompactFormatChecked() ? 1 : 0},
+        {ID_FZ_TOGGLE_SUMMARY, "显示摘要栏", doc->m_bShowSummary != 0},
+        {ID_FZ_TOGGLE_FULLNAME, "显示全名", doc->m_bFullName != 0},
+        {ID_FZ_TOGGLE_CODE, "名称前显示代码", doc->m_bCodeFirst != 0},
         {ID_FZ_PREVIOUS, "上一张凭证\tCtrl+PaUp"},
         {ID_FZ_NEXT, "下一张凭证\tCtrl+PaDn"},
         {0, nullptr},
-    };
-    for (const Item& item : items) {
-        auto* action = new QAction(menu);
-        if (!item.id) {
-            action->setSeparator(true);
-        } else {
-            action->setText(QString::fromUtf8(item.text));
-            action->setData(item.id);
-            action->setEnabled(IsCommandEnabled(item.id));
-            const int id = item.id;
-            bool checked = false;
-            if (id == ID_FZ_TOGGLE_SUMMARY)
-                checked = doc->m_bShowSummary != 0;
-            else if (id == ID_FZ_TOGGLE_CODE)
-                checked = doc->m_bCodeFirst != 0;
-            else if (id == ID_FZ_TOGGLE_FULLNAME)
-                checked = doc->m_bFullName != 0;
-            else if (id == ID_FZ_COMPACT)
-                checked = doc->IsCompactFormatChecked();
-            if (checked) {
-                action->setCheckable(true);
-                action->setChecked(true);
-            }
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        }
-        menu->insertAction(before, action);
-    }
+        },
+        this, [this](int id) { return IsCommandEnabled(id); }, [this](int id) { OnCommand(id); });
 }
 
 bool CCwDsFzView::IsModuleCommandEnabled(int id)

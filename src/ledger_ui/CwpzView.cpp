@@ -710,12 +710,8 @@ void CCwpzView::OnPrepareContextMenu(QMenu* menu)
 {
     CCwView::OnPrepareContextMenu(menu);
     QAction* before = LedgerMenuAnchor(menu);
-    struct Item
-    {
-        int id;
-        const char* text;
-    };
-    static const Item items[] = {
+    InsertLedgerMenuItems(
+        menu, before, {
         {ID_PZ_FREE_NUMBER, "查找连续可用凭证号(&Y)\tF2"},
         {ID_PZ_MAX_NUMBER, "查找最大凭证号(&M)\tCtrl+F2"},
         {ID_CW_FIND_ACCOUNT, "会计科目(&S)...\tF2"},
@@ -730,20 +726,8 @@ void CCwpzView::OnPrepareContextMenu(QMenu* menu)
         {ID_PZ_NEXT, "下一张凭证\tCtrl+PaDn"},
         {ID_PZ_SWITCH_PANE, "窗口切换\tF6"},
         {0, nullptr},
-    };
-    for (const Item& item : items) {
-        auto* action = new QAction(menu);
-        if (!item.id) {
-            action->setSeparator(true);
-        } else {
-            action->setText(QString::fromUtf8(item.text));
-            action->setData(item.id);
-            action->setEnabled(IsCommandEnabled(item.id));
-            const int id = item.id;
-            connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        }
-        menu->insertAction(before, action);
-    }
+        },
+        this, [this](int id) { return IsCommandEnabled(id); }, [this](int id) { OnCommand(id); });
 }
 
 bool CCwpzView::IsModuleCommandEnabled(int id)

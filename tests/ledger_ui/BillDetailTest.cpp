@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 
@@ -361,8 +362,25 @@ TEST_P(BillDetailTest, DisplayOptionsKeepTheRowsAndFlagWrongItems)
 {
     const QString key = SaveNewBill("货款", "退货");
     ASSERT_TRUE(Open(1, key));
-    // Summary column off and on again: each row keeps its summary.
-    view->OnCommand(ID_FZ_TOGGLE_SUMMARY);
+    // The context menu's display options carry the state's check marks; choosing one runs it.
+    const auto menuAction = [this](const QString& caption) -> QAction* {
+        auto* menu = new QMenu(view.get());
+        view->FillContextMenu(menu);
+        for (QAction* a : menu->actions()) {
+            if (a->text() == caption)
+                return a;
+        }
+        return nullptr;
+    };
+    QAction* summary = menuAction(QStringLiteral("显示摘要栏"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->isCheckable());
+    EXPECT_EQ(summary->isChecked(), doc->m_bShowSummary != 0);
+    ASSERT_NE(menuAction(QStringLiteral("查找最大单据号(&M)\tCtrl+F2")), nullptr);
+    // Summary column off (from the menu) and on again: each row keeps its summary.
+    ASSERT_TRUE(doc->m_bShowSummary != 0);
+    summary->trigger();
+    EXPECT_EQ(menuAction(QStringLiteral("显示摘要栏"))->isChecked(), false);
     EXPECT_LT(doc->Column(CCwDoc::COL_SUMMARY), 0);
     EXPECT_EQ(Cell(1, CCwDoc::COL_AUX), QStringLiteral("03"));
     EXPECT_EQ(Hidden(1, CCwDsFzDoc::FZ_CELL_SUMMARY), QStringLiteral("退货"));

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
@@ -457,7 +458,29 @@ TEST_P(VoucherWindowTest, ReviewWithF11AndBrowseWithCtrlPageDown)
     KxTest::Pump(1);
     EXPECT_TRUE(doc->m_header.OPN.isEmpty());
 
-    // Ctrl+PageDown goes through the chosen vouchers and wraps from the last to the first.
+    // Ctrl+PageDown, or the context menu's entry, goes through the chosen vouchers and wraps
+    // from the last to the first.
+    QMenu menu;
+    View()->FillContextMenu(&menu);
+    QAction* next = nullptr;
+    for (QAction* a : menu.actions()) {
+        if (a->text() == QStringLiteral("下一张凭证\tCtrl+PaDn"))
+            next = a;
+    }
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(next->isEnabled());
+    next->trigger();
+    KxTest::Pump(1);
+    EXPECT_EQ(doc->m_header.CER, QStringLiteral("0002"));
+    QMenu paneMenu;
+    Pane()->FillContextMenu(&paneMenu);
+    QStringList paneCaptions;
+    for (QAction* a : paneMenu.actions())
+        paneCaptions << a->text();
+    EXPECT_TRUE(paneCaptions.contains(QStringLiteral("附表与凭证同时打印")));
+    QTest::keyClick(View(), Qt::Key_PageUp, Qt::ControlModifier);
+    KxTest::Pump(1);
+    ASSERT_EQ(doc->m_header.CER, QStringLiteral("0001"));
     QTest::keyClick(View(), Qt::Key_PageDown, Qt::ControlModifier);
     KxTest::Pump(1);
     EXPECT_EQ(doc->m_header.CER, QStringLiteral("0002"));
