@@ -305,3 +305,20 @@ bool OpenLedgerBenchBook(CKxDatabase& db, int kind, const CLedgerBookSpec& spec,
         return Fail(db, message, name);
     return GenerateLedgerBook(db, spec, message);
 }
+
+bool RemoveLedgerBenchVouchers(CKxDatabase& db, const QStringList& words)
+{
+    if (!db.BeginTrans())
+        return false;
+    bool ok = true;
+    for (const QString& table : {QStringLiteral("CWBOOK1"), QStringLiteral("CWDIR1")}) {
+        for (const QString& word : words)
+            ok = ok && db.Execute(QStringLiteral("Delete From ") + table + QStringLiteral(" Where CER Like ?"), QString(),
+                                  {word + u'%'});
+    }
+    if (!ok) {
+        db.Rollback();
+        return false;
+    }
+    return db.CommitTrans();
+}

@@ -14,6 +14,7 @@
 //   if (!OpenLedgerBenchBook(db, 0, spec, &message)) ... // made once, opened after that
 
 #include <QString>
+#include <QStringList>
 
 class CKxDatabase;
 
@@ -52,3 +53,8 @@ QString LedgerBenchAuxItem(int i);
 // folder; 2: the database "kxbench_ledgerbook" of the KX_TEST_PG* server), generating it when
 // it is missing or of another shape.
 [[nodiscard]] bool OpenLedgerBenchBook(CKxDatabase& db, int kind, const CLedgerBookSpec& spec, QString* message);
+
+// Takes away the vouchers (directory rows and lines) whose number starts with one of `words`,
+// which a benchmark wrote into the shared book; the sums' triggers take them off the sums.
+// One transaction.
+[[nodiscard]] bool RemoveLedgerBenchVouchers(CKxDatabase& db, const QStringList& words);

@@ -72,23 +72,6 @@ CLedgerBookSpec Spec()
     return spec;
 }
 
-bool RemoveDocBenchVouchers(CKxDatabase& db)
-{
-    if (!db.BeginTrans())
-        return false;
-    bool ok = true;
-    for (const QString& table : {QStringLiteral("CWBOOK1"), QStringLiteral("CWDIR1")}) {
-        for (const QString& word : {kDocWord, kRawWord})
-            ok = ok && db.Execute(QStringLiteral("Delete From ") + table + QStringLiteral(" Where CER Like ?"), QString(),
-                                  {word + u'%'});
-    }
-    if (!ok) {
-        db.Rollback();
-        return false;
-    }
-    return db.CommitTrans();
-}
-
 // What the document needs besides the generated book: the whole system table, the form and log
 // tables, the periods and the categories; each step is skipped when done.
 bool PrepareDocBook(CKxDatabase& db)
@@ -116,7 +99,7 @@ bool PrepareDocBook(CKxDatabase& db)
         if (!ok || (count == 0 && !db.Execute(QStringLiteral("Insert Into CERCLS(CNO,NA) Values(?,?)"), QString(), {word, word})))
             return false;
     }
-    return RemoveDocBenchVouchers(db);
+    return RemoveLedgerBenchVouchers(db, {kDocWord, kRawWord});
 }
 
 std::unique_ptr<CKxDatabase> g_docFile;
@@ -387,7 +370,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);
     for (CKxDatabase* db : {g_docFile.get(), g_docServer.get()}) {
-        if (db && !RemoveDocBenchVouchers(*db))
+        if (db && !RemoveLedgerBenchVouchers(*db, {kDocWord, kRawWord}))
             fprintf(stderr, "could not take the benchmark's vouchers out of the book: %s\n", qPrintable(db->LastError()));
     }
     g_docServer.reset();

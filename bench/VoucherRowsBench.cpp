@@ -52,24 +52,6 @@ CLedgerBookSpec Spec()
     return spec;
 }
 
-// Takes away what an earlier run wrote into the shared book (the triggers take it off the sums too).
-bool RemoveBenchVouchers(CKxDatabase& db)
-{
-    if (!db.BeginTrans())
-        return false;
-    bool ok = true;
-    for (const QString& table : {QStringLiteral("CWBOOK1"), QStringLiteral("CWDIR1")}) {
-        for (const QString& word : {kSavedWord, kBareWord})
-            ok = ok && db.Execute(QStringLiteral("Delete From ") + table + QStringLiteral(" Where CER Like ?"), QString(),
-                                  {word + u'%'});
-    }
-    if (!ok) {
-        db.Rollback();
-        return false;
-    }
-    return db.CommitTrans();
-}
-
 // What the benchmark needs on top of the generated book; each step is skipped when done.
 bool PrepareBook(CKxDatabase& db)
 {
@@ -95,7 +77,7 @@ bool PrepareBook(CKxDatabase& db)
         ok = ok && db.Execute(QStringLiteral("Delete From BenchCommit"));
     else
         ok = ok && db.Execute(QStringLiteral("Create Table BenchCommit(V Long)"), QStringLiteral("Create Table BenchCommit(V INT)"));
-    return ok && RemoveBenchVouchers(db);
+    return ok && RemoveLedgerBenchVouchers(db, {kSavedWord, kBareWord});
 }
 
 std::unique_ptr<CKxDatabase> g_file;
@@ -282,7 +264,9 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);
     for (CKxDatabase* db : {g_file.get(), g_server.get()}) {
-        if (db && (!RemoveBenchVouchers(*db) || !db->Execute(QStringLiteral("Drop Table BenchCommit"))))
+        if (db
+            && (!RemoveLedgerBenchVouchers(*db, {kSavedWord, kBareWord})
+                || !db->Execute(QStringLiteral("Drop Table BenchCommit"))))
             fprintf(stderr, "could not take the benchmark's vouchers out of the book: %s\n", qPrintable(db->LastError()));
     }
     g_server.reset();
