@@ -1,6 +1,5 @@
 #include "VoucherRows.h"
 
-#include "CentsRounding.h"
 #include "KxNumber.h"
 
 #include <algorithm>
@@ -11,9 +10,9 @@ namespace bookrow {
 
 bool Zero(double v) { return std::fabs(v) <= KX_ZERO_TOLERANCE; }
 
-// RoundDouble's rounding (the value nudged by 1e-10 away from zero, then its decimal text at
-// `decimals` places, an exact half to the even digit) without a text object: books round every
-// carried amount.
+// The books' rounding: the value nudged by 1e-10 away from zero, then its fixed decimal text at
+// `decimals` places, where an exact half goes to the even digit (RoundDouble takes it away
+// from zero); without a text object at two places, since books round every carried amount.
 double Round(double value, int decimals)
 {
     if (decimals < 0 || !std::isfinite(value))

@@ -1,6 +1,5 @@
 #include "LedgerSums.h"
 
-#include "CentsRounding.h"
 #include "CwPrj.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
@@ -351,7 +350,7 @@ void CBalanceSumRow::AddSums(const CBalanceSumRow& other, int valueKind)
             values[g][Foreign] += other.values[g][Foreign];
         if (amount)
             values[g][Amount] += other.values[g][Amount];
-        values[g][Amount] = RoundToCents(values[g][Amount]);
+        values[g][Amount] = RoundDouble(values[g][Amount], 2);
     }
     RecalcRatios(-1);
 }

@@ -4,9 +4,11 @@
 #include "KxText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -267,12 +269,77 @@ QString FormatIntNumber(int value, int width, bool blankZero, const QString& uni
     return FormatNumber(value, width, 0, 0, blankZero, unit);
 }
 
+namespace {
+
+// The value nudged by 1e-10 away from zero.
+double NudgedFromZero(double value)
+{
+    return value + (value < 0 ? -1e-10 : 1e-10);
+}
+
+// The nudged value written with `decimals` places and read back (halves away from zero).
+double RoundDoubleByText(double value, int decimals)
+{
+    return QString::asprintf("%.*f", std::min(decimals, 30), NudgedFromZero(value)).toDouble();
+}
+
+// The nudged value's fixed text at two places read back (halves to even, as std::to_chars).
+double RoundCentsByFixedText(double value)
+{
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, NudgedFromZero(value), std::chars_format::fixed, 2);
+    if (written.ec != std::errc())
+        return RoundDoubleByText(value, 2);
+    double result = 0;
+    std::from_chars(text, written.ptr, result);
+    return result;
+}
+
+// The text roundings at two places to the same bit, computed in binary: amounts are rounded
+// to cents after every addition, and the text round trip was most of a large table's time.
+// Finite values only; `byText` beyond the range where the binary way is exact.
+double RoundCentsInBinary(double value, bool tiesEven, double (*byText)(double))
+{
+    const double nudged = NudgedFromZero(value);
+    const double magnitude = std::fabs(nudged);
+    // Below this the cents times two fit a double's integers (2^52), so `scaled` keeps its
+    // halves and the error of the product stays under a quarter; above it the text way decides.
+    if (!(magnitude < 4.0e13))
+        return byText(value);
+    // magnitude * 100 == scaled + error exactly; the error decides a tie of `scaled` alone.
+    const double scaled = magnitude * 100.0;
+    const double error = std::fma(magnitude, 100.0, -scaled);
+    double cents = std::floor(scaled);
+    const double above = (scaled - cents) - 0.5;
+    const bool tie = above == 0 && error == 0;
+    if (above > 0 || (above == 0 && error > 0) || (tie && (!tiesEven || std::fmod(cents, 2.0) != 0)))
+        cents += 1;
+    // The division rounds to the double nearest the cents, as reading their text does.
+    const double rounded = cents / 100.0;
+    return nudged < 0 ? -rounded : rounded;
+}
+
+double RoundCentsAwayByText(double value)
+{
+    return RoundDoubleByText(value, 2);
+}
+
+} // namespace
+
 double RoundDouble(double value, int decimals)
 {
     if (decimals < 0 || !std::isfinite(value))
         return value;
-    const double nudged = value + (value < 0 ? -1e-10 : 1e-10);
-    return QString::asprintf("%.*f", std::min(decimals, 30), nudged).toDouble();
+    if (decimals == 2)
+        return RoundCentsInBinary(value, false, RoundCentsAwayByText);
+    return RoundDoubleByText(value, decimals);
+}
+
+double RoundToCentsTiesEven(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    return RoundCentsInBinary(value, true, RoundCentsByFixedText);
 }
 
 int CompareToZero(double value)

@@ -41,6 +41,9 @@ QString FormatIntNumber(int value, int width = 0, bool blankZero = false, const 
 // direction of the sign before it is written with that many decimals and read back. A
 // negative count returns the value unchanged.
 double RoundDouble(double value, int decimals);
+// The same at two places but an exact half goes to the even cent, as the fixed text of
+// std::to_chars rounds it: the account books' rounding.
+double RoundToCentsTiesEven(double value);
 // 1 above 1e-7, -1 below -1e-7, else 0: the zero test of amounts.
 int CompareToZero(double value);
 // TRUE when two amounts differ by at most 1e-6.

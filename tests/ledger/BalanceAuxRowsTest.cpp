@@ -3,7 +3,6 @@
 // rounded as they grow), and the whole table on every back end.
 
 #include "LedgerFixture.h"
-#include "CentsRounding.h"
 #include "KxNumber.h"
 #include "KxTabArray.h"
 #include "LedgerSums.h"
@@ -156,6 +155,15 @@ TEST(BalanceAuxRows, BreakdownEqualsTheItemWalk)
 
 namespace {
 
+// RoundDouble's rounding as text: the nudged value written with two places and read back.
+double AsprintfTextCents(double value)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double nudged = value + (value < 0 ? -1e-10 : 1e-10);
+    return QString::asprintf("%.2f", nudged).toDouble();
+}
+
 // The books' rounding as text: the nudged value's fixed text at two places.
 double FixedTextCents(double value)
 {
@@ -182,7 +190,7 @@ TEST(BalanceAuxRows, CentsRoundingEqualsTheTextRounding)
         const char* name;
         double (*binary)(double);
         double (*text)(double);
-    } roundings[] = {{"RoundToCents", RoundToCents, [](double v) { return RoundDouble(v, 2); }},
+    } roundings[] = {{"RoundDouble", [](double v) { return RoundDouble(v, 2); }, AsprintfTextCents},
                      {"RoundToCentsTiesEven", RoundToCentsTiesEven, FixedTextCents}};
     for (const auto& rounding : roundings) {
         int differ = 0;
