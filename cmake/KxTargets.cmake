@@ -1,5 +1,7 @@
 # Helpers that give every layer the same shape: one library a folder, unity build,
 # precompiled Qt headers, and a guard that keeps engine code free of QtWidgets.
+# A layer's engine is src/<layer>/ (kx_add_library <layer>), its windows src/<layer>/ui/
+# (kx_add_library <layer>_ui WIDGETS); a folder's files belong to its library alone.
 
 set(KX_PCH_ENGINE <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QByteArray> <QDate> <QDateTime> <vector> <memory> <functional>)
 set(KX_PCH_WIDGETS ${KX_PCH_ENGINE} <QWidget> <QDialog> <QLayout> <QLabel> <QLineEdit> <QPushButton> <QComboBox>)
@@ -72,38 +74,24 @@ function(kx_add_library name)
   endif()
 endfunction()
 
-# kx_add_module(<name> DEPS engine-deps... WINDOW_DEPS window-deps...)
-# A module folder holds its business rules and its windows side by side. Files named like
-# windows (...Dlg, ...View, ...Frm, the application object ...App and the other window
-# suffixes) go into <name>_ui; every
-# other file goes into the engine library <name>, which must not touch QtWidgets.
-set(KX_WINDOW_FILE_REGEX "(Dlg|View|Frm|Frame|Wnd|Ctrl|Page|Bar|Widget|Window|Sheet|App|Job|Printing|Paper)[0-9]*\\.(h|cpp)$")
-function(kx_add_module name)
-  cmake_parse_arguments(A "" "" "DEPS;WINDOW_DEPS" ${ARGN})
-  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  set(_engine "")
-  set(_windows "")
-  foreach(_f IN LISTS _all)
-    get_filename_component(_n "${_f}" NAME)
-    if(_n MATCHES "${KX_WINDOW_FILE_REGEX}")
-      list(APPEND _windows "${_f}")
-    else()
-      list(APPEND _engine "${_f}")
-    endif()
-  endforeach()
-  kx_add_library(${name} SOURCES ${_engine} DEPS ${A_DEPS})
-  if(_windows)
-    kx_add_library(${name}_ui WIDGETS SOURCES ${_windows} DEPS ${name} ${A_WINDOW_DEPS})
-  endif()
-endfunction()
-
 # kx_add_test_suite(<layer> DEPS targets...): tests/<layer>/*.cpp as one executable,
-# each test case registered with CTest.
+# each test case registered with CTest. The window tests of a layer sit in its ui/ folder
+# (as its windows do in src/<layer>/ui/); they join the layer's executable unless that
+# folder is a suite of its own (a CMakeLists.txt of its own).
 function(kx_add_test_suite layer)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.h)
+  if(IS_DIRECTORY ${_dir}/ui AND NOT EXISTS ${_dir}/ui/CMakeLists.txt)
+    file(GLOB _ui CONFIGURE_DEPENDS ${_dir}/ui/*.cpp ${_dir}/ui/*.h)
+    list(APPEND _srcs ${_ui})
+  endif()
   set(_exe test_${layer})
   add_executable(${_exe} ${_srcs})
+  target_include_directories(${_exe} PRIVATE ${_dir})
+  if(IS_DIRECTORY ${_dir}/ui)
+    target_include_directories(${_exe} PRIVATE ${_dir}/ui)
+  endif()
   target_link_libraries(${_exe} PRIVATE kxtestsupport ${A_DEPS})
   if(KX_UNITY)
     set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

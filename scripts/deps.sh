@@ -20,6 +20,8 @@ KX_PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev unzip
   # printed PDF files read back in the print tests
   poppler-utils
+  # checks of the sources (scripts/check-layers)
+  python3
   # Chinese text on screen and in printed output
   fonts-wqy-zenhei
 )

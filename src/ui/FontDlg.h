@@ -8,7 +8,7 @@
 
 #include "KxDlg.h"
 #include "KxPlatform.h"
-#include "ReportHelper.h"
+#include "KxLogFont.h"
 
 class CFontDlg : public CKxDlg
 {

@@ -2,7 +2,7 @@
 // figure letter equals the matching column of the balance and turnover table for the same codes,
 // period and units, on every back end.
 
-#include "../ledger/LedgerFixture.h"
+#include "LedgerFixture.h"
 #include "CaculateChild.h"
 #include "CwDataType.h"
 #include "LedgerSums.h"

@@ -17,7 +17,7 @@
 #include "LedgerWindowsFixture.h"
 #include "SystemTables.h"
 #include "UiTestSupport.h"
-#include "../forms/PrintTestSupport.h"
+#include "PrintTestSupport.h"
 #include "VoucherBook.h"
 
 #include <QApplication>

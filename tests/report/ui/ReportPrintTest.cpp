@@ -1,7 +1,7 @@
 // Report printing: the page grid with fixed bands, breaks and the two special modes, the page
 // set-up check, and a sheet printed into a PDF and read back.
 
-#include "../forms/PrintTestSupport.h"
+#include "PrintTestSupport.h"
 #include "KxbbDoc.h"
 #include "ReportFixture.h"
 #include "ReportPagination.h"
