@@ -18,6 +18,8 @@ KX_PACKAGES=(
   libxlsxwriter-dev libarchive-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev unzip
+  # desktop entries checked against the entry specification in the installer tests
+  desktop-file-utils
   # printed PDF files read back in the print tests
   poppler-utils
   # Chinese text on screen and in printed output
