@@ -26,6 +26,11 @@ KX_PACKAGES=(
   fonts-wqy-zenhei
 )
 
+# What the installed programs need at run time: the list Setup checks too.
+while read -r line; do
+  case "$line" in ''|'#'*) ;; *) KX_PACKAGES+=("$line") ;; esac
+done < "$(dirname "${BASH_SOURCE[0]}")/runtime-packages.txt"
+
 missing=()
 for p in "${KX_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

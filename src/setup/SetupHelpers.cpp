@@ -5,6 +5,7 @@
 #include "RegistryKey.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -116,4 +117,42 @@ bool CreateMenuGroup()
                                           "</Menu>\n");
     const bool dirOk = SetupWriteText(GetMenuDirectoryFile(), directory);
     return SetupWriteText(GetMenuMergeFile(), menu) && dirOk;
+}
+
+QStringList GetRuntimePackages()
+{
+#ifdef KX_RUNTIME_PACKAGES
+    return QStringLiteral(KX_RUNTIME_PACKAGES).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+#else
+    return QStringList();
+#endif
+}
+
+bool FindMissingPackages(QStringList* missing)
+{
+    missing->clear();
+    const QStringList packages = GetRuntimePackages();
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("dpkg-query"));
+    if (packages.isEmpty() || tool.isEmpty())
+        return false;
+    QProcess p;
+    p.start(tool, QStringList{QStringLiteral("-W"), QStringLiteral("-f=${Package} ${Status}\\n")} + packages);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        return false;
+    }
+    QStringList installed;
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        if (line.endsWith(QLatin1String(" install ok installed")))
+            installed << line.section(QLatin1Char(' '), 0, 0).section(QLatin1Char(':'), 0, 0);
+    for (const QString& package : packages)
+        if (!installed.contains(package))
+            missing->append(package);
+    return true;
+}
+
+QString GetAptGetLine(const QStringList& packages)
+{
+    return QStringLiteral("sudo apt-get install ") + packages.join(QLatin1Char(' '));
 }

@@ -3,6 +3,7 @@
 // filters, the removal of a registered data-file type and the menu group of the suite.
 
 #include <QString>
+#include <QStringList>
 
 // The folder and the name with one separator between them ("/" when the folder holds one,
 // else "\"); the name alone for an empty folder.
@@ -24,3 +25,11 @@ QString GetMenuDirectoryFile();
 QString GetMenuMergeFile();
 // Writes the submenu's directory entry and merged menu file; TRUE when both were written.
 [[nodiscard]] bool CreateMenuGroup();
+
+// The Debian packages the installed programs need at run time.
+QStringList GetRuntimePackages();
+// Asks dpkg-query which of them are not installed. FALSE when it could not be asked (then
+// nothing is known, which is not "none missing").
+bool FindMissingPackages(QStringList* missing);
+// "sudo apt-get install <packages>".
+QString GetAptGetLine(const QStringList& packages);

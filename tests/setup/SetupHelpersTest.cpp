@@ -138,3 +138,26 @@ TEST(SetupHelpers, DesktopEntriesRoundTrip)
     }
     EXPECT_TRUE(GetShortcutTarget(KxTest::TempPath(QStringLiteral("missing.desktop"))).isEmpty());
 }
+
+TEST(SetupHelpers, MissingRuntimePackagesAreNamed)
+{
+    const QStringList packages = GetRuntimePackages();
+    ASSERT_TRUE(packages.contains(QStringLiteral("libqt6sql6-sqlite")));
+    // A dpkg-query that knows only the first package as installed.
+    const QString bin = KxTest::TempPath(QStringLiteral("bin"));
+    QDir().mkpath(bin);
+    QFile tool(bin + QStringLiteral("/dpkg-query"));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write(("#!/bin/sh\necho '" + packages.first().toUtf8() + ":amd64 install ok installed'\necho '"
+                + packages.at(1).toUtf8() + " deinstall ok config-files'\n"));
+    tool.close();
+    tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    QStringList missing;
+    const bool asked = FindMissingPackages(&missing);
+    qputenv("PATH", path);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(missing, packages.mid(1));
+    EXPECT_EQ(GetAptGetLine({QStringLiteral("a"), QStringLiteral("b")}), QStringLiteral("sudo apt-get install a b"));
+}

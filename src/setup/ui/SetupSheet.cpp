@@ -7,6 +7,7 @@
 #include "KxNumber.h"
 #include "KxPrompt.h"
 #include "SetupApp.h"
+#include "SetupHelpers.h"
 #include "SetupListCtrl.h"
 
 #include <QHBoxLayout>
@@ -259,6 +260,12 @@ bool CSetupPage4::OnWizardFinish()
             return false;
         }
     }
+    // Nothing is installed system-wide: the packages the programs need are named for the user.
+    QStringList missing;
+    if (FindMissingPackages(&missing) && !missing.isEmpty())
+        KxMessageBox(QStringLiteral("运行岚衡泰软件还需要下列软件包：\n%1\n\n请用下面的命令安装：\n%2")
+                         .arg(missing.join(QLatin1Char('\n')), GetAptGetLine(missing)),
+                     MB_OK | MB_ICONEXCLAMATION, QStringLiteral("安装向导：软件包检测"));
     return true;
 }
 
