@@ -1,8 +1,8 @@
 #pragma once
 // A path checked before the suite makes folders or files there. The path is analysed when
 // the checker is made; its status code says what is wrong, and GetStatusText gives the
-// message to show. The installer's checker derives from this one and adds its own checks
-// (free space, current and parent folders), setting the further codes listed below.
+// message to show. The installer's checks (free space and the user's right to write, current
+// and parent folders) set the further codes listed below.
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "ProgramCatalogue.h"
 
-#include <QKeyEvent>
+#include <QMenu>
 
 namespace {
 
@@ -19,7 +19,27 @@ void SetupListCheck(QTreeWidgetItem* item, bool checked)
     item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
+// The lists keep only the selection items of the common list menu: the items at places 0 to 8
+// and 12 go.
+void SetupListTrimMenu(QMenu* menu)
+{
+    const QList<QAction*> actions = menu->actions();
+    for (int i : {12, 8, 7, 6, 5, 4, 3, 2, 1, 0})
+        if (i < actions.size())
+            menu->removeAction(actions[i]);
+}
+
 } // namespace
+
+void CProgramListCtrl::AddContextMenuItems(QMenu* menu)
+{
+    SetupListTrimMenu(menu);
+}
+
+void CSampleDataListCtrl::AddContextMenuItems(QMenu* menu)
+{
+    SetupListTrimMenu(menu);
+}
 
 CProgramListCtrl::CProgramListCtrl(CProgramCatalogue& catalogue, QWidget* parent)
     : CKxListCtrl(parent)

@@ -22,6 +22,9 @@ signals:
     // The choices changed: the sample list and the disk text follow.
     void choicesChanged();
 
+protected:
+    void AddContextMenuItems(QMenu* menu) override;
+
 private:
     void OnItemChanged(QTreeWidgetItem* item, int column);
 
@@ -42,6 +45,9 @@ public:
 
 signals:
     void choicesChanged();
+
+protected:
+    void AddContextMenuItems(QMenu* menu) override;
 
 private:
     void OnItemChanged(QTreeWidgetItem* item, int column);
