@@ -182,6 +182,9 @@ TEST(InstallQueue, ReinstallKeepsRootDirAndDataFiles)
     in.Run();
     ASSERT_TRUE(in.Finish());
     EXPECT_EQ(q.KeptDataFiles(), QStringList{mine});
+    // Without the download program on the medium there is no entry for it.
+    EXPECT_EQ(KxSetupTest::ListFiles(GetMenuGroupFolder()),
+              (QStringList{QStringLiteral("卸载.desktop"), QStringLiteral("财务(6.5S版).desktop")}));
     QFile f(mine);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("my book"));

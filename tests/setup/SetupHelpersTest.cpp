@@ -96,6 +96,15 @@ TEST(SetupHelpers, ParentAndCurrentFolders)
     EXPECT_TRUE(check.GetParentFolder(QString()).isEmpty());
     EXPECT_EQ(check.GetStatus(), CFileNameCheck::StatusEmpty);
     EXPECT_EQ(check.GetCurrentFolder(), QDir::currentPath());
+    // A current folder that was removed cannot be read.
+    const QString gone = KxTest::TempPath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(gone));
+    ASSERT_TRUE(QDir::setCurrent(gone));
+    ASSERT_TRUE(QDir().rmdir(gone));
+    CFileNameCheck lost(QStringLiteral("/"));
+    EXPECT_TRUE(lost.GetCurrentFolder().isEmpty());
+    EXPECT_EQ(lost.GetStatus(), CFileNameCheck::StatusNoCurrentFolder);
+    QDir::setCurrent(KxTest::TempDir());
 }
 
 TEST(SetupHelpers, SizesAndFolderCopies)
