@@ -121,10 +121,22 @@ bool CSetupTasks::ShiftDateColumn(CKxDatabase* db, const QString& table, const Q
     return true;
 }
 
+bool CSetupTasks::CreateProgramEntries(const QString& executable, const QString& displayName, const QString& note,
+                                       CUninstallManifest* manifest)
+{
+    const QString description = note == QLatin1String("默认") ? QString() : note;
+    const QString groupLink = GetMenuGroupFolder() + QLatin1Char('/') + displayName + QStringLiteral(".desktop");
+    const QString desktopLink = GetSpecialFolder(3) + QLatin1Char('/') + displayName + QStringLiteral(".desktop");
+    bool ok = !manifest || manifest->Append(CUninstallManifest::KindEntry, groupLink);
+    ok = CreateShellLink(executable, groupLink, description, {GetMenuGroupCategory()}) >= 0 && ok;
+    ok = (!manifest || manifest->Append(CUninstallManifest::KindEntry, desktopLink)) && ok;
+    ok = CreateShellLink(executable, desktopLink, description) >= 0 && ok;
+    return ok;
+}
+
 void CSetupTasks::FinishInstall(const QString& programFolder, const QString& dataFolder, CUninstallManifest* manifest,
                                 bool withDownloader) const
 {
-    const QString desktop = GetSpecialFolder(3);
     const QString group = GetMenuGroupFolder();
     const QString program = QDir::cleanPath(programFolder);
     QString data = QDir::cleanPath(dataFolder);
@@ -144,15 +156,8 @@ void CSetupTasks::FinishInstall(const QString& programFolder, const QString& dat
         const QFileInfo exe(target);
         if (!exe.isFile())
             continue;
-        const QString description = e.PrgNote == QLatin1String("默认") ? QString() : e.PrgNote;
-        const QString groupLink = group + QLatin1Char('/') + e.DisplayName + QStringLiteral(".desktop");
-        const QString desktopLink = desktop + QLatin1Char('/') + e.DisplayName + QStringLiteral(".desktop");
-        record(groupLink);
-        if (CreateShellLink(target, groupLink, description, category) < 0)
-            qWarning("a menu entry could not be written");
-        record(desktopLink);
-        if (CreateShellLink(target, desktopLink, description) < 0)
-            qWarning("a desktop entry could not be written");
+        if (!CreateProgramEntries(target, e.DisplayName, e.PrgNote, manifest))
+            qWarning("a program's entries could not be written");
         if (e.PrgVerNo >= 9) {
             const QString key = QStringLiteral("Software\\zuzedad\\") + e.PrgTitle + QLatin1Char('\\') + e.PrgVerNa;
             QString value;

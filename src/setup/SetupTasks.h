@@ -29,6 +29,12 @@ public:
     void FinishInstall(const QString& programFolder, const QString& dataFolder, CUninstallManifest* manifest,
                        bool withDownloader) const;
 
+    // The menu entry (in the suite's submenu) and the desktop entry of one program, named
+    // `displayName`, each recorded in `manifest` before it is written; the upgrader makes those
+    // of a new version the same way. A note of "默认" gives no comment. TRUE when both were written.
+    static bool CreateProgramEntries(const QString& executable, const QString& displayName, const QString& note,
+                                     CUninstallManifest* manifest);
+
 private:
     const CProgramCatalogue& m_catalogue;
 };
