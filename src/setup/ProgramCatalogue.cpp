@@ -376,8 +376,15 @@ void CProgramCatalogue::CompleteEntries(bool requireSource)
         e.SourceFolder = e.PrgVerNa + QStringLiteral("版/") + CatalogueSlashes(e.PrgTitle);
         e.DisplayName = e.PrgName + QLatin1Char('(') + e.VersionText + QStringLiteral("版)");
         e.DataFiles.clear();
+        // The title and the display name become file and folder names under the program
+        // folder: a separator or a parent step in them would place files elsewhere.
+        const auto plainName = [](const QString& name) {
+            return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && name != QLatin1String("..")
+                   && name != QLatin1String(".");
+        };
         const bool complete = !e.PrgVerNa.isEmpty() && !e.PrgTitle.isEmpty() && !e.PrgName.isEmpty()
-                              && !e.VersionText.isEmpty() && !e.PrgDataExt.isEmpty();
+                              && !e.VersionText.isEmpty() && !e.PrgDataExt.isEmpty() && plainName(e.PrgTitle)
+                              && plainName(e.DisplayName);
         if (!complete || (requireSource && !QFileInfo(CatalogueFullPath(m_setupFolder, e.SourceFolder)).isDir())) {
             m_entries.removeAt(i);
             continue;

@@ -143,6 +143,14 @@ TEST(ProgramCatalogue, EntriesDroppedAndNothingLeft)
     EXPECT_FALSE(catalogue.RemoveEmpty());
     prompt.Verify();
 
+    // A name that would lead out of the program folder drops the entry.
+    QFile inf(medium + QStringLiteral("/stt/Setup.inf"));
+    ASSERT_TRUE(inf.open(QIODevice::Append));
+    inf.write(ToGbk(QStringLiteral("PrgBegin PrgName ../../.config PrgTitle Tavq PrgVerNa S4.0 PrgDataExt vuz\r\n")));
+    inf.close();
+    ASSERT_TRUE(catalogue.LoadInstallInfo());
+    EXPECT_EQ(catalogue.Entries().size(), 1);
+
     // A missing source folder drops the entry; a missing info file is told.
     QDir(medium + QStringLiteral("/S4.0版")).removeRecursively();
     ASSERT_TRUE(catalogue.LoadInstallInfo());
