@@ -158,3 +158,28 @@ TEST(ProgramCatalogue, EntriesDroppedAndNothingLeft)
     prompt.ExpectMessage(QStringLiteral("安装信息文件“"));
     EXPECT_FALSE(catalogue.ParseFile(medium + QStringLiteral("/stt/none.inf")));
 }
+
+TEST(ProgramCatalogue, SecondLoaderDuplicatesAndVersionNames)
+{
+    KxSetupTest::Program a;
+    a.edition = QStringLiteral("S");
+    const QString medium = KxSetupTest::MakeMedium(KxTest::TempPath(QStringLiteral("medium")), {a});
+    QFile inf(medium + QStringLiteral("/stt/More.inf"));
+    ASSERT_TRUE(inf.open(QIODevice::WriteOnly));
+    // Source folders need not exist for the second loader; samples attach by the titles of their line.
+    inf.write(ToGbk(QStringLiteral("PrgBegin PrgName 财务 PrgTitle Tavq PrgVerNa 6.5 PrgVersionEx S PrgDataExt vuz\r\n"
+                                   "PrgBegin PrgName 总账 PrgTitle Zz PrgVerNa A7.0 PrgDataExt vuz\r\n"
+                                   "PrgBegin PrgName 总账 PrgTitle Zz PrgVerNa a6.5 PrgDataExt vuz\r\n")));
+    inf.close();
+    CProgramCatalogue catalogue(medium);
+    ASSERT_TRUE(catalogue.LoadSetupFolder());
+    ASSERT_EQ(catalogue.Entries().size(), 4);
+    EXPECT_EQ(catalogue.Entries().at(0).DataFiles.size(), 1); // Tavq is on the sample's line
+    EXPECT_TRUE(catalogue.Entries().at(2).DataFiles.isEmpty());
+    EXPECT_EQ(catalogue.RemoveDuplicates(), 3);
+    QStringList names;
+    // Versions compare byte by byte: "a6.5" sorts after "A7.0".
+    EXPECT_EQ(catalogue.GetVersionNames(names), 2);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("6.5"), QStringLiteral("A7.0"), QStringLiteral("a6.5")}));
+    EXPECT_FALSE(catalogue.AnySelected());
+}
