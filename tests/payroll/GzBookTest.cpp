@@ -6,6 +6,10 @@
 #include "CaculateChild.h"
 #include "KxTransaction.h"
 
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
 class GzBookTest : public PayrollTest
 {
 protected:
@@ -192,3 +196,37 @@ TEST_P(GzBookTest, SheetTitles)
 }
 
 KX_INSTANTIATE_BACKENDS(GzBookTest);
+
+class GzBookFaultTest : public PayrollTest
+{
+};
+
+TEST_P(GzBookFaultTest, AKilledCopyLeavesTheMonthEmptyOrWhole)
+{
+    StoreItem(Item("01", "工资", 10, 0, 0, 1));
+    StoreItem(Item("02", "加班", 10, 0, 0, 0));
+    for (int i = 1; i <= 400; ++i) {
+        const QByteArray code = QString::asprintf("%03d", i).toLatin1();
+        StoreEmployee(code.constData(), "", i % 4 == 0 ? "200502" : "");
+        Put("200501", code.constData(), "01", i);
+        Put("200501", code.constData(), "02", i);
+    }
+    const int whole = 300;
+    for (int round = 0; round < 3; ++round) {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_GZ_COPY_HELPER), {Params().database});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        while (!helper.canReadLine())
+            ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
+        const QByteArray first = helper.readLine();
+        ASSERT_TRUE(first.startsWith("copied")) << first.constData();
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 200));
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        const int rows = Db()->CountRecords(QStringLiteral("GzBook"), QString(), QStringLiteral("Where T='200502'"));
+        EXPECT_TRUE(rows == 0 || rows == whole) << "round " << round << ": " << rows;
+    }
+}
+
+KX_INSTANTIATE_FILE_BACKEND(GzBookFaultTest);
