@@ -197,14 +197,53 @@ bool CGzSheetCalc::CalculateCell(int row, int column, KxGzCellFailure* failure)
 
 QList<KxGzCellFailure> CGzSheetCalc::RecalculateAll()
 {
+    // The same as CalculateCell column by column, with the row items built once a row: after
+    // each cell only that item's value changes.
     QList<KxGzCellFailure> failures;
+    const QHash<int, QString> generated = GeneratedFormulas();
+    QList<int> itemOfColumn;
+    for (const QString& code : std::as_const(m_columns)) {
+        int found = -1;
+        for (int k = 0; !code.isEmpty() && k < m_items.GetSize() && found < 0; ++k) {
+            if (m_items[k].CodeValue() == code)
+                found = k;
+        }
+        itemOfColumn.append(found);
+    }
+    CGzCaculate calc;
     for (int row = 0; row < m_cells.size(); ++row) {
         if (m_employees.value(row).isEmpty())
             continue;
+        QStringList& cells = m_cells[row];
+        calc.m_items = m_items;
+        for (CKxTab& record : calc.m_items) {
+            CGzXm& item = static_cast<CGzXm&>(record);
+            const int column = int(m_columns.indexOf(item.CodeValue()));
+            item.NameValue() = column >= 0 ? cells.value(column) : QString();
+            if (item.IsComputedType())
+                item.Formula() = generated.value(item.Type());
+        }
         for (int column = 0; column < m_columns.size(); ++column) {
-            KxGzCellFailure failure;
-            if (CalculateCell(row, column, &failure) && failure.row >= 0)
+            const int k = itemOfColumn.value(column, -1);
+            if (k < 0)
+                continue;
+            CGzXm& item = static_cast<CGzXm&>(calc.m_items[k]);
+            if (item.Formula().isEmpty() && !item.IsComputedType())
+                continue;
+            item.NameValue().clear();
+            QString value;
+            int type = KX_TYPE_ANY;
+            if (!item.Formula().isEmpty() && !calc.Calculate(item.Formula(), value, type)) {
+                KxGzCellFailure failure;
+                failure.row = row;
+                failure.item = item.CodeValue();
+                failure.employee = m_employees.value(row);
+                calc.GetErrorText(failure.message);
                 failures.append(failure);
+                value.clear();
+            }
+            cells[column] = item.IsText() == 1 ? value : DoubleToText(TextToDouble(value));
+            item.NameValue() = cells[column];
         }
     }
     return failures;
