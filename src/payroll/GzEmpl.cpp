@@ -8,6 +8,8 @@
 #include "KxTransaction.h"
 #include "KxTypedValue.h"
 
+#include <memory>
+
 CGzEmpl::CGzEmpl()
 {
     InitValueArrays();
@@ -137,36 +139,34 @@ bool CGzEmpl::SaveWithPhotos(CKxDatabase* db, const CKxTab* stored, const CImage
             *message = db->LastError();
         return false;
     }
-    CKxTransaction tx(db);
-    if (!tx.IsActive()) {
-        if (message)
-            *message = db->LastError();
-        return false;
-    }
     QString reason;
+    m_pPhotos = &photos;
     int done = 0;
     if (stored) {
-        CKxTab* old = stored->Clone();
+        const std::unique_ptr<CKxTab> old(stored->Clone());
         done = DoModify(db, 0, *old, false, &reason);
-        delete old;
     } else {
         done = DoInsert(db, 0, &reason);
     }
-    if (!done) {
-        if (message)
-            *message = reason;
-        return false;
-    }
-    if ((stored && !CImageStore::DeleteImages(db, 6, stored->CodeValue()))
-        || !CImageStore::DeleteImages(db, 6, CodeValue())
-        || !CImageStore::WriteItemImages(db, 6, photos, CodeValue()) || !tx.Commit()) {
-        if (message)
-            *message = db->LastError();
-        return false;
-    }
+    m_pPhotos = nullptr;
     if (message)
-        *message = reason;
-    return true;
+        *message = reason.isEmpty() && !done ? db->LastError() : reason;
+    return done != 0;
+}
+
+bool CGzEmpl::AfterInsert(CKxDatabase* db, int variant)
+{
+    return CKxTab::AfterInsert(db, variant)
+           && (!m_pPhotos
+               || (CImageStore::DeleteImages(db, 6, CodeValue()) && CImageStore::WriteItemImages(db, 6, *m_pPhotos, CodeValue())));
+}
+
+bool CGzEmpl::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
+{
+    return CKxTab::AfterModify(db, variant, other)
+           && (!m_pPhotos
+               || (CImageStore::DeleteImages(db, 6, other.CodeValue()) && CImageStore::DeleteImages(db, 6, CodeValue())
+                   && CImageStore::WriteItemImages(db, 6, *m_pPhotos, CodeValue())));
 }
 
 int CGzEmpl::LoadPhotos(CKxDatabase* db, const QString& code, CImageDataArray& photos)

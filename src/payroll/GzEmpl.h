@@ -23,6 +23,10 @@ public:
     int GetReferenceAction(int variant, const QString& table) const override;
     // The photos are deleted with the employee, in the delete's transaction.
     [[nodiscard]] bool AfterDelete(CKxDatabase* db, int variant) override;
+    // With photos given (m_pPhotos), they replace the stored ones inside the insert's or the
+    // modification's transaction.
+    [[nodiscard]] bool AfterInsert(CKxDatabase* db, int variant) override;
+    [[nodiscard]] bool AfterModify(CKxDatabase* db, int variant, const CKxTab& other) override;
     [[nodiscard]] bool OnCodeChanged(CKxDatabase* db, int variant, const CKxTab& old) override;
 
     // The editor's checks before the framework's: sex chosen, valid start and stop months, the
@@ -30,7 +34,7 @@ public:
     // refusal's text and the number of the control it concerns (0 none).
     bool CheckEmployeeFields(QString* message, int* control) const;
     // The editor's save in one transaction: the framework's insert (no stored version) or
-    // modify (`stored`), then the photos rewritten under the code with RN 1, 2, ... FALSE
+    // modify (`stored`) with the photos rewritten under the code with RN 1, 2, ... FALSE
     // with the reason when anything failed; nothing is then written.
     [[nodiscard]] bool SaveWithPhotos(CKxDatabase* db, const CKxTab* stored, const CImageDataArray& photos,
                                       QString* message);
@@ -40,6 +44,9 @@ public:
     // The clause of the employees paid in a month: "Where (TT0='' Or TT0<=m) And (TT1='' Or
     // TT1>m)" with the month as a bound value.
     static QString PaidInMonthClause(CKxDatabase* db, const QString& month);
+
+    // The photos the next insert or modification writes; null: the stored ones stay.
+    const CImageDataArray* m_pPhotos = nullptr;
 
     static constexpr int kKNO = 2000;
     static constexpr int kNA = 2001;
