@@ -55,12 +55,9 @@ CGzEmplModifyDlg::CGzEmplModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabMod
         KxSetControlId(button, b.id);
         button->setAutoDefault(false);
         pictureButtons->addWidget(button);
-        const int id = b.id;
-        connect(button, &QPushButton::clicked, this, [this, id] { m_pShow->RunCommand(id); });
     }
     grid->addLayout(pictureButtons, row++, 2);
     PutButtonsLast(row);
-    ShowItemRange(1417, 1420, 0);
 }
 
 bool CGzEmplModifyDlg::DoDataExchange(bool save)

@@ -22,7 +22,6 @@ CGzPayModifyDlg::CGzPayModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModif
     grid->addWidget(noteLabel, row, 0, Qt::AlignTop);
     grid->addWidget(note, row++, 1);
     PutButtonsLast(row);
-    ShowItemRange(1417, 1420, 0);
 }
 
 bool CGzPayModifyDlg::DoDataExchange(bool save)

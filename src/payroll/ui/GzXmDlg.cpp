@@ -58,8 +58,6 @@ CGzXmModifyDlg::CGzXmModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModifyD
     note->setWordWrap(true);
     grid->addWidget(note, row++, 0, 1, 2);
     PutButtonsLast(row);
-    // The mnemonic and operator rows are not the items'.
-    ShowItemRange(1417, 1420, 0);
     connect(type, qOverload<int>(&QComboBox::activated), this, [this] { OnItemKindChanged(); });
     for (QAbstractButton* b : {static_cast<QAbstractButton*>(number), static_cast<QAbstractButton*>(text),
                                static_cast<QAbstractButton*>(tax)})

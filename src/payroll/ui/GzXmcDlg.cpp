@@ -25,7 +25,6 @@ CGzXmcModifyDlg::CGzXmcModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModif
     grid->addWidget(label, row, 0, Qt::AlignTop);
     grid->addWidget(items, row++, 1);
     PutButtonsLast(row);
-    ShowItemRange(1417, 1420, 0);
 }
 
 bool CGzXmcModifyDlg::DoDataExchange(bool save)
