@@ -62,8 +62,9 @@ bool CanChangeGzMonth(const QString& month, QString* reason)
 {
     if (!RequireRight(6, QStringLiteral("04"), reason))
         return false;
-    if (!CanEditYearData(month.left(4), reason))
-        return false;
+    QString yearReason;
+    if (!CanEditYearData(month.left(4), &yearReason))
+        return Refuse(reason, yearReason);
     const COperatingEnvironment& env = GetAppEnvironment();
     if (TextToInt(month.left(4)) == env.m_nPY && TextToInt(month.mid(4, 2)) <= env.m_nMM)
         return Refuse(reason, QStringLiteral("本月已经月结"));
