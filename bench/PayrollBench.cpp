@@ -1,0 +1,333 @@
+// The payroll data of a large book, SQLite (kind 0) and PostgreSQL (kind 2): 5,000 employees ×
+// 30 items × 12 months (1.8 million GzBook rows; KX_BENCH_GZ_EMPLOYEES changes the employees).
+//   - recomputing a month's sheet beside the bare calculator on the same formulas;
+//   - copying and pruning a month beside the raw INSERT … SELECT and DELETEs;
+//   - the year's sums per employee and item beside the raw grouped query;
+//   - a department change of every employee of a month beside one bare UPDATE.
+// Each write runs inside a transaction that is rolled back, so every iteration sees the same
+// book.
+//
+// PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
+// them those cases are skipped.
+
+#include "GzBatch.h"
+#include "GzBook.h"
+#include "GzCaculate.h"
+#include "GzLegacy.h"
+#include "GzXm.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxIncomTax.h"
+#include "KxNumber.h"
+#include "KxTabState.h"
+#include "KxTransaction.h"
+#include "OperatingEnvironment.h"
+#include "SysCsParam.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace {
+
+using namespace KxBench;
+
+constexpr int kItems = 30;
+constexpr int kMonths = 12;
+
+int Employees()
+{
+    const int n = qEnvironmentVariableIntValue("KX_BENCH_GZ_EMPLOYEES");
+    return n > 0 ? n : 5000;
+}
+
+std::unique_ptr<CKxDatabase> g_books[3];
+
+// Items 01-24 earnings (05-24 computed from 01-04), 25-27 deductions, 28 应发合计, 29 the tax,
+// 30 实发合计.
+CGzXm BenchItem(int i)
+{
+    CGzXm item;
+    item.CodeValue() = QString::asprintf("%02d", i);
+    item.NameValue() = QStringLiteral("项目") + item.CodeValue();
+    item.Type() = i <= 24 ? 10 : i <= 27 ? 20 : i == 28 ? 30 : i == 29 ? 51 : 70;
+    item.Taxable() = i <= 27 ? 1 : 0;
+    item.CopyFlag() = i % 3 == 0 ? 0 : 1;
+    if (i >= 5 && i <= 24)
+        item.Formula() = QString::asprintf("#c%02d*0.1+#c01_04/%d", 1 + i % 4, i);
+    return item;
+}
+
+bool Fill(CKxDatabase* db)
+{
+    const int n = Employees();
+    if (!CSysCsParam::EnsureTables(db) || !db->CreateLockTable()
+        || !db->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)"))
+        || !db->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2024,0)")) || !CKxIncomTax().CreateTable(db, 0)
+        || !CKxIncomTax::InsertDefaultBrackets(db) || !CreateGzTables(db))
+        return false;
+    for (int i = 1; i <= kItems; ++i) {
+        if (!BenchItem(i).InsertRecord(db, 0))
+            return false;
+    }
+    const QString employees = QString::number(n);
+    if (db->IsServer()) {
+        return db->ExecuteNative(
+                   QStringLiteral("Insert Into GzEmpl(KNO,NA,SEX,TEL,TT0,TT1,PID,MZ,XL,NTV,ADR) Select lpad(e::text,5,'0'),"
+                                  "'员工'||e,'男','','','','','汉','','','' From generate_series(1,")
+                   + employees + QStringLiteral(") e"))
+               && db->ExecuteNative(
+                   QStringLiteral("Insert Into GzBook(T,HDO,KNO,DW,XM,XMC,BANK,BNO,My,SY) Select '2024'||lpad(m::text,2,'0'),'',"
+                                  "lpad(e::text,5,'0'),lpad((e%20)::text,2,'0'),lpad(i::text,2,'0'),'1',lpad((e%5)::text,2,'0'),"
+                                  "'ACC',round((e*0.01+i)::numeric,2),'' From generate_series(1,")
+                   + employees
+                   + QStringLiteral(") e, generate_series(1,30) i, generate_series(1,12) m"))
+               && db->ExecuteNative(QStringLiteral("Analyze GzBook"));
+    }
+    const QString series = QStringLiteral("With Recursive e(n) As (Select 1 Union All Select n+1 From e Where n<") + employees
+                           + QStringLiteral("), i(n) As (Select 1 Union All Select n+1 From i Where n<30), m(n) As (Select 1 "
+                                            "Union All Select n+1 From m Where n<12) ");
+    CKxTransaction tx(db);
+    return tx.IsActive()
+           && db->ExecuteNative(QStringLiteral("Insert Into GzEmpl(KNO,NA,SEX,TEL,TT0,TT1,PID,MZ,XL,NTV,ADR) ") + series
+                                + QStringLiteral("Select printf('%05d',n),'员工'||n,'男','','','','','汉','','','' From e"))
+           && db->ExecuteNative(QStringLiteral("Insert Into GzBook(T,HDO,KNO,DW,XM,XMC,BANK,BNO,My,SY) ") + series
+                                + QStringLiteral("Select printf('2024%02d',m.n),'',printf('%05d',e.n),printf('%02d',e.n%20),"
+                                                 "printf('%02d',i.n),'1',printf('%02d',e.n%5),'ACC',round(e.n*0.01+i.n,2),'' "
+                                                 "From e,i,m"))
+           && tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
+}
+
+CKxDatabase* BookOn(int kind)
+{
+    static bool tried[3] = {false, false, false};
+    if (!tried[kind]) {
+        tried[kind] = true;
+        if (kind != 0 && !HavePg())
+            return nullptr;
+        auto db = std::make_unique<CKxDatabase>(kind);
+        if (kind == 0) {
+            if (!db->CreateDatabase(TempDirPath() + QStringLiteral("/2024.vuz")))
+                return nullptr;
+        } else {
+            const QString name = QStringLiteral("kxbench_payroll");
+            if ((db->DatabaseExists(name, PgInfo()) && !db->DropDatabase(name, PgInfo()))
+                || !db->CreateDatabase(name, PgInfo()))
+                return nullptr;
+        }
+        if (!Fill(db.get())) {
+            fprintf(stderr, "payroll book of kind %d: %s\n", kind, qPrintable(db->LastError()));
+            return nullptr;
+        }
+        g_books[kind] = std::move(db);
+    }
+    return g_books[kind].get();
+}
+
+#define KX_PAYROLL_BOOK(kind)                                \
+    CKxDatabase* db = BookOn(kind);                          \
+    if (!db) {                                               \
+        state.SkipWithError("no payroll book of this kind"); \
+        return;                                              \
+    }                                                        \
+    KxContext().SetDatabase(db);
+
+// The sheet of December: every employee's row of the 30 items.
+CGzSheetCalc LoadSheet(CKxDatabase* db)
+{
+    CGzSheetCalc sheet;
+    sheet.Load(db);
+    for (int i = 1; i <= kItems; ++i)
+        sheet.m_columns.append(QString::asprintf("%02d", i));
+    CGzBookRowArray rows;
+    CGzBookRow().SelectRows(db, QStringLiteral("Where T='202412'"), QStringLiteral("Order By KNO,XM"), rows);
+    QHash<QString, int> rowOf;
+    for (const CGzBookRow& r : rows) {
+        auto it = rowOf.find(r.KNO);
+        if (it == rowOf.end()) {
+            it = rowOf.insert(r.KNO, int(sheet.m_cells.size()));
+            sheet.m_cells.append(QStringList(kItems));
+            sheet.m_employees.append(r.KNO);
+        }
+        sheet.m_cells[*it][r.XM.toInt() - 1] = DoubleToText(r.My);
+    }
+    return sheet;
+}
+
+void BM_RecomputeMonth(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    const CGzSheetCalc loaded = LoadSheet(db);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CGzSheetCalc sheet = loaded;
+        state.ResumeTiming();
+        const QList<KxGzCellFailure> failures = sheet.RecalculateAll();
+        if (!failures.isEmpty()) {
+            state.SkipWithError(qPrintable(failures.first().message));
+            return;
+        }
+    }
+    state.counters["rows"] = double(loaded.m_cells.size());
+}
+
+// The same formulas evaluated by the bare calculator over a row's items, each once.
+void BM_RecomputeMonthBareCalculator(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    const CGzSheetCalc loaded = LoadSheet(db);
+    const QHash<int, QString> generated = loaded.GeneratedFormulas();
+    QStringList formulas;
+    for (const CKxTab& record : loaded.m_items) {
+        const CGzXm& item = static_cast<const CGzXm&>(record);
+        formulas.append(item.IsComputedType() ? generated.value(item.Type()) : item.Formula());
+    }
+    for (auto _ : state) {
+        CGzCaculate calc;
+        calc.m_items = loaded.m_items;
+        for (const QStringList& cells : loaded.m_cells) {
+            for (int k = 0; k < kItems; ++k)
+                calc.m_items[k].NameValue() = cells[k];
+            for (int k = 0; k < kItems; ++k) {
+                if (formulas[k].isEmpty())
+                    continue;
+                QString value;
+                int type = 0;
+                calc.Calculate(formulas[k], value, type);
+                calc.m_items[k].NameValue() = value;
+            }
+        }
+    }
+}
+
+void BM_CopyMonth(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        if (!tx.IsActive() || !CopyGzSheet(db, QStringLiteral("202412"), QStringLiteral("202413"))) {
+            state.SkipWithError("copy failed");
+            return;
+        }
+        tx.Rollback();
+    }
+}
+
+void BM_CopyMonthRaw(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        if (!tx.IsActive()
+            || !db->Execute(QStringLiteral("Insert Into GzBook(T,HDO,KNO,BANK,BNO,DW,XM,XMC,SY,MY) Select '202413',HDO,KNO,BANK,"
+                                           "BNO,DW,XM,XMC,SY,MY From GzBook Where T='202412'"))
+            || !db->Execute(QStringLiteral("Delete From GzBook Where T='202413' And XM In (Select KNO From GzXm Where "
+                                           "bCOPY<>'1')"))
+            || !db->Execute(QStringLiteral("Delete From GzBook Where T='202413' And KNO In (Select KNO From GzEmpl Where "
+                                           "(TT0<>'' And TT0>'202413') Or (TT1<>'' And TT1<='202413'))"))) {
+            state.SkipWithError("copy failed");
+            return;
+        }
+        tx.Rollback();
+    }
+}
+
+void BM_SumYear(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    int n = 0;
+    for (auto _ : state) {
+        CGzBookRowArray rows;
+        n = CGzBookRow().SumByEmployeeAndItem(db, false, QStringLiteral("2024"), QStringLiteral("2024"), QString(),
+                                              QString(), QString(), QString(), QString(), rows);
+    }
+    state.counters["groups"] = n;
+}
+
+void BM_SumYearRaw(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    int n = 0;
+    for (auto _ : state) {
+        QStringList c[3];
+        n = db->QueryStringColumns(QStringLiteral("Select sum(my),KNO,XM From GzBook Where Left(T,4)>='2024' And "
+                                                  "Left(T,4)<='2024' Group By KNO,XM Order By KNO,XM"),
+                                   QString(), QVariantList(), c, 3);
+    }
+    state.counters["groups"] = n;
+}
+
+void BM_DepartmentChange(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    QStringList chosen;
+    for (int e = 1; e <= Employees(); ++e)
+        chosen.append(QString::asprintf("%05d", e));
+    if (!db->LockExclusiveWrite(QStringLiteral("GzBook"), QStringLiteral("修改员工部门"))) {
+        state.SkipWithError("no lock");
+        return;
+    }
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        QString message;
+        if (!tx.IsActive()
+            || !ChangeGzDepartment(db, QStringLiteral("202412"), QString(), chosen, QStringLiteral("99"), QString(), &message)) {
+            state.SkipWithError(qPrintable(message));
+            break;
+        }
+        tx.Rollback();
+    }
+    db->UnlockExclusiveWrite();
+}
+
+void BM_DepartmentChangeRaw(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        if (!tx.IsActive() || !db->Execute(QStringLiteral("Update GzBook Set DW='99' Where T='202412'"))) {
+            state.SkipWithError("update failed");
+            return;
+        }
+        tx.Rollback();
+    }
+}
+
+} // namespace
+
+#define KX_PAYROLL_BENCH(fn)                                                          \
+    BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3); \
+    BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3)
+
+KX_PAYROLL_BENCH(BM_RecomputeMonth);
+KX_PAYROLL_BENCH(BM_RecomputeMonthBareCalculator);
+KX_PAYROLL_BENCH(BM_CopyMonth);
+KX_PAYROLL_BENCH(BM_CopyMonthRaw);
+KX_PAYROLL_BENCH(BM_SumYear);
+KX_PAYROLL_BENCH(BM_SumYearRaw);
+KX_PAYROLL_BENCH(BM_DepartmentChange);
+KX_PAYROLL_BENCH(BM_DepartmentChangeRaw);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
+    CKxTabState state;
+    CKxTabState* previous = SetKxTabState(&state);
+    state.SetRightsText(QStringLiteral("0604"));
+    KxContext().SetOperator(QStringLiteral("101"), QString());
+    GetAppEnvironment().m_nPY = 2024;
+    GetAppEnvironment().m_nMM = 0;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KxContext().SetDatabase(nullptr);
+    for (auto& book : g_books)
+        book.reset();
+    SetKxTabState(previous);
+    return 0;
+}
