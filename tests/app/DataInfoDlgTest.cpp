@@ -10,6 +10,7 @@
 #include "KxUnitServices.h"
 #include "SysCsParam.h"
 #include "KxLogTask.h"
+#include "KxTreeCtrl.h"
 #include "ScriptedPrompt.h"
 #include "UiTestSupport.h"
 
