@@ -6,6 +6,7 @@
 #include "KxDate.h"
 #include "KxFormulaHost.h"
 #include "KxNumber.h"
+#include "KxOtherBook.h"
 #include "KxSqlText.h"
 #include "KxText.h"
 #include "ReportHelper.h"
@@ -114,21 +115,19 @@ bool CCaculateChild::SelectDataFile(const QString& name)
         return true;
     }
     if (!IsSuiteDataFile(trimmed)) {
-        SetError(KXCALC_OPEN_DATABASE, trimmed);
+        SetErrorMessage(KXCALC_OPEN_DATABASE, QString(), trimmed);
         return false;
     }
-    // A database on the application's own server, reached with the application's log-in (a
-    // formula names a database, never a server); a data file is only read.
-    auto db = std::make_shared<CKxDatabase>(app ? app->GetType() : 0);
-    bool opened = app ? db->Open(trimmed, app->GetConnectInfo()) : db->Open(trimmed);
-    if (opened && !db->IsServer())
-        opened = db->ExecuteNative(QStringLiteral("PRAGMA query_only = 1"));
+    // Another book: the application decides whether the operator may read it, and opens it
+    // read-only (a formula names a database, never a server or a log-in).
+    QString reason;
+    std::unique_ptr<CKxDatabase> opened = KxOpenOtherBook(trimmed, &reason);
     if (!opened) {
-        SetError(KXCALC_OPEN_DATABASE, trimmed);
+        SetErrorMessage(KXCALC_OPEN_DATABASE, reason, trimmed);
         return false;
     }
-    m_pOwnDb = db;
-    m_pDb = db.get();
+    m_pOwnDb = std::shared_ptr<CKxDatabase>(std::move(opened));
+    m_pDb = m_pOwnDb.get();
     m_bUseAppDb = false;
     m_strDataFile = trimmed;
     return true;
@@ -146,11 +145,16 @@ bool CCaculateChild::LoadReportSource(const QString& path, const QString& unit)
     // A report inside another data file may name only a data file of the suite.
     if (CReportHelper::ParseReportPath(path, dataFile, subNo, reportNo) == 1 && !dataFile.isEmpty()
         && !IsSuiteDataFile(dataFile)) {
-        SetError(KXCALC_OPEN_DATABASE, dataFile);
+        SetErrorMessage(KXCALC_OPEN_DATABASE, QString(), dataFile);
         return false;
     }
+    KxTakeOtherBookRefusal();
     if (!m_pReportSource->Load(QString(), path, unit)) {
-        SetError(KXCALC_REPORT_NOT_LOADED, path);
+        const QString refusal = KxTakeOtherBookRefusal();
+        if (!refusal.isEmpty())
+            SetErrorMessage(KXCALC_OPEN_DATABASE, refusal, dataFile);
+        else
+            SetError(KXCALC_REPORT_NOT_LOADED, path);
         return false;
     }
     return true;
@@ -184,7 +188,9 @@ bool CCaculateChild::IsReady()
         }
     }
     if (!LoadReportSource(m_strReportPath, TrimChars(unit))) {
-        SetError(KXCALC_DEFAULT_REPORT_NOT_LOADED, m_strReportPath);
+        // A book the operator may not read says why.
+        if (GetError() != KXCALC_OPEN_DATABASE)
+            SetError(KXCALC_DEFAULT_REPORT_NOT_LOADED, m_strReportPath);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "KxEngineFunctions.h"
 #include "KxGbk.h"
 #include "KxPrompt.h"
+#include "KxSqlText.h"
 #include "KxSqlTranslator.h"
 
 #include <QAtomicInt>
@@ -24,6 +25,7 @@
 #include <QUuid>
 
 #include <libpq-fe.h>
+#include <cstdio>
 #include <sqlite3.h>
 
 #include <sys/vfs.h>
@@ -793,6 +795,15 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
             ShowSqlError(sql);
         return false;
     }
+    // A text that some kind would cut or change is refused alike on every kind.
+    for (const QVariant& v : params) {
+        if (v.typeId() == QMetaType::QString && !KxIsKeepableText(*static_cast<const QString*>(v.constData()))) {
+            st.lastError = KxUnkeepableTextMessage(QStringLiteral("文本"));
+            if (showError)
+                KxMessageBox(st.lastError, MB_OK | MB_ICONHAND);
+            return false;
+        }
+    }
     if (!rows && st.sqlite) {
         const bool ok = KxRunSqlite(st, st.sqlite, sql, params);
         return ok || FailedStatement(sql, showError);
@@ -877,11 +888,39 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
     return ok || FailedStatement(sql, showError);
 }
 
-bool CKxDatabase::FailedStatement(const QString& sql, bool showError)
+QString CKxDatabase::StripRowValues(const QString& text)
 {
     // Drivers that report the server's details (ODBC) carry the row's values in them.
     static const QRegularExpression details(QStringLiteral("DETAIL:[^\n;]*"));
-    m_state->lastError.remove(details);
+    return QString(text).remove(details);
+}
+
+namespace {
+
+QtMessageHandler g_nextHandler = nullptr;
+
+void StrippingMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const QString stripped = CKxDatabase::StripRowValues(text);
+    if (g_nextHandler)
+        g_nextHandler(type, context, stripped);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(stripped));
+}
+
+} // namespace
+
+QtMessageHandler CKxDatabase::InstallMessageHandler()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(StrippingMessageHandler);
+    if (previous != StrippingMessageHandler)
+        g_nextHandler = previous;
+    return previous;
+}
+
+bool CKxDatabase::FailedStatement(const QString& sql, bool showError)
+{
+    m_state->lastError = StripRowValues(m_state->lastError);
     qWarning().noquote() << "SQL failed:" << m_state->lastError << "\n" << sql;
     if (showError)
         ShowSqlError(sql);
@@ -937,8 +976,14 @@ bool CKxDatabase::BeginTrans()
     bool ok = false;
     if (st.depth > 0)
         ok = TransactionCommand(QStringLiteral("SAVEPOINT kx_t%1").arg(st.depth));
-    else if (m_type == 0)
-        ok = TransactionCommand(QStringLiteral("BEGIN IMMEDIATE")); // take the write lock now, not at the first write
+    else if (m_type == 0) {
+        // Take the write lock now, not at the first write; another writer is waited for only so long.
+        if (st.sqlite)
+            sqlite3_busy_timeout(st.sqlite, LockWaitMs());
+        ok = TransactionCommand(QStringLiteral("BEGIN IMMEDIATE"));
+        if (!ok && st.sqlite && (sqlite3_errcode(st.sqlite) & 0xff) == SQLITE_BUSY)
+            st.lastError = SaveLockBusyMessage();
+    }
     else if (m_type == 1)
         ok = Connection().transaction();
     else

@@ -223,6 +223,17 @@ public:
     // Whether this object holds the lock.
     bool HoldsWriteLock() const;
 
+    // The save lock of one book (`key`), held to the end of the open transaction: a server
+    // takes its advisory lock, a data file's write transaction already is that lock. A writer
+    // waits for another that holds it at most LockWaitMs(), then gets FALSE with
+    // SaveLockBusyMessage() as the last error; a file's transaction waits as long to begin.
+    [[nodiscard]] bool LockForSave(qint64 key);
+    // The bound of those waits for every database of the program (default 10 s).
+    static void SetLockWaitMs(int ms);
+    static int LockWaitMs();
+    // "Another operator is saving in this book" in the words the user reads.
+    static QString SaveLockBusyMessage();
+
     // --- For the recordsets and the table copy of this layer ------------------------------
     // Runs a query whose rows the caller reads from `query`; `showError` shows the layer's
     // failure message. The query is forward-only.
@@ -232,6 +243,12 @@ public:
     QSqlDatabase Connection() const;
     // Shows "执行下列SQL语句时出错！" with the statement.
     static void ShowSqlError(const QString& sql);
+    // A server's error text without the row values it repeats ("DETAIL: Failing row contains ...").
+    static QString StripRowValues(const QString& text);
+    // Installs the program's one message handler: every message (the database drivers' own
+    // warnings among them) loses the row values as this layer's messages do, then goes to the
+    // handler that was in force, which is returned.
+    static QtMessageHandler InstallMessageHandler();
 
 private:
     bool OpenConnection(const QString& name, const CKxConnectInfo& info, bool create, bool exclusive = false,

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 // --- The use of data files -----------------------------------------------------------------
@@ -444,4 +445,59 @@ bool CKxDatabase::IsWriteLocked()
         return true;
     }
     return !reset;
+}
+
+// --- The save lock of a book ---------------------------------------------------------
+
+namespace {
+
+std::atomic<int> g_lockWaitMs{10000};
+
+} // namespace
+
+void CKxDatabase::SetLockWaitMs(int ms)
+{
+    g_lockWaitMs = qMax(1, ms);
+}
+
+int CKxDatabase::LockWaitMs()
+{
+    return g_lockWaitMs;
+}
+
+QString CKxDatabase::SaveLockBusyMessage()
+{
+    return QStringLiteral("另一操作员正在本账套中保存数据，请稍后再试！");
+}
+
+bool CKxDatabase::LockForSave(qint64 key)
+{
+    if (!IsServer())
+        return true;
+    // Read as queries so that every server kind runs them on the transaction's connection; the
+    // wait bound holds for this lock alone and the session's own comes back after it.
+    auto read = [this](const QString& sql, const QVariantList& params, QString* value) {
+        QSqlQuery q;
+        if (!OpenQuery(q, sql, params, false))
+            return false;
+        if (value)
+            *value = q.next() ? q.value(0).toString() : QString();
+        return true;
+    };
+    QString previous;
+    if (!read(QStringLiteral("Select current_setting('lock_timeout')"), QVariantList(), &previous)
+        || !read(QStringLiteral("Select set_config('lock_timeout', ?, true)"), {QString::number(LockWaitMs())},
+                 nullptr))
+        return false;
+    const bool locked = read(QStringLiteral("Select Count(*) From (Select pg_advisory_xact_lock(") + QString::number(key)
+                                 + QStringLiteral(")) k"),
+                             QVariantList(), nullptr);
+    const QString error = LastError();
+    const bool restored = read(QStringLiteral("Select set_config('lock_timeout', ?, true)"), {previous}, nullptr);
+    if (!locked) {
+        m_state->lastError = error.contains(QLatin1String("lock timeout"), Qt::CaseInsensitive) ? SaveLockBusyMessage()
+                                                                                               : error;
+        return false;
+    }
+    return restored;
 }

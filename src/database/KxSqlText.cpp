@@ -96,3 +96,38 @@ void MakeDialectPair(const QString& statement, const QString& fileCondition, con
                                              : statement + QStringLiteral(" And ") + server;
     }
 }
+
+bool KxIsKeepableText(const QString& text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c.isNull())
+            return false;
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= n || !text.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int KxTextLength(const QString& text)
+{
+    int length = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            ++i;
+        ++length;
+    }
+    return length;
+}
+
+QString KxUnkeepableTextMessage(const QString& what)
+{
+    return what + QStringLiteral("含有不能保存的字符（空字符或不成对的代理字符）！");
+}

@@ -30,3 +30,12 @@ QString KxSqlInList(const QStringList& texts, CKxDatabase* db = nullptr);
 // texts are the same.
 void MakeDialectPair(const QString& statement, const QString& fileCondition, const QString& serverCondition,
                      QString* fileSql, QString* serverSql);
+
+// Whether every kind keeps `text` as it is: no NUL character (the servers end a text there)
+// and no lone surrogate (every kind changes it, some swallow the next character).
+bool KxIsKeepableText(const QString& text);
+// The length of `text` as the servers' character columns count it: in characters (a pair of
+// surrogates is one).
+int KxTextLength(const QString& text);
+// The refusal of a text that no kind keeps, naming it by `what`.
+QString KxUnkeepableTextMessage(const QString& what = QString());

@@ -286,6 +286,10 @@ void MapTypeAt(SqlNodes& v, int i, KxSqlDialect d)
         return;
     const int argsAt = NextSig(v, i + 1);
     const bool hasArgs = argsAt < int(v.size()) && v[size_t(argsAt)].kind == SqlTok::Group;
+    // A size without its ")" is no type this layer can map whole: the text stays for the engine
+    // to refuse, never shortened.
+    if (hasArgs && !v[size_t(argsAt)].closed)
+        return;
     const QString args = hasArgs ? Serialize(v, argsAt, argsAt + 1) : QString();
     const QString mapped = CKxSqlTranslator::MapType(v[size_t(i)].text, args, d);
     if (mapped.isEmpty())
@@ -621,6 +625,9 @@ void TranslateCalls(SqlNodes& v, KxSqlDialect d)
         SqlNode& fn = v[size_t(i)];
         const int g = NextSig(v, i + 1);
         SqlNode& group = v[size_t(g)];
+        // A call without its ")" is left whole for the engine to refuse.
+        if (!group.closed)
+            continue;
         const QString name = fn.text.toLower();
         const auto args = SplitArgs(group.kids);
 

@@ -18,6 +18,7 @@
 #include "KxUnitServices.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
+#include "VoucherInputChecks.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -362,14 +363,7 @@ QString CVoucherBook::PeriodScope(const QString& period, QVariantList& params)
 
 bool CVoucherBook::LockBookForSave()
 {
-    if (!m_db->IsServer())
-        return true; // the file's write transaction already serialises the writers
-    // Read as a query so that every server kind runs it on the transaction's connection.
-    bool ok = false;
-    m_db->QueryInt(QStringLiteral("Select Count(*) From (Select pg_advisory_xact_lock(")
-                       + QString::number(kBookSaveLockBase + m_nBook) + QStringLiteral(")) k"),
-                   QString(), QVariantList(), &ok);
-    return ok;
+    return m_db->LockForSave(kBookSaveLockBase + m_nBook);
 }
 
 int CVoucherBook::LoadVouchers(const QString& where, const QString& order, const QVariantList& params, bool* ok)
@@ -902,6 +896,8 @@ bool CLedgerBookContext::CheckVoucherBeforeSave(bool stored, QString* message)
         return false;
     };
     const CVoucherHeader& h = m_header;
+    if (!voucherinput::CheckVoucherDate(m_db, m_nBook, h, message) || !voucherinput::CheckVoucherHeaderTexts(h, message))
+        return false;
     const int y = GetAppEnvironment().m_nPY;
     const int year = TextToInt(h.TT.left(4));
     if (year != y && year != y + 1)
@@ -1032,6 +1028,9 @@ bool CLedgerBookContext::SaveVoucher(bool isNew, const QString& oldPeriod, const
                                      QString* message, const QString& right)
 {
     if (!RequireRight(m_nBook, right, message))
+        return false;
+    if (!voucherinput::CheckVoucherAmounts(lines + cashFlowLines, message)
+        || !voucherinput::CheckVoucherLineTexts(lines + cashFlowLines, message))
         return false;
     CKxTransaction tx(m_db);
     if (!tx.IsActive() || !LockBookForSave()) {

@@ -8,6 +8,7 @@
 #include "KxDatabase.h"
 #include "KxNumber.h"
 #include "KxTransaction.h"
+#include "VoucherInputChecks.h"
 
 #include <cmath>
 
@@ -195,6 +196,9 @@ bool CLedgerBookContext::SaveVoucherWithLines(bool isNew, const QString& oldPeri
                                               const QList<CVoucherLine>& cashFlowLines, QString* message,
                                               const QString& right)
 {
+    if (!voucherinput::CheckVoucherAmounts(mainLines + details, message)
+        || !voucherinput::CheckVoucherLineTexts(mainLines + details, message))
+        return false;
     CKxTransaction tx(m_db);
     if (!tx.IsActive()) {
         if (message)

@@ -11,6 +11,7 @@
 #include "KxFormulaHost.h"
 #include "KxLogTask.h"
 #include "KxOperaters.h"
+#include "KxOtherBook.h"
 #include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxTabArray.h"
@@ -89,10 +90,9 @@ public:
         std::unique_ptr<CKxDatabase> own;
         CKxDatabase* db = KxContext().GetDatabase();
         if (!path.isEmpty() && (!db || path != db->GetDatabaseName(true))) {
-            // Another book's data is opened read-only.
-            const COperatingEnvironment& env = GetAppEnvironment();
-            own = std::make_unique<CKxDatabase>(env.GetKind());
-            if (!own->OpenReadOnly(path, env.GetConnectInfo()))
+            // Another book: only when the operator may read it there, opened read-only.
+            own = KxOpenOtherBook(path, nullptr);
+            if (!own)
                 return false;
             db = own.get();
         }

@@ -8,6 +8,7 @@
 #include "KxDate.h"
 #include "KxGbk.h"
 #include "KxNumber.h"
+#include "KxOtherBook.h"
 #include "KxPrompt.h"
 #include "KxText.h"
 #include "OperatingEnvironment.h"
@@ -55,6 +56,16 @@ bool FitsColumn(const QString& value, int width, const QString& what)
     if (value.size() <= width)
         return true;
     KxMessageBox(FormatString("%s超过%d个字符，不能存盘！", what, width), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+// The stored form keeps a quote as the character 15: a text holding that character itself
+// would come back changed, so it is not stored.
+bool KeepsQuoteMark(const QString& value, const QString& what)
+{
+    if (!value.contains(kQuoteMark))
+        return true;
+    KxMessageBox(what + QStringLiteral("含有不能保存的字符（字符15），不能存盘！"), MB_OK | MB_ICONERROR);
     return false;
 }
 
@@ -307,6 +318,8 @@ bool CKxbbData::SaveLook(int no, CKxDatabase* db)
     QString chunk;
     int bytes = 0;
     const QString end = QStringLiteral(" ") + kQuoteMark;
+    if (!KeepsQuoteMark(strConsolidation, QStringLiteral("合并公式")))
+        return false;
     for (int i = 0; i < strConsolidation.size(); ++i) {
         const QChar ch = strConsolidation.at(i);
         chunk += ch;
@@ -377,6 +390,8 @@ bool CKxbbData::SaveTexts(int no, CKxDatabase* db)
                 QString part = GetPart(text, k);
                 if (part.isEmpty())
                     continue;
+                if (!KeepsQuoteMark(part, FormatString("单元格%s%d的内容", GetColumnLetters(j), i + 1)))
+                    return false;
                 part.replace(QLatin1Char('\''), kQuoteMark);
                 if (!FitsColumn(part, kCellTextWidth,
                                 FormatString("单元格%s%d的内容", GetColumnLetters(j), i + 1)))
@@ -541,11 +556,10 @@ bool CKxbbData::LoadSubValuesByRef(const QString* unit, const QString& reference
         return false;
     std::unique_ptr<CKxDatabase> own;
     CKxDatabase* use = db;
-    if (!dataFile.isEmpty()) {
-        // Another book's data is opened read-only by path.
-        const COperatingEnvironment& env = GetAppEnvironment();
-        own = std::make_unique<CKxDatabase>(env.GetKind());
-        if (!own->OpenReadOnly(dataFile, env.GetConnectInfo()))
+    if (!dataFile.isEmpty() && (!db || dataFile != db->GetDatabaseName(true))) {
+        // Another book: only when the operator may read it there, opened read-only.
+        own = KxOpenOtherBook(dataFile, nullptr);
+        if (!own)
             return false;
         use = own.get();
     }

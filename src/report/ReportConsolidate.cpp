@@ -6,6 +6,7 @@
 #include "KxDatabase.h"
 #include "KxDw.h"
 #include "KxNumber.h"
+#include "KxOtherBook.h"
 #include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxTabArray.h"
@@ -321,15 +322,14 @@ bool CConsolidationProgram::RunBlock(Block block, QStringList& references, QStri
 bool CConsolidationProgram::AddReferences(const QString& database, int kind, const QString& prefix, const Block& block,
                                           QStringList& references, QString* error)
 {
-    // Only data files of the suite, read-only, with the user's own log-in.
+    // Only books of the suite that the operator may read there, opened read-only.
+    Q_UNUSED(kind);
     std::unique_ptr<CKxDatabase> db;
-    if (CCaculateChild::IsSuiteDataFile(database)) {
-        db = std::make_unique<CKxDatabase>(kind);
-        if (!db->OpenReadOnly(database, GetAppEnvironment().GetConnectInfo()))
-            db.reset();
-    }
+    QString refusal;
+    if (CCaculateChild::IsSuiteDataFile(database))
+        db = KxOpenOtherBook(database, &refusal);
     if (!db) {
-        const QString notice = FormatString("打开数据库%s失败！", database);
+        const QString notice = refusal.isEmpty() ? FormatString("打开数据库%s失败！", database) : refusal;
         m_notices << notice;
         KxMessageBox(notice, MB_OK | MB_ICONINFORMATION);
         return true;

@@ -6,6 +6,7 @@
 #include "FormulaVarList.h"
 #include "KxCodeList.h"
 #include "KxDatabase.h"
+#include "KxOtherBook.h"
 #include "KxSqlText.h"
 #include "KxTestEnv.h"
 #include "ScriptedPrompt.h"
@@ -110,6 +111,20 @@ TEST_P(CalcDataTest, FormulasSwitchOnlyToDataFilesOfTheSuite)
         CKxDatabase maker(0);
         ASSERT_TRUE(maker.CreateDatabase(other));
     }
+    // Only through the application's gate, which opens the book read-only.
+    EXPECT_FALSE(calc.UseDataFile(other));
+    const KxOtherBookGate previous = SetKxOtherBookGate(
+        [this](const QString& name, int, const QString&, QString*) -> std::unique_ptr<CKxDatabase> {
+            auto db = std::make_unique<CKxDatabase>(Kind());
+            if (!db->OpenReadOnly(name, ConnectInfo(Params())))
+                return nullptr;
+            return db;
+        });
+    struct Restore
+    {
+        KxOtherBookGate gate;
+        ~Restore() { SetKxOtherBookGate(gate); }
+    } restore{previous};
     ASSERT_TRUE(calc.UseDataFile(other));
     ASSERT_NE(calc.GetDatabase(), nullptr);
     EXPECT_NE(calc.GetDatabase(), Db());

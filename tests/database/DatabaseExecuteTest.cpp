@@ -318,6 +318,27 @@ TEST_P(DatabaseExecuteTest, AFailedStatementShowsNoValueOfItsRow)
         EXPECT_FALSE(line.contains(QLatin1String("secret-hash"))) << line.toStdString();
 }
 
+TEST_P(DatabaseExecuteTest, TheDriversOwnWarningsLoseTheRowValuesThroughTheOneHandler)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table S(OPNO Char(3) Not Null,PSD Char(64))")));
+    const QString secret = QStringLiteral("$argon2id$v=19$secret-hash");
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"), IDOK);
+    g_logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(KeepMessage);
+    CKxDatabase::InstallMessageHandler();
+    const bool stored = Db()->Execute(QStringLiteral("Insert Into S(OPNO,PSD) Values(?,?)"), QString(),
+                                      {QVariant(QMetaType(QMetaType::QString)), secret});
+    qWarning("%s", "server said: DETAIL:  Failing row contains (null, secret-hash).");
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(stored);
+    prompt.Verify();
+    // Every line logged, the driver's own included, came through the handler stripped.
+    ASSERT_FALSE(g_logged.isEmpty());
+    for (const QString& line : std::as_const(g_logged))
+        EXPECT_FALSE(line.contains(QLatin1String("secret-hash"))) << line.toStdString();
+}
+
 KX_INSTANTIATE_BACKENDS(DatabaseExecuteTest);
 
 // On the data file a transaction holds the write lock from its start, so that two writers

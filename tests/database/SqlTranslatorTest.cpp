@@ -95,7 +95,8 @@ TEST(SqlTranslatorTest, KeepsTextItCannotParse)
                           "Update T Set A=B+,C=1", "Select +", "Select [a From T Where K='x'",
                           "Select \"a, [b c] From T Where K='x'",
                           "Create Index 'x' On T(K)", "Create Index X On 'T'", "Drop Index 'x' On T",
-                          "Select Cast(K As INT 'x') From T"}) {
+                          "Select Cast(K As INT 'x') From T", "Create Table(s INT('T'",
+                          "Select Cast(K As Char(5 From T", "Select Cast(K As Int From T", "Select Int(MY From T"}) {
         EXPECT_EQ(CKxSqlTranslator::Translate(FromFile(s), KxSqlDialect::File).toStdString(), std::string(s));
         EXPECT_EQ(CKxSqlTranslator::Translate(FromFile(s), KxSqlDialect::Server).toStdString(), std::string(s));
     }

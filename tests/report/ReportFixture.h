@@ -8,6 +8,7 @@
 #include "FormLayer.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxOtherBook.h"
 #include "KxTabState.h"
 #include "KxTransaction.h"
 #include "KxbbData.h"
@@ -97,6 +98,16 @@ protected:
         KxContext().SetUnitCode(QString());
         KxTabState().Clear();
         SetRights(QStringLiteral("0301 0302 0303 0304 0305 0012"));
+        // The application's rules on other books have tests of their own: here another book
+        // is simply opened read-only.
+        m_previousGate = SetKxOtherBookGate(
+            [this](const QString& name, int, const QString&, QString*) -> std::unique_ptr<CKxDatabase> {
+                auto db = std::make_unique<CKxDatabase>(Kind());
+                if (!db->OpenReadOnly(name, ConnectInfo(Params())))
+                    return nullptr;
+                return db;
+            });
+        m_gateSet = true;
         ASSERT_TRUE(CSystemTables::CreateTables(Db()));
         ASSERT_TRUE(CreateOrUpgradeReportTables(Db()));
     }
@@ -104,6 +115,8 @@ protected:
     {
         for (CKxbbDoc* doc : QList<CKxbbDoc*>(KxOpenReportDocuments()))
             delete doc;
+        if (m_gateSet)
+            SetKxOtherBookGate(m_previousGate);
         if (m_env) {
             SetAppEnvironment(m_previousEnv);
             m_env.reset();
@@ -186,4 +199,6 @@ protected:
 private:
     std::unique_ptr<COperatingEnvironment> m_env;
     COperatingEnvironment* m_previousEnv = nullptr;
+    KxOtherBookGate m_previousGate;
+    bool m_gateSet = false;
 };

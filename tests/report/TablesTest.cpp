@@ -70,6 +70,28 @@ TEST_P(ReportTablesTest, SheetRoundTripsWithNegatedCountsQuotesAndScriptChunks)
     EXPECT_EQ(back.arrColBreak, s.arrColBreak);
 }
 
+// The stored form keeps a quote as the character 15: a cell holding that character is refused
+// rather than stored and given back as a quote.
+TEST_P(ReportTablesTest, ACellHoldingTheQuoteMarkIsRefusedNotChanged)
+{
+    CKxbbData s = MakeSheet(3, 2);
+    s.arrCellText[0] = QStringLiteral("it's") + S + S;
+    Store(s, 7);
+    CKxbbData changed = s;
+    changed.arrCellText[0] = QStringLiteral("a") + QChar(15) + QStringLiteral("b") + S + S;
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QStringLiteral("单元格A1的内容含有不能保存的字符"), IDOK);
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        EXPECT_FALSE(changed.SaveAllToTables(nullptr, 7, QString(), false, Db()));
+    }
+    prompt.Verify();
+    CKxbbData back;
+    ASSERT_TRUE(back.LoadFromTables(nullptr, 7, QString(), false, Db()));
+    EXPECT_EQ(back.arrCellText[0], s.arrCellText[0]);
+}
+
 TEST_P(ReportTablesTest, DefaultLookWritesNoLookRowAndUnchangedSaveWritesOnlyValues)
 {
     CKxbbData s = MakeSheet(2, 2);

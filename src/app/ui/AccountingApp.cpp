@@ -12,6 +12,9 @@
 #include "KxOperationBackup.h"
 #include "KxPlatform.h"
 #include "KxMainFrm.h"
+#include "KxOprDlg.h"
+#include "KxOtherBook.h"
+#include "KxTabModifyDlg.h"
 #include "KxTabState.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
@@ -19,6 +22,7 @@
 #include "ModuleLogNames.h"
 #include "OpenDataFileDlg.h"
 #include "OperatorPasswordDlg.h"
+#include "OtherBookAccess.h"
 #include "RegistryKey.h"
 #include "SysCsParam.h"
 #include "SystemModule.h"
@@ -43,7 +47,37 @@ CAccountingApp::~CAccountingApp()
         SetKxYearDatesReader(std::move(m_previousYearDates));
         SetKxBackupBeforeOperation(m_previousBackup);
         SetLogFunctionNameSource(nullptr);
+        RemoveHooks();
     }
+}
+
+namespace {
+
+QtMessageHandler g_previousMessageHandler = nullptr;
+bool g_hooksInstalled = false;
+
+} // namespace
+
+void CAccountingApp::InstallHooks()
+{
+    if (!g_hooksInstalled)
+        g_previousMessageHandler = CKxDatabase::InstallMessageHandler();
+    g_hooksInstalled = true;
+    CKxTabModifyDlg::SetBookMonthSource([] { return GetAppEnvironment().m_nMM; });
+    COperatorRightsTree::SetProductKindSource([] { return KX_PRODUCT_NUMBER; });
+    ForgetOtherBookPasswords();
+    SetKxOtherBookGate(&OpenOtherBook);
+}
+
+void CAccountingApp::RemoveHooks()
+{
+    if (g_hooksInstalled)
+        qInstallMessageHandler(g_previousMessageHandler);
+    g_hooksInstalled = false;
+    CKxTabModifyDlg::SetBookMonthSource({});
+    COperatorRightsTree::SetProductKindSource({});
+    SetKxOtherBookGate({});
+    ForgetOtherBookPasswords();
 }
 
 bool CAccountingApp::InitInstance()
@@ -78,6 +112,7 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
         // operations as the modules list them.
         m_previousBackup = SetKxBackupBeforeOperation([this] { return m_env.BackupDataFile(false, nullptr); });
         SetLogFunctionNameSource(&GetModuleLogFunctionName);
+        InstallHooks();
         m_installed = true;
     }
     RegisterDataTypes();

@@ -32,6 +32,13 @@ public:
     bool InitInstance(const QString& dataFile);
     // Ends the work session and closes the data file.
     void ExitInstance();
+    // What the layers below ask the application through their hooks: the message handler of
+    // the database layer, the book month of the coded-table record dialog (the open book's
+    // last closed month), the product kind of a rights copy and the gate through which formulas
+    // and consolidations read another book (OtherBookAccess.h). InitInstance installs them;
+    // RemoveHooks puts the defaults back.
+    static void InstallHooks();
+    static void RemoveHooks();
 
     // The environment log-in: dialog 715, then the file is opened, upgraded, the operator's
     // rights loaded and the function box rebuilt. A change of environment that is cancelled

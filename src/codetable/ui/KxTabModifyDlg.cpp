@@ -54,6 +54,11 @@ void CKxTabModifyDlg::SetBookMonthSource(std::function<int()> source)
     BookMonthSource() = std::move(source);
 }
 
+int CKxTabModifyDlg::BookMonth()
+{
+    return BookMonthSource() ? BookMonthSource()() : 0;
+}
+
 CKxTabModifyDlg::CKxTabModifyDlg(int templateId, CKxDatabase* db, QWidget* parent)
     : CKxAppDlg(templateId, db, parent, 128)
 {
@@ -349,7 +354,7 @@ bool CKxTabModifyDlg::InitForRecord()
     if (m_nMode == 0 && hasParent)
         m_nSubCount = rec.CountByKey(m_pDatabase, m_nVariant, m_pBefore->CodeValue(), CKxTab::MATCH_DESCENDANTS,
                                      &unit, 0);
-    const int month = BookMonthSource() ? BookMonthSource()() : 0;
+    const int month = BookMonth();
     m_bBalanceChange = m_nOpeningBalance && m_nSubCount == 0 && CheckCurrentUnitIsLeaf(nullptr) && month <= 0;
     if (m_nSubCount != 0 || m_nMnemonicId < 0) {
         ShowItem(1419, SW_HIDE, 0);

@@ -48,6 +48,7 @@ public:
 
     // The book's current month value, which the log-in keeps (no book: 0).
     static void SetBookMonthSource(std::function<int()> source);
+    static int BookMonth();
 
     // The same dialog serves every add and modify: each showing prepares it for its record.
     void setVisible(bool visible) override;

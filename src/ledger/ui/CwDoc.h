@@ -40,6 +40,8 @@ constexpr int ID_CW_NUMBER_MAX = 43041;
 constexpr int ID_CW_NUMBER_GAP = 43042;
 constexpr int ID_CW_FIND_ACCOUNT = 43043;
 constexpr int ID_CW_DETAIL_BOOK = 43044;
+// The repair of book rows whose period was emptied (the journal's context menu).
+constexpr int ID_CW_REPAIR_PERIODS = 43562;
 constexpr int ID_CW_REVIEW = 43527;
 constexpr int ID_CW_VOUCHER_OWN = 43532;
 

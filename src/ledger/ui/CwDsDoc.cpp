@@ -16,6 +16,7 @@
 #include "KxTransaction.h"
 #include "KxRights.h"
 #include "KxUnitServices.h"
+#include "LedgerRepairs.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
 #include "VoucherRows.h"
@@ -107,57 +108,8 @@ bool CCwDsDoc::IsReadOnly()
     return !HasModuleRight(2, QStringLiteral("12"));
 }
 
-void CCwDsDoc::RepairLostPeriods()
-{
-    // Rows that lost their period get back the accounting month that holds their date (months
-    // may close on another day than the last, so the date's own month can be the wrong one).
-    QStringList lost[3];
-    const int found = m_pDb->QueryStringColumns(
-        QStringLiteral("Select rtrim(KNO),rtrim(T),rtrim(MRY) From CWBOOK2 Where TT='' Or TT Is NULL Order By KNO,T"),
-        QString(), QVariantList(), lost, 3);
-    if (found <= 0)
-        return;
-    QString text;
-    for (int i = 0; i < found; ++i)
-        text += lost[0].value(i) + QLatin1Char('\t') + lost[1].value(i) + QLatin1Char('\t') + lost[2].value(i)
-                + QLatin1Char('\n');
-    const QString emptied = QStringLiteral("有%1条账簿记录的会计月被置空！").arg(found);
-    // Only an operator who may keep the journal writes the repair; anyone else is told.
-    if (!HasModuleRight(2, QStringLiteral("12"))) {
-        KxMessageBox(text + emptied, MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    if (!m_pDb->LockExclusiveWrite(QStringLiteral("CWBOOK2"), QStringLiteral("恢复会计月")))
-        return;
-    CAccountingPeriods periods(m_pDb, 2);
-    bool done = true;
-    {
-        CKxTransaction tx(m_pDb);
-        done = tx.IsActive();
-        QStringList dates = lost[1];
-        dates.removeDuplicates();
-        for (int i = 0; done && i < dates.size(); ++i) {
-            QString date = dates.at(i);
-            QString month;
-            if (periods.GetMonthOfDate(date, month) != 0 || month.isEmpty())
-                continue; // outside the accounting months: left for the operator
-            done = m_pDb->Execute(QStringLiteral("Update CWBOOK2 Set TT=? Where (TT='' Or TT Is NULL) And T=?"), QString(),
-                                  QVariantList{month, dates.at(i)});
-        }
-        done = done && tx.Commit();
-    }
-    m_pDb->UnlockExclusiveWrite();
-    if (!done) {
-        KxError(m_pDb->LastError());
-        return;
-    }
-    CKxLogTask(2, 10, emptied + QStringLiteral("系统把它们找了回来！"));
-    KxMessageBox(text + emptied + QStringLiteral("系统把它们找了回来！"), MB_OK | MB_ICONINFORMATION);
-}
-
 bool CCwDsDoc::ChooseAccount(int flag)
 {
-    RepairLostPeriods();
     if (flag == 0)
         return true;
     if (DsAccountDialog()) {
@@ -560,11 +512,14 @@ void CCwDsView::OnPrepareContextMenu(QMenu* menu)
 {
     CCwView::OnPrepareContextMenu(menu);
     KxInsertMenuItem(menu, ID_EDIT_CUT, ID_CW_DETAIL_BOOK, QStringLiteral("查账"));
+    KxInsertMenuItem(menu, ID_EDIT_CUT, ID_CW_REPAIR_PERIODS, QStringLiteral("恢复会计月"));
     KxInsertMenuItem(menu, ID_EDIT_CUT, 0, QString());
 }
 
 bool CCwDsView::IsModuleCommandEnabled(int id)
 {
+    if (id == ID_CW_REPAIR_PERIODS)
+        return HasModuleRight(2, QStringLiteral("12"));
     if (id != ID_CW_DETAIL_BOOK)
         return true;
     CCwDsDoc* doc = GetDsDoc();
@@ -612,6 +567,21 @@ bool CCwDsView::OnCommand(int id)
     if (id == ID_CW_DETAIL_BOOK) {
         if (IsModuleCommandEnabled(id))
             OnCheckAccount();
+        return true;
+    }
+    if (id == ID_CW_REPAIR_PERIODS) {
+        CCwDsDoc* doc = GetDsDoc();
+        if (!doc)
+            return true;
+        QString report;
+        QString message;
+        const int found = RepairLostPeriods(doc->m_pDb, &report, &message);
+        if (found < 0)
+            KxMessageBox(message, MB_OK | MB_ICONHAND);
+        else
+            KxMessageBox(found > 0 ? report : QStringLiteral("没有会计月被置空的账簿记录！"), MB_OK | MB_ICONINFORMATION);
+        if (found > 0)
+            doc->Refresh();
         return true;
     }
     return CCwView::OnCommand(id);

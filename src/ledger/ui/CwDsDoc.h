@@ -46,7 +46,6 @@ public:
     // span through the account dialog.
     // Puts back the period of journal rows that lost it (right "12", under the lock, in one
     // transaction, logged); without the right only says so.
-    void RepairLostPeriods();
     bool ChooseAccount(int flag);
     // The rows as engine headers and lines with their checks; FALSE with the cell at fault.
     bool BuildLines(CLedgerBookContext& engine, int* row, int* column, QString* message);

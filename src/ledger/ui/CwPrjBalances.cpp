@@ -102,29 +102,3 @@ int SumYearBeginOfAccount(CKxDatabase* db, int book, const QString& code, const 
     }
     return count;
 }
-
-bool RemoveYearBeginOfFamily(CKxDatabase* db, int book, const QString& code, const QString& unit)
-{
-    if (!db || code.isEmpty())
-        return true;
-    // Rows whose code strictly extends the account's, or that the account's strictly extends.
-    const QString where = QStringLiteral(" From CWBOOK%1 Where ye='0' And jc='0' And KNO<>? And (KNO Like ")
-                              .arg(book)
-                          + KxLikePrefix(code, db) + QStringLiteral(" Or ? Like rtrim(KNO)+'\a*\b')")
-                          + AppendUnitCondition(2, &unit);
-    QStringList rows[2];
-    bool ok = true;
-    const int n = db->QueryStringColumns(QStringLiteral("Select rtrim(KNO),MY") + where, QString(), {code, code}, rows,
-                                         2, &ok);
-    if (!ok)
-        return false;
-    if (n == 0)
-        return true;
-    QString text = QStringLiteral("只有末级科目才有年初余额，下列年初余额记录的科目不正常：\n");
-    for (int r = 0; r < n; ++r)
-        text += rows[0][r] + QStringLiteral("\t\t") + DoubleToText(TextToDouble(rows[1][r])) + u'\n';
-    text += QStringLiteral("系统将强制删除他们，请记住上述科目，并视需要调整年初余额！");
-    KxMessageBox(text, MB_OK | MB_ICONINFORMATION);
-    return db->Execute(QStringLiteral("Delete") + where, QString(), {code, code});
-}
-

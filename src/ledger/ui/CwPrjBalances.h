@@ -32,8 +32,3 @@ QStringList YearBeginTexts(const CYearBeginSum& sum, int direction, bool quantit
 // The account's year-begin balance in `unit`, its sub-accounts' rows and earlier years'
 // included (debit positive); the number of rows summed, 0 when none or unreadable.
 int SumYearBeginOfAccount(CKxDatabase* db, int book, const QString& code, const QString& unit, CYearBeginSum* sum);
-
-// Year-begin rows on a parent or a sub-account of `code` (only leaf accounts carry a balance):
-// listed to the user, then deleted inside the caller's transaction. FALSE when the delete
-// failed.
-bool RemoveYearBeginOfFamily(CKxDatabase* db, int book, const QString& code, const QString& unit);

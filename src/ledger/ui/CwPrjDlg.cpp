@@ -8,6 +8,7 @@
 #include "KxCommandEvent.h"
 #include "KxDatabase.h"
 #include "KxMenus.h"
+#include "LedgerRepairs.h"
 #include "KxPrompt.h"
 #include "KxSqlText.h"
 #include "KxTabArray.h"
@@ -62,7 +63,7 @@ bool CwPrjCommandAllowed(const CKxTab* table, int book, int id, int selected)
     }
 }
 
-int AlignChildDirections(CKxDatabase* db, int book)
+int OfferAlignChildDirections(CKxDatabase* db, int book)
 {
     if (!db || book == -1)
         return -1;
@@ -72,33 +73,16 @@ int AlignChildDirections(CKxDatabase* db, int book)
                      MB_YESNOCANCEL | MB_ICONQUESTION)
         != IDYES)
         return -1;
-    CBusyWindow busy;
-    CCwPrj chart(book);
-    const QString table = chart.GetTableName(book);
-    if (!db->LockExclusiveWrite(table, QStringLiteral("修改子目方向")))
-        return -1;
-    // The first-level accounts of every unit; each one's sub-accounts in its unit tree.
-    CKxTabArray firstLevel;
-    const QString none;
-    chart.SelectRecords(db, book, QStringLiteral("Where FNO=''"), QStringLiteral("Order By KNO"), &firstLevel);
-    int changed = 0;
-    bool ok = db->BeginTrans();
-    for (int i = 0; ok && i < firstLevel.GetSize(); ++i) {
-        const CCwPrj account(firstLevel[i]);
-        const int f = account.Direction() >= 0 ? 1 : -1;
-        const QString unit = account.UnitValue();
-        const QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set F=? Where F<>? And KNO<>? And KNO Like ")
-                            + KxLikePrefix(account.CodeValue(), db) + AppendUnitTreeCondition(2, &unit);
-        ok = db->Execute(sql, QString(), {f, f, account.CodeValue()});
-        if (ok)
-            changed += db->GetRecordsAffected();
+    int changed = -1;
+    QString message;
+    {
+        CBusyWindow busy;
+        changed = AlignChildDirections(db, book, &message);
     }
-    ok = ok && db->CommitTrans();
-    if (!ok)
-        db->Rollback();
-    db->UnlockExclusiveWrite();
-    if (!ok)
+    if (changed < 0) {
+        KxMessageBox(message, MB_OK | MB_ICONHAND);
         return -1;
+    }
     KxMessageBox(changed > 0 ? QStringLiteral("一共修改了%1个子目的方向！").arg(changed)
                              : QStringLiteral("已经全部一致，不必修改！"),
                  MB_OK | MB_ICONINFORMATION);
@@ -306,7 +290,7 @@ bool CCwPrjList::OnCommand(int id)
         if (!CheckCommand(id))
             return true;
         TakeSelection();
-        AlignChildDirections(GetDatabase(), Book());
+        OfferAlignChildDirections(GetDatabase(), Book());
         Reload();
         RestoreSelection();
         return true;
@@ -364,7 +348,7 @@ bool CCwPrjTree::OnCommand(int id)
         if (!CheckCommand(id))
             return true;
         TakeSelection();
-        AlignChildDirections(GetDatabase(), Book());
+        OfferAlignChildDirections(GetDatabase(), Book());
         Refresh();
         RestoreSelection(1);
         return true;

@@ -99,6 +99,6 @@ protected:
 
 // The check shared by the list and the tree for the chart's own commands.
 bool CwPrjCommandAllowed(const CKxTab* table, int book, int id, int selected);
-// Every sub-account takes the direction of its first-level account, after a question and
-// under the write lock; the number of accounts changed, -1 when nothing ran.
-int AlignChildDirections(CKxDatabase* db, int book);
+// Asks, then has the engine give every sub-account the direction of its first-level account,
+// and tells the outcome; the number of accounts changed, -1 when nothing ran.
+int OfferAlignChildDirections(CKxDatabase* db, int book);

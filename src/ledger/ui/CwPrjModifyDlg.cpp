@@ -13,6 +13,7 @@
 #include "KxTabArray.h"
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
+#include "LedgerRepairs.h"
 #include "LedgerSeams.h"
 
 #include <QCheckBox>
@@ -581,8 +582,15 @@ bool CCwPrjModifyDlg::SaveYearBegin()
     if (!context->SaveYearBeginBalance(unit, a.CodeValue(), QStringList(), direction, TextToDouble(m_strAmount),
                                        TextToDouble(m_strQuantity), TextToDouble(m_strForeign)))
         return false;
-    if (!RemoveYearBeginOfFamily(m_pDatabase, book, a.CodeValue(), unit))
+    QString shown;
+    QString message;
+    const int removed = RemoveYearBeginOfFamily(m_pDatabase, book, a.CodeValue(), unit, &shown, &message);
+    if (removed < 0) {
+        KxMessageBox(message, MB_OK | MB_ICONHAND);
         return false;
+    }
+    if (removed > 0)
+        KxMessageBox(shown, MB_OK | MB_ICONINFORMATION);
     CKxLogTask(a.GetModule(), 1, QStringLiteral("操作(%1)%2的年初余额").arg(a.CodeValue(), a.NameValue()));
     return true;
 }

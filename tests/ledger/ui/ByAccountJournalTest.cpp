@@ -5,6 +5,7 @@
 #include "CwDsDoc.h"
 #include "JournalWindowsFixture.h"
 #include "KxNumber.h"
+#include "LedgerRepairs.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ TEST_P(ByAccountJournalTest, ASpanChangedElsewhereSinceLoadingIsNotOverwritten)
 }
 
 // Rows whose period was emptied get back the accounting month that holds their date: with March
-// closing on the 25th, the 28th belongs to April. Without the journal right nothing is written.
+// closing on the 25th, the 28th belongs to April. Opening the journal repairs nothing; the engine's
+// repair does, under the journal right, and without it nothing is written.
 TEST_P(ByAccountJournalTest, LostPeriodsComeBackFromTheAccountingMonths)
 {
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From VRKMONTH Where nType=2 And YY='2026'")));
@@ -141,19 +143,30 @@ TEST_P(ByAccountJournalTest, LostPeriodsComeBackFromTheAccountingMonths)
     Row("20260328", "4", "付款", -1, 8, 1);
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK2 Set TT=''")));
     NewDocument(121);
+    GrantRights({"0201", "0212"});
+    EXPECT_TRUE(doc->ChooseAccount(0));
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From CWBOOK2 Where TT=''")).trimmed(), QStringLiteral("2"));
 
     GrantRights({"0201"});
-    Prompt().ExpectMessage(QStringLiteral("有2条账簿记录的会计月被置空！"), IDOK);
-    doc->RepairLostPeriods();
-    Prompt().Verify();
+    QString report;
+    QString message;
+    EXPECT_EQ(RepairLostPeriods(Db(), &report, &message), -1);
+    EXPECT_EQ(message, QStringLiteral("当前操作员没有此项功能的操作权限！"));
     EXPECT_EQ(Column(QStringLiteral("Select Count(*) From CWBOOK2 Where TT=''")).trimmed(), QStringLiteral("2"));
 
     GrantRights({"0201", "0212"});
-    Prompt().ExpectMessage(QStringLiteral("有2条账簿记录的会计月被置空！系统把它们找了回来！"), IDOK);
-    doc->RepairLostPeriods();
-    Prompt().Verify();
+    EXPECT_EQ(RepairLostPeriods(Db(), &report, &message), 2) << message.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral("有2条账簿记录的会计月被置空！系统把它们找了回来！"))) << report.toStdString();
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(TT) From CWBOOK2 Where T='20260310'")).trimmed(), QStringLiteral("202603"));
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(TT) From CWBOOK2 Where T='20260328'")).trimmed(), QStringLiteral("202604"));
+    EXPECT_EQ(RepairLostPeriods(Db(), &report, &message), 0);
+
+    // A book whose rows cannot be read is refused with the database's message, not "none lost".
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("CWBOOK2")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"), IDOK);
+    EXPECT_EQ(RepairLostPeriods(Db(), &report, &message), -1);
+    Prompt().Verify();
+    EXPECT_FALSE(message.isEmpty());
 }
 
 TEST_P(ByAccountJournalTest, RefusedRowsStopOnTheirCellAndNothingIsWritten)
