@@ -5,7 +5,7 @@
 //     to the book for the run as account 1099 and taken out again afterwards): the document's
 //     BuildBook and LoadData in detail and in summary mode, beside one query of the same lines;
 //   - the balance-and-turnover table of the whole chart with its auxiliary rows (LoadData),
-//     beside one grouped query of the same sums.
+//     beside the same grouped query of the period sums that the table runs, every value read.
 // Each runs five times; compare the medians.
 //
 // KX_BENCH_DUMP=<folder> writes, before the runs, the engine's rows and the window's cells of
@@ -232,24 +232,43 @@ void BM_BalanceTurnoverTable(benchmark::State& state, int kind)
     state.counters["rows"] = double(rows);
 }
 
+// The grouping the table asks of the period sums, every value read out.
 void BM_BalanceTurnoverRaw(benchmark::State& state, int kind)
 {
     KX_BENCH_BOOK(kind)
     size_t read = 0;
+    const QString start = QStringLiteral("TT>='202401' And ye<>'0'");
+    QString select = QStringLiteral("Select ");
+    for (const char* side : {"D", "C"}) {
+        for (const char* v : {"NU", "WB", "MY"}) {
+            select += QStringLiteral("sum(case when ") + start + QStringLiteral(" then ") + QLatin1String(side)
+                      + QLatin1String(v) + QStringLiteral(" else 0 end),");
+            if (QLatin1String(v) != QLatin1String("MY"))
+                select += QStringLiteral("0,");
+        }
+    }
+    select += QStringLiteral("sum(DNU-CNU),0,sum(DWB-CWB),0,sum(DMY-CMY),rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),"
+                             "rtrim(K3),rtrim(K4) From ")
+              + GetBookSumTable(1)
+              + QStringLiteral(" Where jc='0' And MK='4' And TT<='202412' Group by KNO,K0,K1,K2,K3,K4");
     for (auto _ : state) {
-        CKxRecordset rs(0, 4, 6, db);
-        if (!rs.Open(QStringLiteral("Select sum(case when ye='0' then F*MY else 0 end),"
-                                    "sum(case when ye<>'0' And F>0 then MY else 0 end),"
-                                    "sum(case when ye<>'0' And F<0 then MY else 0 end),sum(F*MY),"
-                                    "rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4) From CWBOOK1 "
-                                    "Where jc='0' And MK='4' And TT<=? Group By KNO,K0,K1,K2,K3,K4"),
-                     QString(), {QStringLiteral("202412")})) {
+        CKxRecordset rs(0, 15, 6, db);
+        if (!rs.Open(select)) {
             state.SkipWithError("query failed");
             return;
         }
         size_t n = 0;
-        for (; !rs.IsEOF(); rs.MoveNext())
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            double values[15];
+            for (int c = 0; c < 15; ++c)
+                values[c] = rs.GetDouble(c);
+            QString keys[6];
+            for (int c = 0; c < 6; ++c)
+                keys[c] = rs.GetString(c);
+            benchmark::DoNotOptimize(values);
+            benchmark::DoNotOptimize(keys);
             ++n;
+        }
         read = n;
     }
     state.counters["rows"] = double(read);

@@ -1,7 +1,7 @@
 // The grid form view, offscreen, on a SQLite data file:
 //   - one paint of a 100,000-row form of 12 columns with two total rows (the totals are summed
-//     over every row at each paint), beside the same visible cell texts drawn by QPainter
-//     alone and beside the same form with 100 rows;
+//     once after a change of the rows, not at each paint), beside the same visible cell texts
+//     drawn by QPainter alone and beside the same form with 100 rows;
 //   - a paste of 10,000 tab-separated rows as new rows.
 // KX_BENCH_FORM_ROWS changes the large row count.
 

@@ -3,7 +3,8 @@
 // KX_BENCH_REPORT_UNITS units (default 20; 10 values a row), beside a raw bulk insert and
 // select of the same number of rows into a plain table of the same shape. The ratio is what
 // the report layer (per-part rows, unit conditions, catalogue rows, text conversions) costs
-// over the engine itself. PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER as
+// over the engine itself. Also the source reports of a consolidation over a typed range of
+// 10,000 report numbers in a data file, beside one bare select of them. PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER as
 // bench/run sets them; without them the PostgreSQL cases are skipped.
 
 #include "BenchSupport.h"
@@ -11,6 +12,7 @@
 #include "KxDatabase.h"
 #include "KxTransaction.h"
 #include "KxbbData.h"
+#include "ReportConsolidate.h"
 #include "ReportTables.h"
 
 #include <benchmark/benchmark.h>
@@ -225,6 +227,88 @@ void ReportFiles(benchmark::State& state)
     }
 }
 
+// ----- Consolidation: the source reports over a typed range of report numbers ----------------
+// A year file of a book holding 10,000 report numbers with three sub-reports each; the program
+// lists the sub-reports "01\..." of the whole range.
+constexpr int kConsolidatedNumbers = 10000;
+
+QString ConsolidationFile()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    const QString folder = TempDirPath() + QStringLiteral("/book");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/2026.vuz");
+    QFile::remove(file);
+    CKxDatabase db(0);
+    bool ok = db.CreateDatabase(file) && CreateOrUpgradeReportTables(&db) && db.BeginTrans();
+    const QString subs[3] = {QStringLiteral("01\\02"), QStringLiteral("01\\03"), QStringLiteral("02")};
+    for (int n = 1; ok && n <= kConsolidatedNumbers; ++n)
+        for (const QString& sub : subs)
+            ok = db.Execute(QStringLiteral("Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,'x','')"), QString(),
+                            {n, sub});
+    ok = ok && db.CommitTrans();
+    db.Close();
+    if (ok)
+        path = file;
+    return path;
+}
+
+void ConsolidationRange(benchmark::State& state)
+{
+    const QString file = ConsolidationFile();
+    if (file.isEmpty()) {
+        state.SkipWithError("no data file");
+        return;
+    }
+    const QString program = QStringLiteral("开始 母表号 1:%1 子表号 01\\% 结束").arg(kConsolidatedNumbers);
+    size_t found = 0;
+    for (auto _ : state) {
+        CConsolidationProgram p;
+        p.m_nNo = 1;
+        p.m_strSubNo = QStringLiteral("01\\02");
+        p.m_strDataFile = file;
+        QStringList references;
+        QString error;
+        if (!p.Run(program, references, &error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        found = size_t(references.size());
+    }
+    state.counters["references"] = double(found);
+}
+
+// The same references by hand: the file opened, one select of the range, the texts made.
+void ConsolidationRangeRaw(benchmark::State& state)
+{
+    const QString file = ConsolidationFile();
+    if (file.isEmpty()) {
+        state.SkipWithError("no data file");
+        return;
+    }
+    size_t found = 0;
+    for (auto _ : state) {
+        CKxDatabase db(0);
+        if (!db.Open(file)) {
+            state.SkipWithError("the file did not open");
+            return;
+        }
+        QStringList c[2];
+        db.QueryStringColumns(QStringLiteral("Select nNo,rtrim(sSubNo) From bbInfo7 Where nNo Between ? And ? And "
+                                             "Rtrim(sSubNo) Like ? Order By nNo,sSubNo"),
+                              QString(), {1, kConsolidatedNumbers, QStringLiteral("01\\%")}, c, 2);
+        QStringList references;
+        for (int r = 0; r < c[0].size(); ++r)
+            references << file + u'\\' + c[0][r] + u'\\' + c[1][r];
+        found = size_t(references.size());
+    }
+    state.counters["references"] = double(found);
+}
+
+BENCHMARK(ConsolidationRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConsolidationRangeRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LoadReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(RawInsert)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);

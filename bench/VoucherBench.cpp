@@ -1,8 +1,10 @@
 // The voucher engine on SQLite (kind 0) and PostgreSQL (kind 2):
 //   - the next voucher number by the gap rule in a month of 20,000 vouchers (9,999 of them in
 //     the category asked for), beside the raw max(CER) query of that category;
-//   - the account of a document line looked up over 5,000 links of one kind (per lookup; a
-//     run of 100,000 document lines is 100,000 of these).
+//   - the account of a document line looked up over 5,000 links of one kind, one lookup
+//     beside the bare query over the code's prefixes;
+//   - a run of KX_BENCH_ROWS document lines (1,000,000 by default) through one lookup run,
+//     beside one bare select of the links and a hash lookup per line.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER (and KX_TEST_PGPASSWORD), as
 // bench/run sets them; without them the PostgreSQL cases are skipped.
@@ -151,20 +153,86 @@ void BM_LookupAccount(benchmark::State& state, int kind)
 }
 
 // The bare query a lookup needs: the first link of the kind stored for the code or one of its
-// parents, one text column.
+// parents (the code's prefixes, an equality), one text column.
 void BM_LookupRawQuery(benchmark::State& state, int kind)
 {
     KX_BENCH_DB(kind)
     int i = 0;
     for (auto _ : state) {
         const QString code = QStringLiteral("%1").arg(1 + (i++ * 7919) % kLinks, 4, 10, QLatin1Char('0')) + QStringLiteral("01");
+        QVariantList prefixes;
+        QString marks;
+        for (int k = 0; k <= code.size(); ++k) {
+            prefixes << code.left(k);
+            marks += k ? QStringLiteral(",?") : QStringLiteral("?");
+        }
         const QString account = db->QueryStringAndCount(
-            QStringLiteral("min(ZNO) From ToZw Where LB=601 And ? Like rtrim(KNO0)+'\a*\b'"), QString(), {code});
+            QStringLiteral("min(ZNO) From ToZw Where LB=601 And KNO0 In (") + marks + u')', QString(), prefixes);
         if (account.isEmpty()) {
             state.SkipWithError("no link");
             return;
         }
     }
+}
+
+// A run over KX_BENCH_ROWS document lines (1,000,000 by default): the kind's links read once,
+// then every line's account found among them.
+void BM_LookupRun(benchmark::State& state, int kind)
+{
+    KX_BENCH_DB(kind)
+    const int lines = Rows();
+    for (auto _ : state) {
+        CToZwLinkSet set;
+        set.LB = 601;
+        set.name = QStringLiteral("应付工资");
+        set.elements[0].hasItems = true;
+        if (!set.BeginLookupRun(db, QString())) {
+            state.SkipWithError("the links were not read");
+            return;
+        }
+        QString message;
+        for (int i = 0; i < lines; ++i) {
+            const QString codes[4] = {QStringLiteral("%1").arg(1 + (i * 7919) % kLinks, 4, 10, QLatin1Char('0'))
+                                          + QStringLiteral("01"),
+                                      QString(), QString(), QString()};
+            CVoucherLine line;
+            if (set.LookupAccount(db, &message, &line, 2, QString(), codes) != 1) {
+                state.SkipWithError(message.toUtf8().constData());
+                return;
+            }
+        }
+    }
+    state.counters["lines"] = lines;
+}
+
+// The same run by hand: the links' codes and accounts in one select, then each line's code and
+// its prefixes looked up in a hash.
+void BM_LookupRunRaw(benchmark::State& state, int kind)
+{
+    KX_BENCH_DB(kind)
+    const int lines = Rows();
+    for (auto _ : state) {
+        QStringList columns[2];
+        db->QueryStringColumns(QStringLiteral("Select rtrim(KNO0),rtrim(ZNO) From ToZw Where LB=601 And HDO=''"), QString(),
+                               QVariantList(), columns, 2);
+        QHash<QString, QString> accounts;
+        for (int k = 0; k < columns[0].size(); ++k)
+            accounts.insert(columns[0][k], columns[1][k]);
+        for (int i = 0; i < lines; ++i) {
+            const QString code = QStringLiteral("%1").arg(1 + (i * 7919) % kLinks, 4, 10, QLatin1Char('0')) + QStringLiteral("01");
+            QString account;
+            for (qsizetype k = 0; k <= code.size() && account.isEmpty(); ++k)
+                account = accounts.value(code.left(k));
+            if (account.isEmpty()) {
+                state.SkipWithError("no link");
+                return;
+            }
+            CVoucherLine line;
+            line.KNO = account;
+            benchmark::DoNotOptimize(line);
+        }
+    }
+    state.counters["lines"] = lines;
 }
 
 BENCHMARK_CAPTURE(BM_NextNumberGapRule, sqlite, 0)->Unit(benchmark::kMicrosecond);
@@ -175,6 +243,10 @@ BENCHMARK_CAPTURE(BM_LookupAccount, sqlite, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LookupAccount, postgres, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LookupRawQuery, sqlite, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_LookupRawQuery, postgres, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_LookupRun, sqlite, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LookupRunRaw, sqlite, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LookupRun, postgres, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LookupRunRaw, postgres, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,7 +2,9 @@
 // PostgreSQL (kind 2), each beside the raw statements that do the same reading or writing:
 //   - the directory list of one month refilled offscreen, beside the bare select of the
 //     month's directory rows in the list's order;
-//   - the same for the whole year;
+//   - the same for the whole year, and the year's list filled and its first screen drawn,
+//     beside the select and the first screen's texts drawn by QPainter alone (every baseline
+//     reads out each text the list shows);
 //   - 1,000 unreviewed vouchers reviewed one by one as the directory does (each validated and
 //     committed on its own), beside the bare updates of their directory rows and lines, one
 //     transaction a voucher.
@@ -27,6 +29,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -99,24 +104,75 @@ void BM_Directory(benchmark::State& state, int kind, bool year)
     }
 }
 
+// The list filled and its first screen drawn, as the user first sees it.
+void BM_DirectoryShown(benchmark::State& state, int kind, bool year)
+{
+    KX_BENCH_BOOK(kind)
+    QStringList params;
+    for (int i = 0; i < VOP_KEYS; ++i)
+        params.append(QString());
+    params[VOP_PERIOD] = Period(year);
+    CVoucherDirList list(1, params, 0, true);
+    list.m_pDatabase = db;
+    list.SetupColumns();
+    list.resize(640, 480);
+    list.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        list.FillRows();
+        benchmark::DoNotOptimize(list.grab());
+    }
+    state.counters["rows"] = list.GetRowCount();
+}
+
+// The select of the directory rows with every text the list shows read out.
+int ReadDirectoryRaw(CKxDatabase* db, bool year, QStringList* firstTexts, int firstRows)
+{
+    const QString where = year ? QStringLiteral("Left(TT,4)=?") : QStringLiteral("TT=?");
+    const QString period = year ? Period(true) : Period(false);
+    CKxRecordset rs(3, 0, 7, db);
+    int rows = 0;
+    if (!rs.Open(QStringLiteral("Select PN,MK,bz,rtrim(HDO),rtrim(T),rtrim(TT),rtrim(CER),rtrim(OPP),rtrim(OPN),"
+                                "rtrim(OPC) From CWDIR1 Where ")
+                     + where + QStringLiteral(" Order By HDO,TT,CER"),
+                 QString(), {period}))
+        return 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        QString texts[7];
+        for (int c = 0; c < 7; ++c)
+            texts[c] = rs.GetString(c);
+        const int pn = rs.GetInt(0);
+        const int bz = rs.GetInt(2);
+        if (firstTexts && rows < firstRows) {
+            *firstTexts << texts[2] + u'_' + texts[3] << texts[1] << texts[4] << texts[5] << texts[6]
+                        << QString::number(pn) << QString::number(bz);
+        }
+        benchmark::DoNotOptimize(texts);
+        ++rows;
+    }
+    return rows;
+}
+
 void BM_DirectoryRaw(benchmark::State& state, int kind, bool year)
 {
     KX_BENCH_BOOK(kind)
-    const QString where = year ? QStringLiteral("Left(TT,4)=?") : QStringLiteral("TT=?");
-    const QString period = year ? Period(true) : Period(false);
+    for (auto _ : state)
+        state.counters["rows"] = ReadDirectoryRaw(db, year, nullptr, 0);
+}
+
+// The same select, and the texts of a first screen drawn by QPainter alone.
+void BM_DirectoryShownRaw(benchmark::State& state, int kind, bool year)
+{
+    KX_BENCH_BOOK(kind)
+    QImage image(640, 480, QImage::Format_RGB32);
+    const int rowsShown = 24;
     for (auto _ : state) {
-        CKxRecordset rs(3, 0, 7, db);
-        int rows = 0;
-        if (rs.Open(QStringLiteral("Select PN,MK,bz,rtrim(HDO),rtrim(T),rtrim(TT),rtrim(CER),rtrim(OPP),rtrim(OPN),"
-                                   "rtrim(OPC) From CWDIR1 Where ")
-                        + where + QStringLiteral(" Order By HDO,TT,CER"),
-                    QString(), {period})) {
-            for (; !rs.IsEOF(); rs.MoveNext()) {
-                benchmark::DoNotOptimize(rs.GetString(3));
-                ++rows;
-            }
-        }
-        state.counters["rows"] = rows;
+        QStringList texts;
+        state.counters["rows"] = ReadDirectoryRaw(db, year, &texts, rowsShown);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        for (int i = 0; i < texts.size(); ++i)
+            painter.drawText(QRect((i % 7) * 90, (i / 7) * 20, 90, 20), Qt::AlignLeft | Qt::AlignVCenter, texts[i]);
     }
 }
 
@@ -187,12 +243,16 @@ BENCHMARK_CAPTURE(BM_Directory, sqlite_month, 0, false)->Unit(benchmark::kMillis
 BENCHMARK_CAPTURE(BM_DirectoryRaw, sqlite_month, 0, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Directory, sqlite_year, 0, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectoryRaw, sqlite_year, 0, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DirectoryShown, sqlite_year, 0, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DirectoryShownRaw, sqlite_year, 0, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Review1000, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Review1000Raw, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Directory, postgres_month, 2, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectoryRaw, postgres_month, 2, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Directory, postgres_year, 2, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectoryRaw, postgres_year, 2, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DirectoryShown, postgres_year, 2, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DirectoryShownRaw, postgres_year, 2, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Review1000, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Review1000Raw, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 

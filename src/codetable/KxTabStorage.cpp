@@ -17,6 +17,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace {
@@ -99,7 +101,18 @@ QString CKxTab::BuildWhere(int join, bool parentKey, int matchMode, const QStrin
     if (key && matchMode >= 0) {
         const QString literal = GetValueLiteral(id, db);
         if (matchMode > 0 && id / 1000 == KX_TEXT) {
-            QString c = key->name + QStringLiteral(" Like ") + KxLikePrefix(TextValue(id), db);
+            const QString prefix = TextValue(id);
+            QString c = key->name + QStringLiteral(" Like ") + KxLikePrefix(prefix, db);
+            // A data file's Like is served by no index: the same codes also as a range, which the
+            // index on the code seeks. Without letters the Like's case rule cannot widen it.
+            const CKxDatabase* target = db ? db : KxContext().GetDatabase();
+            if (target && !target->IsServer() && !prefix.isEmpty()
+                && std::none_of(prefix.begin(), prefix.end(), [](QChar ch) {
+                       return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
+                   }))
+                c += QStringLiteral(" And ") + key->name + QStringLiteral(">=") + KxSqlLiteral(prefix, db)
+                     + QStringLiteral(" And ") + key->name + QStringLiteral("<")
+                     + KxSqlLiteral(prefix + QStringLiteral("\U0010FFFF"), db);
             if (matchMode == MATCH_DESCENDANTS)
                 c += QStringLiteral(" And ") + key->name + QStringLiteral("<>") + literal;
             parts.append(c);

@@ -426,7 +426,7 @@ void CKxDoc::GetCellInfo(int row, int cell, const QString& area, QString& text, 
     editWidth = decimals = 0;
     if (area == QLatin1String("TEXT")) {
         if (row >= 0 && row < m_rows.size())
-            text = m_rows[row].value(cell);
+            text = m_rows.at(row).value(cell);
         const int p = Position(cell);
         if (p >= 0) {
             type = m_types.value(p);

@@ -1381,6 +1381,34 @@ int CCwPrj::CheckLeafAccount(CKxDatabase* db, int book, const QString* code, con
     return 1;
 }
 
+int CLeafAccountCache::CheckLeaf(CKxDatabase* db, int book, CCwPrj& account, const QString& code,
+                                 const QString& unit, QString* message)
+{
+    if (db != m_db) {
+        m_entries.clear();
+        m_db = db;
+    }
+    const QString key = QString::number(book) + u'\n' + unit + u'\n' + code;
+    auto it = m_entries.constFind(key);
+    if (it == m_entries.constEnd()) {
+        CEntry entry;
+        entry.record = account;
+        entry.result = entry.record.CheckLeafAccount(db, book, &code, &unit, false, &entry.message);
+        // A failed read is not remembered: the next row asks again.
+        if (entry.result == 0 && !entry.message.isEmpty() && entry.message == db->LastError()) {
+            account = entry.record;
+            if (message)
+                *message = entry.message;
+            return 0;
+        }
+        it = m_entries.insert(key, entry);
+    }
+    account = it->record;
+    if (message)
+        *message = it->message;
+    return it->result;
+}
+
 int CCwPrj::CheckAuxAccount(CKxDatabase* db, int book, const QString* code, const QString* unit, QString* message)
 {
     if (CheckLeafAccount(db, book, code, unit, false, message) != 1)

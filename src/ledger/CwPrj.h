@@ -11,6 +11,8 @@
 
 #include "KxTab.h"
 
+#include <QHash>
+
 #include <array>
 
 class CCwPrj : public CKxTab
@@ -218,6 +220,28 @@ private:
     int CountSubAccounts(CKxDatabase* db, int book, bool* ok) const;
     // The sub-accounts of the record's code in its unit tree; `join` as BuildWhere takes it.
     QString DescendantsWhere(CKxDatabase* db, int join = 1) const;
+};
+
+// Leaf checks remembered for one operation (opening, browsing or checking a voucher's rows):
+// the chart does not change within it, and a voucher names the same accounts again and again.
+// Keep one only as long as the operation lasts.
+class CLeafAccountCache
+{
+public:
+    // As account.CheckLeafAccount(db, book, &code, &unit, false, message), `account` left as
+    // that call leaves it; asked of the chart once per book, unit and code.
+    int CheckLeaf(CKxDatabase* db, int book, CCwPrj& account, const QString& code, const QString& unit,
+                  QString* message = nullptr);
+
+private:
+    struct CEntry
+    {
+        int result = 0;
+        CCwPrj record;
+        QString message;
+    };
+    const CKxDatabase* m_db = nullptr;
+    QHash<QString, CEntry> m_entries;
 };
 
 // The record of the balance line an import fills beside an account: direction, amount,

@@ -76,6 +76,28 @@ int CToZwLink::Load(CKxDatabase* db, const QString& where, const QString& order,
     return n;
 }
 
+namespace {
+
+// The code and each of its prefixes down to the empty text, quoted and comma-separated.
+QString CodePrefixList(const QString& code, CKxDatabase* db)
+{
+    QStringList texts;
+    for (qsizetype k = 0; k <= code.size(); ++k) {
+        if (k > 0 && code.at(k - 1).isHighSurrogate())
+            continue;
+        texts.append(KxSqlLiteral(code.left(k), db));
+    }
+    return texts.join(u',');
+}
+
+bool IsCodeOrPrefix(const QString& stored, const QString& code)
+{
+    // Empty covers every code, a null one too (a null text starts with no empty one).
+    return stored.isEmpty() || code.startsWith(stored);
+}
+
+} // namespace
+
 QString CToZwLink::BuildKeyCondition(CKxDatabase* db, int mode, const QString codes[4])
 {
     QString text;
@@ -84,8 +106,8 @@ QString CToZwLink::BuildKeyCondition(CKxDatabase* db, int mode, const QString co
         if (mode == 0)
             text += QStringLiteral(" And ") + column + u'=' + KxSqlLiteral(codes[i], db);
         else if (mode == 2 || mode == 4)
-            text += QStringLiteral(" And ") + KxSqlLiteral(codes[i], db) + QStringLiteral(" Like rtrim(") + column
-                    + QStringLiteral(")+'\a*\b'");
+            // The stored code is the code or one of its prefixes: an equality an index can serve.
+            text += QStringLiteral(" And ") + column + QStringLiteral(" In (") + CodePrefixList(codes[i], db) + u')';
         else if (!codes[i].isEmpty())
             text += QStringLiteral(" And ") + column + QStringLiteral(" Like ") + KxLikePrefix(codes[i], db);
     }
@@ -162,6 +184,7 @@ bool CreateToZwTable(CKxDatabase* db, const QString& table, QString* message)
 
 void CToZwLinkSet::Clear()
 {
+    EndLookupRun();
     LB = -1;
     name.clear();
     for (CToZwElement& e : elements)
@@ -207,10 +230,78 @@ QString CToZwLinkSet::GetKeysText(const QString codes[4]) const
     return name + QStringLiteral("：") + parts.join(QStringLiteral("×"));
 }
 
+bool CToZwLinkIndex::Load(CKxDatabase* db, int kind, const QString& unit)
+{
+    m_loaded = false;
+    m_links.clear();
+    m_byFirstCode.clear();
+    const QString where = QStringLiteral("Where LB=") + QString::number(kind) + AppendUnitCondition(2, &unit);
+    bool ok = true;
+    CToZwLink probe;
+    probe.Load(db, where, QString(), &m_links, &ok);
+    if (!ok) {
+        m_links.clear();
+        return false;
+    }
+    for (int i = 0; i < m_links.size(); ++i)
+        m_byFirstCode.insert(m_links.at(i).KNO[0], i);
+    m_loaded = true;
+    return true;
+}
+
+int CToZwLinkIndex::Find(int mode, const QString codes[4], CToZwLink* first) const
+{
+    int best = -1;
+    int count = 0;
+    const QString& code0 = codes[0];
+    for (qsizetype k = 0; k <= code0.size(); ++k) {
+        if (k > 0 && code0.at(k - 1).isHighSurrogate())
+            continue;
+        const auto range = m_byFirstCode.equal_range(code0.left(k));
+        for (auto it = range.first; it != range.second; ++it) {
+            const CToZwLink& candidate = m_links.at(it.value());
+            bool covers = true;
+            bool exact = candidate.KNO[0] == code0;
+            for (int i = 1; i < 4 && covers; ++i) {
+                covers = IsCodeOrPrefix(candidate.KNO[i], codes[i]);
+                exact = exact && candidate.KNO[i] == codes[i];
+            }
+            if (!covers || (mode == 4 && exact))
+                continue;
+            ++count;
+            if (best < 0 || it.value() < best)
+                best = it.value();
+        }
+    }
+    if (best >= 0 && first)
+        *first = m_links.at(best);
+    return qMin(count, 2);
+}
+
+bool CToZwLinkSet::BeginLookupRun(CKxDatabase* db, const QString& unit)
+{
+    EndLookupRun();
+    auto index = std::make_shared<CToZwLinkIndex>();
+    if (!index->Load(db, LB, unit))
+        return false;
+    m_runIndex = std::move(index);
+    m_runDb = db;
+    m_runUnit = unit;
+    return true;
+}
+
+void CToZwLinkSet::EndLookupRun()
+{
+    m_runIndex.reset();
+    m_runDb = nullptr;
+    m_runUnit.clear();
+}
+
 int CToZwLinkSet::LookupAccount(CKxDatabase* db, QString* message, CVoucherLine* line, int mode, const QString& unit,
                                 const QString codes[4])
 {
-    const int found = link.Find(db, LB, mode, unit, codes);
+    const bool fromRun = m_runIndex && m_runDb == db && m_runUnit == unit && (mode == 2 || mode == 4);
+    const int found = fromRun ? m_runIndex->Find(mode, codes, &link) : link.Find(db, LB, mode, unit, codes);
     if (found > 0) {
         if (message)
             message->clear();

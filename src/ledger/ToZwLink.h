@@ -3,6 +3,7 @@
 // ledger account with its auxiliary codes, per link kind. The sub-ledgers' voucher generators
 // find the account of a document line through CToZwLinkSet::LookupAccount.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,25 @@ public:
     QString Z[5];
 };
 
+// The links of one kind that one unit sees (its own and the public ones), read in one query
+// for a run that looks up the accounts of many document lines: each lookup is then answered
+// from memory, as CToZwLink::Find answers match modes 2 and 4.
+class CToZwLinkIndex
+{
+public:
+    // FALSE when the links could not be read (the index is then empty).
+    [[nodiscard]] bool Load(CKxDatabase* db, int kind, const QString& unit);
+    bool IsLoaded() const { return m_loaded; }
+    // 0 none, 1 one link, 2 several; the first in the order of CToZwLink::Load into `first`.
+    int Find(int mode, const QString codes[4], CToZwLink* first) const;
+
+private:
+    bool m_loaded = false;
+    QList<CToZwLink> m_links;
+    // Rows of m_links by their first code.
+    QMultiHash<QString, int> m_byFirstCode;
+};
+
 // Creates ToZw when missing. A table of the old layout (column FNO) is kept as ToZw_old
 // instead of being dropped, and `message` says so.
 [[nodiscard]] bool CreateToZwTable(CKxDatabase* db, const QString& table = QStringLiteral("ToZw"),
@@ -83,6 +103,11 @@ public:
     // first is used), 0 none with "未定义%s的会计连接：%s！".
     int LookupAccount(CKxDatabase* db, QString* message, CVoucherLine* line, int mode, const QString& unit,
                       const QString codes[4]);
+    // A run of lookups in one unit (a sub-ledger's voucher generation) reads the kind's links
+    // once: until EndLookupRun, LookupAccount in modes 2 and 4 for that unit asks no query.
+    // FALSE when the links could not be read (lookups then query as before).
+    [[nodiscard]] bool BeginLookupRun(CKxDatabase* db, const QString& unit);
+    void EndLookupRun();
     // The account's code and name when the current link serves every item of the kind,
     // otherwise the element names.
     QString GetCaption(CKxDatabase* db) const;
@@ -167,6 +192,10 @@ public:
     QString documentFilter;
 
 private:
+    std::shared_ptr<CToZwLinkIndex> m_runIndex;
+    CKxDatabase* m_runDb = nullptr;
+    QString m_runUnit;
+
     // The sub-query condition "ZNO Like ... And KNO... cover the document" of the current link.
     QString CoverCondition(CKxDatabase* db, const QString& unit, bool withKind) const;
 };

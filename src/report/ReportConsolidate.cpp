@@ -348,23 +348,39 @@ bool CConsolidationProgram::AddReferences(const QString& database, int kind, con
                 *error = RsLineError(block.lines[3], "母表号错误！");
             return false;
         }
-        for (long long n = from.toLongLong(); n <= to.toLongLong(); ++n) {
-            for (QString pattern : patterns) {
-                pattern = pattern.trimmed();
-                pattern.replace(QStringLiteral("#XH"), lastLevel);
-                pattern.replace(QLatin1Char('.'), m_strSubNo);
-                if (pattern.isEmpty())
-                    continue;
-                QStringList c[1];
-                db->QueryStringColumns(
-                    QStringLiteral("Select rtrim(sSubNo) From bbInfo7 Where nNo=? And Rtrim(sSubNo) Like ? Order By sSubNo"),
-                    QStringLiteral(
-                        "Select rtrim(sSubNo) From bbInfo7 Where nNo=? And Rtrim(sSubNo) Like ? Escape '' Order By sSubNo"),
-                    KxBind({int(n), pattern}), c, 1);
-                for (const QString& sub : c[0])
-                    references << FormatString("%s\\%d\\%s", prefix, int(n), sub.trimmed());
-            }
+        // The whole range in one statement: per number, the patterns in their order, each
+        // pattern's sub-reports in code order.
+        QString fileSql;
+        QString serverSql;
+        QVariantList params;
+        int k = 0;
+        for (QString pattern : patterns) {
+            pattern = pattern.trimmed();
+            pattern.replace(QStringLiteral("#XH"), lastLevel);
+            pattern.replace(QLatin1Char('.'), m_strSubNo);
+            if (pattern.isEmpty())
+                continue;
+            const QString select = QStringLiteral("Select nNo,") + QString::number(k++)
+                                   + QStringLiteral(",rtrim(sSubNo) From bbInfo7 Where nNo Between ? And ? And "
+                                                    "Rtrim(sSubNo) Like ?");
+            const QString glue = fileSql.isEmpty() ? QString() : QStringLiteral(" Union All ");
+            fileSql += glue + select;
+            serverSql += glue + select + QStringLiteral(" Escape ''");
+            params << int(from.toLongLong()) << int(to.toLongLong()) << pattern;
         }
+        if (fileSql.isEmpty())
+            continue;
+        const QString order = QStringLiteral(" Order By 1,2,3");
+        QStringList c[3];
+        bool ok = true;
+        db->QueryStringColumns(fileSql + order, serverSql + order, params, c, 3, &ok);
+        if (!ok) {
+            // Told to the user by the query, as a file that does not open: the file is left out.
+            m_notices << db->LastError();
+            continue;
+        }
+        for (int r = 0; r < c[0].size(); ++r)
+            references << FormatString("%s\\%d\\%s", prefix, c[0][r].toInt(), c[2][r].trimmed());
     }
     return true;
 }

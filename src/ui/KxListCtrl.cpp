@@ -53,6 +53,76 @@ Qt::Alignment ListColumnAlignment(int format)
 
 } // namespace
 
+// A row of an IKxListRows: texts, background, alignment and icon are asked for when the view
+// needs them. The first write to one of those takes them all into the item's own storage.
+class CKxSourceRowItem final : public QTreeWidgetItem
+{
+public:
+    CKxSourceRowItem(const CKxListCtrl* list, const IKxListRows* rows, int row, int image)
+        : QTreeWidgetItem(QTreeWidgetItem::UserType + 46), m_list(list), m_rows(rows), m_row(row), m_image(image)
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (m_rows) {
+            switch (role) {
+            case Qt::DisplayRole:
+            case Qt::EditRole:
+                return m_rows->RowText(m_row, column);
+            case Qt::TextAlignmentRole:
+                return QVariant(m_list->ColumnAlignment(column).toInt());
+            case Qt::BackgroundRole: {
+                const QColor color = m_rows->RowBackground(m_row);
+                return color.isValid() ? QVariant(QBrush(color)) : QVariant();
+            }
+            case Qt::DecorationRole:
+                return column == 0 ? QVariant(m_list->RowIcon(m_image)) : QVariant();
+            case kRowImageRole:
+                return column == 0 ? QVariant(m_image) : QVariant();
+            default:
+                break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (m_rows && (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::TextAlignmentRole
+                       || role == Qt::BackgroundRole || role == Qt::DecorationRole || role == kRowImageRole))
+            TakeOwnData();
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+private:
+    void TakeOwnData()
+    {
+        const int columns = m_list->columnCount();
+        QList<QVariant> texts, aligns, backs;
+        for (int c = 0; c < columns; ++c) {
+            texts << data(c, Qt::DisplayRole);
+            aligns << data(c, Qt::TextAlignmentRole);
+            backs << data(c, Qt::BackgroundRole);
+        }
+        const QVariant icon = data(0, Qt::DecorationRole);
+        m_rows = nullptr;
+        for (int c = 0; c < columns; ++c) {
+            QTreeWidgetItem::setData(c, Qt::DisplayRole, texts[c]);
+            QTreeWidgetItem::setData(c, Qt::TextAlignmentRole, aligns[c]);
+            if (backs[c].isValid())
+                QTreeWidgetItem::setData(c, Qt::BackgroundRole, backs[c]);
+        }
+        QTreeWidgetItem::setData(0, kRowImageRole, m_image);
+        QTreeWidgetItem::setData(0, Qt::DecorationRole, icon);
+    }
+
+    const CKxListCtrl* m_list;
+    const IKxListRows* m_rows;
+    int m_row;
+    int m_image;
+};
+
 CKxListCtrl::CKxListCtrl(QWidget* parent) : QTreeWidget(parent), CKxCommandTarget(this)
 {
     setRootIsDecorated(false);
@@ -129,6 +199,7 @@ void CKxListCtrl::ApplySavedLook()
     setIconSize(QSize(16, 16));
     for (int r = 0; r < GetRowCount(); ++r)
         SetRowImage(r, GetRowImage(r));
+    viewport()->update();
 
     KxApplySavedLook(this, SettingsPath());
 }
@@ -174,26 +245,65 @@ void CKxListCtrl::InsertColumns(const QList<int>& widths, const QStringList& tit
         setColumnWidth(c, width);
     }
     headerItem()->setData(0, Qt::UserRole, QVariant::fromValue(formats));
+    m_formats = formats;
     m_restoringWidths = false;
+}
+
+QIcon CKxListCtrl::RowIcon(int image) const
+{
+    return image >= 0 && image < m_icons.size() ? m_icons[image] : QIcon();
+}
+
+Qt::Alignment CKxListCtrl::ColumnAlignment(int column) const
+{
+    return ListColumnAlignment(column < m_formats.size() ? m_formats[column] : GetColumnFormat(column));
+}
+
+void CKxListCtrl::SetRows(std::shared_ptr<const IKxListRows> rows, int image)
+{
+    clear();
+    m_rowSource = std::move(rows);
+    if (!m_rowSource)
+        return;
+    const int n = m_rowSource->RowCount();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(n);
+    const bool checks = (m_exStyle & LVS_EX_CHECKBOXES) != 0;
+    for (int r = 0; r < n; ++r) {
+        auto* item = new CKxSourceRowItem(this, m_rowSource.get(), r, image);
+        if (checks)
+            item->setCheckState(0, Qt::Unchecked);
+        items.append(item);
+    }
+    addTopLevelItems(items);
+}
+
+QColor CKxListCtrl::GetRowColor(int row) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return QColor();
+    const QBrush brush = item->data(0, Qt::BackgroundRole).value<QBrush>();
+    return brush.style() == Qt::NoBrush ? QColor() : brush.color();
 }
 
 // --- rows ---------------------------------------------------------------------------------
 
 int CKxListCtrl::AddRow(const QStringList& texts, int image)
 {
+    // Everything set before the row joins the list: no change signal for each part.
     auto* item = new QTreeWidgetItem;
-    const QList<int> formats = headerItem()->data(0, Qt::UserRole).value<QList<int>>();
     for (int c = 0; c < texts.size(); ++c) {
         item->setText(c, texts[c]);
-        item->setTextAlignment(c, ListColumnAlignment(c < formats.size() ? formats[c] : GetColumnFormat(c)));
+        item->setTextAlignment(c, ColumnAlignment(c));
     }
     if (m_exStyle & LVS_EX_CHECKBOXES)
         item->setCheckState(0, Qt::Unchecked);
+    item->setData(0, kRowImageRole, image);
+    item->setIcon(0, RowIcon(image));
     addTopLevelItem(item);
     // Appended last unless the list sorts; searching for it made filling a long list quadratic.
-    const int row = isSortingEnabled() ? indexOfTopLevelItem(item) : topLevelItemCount() - 1;
-    SetRowImage(row, image);
-    return row;
+    return isSortingEnabled() ? indexOfTopLevelItem(item) : topLevelItemCount() - 1;
 }
 
 QString CKxListCtrl::GetItemText(int row, int column) const
@@ -222,6 +332,9 @@ void CKxListCtrl::SetRowImage(int row, int image)
 {
     QTreeWidgetItem* item = topLevelItem(row);
     if (!item)
+        return;
+    // A row of a row source draws its icon from the list's images as they are now.
+    if (item->type() == QTreeWidgetItem::UserType + 46 && image == GetRowImage(row))
         return;
     item->setData(0, kRowImageRole, image);
     item->setIcon(0, image >= 0 && image < m_icons.size() ? m_icons[image] : QIcon());
@@ -289,6 +402,8 @@ int CKxListCtrl::FindAndSelect(const QString& text, int ordered)
 void CKxListCtrl::SelectRows(const QStringList& texts)
 {
     clearSelection();
+    if (texts.isEmpty())
+        return;
     bool first = true;
     for (int r = 0; r < GetRowCount(); ++r) {
         if (texts.contains(GetItemText(r, 0))) {

@@ -16,7 +16,25 @@
 #include <QStringList>
 #include <QTreeWidget>
 
+#include <memory>
+
 class QMenu;
+
+// Rows that a list shows without holding their texts: a row's texts are made when the row is
+// drawn or read, so a long list shows without formatting every row first.
+class IKxListRows
+{
+public:
+    virtual ~IKxListRows() = default;
+    virtual int RowCount() const = 0;
+    virtual QString RowText(int row, int column) const = 0;
+    // The row's text background; an invalid colour for none.
+    virtual QColor RowBackground(int row) const
+    {
+        Q_UNUSED(row);
+        return QColor();
+    }
+};
 
 // Extended style bits.
 constexpr unsigned LVS_EX_GRIDLINES = 0x0001;
@@ -63,6 +81,12 @@ public:
     // The row's text background (an invalid colour: none).
     void SetRowColor(int row, const QColor& color);
     void DeleteAllRows() { clear(); }
+    // Replaces every row by the rows of `rows`, all inserted at once, each with row image
+    // `image`. Their texts are made when shown or read; the list keeps `rows` as long as it
+    // shows them. A row written to afterwards (SetItemText, SetRowColor) keeps its own texts.
+    void SetRows(std::shared_ptr<const IKxListRows> rows, int image = -1);
+    // The row's text background (invalid: none).
+    QColor GetRowColor(int row) const;
 
     // --- selection ------------------------------------------------------------------------
     int GetSelectedIndex() const;
@@ -125,11 +149,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    friend class CKxSourceRowItem;
     QString SettingsPath() const;
+    QIcon RowIcon(int image) const;
+    Qt::Alignment ColumnAlignment(int column) const;
     void InvertSelection();
 
     unsigned m_exStyle = 0;
     QList<QIcon> m_icons;
     QString m_lastFind;
     bool m_restoringWidths = false;
+    QList<int> m_formats;
+    std::shared_ptr<const IKxListRows> m_rowSource;
 };

@@ -220,6 +220,25 @@ QString IntToText(int value)
 
 QString DoubleToText(double value)
 {
+    // Below 1e9 a text of six places has at most 15 digits, so the double read back from it
+    // writes the same text: one correctly rounded writing of the nudged value does the work
+    // of the rounding, the reading and the second writing. Tables write amounts by the million.
+    if (std::isfinite(value) && std::fabs(value) < 1e9) {
+        char text[64];
+        const double nudged = value + (value < 0 ? -1e-10 : 1e-10);
+        const auto written = std::to_chars(text, text + sizeof text, nudged, std::chars_format::fixed, 6);
+        if (written.ec == std::errc()) {
+            const char* end = written.ptr;
+            while (end[-1] == '0')
+                --end;
+            if (end[-1] == '.')
+                --end;
+            const qsizetype length = end - text;
+            if (length == 2 && text[0] == '-' && text[1] == '0')
+                return QStringLiteral("0");
+            return QString::fromLatin1(text, length);
+        }
+    }
     QString s = QString::asprintf("%.6f", RoundDouble(value, 6));
     if (s.contains(QLatin1Char('.')))
         s = TrimTrailingChars(TrimTrailingChars(s, QStringLiteral("0")), QStringLiteral("."));

@@ -659,6 +659,73 @@ TEST_P(VoucherEngineTest, LinksFindTheirAccountThroughParentsAndPublicLinksFirst
     EXPECT_EQ(wages.GetKeysText(none), QStringLiteral("应付工资"));
 }
 
+// A run reads the kind's links once and answers from memory what the queries answer.
+TEST_P(VoucherEngineTest, ALookupRunAnswersAsTheQueries)
+{
+    QString message;
+    ASSERT_TRUE(CreateToZwTable(Db(), QStringLiteral("ToZw"), &message));
+    struct StoredLink
+    {
+        const char* unit;
+        const char* k0;
+        const char* k3;
+        const char* account;
+    };
+    const StoredLink stored[] = {{"01", "01", "", "2151"}, {"", "01", "", "2152"}, {"", "0101", "0005", "2153"},
+                                 {"", "", "", "2154"},     {"02", "0101", "", "2155"}, {"01", "0102", "", "2156"}};
+    for (const StoredLink& s : stored) {
+        CToZwLink l;
+        l.HDO = QString::fromUtf8(s.unit);
+        l.KNO[0] = QString::fromUtf8(s.k0);
+        l.KNO[3] = QString::fromUtf8(s.k3);
+        l.ZNO = QString::fromUtf8(s.account);
+        ASSERT_TRUE(l.Insert(Db(), 601));
+    }
+    CToZwLink otherKind;
+    otherKind.KNO[0] = QStringLiteral("0101");
+    otherKind.ZNO = QStringLiteral("9999");
+    ASSERT_TRUE(otherKind.Insert(Db(), 602));
+
+    struct Case
+    {
+        const char* unit;
+        const char* k0;
+        const char* k3;
+        int mode;
+    };
+    const Case cases[] = {{"01", "0101", "0005", 2}, {"01", "0101", "0006", 2}, {"02", "0101", "", 2},
+                          {"01", "0102", "", 2},     {"", "0103", "", 2},       {"01", "01", "", 4},
+                          {"01", "0101", "0005", 4}, {"", "", "", 4},           {"03", "9", "", 2},
+                          {"01", "01'X", "", 2}};
+    for (const char* unit : {"01", "02", "03", ""}) {
+        CToZwLinkSet bySql;
+        bySql.LB = 601;
+        CToZwLinkSet byRun = bySql;
+        ASSERT_TRUE(byRun.BeginLookupRun(Db(), QString::fromUtf8(unit)));
+        for (const Case& c : cases) {
+            if (QString::fromUtf8(c.unit) != QString::fromUtf8(unit))
+                continue;
+            const QString codes[4] = {QString::fromUtf8(c.k0), QString(), QString(), QString::fromUtf8(c.k3)};
+            CVoucherLine expected;
+            CVoucherLine got;
+            QString m1, m2;
+            const int want = bySql.LookupAccount(Db(), &m1, &expected, c.mode, QString::fromUtf8(unit), codes);
+            // The run reads no more: a link stored now is not seen until the next run.
+            CToZwLink late;
+            late.KNO[0] = codes[0];
+            late.KNO[3] = codes[3];
+            late.ZNO = QStringLiteral("0000");
+            ASSERT_TRUE(late.Insert(Db(), 601));
+            EXPECT_EQ(byRun.LookupAccount(Db(), &m2, &got, c.mode, QString::fromUtf8(unit), codes), want)
+                << c.unit << ' ' << c.k0 << ' ' << c.k3 << ' ' << c.mode;
+            EXPECT_EQ(got.KNO, expected.KNO) << c.unit << ' ' << c.k0 << ' ' << c.k3 << ' ' << c.mode;
+            EXPECT_EQ(m2, m1);
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From ToZw Where ZNO='0000'")));
+        }
+        byRun.EndLookupRun();
+    }
+}
+
 TEST_P(VoucherEngineTest, AnOldLayoutLinkTableIsKeptAside)
 {
     ASSERT_TRUE(Db()->DropTables(QStringLiteral("ToZw")));

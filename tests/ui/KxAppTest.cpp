@@ -24,6 +24,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMenu>
+#include <QTest>
+
+#include <memory>
 
 TEST(KxApp, InitInstanceInstallsTheWindowPromptAndAChineseFont)
 {
@@ -108,4 +111,79 @@ TEST(KxListCtrl, SaveAsWritesTheRowsAsGbkText)
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(FromGbk(written.readAll()), QString::fromUtf8("编码\t名称\r\n1001\t现金\r\n"));
+}
+
+namespace {
+
+// Rows "r<row>" / "<row*10>", every third one green; counts the texts asked for.
+class CCountingRows final : public IKxListRows
+{
+public:
+    explicit CCountingRows(int n) : m_n(n) {}
+    int RowCount() const override { return m_n; }
+    QString RowText(int row, int column) const override
+    {
+        ++asked;
+        return column == 0 ? QStringLiteral("r%1").arg(row) : QString::number(row * 10);
+    }
+    QColor RowBackground(int row) const override { return row % 3 == 0 ? QColor(Qt::green) : QColor(); }
+    mutable int asked = 0;
+
+private:
+    int m_n;
+};
+
+class CRightAmountList final : public CKxListCtrl
+{
+public:
+    int GetColumnFormat(int column) const override { return column == 1 ? LVCFMT_RIGHT : LVCFMT_LEFT; }
+};
+
+} // namespace
+
+// A long list shows its rows without making every row's texts; what it shows and hands back
+// is what the rows give, and a row written to keeps its own texts.
+TEST(KxListCtrl, RowsFromASourceAreMadeWhenShownOrRead)
+{
+    CRightAmountList list;
+    list.SetColumns({QString::fromUtf8("编码"), QString::fromUtf8("金额")}, {60, 100});
+    auto rows = std::make_shared<CCountingRows>(100000);
+    list.SetRows(rows, -1);
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    KxTest::Pump();
+    ASSERT_EQ(list.GetRowCount(), 100000);
+    EXPECT_LT(rows->asked, 5000) << "only the shown rows are made";
+
+    EXPECT_EQ(list.GetItemText(99999, 0), QStringLiteral("r99999"));
+    EXPECT_EQ(list.GetItemText(7, 1), QStringLiteral("70"));
+    EXPECT_EQ(list.GetRowColor(3), QColor(Qt::green));
+    EXPECT_FALSE(list.GetRowColor(4).isValid());
+    EXPECT_EQ(list.topLevelItem(5)->data(1, Qt::TextAlignmentRole).toInt() & int(Qt::AlignHorizontal_Mask),
+              int(Qt::AlignRight));
+
+    list.SetItemText(3, 1, QStringLiteral("x"));
+    EXPECT_EQ(list.GetItemText(3, 1), QStringLiteral("x"));
+    EXPECT_EQ(list.GetItemText(3, 0), QStringLiteral("r3"));
+    EXPECT_EQ(list.GetRowColor(3), QColor(Qt::green));
+    list.SetRowColor(6, QColor());
+    EXPECT_FALSE(list.GetRowColor(6).isValid());
+    EXPECT_EQ(list.GetItemText(6, 0), QStringLiteral("r6"));
+
+    // Keys reach the rows as they reach any row.
+    list.setFocus();
+    list.SelectRow(0);
+    QTest::keyClick(&list, Qt::Key_Down);
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.GetSelectedTexts(), QStringList{QStringLiteral("r2")});
+    EXPECT_EQ(list.FindAndSelect(QStringLiteral("r50000")), 50000);
+
+    // New rows replace the old ones, which the list no longer needs.
+    std::weak_ptr<CCountingRows> old = rows;
+    rows.reset();
+    list.SetRows(std::make_shared<CCountingRows>(2), -1);
+    EXPECT_TRUE(old.expired());
+    EXPECT_EQ(list.GetRowCount(), 2);
+    EXPECT_EQ(list.GetItemText(1, 0), QStringLiteral("r1"));
 }

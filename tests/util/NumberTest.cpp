@@ -99,6 +99,26 @@ TEST(Number, DoubleToTextIsPlain)
     for (const Case& c : cases)
         EXPECT_EQ(DoubleToText(c.value), QString::fromUtf8(c.text)) << c.value;
     EXPECT_EQ(IntToText(-120), QStringLiteral("-120"));
+
+    // The text is that of the value rounded to six places and written with six, trimmed, on
+    // both sides of the range written in one step, at halves and at cents sums.
+    const auto reference = [](double v) {
+        QString s = QString::asprintf("%.6f", RoundDouble(v, 6));
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+        return s == QStringLiteral("-0") ? QStringLiteral("0") : s;
+    };
+    QList<double> values{0.0000005, -0.0000005, 0.0000015, 2.675, -2.675, 999999999.9999995, 999999999.999999,
+                         1e9, -1e9, 1e9 + 0.25, 123456789012.5, 1e-12, -1e-12};
+    double cents = 0;
+    for (int i = 0; i < 20000; ++i) {
+        cents += 0.01 * ((i * 7919) % 200 - 100);
+        values << cents << cents / 3 << -cents * 1000.0007;
+    }
+    for (double v : std::as_const(values))
+        ASSERT_EQ(DoubleToText(v), reference(v)) << v;
 }
 
 TEST(Number, FormatNumberTable)

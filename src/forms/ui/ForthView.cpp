@@ -52,6 +52,7 @@ void CForthView::ResetView()
     m_bEditable = doc->m_bReadOnly ? 0 : 1;
     m_nBodyRows = std::max(1, int(doc->m_rows.size()));
     m_nFootRows = doc->m_nTotalRows;
+    InvalidateTotals();
     SetColumnWidths(doc->m_displayWidths);
     CThirdView::ResetView();
 }
@@ -64,12 +65,14 @@ const CFormDefinition* CForthView::GetFormDefinition()
 
 void CForthView::AddRows(int count)
 {
+    InvalidateTotals();
     if (CKxDoc* doc = GetKxDoc())
         doc->AddRows(count);
 }
 
 void CForthView::MoveRows(int first, int last, int offset)
 {
+    InvalidateTotals();
     if (CKxDoc* doc = GetKxDoc())
         doc->MoveRows(first, last, offset);
 }
@@ -86,6 +89,7 @@ void CForthView::GetCellInfo(int row, int column, const QString& area, QString& 
 
 void CForthView::SetCellText(int row, int column, const QString& area, const QString& text)
 {
+    InvalidateTotals();
     if (CKxDoc* doc = GetKxDoc())
         doc->SetCellText(row, column, area, text);
 }
@@ -95,6 +99,7 @@ void CForthView::OnCellChanged(const QString& text, int row, int column, const Q
     CKxDoc* doc = GetKxDoc();
     if (!doc || area != kForthText)
         return;
+    InvalidateTotals();
     // A refused input stays in the cell, flagged, and shows in blue.
     if (!doc->StoreCellInput(row, column, text))
         viewport()->update();
@@ -187,10 +192,55 @@ void CForthView::AddRowToTotals(int row, QList<double>& sums)
 {
     CKxDoc* doc = GetKxDoc();
     if (doc && row >= 0 && row < doc->m_rows.size())
-        doc->AddRowToTotals(doc->m_rows[row], sums);
+        doc->AddRowToTotals(std::as_const(doc->m_rows)[row], sums);
+}
+
+bool CForthView::ScreenTotalsValid(int firstRow) const
+{
+    const CKxDoc* doc = GetKxDoc();
+    const CScreenTotals& t = m_totals;
+    return t.valid && doc && t.doc == doc && t.rows.constData() == doc->m_rows.constData()
+           && t.rows.size() == doc->m_rows.size() && t.headNotes.constData() == doc->m_headNoteTexts.constData()
+           && t.footNotes.constData() == doc->m_footNoteTexts.constData() && t.firstRow == firstRow
+           && t.bodyRows == m_nBodyRows && t.footRows == m_nFootRows
+           && t.rowsPerPage == Layout(false).RowsPerPage()
+           && t.shownColumns == doc->m_nShownColumns;
 }
 
 KxTotalsPlan CForthView::ComputeTotals(bool printing, int firstRow, QList<QStringList>& rows)
+{
+    rows.clear();
+    CKxDoc* doc = GetKxDoc();
+    if (!doc)
+        return KxTotalsPlan();
+    if (!printing) {
+        if (ScreenTotalsValid(firstRow)) {
+            rows = m_totals.totals;
+            return m_totals.plan;
+        }
+        // Summed now, and again only when the rows or the layout change.
+        CScreenTotals t;
+        t.doc = doc;
+        t.firstRow = firstRow;
+        t.bodyRows = m_nBodyRows;
+        t.footRows = m_nFootRows;
+        t.rowsPerPage = Layout(false).RowsPerPage();
+        t.shownColumns = doc->m_nShownColumns;
+        t.plan = SumTotals(false, firstRow, t.totals);
+        t.labels = TotalLabels(t.plan);
+        // Taken after the sums: a row read for them must not count as a change.
+        t.rows = doc->m_rows;
+        t.headNotes = doc->m_headNoteTexts;
+        t.footNotes = doc->m_footNoteTexts;
+        t.valid = true;
+        m_totals = std::move(t);
+        rows = m_totals.totals;
+        return m_totals.plan;
+    }
+    return SumTotals(printing, firstRow, rows);
+}
+
+KxTotalsPlan CForthView::SumTotals(bool printing, int firstRow, QList<QStringList>& rows)
 {
     rows.clear();
     CKxDoc* doc = GetKxDoc();
@@ -278,7 +328,8 @@ void CForthView::DrawTotals(KxFormPaint& dc)
         return;
     QList<QStringList> rows;
     const KxTotalsPlan plan = ComputeTotals(dc.printing, Layout(dc.printing).nFirstRow, rows);
-    const QStringList labels = TotalLabels(plan);
+    // The labels count the filled rows: on the screen they come with the totals.
+    const QStringList labels = dc.printing ? TotalLabels(plan) : m_totals.labels;
     int first = 0, last = -1;
     doc->GetLabelColumns(first, last);
     auto drawLabel = [&](const QString& text, int row1, int row2) {

@@ -1,7 +1,8 @@
 #pragma once
 // The view of every module form with a grid document: cell texts, edits, row insertion and
 // movement go to the document; cells are drawn with their column formats, refused cells in
-// blue; the total rows 合计 and 累计 are summed and drawn at every paint; it offers the
+// blue; the total rows 合计 and 累计 are summed once after each change of the rows and drawn
+// from that sum; it offers the
 // whole-column value command and the overprint preview, and refresh for read-only forms.
 
 #include "KxFormLayout.h"
@@ -62,6 +63,31 @@ public:
     void OnOverprintPreview();
     void OnEndPrintPreview();
 
+    // Forgets the screen's totals: the next paint sums them again.
+    void InvalidateTotals() { m_totals.valid = false; }
+
 private:
     int Position(int column) const;
+    // The screen's totals with what they were summed from. A copy of the document's rows
+    // shares their storage until the document changes them: a change of storage means
+    // changed rows.
+    struct CScreenTotals
+    {
+        bool valid = false;
+        const CKxDoc* doc = nullptr;
+        QList<QStringList> rows;
+        QList<QStringList> headNotes;
+        QList<QStringList> footNotes;
+        int firstRow = 0;
+        int bodyRows = 0;
+        int footRows = 0;
+        int rowsPerPage = 0;
+        int shownColumns = 0;
+        KxTotalsPlan plan;
+        QList<QStringList> totals;
+        QStringList labels;
+    };
+    bool ScreenTotalsValid(int firstRow) const;
+    KxTotalsPlan SumTotals(bool printing, int firstRow, QList<QStringList>& rows);
+    CScreenTotals m_totals;
 };

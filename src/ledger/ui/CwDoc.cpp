@@ -52,6 +52,13 @@ QString CCwDoc::UnitOrCurrent() const
     return GetUnitCode().isEmpty() ? GetCurrentUnitCode() : GetUnitCode();
 }
 
+int CCwDoc::CheckLeaf(CCwPrj& account, int book, const QString& code, const QString& unit, QString* message)
+{
+    if (m_pLeafCache)
+        return m_pLeafCache->CheckLeaf(m_pDb, book, account, code, unit, message);
+    return account.CheckLeafAccount(m_pDb, book, &code, &unit, false, message);
+}
+
 // ===== Rows, lines and notes ==========================================================================
 
 namespace {
@@ -165,6 +172,7 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
     const int debit = Column(COL_DEBIT);
     const int credit = Column(COL_CREDIT);
     const QString unit = UnitOrCurrent();
+    CLeafCheckScope leafChecks(*this);
     for (const CVoucherLine& line : std::as_const(book.m_lines)) {
         QStringList row;
         QString flags;
@@ -176,7 +184,7 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
         CwDocSetCell(row, code, line.KNO);
         if (!line.KNO.isEmpty()) {
             CCwPrj account(m_nBook);
-            const int leaf = account.CheckLeafAccount(m_pDb, m_nBook, &line.KNO, &unit, false, nullptr);
+            const int leaf = CheckLeaf(account, m_nBook, line.KNO, unit);
             if (leaf == 1) {
                 const bool aux = account.GetAuxGroupCount() != 0;
                 if (!aux)
@@ -303,6 +311,7 @@ bool CCwDoc::CheckLinesBeforeSave(QList<CVoucherLine>& lines, int* row, int* col
     const int debit = Column(COL_DEBIT);
     const int credit = Column(COL_CREDIT);
     const QString unit = UnitOrCurrent();
+    CLeafCheckScope leafChecks(*this);
     int at = -1;
     auto refuse = [&](const QString& text) {
         if (column)
@@ -324,7 +333,7 @@ bool CCwDoc::CheckLinesBeforeSave(QList<CVoucherLine>& lines, int* row, int* col
         line.KNO = CwDocCell(cells, code).trimmed();
         CCwPrj account(m_nBook);
         QString why;
-        if (account.CheckLeafAccount(m_pDb, m_nBook, &line.KNO, &unit, false, &why) != 1)
+        if (CheckLeaf(account, m_nBook, line.KNO, unit, &why) != 1)
             return refuse(why);
         if (m_nBook == 2) {
             if (account.GetAuxGroupCount() != 0)
@@ -371,6 +380,7 @@ bool CCwDoc::CheckAccounts(int mode, CLedgerBookContext& context, int* row, int*
 {
     context.m_lines.clear();
     const QString unit = UnitOrCurrent();
+    CLeafCheckScope leafChecks(*this);
     const QString accountCode = m_account.CodeValue();
     int at = 0;
     auto refuse = [&](const QString& text) {
@@ -441,7 +451,7 @@ bool CCwDoc::CheckAccounts(int mode, CLedgerBookContext& context, int* row, int*
                 at = c;
                 CCwPrj item(-1);
                 QString why;
-                if (item.CheckLeafAccount(m_pDb, -1, &line.K[p], &unit, false, &why) != 1)
+                if (CheckLeaf(item, -1, line.K[p], unit, &why) != 1)
                     return refuse(why);
             }
             if (mode == 0)
@@ -452,7 +462,7 @@ bool CCwDoc::CheckAccounts(int mode, CLedgerBookContext& context, int* row, int*
             at = code;
             line.KNO = cells.value(code).trimmed();
             QString why;
-            if (rowAccount.CheckLeafAccount(m_pDb, m_nBook, &line.KNO, &unit, false, &why) == 0)
+            if (CheckLeaf(rowAccount, m_nBook, line.KNO, unit, &why) == 0)
                 return refuse(why);
             line.F = rowAccount.Direction() < 0 ? -1 : 1;
             owner = &rowAccount;

@@ -128,6 +128,32 @@ public:
     bool IsEntryRowEmpty(int row) const;
     // The document's unit, else the application's current one.
     QString UnitOrCurrent() const;
+    // The leaf check of `account` (a fresh record of `book`), through the running operation's
+    // cache when one is open.
+    int CheckLeaf(CCwPrj& account, int book, const QString& code, const QString& unit, QString* message = nullptr);
+    // Opens the leaf-check cache for one operation on the document (a voucher shown, rows
+    // checked), unless an enclosing operation has one open already.
+    class CLeafCheckScope
+    {
+    public:
+        explicit CLeafCheckScope(CCwDoc& doc) : m_doc(doc), m_outer(doc.m_pLeafCache != nullptr)
+        {
+            if (!m_outer)
+                m_doc.m_pLeafCache = &m_cache;
+        }
+        ~CLeafCheckScope()
+        {
+            if (!m_outer)
+                m_doc.m_pLeafCache = nullptr;
+        }
+        CLeafCheckScope(const CLeafCheckScope&) = delete;
+        CLeafCheckScope& operator=(const CLeafCheckScope&) = delete;
+
+    private:
+        CCwDoc& m_doc;
+        bool m_outer;
+        CLeafAccountCache m_cache;
+    };
 
     // ----- Members --------------------------------------------------------------------------------
     // The reviewer text of the shown voucher (owned by the subclass); a non-empty text paints
@@ -139,6 +165,9 @@ public:
     // 1 the double-entry ledger's vouchers, 2 the single-entry ledger's bills.
     int m_nBook = 1;
     int m_bHasSubAccounts = 0;
+
+private:
+    CLeafAccountCache* m_pLeafCache = nullptr;
 };
 
 class CCwView : public CForthView

@@ -247,6 +247,7 @@ void CCwpzDoc::LoadData()
         return;
     }
     m_baseline = m_header;
+    CLeafCheckScope leafChecks(*this);
     ShowVoucher();
     const int bits = GetRowColumnBits();
     if (bits != 0 && bits != GetColumnBits()) {
@@ -280,6 +281,7 @@ void CCwpzDoc::NewVoucher()
 void CCwpzDoc::ShowVoucher()
 {
     CKxBusyCursor busy;
+    CLeafCheckScope leafChecks(*this);
     m_strMaker = PzOperatorName(m_header.OPP);
     m_strReviewer = PzOperatorName(m_header.OPN);
     int toNotes = 1;
@@ -311,6 +313,7 @@ bool CCwpzDoc::BrowseVoucher(int direction)
     m_nKeyIndex = index;
     m_rows.clear();
     m_rowFlags.clear();
+    CLeafCheckScope leafChecks(*this);
     ShowVoucher();
     const int bits = GetRowColumnBits();
     if (bits != GetColumnBits()) {

@@ -163,7 +163,7 @@ int CCwpzDoc::OnCurrentRowChanged(int row, const QString& area)
             if (!text.isEmpty()) {
                 const QString unit = GetUnitCode();
                 m_account = CCwPrj(m_nBook);
-                m_nLeafCheck = m_account.CheckLeafAccount(m_pDb, m_nBook, &text, &unit);
+                m_nLeafCheck = CheckLeaf(m_account, m_nBook, text, unit);
                 // A missing account keeps its code: the pane still belongs to the typed text.
                 m_account.CodeValue() = text;
             } else {

@@ -47,6 +47,46 @@ QColor VdCategoryColor(int bk)
 
 // ===== The list =============================================================================
 
+namespace {
+
+// The directory's rows: the shown vouchers, their texts made when drawn.
+class CVoucherDirRows final : public IKxListRows
+{
+public:
+    int RowCount() const override { return int(headers.size()); }
+    QString RowText(int row, int column) const override
+    {
+        const CVoucherHeader& h = headers.at(row);
+        switch (column) {
+        case 0: {
+            QString key = h.TT.mid(4) + u'_' + h.CER;
+            if (withUnit)
+                key += u'_' + h.HDO;
+            return key;
+        }
+        case 1: return h.T.mid(4, 2) + u'.' + h.T.mid(6, 2);
+        case 2: return h.OPP;
+        case 3: return h.OPN;
+        case 4: return kind == 1 ? h.OPC : QString();
+        case 5: return kind == 1 ? QString::number(h.PN) : QString();
+        case 6: return kind == 1 ? QString::number(h.bz) : QString();
+        default: return QString();
+        }
+    }
+    QColor RowBackground(int row) const override
+    {
+        return colors.isEmpty() ? QColor() : colors.value(headers.at(row).GetClassCode());
+    }
+
+    int kind = 1;
+    bool withUnit = false;
+    QList<CVoucherHeader> headers;
+    // The colour of each category word.
+    QHash<QString, QColor> colors;
+};
+
+} // namespace
+
 CVoucherDirList::CVoucherDirList(int kind, const QStringList& openParams, int iconId, bool hideNew, QWidget* parent)
     : CKxListCtrl(parent), m_nKind(kind == 2 ? 2 : 1), m_bHideNew(hideNew), m_nIconId(iconId), m_openParams(openParams)
 {
@@ -217,7 +257,6 @@ void CVoucherDirList::SetupColumns()
 void CVoucherDirList::FillRows()
 {
     DeleteAllRows();
-    m_rowColors.clear();
     CLedgerBookContext context(m_pDatabase, m_nKind);
     const COperatingEnvironment& env = GetAppEnvironment();
     const QString op = KxContext().GetOperatorCode();
@@ -272,12 +311,18 @@ void CVoucherDirList::FillRows()
     QList<CVoucherCategory> categories;
     if (m_nKind == 1)
         CVoucherCategory::LoadVoucherCategories(m_pDatabase, &categories);
-    const bool leaf = IsCurrentUnitLeaf();
-    // A year holds many rows: drawn once, at the end.
-    setUpdatesEnabled(false);
+    auto rows = std::make_shared<CVoucherDirRows>();
+    rows->kind = m_nKind;
+    rows->withUnit = !IsCurrentUnitLeaf();
+    for (const CVoucherCategory& category : std::as_const(categories)) {
+        const QString word = category.CNO.trimmed();
+        if (!rows->colors.contains(word))
+            rows->colors.insert(word, VdCategoryColor(category.BK));
+    }
+    rows->headers.reserve(context.m_headers.size());
     // The operator's access, asked once per unit.
     QHash<QString, bool> access;
-    for (const CVoucherHeader& h : std::as_const(context.m_headers)) {
+    for (CVoucherHeader& h : context.m_headers) {
         if (!h.HDO.isEmpty()) {
             auto it = access.find(h.HDO);
             if (it == access.end())
@@ -288,26 +333,9 @@ void CVoucherDirList::FillRows()
         // The class pattern also takes longer words that begin with the class (收 and 收款).
         if (m_nKind == 1 && !m_strClass.isEmpty() && h.GetClassCode() != m_strClass)
             continue;
-        QString key = h.TT.mid(4) + u'_' + h.CER;
-        if (!leaf)
-            key += u'_' + h.HDO;
-        QStringList texts{key, h.T.mid(4, 2) + u'.' + h.T.mid(6, 2), h.OPP, h.OPN};
-        if (m_nKind == 1)
-            texts << h.OPC << QString::number(h.PN) << QString::number(h.bz);
-        const int row = AddRow(texts, 0);
-        const QString word = h.GetClassCode();
-        for (const CVoucherCategory& category : std::as_const(categories)) {
-            if (category.CNO.trimmed() == word) {
-                const QColor color = VdCategoryColor(category.BK);
-                if (color.isValid()) {
-                    m_rowColors.insert(row, color);
-                    SetRowColor(row, color);
-                }
-                break;
-            }
-        }
+        rows->headers.append(std::move(h));
     }
-    setUpdatesEnabled(true);
+    SetRows(rows, 0);
     if (!ok)
         KxError(m_pDatabase->LastError());
     if (CVoucherDirDlg* dlg = Dialog())

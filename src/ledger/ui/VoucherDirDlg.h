@@ -105,7 +105,7 @@ public:
     QString Year() const { return m_filter.TT.left(4); }
     // The common text of `column` over the selected rows; FALSE when they differ (or none).
     bool GetSelectedCommonText(int column, QString* text) const;
-    QColor RowColor(int row) const { return m_rowColors.value(row); }
+    QColor RowColor(int row) const { return GetRowColor(row); }
     // Selects exactly the rows of these row keys.
     void SelectKeys(const QStringList& rowKeys);
 
@@ -129,8 +129,6 @@ private:
     CVoucherDirDlg* Dialog() const;
     bool IsCurrentUnitLeaf() const;
     QStringList SelectedKeys() const;
-
-    QHash<int, QColor> m_rowColors;
 };
 
 class CVoucherDirDlg : public CKxVrkDlg

@@ -71,6 +71,11 @@ public:
     }
     bool IsReadOnly() override { return readOnly; }
     bool SaveData(int) override { return true; }
+    int AddRowToTotals(const QStringList& row, QList<double>& sums) override
+    {
+        ++summedRows;
+        return CKxDoc::AddRowToTotals(row, sums);
+    }
     QString GetTotalsCountText(QString& text, int rows) override
     {
         text = QStringLiteral("（%1笔）").arg(rows);
@@ -84,6 +89,7 @@ public:
     }
     bool readOnly = false;
     bool variableNote = false;
+    int summedRows = 0;
     int tipQuestions = 0;
 };
 
@@ -905,6 +911,39 @@ TEST_P(GridViewTest, TotalRowsSumTheirColumnsAndShowFormulasOnTheSums)
     // All rows empty: the bare label.
     Fill({{QString(), QString(), QString()}, {QString(), QString(), QString()}, {QString(), QString(), QString()}});
     EXPECT_EQ(view->TotalLabels(view->ComputeTotals(false, 0, rows)), QStringList({QStringLiteral("合计")}));
+}
+
+// The screen's totals are summed once a change, and every change shows: typed cells, the
+// document's own writes and removed rows.
+TEST_P(GridViewTest, TotalsFollowEveryChangeOfTheRows)
+{
+    Open(3);
+    Fill({{QStringLiteral("a"), QStringLiteral("1"), QStringLiteral("1")},
+          {QStringLiteral("b"), QStringLiteral("2"), QStringLiteral("1")},
+          {QStringLiteral("c"), QString(), QStringLiteral("1")}});
+    QList<QStringList> rows;
+    view->ComputeTotals(false, 0, rows);
+    EXPECT_EQ(rows.value(0).value(1), QStringLiteral("3"));
+    Picture();
+    // Paints of unchanged rows do not sum again.
+    const int summed = doc->summedRows;
+    Picture();
+    Picture();
+    EXPECT_EQ(doc->summedRows, summed);
+    Click(2, 1);
+    Type(QStringLiteral("4"));
+    ASSERT_EQ(Cell(2, 1), QStringLiteral("4"));
+    view->ComputeTotals(false, 0, rows);
+    EXPECT_EQ(rows.value(0).value(1), QStringLiteral("7"));
+    Picture();
+    doc->m_rows[0][1] = QStringLiteral("10");
+    view->ComputeTotals(false, 0, rows);
+    EXPECT_EQ(rows.value(0).value(1), QStringLiteral("16"));
+    Picture();
+    doc->m_rows.removeFirst();
+    const KxTotalsPlan plan = view->ComputeTotals(false, 0, rows);
+    EXPECT_EQ(rows.value(0).value(1), QStringLiteral("6"));
+    EXPECT_EQ(view->TotalLabels(plan), QStringList({QStringLiteral("合计（2笔）")}));
 }
 
 KX_INSTANTIATE_FILE_BACKEND(GridViewTest);
