@@ -100,6 +100,11 @@ int CKxDataType::CallFormulaFunction(CCaculateChild&, const QString&, const QStr
 }
 
 void CKxDataType::AddOwnFormulaVariables(CFormulaVarList&) {}
+
+QString CKxDataType::PickFormulaArgument(int, const QString& text)
+{
+    return text;
+}
 void CKxDataType::GetLogOperations(QList<int>&, QStringList&) {}
 
 bool CKxDataType::HandleRequest(int, const QString&, QString*, const QString&)

@@ -75,6 +75,10 @@ public:
     virtual int CallFormulaFunction(CCaculateChild& calc, const QString& name, const QString& arguments,
                                     QString& result, int& type);
     virtual void AddOwnFormulaVariables(CFormulaVarList& list);
+    // Lets the user choose the value of an argument of one of the module's formula functions
+    // (`flag` as the function catalogue gives the argument's kind); the new text, `text` when
+    // nothing was chosen.
+    virtual QString PickFormulaArgument(int flag, const QString& text);
     virtual void GetLogOperations(QList<int>& numbers, QStringList& names);
     // A numbered request of the application; FALSE refuses it (reason or answer in `answer`).
     virtual bool HandleRequest(int request, const QString& text, QString* answer, const QString& types);

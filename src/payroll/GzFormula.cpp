@@ -13,14 +13,12 @@
 
 namespace {
 
-struct ObjectPart
-{
-    QChar tag;
-    QString codes;
-};
+using ObjectPart = KxGzObjectPart;
 
-// Upper-cased, blanks dropped; a letter begins a new part ("\" between parts may be left out).
-QList<ObjectPart> SplitObjects(const QString& text)
+} // namespace
+
+// A letter begins a new part: "\" between parts may be left out.
+QList<KxGzObjectPart> SplitGzObjects(const QString& text)
 {
     QList<ObjectPart> parts;
     ObjectPart current;
@@ -51,6 +49,34 @@ QList<ObjectPart> SplitObjects(const QString& text)
     return parts;
 }
 
+QString JoinGzObjects(const QList<KxGzObjectPart>& parts)
+{
+    QStringList texts;
+    for (const KxGzObjectPart& p : parts)
+        texts.append((p.tag.isNull() ? QString() : QString(p.tag)) + p.codes);
+    return texts.join(u'\\');
+}
+
+int GzObjectKind(QChar tag)
+{
+    switch (tag.unicode()) {
+    case 0:
+        return 0;
+    case u'B':
+        return 1;
+    case u'D':
+        return 2;
+    case u'Y':
+        return 3;
+    case u'X':
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+namespace {
+
 QString ColumnOfTag(QChar tag)
 {
     switch (tag.unicode()) {
@@ -74,7 +100,7 @@ QString ColumnOfTag(QChar tag)
 bool BuildGzObjectCondition(const QString& objects, CKxDatabase* db, QString& conditions, QString* badPart)
 {
     conditions.clear();
-    for (const ObjectPart& part : SplitObjects(objects)) {
+    for (const ObjectPart& part : SplitGzObjects(objects)) {
         const QString column = ColumnOfTag(part.tag);
         if (column.isEmpty()) {
             if (badPart)

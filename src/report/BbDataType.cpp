@@ -69,6 +69,12 @@ public:
             if (m->m_nType == module)
                 m->AddOwnFormulaVariables(list);
     }
+    // The wizard's picker of an argument asks the module the argument's kind belongs to.
+    QString PickFormulaParameter(int module, int flag, const QString& text) override
+    {
+        CKxDataType* m = FindModuleDataType(module, true);
+        return m ? m->PickFormulaArgument(flag, text) : text;
+    }
     bool LoadReportCells(const QString& dataFile, const QString& reference, const QString& unit, int& rows,
                          int& columns, QStringList& cells) override
     {
