@@ -29,8 +29,9 @@ struct CLedgerBookSpec
     int units = 4;
     int unreviewedPercent = 5;
     unsigned seed = 20;
-    // Load the lines with the period sums' triggers in place (else the sums are built after).
-    bool withTriggers = true;
+    // Load the lines with the period sums' triggers in place; by default the lines are loaded
+    // in bulk and the sums built after them by one grouped insert, as an import does.
+    bool withTriggers = false;
 
     // A text that names the shape, kept in the book to tell whether an existing one fits.
     QString Signature() const;

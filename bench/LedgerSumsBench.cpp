@@ -15,6 +15,7 @@
 #include "KxDatabase.h"
 #include "KxRecordset.h"
 #include "KxTabState.h"
+#include "KxTransaction.h"
 #include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
@@ -284,6 +285,140 @@ void BM_BulkLoad(benchmark::State& state, int kind, bool triggers)
     }
 }
 
+// ----- Renumbering a month -------------------------------------------------------------------------
+// Every unit and category of June renumbered in date order. Before each run (untimed) the
+// month's numbers are put out of date order by one set-based statement per table (sequence s
+// becomes 10000-s), so that nearly every voucher moves. The baseline is set-based SQL that
+// leaves the same result: the new numbers computed by one window query, the directory moved
+// through parked numbers (its unique index), the lines moved in one statement each.
+
+const QString kMonth = QStringLiteral("202406");
+
+bool ScrambleMonth(CKxDatabase* db)
+{
+    const QString set = QStringLiteral(" Set CER=substr(CER,1,1)||cast(10000-cast(substr(CER,2,4) As Integer) As Varchar(4)) "
+                                       "Where TT=? And CER<>''");
+    if (!db->BeginTrans())
+        return false;
+    for (const char* table : {"CWDIR1", "CWBOOK1", "CWBOOKC"}) {
+        if (!db->ExecuteNative(QStringLiteral("Update ") + QString::fromLatin1(table) + set, {kMonth}, true)) {
+            db->Rollback();
+            return false;
+        }
+    }
+    return db->CommitTrans();
+}
+
+// The month is renumbered: in each unit and category the numbers run 1..n in date order, and
+// every line still finds its voucher. An empty text when it holds, else what is wrong.
+QString CheckRenumbered(CKxDatabase* db)
+{
+    bool ok = true;
+    const int late = db->QueryInt(
+        QStringLiteral("Select Count(*) From (Select T,lag(T) Over (Partition By HDO,substr(CER,1,1) Order By CER) As P,"
+                       "cast(substr(CER,2,4) As Integer) As S,row_number() Over (Partition By HDO,substr(CER,1,1) "
+                       "Order By CER) As R From CWDIR1 Where TT=? And CER<>'') x Where P>T Or S<>R"),
+        QString(), {kMonth}, &ok);
+    if (!ok || late != 0)
+        return QStringLiteral("numbers out of date order: %1").arg(late);
+    const int lost = db->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 l Where TT=? And CER<>'' And Not Exists("
+                                                 "Select 1 From CWDIR1 d Where d.TT=l.TT And d.HDO=l.HDO And d.CER=l.CER)"),
+                                  QString(), {kMonth}, &ok);
+    if (!ok || lost != 0)
+        return QStringLiteral("lines without their voucher: %1").arg(lost);
+    return QString();
+}
+
+void BM_RenumberMonth(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    CLedgerBookContext ctx(db, 1);
+    int moved = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!ScrambleMonth(db)) {
+            state.SkipWithError("scramble");
+            return;
+        }
+        state.ResumeTiming();
+        CKxTransaction tx(db);
+        for (const char* unit : {"01", "02", "03", "04"}) {
+            for (const char* word : {"记", "收", "付"}) {
+                QString message;
+                const int n = ctx.ChangeVoucherNumbers(false, kMonth, QString::fromUtf8(word), QString::fromLatin1(unit), 0,
+                                                       nullptr, &message);
+                if (n < 0) {
+                    state.SkipWithError(message.toUtf8().constData());
+                    return;
+                }
+            }
+        }
+        if (!tx.Commit()) {
+            state.SkipWithError("commit");
+            return;
+        }
+        state.PauseTiming();
+        const QString wrong = CheckRenumbered(db);
+        if (!wrong.isEmpty()) {
+            state.SkipWithError(wrong.toUtf8().constData());
+            return;
+        }
+        moved = db->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where TT=?"), QString(), {kMonth});
+        state.ResumeTiming();
+    }
+    state.counters["vouchers"] = moved;
+}
+
+void BM_RenumberMonthRaw(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    const QString match = QStringLiteral("b.TT=%1.TT And b.HDO=%1.HDO And b.O=%1.CER");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!ScrambleMonth(db)) {
+            state.SkipWithError("scramble");
+            return;
+        }
+        state.ResumeTiming();
+        QStringList statements{
+            QStringLiteral("Drop Table If Exists kxbase"),
+            QStringLiteral("Create Temp Table kxbase As Select TT,HDO,CER As O,substr(CER,1,1)||substr(cast(10000+row_number() "
+                           "Over (Partition By HDO,substr(CER,1,1) Order By T,CER) As Varchar(5)),2,4) As N From CWDIR1 "
+                           "Where TT='202406' And CER<>''"),
+            QStringLiteral("Create Index kxbase_o On kxbase(TT,O,HDO)"),
+            QStringLiteral("Update CWDIR1 Set CER=(Select N From kxbase b Where ") + match.arg(QStringLiteral("CWDIR1"))
+                + QStringLiteral(")||'x' Where TT='202406' And CER<>''"),
+            QStringLiteral("Update CWDIR1 Set CER=substr(CER,1,length(CER)-1) Where TT='202406' And CER Like '%x'")};
+        for (const char* table : {"CWBOOK1", "CWBOOKC"}) {
+            const QString t = QString::fromLatin1(table);
+            statements.append(QStringLiteral("Update ") + t + QStringLiteral(" Set CER=(Select N From kxbase b Where ")
+                              + match.arg(t) + QStringLiteral(") Where TT='202406' And CER<>''"));
+        }
+        if (!db->BeginTrans()) {
+            state.SkipWithError("begin");
+            return;
+        }
+        for (const QString& sql : statements) {
+            if (!db->ExecuteNative(sql, {}, true)) {
+                db->Rollback();
+                state.SkipWithError("statement");
+                return;
+            }
+        }
+        if (!db->CommitTrans()) {
+            state.SkipWithError("commit");
+            return;
+        }
+        state.PauseTiming();
+        const QString wrong = CheckRenumbered(db);
+        if (!wrong.isEmpty()) {
+            state.SkipWithError(wrong.toUtf8().constData());
+            return;
+        }
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK_CAPTURE(BM_TrialBalanceFromSums, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TrialBalanceRaw, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TrialBalanceFromSums, postgres, 2)->Unit(benchmark::kMillisecond);
@@ -300,6 +435,10 @@ BENCHMARK_CAPTURE(BM_VoucherSaveWithTriggers, sqlite, 0)->Unit(benchmark::kMicro
 BENCHMARK_CAPTURE(BM_VoucherSaveWithoutTriggers, sqlite, 0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_VoucherSaveWithTriggers, postgres, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_VoucherSaveWithoutTriggers, postgres, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_RenumberMonth, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_RenumberMonthRaw, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_RenumberMonth, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_RenumberMonthRaw, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_SumsRebuild, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_SumsRebuild, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_BulkLoad, sqlite_triggers, 0, true)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -316,6 +455,7 @@ int main(int argc, char** argv)
     CKxTabState state;
     CKxTabState* previous = SetKxTabState(&state);
     KxContext().SetOperator(QStringLiteral("101"), QString());
+    state.SetRightsText(QStringLiteral("0138"));
     GetAppEnvironment().m_nPY = 2024;
     InstallLedgerSums();
     benchmark::Initialize(&argc, argv);

@@ -1,7 +1,8 @@
 // Ledger figures of report formulas on the benchmark book (LedgerBookGenerator.h), SQLite
 // (kind 0) and PostgreSQL (kind 2): 200 figure cells over 60 accounts and three periods, as one
-// calculation run evaluates them (one grouped query per period, the rest from the run's cache),
-// beside the raw grouped SQL over the period sums that gives the same figures.
+// calculation run evaluates them (the sums of the accounts a cell names, the rest from the run's
+// cache), beside the raw grouped SQL over the period sums of the named accounts that gives the
+// same figures.
 //
 // KX_BENCH_ROWS sets the book's lines (default 1,000,000). PostgreSQL: KX_TEST_PGHOST,
 // KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without them those cases are skipped.
@@ -85,9 +86,17 @@ double Figure(const QString& kind, double opening, double debit, double credit, 
     return yearDebit;
 }
 
-// The raw figures: per period one grouped query over the sums, then the cells from its rows.
+// The raw figures: per period one grouped query over the sums of the accounts the cells name,
+// each as a range of the sums' index, then the cells from its rows.
 bool RawFigures(CKxDatabase* db, const QList<FigureCell>& cells, QList<double>& values)
 {
+    QStringList named;
+    QVariantList bounds;
+    for (int i = 0; i < 60; ++i) {
+        named.append(QStringLiteral("(KNO>=? And KNO<?)"));
+        bounds << LedgerBenchAccount(i) << LedgerBenchAccount(i) + QStringLiteral("\U0010FFFF");
+    }
+    const QString accounts = QStringLiteral(" And (") + named.join(QStringLiteral(" Or ")) + u')';
     QHash<QString, QList<double>> rows[3];
     for (int p = 0; p < 3; ++p) {
         const QString period = QString::fromLatin1(kPeriods[p]);
@@ -96,9 +105,10 @@ bool RawFigures(CKxDatabase* db, const QList<FigureCell>& cells, QList<double>& 
                                 "Sum(case when YE<>'0' And TT=? then CMY else 0 end),"
                                 "Sum(case when YE<>'0' And Left(TT,4)='2024' then DMY else 0 end),Rtrim(KNO) From ")
                             + GetBookSumTable(1)
-                            + QStringLiteral(" Where TT<=? And JC='0' And MK='4' Group By KNO");
+                            + QStringLiteral(" Where TT<=? And JC='0' And MK='4'") + accounts
+                            + QStringLiteral(" Group By KNO");
         CKxRecordset rs(0, 4, 1, db);
-        if (!rs.Open(sql, QString(), {period, period, period}))
+        if (!rs.Open(sql, QString(), QVariantList{period, period, period} + bounds))
             return false;
         for (; !rs.IsEOF(); rs.MoveNext())
             rows[p].insert(rs.GetString(0), {rs.GetDouble(0), rs.GetDouble(1), rs.GetDouble(2), rs.GetDouble(3)});

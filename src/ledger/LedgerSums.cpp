@@ -16,6 +16,10 @@ namespace {
 
 // The mark of built sums in SysCsTab: group kSumsMark, number = the book.
 constexpr int kSumsMark = 2710;
+// The version of the triggers a book carries (group kSumsTriggerMark, number = the book): a
+// book whose mark is older gets the current triggers at its next opening.
+constexpr int kSumsTriggerMark = 2712;
+const char* const kSumsTriggerVersion = "2";
 
 const char* const kSumsKeyColumns[] = {"KNO", "TT", "HDO", "K0", "K1", "K2", "K3", "K4", "ye", "jc", "MK", "bz", "DZ"};
 constexpr int kSumsKeyCount = 13;
@@ -109,49 +113,56 @@ QStringList SumsFileTriggers(int book)
 }
 
 // PostgreSQL: statement triggers over the transition tables, one grouped change per statement.
+// The server allows no column list on a trigger with transition tables, so an update nets its
+// old rows against its new ones per key and writes only the keys whose sums moved: a
+// renumbering or a change of a summary writes nothing. Emptied rows are found through a
+// partial index that holds only them, never by scanning the sums.
 QStringList SumsServerTriggers(int book)
 {
     const QString sums = SumsLower(SumsTableOf(book));
     const QString lines = SumsLower(SumsLineTableOf(book));
-    QStringList groupKeys;
-    QStringList match;
+    const QString keyList = SumsLower(SumsKeyList());
+    QStringList keys;
     for (const char* c : kSumsKeyColumns) {
         const QString col = SumsLower(QString::fromLatin1(c));
-        groupKeys.append(QStringLiteral("coalesce(%1,'') AS %1").arg(col));
-        match.append(QStringLiteral("s.%1=d.%1").arg(col));
+        keys.append(QStringLiteral("coalesce(") + col + QStringLiteral(",'') AS ") + col);
     }
-    const QStringList sumsOf = SumExpressions(QString(), true, true);
-    QStringList named;
-    for (int i = 0; i < 6; ++i)
-        named.append(sumsOf.at(i) + QStringLiteral(" AS ") + SumsLower(QString::fromLatin1(kSumsValueColumns[i])));
-    const QString grouped = QStringLiteral("SELECT ") + groupKeys.join(u',') + u',' + named.join(u',')
-                            + QStringLiteral(",count(*) AS n FROM %1 GROUP BY ") + SumsLower(SumsKeyList());
+    const QStringList sumsOf = SumExpressions(QString(), true, false);
+    QStringList plus;
+    QStringList minus;
+    QStringList totals;
+    QStringList moved{QStringLiteral("sum(n)<>0")};
     QStringList adds;
-    QStringList subs;
-    for (const char* c : kSumsValueColumns) {
-        const QString col = SumsLower(QString::fromLatin1(c));
-        adds.append(QStringLiteral("%1=s.%1+excluded.%1").arg(col));
-        subs.append(QStringLiteral("%1=s.%1-d.%1").arg(col));
+    for (int i = 0; i < 6; ++i) {
+        const QString col = SumsLower(QString::fromLatin1(kSumsValueColumns[i]));
+        plus.append(sumsOf.at(i) + QStringLiteral(" AS ") + col);
+        minus.append(QStringLiteral("-(") + sumsOf.at(i) + QStringLiteral(") AS ") + col);
+        totals.append(QStringLiteral("sum(") + col + QStringLiteral(") AS ") + col);
+        moved.append(QStringLiteral("sum(") + col + QStringLiteral(")<>0"));
+        adds.append(col + QStringLiteral("=s.") + col + QStringLiteral("+excluded.") + col);
     }
-    const QString columns = SumsLower(SumsKeyList()) + QStringLiteral(",dmy,cmy,dnu,cnu,dwb,cwb,n");
-    const QString add = QStringLiteral("INSERT INTO ") + sums + QStringLiteral(" AS s(") + columns + u')'
-                        + grouped.arg(QStringLiteral("nrows")) + QStringLiteral(" ON CONFLICT(") + SumsLower(SumsKeyList())
-                        + QStringLiteral(") DO UPDATE SET ") + adds.join(u',') + QStringLiteral(",n=s.n+excluded.n;");
-    const QString remove = QStringLiteral("UPDATE ") + sums + QStringLiteral(" AS s SET ") + subs.join(u',')
-                           + QStringLiteral(",n=s.n-d.n FROM (") + grouped.arg(QStringLiteral("orows"))
-                           + QStringLiteral(") AS d WHERE ") + match.join(QStringLiteral(" AND ")) + u';'
-                           // Only this statement leaves a row at 0, so the emptied rows are all
-                           // there is to go. Matched against the old rows instead, the server
-                           // mis-guesses the just-emptied rows as one and rescans the old rows per row.
-                           + QStringLiteral("DELETE FROM ") + sums + QStringLiteral(" WHERE n<=0;");
+    const QString newRows = QStringLiteral("SELECT ") + keys.join(u',') + u',' + plus.join(u',')
+                            + QStringLiteral(",1 AS n FROM nrows");
+    const QString oldRows = QStringLiteral("SELECT ") + keys.join(u',') + u',' + minus.join(u',')
+                            + QStringLiteral(",-1 AS n FROM orows");
+    auto change = [&](const QString& rows) {
+        return QStringLiteral("INSERT INTO ") + sums + QStringLiteral(" AS s(") + keyList
+               + QStringLiteral(",dmy,cmy,dnu,cnu,dwb,cwb,n) SELECT ") + keyList + u',' + totals.join(u',')
+               + QStringLiteral(",sum(n) FROM (") + rows + QStringLiteral(") AS x GROUP BY ") + keyList
+               + QStringLiteral(" HAVING ") + moved.join(QStringLiteral(" OR ")) + QStringLiteral(" ON CONFLICT(")
+               + keyList + QStringLiteral(") DO UPDATE SET ") + adds.join(u',') + QStringLiteral(",n=s.n+excluded.n;");
+    };
+    const QString sweep = QStringLiteral("DELETE FROM ") + sums + QStringLiteral(" WHERE n<=0;");
     auto function = [&](const QString& name, const QString& body) {
         return QStringLiteral("CREATE OR REPLACE FUNCTION ") + name
                + QStringLiteral("() RETURNS trigger LANGUAGE plpgsql AS $kxsum$ BEGIN ") + body
                + QStringLiteral(" RETURN NULL; END $kxsum$");
     };
     const QString f = sums + QStringLiteral("_f");
-    return {function(f + QStringLiteral("i"), add), function(f + QStringLiteral("d"), remove),
-            function(f + QStringLiteral("u"), remove + add),
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS ") + sums + QStringLiteral("_z ON ") + sums
+                + QStringLiteral("(n) WHERE n<=0"),
+            function(f + QStringLiteral("i"), change(newRows)), function(f + QStringLiteral("d"), change(oldRows) + sweep),
+            function(f + QStringLiteral("u"), change(newRows + QStringLiteral(" UNION ALL ") + oldRows) + sweep),
             function(f + QStringLiteral("t"), QStringLiteral("DELETE FROM ") + sums + u';'),
             QStringLiteral("CREATE TRIGGER ") + sums + QStringLiteral("_i AFTER INSERT ON ") + lines
                 + QStringLiteral(" REFERENCING NEW TABLE AS nrows FOR EACH STATEMENT EXECUTE FUNCTION ") + f
@@ -258,8 +269,52 @@ bool BuildSums(CKxDatabase* db, int book, QString* message)
         || !mark.Delete(kSumsMark, book))
         return false;
     mark.Set(kSumsMark, book, QStringLiteral("账簿期间汇总"), SumsTableOf(book));
-    if (!mark.Insert(128, false) || !tx.Commit()) {
+    bool stamped = mark.Insert(128, false) && mark.Delete(kSumsTriggerMark, book);
+    mark.Set(kSumsTriggerMark, book, QStringLiteral("账簿汇总触发器"), QString::fromLatin1(kSumsTriggerVersion));
+    stamped = stamped && mark.Insert(128, false);
+    if (!stamped || !tx.Commit()) {
         if (message && message->isEmpty())
+            *message = db->LastError();
+        return false;
+    }
+    return true;
+}
+
+// Replaces the triggers of built sums by the current ones and stamps their version, in one
+// transaction: a failure leaves the old triggers and no stamp, and the next opening tries again.
+bool UpgradeSumsTriggers(CKxDatabase* db, int book, QString* message)
+{
+    CKxTransaction tx(db);
+    if (!tx.IsActive()) {
+        if (message)
+            *message = db->LastError();
+        return false;
+    }
+    const QString sums = SumsTableOf(book);
+    QStringList statements;
+    if (db->IsServer()) {
+        for (const char* t : {"_i", "_d", "_u", "_t"})
+            statements.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + SumsLower(sums) + QString::fromLatin1(t)
+                              + QStringLiteral(" ON ") + SumsLower(SumsLineTableOf(book)));
+        statements += SumsServerTriggers(book);
+    } else {
+        for (const char* t : {"_I", "_D", "_U"})
+            statements.append(QStringLiteral("DROP TRIGGER IF EXISTS ") + sums + QString::fromLatin1(t));
+        statements += SumsFileTriggers(book);
+    }
+    for (const QString& s : statements) {
+        if (!SumsExec(db, s, message))
+            return false;
+    }
+    CSysCsParam mark(db);
+    if (!mark.Delete(kSumsTriggerMark, book)) {
+        if (message)
+            *message = db->LastError();
+        return false;
+    }
+    mark.Set(kSumsTriggerMark, book, QStringLiteral("账簿汇总触发器"), QString::fromLatin1(kSumsTriggerVersion));
+    if (!mark.Insert(128, false) || !tx.Commit()) {
+        if (message)
             *message = db->LastError();
         return false;
     }
@@ -295,8 +350,12 @@ bool EnsureBookSums(CKxDatabase* db, int book, QString* message)
             return false;
         }
         CSysCsParam mark(db);
-        if (triggers == (db->IsServer() ? 4 : 3) && mark.EnsureTable() && mark.Load(kSumsMark, book) > 0)
-            return true;
+        if (triggers == (db->IsServer() ? 4 : 3) && mark.EnsureTable() && mark.Load(kSumsMark, book) > 0) {
+            CSysCsParam version(db);
+            if (version.Load(kSumsTriggerMark, book) > 0 && version.CsVal.trimmed() == QString::fromLatin1(kSumsTriggerVersion))
+                return true;
+            return UpgradeSumsTriggers(db, book, message);
+        }
     }
     return BuildSums(db, book, message);
 }

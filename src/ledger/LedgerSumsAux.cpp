@@ -81,8 +81,12 @@ QString CLedgerBookContext::BuildAuxLedgerWhere(const CAuxLedgerQuery& q, QStrin
     const QStringList accounts = AuxCodeList(q.codes[5]);
     if (!accounts.isEmpty()) {
         QStringList parts;
+        // Each prefix also as a range, which the file kind's index on KNO can seek (a LIKE alone
+        // it cannot); the LIKE keeps the exact meaning.
         for (const QString& c : accounts)
-            parts.append(QStringLiteral("KNO Like ") + KxLikePrefix(c, m_db));
+            parts.append(QStringLiteral("(KNO>=") + KxSqlLiteral(c, m_db) + QStringLiteral(" And KNO<")
+                         + KxSqlLiteral(c + QStringLiteral("\U0010FFFF"), m_db) + QStringLiteral(" And KNO Like ")
+                         + KxLikePrefix(c, m_db) + u')');
         where += QStringLiteral(" And (") + parts.join(QStringLiteral(" Or ")) + u')';
     }
     where += AppendUnitTreeCondition(2, nullptr);

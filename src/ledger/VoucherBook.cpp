@@ -13,6 +13,7 @@
 #include "KxRecordset.h"
 #include "KxRights.h"
 #include "KxSqlText.h"
+#include "KxSqlTranslator.h"
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
@@ -44,6 +45,8 @@ QString ListName(int i) { return QStringLiteral("XNO%1%2").arg(i / 2).arg(i % 2)
 // Advisory-lock keys of the book saves; apart from the write lock's.
 constexpr qint64 kBookSaveLockBase = 7308100;
 
+} // namespace
+
 // The rows the modules register under `key`: table, columns, caption and the two extra
 // conditions (program constants of the modules).
 void CollectUpdateList(const QString& key, QStringList lists[5])
@@ -51,8 +54,6 @@ void CollectUpdateList(const QString& key, QStringList lists[5])
     for (CKxDataType* module : KxContext().GetModules())
         module->AddCodeReferences(key, lists[0], lists[1], lists[2], lists[3], lists[4]);
 }
-
-} // namespace
 
 // Empty texts go to the engines as empty texts: some drivers bind a null text as NULL, which
 // no "=''" condition would find again.
@@ -752,6 +753,38 @@ bool CLedgerBookContext::CreateIndex(const QString& table, const QString& suffix
                          + columns + u')');
 }
 
+bool CLedgerBookContext::EnsureUniqueNumbers()
+{
+    // One number per period and unit, whoever writes: a writer that skips the book lock still
+    // cannot store a number twice.
+    const QString name = m_strDir + QStringLiteral("_U");
+    // The name the statement translator gives the index on every kind.
+    const QString stored = CKxSqlTranslator::IndexName(name, m_strDir).toLower();
+    bool ok = true;
+    const int found = m_db->IsServer()
+                          ? m_db->QueryInt(QStringLiteral("Select Count(*) From pg_indexes Where indexname=?"), QString(),
+                                           {stored}, &ok)
+                          : m_db->QueryInt(QStringLiteral("Select Count(*) From sqlite_master Where type='index' And "
+                                                          "lower(name)=?"),
+                                           QString(), {stored}, &ok);
+    if (!ok)
+        return false;
+    if (found > 0)
+        return true;
+    // A file of an older program may already hold a number twice: it stays openable without
+    // the index (the book lock still serialises the program's own saves) until renumbering
+    // or a deletion clears the duplicates; the next opening then adds it.
+    const int doubled = m_db->QueryInt(QStringLiteral("Select Count(*) From (Select TT From ") + m_strDir
+                                           + QStringLiteral(" Group By TT,CER,HDO Having Count(*)>1) d"),
+                                       QString(), QVariantList(), &ok);
+    if (!ok)
+        return false;
+    if (doubled > 0)
+        return true;
+    return m_db->Execute(QStringLiteral("CREATE UNIQUE INDEX ") + name + QStringLiteral(" ON ") + m_strDir
+                         + QStringLiteral("(TT,CER,HDO)"));
+}
+
 bool CLedgerBookContext::CreateVoucherTables()
 {
     bool all = true;
@@ -788,6 +821,7 @@ bool CLedgerBookContext::CreateVoucherTables()
         all = m_db->Execute(sql, server) && CreateIndex(m_strDir, QString(), QStringLiteral("T,CER"))
               && CreateIndex(m_strDir, QStringLiteral("1"), QStringLiteral("TT,CER")) && all;
     }
+    all = all && EnsureUniqueNumbers();
     if (m_nBook == 1 && missing(QStringLiteral("CERCLS"))) {
         QString sql = QStringLiteral("CREATE TABLE CERCLS(CNO CHAR(6),NA CHAR(60),");
         for (int i = 0; i < 6; ++i)
@@ -951,8 +985,12 @@ bool CLedgerBookContext::CheckVoucherBeforeSave(bool stored, QString* message)
     }
     QString order = QStringLiteral(" And ") + scope + unitCondition;
     QVariantList orderParams = scopeParams;
-    if (m_nBook == 1 && h.CER.size() != 4)
-        order += QStringLiteral(" And CER Like ") + KxLikePrefix(word, m_db);
+    if (m_nBook == 1 && h.CER.size() != 4) {
+        // The category's numbers as a range of the (TT,CER) index, which a LIKE alone is not on
+        // the file kind; the LIKE keeps the exact meaning.
+        order += QStringLiteral(" And CER>=? And CER<? And CER Like ") + KxLikePrefix(word, m_db);
+        orderParams << word << word + QStringLiteral("\U0010FFFF");
+    }
     for (int later = 0; later < 2; ++later) {
         QVariantList p{h.T};
         p += orderParams;

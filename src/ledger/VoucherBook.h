@@ -417,9 +417,17 @@ private:
                                           QString* message);
     QString SpanFingerprint(const QString& where, const QVariantList& params);
     QString RangeSaveWhere(const QString dates[2], QVariantList& params) const;
+    // The unique index of the directory's period, number and unit, added to a file that lacks
+    // it unless the file already holds a number twice; FALSE when it could not be read or made.
+    [[nodiscard]] bool EnsureUniqueNumbers();
     QString RenumberScope(bool yearly, const QString& period, const QString& unit, QVariantList& params) const;
-    [[nodiscard]] bool MoveVoucherNumber(const QString& scope, const QVariantList& scopeParams, const QString& unit,
-                                         const CVoucherHeader& voucher, const QString& from, const QString& to);
+    // Gives the vouchers of `moved` the numbers of `numbers` (same order) in a few statements:
+    // the plan goes into a temporary table and every table moves through it. -1 with
+    // `message` when a new number is held by a voucher outside the plan in a scope that
+    // overlaps its own.
+    [[nodiscard]] bool MoveVoucherNumbers(const QString& scope, const QVariantList& scopeParams, const QString& unit,
+                                          const QList<CVoucherHeader>& moved, const QStringList& numbers,
+                                          QString* message);
     QString DetailOrder() const;
     QString DetailWhere(const CBookRequest& request, const QList<CBookRow>& rows, QVariantList& params);
     // --- ledger sums ---
@@ -673,6 +681,9 @@ public:
 // The values with empty texts sent as empty texts, never as NULL (some drivers bind a null
 // text as NULL, which no "=''" condition finds again).
 QVariantList BoundValues(QVariantList params);
+// The tables, columns and dialect conditions every module registers under the update key `key`
+// (as CKxDataType::AddCodeReferences gives them).
+void CollectUpdateList(const QString& key, QStringList lists[5]);
 
 // Installs the engine's context factory for the ledger core's calls.
 void InstallVoucherEngine();

@@ -56,24 +56,145 @@ QString CLedgerBookContext::RenumberScope(bool yearly, const QString& period, co
     return scope;
 }
 
-bool CLedgerBookContext::MoveVoucherNumber(const QString& scope, const QVariantList& scopeParams,
-                                           const QString& unit, const CVoucherHeader& voucher, const QString& from,
-                                           const QString& to)
+namespace renumber {
+
+// The plan's table: one row per moved voucher, its old, parked and new number.
+const char* const kPlanTable = "kxrenumber";
+
+// The rows of `table` whose period, number (and unit, when `unitColumn` is given) are a
+// planned voucher's old ones.
+QString PlanMatch(const QString& table, const QString& period, const QString& number, const QString& unitColumn,
+                  const QString& planColumn = QStringLiteral("O"))
 {
-    const int tables = m_nBook == 1 ? 3 : 2;
-    for (int t = 0; t < tables; ++t) {
-        const QString table = t == 0 ? m_strDir : (t == 1 ? m_strLines : m_strCashFlow);
-        QVariantList params{to};
-        params += scopeParams;
-        params << voucher.TT << from;
-        if (!m_db->Execute(QStringLiteral("Update ") + table + QStringLiteral(" Set CER=? ") + scope
-                               + QStringLiteral(" And TT=? And CER=?"),
-                           QString(), BoundValues(params), 128, true))
-            return false;
+    QString m = QStringLiteral("p.TT=") + table + u'.' + period + QStringLiteral(" And p.") + planColumn + u'='
+                + table + u'.' + number;
+    if (!unitColumn.isEmpty())
+        m += QStringLiteral(" And p.HDO=") + table + u'.' + unitColumn;
+    return m;
+}
+
+QString PlanValue(const QString& column, const QString& match)
+{
+    return QStringLiteral("(Select p.") + column + QStringLiteral(" From ") + QString::fromLatin1(kPlanTable)
+           + QStringLiteral(" p Where ") + match + u')';
+}
+
+QString PlanExists(const QString& match)
+{
+    return QStringLiteral("Exists(Select 1 From ") + QString::fromLatin1(kPlanTable) + QStringLiteral(" p Where ")
+           + match + u')';
+}
+
+} // namespace renumber
+
+bool CLedgerBookContext::MoveVoucherNumbers(const QString& scope, const QVariantList& scopeParams,
+                                            const QString& unit, const QList<CVoucherHeader>& moved,
+                                            const QStringList& numbers, QString* message)
+{
+    using namespace renumber;
+    const QString plan = QString::fromLatin1(kPlanTable);
+    auto failed = [&] {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    };
+    if (!m_db->ExecuteNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + plan
+                             + QStringLiteral("(TT CHAR(6),HDO CHAR(14),O CHAR(11),X CHAR(12),N CHAR(11),T CHAR(8),"
+                                              "OPP CHAR(3))"))
+        || !m_db->ExecuteNative(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + plan + QStringLiteral("_o ON ") + plan
+                                + QStringLiteral("(TT,O,HDO)"))
+        || !m_db->ExecuteNative(QStringLiteral("DELETE FROM ") + plan))
+        return failed();
+    // The plan in statements of many rows each.
+    constexpr int kRowsPerInsert = 200;
+    for (int first = 0; first < moved.size(); first += kRowsPerInsert) {
+        const int last = std::min<int>(moved.size(), first + kRowsPerInsert);
+        QStringList rows;
+        QVariantList params;
+        for (int i = first; i < last; ++i) {
+            const CVoucherHeader& h = moved.at(i);
+            rows.append(QStringLiteral("(?,?,?,?,?,?,?)"));
+            params << h.TT << h.HDO << h.CER << h.CER + u'x' << numbers.at(i) << h.T << h.OPP;
+        }
+        if (!m_db->ExecuteNative(QStringLiteral("INSERT INTO ") + plan + QStringLiteral("(TT,HDO,O,X,N,T,OPP) VALUES ")
+                                     + rows.join(u','),
+                                 BoundValues(params)))
+            return failed();
     }
-    m_header = voucher;
-    m_header.CER = to;
-    return PropagateVoucherNumber(unit, voucher.TT, from);
+    // A new number held by a voucher that stays where it is, in its own unit, or across a public
+    // voucher and a unit's, would give one scope the same number twice.
+    bool ok = true;
+    const QString held = m_db->QueryStringAndCount(
+        QStringLiteral("Min(rtrim(p.N)) From ") + plan + QStringLiteral(" p, ") + m_strDir
+            + QStringLiteral(" d Where d.TT=p.TT And d.CER=p.N And (d.HDO=p.HDO Or d.HDO='' Or p.HDO='') And Not ")
+            + QStringLiteral("Exists(Select 1 From ") + plan
+            + QStringLiteral(" q Where q.TT=d.TT And q.O=d.CER And q.HDO=d.HDO)"),
+        QString(), QVariantList(), nullptr, 255, &ok);
+    if (!ok)
+        return failed();
+    if (!held.isEmpty()) {
+        if (message)
+            *message = held + QStringLiteral("：凭证号将重复，不能移动凭证号！");
+        return false;
+    }
+    auto update = [&](const QString& table, const QString& set, const QString& where, const QVariantList& params) {
+        return m_db->Execute(QStringLiteral("Update ") + table + QStringLiteral(" Set ") + set + u' ' + where,
+                             QString(), BoundValues(params), 128, true);
+    };
+    // The directory keeps one number per period and unit: it passes through the parked numbers
+    // so that no row meets a number another row has not left yet.
+    const QString dirMatch = PlanMatch(m_strDir, QStringLiteral("TT"), QStringLiteral("CER"), QStringLiteral("HDO"));
+    const QString parkedMatch =
+        PlanMatch(m_strDir, QStringLiteral("TT"), QStringLiteral("CER"), QStringLiteral("HDO"), QStringLiteral("X"));
+    // "CER In" lets every kind seek the (TT,CER) index for the planned numbers alone.
+    const QString planned = QStringLiteral(" And CER In (Select O From ") + plan + QStringLiteral(") And ");
+    const QString parked = QStringLiteral(" And CER In (Select X From ") + plan + QStringLiteral(") And ");
+    if (!update(m_strDir, QStringLiteral("CER=") + PlanValue(QStringLiteral("X"), dirMatch),
+                scope + planned + PlanExists(dirMatch), scopeParams)
+        || !update(m_strDir, QStringLiteral("CER=") + PlanValue(QStringLiteral("N"), parkedMatch),
+                   scope + parked + PlanExists(parkedMatch), scopeParams))
+        return failed();
+    for (int t = 1; t < (m_nBook == 1 ? 3 : 2); ++t) {
+        const QString table = t == 1 ? m_strLines : m_strCashFlow;
+        const QString match = PlanMatch(table, QStringLiteral("TT"), QStringLiteral("CER"), QStringLiteral("HDO"));
+        if (!update(table, QStringLiteral("CER=") + PlanValue(QStringLiteral("N"), match),
+                    scope + planned + PlanExists(match), scopeParams))
+            return failed();
+    }
+    // The tables that keep a voucher's number follow, as a single voucher's change does.
+    QStringList lists[5];
+    CollectUpdateList(QStringLiteral("CERDIR_UPDATE_CER_%1").arg(m_nBook), lists);
+    for (int r = 0; r < lists[0].size(); ++r) {
+        const QStringList cols = lists[1].value(r).split(u',');
+        if (cols.size() < 2)
+            continue;
+        const QString& table = lists[0].at(r);
+        const QString period = cols.at(0).trimmed();
+        const QString number = cols.at(1).trimmed();
+        const QString date = cols.value(2).trimmed();
+        const QString maker = cols.value(3).trimmed();
+        const QString match = PlanMatch(table, period, number, QString());
+        QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + number + u'='
+                      + PlanValue(QStringLiteral("N"), match);
+        if (!date.isEmpty())
+            sql += u',' + date + u'=' + PlanValue(QStringLiteral("T"), match);
+        if (!maker.isEmpty())
+            sql += u',' + maker + u'=' + PlanValue(QStringLiteral("OPP"), match);
+        sql += QStringLiteral(" Where ") + PlanExists(match);
+        QVariantList params;
+        if (m_db->ColumnExists(table, QStringLiteral("HDO")))
+            sql += UnitCondition(unit, params);
+        QString fileSql;
+        QString serverSql;
+        MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
+        if (!m_db->Execute(fileSql, serverSql, BoundValues(params), 128, true))
+            return failed();
+    }
+    if (!moved.isEmpty()) {
+        m_header = moved.last();
+        m_header.CER = numbers.last();
+    }
+    return true;
 }
 
 int CLedgerBookContext::ChangeVoucherNumbers(bool yearly, const QString& period, const QString& first,
@@ -133,24 +254,29 @@ int CLedgerBookContext::ChangeVoucherNumbers(bool yearly, const QString& period,
         taken.insert(n.CER);
         numbers.append(n.CER);
     }
-    CKxTransaction tx(m_db);
-    if (!tx.IsActive())
-        return refuse(m_db->LastError());
-    for (const CVoucherHeader& h : std::as_const(vouchers)) {
-        if (!MoveVoucherNumber(scope, scopeParams, unit, h, h.CER, h.CER + u'x'))
-            return refuse(m_db->LastError());
-    }
     int rows = 0;
     QString text;
+    QList<CVoucherHeader> moved;
+    QStringList movedNumbers;
     for (int i = 0; i < vouchers.size(); ++i) {
         const CVoucherHeader& h = vouchers.at(i);
-        if (!MoveVoucherNumber(scope, scopeParams, unit, h, h.CER + u'x', numbers.at(i)))
-            return refuse(m_db->LastError());
-        if (numbers.at(i) != h.CER && report) {
+        if (numbers.at(i) == h.CER)
+            continue;
+        moved.append(h);
+        movedNumbers.append(numbers.at(i));
+        if (report) {
             text += renumber::ReportRow(unitText, FormatDateText(h.TT, QString()), h.CER, numbers.at(i));
             ++rows;
         }
     }
+    if (moved.isEmpty())
+        return 0;
+    CKxTransaction tx(m_db);
+    if (!tx.IsActive())
+        return refuse(m_db->LastError());
+    QString failure;
+    if (!MoveVoucherNumbers(scope, scopeParams, unit, moved, movedNumbers, &failure))
+        return refuse(failure.isEmpty() ? m_db->LastError() : failure);
     if (!tx.Commit())
         return refuse(m_db->LastError());
     if (report)

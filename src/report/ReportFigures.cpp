@@ -23,6 +23,20 @@ bool RgRowMatches(const KxFigureRow& row, const QStringList& levels)
     return true;
 }
 
+// Whether rows loaded for the account prefixes `loaded` hold every row of `wanted` (empty: all).
+bool RgAccountsCover(const QStringList& loaded, const QStringList& wanted)
+{
+    if (loaded.isEmpty())
+        return true;
+    if (wanted.isEmpty())
+        return false;
+    for (const QString& w : wanted) {
+        if (!std::any_of(loaded.cbegin(), loaded.cend(), [&](const QString& l) { return w.startsWith(l); }))
+            return false;
+    }
+    return true;
+}
+
 bool RgArgumentOr(CCaculateChild& calc, const QString& arguments, int n, const char* fallback, QString& value)
 {
     QString text = CCaculate::GetArgument(arguments, n).trimmed();
@@ -60,12 +74,16 @@ const QList<KxFigureRow>* CReportFigureCache::Find(const KxFigureScope& scope) c
     const auto it = m_scopes.find(scope);
     if (it != m_scopes.end())
         return &it->second;
-    // Finer rows add up to the same figures.
+    // Finer rows, or rows of more accounts, add up to the same figures.
     for (const auto& [loaded, rows] : m_scopes) {
         KxFigureScope same = loaded;
         same.auxLevels = scope.auxLevels;
-        if (loaded.auxLevels > scope.auxLevels && !(same < scope) && !(scope < same))
-            return &rows;
+        same.accounts = scope.accounts;
+        if (loaded.auxLevels < scope.auxLevels || same < scope || scope < same)
+            continue;
+        if (!RgAccountsCover(loaded.accounts, scope.accounts))
+            continue;
+        return &rows;
     }
     return nullptr;
 }
@@ -159,6 +177,17 @@ int CallReportFigureFunction(CCaculateChild& calc, const QString& name, const QS
 
     KxFigureScope scope;
     scope.measure = measure;
+    // Only the accounts the cell names are read; a code list with an empty account reads all.
+    for (const QStringList& levels : codes) {
+        const QString account = levels.isEmpty() ? QString() : levels.first().trimmed();
+        if (account.isEmpty()) {
+            scope.accounts.clear();
+            break;
+        }
+        scope.accounts.append(account);
+    }
+    scope.accounts.sort();
+    scope.accounts.removeDuplicates();
     // The rows need telling apart only down to the deepest auxiliary code named.
     for (const QStringList& levels : codes)
         for (int i = 1; i < levels.size() && i < 6; ++i)

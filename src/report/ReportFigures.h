@@ -32,7 +32,9 @@ struct KxFigureScope
     QString to;
     int measure = 0;
     int auxLevels = 0;
-    auto Key() const { return std::tie(dataFile, units, from, to, measure, auxLevels); }
+    // The account prefixes the cells name, sorted; empty for every account.
+    QStringList accounts;
+    auto Key() const { return std::tie(dataFile, units, from, to, measure, auxLevels, accounts); }
     bool operator<(const KxFigureScope& o) const { return Key() < o.Key(); }
 };
 
@@ -67,7 +69,8 @@ IKxReportFigureSource* SetKxReportFigureSource(IKxReportFigureSource* source);
 class CReportFigureCache
 {
 public:
-    // The rows of `scope`, or of a loaded scope like it told apart by more auxiliary levels.
+    // The rows of `scope`, or of a loaded scope like it told apart by more auxiliary levels or
+    // holding every account it names.
     const QList<KxFigureRow>* Find(const KxFigureScope& scope) const;
     const QList<KxFigureRow>& Store(const KxFigureScope& scope, QList<KxFigureRow> rows);
     int Size() const { return int(m_scopes.size()); }

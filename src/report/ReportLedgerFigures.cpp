@@ -39,6 +39,7 @@ bool CLedgerFigureSource::LoadFigureRows(const KxFigureScope& scope, QList<KxFig
         if (!u.trimmed().isEmpty())
             units << u.trimmed();
     q.units[0] = units.join(QLatin1Char(';'));
+    q.codes[5] = scope.accounts.join(QLatin1Char(';'));
     q.includeUnreviewed = false;
     q.groupLevels = scope.auxLevels;
     CLedgerBookContext ctx(db, 1);

@@ -9,6 +9,7 @@
 #include "KxTabArray.h"
 #include "KxUnitServices.h"
 #include "LedgerSums.h"
+#include "SysCsParam.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
 
@@ -340,6 +341,39 @@ TEST_P(LedgerSumsTest, MissingSumsAreBuiltOnOpeningAndTheVoucherSaveKeepsThem)
     // Book 2 has its own.
     Put({"", "200501", "20050110", "0001", "101", 1, 10}, 2);
     ExpectSumsEqualScan(2, "book 2");
+}
+
+// A book whose triggers are of an older program gets the current ones at its next opening,
+// stamped in the same step; they follow every change of the lines as before.
+TEST_P(LedgerSumsTest, OldTriggersAreReplacedAtTheNextOpening)
+{
+    Put({"", "200501", "20050110", "记0001", "100201", 1, 50});
+    Put({"", "200501", "20050110", "记0001", "100202", -1, 50});
+    // An older program's update trigger that keeps nothing, and no version stamp.
+    if (Db()->IsServer()) {
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("CREATE OR REPLACE FUNCTION cwbooksum1_fu() RETURNS trigger "
+                                                       "LANGUAGE plpgsql AS $f$ BEGIN RETURN NULL; END $f$")));
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("DROP INDEX cwbooksum1_z")));
+    } else {
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("DROP TRIGGER CwBookSum1_U")));
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER CwBookSum1_U AFTER UPDATE ON CWBOOK1 BEGIN SELECT 1; END")));
+    }
+    CSysCsParam mark(Db());
+    ASSERT_TRUE(mark.Delete(2712, 1));
+    CLedgerBookContext ctx(Db(), 1);
+    ASSERT_TRUE(ctx.CreateVoucherTables());
+    EXPECT_EQ(CSysCsParam(Db()).Load(2712, 1), 1);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK1 Set MY=MY+5,KNO='100203' Where KNO='100201'")));
+    ExpectSumsEqualScan(1, "after the upgrade");
+    // A change of columns the sums do not hold leaves their rows as they are.
+    const int rows = Db()->QueryInt(QStringLiteral("Select Count(*) From CwBookSum1"));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK1 Set CER='记0002',MRY='改'")));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CwBookSum1")), rows);
+    ExpectSumsEqualScan(1, "after a renumbering");
+    // Emptied rows go.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWBOOK1 Where KNO='100203'")));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CwBookSum1 Where KNO='100203'")), 0);
+    ExpectSumsEqualScan(1, "after a delete");
 }
 
 TEST_P(LedgerSumsTest, InterestProductsOverDays)
@@ -676,15 +710,17 @@ TEST_P(LedgerSumsTest, AWriterKilledMidwayLeavesTheSumsRight)
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QStringLiteral(KX_LEDGER_SAVE_HELPER),
                      {QString::number(Kind()), Params().database, Params().server, Params().user});
-        ASSERT_TRUE(helper.waitForStarted(10000));
-        while (!helper.canReadLine())
-            ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
-        const QByteArray first = helper.readLine();
-        ASSERT_TRUE(first.startsWith("saved")) << first.constData();
-        QThread::msleep(QRandomGenerator::global()->bounded(50, 400));
+        ASSERT_TRUE(helper.waitForStarted(-1));
+        // A random number of saves, then the kill lands somewhere in the next one.
+        const int wanted = QRandomGenerator::global()->bounded(2, 5);
+        for (int seen = 0; seen < wanted; ++seen, ++saves) {
+            while (!helper.canReadLine())
+                ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1)) << "round " << round;
+            const QByteArray line = helper.readLine();
+            ASSERT_TRUE(line.startsWith("saved")) << line.constData();
+        }
         helper.kill(); // no clean-up of any kind
-        helper.waitForFinished(10000);
-        saves += int(QString::fromLatin1(helper.readAllStandardOutput()).count(QStringLiteral("saved"))) + 1;
+        helper.waitForFinished(-1);
         ExpectSumsEqualScan(1, "after a killed writer");
     }
     EXPECT_GT(saves, 3);

@@ -416,20 +416,28 @@ TEST_P(ReportFormulaTest, LedgerFiguresShareOneQueryPerScope)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(path, QString::fromUtf8(c.formula)), QString::fromUtf8(c.expected)) << c.formula;
-    // The account figures load rows by account; the first figure naming an auxiliary code
-    // loads rows told apart by one auxiliary level, once.
-    ASSERT_EQ(fake.scopes.size(), 2);
+    // Each load reads the accounts its cell names; a later cell of an account already loaded
+    // (or of finer rows of it) is answered from the run's rows.
+    ASSERT_EQ(fake.scopes.size(), 4);
     EXPECT_EQ(fake.scopes.first().from, QStringLiteral("202603"));
     EXPECT_EQ(fake.scopes.first().units, QStringList{QString()});
-    EXPECT_EQ(fake.scopes.at(0).auxLevels, 0);
-    EXPECT_EQ(fake.scopes.at(1).auxLevels, 1);
+    EXPECT_EQ(fake.scopes.at(0).accounts, QStringList{QStringLiteral("1001")});
+    EXPECT_EQ(fake.scopes.at(1).accounts, QStringList{QStringLiteral("1002")});
+    EXPECT_EQ(fake.scopes.at(2).accounts, (QStringList{QStringLiteral("1001"), QStringLiteral("1002")}));
+    EXPECT_EQ(fake.scopes.at(2).auxLevels, 0);
+    EXPECT_EQ(fake.scopes.at(3).auxLevels, 1);
     EXPECT_EQ(Eval(path, QStringLiteral("sly(\"1001\",\"202603\")")), QStringLiteral("120"));
     EXPECT_EQ(Eval(path, QStringLiteral("y(\"1001\",\"202601:202603\")")), QStringLiteral("120"));
-    EXPECT_EQ(fake.scopes.size(), 4); // a new measure and a new period each load once
+    EXPECT_EQ(fake.scopes.size(), 6); // a new measure and a new period each load once
     // Finer rows loaded first answer the account figures of the same period too.
     EXPECT_EQ(Eval(path, QStringLiteral("xmy(\"1002\\07\",\"202602\")")), QStringLiteral("-20"));
-    EXPECT_EQ(Eval(path, QStringLiteral("f(\"1001;1002\",\"202602\")")), QStringLiteral("60"));
-    EXPECT_EQ(fake.scopes.size(), 5);
+    EXPECT_EQ(Eval(path, QStringLiteral("f(\"1002\",\"202602\")")), QStringLiteral("30"));
+    EXPECT_EQ(fake.scopes.size(), 7);
+    // An empty account reads every account once; every account figure of the period follows.
+    EXPECT_EQ(Eval(path, QStringLiteral("f(\"\",\"202601\")")), QStringLiteral("60"));
+    EXPECT_EQ(Eval(path, QStringLiteral("f(\"1001\",\"202601\")")), QStringLiteral("30"));
+    EXPECT_EQ(fake.scopes.size(), 8);
+    EXPECT_TRUE(fake.scopes.last().accounts.isEmpty());
     EXPECT_TRUE(Eval(path, QStringLiteral("y(\"1\\2\\3\\4\\5\\6\\7\",\"202603\")")).startsWith(QStringLiteral("ERR:")));
 }
 

@@ -7,7 +7,6 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 
 namespace {
 
@@ -25,8 +24,8 @@ protected:
         }
         ReportDbTest::TearDown();
     }
-    // Starts the saving program, waits for its first save, lets it run a random while and
-    // kills it. FALSE when it never saved.
+    // Starts the saving program, waits for a random number (2 to 4) of its saves, so that the
+    // kill lands at a random point of a later one, and kills it. FALSE when it stopped saving.
     bool RunAndKill(const QString& file = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -37,20 +36,26 @@ protected:
         if (!file.isEmpty())
             args << file;
         m_helper.start(QStringLiteral(KX_REPORT_SAVE_HELPER), args);
-        if (!m_helper.waitForStarted(10000))
+        if (!m_helper.waitForStarted(-1))
             return false;
-        while (!m_helper.canReadLine())
-            if (!m_helper.waitForReadyRead(30000))
+        const int wanted = QRandomGenerator::global()->bounded(2, 5);
+        for (int seen = 0; seen < wanted;) {
+            while (!m_helper.canReadLine()) {
+                if (m_helper.state() == QProcess::NotRunning || !m_helper.waitForReadyRead(-1)) {
+                    ADD_FAILURE() << "the saving program stopped after " << seen << " saves";
+                    return false;
+                }
+            }
+            const QByteArray line = m_helper.readLine();
+            if (!line.startsWith("saved")) {
+                ADD_FAILURE() << line.constData();
                 return false;
-        const QByteArray first = m_helper.readLine();
-        if (!first.startsWith("saved")) {
-            ADD_FAILURE() << first.constData();
-            return false;
+            }
+            ++seen;
+            ++m_saves;
         }
-        QThread::msleep(QRandomGenerator::global()->bounded(30, 400));
         m_helper.kill(); // SIGKILL: no clean-up of any kind
-        m_helper.waitForFinished(10000);
-        m_saves += QString::fromLatin1(m_helper.readAllStandardOutput()).count(QStringLiteral("saved")) + 1;
+        m_helper.waitForFinished(-1);
         return true;
     }
 

@@ -38,7 +38,14 @@ int main(int argc, char** argv)
     SetKxTabState(&state);
     CLedgerBookContext ctx(&db, 1);
     const char* accounts[] = {"100201", "100202", "113101"};
-    for (int n = 1;; ++n) {
+    // Numbers go on after those of an earlier run: the directory holds each number once.
+    bool counted = false;
+    const int held = db.QueryInt(QStringLiteral("Select Count(*) From CWDIR1"), QString(), QVariantList(), &counted);
+    if (!counted) {
+        std::printf("not counted\n");
+        return 1;
+    }
+    for (int n = held + 1;; ++n) {
         if (!db.BeginTrans())
             return 1;
         ctx.m_header.Clear();
