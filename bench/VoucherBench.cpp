@@ -192,7 +192,7 @@ void BM_LookupRun(benchmark::State& state, int kind)
         }
         QString message;
         for (int i = 0; i < lines; ++i) {
-            const QString codes[4] = {QStringLiteral("%1").arg(1 + (i * 7919) % kLinks, 4, 10, QLatin1Char('0'))
+            const QString codes[4] = {QStringLiteral("%1").arg(1 + int((qint64(i) * 7919) % kLinks), 4, 10, QLatin1Char('0'))
                                           + QStringLiteral("01"),
                                       QString(), QString(), QString()};
             CVoucherLine line;
@@ -219,7 +219,7 @@ void BM_LookupRunRaw(benchmark::State& state, int kind)
         for (int k = 0; k < columns[0].size(); ++k)
             accounts.insert(columns[0][k], columns[1][k]);
         for (int i = 0; i < lines; ++i) {
-            const QString code = QStringLiteral("%1").arg(1 + (i * 7919) % kLinks, 4, 10, QLatin1Char('0')) + QStringLiteral("01");
+            const QString code = QStringLiteral("%1").arg(1 + int((qint64(i) * 7919) % kLinks), 4, 10, QLatin1Char('0')) + QStringLiteral("01");
             QString account;
             for (qsizetype k = 0; k <= code.size() && account.isEmpty(); ++k)
                 account = accounts.value(code.left(k));

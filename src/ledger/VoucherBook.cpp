@@ -26,6 +26,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -379,6 +380,10 @@ int CVoucherBook::LoadVouchers(const QString& where, const QString& order, const
         *ok = opened;
     if (!opened)
         return 0;
+    // A year's directory holds half a million headers: they are read into blocks and moved
+    // once into the list, which growing row by row moved again and again.
+    std::deque<CVoucherHeader> read;
+    const QString documents = m_header.DH;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         m_header.PN = rs.GetInt(0);
         m_header.T = rs.GetString(0);
@@ -391,8 +396,16 @@ int CVoucherBook::LoadVouchers(const QString& where, const QString& order, const
         m_header.MK = TextToInt(rs.GetString(7));
         m_header.bz = TextToInt(rs.GetString(8));
         m_header.HDO = rs.GetString(9);
-        m_headers.append(m_header);
+        m_header.DH = documents;
+        read.push_back(std::move(m_header));
     }
+    m_headers.reserve(qsizetype(read.size()));
+    for (CVoucherHeader& h : read)
+        m_headers.append(std::move(h));
+    if (!m_headers.isEmpty())
+        m_header = m_headers.constLast();
+    else
+        m_header.DH = documents;
     return int(m_headers.size());
 }
 

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -134,16 +135,16 @@ QStringList ConsolidationScaleNames()
 
 void RemoveDuplicateLines(QStringList& lines)
 {
+    // The case-folded lines seen so far: comparing each line with every kept one took the
+    // square of a long source list.
+    QSet<QString> seen;
+    seen.reserve(lines.size());
     QStringList kept;
-    for (const QString& line : lines) {
-        bool seen = false;
-        for (const QString& k : kept)
-            if (k.compare(line, Qt::CaseInsensitive) == 0) {
-                seen = true;
-                break;
-            }
-        if (!seen)
+    for (const QString& line : std::as_const(lines)) {
+        if (!seen.contains(line.toCaseFolded())) {
+            seen.insert(line.toCaseFolded());
             kept << line;
+        }
     }
     lines = kept;
 }
