@@ -356,11 +356,18 @@ bool CConsolidationProgram::AddReferences(const QString& database, int kind, con
                 if (pattern.isEmpty())
                     continue;
                 QStringList c[1];
+                bool ok = true;
                 db->QueryStringColumns(
                     QStringLiteral("Select rtrim(sSubNo) From bbInfo7 Where nNo=? And Rtrim(sSubNo) Like ? Order By sSubNo"),
                     QStringLiteral(
                         "Select rtrim(sSubNo) From bbInfo7 Where nNo=? And Rtrim(sSubNo) Like ? Escape '' Order By sSubNo"),
-                    KxBind({int(n), pattern}), c, 1);
+                    KxBind({int(n), pattern}), c, 1, &ok);
+                // A catalogue that could not be read is no empty one: the program stops with the reason.
+                if (!ok) {
+                    if (error)
+                        *error = database + u'\n' + db->LastError();
+                    return false;
+                }
                 for (const QString& sub : c[0])
                     references << FormatString("%s\\%d\\%s", prefix, int(n), sub.trimmed());
             }
