@@ -57,7 +57,7 @@ QString CLedgerBookContext::RenumberScope(bool yearly, const QString& period, co
 }
 
 bool CLedgerBookContext::MoveVoucherNumber(const QString& scope, const QVariantList& scopeParams,
-                                           const QString& unit, const CVoucherHeader& voucher, const QString& from,
+                                           [[maybe_unused]] const QString& unit, const CVoucherHeader& voucher, const QString& from,
                                            const QString& to)
 {
     const int tables = m_nBook == 1 ? 3 : 2;
@@ -73,7 +73,7 @@ bool CLedgerBookContext::MoveVoucherNumber(const QString& scope, const QVariantL
     }
     m_header = voucher;
     m_header.CER = to;
-    return PropagateVoucherNumber(unit, voucher.TT, from);
+    return PropagateVoucherNumber(voucher.HDO, voucher.TT, from);
 }
 
 int CLedgerBookContext::ChangeVoucherNumbers(bool yearly, const QString& period, const QString& first,

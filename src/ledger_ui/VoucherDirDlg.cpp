@@ -208,8 +208,8 @@ void CVoucherDirList::SetupColumns()
     QStringList titles{VdText("凭证号"), VdText("日期"), VdText("制作"), VdText("复核")};
     QList<int> widths{85 + 8 * (c + u) + w, 55 + w, 45 + w, 45 + w};
     if (m_nKind == 1) {
-        titles << VdText("出纳") << VdText("附件") << VdText("结转标志");
-        widths << 45 << 45 << 40;
+        titles << VdText("出纳") << VdText("附件") << VdText("结转标志") << VdText("借贷");
+        widths << 45 << 45 << 40 << 40;
     }
     SetColumns(titles, widths);
 }
@@ -272,6 +272,10 @@ void CVoucherDirList::FillRows()
     QList<CVoucherCategory> categories;
     if (m_nKind == 1)
         CVoucherCategory::LoadVoucherCategories(m_pDatabase, &categories);
+    // Unbalanced drafts are marked: review refuses them until they balance.
+    QSet<QString> unbalanced;
+    if (ok && m_nKind == 1)
+        ok = context.ListUnbalancedVouchers(m_filter.TT.size() > 4 ? m_filter.TT : m_filter.TT.left(4), &unbalanced);
     const bool leaf = IsCurrentUnitLeaf();
     // A year holds many rows: drawn once, at the end.
     setUpdatesEnabled(false);
@@ -293,7 +297,8 @@ void CVoucherDirList::FillRows()
             key += u'_' + h.HDO;
         QStringList texts{key, h.T.mid(4, 2) + u'.' + h.T.mid(6, 2), h.OPP, h.OPN};
         if (m_nKind == 1)
-            texts << h.OPC << QString::number(h.PN) << QString::number(h.bz);
+            texts << h.OPC << QString::number(h.PN) << QString::number(h.bz)
+                  << (unbalanced.contains(h.HDO + u'\t' + h.TT + u'\t' + h.CER) ? VdText("不平") : QString());
         const int row = AddRow(texts, 0);
         const QString word = h.GetClassCode();
         for (const CVoucherCategory& category : std::as_const(categories)) {

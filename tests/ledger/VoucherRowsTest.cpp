@@ -207,7 +207,8 @@ TEST_P(VoucherLinesDbTest, StoredFormRowsAndTheOneTransaction)
     ASSERT_TRUE(Db()->DropTables(QStringLiteral("CWBOOK1")));
     ctx.m_header.CER = QStringLiteral("记0002");
     Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK);
-    EXPECT_FALSE(ctx.SaveVoucherWithLines(true, QString(), QString(), {MakeLine("1001", 1, 5)}, {}, {}, &message));
+    EXPECT_FALSE(ctx.SaveVoucherWithLines(true, QString(), QString(), {MakeLine("1001", 1, 5), MakeLine("5101", -1, 5)},
+                                          {}, {}, &message));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where CER='记0002'")), 0);
 
     // The cash-flow lines of book 2 write nothing.
