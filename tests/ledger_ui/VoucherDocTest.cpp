@@ -389,6 +389,7 @@ TEST_P(VoucherDocTest, AuxiliaryLinesAreSummedIntoOneMainLine)
     doc->m_details[0].MY = 30;
     doc->m_details[1].MY = -30;
     SetRow(2, QStringLiteral("销售"), QStringLiteral("5101"), QString(), QStringLiteral("1"));
+    Prompt().ExpectMessage(QStringLiteral("借贷不平！是否仍然保存？"), IDYES);
     ASSERT_TRUE(doc->SaveDocument(0));
     EXPECT_EQ(Lines("记0001"), QStringLiteral("5101 -1 1"));
 }

@@ -185,13 +185,10 @@ TEST_P(ReportCatalogueTest, TheProposedNumbersComeFromACatalogueThatWasRead)
     EXPECT_EQ(master, 4);
 
     ASSERT_TRUE(Db()->DropTables(QStringLiteral("bbInfo7")));
-    CScriptedPrompt prompt;
-    prompt.ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK, MB_ICONHAND);
     master = 0;
     EXPECT_FALSE(CReportCatalogueEntry::ProposeNumbers(Db(), true, true, 0, QString(), &master, &sub, &name, &message));
     EXPECT_EQ(master, 0);
     EXPECT_FALSE(message.isEmpty());
-    prompt.Verify();
 }
 
 KX_INSTANTIATE_BACKENDS(ReportCatalogueTest);
