@@ -174,9 +174,9 @@ bool CKxDw::CreateTable(CKxDatabase* db, int variant, const QString& table)
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return false;
-    bool ok = db->Execute(QStringLiteral("Alter Table KXDW Add FNO Char(%1)").arg(kCodeWidth), QString(),
+    bool ok = db->ExecuteWithOptions(QStringLiteral("Alter Table KXDW Add FNO Char(%1)").arg(kCodeWidth), QString(),
                           kExecOptions, true)
-        && db->Execute(QStringLiteral("Update KXDW Set FNO=''"), QString(), kExecOptions, true);
+        && db->ExecuteWithOptions(QStringLiteral("Update KXDW Set FNO=''"), QString(), kExecOptions, true);
     CKxTabArray& units = KxTabState().Units();
     if (ok)
         SelectRecords(db, variant, QString(), QString(), &units);

@@ -178,8 +178,8 @@ bool CKxOperaters::CreateTable(CKxDatabase* db, int variant, const QString& tabl
         if (db->TableExists(table))
             return true;
         CKxTransaction tx(db);
-        return tx.IsActive() && db->Execute(sql, QString(), kExecOptions, true)
-            && db->Execute(index, QString(), kExecOptions, true) && tx.Commit();
+        return tx.IsActive() && db->ExecuteWithOptions(sql, QString(), kExecOptions, true)
+            && db->ExecuteWithOptions(index, QString(), kExecOptions, true) && tx.Commit();
     };
     // "Long" is the file dialect's word, which the database layer turns into each engine's type.
     return create(QStringLiteral("PWR"), QStringLiteral("CREATE TABLE PWR(OPNO CHAR(3),PWR CHAR(4))"),
@@ -356,7 +356,7 @@ bool SetUnitRights(int mode, int grant, const QString& operatorCode, const QStri
     QString note;
     bool ok = true;
     if (mode != 2) {
-        ok = db->Execute(QStringLiteral("Delete") + rows, QString(), CKxTab::kExecOptions, true);
+        ok = db->ExecuteWithOptions(QStringLiteral("Delete") + rows, QString(), CKxTab::kExecOptions, true);
         note = QStringLiteral("授予操作员“%1”全部单位权限").arg(operatorCode);
     } else {
         CKxDw units;
@@ -373,7 +373,7 @@ bool SetUnitRights(int mode, int grant, const QString& operatorCode, const QStri
                 ok = InsertUnitRightRow(db, operatorCode, leaves[i].CodeValue());
         }
         ok = ok
-            && db->Execute(QStringLiteral("Delete") + rows + QStringLiteral(" And CsNa Like ") + KxLikePrefix(unit, db),
+            && db->ExecuteWithOptions(QStringLiteral("Delete") + rows + QStringLiteral(" And CsNa Like ") + KxLikePrefix(unit, db),
                            QString(), CKxTab::kExecOptions, true);
         if (ok && grant) {
             units.LookupUnit(unit, CKxTab::MATCH_LEAVES, &leaves, nullptr);

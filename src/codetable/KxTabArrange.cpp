@@ -201,7 +201,7 @@ bool CKxTab::ConvertPublicPrivate(CKxDatabase* db, int variant, const QString& c
     CKxTransaction transaction(db);
     if (!transaction.IsActive())
         return false;
-    if (!db->Execute(QStringLiteral("Delete From %1 %2%3").arg(GetTableName(variant), branch, owners), QString(),
+    if (!db->ExecuteWithOptions(QStringLiteral("Delete From %1 %2%3").arg(GetTableName(variant), branch, owners), QString(),
                      kExecOptions, true))
         return false;
     const std::unique_ptr<CKxTab> row(CreateObject());

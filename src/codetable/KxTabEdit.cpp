@@ -645,7 +645,7 @@ int CKxTab::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBala
     if (duplicates >= 2) {
         const QString sql = QStringLiteral("Delete From %1 %2")
                                 .arg(GetTableName(variant), BuildWhere(1, false, MATCH_KEY, nullptr, 0, db));
-        if (!db->Execute(sql, QString(), kExecOptions, true) || !InsertRecord(db, variant, kExecOptions))
+        if (!db->ExecuteWithOptions(sql, QString(), kExecOptions, true) || !InsertRecord(db, variant, kExecOptions))
             return 0;
     }
     if (codeChanged && !PropagateCodeChange(db, variant, old, QString(), true))
@@ -705,7 +705,7 @@ int CKxTab::DoDelete(CKxDatabase* db, int variant, QString* message)
         return 0;
     const QString sql = QStringLiteral("Delete From %1 %2")
                             .arg(GetTableName(variant), BuildWhere(1, false, MATCH_BRANCH, nullptr, 1, db));
-    if (!db->Execute(sql, QString(), kExecOptions, true))
+    if (!db->ExecuteWithOptions(sql, QString(), kExecOptions, true))
         return 0;
     const int deleted = db->GetRecordsAffected();
     if (NeedsExclusiveUse(variant) && !db->CheckExclusiveServer(true))

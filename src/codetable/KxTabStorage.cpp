@@ -619,7 +619,7 @@ bool CKxTab::ClearAncestorMnemonics(CKxDatabase* db, int variant)
     const QString sql = QStringLiteral("Update %1 Set ZJM='' Where ZJM<>'' And %2 In %3")
                             .arg(GetTableName(variant), l.codeColumn, KxSqlInList(prefixes, db))
         + JoinPrefixed(2, units);
-    return db->Execute(sql, QString(), kExecOptions, true);
+    return db->ExecuteWithOptions(sql, QString(), kExecOptions, true);
 }
 
 bool CKxTab::AfterInsert(CKxDatabase*, int)
@@ -729,7 +729,7 @@ bool CKxTab::CreateTable(CKxDatabase* db, int variant, const QString& table)
     // The table and its indexes together: a half-made table would never be made again.
     CKxTransaction tx(db);
     if (!tx.IsActive()
-        || !db->Execute(QStringLiteral("Create Table %1(%2)").arg(name, columns.join(u',')), QString(), kExecOptions,
+        || !db->ExecuteWithOptions(QStringLiteral("Create Table %1(%2)").arg(name, columns.join(u',')), QString(), kExecOptions,
                         true))
         return false;
 
@@ -741,7 +741,7 @@ bool CKxTab::CreateTable(CKxDatabase* db, int variant, const QString& table)
     const QString lead = indexColumns.join(u',');
     const auto createIndex = [&](const QString& suffix, const QString& column) {
         const QString columnsText = lead.isEmpty() ? column : lead + u',' + column;
-        return db->Execute(QStringLiteral("Create Index %1%2 On %1(%3)").arg(name, suffix, columnsText), QString(),
+        return db->ExecuteWithOptions(QStringLiteral("Create Index %1%2 On %1(%3)").arg(name, suffix, columnsText), QString(),
                            kExecOptions, true);
     };
     if (l.codeId >= 0 && !createIndex(QString(), l.codeColumn))

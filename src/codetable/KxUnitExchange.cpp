@@ -167,9 +167,9 @@ bool ExportUnitTables(const CKxDw& unit, CKxDatabase* source, CKxDatabase* targe
             return false;
         if (hasUnit) {
             if (table.compare(QStringLiteral("bbinfo6"), Qt::CaseInsensitive) == 0 &&
-                !target->Execute(QStringLiteral("Delete From %1 Where HDO=''").arg(table), QString(), 128, true))
+                !target->ExecuteWithOptions(QStringLiteral("Delete From %1 Where HDO=''").arg(table), QString(), 128, true))
                 return false;
-            if (!target->Execute(QStringLiteral("Update %1 Set HDO=''").arg(table), QString(), 128, true))
+            if (!target->ExecuteWithOptions(QStringLiteral("Update %1 Set HDO=''").arg(table), QString(), 128, true))
                 return false;
         }
     }
@@ -366,7 +366,7 @@ bool ImportUnitData(CKxDw& unit, CKxDatabase* db, const KxImportChooser& choose)
             if (!copy.InsertRecord(db, 0))
                 return fail();
         }
-        if (!db->Execute(QStringLiteral("Delete From KXDW Where KNO Like ") + KxLikePrefix(target, db), QString(), 128,
+        if (!db->ExecuteWithOptions(QStringLiteral("Delete From KXDW Where KNO Like ") + KxLikePrefix(target, db), QString(), 128,
                          true))
             return fail();
         for (const CKxTab& e : units) {

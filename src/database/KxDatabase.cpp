@@ -927,7 +927,12 @@ bool CKxDatabase::FailedStatement(const QString& sql, bool showError)
     return false;
 }
 
-bool CKxDatabase::Execute(const QString& fileSql, const QString& serverSql, int options, bool showError)
+bool CKxDatabase::Execute(const QString& fileSql, const QString& serverSql)
+{
+    return Execute(fileSql, serverSql, QVariantList(), dbFailOnError, true);
+}
+
+bool CKxDatabase::ExecuteWithOptions(const QString& fileSql, const QString& serverSql, int options, bool showError)
 {
     return Execute(fileSql, serverSql, QVariantList(), options, showError);
 }

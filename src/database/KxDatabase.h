@@ -108,8 +108,11 @@ public:
     bool IsAcceptableName(const QString& name) const;
 
     // --- Statements ---------------------------------------------------------------------
-    [[nodiscard]] bool Execute(const QString& fileSql, const QString& serverSql = QString(), int options = dbFailOnError,
-                 bool showError = true);
+    [[nodiscard]] bool Execute(const QString& fileSql, const QString& serverSql = QString());
+    // Without values but with the options or a quiet failure. A name of its own: a braced
+    // value list "{n}" must never be taken for the options.
+    [[nodiscard]] bool ExecuteWithOptions(const QString& fileSql, const QString& serverSql, int options,
+                                          bool showError = true);
     [[nodiscard]] bool Execute(const QString& fileSql, const QString& serverSql, const QVariantList& params,
                  int options = dbFailOnError, bool showError = true);
     // Rows changed by the last statement run through Execute.
@@ -175,7 +178,8 @@ public:
     bool TablesExist(const QStringList& tables);
     // Whether the table has the column; `width` gets a text column's width in characters
     // (4 for integers, 8 for decimals, 0 otherwise).
-    bool ColumnExists(const QString& table, const QString& column, int* width = nullptr);
+    // `ok` FALSE when the catalogue could not be read ("no column" is then unknown).
+    bool ColumnExists(const QString& table, const QString& column, int* width = nullptr, bool* ok = nullptr);
     // Appends the user tables' names (no system or helper tables); returns the list's size.
     int ListTables(QStringList* tables);
     // A table's columns grouped as integers, decimals, texts and binaries, and their total;

@@ -294,7 +294,7 @@ bool CKxDatabase::CreateLockTable()
                                            "nThreadID Long,sTable Char(64),sOp Char(255),sHolder Char(40),"
                                            "nSession Long,sSession Char(24))");
         // Another user may make it at the same moment.
-        if (!Execute(sql, QString(), dbFailOnError, false) && !TableExists(table)) {
+        if (!ExecuteWithOptions(sql, QString(), dbFailOnError, false) && !TableExists(table)) {
             ShowSqlError(sql);
             return false;
         }

@@ -50,15 +50,19 @@ int DeclaredWidth(const QString& declared)
 
 } // namespace
 
-QList<KxColumnInfo> KxReadColumns(CKxDatabase& db, const QString& table)
+QList<KxColumnInfo> KxReadColumns(CKxDatabase& db, const QString& table, bool* ok)
 {
     QList<KxColumnInfo> out;
+    if (ok)
+        *ok = false;
     if (!KxIsPlainIdentifier(table))
         return out;
     QSqlQuery q;
     if (!db.IsServer()) {
         if (!db.OpenQuery(q, QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid"), {table}, false))
             return out;
+        if (ok)
+            *ok = true;
         while (q.next()) {
             KxColumnInfo c{q.value(0).toString(), q.value(1).toString()};
             c.cls = ClassOfFileType(c.type);
@@ -73,6 +77,8 @@ QList<KxColumnInfo> KxReadColumns(CKxDatabase& db, const QString& table)
                                      "AND lower(table_name) = lower(?) ORDER BY ordinal_position"),
                       {table}, false))
         return out;
+    if (ok)
+        *ok = true;
     while (q.next()) {
         KxColumnInfo c{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt()};
         c.cls = ClassOfServerType(c.type);
@@ -144,9 +150,15 @@ bool CKxDatabase::TablesExist(const QStringList& tables)
     return true;
 }
 
-bool CKxDatabase::ColumnExists(const QString& table, const QString& column, int* width)
+bool CKxDatabase::ColumnExists(const QString& table, const QString& column, int* width, bool* ok)
 {
-    for (const KxColumnInfo& c : KxReadColumns(*this, table)) {
+    bool read = false;
+    const QList<KxColumnInfo> columns = KxReadColumns(*this, table, &read);
+    if (ok)
+        *ok = read;
+    if (!read && !KxIsPlainIdentifier(table))
+        m_state->lastError = QStringLiteral("table name refused: ") + table;
+    for (const KxColumnInfo& c : columns) {
         if (c.name.compare(column, Qt::CaseInsensitive) == 0) {
             if (width)
                 *width = c.cls == ClassText ? c.width : c.cls == ClassInt ? 4 : c.cls == ClassDecimal ? 8 : 0;

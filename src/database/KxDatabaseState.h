@@ -92,8 +92,9 @@ struct KxColumnInfo
     ColumnClass cls = ClassOther;
 };
 
-// A table's columns in their order; empty when the table cannot be read.
-QList<KxColumnInfo> KxReadColumns(CKxDatabase& db, const QString& table);
+// A table's columns in their order; empty when the table cannot be read (then `ok`, when
+// given, is FALSE; a table that does not exist reads as no columns).
+QList<KxColumnInfo> KxReadColumns(CKxDatabase& db, const QString& table, bool* ok = nullptr);
 
 // Values as the callers read them: NULL is 0 or empty; texts lose their trailing blanks.
 int KxValueToInt(const QVariant& v);

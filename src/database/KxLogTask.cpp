@@ -288,8 +288,8 @@ bool CreateLogTables(CKxDatabase* db)
             continue;
         // Another program may make it at the same moment; the table and its index go together.
         CKxTransaction tx(db);
-        if (!tx.IsActive() || !db->Execute(tables[i][1], QString(), CKxDatabase::dbFailOnError, false)
-            || (!indexes[i].isEmpty() && !db->Execute(indexes[i], QString(), CKxDatabase::dbFailOnError, false))
+        if (!tx.IsActive() || !db->ExecuteWithOptions(tables[i][1], QString(), CKxDatabase::dbFailOnError, false)
+            || (!indexes[i].isEmpty() && !db->ExecuteWithOptions(indexes[i], QString(), CKxDatabase::dbFailOnError, false))
             || !tx.Commit()) {
             tx.Rollback();
             if (!db->TableExists(tables[i][0])) {

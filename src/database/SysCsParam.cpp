@@ -43,14 +43,14 @@ bool CSysCsParam::EnsureTable(bool* created)
         if (db->ColumnExists(table, QStringLiteral("LPO")))
             return true;
         // Another user may add it at the same moment: then the column is there all the same.
-        return db->Execute(QStringLiteral("Alter Table %1 Add LPO Char(%2)").arg(table, QString::number(PrinterWidth)),
+        return db->ExecuteWithOptions(QStringLiteral("Alter Table %1 Add LPO Char(%2)").arg(table, QString::number(PrinterWidth)),
                            QString(), 128, false)
             || db->ColumnExists(table, QStringLiteral("LPO"));
     }
     // Another user may make it at the same moment: then the table is there all the same.
     const QString sql = QStringLiteral("Create Table %1(Cs Long,CsN Long,CsNa Char(%2),CsVal Char(%2),LPO Char(%3))")
                             .arg(table, QString::number(TextWidth), QString::number(PrinterWidth));
-    const bool made = db->Execute(sql, QString(), 128, false);
+    const bool made = db->ExecuteWithOptions(sql, QString(), 128, false);
     if (created)
         *created = made;
     if (made || db->TableExists(table))

@@ -125,7 +125,7 @@ bool KxWriteGridTable(const CKxDoc& doc, const QString& path, QString* error)
         if (!db.CreateDatabase(temp))
             return fail(QString::fromUtf8("创建数据库文件“%1”失败！").arg(path));
         CKxTransaction tx(&db);
-        bool ok = db.Execute(QStringLiteral("Create Table ") + QuotedName(table) + QLatin1Char('(')
+        bool ok = db.ExecuteWithOptions(QStringLiteral("Create Table ") + QuotedName(table) + QLatin1Char('(')
                                  + definitions.join(QLatin1Char(',')) + QLatin1Char(')'),
                              QString(), CKxDatabase::dbFailOnError, true);
         QStringList marks;

@@ -3,30 +3,16 @@
 #include "KxNumber.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace bookrow {
 
 bool Zero(double v) { return std::fabs(v) <= KX_ZERO_TOLERANCE; }
 
-// The books' rounding: the value nudged by 1e-10 away from zero, then its fixed decimal text at
-// `decimals` places, where an exact half goes to the even digit (RoundDouble takes it away
-// from zero); without a text object at two places, since books round every carried amount.
+// The books round as everything else does (RoundDouble).
 double Round(double value, int decimals)
 {
-    if (decimals < 0 || !std::isfinite(value))
-        return value;
-    if (decimals == 2)
-        return RoundToCentsTiesEven(value);
-    const double nudged = value + (value < 0 ? -1e-10 : 1e-10);
-    char text[400];
-    const auto written = std::to_chars(text, text + sizeof text, nudged, std::chars_format::fixed, std::min(decimals, 30));
-    if (written.ec != std::errc())
-        return RoundDouble(value, decimals);
-    double result = 0;
-    std::from_chars(text, written.ptr, result);
-    return result;
+    return RoundDouble(value, decimals);
 }
 
 } // namespace bookrow

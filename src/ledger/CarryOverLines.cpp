@@ -426,7 +426,7 @@ int CLedgerBookContext::FixAccountingModes(int answer, int* quantities, int* for
         done = tx.IsActive();
         for (const Case& c : cases) {
             if (done && c.count > 0)
-                done = m_db->Execute(QStringLiteral("Update %1 Set %2=0").arg(book, QLatin1String(c.column)) + c.where,
+                done = m_db->ExecuteWithOptions(QStringLiteral("Update %1 Set %2=0").arg(book, QLatin1String(c.column)) + c.where,
                                      QString(), 128);
         }
         done = done && tx.Commit();

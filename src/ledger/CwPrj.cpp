@@ -980,7 +980,7 @@ bool CCwPrj::AfterModify(CKxDatabase* db, int book, const CKxTab& oldTab)
                         + QStringLiteral(" Where ") + prefix + QStringLiteral("NO Like ") + KxLikePrefix(CodeValue(), db);
                     if (db->ColumnExists(lineTable, QStringLiteral("HDO")) && !UnitValue().isEmpty())
                         sql += QStringLiteral(" And (HDO='' Or HDO Like ") + KxLikePrefix(UnitValue(), db) + u')';
-                    if (!db->Execute(sql, QString(), kExecOptions, true))
+                    if (!db->ExecuteWithOptions(sql, QString(), kExecOptions, true))
                         return false;
                 }
             }
@@ -1006,7 +1006,7 @@ bool CCwPrj::AfterModify(CKxDatabase* db, int book, const CKxTab& oldTab)
                         + KxSqlLiteral(CodeValue(), db) + FormatString(" And Mid(G.LB,%d,1)='1' And ", p + 1)
                         + chartTable + QStringLiteral(".CK Like '\a*\b'+rtrim(G.KNO)+'\a*\b')");
                 }
-                if (!db->Execute(sql, QString(), kExecOptions, true))
+                if (!db->ExecuteWithOptions(sql, QString(), kExecOptions, true))
                     return false;
             }
         }
@@ -1032,7 +1032,7 @@ bool CCwPrj::OnCodeChanged(CKxDatabase* db, int book, const CKxTab& oldTab)
             const QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ")
                 + FormatString("CK=Left(CK,%d)+'%d'+Mid(CK,%d+2,%d)", p, to, p, 30)
                 + FormatString(" Where Mid(CK,%d+1,1)='%d'", p, from);
-            if (!db->Execute(sql, QString(), kExecOptions, true))
+            if (!db->ExecuteWithOptions(sql, QString(), kExecOptions, true))
                 return false;
         }
     }

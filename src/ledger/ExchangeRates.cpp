@@ -123,10 +123,10 @@ bool CreateExchangeRateTable(CKxDatabase* db)
         return true;
     if (!ok)
         return false;
-    return db->Execute(QStringLiteral("CREATE TABLE WBR(WNO CHAR(30),T CHAR(8),MY1 DOUBLE,MY2 DOUBLE)"),
+    return db->ExecuteWithOptions(QStringLiteral("CREATE TABLE WBR(WNO CHAR(30),T CHAR(8),MY1 DOUBLE,MY2 DOUBLE)"),
                        QStringLiteral("CREATE TABLE WBR(WNO CHAR(30),T CHAR(8),MY1 Numeric(14,6),MY2 Numeric(14,6))"),
                        128, true)
-        && db->Execute(QStringLiteral("CREATE INDEX WBR ON WBR(WNO,T)"), QString(), 128, true);
+        && db->ExecuteWithOptions(QStringLiteral("CREATE INDEX WBR ON WBR(WNO,T)"), QString(), 128, true);
 }
 
 bool DeleteExchangeRate(const QString& currency, const QString& date, CKxDatabase* db)

@@ -58,7 +58,7 @@ bool CLedgerUpgrade::OldStep(const char16_t* name, const std::function<bool()>& 
 
 bool CLedgerUpgrade::RunBoth(const QString& fileSql, const QString& serverSql)
 {
-    return m_db->Execute(fileSql, serverSql, 128, true);
+    return m_db->ExecuteWithOptions(fileSql, serverSql, 128, true);
 }
 
 bool CLedgerUpgrade::Exists(const QString& table, bool* ok)

@@ -491,11 +491,15 @@ namespace {
 
 // "(col Like 'a%' Or col Like 'b%')" over the ";"-separated codes, each behind `lead`; empty
 // when no code is given.
-QString SumsPrefixAlternatives(const QString& column, const QString& codes, CKxDatabase* db, const QString& lead = QString())
+// Codes are trimmed and those of `minLength` characters or fewer left out, as the books'
+// filter does (a one-character auxiliary code names a group only).
+QString SumsPrefixAlternatives(const QString& column, const QString& codes, CKxDatabase* db, const QString& lead = QString(),
+                               int minLength = 0)
 {
     QStringList parts;
-    for (const QString& c : codes.split(u';')) {
-        if (!c.isEmpty() || !lead.isEmpty())
+    for (QString c : codes.split(u';')) {
+        c = c.trimmed();
+        if (c.size() > minLength || !lead.isEmpty())
             parts.append(column + QStringLiteral(" Like ") + KxLikePrefix(lead + c, db));
     }
     if (parts.isEmpty())
@@ -514,11 +518,12 @@ QString CLedgerBookContext::BuildSumsFilter(const CVoucherLine& key, bool includ
         parts.append(account);
     // One account prefix also as a range, which every engine's index on KNO can seek (a LIKE
     // alone does not on SQLite); the LIKE keeps the exact meaning.
-    if (!key.KNO.isEmpty() && !key.KNO.contains(u';'))
-        parts.append(QStringLiteral("KNO>=") + KxSqlLiteral(key.KNO, m_db) + QStringLiteral(" And KNO<")
-                     + KxSqlLiteral(key.KNO + QStringLiteral("\U0010FFFF"), m_db));
+    const QString code = key.KNO.trimmed();
+    if (!code.isEmpty() && !code.contains(u';'))
+        parts.append(QStringLiteral("KNO>=") + KxSqlLiteral(code, m_db) + QStringLiteral(" And KNO<")
+                     + KxSqlLiteral(code + QStringLiteral("\U0010FFFF"), m_db));
     for (int i = 0; i < 5; ++i) {
-        const QString aux = SumsPrefixAlternatives(QStringLiteral("K") + QString::number(i), key.K[i], m_db);
+        const QString aux = SumsPrefixAlternatives(QStringLiteral("K") + QString::number(i), key.K[i], m_db, QString(), 1);
         if (!aux.isEmpty())
             parts.append(aux);
     }

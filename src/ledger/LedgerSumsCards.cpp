@@ -168,7 +168,7 @@ bool DeleteBookCardValues(CKxDatabase* db, int set, const QString& code, const Q
     if (field >= 0)
         sql += QStringLiteral(" And RN=") + QString::number(field);
     sql += withSubCodes ? AppendUnitTreeCondition(2, unit) : AppendUnitCondition(2, unit);
-    return db->Execute(sql, QString(), 128, false);
+    return db->ExecuteWithOptions(sql, QString(), 128, false);
 }
 
 int FindParamNumber(CKxDatabase* db, int module, const QString& topic)

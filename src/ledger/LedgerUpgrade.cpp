@@ -48,7 +48,7 @@ bool CLedgerUpgrade::Step(const char16_t* name, Work work)
 
 bool CLedgerUpgrade::Run(const QString& sql)
 {
-    return m_db->Execute(sql, QString(), 128, true);
+    return m_db->ExecuteWithOptions(sql, QString(), 128, true);
 }
 
 bool CLedgerUpgrade::HasColumn(const QString& table, const QString& column)

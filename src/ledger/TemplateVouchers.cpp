@@ -227,7 +227,10 @@ bool CTemplateVoucherBuilder::SaveGeneratedVoucher(const CTransferTemplate& t, Q
     if (!tx.IsActive())
         return TemplateFailed(m_db->LastError(), message);
     const QString unit = GetCurrentUnitCode();
-    ctx.NewVoucherHeader(t.cls, &unit, m_strDate);
+    QString exhausted;
+    ctx.NewVoucherHeader(t.cls, &unit, m_strDate, &exhausted);
+    if (ctx.m_header.CER.isEmpty())
+        return TemplateFailed(exhausted, message);
     ctx.m_header.bz = t.bz;
     // Vouchers other than receipts and payments are saved without cash-flow rows and without a word.
     if (ICashFlowItems* items = CashFlowItems()) {

@@ -35,13 +35,11 @@ constexpr double kAmountZero = 0.001;
 
 bool IsZero(double v) { return std::fabs(v) <= KX_ZERO_TOLERANCE; }
 int Sign(double v) { return IsZero(v) ? 0 : (v > 0 ? 1 : -1); }
-double Round(double v, int decimals)
-{
-    const double f = std::pow(10.0, decimals);
-    return std::round(v * f) / f;
-}
 QString Mark(int v) { return QString::number(v); }
 QString ListName(int i) { return QStringLiteral("XNO%1%2").arg(i / 2).arg(i % 2); }
+
+// The highest sequence of a voucher number (four digits).
+constexpr long kLastSequence = 9999;
 
 // Advisory-lock keys of the book saves; apart from the write lock's.
 constexpr qint64 kBookSaveLockBase = 7308100;
@@ -353,6 +351,19 @@ QString CVoucherBook::UnitCondition(const QString& unit, QVariantList& params, c
     return QStringLiteral(" And (") + column + QStringLiteral("='' Or ") + column + QStringLiteral("=?)");
 }
 
+QString CVoucherBook::OwnUnitCondition(const QString& unit, QVariantList& params, const QString& column)
+{
+    params.append(unit);
+    return QStringLiteral(" And ") + column + QStringLiteral("=?");
+}
+
+QString CVoucherBook::NumberScopeCondition(const QString& unit, QVariantList& params)
+{
+    // A public voucher's number must be free in every unit, a unit's among its own and the
+    // public ones.
+    return unit.isEmpty() ? QString() : UnitCondition(unit, params);
+}
+
 QString CVoucherBook::PeriodScope(const QString& period, QVariantList& params)
 {
     if (ReadLedgerParam(m_nBook, 0, m_db) == 1) {
@@ -488,54 +499,81 @@ bool CVoucherBook::InsertLine(int rn, int ye, int jc, bool cashFlow, int options
                              "Values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
         QString(),
         {h.HDO, h.T, h.TT, h.CER, Mark(l.DZ), h.DH, l.MRY, l.KNO, l.K[0], l.K[1], l.K[2], l.K[3], l.K[4], l.OPNO,
-         Mark(h.MK), Mark(h.LY), Mark(h.bz), Mark(jc), Mark(ye), rn, l.F, Round(l.MY, 2), Round(l.NU, 6),
-         Round(l.WB, 2)},
+         Mark(h.MK), Mark(h.LY), Mark(h.bz), Mark(jc), Mark(ye), rn, l.F, RoundDouble(l.MY, 2),
+         RoundDouble(l.NU, 6), RoundDouble(l.WB, 2)},
         options, true);
 }
 
 // ----- Numbering ---------------------------------------------------------------------------------
 
 QString CVoucherBook::GetNewVoucherNumber(bool useMax, const QString& word, const QString& period,
-                                          const QString* unit)
+                                          const QString* unit, QString* message)
 {
+    // A read that failed gives no number ("could not read" is not "none used").
+    auto failed = [&]() {
+        if (message)
+            *message = m_db->LastError();
+        return QString();
+    };
     QString w;
     if (m_nBook != 2) {
         CVoucherCategory c;
-        if (CVoucherCategory::LoadByCode(m_db, word.trimmed(), &c) > 0) {
+        const int found = CVoucherCategory::LoadByCode(m_db, word.trimmed(), &c);
+        if (found < 0)
+            return failed();
+        if (found > 0) {
             w = c.CNO;
         } else {
             QList<CVoucherCategory> all;
-            if (CVoucherCategory::LoadVoucherCategories(m_db, &all) > 0)
+            const int count = CVoucherCategory::LoadVoucherCategories(m_db, &all);
+            if (count < 0)
+                return failed();
+            if (count > 0)
                 w = all.first().CNO;
         }
         w = w.trimmed();
     }
     QVariantList params;
     QString scope = QStringLiteral("From ") + m_strDir + QStringLiteral(" Where ") + PeriodScope(period, params);
-    scope += UnitCondition(unit ? *unit : GetCurrentUnitCode(), params);
+    scope += NumberScopeCondition(unit ? *unit : GetCurrentUnitCode(), params);
     if (!w.isEmpty())
         scope += QStringLiteral(" And CER Like ") + KxLikePrefix(w, m_db);
 
     long n = 0;
     if (useMax) {
-        const QString top = m_db->QueryStringAndCount(QStringLiteral("max(CER) ") + scope, QString(), BoundValues(params));
+        bool ok = true;
+        const QString top = m_db->QueryStringAndCount(QStringLiteral("max(CER) ") + scope, QString(), BoundValues(params),
+                                                      nullptr, 255, &ok);
+        if (!ok)
+            return failed();
         n = top.trimmed().isEmpty() ? 0 : TextToLong(top.trimmed().right(4));
     } else {
         QStringList lists[1];
-        const int rows = m_db->QueryStringColumns(QStringLiteral("Select rtrim(CER) ") + scope
-                                                      + QStringLiteral(" Order By CER"),
-                                                  QString(), BoundValues(params), lists, 1);
+        bool ok = true;
+        // Distinct: over several units one number may stand more than once.
+        const int rows = m_db->QueryStringColumns(QStringLiteral("Select Distinct rtrim(CER) ") + scope
+                                                      + QStringLiteral(" Order By 1"),
+                                                  QString(), BoundValues(params), lists, 1, &ok);
+        if (!ok)
+            return failed();
         for (; n < rows; ++n) {
             if (TextToLong(lists[0].at(int(n)).right(4)) != n + 1)
                 break;
         }
+    }
+    // Four digits hold 9999 numbers: the next one is refused, never wrapped to 0000.
+    if (n + 1 > kLastSequence) {
+        if (message)
+            *message = QStringLiteral("本期凭证号已用完！");
+        return QString();
     }
     CVoucherHeader h;
     h.SetNumber(w, QString::number(n + 1));
     return h.CER;
 }
 
-CVoucherHeader CVoucherBook::NewVoucherHeader(const QString& word, const QString* unit, const QString& date)
+CVoucherHeader CVoucherBook::NewVoucherHeader(const QString& word, const QString* unit, const QString& date,
+                                              QString* message)
 {
     m_header.Clear();
     m_header.HDO = unit ? *unit : GetCurrentUnitCode();
@@ -546,7 +584,7 @@ CVoucherHeader CVoucherBook::NewVoucherHeader(const QString& word, const QString
     periods.GetMonthOfDate(day, month);
     m_header.TT = month;
     m_header.OPP = KxContext().GetOperatorCode();
-    m_header.CER = GetNewVoucherNumber(false, word, m_header.TT, &m_header.HDO);
+    m_header.CER = GetNewVoucherNumber(false, word, m_header.TT, &m_header.HDO, message);
     return m_header;
 }
 
@@ -556,7 +594,8 @@ int CVoucherBook::LoadVoucherHeader(const QString* unit, const QString& period, 
     QVariantList params{period, number};
     const QString where = QStringLiteral("Where TT=? And CER=?")
                           + UnitCondition(unit ? *unit : GetCurrentUnitCode(), params);
-    const int n = LoadVouchers(where, QString(), BoundValues(params), ok);
+    // A unit's voucher and a public one may share a number: the unit's own comes first.
+    const int n = LoadVouchers(where, QStringLiteral("Order By HDO Desc"), BoundValues(params), ok);
     if (n > 0) {
         m_header = m_headers.first();
         if (header)
@@ -570,6 +609,15 @@ int CVoucherBook::LoadVoucherLines(const QString* unit, const QString& period, c
     QVariantList params{period, number};
     QString where = QStringLiteral("Where TT=? And CER=? And jc='0'")
                     + UnitCondition(unit ? *unit : GetCurrentUnitCode(), params);
+    if (m_nBook == 2)
+        where += QStringLiteral(" And bz='2'");
+    return LoadVoucherRows(where, QStringLiteral("Order By RN"), false, params, ok);
+}
+
+int CVoucherBook::LoadOwnVoucherLines(const QString& hdo, const QString& period, const QString& number, bool* ok)
+{
+    QVariantList params{period, number};
+    QString where = QStringLiteral("Where TT=? And CER=? And jc='0'") + OwnUnitCondition(hdo, params);
     if (m_nBook == 2)
         where += QStringLiteral(" And bz='2'");
     return LoadVoucherRows(where, QStringLiteral("Order By RN"), false, params, ok);
@@ -627,8 +675,12 @@ bool CVoucherBook::PropagateVoucherNumber(const QString& unit, const QString& ol
         }
         sql += QStringLiteral(" where ") + period + QStringLiteral("=? And ") + number + QStringLiteral("=?");
         params << oldPeriod << oldNumber;
-        if (m_db->ColumnExists(table, QStringLiteral("HDO")))
-            sql += UnitCondition(unit, params);
+        bool read = false;
+        const bool hasUnit = m_db->ColumnExists(table, QStringLiteral("HDO"), nullptr, &read);
+        if (!read)
+            return false; // without the unit condition the update would reach every unit's rows
+        if (hasUnit)
+            sql += OwnUnitCondition(unit, params);
         QString fileSql;
         QString serverSql;
         MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
@@ -655,8 +707,12 @@ bool CVoucherBook::PropagateValue(const QString& key, const QString& value, cons
         QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + target
                       + QStringLiteral("=? where ") + periodColumn + QStringLiteral("=? And ") + numberColumn
                       + QStringLiteral("=?");
-        if (m_db->ColumnExists(table, QStringLiteral("HDO")))
-            sql += UnitCondition(unit, params);
+        bool read = false;
+        const bool hasUnit = m_db->ColumnExists(table, QStringLiteral("HDO"), nullptr, &read);
+        if (!read)
+            return false; // without the unit condition the update would reach every unit's rows
+        if (hasUnit)
+            sql += OwnUnitCondition(unit, params);
         QString fileSql;
         QString serverSql;
         MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
@@ -670,39 +726,69 @@ bool CVoucherBook::PropagateValue(const QString& key, const QString& value, cons
 bool CVoucherBook::DeleteUnreviewedVoucher(const QString* unit, const QString& period, const QString& number,
                                            bool propagate, QString* message)
 {
+    auto fail = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
     const QString u = unit ? *unit : GetCurrentUnitCode();
     const QString op = KxContext().GetOperatorCode();
     CKxTransaction tx(m_db);
     bool ok = tx.IsActive() && LockBookForSave();
     const int found = ok ? LoadVoucherHeader(&u, period, number, nullptr, &ok) : 0;
-    if (!ok) {
-        if (message)
-            *message = m_db->LastError();
-        return false;
+    if (!ok)
+        return fail(m_db->LastError());
+    const QString prefix = DocumentWord() + QStringLiteral("：") + period + u'_' + number + u'\n';
+    // The voucher's own rows only: a public voucher of the same number stays.
+    const QString hdo = found > 0 ? m_header.HDO : u;
+    if (found > 0) {
+        if (!m_header.OPN.isEmpty())
+            return fail(prefix + QStringLiteral("已经被复核，不能删除！"));
+        if (op != m_header.OPP)
+            return fail(prefix + QStringLiteral("不是您制作的，不能删除！"));
     }
-    if (found > 0 && (op != m_header.OPP || !m_header.OPN.isEmpty()))
-        return false;
+    QString closed;
+    if (!CheckPeriodOpen(period, &closed))
+        return fail(closed);
     if (found > 0) {
         QVariantList params{period, number, op};
         const QString sql = QStringLiteral("Delete From ") + m_strDir
-                            + QStringLiteral(" Where OPN='' And TT=? And CER=? And OPP=?") + UnitCondition(u, params);
+                            + QStringLiteral(" Where OPN='' And TT=? And CER=? And OPP=?") + OwnUnitCondition(hdo, params);
         ok = m_db->Execute(sql, QString(), BoundValues(params), 128, true);
+        if (ok && m_db->GetRecordsAffected() != 1)
+            return fail(prefix + QStringLiteral("已经被复核，不能删除！"));
     }
     for (int cash = 0; ok && cash < (m_nBook == 1 ? 2 : 1); ++cash) {
         QVariantList params{period, number};
         QString sql = QStringLiteral("Delete From ") + GetLineTable(cash == 1) + QStringLiteral(" Where TT=? And CER=?")
-                      + UnitCondition(u, params);
+                      + OwnUnitCondition(hdo, params);
         if (m_nBook == 2)
             sql += QStringLiteral(" And bz='2'");
         ok = m_db->Execute(sql, QString(), BoundValues(params), 128, true);
     }
     if (ok && propagate) {
         m_header.Clear();
-        ok = PropagateVoucherNumber(u, period, number);
+        ok = PropagateVoucherNumber(hdo, period, number);
     }
-    if (!ok || !tx.Commit()) {
+    if (!ok || !tx.Commit())
+        return fail(m_db->LastError());
+    return true;
+}
+
+bool CVoucherBook::CheckPeriodOpen(const QString& period, QString* message)
+{
+    if (TextToInt(period.left(4)) != GetAppEnvironment().m_nPY)
+        return true;
+    bool ok = false;
+    const int mm = m_db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &ok);
+    if (!ok) {
         if (message)
-            *message = m_db->LastError();
+            *message = m_db->LastError().isEmpty() ? QStringLiteral("读取月结标志失败！") : m_db->LastError();
+        return false;
+    }
+    if (TextToInt(period.mid(4, 2)) <= mm) {
+        if (message)
+            *message = QStringLiteral("本月已作月结！");
         return false;
     }
     return true;
@@ -961,27 +1047,10 @@ bool CLedgerBookContext::CheckVoucherBeforeSave(bool stored, QString* message)
     const QString scope = PeriodScope(h.TT, params);
     QVariantList scopeParams = params;
     const QString unitCondition = UnitCondition(h.HDO, scopeParams);
-    {
-        QVariantList p = params;
-        p.append(h.CER);
-        QString sql = QStringLiteral("Select Count(*) From ") + m_strDir + QStringLiteral(" Where ") + scope
-                      + QStringLiteral(" And Cer=?");
-        sql += UnitCondition(h.HDO, p);
-        bool ok = true;
-        const int count = m_db->QueryInt(sql, QString(), BoundValues(p), &ok);
-        if (!ok)
-            return fail(m_db->LastError());
-        if (count != (stored ? 1 : 0))
-            return fail(QStringLiteral("凭证号重复！"));
-    }
+    QString refusal;
+    if (!CheckNumberFree(stored, &refusal) || !CheckCategoryWord(&refusal))
+        return fail(refusal);
     const QString word = h.GetClassCode();
-    if (m_nBook == 1) {
-        const int found = CVoucherCategory::LoadByCode(m_db, word, nullptr);
-        if (found < 0)
-            return fail(m_db->LastError());
-        if (found == 0 || word.isEmpty())
-            return fail(QStringLiteral("凭证分类字不存在！"));
-    }
     const QString seq = h.GetSequenceText();
     bool digits = seq.size() == 4;
     for (QChar c : seq)
@@ -1032,6 +1101,76 @@ bool CLedgerBookContext::CheckVoucherBeforeSave(bool stored, QString* message)
     return true;
 }
 
+bool CLedgerBookContext::CheckNumberFree(bool stored, QString* message)
+{
+    const CVoucherHeader& h = m_header;
+    QVariantList params;
+    QString sql = QStringLiteral("Select Count(*) From ") + m_strDir + QStringLiteral(" Where ") + PeriodScope(h.TT, params);
+    params.append(h.CER);
+    sql += QStringLiteral(" And Cer=?") + NumberScopeCondition(h.HDO, params);
+    bool ok = true;
+    const int count = m_db->QueryInt(sql, QString(), BoundValues(params), &ok);
+    if (!ok) {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    }
+    if (count != (stored ? 1 : 0)) {
+        if (message)
+            *message = QStringLiteral("凭证号重复！");
+        return false;
+    }
+    return true;
+}
+
+bool CLedgerBookContext::CheckCategoryWord(QString* message)
+{
+    if (m_nBook != 1)
+        return true;
+    auto fail = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    // While the book keeps no category a number is its sequence alone.
+    bool ok = true;
+    const int categories = m_db->QueryInt(QStringLiteral("Select Count(*) From CERCLS"), QString(), QVariantList(), &ok);
+    if (!ok)
+        return fail(m_db->LastError());
+    const QString word = m_header.GetClassCode();
+    if (categories == 0)
+        return word.isEmpty() ? true : fail(QStringLiteral("凭证分类字不存在！"));
+    const int found = CVoucherCategory::LoadByCode(m_db, word, nullptr);
+    if (found < 0)
+        return fail(m_db->LastError());
+    if (found == 0 || word.isEmpty())
+        return fail(QStringLiteral("凭证分类字不存在！"));
+    return true;
+}
+
+bool CLedgerBookContext::CheckMakerOwnsVoucher(const QString& oldPeriod, const QString& oldNumber,
+                                               CVoucherHeader* stored, QString* message)
+{
+    auto fail = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    const CVoucherHeader edited = m_header;
+    const QString unit = edited.HDO;
+    bool ok = true;
+    const int found = LoadVoucherHeader(&unit, oldPeriod, oldNumber, stored, &ok);
+    m_header = edited;
+    if (!ok)
+        return fail(m_db->LastError());
+    if (found <= 0)
+        return fail(QStringLiteral("凭证目录操作失败！"));
+    if (!stored->OPN.isEmpty() || stored->OPP != KxContext().GetOperatorCode())
+        return fail(DocumentWord() + QStringLiteral("：") + oldPeriod + u'_' + oldNumber
+                    + QStringLiteral("\n已复核或不是您制作的，不能修改！"));
+    return true;
+}
+
 bool CLedgerBookContext::SaveVoucherHeader(bool isNew, const QString& oldPeriod, const QString& oldNumber,
                                            QString* message)
 {
@@ -1051,7 +1190,30 @@ bool CLedgerBookContext::SaveVoucherHeader(bool isNew, const QString& oldPeriod,
     CKxTransaction tx(m_db);
     if (!tx.IsActive() || !LockBookForSave())
         return fail(m_db->LastError());
-    const bool written = isNew ? InsertHeader(1) : UpdateHeader(m_header.HDO, oldPeriod, oldNumber, QStringLiteral("OPN=''"), 1);
+    // The engine owns the maker: a new voucher is the operator's, a stored one changes only
+    // in its maker's hands and keeps its maker.
+    CVoucherHeader stored;
+    if (isNew) {
+        m_header.OPP = KxContext().GetOperatorCode();
+    } else {
+        if (!CheckMakerOwnsVoucher(oldPeriod, oldNumber, &stored, message))
+            return false;
+        m_header.OPP = stored.OPP;
+    }
+    const QString hdo = isNew ? m_header.HDO : stored.HDO;
+    bool written = false;
+    if (isNew) {
+        written = InsertHeader(1);
+    } else {
+        QVariantList params{m_header.HDO, m_header.T, m_header.TT, m_header.CER, m_header.OPP, m_header.OPN,
+                            m_header.OPC, m_header.PN, Mark(m_header.LY), Mark(m_header.MK), Mark(m_header.bz),
+                            oldPeriod, oldNumber};
+        const QString sql = QStringLiteral("Update ") + m_strDir
+                            + QStringLiteral(" Set HDO=?,T=?,TT=?,CER=?,OPP=?,OPN=?,OPC=?,PN=?,LY=?,MK=?,bz=? "
+                                             "Where TT=? And CER=? And OPN=''")
+                            + OwnUnitCondition(hdo, params);
+        written = m_db->Execute(sql, QString(), BoundValues(params), 1, true);
+    }
     if (!written || m_db->GetRecordsAffected() <= 0)
         return fail(QStringLiteral("凭证目录操作失败！"));
     if (!CheckVoucherBeforeSave(true, message))
@@ -1060,13 +1222,13 @@ bool CLedgerBookContext::SaveVoucherHeader(bool isNew, const QString& oldPeriod,
         for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
             QVariantList params{oldPeriod, oldNumber};
             QString sql = QStringLiteral("Delete From ") + GetLineTable(cash == 1)
-                          + QStringLiteral(" Where TT=? And CER=?") + UnitCondition(m_header.HDO, params);
+                          + QStringLiteral(" Where TT=? And CER=?") + OwnUnitCondition(hdo, params);
             if (m_nBook == 2)
                 sql += QStringLiteral(" And bz='2'");
             if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true))
                 return fail(m_db->LastError());
         }
-        if (!PropagateVoucherNumber(m_header.HDO, oldPeriod, oldNumber))
+        if (!PropagateVoucherNumber(hdo, oldPeriod, oldNumber))
             return fail(m_db->LastError());
     }
     if (!tx.Commit())
@@ -1089,6 +1251,8 @@ bool CLedgerBookContext::SaveVoucher(bool isNew, const QString& oldPeriod, const
             *message = m_db->LastError();
         return false;
     }
+    if (!lines.isEmpty() && !ValidateBeforeWrite(lines, message))
+        return false;
     if (!SaveVoucherHeader(isNew, oldPeriod, oldNumber, message))
         return false;
     for (int cash = 0; cash < 2; ++cash) {
@@ -1097,6 +1261,7 @@ bool CLedgerBookContext::SaveVoucher(bool isNew, const QString& oldPeriod, const
             break;
         for (int i = 0; i < rows.size(); ++i) {
             m_line = rows.at(i);
+            m_line.OPNO = m_header.OPP; // the maker the engine set
             if (!InsertLine(i + 1, 1, 0, cash == 1, 128)) {
                 if (message)
                     *message = m_db->LastError();
@@ -1121,6 +1286,39 @@ bool CLedgerBookContext::DeleteVoucher(const QString* unit, const QString& perio
 }
 
 // ----- Validation --------------------------------------------------------------------------------
+
+bool CLedgerBookContext::ListUnbalancedVouchers(const QString& period, QSet<QString>* keys)
+{
+    keys->clear();
+    if (m_nBook != 1)
+        return true;
+    QVariantList params{period.size() > 4 ? period : period.left(4)};
+    const QString scope = period.size() > 4 ? QStringLiteral("TT=?") : QStringLiteral("Left(TT,4)=?");
+    QStringList lists[3];
+    bool ok = true;
+    const int n = m_db->QueryStringColumns(
+        QStringLiteral("Select rtrim(HDO),rtrim(TT),rtrim(CER) From ") + m_strLines + QStringLiteral(" Where ") + scope
+            + QStringLiteral(" And CER<>'' And jc='0' Group By HDO,TT,CER Having Abs(Sum(F*MY))>0.001"),
+        QString(), BoundValues(params), lists, 3, &ok);
+    for (int r = 0; r < n; ++r)
+        keys->insert(lists[0].at(r) + u'\t' + lists[1].at(r) + u'\t' + lists[2].at(r));
+    return ok;
+}
+
+bool CLedgerBookContext::ValidateBeforeWrite(const QList<CVoucherLine>& lines, QString* message)
+{
+    const QList<CVoucherLine> kept = m_lines;
+    m_lines = lines;
+    QString reason;
+    const bool valid = ValidateVoucher(true, &reason);
+    m_lines = kept;
+    // The voucher window may keep an unbalanced draft, which review then refuses.
+    if (valid || (m_bUnbalancedDraft && reason == MessagePrefix() + QStringLiteral("借贷不平！")))
+        return true;
+    if (message)
+        *message = reason;
+    return false;
+}
 
 bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
 {
@@ -1227,7 +1425,7 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
     }
     if (full) {
         // Rounded first: 100.001 - 100 is not above the limit.
-        if (std::fabs(Round(balance, 6)) > kAmountZero)
+        if (std::fabs(RoundDouble(balance, 6)) > kAmountZero)
             return fail(prefix + QStringLiteral("借贷不平！"));
         if (debits == 0)
             return fail(prefix + QStringLiteral("此凭证没有借方分录！"));
@@ -1297,7 +1495,8 @@ bool CLedgerBookContext::ReviewVoucher(QString* message, const QString* unit, co
     const QString u = unit ? *unit : GetCurrentUnitCode();
     const QString op = KxContext().GetOperatorCode();
     CKxTransaction tx(m_db);
-    bool ok = tx.IsActive();
+    // The save lock: a review never overlaps a save of the lines it validates.
+    bool ok = tx.IsActive() && LockBookForSave();
     const int found = ok ? LoadVoucherHeader(&u, period, number, nullptr, &ok) : 0;
     if (!ok)
         return fail(m_db->LastError());
@@ -1311,7 +1510,7 @@ bool CLedgerBookContext::ReviewVoucher(QString* message, const QString* unit, co
         return fail(prefix + QStringLiteral("操作员与复核员相同！"));
     if (!stored.OPN.isEmpty())
         return fail(prefix + QStringLiteral("已经被复核！"));
-    LoadVoucherLines(&u, period, number, &ok);
+    LoadOwnVoucherLines(stored.HDO, period, number, &ok);
     if (!ok)
         return fail(m_db->LastError());
     m_header = stored;
@@ -1354,7 +1553,7 @@ bool CLedgerBookContext::CancelReview(QString* message, const QString* unit, con
     const QString u = unit ? *unit : GetCurrentUnitCode();
     const QString op = KxContext().GetOperatorCode();
     CKxTransaction tx(m_db);
-    bool ok = tx.IsActive();
+    bool ok = tx.IsActive() && LockBookForSave();
     const int found = ok ? LoadVoucherHeader(&u, period, number, nullptr, &ok) : 0;
     if (!ok)
         return fail(m_db->LastError());

@@ -7,6 +7,7 @@
 #include "LedgerSeams.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -155,13 +156,17 @@ public:
 
     // ===== Numbering and loading one voucher =================================================
     // The next number of the category in the period's month (or year, by parameter 0) and
-    // unit: the first gap of the run from 0001, or with `useMax` the highest plus one.
+    // unit (no unit: over every unit): the first gap of the run from 0001, or with `useMax`
+    // the highest plus one. Empty, with "本期凭证号已用完！" in `message`, past 9999.
     QString GetNewVoucherNumber(bool useMax, const QString& word, const QString& period,
-                                const QString* unit = nullptr);
-    CVoucherHeader NewVoucherHeader(const QString& word, const QString* unit, const QString& date);
+                                const QString* unit = nullptr, QString* message = nullptr);
+    CVoucherHeader NewVoucherHeader(const QString& word, const QString* unit, const QString& date,
+                                    QString* message = nullptr);
     int LoadVoucherHeader(const QString* unit, const QString& period, const QString& number,
                           CVoucherHeader* header = nullptr, bool* ok = nullptr);
     int LoadVoucherLines(const QString* unit, const QString& period, const QString& number, bool* ok = nullptr);
+    // The lines of the voucher of unit `hdo` exactly (a public voucher of the same number apart).
+    int LoadOwnVoucherLines(const QString& hdo, const QString& period, const QString& number, bool* ok = nullptr);
     // Main lines stay in the line array with the amounts of their details added; the detail
     // lines go to `details`. The count of main lines.
     int LoadVoucherLinesSplit(const QString* unit, const QString& period, const QString& number,
@@ -169,17 +174,14 @@ public:
 
     // ===== References in other modules' tables ===============================================
     // Moves the registered references from the old period and number to the current header's.
+    // Both touch the rows of unit `unit` exactly (in tables with a unit column) and refuse when
+    // a table's columns could not be read.
     [[nodiscard]] bool PropagateVoucherNumber(const QString& unit, const QString& oldPeriod, const QString& oldNumber);
     // Sets `column kind` ("CERDIR_UPDATE_OPNO_%d" and so on) of the voucher's references.
     [[nodiscard]] bool PropagateValue(const QString& key, const QString& value, const QString& unit,
                                       const QString& period, const QString& number);
 
     // ===== Deletion ==========================================================================
-    // Deletes a voucher the current operator made and nobody reviewed, with its lines (and,
-    // with `propagate`, empties the references), in one transaction. FALSE with no message
-    // when another made it or it is reviewed; FALSE with the reason when refused or failed.
-    [[nodiscard]] bool DeleteUnreviewedVoucher(const QString* unit, const QString& period, const QString& number,
-                                               bool propagate, QString* message = nullptr);
     // Deletes the rows generated from one cashier document.
     [[nodiscard]] bool DeleteDocumentVouchers(const QString& unit, const QString& periodOrDate, int kind,
                                               int subKind, const QString& number);
@@ -190,8 +192,20 @@ public:
     QList<CVoucherLine> m_lines;
 
 protected:
+    // Deletes a voucher the current operator made and nobody reviewed, of the unit's own
+    // (before a public one of the same number), with its lines (and, with `propagate`, empties
+    // the references), in one transaction. FALSE with the reason (reviewed, another
+    // operator's, a closed month, or the failure). Reached through DeleteVoucher's right check.
+    [[nodiscard]] bool DeleteUnreviewedVoucher(const QString* unit, const QString& period, const QString& number,
+                                               bool propagate, QString* message = nullptr);
+    // FALSE with "本月已作月结！" (or the failed read) when `period` lies in a closed month.
+    bool CheckPeriodOpen(const QString& period, QString* message);
     // " And (HDO='' Or HDO=?)" with its value appended to `params`; "HDO=''" for no unit.
     static QString UnitCondition(const QString& unit, QVariantList& params, const QString& column = QStringLiteral("HDO"));
+    // " And HDO=?": the rows of one voucher's own unit.
+    static QString OwnUnitCondition(const QString& unit, QVariantList& params, const QString& column = QStringLiteral("HDO"));
+    // The units a number must be free in: the unit's and the public ones, or for no unit all.
+    static QString NumberScopeCondition(const QString& unit, QVariantList& params);
     // Serialises the saves of this book inside the open transaction (server: an advisory lock
     // held to its end; a file: its write transaction already does).
     [[nodiscard]] bool LockBookForSave();
@@ -225,6 +239,12 @@ public:
     // ===== Saving ============================================================================
     // The checks of the current header before it is stored (`stored`: its row is written).
     bool CheckVoucherBeforeSave(bool stored, QString* message = nullptr);
+    // The keys "HDO\tTT\tCER" of the book-1 vouchers of `period` (yyyymm, or a year) whose
+    // lines do not balance: the drafts review refuses. FALSE when the read failed.
+    bool ListUnbalancedVouchers(const QString& period, QSet<QString>* keys);
+    // The voucher window keeps an unbalanced voucher as a draft (review refuses it) once the
+    // operator agreed; every other save refuses it.
+    void AllowUnbalancedDraft(bool allow) { m_bUnbalancedDraft = allow; }
     // Writes the current header as a new (`isNew`) or changed voucher in a transaction it opens
     // or joins, with the removal of the old lines and the move of the references.
     [[nodiscard]] bool SaveVoucherHeader(bool isNew, const QString& oldPeriod, const QString& oldNumber,
@@ -265,6 +285,15 @@ public:
     QString MessagePrefix() const;
 
 private:
+    // Parts of the save's checks: the number free in its scope; the category word (only while
+    // the book keeps categories); the stored voucher unreviewed and the operator's.
+    bool CheckNumberFree(bool stored, QString* message);
+    bool CheckCategoryWord(QString* message);
+    bool CheckMakerOwnsVoucher(const QString& oldPeriod, const QString& oldNumber, CVoucherHeader* stored,
+                               QString* message);
+    // ValidateVoucher in full over `lines` (the stored form); an unbalanced draft passes when allowed.
+    bool ValidateBeforeWrite(const QList<CVoucherLine>& lines, QString* message);
+    bool m_bUnbalancedDraft = false;
     [[nodiscard]] bool CreateIndex(const QString& table, const QString& suffix, const QString& columns);
     // The last closed month of the open year, read again; -1 when it could not be read.
     int ReadClosedMonth(QString* message);

@@ -155,7 +155,7 @@ QString CLedgerBookContext::SpanFingerprint(const QString& where, const QVariant
                              QString(), BoundValues(params), columns, 4, &ok);
     if (!ok || columns[0].isEmpty())
         return QStringLiteral("?");
-    auto cents = [](const QString& text) { return QString::number(std::round(TextToDouble(text) * 100) / 100, 'f', 2); };
+    auto cents = [](const QString& text) { return QString::number(RoundDouble(TextToDouble(text), 2), 'f', 2); };
     return columns[0].at(0).trimmed() + u'|' + columns[1].at(0).trimmed() + u'|' + cents(columns[2].at(0)) + u'|'
            + cents(columns[3].at(0));
 }

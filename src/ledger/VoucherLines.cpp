@@ -7,6 +7,7 @@
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
+#include "KxRights.h"
 #include "KxTransaction.h"
 #include "VoucherInputChecks.h"
 
@@ -205,10 +206,13 @@ bool CLedgerBookContext::SaveVoucherWithLines(bool isNew, const QString& oldPeri
             *message = m_db->LastError();
         return false;
     }
+    // The whole voucher is checked before anything is written (generated ones included).
+    QList<CVoucherLine> stored = ToStoredForm(mainLines, details);
+    if (!RequireRight(m_nBook, right, message) || (!stored.isEmpty() && !ValidateBeforeWrite(stored, message)))
+        return false;
     if (!SaveVoucher(isNew, oldPeriod, oldNumber, {}, cashFlowLines, message, right))
         return false;
     // Inside this transaction already: the stored form is written without a savepoint of its own.
-    QList<CVoucherLine> stored = ToStoredForm(mainLines, details);
     if (!WriteStoredLines(m_header, stored) || !tx.Commit()) {
         if (message)
             *message = m_db->LastError();

@@ -88,7 +88,7 @@ QString PlanExists(const QString& match)
 } // namespace renumber
 
 bool CLedgerBookContext::MoveVoucherNumbers(const QString& scope, const QVariantList& scopeParams,
-                                            const QString& unit, const QList<CVoucherHeader>& moved,
+                                            const QString& /*unit*/, const QList<CVoucherHeader>& moved,
                                             const QStringList& numbers, QString* message)
 {
     using namespace renumber;
@@ -173,7 +173,13 @@ bool CLedgerBookContext::MoveVoucherNumbers(const QString& scope, const QVariant
         const QString number = cols.at(1).trimmed();
         const QString date = cols.value(2).trimmed();
         const QString maker = cols.value(3).trimmed();
-        const QString match = PlanMatch(table, period, number, QString());
+        // A table with a unit column follows each voucher of its own unit exactly; one whose
+        // columns could not be read is refused rather than updated without the unit.
+        bool read = true;
+        const bool hasUnit = m_db->ColumnExists(table, QStringLiteral("HDO"), nullptr, &read);
+        if (!read)
+            return failed();
+        const QString match = PlanMatch(table, period, number, hasUnit ? QStringLiteral("HDO") : QString());
         QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + number + u'='
                       + PlanValue(QStringLiteral("N"), match);
         if (!date.isEmpty())
@@ -182,8 +188,6 @@ bool CLedgerBookContext::MoveVoucherNumbers(const QString& scope, const QVariant
             sql += u',' + maker + u'=' + PlanValue(QStringLiteral("OPP"), match);
         sql += QStringLiteral(" Where ") + PlanExists(match);
         QVariantList params;
-        if (m_db->ColumnExists(table, QStringLiteral("HDO")))
-            sql += UnitCondition(unit, params);
         QString fileSql;
         QString serverSql;
         MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);

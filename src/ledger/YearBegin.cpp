@@ -399,7 +399,7 @@ int CLedgerBookContext::LoadYearBeginByAccount(const QString& unitCode, const QS
                 c[k] = FormatNumber(TextToDouble(c[k]) * f, 0, 0, 6);
         }
         if (!c[2].isEmpty())
-            c[2] = QString::asprintf("%.2lf", TextToDouble(c[2]) * f);
+            c[2] = QString::asprintf("%.2lf", RoundDouble(TextToDouble(c[2]) * f, 2));
     }
     if (totalAt >= 0)
         records[totalAt].CodeValue().clear();

@@ -1,6 +1,7 @@
 #include "ReportCatalogue.h"
 
 #include "KxDatabase.h"
+#include "KxNumber.h"
 #include "KxPrompt.h"
 #include "KxTransaction.h"
 #include "KxbbData.h"
@@ -50,6 +51,54 @@ bool CReportCatalogueEntry::Load(int no, const QString& subNo, CKxDatabase* db)
     sSubNo = subNo;
     sNa = c[0].at(0);
     srptNo = c[1].at(0);
+    return true;
+}
+
+bool CReportCatalogueEntry::ProposeNumbers(CKxDatabase* db, bool newMaster, bool newSub, int no,
+                                           const QString& parentSubNo, int* masterNo, QString* subNo,
+                                           QString* subName, QString* message)
+{
+    auto failed = [&]() {
+        if (message)
+            *message = db->LastError().isEmpty() ? QString::fromUtf8("读取报表目录失败！") : db->LastError();
+        return false;
+    };
+    bool ok = true;
+    if (newMaster) {
+        const int highest = db->QueryInt(QStringLiteral("Select max(nNo) From bbInfo7"), QString(), QVariantList(), &ok);
+        if (!ok)
+            return failed();
+        no = highest + 1;
+        if (masterNo)
+            *masterNo = no;
+    }
+    if (!newSub)
+        return true;
+    QList<CReportCatalogueEntry> list;
+    LoadList(2, list, db, no, QString(), &ok);
+    if (!ok)
+        return failed();
+    long highest = 0;
+    QString largestName;
+    for (const CReportCatalogueEntry& e : list) {
+        QString rest;
+        if (parentSubNo.isEmpty())
+            rest = e.sSubNo;
+        else if (e.sSubNo.startsWith(parentSubNo + QLatin1Char('\\')))
+            rest = e.sSubNo.mid(parentSubNo.size() + 1);
+        else
+            continue;
+        if (rest.isEmpty() || rest.contains(QLatin1Char('\\')))
+            continue;
+        highest = qMax(highest, TextToLong(rest));
+        if (e.sNa > largestName)
+            largestName = e.sNa;
+    }
+    if (subNo)
+        *subNo = parentSubNo.isEmpty() ? QString::number(highest + 1)
+                                       : parentSubNo + QLatin1Char('\\') + QString::number(highest + 1);
+    if (subName && !largestName.isEmpty())
+        *subName = largestName;
     return true;
 }
 

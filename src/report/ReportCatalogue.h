@@ -31,6 +31,12 @@ public:
     // descendants of `subNo` (3); the number appended.
     static int LoadList(int kind, QList<CReportCatalogueEntry>& list, CKxDatabase* db, int no = 0,
                         const QString& subNo = QString(), bool* ok = nullptr);
+    // The numbers the save dialog proposes: a new master number (the highest plus one) when
+    // `newMaster`; with `newSub` the next sub-report number one level below `parentSubNo` of
+    // master `no` (in `subNo`) and the largest of its neighbours' names (in `subName`, when
+    // there is one). FALSE with the database's message when a read failed: nothing proposed.
+    static bool ProposeNumbers(CKxDatabase* db, bool newMaster, bool newSub, int no, const QString& parentSubNo,
+                               int* masterNo, QString* subNo, QString* subName, QString* message);
     // Renames or renumbers from `old` to this entry. FALSE after its message.
     [[nodiscard]] bool Update(const CReportCatalogueEntry& old, CKxDatabase* db) const;
     [[nodiscard]] static bool Delete(int no, const QString& subNo, CKxDatabase* db);

@@ -375,10 +375,11 @@ bool CConsolidationProgram::AddReferences(const QString& database, int kind, con
         QStringList c[3];
         bool ok = true;
         db->QueryStringColumns(fileSql + order, serverSql + order, params, c, 3, &ok);
+        // A catalogue that could not be read is no empty one: the program stops with the reason.
         if (!ok) {
-            // Told to the user by the query, as a file that does not open: the file is left out.
-            m_notices << db->LastError();
-            continue;
+            if (error)
+                *error = database + u'\n' + db->LastError();
+            return false;
         }
         for (int r = 0; r < c[0].size(); ++r)
             references << FormatString("%s\\%d\\%s", prefix, c[0][r].toInt(), c[2][r].trimmed());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -296,51 +297,46 @@ double NudgedFromZero(double value)
     return value + (value < 0 ? -1e-10 : 1e-10);
 }
 
-// The nudged value written with `decimals` places and read back (halves away from zero).
-double RoundDoubleByText(double value, int decimals)
-{
-    return QString::asprintf("%.*f", std::min(decimals, 30), NudgedFromZero(value)).toDouble();
-}
+// Powers of ten a double holds exactly.
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The nudged value's fixed text at two places read back (halves to even, as std::to_chars).
-double RoundCentsByFixedText(double value)
+// The rounding by decimal text: the shortest text that reads back as `magnitude` (a finite
+// non-negative double), rounded at `decimals` places with a half going up, read back.
+double RoundMagnitudeByDecimalText(double magnitude, int decimals)
 {
     char text[400];
-    const auto written = std::to_chars(text, text + sizeof text, NudgedFromZero(value), std::chars_format::fixed, 2);
+    const auto written = std::to_chars(text, text + sizeof text - 2, magnitude, std::chars_format::fixed);
     if (written.ec != std::errc())
-        return RoundDoubleByText(value, 2);
+        return QString::asprintf("%.*f", decimals, magnitude).toDouble();
+    char* end = written.ptr;
+    char* dot = std::find(text, end, '.');
+    if (dot == end || end - dot - 1 <= decimals)
+        return magnitude; // no more decimals than asked for
+    const bool up = dot[1 + decimals] >= '5';
+    end = decimals > 0 ? dot + 1 + decimals : dot;
+    if (up) {
+        // Carry from the last kept digit leftwards; a carry out of the first digit adds a "1".
+        char* p = end - 1;
+        for (;; --p) {
+            if (*p == '.')
+                continue;
+            if (*p != '9') {
+                ++*p;
+                break;
+            }
+            *p = '0';
+            if (p == text) {
+                std::memmove(text + 1, text, size_t(end - text));
+                text[0] = '1';
+                ++end;
+                break;
+            }
+        }
+    }
     double result = 0;
-    std::from_chars(text, written.ptr, result);
+    std::from_chars(text, end, result);
     return result;
-}
-
-// The text roundings at two places to the same bit, computed in binary: amounts are rounded
-// to cents after every addition, and the text round trip was most of a large table's time.
-// Finite values only; `byText` beyond the range where the binary way is exact.
-double RoundCentsInBinary(double value, bool tiesEven, double (*byText)(double))
-{
-    const double nudged = NudgedFromZero(value);
-    const double magnitude = std::fabs(nudged);
-    // Below this the cents times two fit a double's integers (2^52), so `scaled` keeps its
-    // halves and the error of the product stays under a quarter; above it the text way decides.
-    if (!(magnitude < 4.0e13))
-        return byText(value);
-    // magnitude * 100 == scaled + error exactly; the error decides a tie of `scaled` alone.
-    const double scaled = magnitude * 100.0;
-    const double error = std::fma(magnitude, 100.0, -scaled);
-    double cents = std::floor(scaled);
-    const double above = (scaled - cents) - 0.5;
-    const bool tie = above == 0 && error == 0;
-    if (above > 0 || (above == 0 && error > 0) || (tie && (!tiesEven || std::fmod(cents, 2.0) != 0)))
-        cents += 1;
-    // The division rounds to the double nearest the cents, as reading their text does.
-    const double rounded = cents / 100.0;
-    return nudged < 0 ? -rounded : rounded;
-}
-
-double RoundCentsAwayByText(double value)
-{
-    return RoundDoubleByText(value, 2);
 }
 
 } // namespace
@@ -349,16 +345,29 @@ double RoundDouble(double value, int decimals)
 {
     if (decimals < 0 || !std::isfinite(value))
         return value;
-    if (decimals == 2)
-        return RoundCentsInBinary(value, false, RoundCentsAwayByText);
-    return RoundDoubleByText(value, decimals);
-}
-
-double RoundToCentsTiesEven(double value)
-{
-    if (!std::isfinite(value))
-        return value;
-    return RoundCentsInBinary(value, true, RoundCentsByFixedText);
+    const double nudged = NudgedFromZero(value);
+    const double magnitude = std::fabs(nudged);
+    double rounded = 0;
+    bool decided = false;
+    // In binary while the product keeps its integers and the value lies clearly off a half of
+    // the last place: its shortest decimal text then lies on the same side of the half.
+    if (decimals <= 15) {
+        const double p = kPow10[decimals];
+        const double scaled = magnitude * p;
+        if (scaled < 4.0e15) {
+            const double error = std::fma(magnitude, p, -scaled); // magnitude * p == scaled + error
+            const double whole = std::floor(scaled);
+            const double offset = ((scaled - whole) - 0.5) + error;
+            const double ulp = std::nextafter(magnitude, HUGE_VAL) - magnitude;
+            if (std::fabs(offset) > 2 * ulp * p) {
+                rounded = (offset > 0 ? whole + 1 : whole) / p;
+                decided = true;
+            }
+        }
+    }
+    if (!decided)
+        rounded = RoundMagnitudeByDecimalText(magnitude, std::min(decimals, 30));
+    return nudged < 0 ? -rounded : rounded;
 }
 
 int CompareToZero(double value)

@@ -37,13 +37,11 @@ QString FormatNumber(double value, int width, int minDecimals, int maxDecimals, 
 // FormatNumber for whole numbers.
 QString FormatIntNumber(int value, int width = 0, bool blankZero = false, const QString& unit = QString());
 
-// The value rounded to `decimals` places, halves away from zero: 1e-10 is added in the
-// direction of the sign before it is written with that many decimals and read back. A
-// negative count returns the value unchanged.
+// The one rounding of amounts: the value rounded to `decimals` places on its decimal value,
+// halves away from zero (2.675 -> 2.68, 1.005 -> 1.01, -0.125 -> -0.13). The value is first
+// moved 1e-10 away from zero, then its shortest decimal text (the one that reads back as the
+// same double) is rounded. A negative count returns the value unchanged.
 double RoundDouble(double value, int decimals);
-// The same at two places but an exact half goes to the even cent, as the fixed text of
-// std::to_chars rounds it: the account books' rounding.
-double RoundToCentsTiesEven(double value);
 // 1 above 1e-7, -1 below -1e-7, else 0: the zero test of amounts.
 int CompareToZero(double value);
 // TRUE when two amounts differ by at most 1e-6.

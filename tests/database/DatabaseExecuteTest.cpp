@@ -30,10 +30,21 @@ TEST_P(DatabaseExecuteTest, AFailedStatementIsShownOnlyWhenAsked)
     }
     {
         CScriptedPrompt prompt; // no message expected
-        EXPECT_FALSE(Db()->Execute(QStringLiteral("Insert Into Missing(KNO) Values('1')"), QString(), 128, false));
+        EXPECT_FALSE(Db()->ExecuteWithOptions(QStringLiteral("Insert Into Missing(KNO) Values('1')"), QString(), 128, false));
         EXPECT_FALSE(Db()->LastError().isEmpty());
         EXPECT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,N) Values('1',1)")));
     }
+}
+
+// One value in braces is a value to bind, never the options of the statement without values.
+TEST_P(DatabaseExecuteTest, OneBracedValueIsBound)
+{
+    MakeTable();
+    const int n = 7;
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,N) Values('a',?)"), QString(), {n}));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update T Set KNO='b' Where N=?"), QString(), {n}));
+    EXPECT_EQ(Db()->GetRecordsAffected(), 1);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select N From T Where KNO='b'")), 7);
 }
 
 TEST_P(DatabaseExecuteTest, CountsTheRowsAStatementChanged)
@@ -126,7 +137,7 @@ TEST_P(DatabaseExecuteTest, AFailingStatementInsideATransactionUndoesOnlyItself)
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Unique Index TU On T(KNO)")));
     ASSERT_TRUE(Db()->BeginTrans());
     EXPECT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('1')")));
-    EXPECT_FALSE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('1')"), QString(), 128, false));
+    EXPECT_FALSE(Db()->ExecuteWithOptions(QStringLiteral("Insert Into T(KNO) Values('1')"), QString(), 128, false));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From Missing")), 0); // a failing query too
     EXPECT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('2')")));
     ASSERT_TRUE(Db()->CommitTrans());

@@ -93,8 +93,8 @@ TEST_P(DatabaseSchemaTest, DropsTheIndexesOfAColumnAndRenamesTables)
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Index PM4 On CwBook1(N,KNO)")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Index PM5 On CwBook1(N)")));
     EXPECT_TRUE(Db()->DropColumnIndexes(QStringLiteral("CwBook1"), QStringLiteral("KNO")));
-    EXPECT_FALSE(Db()->Execute(QStringLiteral("Drop Index PM3 On CwBook1"), QString(), 128, false));
-    EXPECT_FALSE(Db()->Execute(QStringLiteral("Drop Index PM4 On CwBook1"), QString(), 128, false));
+    EXPECT_FALSE(Db()->ExecuteWithOptions(QStringLiteral("Drop Index PM3 On CwBook1"), QString(), 128, false));
+    EXPECT_FALSE(Db()->ExecuteWithOptions(QStringLiteral("Drop Index PM4 On CwBook1"), QString(), 128, false));
     EXPECT_TRUE(Db()->Execute(QStringLiteral("Drop Index PM5 On CwBook1")));
 
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Index CwBook1 On CwBook1(KNO)")));

@@ -74,7 +74,7 @@ TEST_P(FileEngineFunctionsTest, HasTheDesktopFunctions)
     ExpectTexts(texts);
     EXPECT_DOUBLE_EQ(Number(QStringLiteral("N+MY")), 9.5);
     // What makes no sense is refused rather than guessed at.
-    EXPECT_FALSE(Db()->Execute(QStringLiteral("Update KxOne Set NA=Mid(NA,0,1)"), QString(), 128, false));
+    EXPECT_FALSE(Db()->ExecuteWithOptions(QStringLiteral("Update KxOne Set NA=Mid(NA,0,1)"), QString(), 128, false));
 }
 
 TEST_P(ServerEngineFunctionsTest, HasTheServerFunctions)

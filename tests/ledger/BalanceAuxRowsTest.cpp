@@ -9,6 +9,7 @@
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
 
+#include <QLocale>
 #include <QRandomGenerator>
 
 #include <charconv>
@@ -155,43 +156,48 @@ TEST(BalanceAuxRows, BreakdownEqualsTheItemWalk)
 
 namespace {
 
-// RoundDouble's rounding as text: the nudged value written with two places and read back.
-double AsprintfTextCents(double value)
+// The one rounding by text alone: the nudged value's shortest decimal text, rounded at two
+// places with a half going away from zero, read back.
+double DecimalTextCents(double value)
 {
     if (!std::isfinite(value))
         return value;
     const double nudged = value + (value < 0 ? -1e-10 : 1e-10);
-    return QString::asprintf("%.2f", nudged).toDouble();
-}
-
-// The books' rounding as text: the nudged value's fixed text at two places.
-double FixedTextCents(double value)
-{
-    if (!std::isfinite(value))
-        return value;
-    const double nudged = value + (value < 0 ? -1e-10 : 1e-10);
-    char text[400];
-    const auto written = std::to_chars(text, text + sizeof text, nudged, std::chars_format::fixed, 2);
-    double result = 0;
-    std::from_chars(text, written.ptr, result);
-    return result;
+    QString text = QString::number(std::fabs(nudged), 'f', QLocale::FloatingPointShortest);
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot < 0 || text.size() - dot - 1 <= 2)
+        return nudged < 0 ? -text.toDouble() : text.toDouble();
+    const bool up = text.at(dot + 3) >= u'5';
+    text.truncate(dot + 3);
+    QString digits = text;
+    digits.remove(dot, 1);
+    if (up) {
+        int i = int(digits.size()) - 1;
+        for (; i >= 0 && digits.at(i) == u'9'; --i)
+            digits[i] = u'0';
+        if (i < 0)
+            digits.prepend(u'1');
+        else
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+    }
+    digits.insert(digits.size() - 2, u'.');
+    const double magnitude = digits.toDouble();
+    return nudged < 0 ? -magnitude : magnitude;
 }
 
 } // namespace
 
-// The binary roundings give the text roundings' values to the bit: RoundDouble's (halves away
-// from zero) for the totals, the fixed text's (halves to even) for the books. Halves (exact ones
-// after the nudge too), values just either side of them, signs, zeros, the largest amounts and
-// sums of cents.
-TEST(BalanceAuxRows, CentsRoundingEqualsTheTextRounding)
+// RoundDouble's binary path gives the decimal text rounding's value to the bit. Halves (exact
+// ones after the nudge too), values just either side of them, signs, zeros, the largest
+// amounts and sums of cents.
+TEST(BalanceAuxRows, CentsRoundingEqualsTheDecimalTextRounding)
 {
     const struct
     {
         const char* name;
         double (*binary)(double);
         double (*text)(double);
-    } roundings[] = {{"RoundDouble", [](double v) { return RoundDouble(v, 2); }, AsprintfTextCents},
-                     {"RoundToCentsTiesEven", RoundToCentsTiesEven, FixedTextCents}};
+    } roundings[] = {{"RoundDouble", [](double v) { return RoundDouble(v, 2); }, DecimalTextCents}};
     for (const auto& rounding : roundings) {
         int differ = 0;
         auto check = [&](double v) {

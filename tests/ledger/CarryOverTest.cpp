@@ -32,7 +32,7 @@ TEST_P(CarryOverTest, TheBooksWaitForTheYearsLastClosing)
     const struct { int closed; int result; const char* message; } cases[] = {
         {9, 1, "上年度月结才做到9月份！"}, {0, 1, "上年度未做月结！"}, {12, 0, ""}};
     for (const auto& c : cases) {
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table SysTab"), QString(), 128, false) || true);
+        ASSERT_TRUE(Db()->ExecuteWithOptions(QStringLiteral("Drop Table SysTab"), QString(), 128, false) || true);
         PrepareSysTab(c.closed);
         QString message;
         EXPECT_EQ(m_zw->CheckCarryForward(5, QStringLiteral("复式账"), QString(), 0, Db(), &message), c.result)

@@ -373,7 +373,7 @@ TEST_P(VoucherSaveTest, OneSaveWritesTheWholeVoucherOrNothing)
     QString message;
     Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK);
     EXPECT_FALSE(ctx.SaveVoucher(false, QStringLiteral("200803"), QStringLiteral("记0001"),
-                                 {Line("1002", 1, 7), Line("5101", -1, 7)}, {cash}, &message));
+                                 {Line("1001", 1, 7), Line("5101", -1, 7)}, {cash}, &message));
     EXPECT_FALSE(message.isEmpty());
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(CER) From CWDIR1")), QStringLiteral("记0001"));
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(KNO) From CWBOOK1 Order By RN")), QStringLiteral("1001,5101"));
@@ -584,7 +584,7 @@ TEST_P(VoucherSaveTest, ReviewAndCancellationRules)
     // A reviewed voucher is neither changed nor deleted.
     ctx.m_header.T = QStringLiteral("20080306");
     EXPECT_FALSE(ctx.SaveVoucher(false, tt, cer, Balanced(), {}, &message));
-    EXPECT_EQ(message, QStringLiteral("凭证目录操作失败！"));
+    EXPECT_EQ(message, p + QStringLiteral("已复核或不是您制作的，不能修改！"));
 
     KxContext().SetOperator(QStringLiteral("102"), QString());
     EXPECT_FALSE(ctx.CancelReview(&message, nullptr, tt, cer));

@@ -183,31 +183,34 @@ TEST_P(VoucherLinesDbTest, StoredFormRowsAndTheOneTransaction)
     ctx.m_header.T = QStringLiteral("20080305");
     ctx.m_header.CER = QStringLiteral("记0001");
     ctx.m_header.OPP = QStringLiteral("101");
-    QList<CVoucherLine> main{MakeLine("1131", 1, 50), MakeLine("1002", 1, 60), MakeLine("1001", 1, 0)};
-    QList<CVoucherLine> details{MakeLine("1131", 1, 20, "", {"301"}), MakeLine("1131", 1, 30, "", {"302"}),
-                                MakeLine("1131", 1, 0, "", {"301"}), MakeLine("1001", 1, 4)};
+    QList<CVoucherLine> main{MakeLine("1131", 1, 50), MakeLine("100202", 1, 60), MakeLine("1001", 1, 0),
+                             MakeLine("5101", -1, 110)};
+    QList<CVoucherLine> details{MakeLine("1131", 1, 20, "x", {"301", "", "501"}),
+                                MakeLine("1131", 1, 30, "x", {"302", "", "501"}),
+                                MakeLine("1131", 1, 0, "x", {"301", "", "501"}), MakeLine("1001", 1, 4)};
     QString message;
     ASSERT_TRUE(ctx.SaveVoucherWithLines(true, QString(), QString(), main, details, {}, &message)) << message.toStdString();
     QStringList lists[5];
     ASSERT_EQ(Db()->QueryStringColumns(
                   QStringLiteral("Select RN,rtrim(KNO),rtrim(K0),MY,rtrim(DZ) From CWBOOK1 Where rtrim(OPNO)='101' Order By RN"),
                   QString(), QVariantList(), lists, 5),
-              4)
+              5)
         << "the zero main line and the zero and plain details are not written";
-    EXPECT_EQ(lists[1], QStringList({"1131", "1002", "1131", "1131"}));
-    EXPECT_EQ(lists[2], QStringList({"", "", "301", "302"}));
+    EXPECT_EQ(lists[1], QStringList({"1131", "100202", "5101", "1131", "1131"}));
+    EXPECT_EQ(lists[2], QStringList({"", "", "", "301", "302"}));
     QList<double> amounts;
     for (const QString& v : lists[3])
         amounts.append(TextToDouble(v));
-    EXPECT_EQ(amounts, QList<double>({0, 60, 20, 30}));
-    EXPECT_EQ(lists[4], QStringList({"3", "3", "3", "3"}));
-    EXPECT_EQ(lists[0], QStringList({"0", "1", "2", "3"}));
+    EXPECT_EQ(amounts, QList<double>({0, 60, 110, 20, 30}));
+    EXPECT_EQ(lists[4], QStringList({"3", "3", "3", "3", "3"}));
+    EXPECT_EQ(lists[0], QStringList({"0", "1", "2", "3", "4"}));
 
     // A failing line write takes the directory row with it.
     ASSERT_TRUE(Db()->DropTables(QStringLiteral("CWBOOK1")));
     ctx.m_header.CER = QStringLiteral("记0002");
     Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK);
-    EXPECT_FALSE(ctx.SaveVoucherWithLines(true, QString(), QString(), {MakeLine("1001", 1, 5)}, {}, {}, &message));
+    EXPECT_FALSE(ctx.SaveVoucherWithLines(true, QString(), QString(), {MakeLine("1001", 1, 5), MakeLine("5101", -1, 5)},
+                                          {}, {}, &message));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where CER='记0002'")), 0);
 
     // The cash-flow lines of book 2 write nothing.

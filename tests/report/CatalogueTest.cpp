@@ -167,6 +167,30 @@ TEST_P(ReportCatalogueTest, UnitImportStopsOnTwoReportsOfOneName)
     EXPECT_EQ(error, QString::fromUtf8("报表(1)同名，源报表中有2个同名报表！"));
 }
 
+// The save dialog's proposal: the next master and sub-report numbers, and none when the
+// catalogue could not be read (never "1" for a catalogue that only failed to answer).
+TEST_P(ReportCatalogueTest, TheProposedNumbersComeFromACatalogueThatWasRead)
+{
+    AddSub(3, QStringLiteral("1"));
+    AddSub(3, QStringLiteral("2"), QString::fromUtf8("二月"));
+    AddSub(3, QStringLiteral("2\\1"));
+    int master = 0;
+    QString sub;
+    QString name;
+    QString message;
+    ASSERT_TRUE(CReportCatalogueEntry::ProposeNumbers(Db(), false, true, 3, QString(), &master, &sub, &name, &message));
+    EXPECT_EQ(sub, QStringLiteral("3"));
+    EXPECT_EQ(name, QString::fromUtf8("月"));
+    ASSERT_TRUE(CReportCatalogueEntry::ProposeNumbers(Db(), true, false, 0, QString(), &master, &sub, &name, &message));
+    EXPECT_EQ(master, 4);
+
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("bbInfo7")));
+    master = 0;
+    EXPECT_FALSE(CReportCatalogueEntry::ProposeNumbers(Db(), true, true, 0, QString(), &master, &sub, &name, &message));
+    EXPECT_EQ(master, 0);
+    EXPECT_FALSE(message.isEmpty());
+}
+
 KX_INSTANTIATE_BACKENDS(ReportCatalogueTest);
 
 } // namespace

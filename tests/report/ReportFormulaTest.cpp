@@ -525,6 +525,27 @@ TEST_P(ConsolidationProgramTest, ProgramListsTheSourcesAndNamesItsErrors)
     }
 }
 
+// A source file whose catalogue cannot be read stops the program with the database's message:
+// it is not a file without sub-reports.
+TEST_P(ConsolidationProgramTest, AnUnreadableCatalogueStopsTheProgram)
+{
+    const QString path = Book(QStringLiteral("/2026.vuz"));
+    MakeDataFile(path, {{9, "01\\02"}});
+    {
+        CKxDatabase db(0);
+        ASSERT_TRUE(db.Open(path, CKxConnectInfo()));
+        ASSERT_TRUE(db.DropTables(QStringLiteral("bbInfo7")));
+        db.Close();
+    }
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK, MB_ICONHAND);
+    QString error;
+    EXPECT_EQ(Run(DefaultConsolidationProgram(QStringLiteral("vuz")), &error), QStringList());
+    EXPECT_FALSE(m_ok);
+    EXPECT_TRUE(error.startsWith(path)) << error.toStdString();
+    prompt.Verify();
+}
+
 } // namespace
 
 KX_INSTANTIATE_FILE_BACKEND(ConsolidationProgramTest);

@@ -54,6 +54,8 @@ TEST(Number, TextToNumbersTrimBlanksAndRefuseNonNumbers)
     EXPECT_DOUBLE_EQ(TextToDouble(QStringLiteral("  ")), 0);
 }
 
+// Halves go away from zero on the decimal value the amount is written as, whatever its binary
+// value (1.005 and 5000000.005 lie just below their halves in binary).
 TEST(Number, RoundingGoesHalfAwayFromZero)
 {
     struct Case
@@ -63,12 +65,32 @@ TEST(Number, RoundingGoesHalfAwayFromZero)
         double rounded;
     };
     const Case cases[] = {
-        {2.675, 2, 2.68},  {-2.675, 2, -2.68}, {1.005, 2, 1.01}, {0.125, 2, 0.13}, {-0.125, 2, -0.13},
-        {2.5, 0, 3},       {-2.5, 0, -3},      {1234.5678, 3, 1234.568},         {0.0, 2, 0},
+        {2.675, 2, 2.68},
+        {-2.675, 2, -2.68},
+        {1.005, 2, 1.01},
+        {-1.005, 2, -1.01},
+        {10.075, 2, 10.08},
+        {0.125, 2, 0.13},
+        {-0.125, 2, -0.13},
+        {1048576.125, 2, 1048576.13},
+        {5000000.005, 2, 5000000.01},
+        {-5000000.005, 2, -5000000.01},
+        {70368744177.665, 2, 70368744177.67},
+        {0.145, 2, 0.15},
+        {1.0049, 2, 1.0},
+        {99.995, 2, 100.0},
+        {-99.995, 2, -100.0},
+        {1.2345675, 6, 1.234568},
+        {2.5, 0, 3},
+        {-2.5, 0, -3},
+        {1234.5678, 3, 1234.568},
+        {0.0, 2, 0},
+        {1e300, 2, 1e300},
         {1.23456, -1, 1.23456},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(RoundDouble(c.value, c.decimals), c.rounded) << c.value << " " << c.decimals;
+        EXPECT_EQ(RoundDouble(c.value, c.decimals), c.rounded) << QString::number(c.value, 'g', 17).toStdString() << " "
+                                                               << c.decimals;
 }
 
 TEST(Number, ZeroAndEqualityTolerances)

@@ -358,7 +358,7 @@ bool CBookDirTree::ConvertServerDatabases(bool check, const QString& oldExt, con
             if (!cloned)
                 continue;
             // The old database stays, renamed with a marker, so that it is never listed again.
-            if (!master.Execute(QStringLiteral("ALTER DATABASE ") + oldName + QStringLiteral(" RENAME TO ") + oldName
+            if (!master.ExecuteWithOptions(QStringLiteral("ALTER DATABASE ") + oldName + QStringLiteral(" RENAME TO ") + oldName
                                     + QStringLiteral("_converted"),
                                 QString(), CKxDatabase::dbFailOnError, false))
                 qWarning("An old database kept its name after its conversion");

@@ -319,7 +319,10 @@ void CCwDsFzDoc::NewBill()
     const QString date = typed.size() == 8 ? typed : KxClock::Today().toString(QStringLiteral("yyyyMMdd"));
     CLedgerBookContext book(m_pDb, 2);
     const QString unit = GetUnitCode();
-    m_header = book.NewVoucherHeader(QString(), &unit, date);
+    QString exhausted;
+    m_header = book.NewVoucherHeader(QString(), &unit, date, &exhausted);
+    if (m_header.CER.isEmpty() && !exhausted.isEmpty())
+        KxError(exhausted);
     m_header.bz = 2;
     m_baseline = CVoucherHeader();
     int toNotes = 1;

@@ -47,7 +47,7 @@ bool LoadYearBeginSums(CKxDatabase* db, int book, const QString& prefix, const Q
             sum.foreignAmount += TextToDouble(rows[3][r]);
             sum.any = true;
         }
-        sum.amount = std::round(sum.amount * 100) / 100;
+        sum.amount = RoundDouble(sum.amount, 2);
         sums->insert(code, sum);
     }
     return true;
@@ -95,7 +95,7 @@ int SumYearBeginOfAccount(CKxDatabase* db, int book, const QString& code, const 
     db->QueryStringColumns(sql, QString(), params, rows, 4, &ok);
     const int count = ok && !rows[0].isEmpty() ? rows[0][0].toInt() : 0;
     if (count > 0) {
-        sum->amount = std::round(TextToDouble(rows[1][0]) * 100) / 100;
+        sum->amount = RoundDouble(TextToDouble(rows[1][0]), 2);
         sum->quantity = TextToDouble(rows[2][0]);
         sum->foreignAmount = TextToDouble(rows[3][0]);
         sum->any = true;

@@ -572,7 +572,13 @@ void CCwView::FillVoucherNumber(CVoucherHeader& header, int mode)
     }
     CLedgerBookContext engine(doc->m_pDb, doc->m_nBook);
     const QString unit = doc->UnitOrCurrent();
-    header.CER = engine.GetNewVoucherNumber(mode == 1, header.GetClassCode(), header.TT, &unit);
+    QString exhausted;
+    const QString number = engine.GetNewVoucherNumber(mode == 1, header.GetClassCode(), header.TT, &unit, &exhausted);
+    if (number.isEmpty()) {
+        KxMessageBox(exhausted + QStringLiteral("\n无法产生凭证号！"), MB_OK);
+        return;
+    }
+    header.CER = number;
     doc->BindHeaderNotes(header, 1);
     const QString area = m_cur.sArea;
     if (area == QStringLiteral("HEAD") || area == QStringLiteral("TAIL")) {

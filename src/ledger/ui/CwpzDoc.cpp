@@ -264,7 +264,10 @@ void CCwpzDoc::NewVoucher()
     const QStringList& params = VoucherOpenParams();
     CLedgerBookContext book(m_pDb, 1);
     const QString unit = GetUnitCode();
-    m_header = book.NewVoucherHeader(params.value(OP_LAST_CLASS), &unit, params.value(OP_LAST_DATE));
+    QString exhausted;
+    m_header = book.NewVoucherHeader(params.value(OP_LAST_CLASS), &unit, params.value(OP_LAST_DATE), &exhausted);
+    if (m_header.CER.isEmpty() && !exhausted.isEmpty())
+        KxError(exhausted);
     m_header.OPC = params.value(OP_CASHIER);
     m_baseline = CVoucherHeader();
     int toNotes = 1;

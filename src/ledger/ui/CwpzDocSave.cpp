@@ -242,6 +242,16 @@ bool CCwpzDoc::SaveDocument(int flag)
         return refuse(message);
     }
 
+    // An unbalanced voucher is kept only as a draft the operator asked for (review refuses it).
+    double balance = 0;
+    for (const CVoucherLine& line : std::as_const(lines))
+        balance += line.F * line.MY;
+    if (std::fabs(RoundDouble(balance, 6)) > 0.001) {
+        if (KxMessageBox(QStringLiteral("借贷不平！是否仍然保存？"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return false;
+        a.AllowUnbalancedDraft(true);
+    }
+
     const bool isNew = m_nOpenMode == 0;
     const QString unit = GetUnitCode();
     const QString op = KxContext().GetOperatorCode();

@@ -266,8 +266,11 @@ void CCwpzView::OnCellChanged(const QString& text, int row, int column, const QS
             CLedgerBookContext context(doc->m_pDb, doc->m_nBook);
             const QString unit = doc->GetUnitCode();
             Q_UNUSED(text);
+            QString exhausted;
             doc->m_header.CER =
-                context.GetNewVoucherNumber(false, doc->m_header.GetClassCode(), doc->m_header.TT, &unit);
+                context.GetNewVoucherNumber(false, doc->m_header.GetClassCode(), doc->m_header.TT, &unit, &exhausted);
+            if (doc->m_header.CER.isEmpty() && !exhausted.isEmpty())
+                KxError(exhausted);
             ApplyCategoryColour();
         }
         WriteHeaderIntoNotes();
@@ -542,9 +545,11 @@ int CCwpzView::ShowCurrentCellChoices()
 bool CCwpzView::GetCellChoices(int mode, int& handled, QSize& size, int row, int column, const QString& area)
 {
     CCwpzDoc* doc = GetCwpzDoc();
-    if (!doc || !m_bEditable || area == kPzText || !Choices() || Choices()->count() > 0)
+    const CFormHeadNote* note = doc && area != kPzText ? NoteAt(row, column, area) : nullptr;
+    // The categories are read each time: one added meanwhile is offered at once.
+    const bool categoryCell = note && note->sNote == QStringLiteral("凭证字");
+    if (!doc || !m_bEditable || area == kPzText || !Choices() || (Choices()->count() > 0 && !categoryCell))
         return CCwView::GetCellChoices(mode, handled, size, row, column, area);
-    const CFormHeadNote* note = NoteAt(row, column, area);
     const QString name = note ? note->sNote : QString();
     QString text, spec;
     int width = 0, decimals = 0;
@@ -552,6 +557,7 @@ bool CCwpzView::GetCellChoices(int mode, int& handled, QSize& size, int row, int
     if (name == QStringLiteral("凭证字")) {
         if (mode != 0 && !text.trimmed().isEmpty())
             return false;
+        Choices()->clear();
         QList<CVoucherCategory> categories;
         CVoucherCategory::LoadVoucherCategories(doc->m_pDb, &categories);
         for (const CVoucherCategory& c : categories)

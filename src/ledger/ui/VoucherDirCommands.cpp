@@ -357,7 +357,12 @@ bool CVoucherDirList::PasteVoucher(CKxDatabase* source, bool sameFile, const QSt
     QString refusal;
     if (!context.CheckVoucherBeforeSave(false, &refusal)) {
         const QString unit = h.HDO;
-        h.CER = context.GetNewVoucherNumber(true, m_strClass, h.TT, &unit);
+        QString exhausted;
+        h.CER = context.GetNewVoucherNumber(true, m_strClass, h.TT, &unit, &exhausted);
+        if (h.CER.isEmpty()) {
+            KxError(exhausted);
+            return false;
+        }
     }
     context.KeepOrdinaryAccountLines();
     QString message;

@@ -70,6 +70,9 @@ public:
         case 4: return kind == 1 ? h.OPC : QString();
         case 5: return kind == 1 ? QString::number(h.PN) : QString();
         case 6: return kind == 1 ? QString::number(h.bz) : QString();
+        case 7:
+            return kind == 1 && unbalanced.contains(h.HDO + u'\t' + h.TT + u'\t' + h.CER) ? VdText("不平")
+                                                                                      : QString();
         default: return QString();
         }
     }
@@ -83,6 +86,8 @@ public:
     QList<CVoucherHeader> headers;
     // The colour of each category word.
     QHash<QString, QColor> colors;
+    // Unbalanced drafts ("unit\tperiod\tnumber"): review refuses them until they balance.
+    QSet<QString> unbalanced;
 };
 
 } // namespace
@@ -248,8 +253,8 @@ void CVoucherDirList::SetupColumns()
     QStringList titles{VdText("凭证号"), VdText("日期"), VdText("制作"), VdText("复核")};
     QList<int> widths{85 + 8 * (c + u) + w, 55 + w, 45 + w, 45 + w};
     if (m_nKind == 1) {
-        titles << VdText("出纳") << VdText("附件") << VdText("结转标志");
-        widths << 45 << 45 << 40;
+        titles << VdText("出纳") << VdText("附件") << VdText("结转标志") << VdText("借贷");
+        widths << 45 << 45 << 40 << 40;
     }
     SetColumns(titles, widths);
 }
@@ -319,6 +324,10 @@ void CVoucherDirList::FillRows()
         if (!rows->colors.contains(word))
             rows->colors.insert(word, VdCategoryColor(category.BK));
     }
+    // Unbalanced drafts are marked: review refuses them until they balance.
+    if (ok && m_nKind == 1)
+        ok = context.ListUnbalancedVouchers(m_filter.TT.size() > 4 ? m_filter.TT : m_filter.TT.left(4),
+                                            &rows->unbalanced);
     rows->headers.reserve(context.m_headers.size());
     // The operator's access, asked once per unit.
     QHash<QString, bool> access;

@@ -220,7 +220,13 @@ void CVoucherGenDlg::OnMaxNumber()
         return;
     if (m_nBook == 1 || m_nCarryFlag == 2) {
         CLedgerBookContext book(m_pDatabase, m_nBook);
-        m_header.CER = book.GetNewVoucherNumber(true, m_strClass, m_header.TT, &m_header.HDO);
+        QString exhausted;
+        const QString number = book.GetNewVoucherNumber(true, m_strClass, m_header.TT, &m_header.HDO, &exhausted);
+        if (number.isEmpty()) {
+            KxMessageBox(exhausted.isEmpty() ? m_pDatabase->LastError() : exhausted, MB_OK | MB_ICONHAND);
+            return;
+        }
+        m_header.CER = number;
         m_strClass = m_header.GetClassCode();
         m_strSequence = m_header.GetSequenceText();
     }
@@ -419,7 +425,7 @@ bool CVoucherGenDlg::Generate()
             // Nothing was posted: the empty voucher goes, the generator's marks stay.
             CLedgerBookContext book(m_pDatabase, m_nBook);
             QString reason;
-            ok = book.DeleteUnreviewedVoucher(&m_header.HDO, m_header.TT, m_header.CER, false, &reason);
+            ok = book.DeleteVoucher(&m_header.HDO, m_header.TT, m_header.CER, false, &reason);
             if (!ok)
                 m_strMessage = reason.isEmpty() ? m_pDatabase->LastError() : reason;
         }

@@ -5,6 +5,7 @@
 #include "KxDatabase.h"
 #include "KxEdit.h"
 #include "KxNumber.h"
+#include "KxPrompt.h"
 #include "SqlUserDlg.h"
 
 #include <QGridLayout>
@@ -62,33 +63,25 @@ bool CReportSaveDlg::OnInitDialog()
     setWindowTitle(QString::fromUtf8(captions[qBound(0, m_nMode, 4)]));
     CKxDatabase* db = Db();
     m_strMasterNo = QString::number(m_old.nNo);
-    if (m_nMode == 0 || m_nMode == 1)
-        m_strMasterNo = QString::number(db->QueryInt(QStringLiteral("Select max(nNo) From bbInfo7")) + 1);
-    if (m_nMode == 1 || m_nMode == 2) {
+    const bool newMaster = m_nMode == 0 || m_nMode == 1;
+    const bool newSub = m_nMode == 1 || m_nMode == 2;
+    if (newMaster || newSub) {
         // The next number one level below the old one, and a name like its neighbours'.
-        m_sub.sNa = QString::fromUtf8("月");
-        QList<CReportCatalogueEntry> list;
-        CReportCatalogueEntry::LoadList(2, list, db, m_nMode == 2 ? m_old.nNo : m_strMasterNo.toInt());
-        long highest = 0;
-        QString largestName;
-        for (const CReportCatalogueEntry& e : list) {
-            QString rest;
-            if (m_old.sSubNo.isEmpty())
-                rest = e.sSubNo;
-            else if (e.sSubNo.startsWith(m_old.sSubNo + QLatin1Char('\\')))
-                rest = e.sSubNo.mid(m_old.sSubNo.size() + 1);
-            else
-                continue;
-            if (rest.isEmpty() || rest.contains(QLatin1Char('\\')))
-                continue;
-            highest = qMax(highest, TextToLong(rest));
-            if (e.sNa > largestName)
-                largestName = e.sNa;
+        int masterNo = m_old.nNo;
+        QString subName;
+        QString message;
+        if (!CReportCatalogueEntry::ProposeNumbers(db, newMaster, newSub, m_old.nNo, m_old.sSubNo, &masterNo,
+                                                   &m_sub.sSubNo, &subName, &message)) {
+            KxMessageBox(message, MB_OK | MB_ICONHAND);
+            return false;
         }
-        m_sub.sSubNo = m_old.sSubNo.isEmpty() ? QString::number(highest + 1)
-                                              : m_old.sSubNo + QLatin1Char('\\') + QString::number(highest + 1);
-        if (m_nMode == 2 && !largestName.isEmpty())
-            m_sub.sNa = largestName;
+        if (newMaster)
+            m_strMasterNo = QString::number(masterNo);
+        if (newSub) {
+            m_sub.sNa = QString::fromUtf8("月");
+            if (m_nMode == 2 && !subName.isEmpty())
+                m_sub.sNa = subName;
+        }
     }
     m_master.Load(m_old.nNo, QString(), db);
     if (m_nMode == 4)

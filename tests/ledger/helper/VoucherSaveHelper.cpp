@@ -28,6 +28,8 @@ CVoucherLine Line(const char* kno, int f, double my, const char* aux = "")
     l.MY = my;
     l.MRY = QStringLiteral("往来");
     l.K[0] = QString::fromLatin1(aux);
+    if (*aux)
+        l.K[2] = QStringLiteral("501"); // the account's second group: a whole detail line
     return l;
 }
 

@@ -139,7 +139,7 @@ TEST_P(VoucherDirTest, RowsFiltersAndTheKeysHandedBack)
 {
     Made("200805", "记0003");
     Made("200805", "收0001", "102", "101");
-    Made("200805", "收款0001");
+    Made("200805", "收款0001", "101", "", 9.99);
     Made("200806", "记0001");
     CVoucherDirDlg dlg(1, Params("200805"), 0, false, nullptr);
     dlg.show();
@@ -149,7 +149,10 @@ TEST_P(VoucherDirTest, RowsFiltersAndTheKeysHandedBack)
     EXPECT_EQ(list->GetItemText(row, 1), QStringLiteral("05.15"));
     EXPECT_EQ(list->GetItemText(row, 2), QStringLiteral("102"));
     EXPECT_EQ(list->GetItemText(row, 3), QStringLiteral("101"));
-    EXPECT_EQ(list->columnCount(), 7);
+    EXPECT_EQ(list->columnCount(), 8);
+    // The unbalanced draft is marked, the balanced vouchers are not.
+    EXPECT_EQ(list->GetItemText(row, 7), QString());
+    EXPECT_EQ(list->GetItemText(list->FindAndSelect(QStringLiteral("05_收款0001")), 7), QStringLiteral("不平"));
     KxTest::SaveScreenshot(&dlg, QStringLiteral("voucher_directory"));
 
     // A class is its own word: 收 does not take 收款.

@@ -351,11 +351,16 @@ TEST_P(VoucherDocTest, AnEmptyNewVoucherLeavesNothingAndDeletesNothing)
     EXPECT_EQ(Logged(), QString());
 }
 
-TEST_P(VoucherDocTest, AnUnbalancedVoucherIsSaved)
+// An unbalanced voucher is kept as a draft only when the operator says Yes (No is the default).
+TEST_P(VoucherDocTest, AnUnbalancedVoucherIsSavedOnlyWhenConfirmed)
 {
     ASSERT_TRUE(Open(0));
     SetRow(0, QStringLiteral("x"), QStringLiteral("1001"), QStringLiteral("100"));
     SetRow(1, QStringLiteral("x"), QStringLiteral("5101"), QString(), QStringLiteral("30"));
+    Prompt().ExpectMessage(QStringLiteral("借贷不平！是否仍然保存？"), IDNO, MB_ICONQUESTION);
+    EXPECT_FALSE(doc->SaveDocument(0));
+    EXPECT_EQ(Count(QStringLiteral("Select Count(*) From CWBOOK1")), 0);
+    Prompt().ExpectMessage(QStringLiteral("借贷不平！是否仍然保存？"), IDYES, MB_ICONQUESTION);
     ASSERT_TRUE(doc->SaveDocument(0));
     EXPECT_EQ(Lines("记0001"), QStringLiteral("1001 1 100, 5101 -1 30"));
 }
@@ -384,6 +389,7 @@ TEST_P(VoucherDocTest, AuxiliaryLinesAreSummedIntoOneMainLine)
     doc->m_details[0].MY = 30;
     doc->m_details[1].MY = -30;
     SetRow(2, QStringLiteral("销售"), QStringLiteral("5101"), QString(), QStringLiteral("1"));
+    Prompt().ExpectMessage(QStringLiteral("借贷不平！是否仍然保存？"), IDYES);
     ASSERT_TRUE(doc->SaveDocument(0));
     EXPECT_EQ(Lines("记0001"), QStringLiteral("5101 -1 1"));
 }
