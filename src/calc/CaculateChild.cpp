@@ -188,8 +188,10 @@ bool CCaculateChild::IsReady()
         }
     }
     if (!LoadReportSource(m_strReportPath, TrimChars(unit))) {
-        // A book the operator may not read says why.
-        if (GetError() != KXCALC_OPEN_DATABASE)
+        // A book the operator may not read says why; anything else is a report not loaded.
+        QString reason;
+        GetErrorText(reason);
+        if (GetError() != KXCALC_OPEN_DATABASE || reason.endsWith(ErrorMessage(KXCALC_OPEN_DATABASE)))
             SetError(KXCALC_DEFAULT_REPORT_NOT_LOADED, m_strReportPath);
         return false;
     }
