@@ -24,6 +24,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMenu>
+#include <QMessageBox>
+
+#include <memory>
 
 TEST(KxApp, InitInstanceInstallsTheWindowPromptAndAChineseFont)
 {
@@ -108,4 +111,16 @@ TEST(KxListCtrl, SaveAsWritesTheRowsAsGbkText)
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(FromGbk(written.readAll()), QString::fromUtf8("编码\t名称\r\n1001\t现金\r\n"));
+}
+
+TEST(KxApp, QtDialogsAndMenusSpeakChineseAndBoxesCarryTheProductName)
+{
+    ASSERT_TRUE(KxLoadQtTranslations()) << "qtbase_zh_CN (scripts/deps.sh installs it)";
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("撤消(&U)"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+
+    CQtPromptService::SetDefaultCaption(QStringLiteral("岚衡泰财务软件"));
+    std::unique_ptr<QMessageBox> box(CQtPromptService::CreateMessageBox(QStringLiteral("x"), QString(), MB_OK, nullptr));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("岚衡泰财务软件"));
+    CQtPromptService::SetDefaultCaption(QString());
 }
