@@ -360,7 +360,8 @@ void KxSetLabelBuddies(QWidget* window)
         QWidget* buddy = nullptr;
         if (HasAccessKey(label->text())) {
             for (QWidget* w = label->nextInFocusChain(); w && w != label; w = w->nextInFocusChain()) {
-                if (w->window() != window)
+                // Only what follows the label: the chain wraps round through the window.
+                if (w == window || w->window() != window)
                     break;
                 if (qobject_cast<QLabel*>(w) || w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(window))
                     continue;

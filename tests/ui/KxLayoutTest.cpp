@@ -175,8 +175,8 @@ TEST(KxLayout, LabelsGiveTheirAccessKeyToTheNextControlAndNeverShowAnAmpersand)
     layout->addWidget(plain);
     layout->addWidget(rich);
     layout->addWidget(spare);
-    dialog.show();
-    EXPECT_EQ(KxLabelsShowingAmpersand(&dialog).size(), 4);
+    // Not shown: showing runs the same handling for every window of the application.
+    EXPECT_EQ(KxLabelsShowingAmpersand(&dialog).size(), 3);
     KxSetLabelBuddies(&dialog);
     EXPECT_EQ(code->buddy(), edit) << "the key goes to the edit that follows";
     EXPECT_EQ(code->text(), QStringLiteral("&D.代码："));
