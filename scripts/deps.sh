@@ -11,6 +11,8 @@ KX_PACKAGES=(
   # Qt 6 and its SQL drivers
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc libqt6svg6
   qt6-qpa-plugins libgl-dev
+  # Qt's own dialogs and menus in Chinese (qtbase_zh_CN)
+  qt6-translations-l10n
   # databases
   libsqlite3-dev libpq-dev postgresql unixodbc unixodbc-dev odbc-postgresql
   # engine libraries

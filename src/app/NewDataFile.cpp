@@ -119,8 +119,9 @@ QString CNewDataFile::MakeDataName(const QString& year) const
 void CNewDataFile::Initialise()
 {
     QString folder;
+    // Without a chosen folder the examples that come with the program are offered.
     if (!CRegistryKey::GetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QStringLiteral("ExamplePath"), folder))
-        folder = GetDefaultDataFolder();
+        folder = QFileInfo(GetProgramExampleFolder()).isDir() ? GetProgramExampleFolder() : GetDefaultDataFolder();
     m_strExampleFolder = folder;
     if (m_nKind == 0) {
         m_strLocation = QFileInfo(m_strCurrentPath).isDir() ? m_strCurrentPath : GetParentPath(m_strCurrentPath);

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -522,6 +523,10 @@ bool CCwPrj::BeforeSave(CKxDatabase* db, int book, int flag, const CKxTab* oldTa
         return Refuse(message, FormatString("父目“%s”不存在！", ParentValue()));
     if (book == 1 && hasParent)
         SetProperty(P_CATEGORY, parent.GetProperty(P_CATEGORY));
+    // An imported row without a direction: its class, now that the class is known.
+    if (m_bDirectionFromClass && adding)
+        Direction() = DirectionOfCategory(GetProperty(P_CATEGORY), CodeValue());
+    m_bDirectionFromClass = false;
 
     if (book == -1) {
         Text(kGroups).clear();
@@ -1303,6 +1308,52 @@ bool CCwPrj::SetColumnText(CKxDatabase* db, int book, int row, const QString& ca
     default:
         return CKxTab::SetColumnText(db, book, row, caption, id, text, extra);
     }
+}
+
+int CCwPrj::CategoryOfCode(const QString& code)
+{
+    const QChar first = code.isEmpty() ? QChar() : code.at(0);
+    return first >= u'1' && first <= u'6' ? first.unicode() - u'1' : -1;
+}
+
+int CCwPrj::DirectionOfCategory(int category, const QString& code)
+{
+    switch (category) {
+    case 1: // 负债
+    case 3: // 所有者权益
+    case 6: // 净资产
+    case 7: // 收入
+        return -1;
+    case 5: // 损益
+        return code.left(2) < QStringLiteral("64") ? -1 : 1;
+    default:
+        return 1;
+    }
+}
+
+bool CCwPrj::SetImportedValues(CKxDatabase* db, int book, int row, const QStringList& captions,
+                               const QList<int>& ids, const QList<int>& mapping, const QStringList& fields,
+                               void* extra, int option)
+{
+    if (!CKxTab::SetImportedValues(db, book, row, captions, ids, mapping, fields, extra, option))
+        return false;
+    if (book == -1)
+        return true;
+    const auto mappedText = [&](int id) {
+        const int at = int(ids.indexOf(id));
+        const int column = at >= 0 ? mapping.value(at, -1) : -1;
+        return column >= 0 ? std::optional<QString>(fields.value(column).trimmed()) : std::nullopt;
+    };
+    const std::optional<QString> direction = mappedText(kDirection);
+    m_bDirectionFromClass = !direction || direction->isEmpty();
+    if (!m_bDirectionFromClass)
+        return true;
+    // The class of a sub-account is its parent's, set by the insert check, which then sets
+    // the direction too; a first-level account without a category takes its first digit's.
+    if (book == 1 && ParentValue().isEmpty() && !mappedText(kProperties) && CategoryOfCode(CodeValue()) >= 0)
+        SetProperty(P_CATEGORY, CategoryOfCode(CodeValue()));
+    Direction() = DirectionOfCategory(GetProperty(P_CATEGORY), CodeValue());
+    return true;
 }
 
 bool CCwPrj::ImportRows(CKxDatabase* db, int book, int row, bool leaf, const QStringList& captions,

@@ -120,6 +120,22 @@ public:
     [[nodiscard]] bool ImportRows(CKxDatabase* db, int book, int row, bool leaf, const QStringList& captions,
                                   const QList<int>& ids, const QList<int>& mapping, const QStringList& fields,
                                   void* extra, int option) override;
+    // A row without a direction of its own takes the one its class gives (and a first-level
+    // account of the double-entry chart without a category the class of its first digit), so
+    // that liabilities, equity and revenue are not kept as negative debits.
+    bool SetImportedValues(CKxDatabase* db, int book, int row, const QStringList& captions, const QList<int>& ids,
+                           const QList<int>& mapping, const QStringList& fields, void* extra, int option) override;
+
+    // The balance direction of a class (category): assets, common, costs and expenses 1 (借),
+    // liabilities, equity, net assets and revenue -1 (贷). Profit and loss goes by the code:
+    // below 64 revenue and gains, from 64 on expenses.
+    static int DirectionOfCategory(int category, const QString& code);
+    // The category the first digit of a code gives in the enterprise chart (1 assets,
+    // 2 liabilities, 3 common, 4 equity, 5 costs, 6 profit and loss); -1 for any other.
+    static int CategoryOfCode(const QString& code);
+    // Set by SetImportedValues when the row brings no direction: the insert check gives the
+    // direction of the class (a sub-account's is its parent's).
+    bool m_bDirectionFromClass = false;
 
     // ----- Chart queries ----------------------------------------------------------------------
     // Whether voucher lines of the book use the account text within the unit; `ok` FALSE when

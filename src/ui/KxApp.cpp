@@ -1,5 +1,7 @@
 #include "KxApp.h"
 
+#include "KxLayout.h"
+
 #include "KxContext.h"
 #include "KxFonts.h"
 #include "KxClock.h"
@@ -7,11 +9,14 @@
 #include "KxPrompt.h"
 #include "QtPromptService.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTranslator>
 #include <QWidget>
 
 namespace {
@@ -57,7 +62,34 @@ bool CKxApp::InitInstance()
         m_installedPrompt = true;
     }
     KxApplyDefaultFont();
+    KxInstallLabelBuddies();
+    if (!KxLoadQtTranslations())
+        qInfo("Qt's Chinese translations were not found");
     return true;
+}
+
+bool KxLoadQtTranslations()
+{
+    static QTranslator* loaded = nullptr;
+    if (loaded)
+        return true;
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    loaded = translator;
+    return true;
+}
+
+QPoint CKxApp::GetPrinterBorders() const
+{
+    if (!m_printer)
+        return QPoint(m_printerOffsetX, m_printerOffsetY);
+    const QRectF paper = m_printer->paperRect(QPrinter::Millimeter);
+    const QRectF printable = m_printer->pageRect(QPrinter::Millimeter);
+    return QPoint(qRound((printable.left() - paper.left()) * 10.0), qRound((printable.top() - paper.top()) * 10.0));
 }
 
 QString CKxApp::GetAppRegistryKey() const

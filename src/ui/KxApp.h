@@ -4,6 +4,7 @@
 // windows reach what the program decides: its settings key, its database, the operator's
 // rights, the printer, remembered dialog places and the main window.
 
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -75,6 +76,9 @@ public:
     // The printer prepared last (null before the first CreatePrinterDC).
     QPrinter* GetPrinter() const { return m_printer.get(); }
     // The unprintable left and top borders of that printer, tenths of a millimetre.
+    // The current printer's unprintable left and top borders in tenths of a millimetre (where
+    // its device origin lies); the stored offsets when there is no printer.
+    QPoint GetPrinterBorders() const;
     int GetPrinterOffsetX() const { return m_printerOffsetX; }
     int GetPrinterOffsetY() const { return m_printerOffsetY; }
 
@@ -107,3 +111,7 @@ private:
 
 // The application (never null: a plain base serves when the program made none).
 CKxApp& KxApp();
+
+// Loads Qt's own Chinese texts (qtbase_zh_CN: the file, print, colour and font dialogs and the
+// context menus of edits) for the whole application; FALSE when the catalogue is missing.
+bool KxLoadQtTranslations();

@@ -1,5 +1,7 @@
 #include "KxLayout.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -290,4 +292,107 @@ void PlaceWindowAndShift(QWidget* window, const QWidget* reference, int code, in
         if (w && w != window)
             w->move(w->x(), w->y() + dy);
     }
+}
+
+// ----- Access keys of labels -----------------------------------------------------------------
+
+namespace {
+
+bool HasAccessKey(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != u'&')
+            continue;
+        if (text.at(i + 1) != u'&')
+            return true;
+        ++i;
+    }
+    return false;
+}
+
+bool ShowsAmpersand(const QLabel* label)
+{
+    if (label->buddy() || label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        return false;
+    return label->text().contains(u'&');
+}
+
+// The text as shown without a buddy: "&&" stays one "&", a single "&" goes.
+QString WithoutAccessKeys(const QString& text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size()) {
+            out += text.at(++i);
+            continue;
+        }
+        if (text.at(i) != u'&')
+            out += text.at(i);
+    }
+    return out;
+}
+
+class LabelKeyFilter final : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* w = qobject_cast<QWidget*>(watched);
+            if (w && w->isWindow())
+                KxSetLabelBuddies(w);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void KxSetLabelBuddies(QWidget* window)
+{
+    if (!window)
+        return;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->buddy() || !ShowsAmpersand(label))
+            continue;
+        QWidget* buddy = nullptr;
+        if (HasAccessKey(label->text())) {
+            for (QWidget* w = label->nextInFocusChain(); w && w != label; w = w->nextInFocusChain()) {
+                // Only what follows the label: the chain wraps round through the window.
+                if (w == window || w->window() != window)
+                    break;
+                if (qobject_cast<QLabel*>(w) || w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(window))
+                    continue;
+                buddy = w;
+                break;
+            }
+        }
+        if (buddy)
+            label->setBuddy(buddy);
+        else
+            label->setText(WithoutAccessKeys(label->text()));
+    }
+}
+
+QList<QWidget*> KxLabelsShowingAmpersand(const QWidget* window)
+{
+    QList<QWidget*> found;
+    if (!window)
+        return found;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(window) && ShowsAmpersand(label))
+            found.append(label);
+    }
+    return found;
+}
+
+void KxInstallLabelBuddies()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app->property("kxLabelBuddies").toBool())
+        return;
+    app->setProperty("kxLabelBuddies", true);
+    app->installEventFilter(new LabelKeyFilter(app));
 }

@@ -61,3 +61,11 @@ void PlaceWindowAndShift(QWidget* window, const QWidget* reference, int code, in
 
 // A widget's rectangle on the screen (a window's frame included).
 QRect KxScreenRect(const QWidget* widget);
+
+// Labels with an access key ("&D.代码：") give it to the control that follows them in the
+// focus order, so that the key shows underlined; a label with no such control loses the "&".
+void KxSetLabelBuddies(QWidget* window);
+// The labels of `window` that show a literal "&" (none after KxSetLabelBuddies).
+QList<QWidget*> KxLabelsShowingAmpersand(const QWidget* window);
+// From now on every window of the application gets KxSetLabelBuddies when it is shown.
+void KxInstallLabelBuddies();

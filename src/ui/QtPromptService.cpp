@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -39,8 +40,46 @@ CQtPromptService::~CQtPromptService()
     delete m_progress.data();
 }
 
+namespace {
+QString& ProductCaption()
+{
+    static QString caption;
+    return caption;
+}
+} // namespace
+
+static std::function<QString()>& DefaultFolder()
+{
+    static std::function<QString()> folder;
+    return folder;
+}
+
+void CQtPromptService::SetDefaultFolder(std::function<QString()> folder)
+{
+    DefaultFolder() = std::move(folder);
+}
+
+QString CQtPromptService::StartPath(const QString& path)
+{
+    const QString folder = DefaultFolder() ? DefaultFolder()() : QString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return path;
+    if (path.isEmpty())
+        return folder;
+    if (QFileInfo(path).isRelative() && !path.contains(u'/') && !path.contains(u'\\'))
+        return folder + u'/' + path;
+    return path;
+}
+
+void CQtPromptService::SetDefaultCaption(const QString& caption)
+{
+    ProductCaption() = caption;
+}
+
 QString CQtPromptService::DefaultCaption()
 {
+    if (!ProductCaption().isEmpty())
+        return ProductCaption();
     const QString name = QApplication::applicationDisplayName();
     return name.isEmpty() ? QStringLiteral("Tavq") : name;
 }
@@ -141,17 +180,17 @@ bool CQtPromptService::AskText(const QString& caption, const QString& label, QSt
 
 QString CQtPromptService::AskOpenFile(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(PromptParent(), caption, dir, filter);
+    return QFileDialog::getOpenFileName(PromptParent(), caption, StartPath(dir), filter);
 }
 
 QString CQtPromptService::AskSaveFile(const QString& caption, const QString& path, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(PromptParent(), caption, path, filter);
+    return QFileDialog::getSaveFileName(PromptParent(), caption, StartPath(path), filter);
 }
 
 QString CQtPromptService::AskFolder(const QString& caption, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(PromptParent(), caption, dir);
+    return QFileDialog::getExistingDirectory(PromptParent(), caption, StartPath(dir));
 }
 
 void CQtPromptService::BeginBusy()

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class QMessageBox;
 class QProgressDialog;
 
@@ -31,7 +33,13 @@ public:
     // The message box for `type`, not yet shown (tests look at its icon and buttons).
     static QMessageBox* CreateMessageBox(const QString& text, const QString& caption, unsigned type, QWidget* parent);
     // The caption used when a message names none.
+    // The product's name the program sets at start-up, else the program's display name.
     static QString DefaultCaption();
+    static void SetDefaultCaption(const QString& caption);
+    // The folder file dialogs open in when the caller names none (the data folder); a bare
+    // file name is put in it.
+    static void SetDefaultFolder(std::function<QString()> folder);
+    static QString StartPath(const QString& path);
 
 private:
     QPointer<QProgressDialog> m_progress;

@@ -124,6 +124,11 @@ QString GetDefaultDataFolder()
     return QDir::homePath() + QStringLiteral("/岚衡泰数据");
 }
 
+QString GetProgramExampleFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/examples");
+}
+
 QString GetSpecialFolder(int which)
 {
     switch (which) {

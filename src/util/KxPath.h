@@ -25,6 +25,8 @@ QString MakeRelativePath(const QString& path, const QString& base);
 QString ResolveFileName(const QString& name, const QString& folder);
 // The default folder of data files: "岚衡泰数据" in the user's home folder.
 QString GetDefaultDataFolder();
+// The example books that come with the program: "examples" beside the program file.
+QString GetProgramExampleFolder();
 // Folders of the system by number: 0 the system root, 1 the system libraries, 2 programs
 // ("/opt"), 3 desktop, 4 and 5 the user's application menu entries, 6 temporary files,
 // 7 the current folder, 8 shared data ("/usr/share"); empty for any other number.

@@ -154,6 +154,56 @@ TEST_P(ChartQueriesTest, ImportedAccountsBringTheirYearBeginBalances)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWPRG10 Where KNO='1012'")), 0);
 }
 
+TEST_P(ChartQueriesTest, ImportedAccountsTakeTheirDirectionFromTheFileElseFromTheirClass)
+{
+    CCwPrj chart(1);
+    QStringList captions;
+    QList<int> ids, required;
+    chart.CollectNames(Db(), 1, captions, ids, required, 0);
+    QList<int> mapping(ids.size(), -1);
+    mapping[ids.indexOf(CCwPrj::kCode)] = 0;
+    mapping[ids.indexOf(CCwPrj::kName)] = 1;
+    mapping[ids.indexOf(CCwPrj::kDirection)] = 2;
+    QList<int> withoutDirection = mapping;
+    withoutDirection[ids.indexOf(CCwPrj::kDirection)] = -1;
+    struct Case
+    {
+        const char* code;
+        const char* parent;
+        const char* name;
+        const char* direction; // nullptr: no direction column
+        int expected;
+        int category;
+    };
+    const Case cases[] = {
+        {"1001", "", "库存现金", nullptr, 1, 0},
+        {"1231", "", "坏账准备", "贷", -1, 0},       // the file's direction wins over the class
+        {"2202", "", "应付账款", nullptr, -1, 1},
+        {"2221", "", "应交税费", "", -1, 1},          // an empty cell is no direction
+        {"222101", "2221", "应交增值税", nullptr, -1, 1},
+        {"3101", "", "衍生工具", nullptr, 1, 2},
+        {"4001", "", "实收资本", nullptr, -1, 3},
+        {"5001", "", "生产成本", nullptr, 1, 4},
+        {"6001", "", "主营业务收入", nullptr, -1, 5},
+        {"6301", "", "营业外收入", nullptr, -1, 5},
+        {"6602", "", "管理费用", nullptr, 1, 5},
+        {"660201", "6602", "办公费", nullptr, 1, 5},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        CCwPrj a(1);
+        a.CodeValue() = QString::fromUtf8(c.code);
+        a.ParentValue() = QString::fromUtf8(c.parent);
+        QStringList fields{a.CodeValue(), QString::fromUtf8(c.name), QString::fromUtf8(c.direction ? c.direction : "")};
+        ASSERT_TRUE(a.ImportRows(Db(), 1, row++, true, captions, ids, c.direction ? mapping : withoutDirection, fields,
+                                 nullptr, 0))
+            << c.code;
+        const CCwPrj stored = Load(1, a.CodeValue());
+        EXPECT_EQ(stored.Direction(), c.expected) << c.code;
+        EXPECT_EQ(stored.GetProperty(CCwPrj::P_CATEGORY), c.category) << c.code;
+    }
+}
+
 TEST_P(ChartQueriesTest, TemporaryAccountsFamiliesAndColumns)
 {
     Store(Account(1, "112204", "丁公司"), "1122");

@@ -20,6 +20,38 @@
 #include <algorithm>
 #include <memory>
 
+namespace {
+
+// Every window a window test shows is checked for labels that show a literal "&" once the
+// application's own access-key handling has run (filters run newest first).
+class AmpersandCheck final : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !w->isWindow() || !::testing::UnitTest::GetInstance()->current_test_info())
+            return false;
+        for (QWidget* label : KxLabelsShowingAmpersand(w))
+            ADD_FAILURE() << "a label of \"" << w->windowTitle().toStdString() << "\" shows \""
+                          << label->property("text").toString().toStdString() << "\"";
+        return false;
+    }
+};
+
+void InstallAmpersandCheck()
+{
+    QCoreApplication::instance()->installEventFilter(new AmpersandCheck(QCoreApplication::instance()));
+    KxInstallLabelBuddies();
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallAmpersandCheck)
+
 namespace KxTest {
 
 QString SaveScreenshot(QWidget* widget, const QString& name)

@@ -24,6 +24,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 
 #include <memory>
@@ -186,4 +187,16 @@ TEST(KxListCtrl, RowsFromASourceAreMadeWhenShownOrRead)
     EXPECT_TRUE(old.expired());
     EXPECT_EQ(list.GetRowCount(), 2);
     EXPECT_EQ(list.GetItemText(1, 0), QStringLiteral("r1"));
+}
+
+TEST(KxApp, QtDialogsAndMenusSpeakChineseAndBoxesCarryTheProductName)
+{
+    ASSERT_TRUE(KxLoadQtTranslations()) << "qtbase_zh_CN (scripts/deps.sh installs it)";
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("撤消(&U)"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+
+    CQtPromptService::SetDefaultCaption(QStringLiteral("岚衡泰财务软件"));
+    std::unique_ptr<QMessageBox> box(CQtPromptService::CreateMessageBox(QStringLiteral("x"), QString(), MB_OK, nullptr));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("岚衡泰财务软件"));
+    CQtPromptService::SetDefaultCaption(QString());
 }

@@ -160,3 +160,29 @@ TEST(KxClipboard, LinesGoOutAsPlainTextEachWithALineBreak)
     ASSERT_TRUE(PutTextOnClipboard(QString(), CF_TEXT));
     EXPECT_FALSE(IsClipboardFormatAvailable(512));
 }
+
+TEST(KxLayout, LabelsGiveTheirAccessKeyToTheNextControlAndNeverShowAnAmpersand)
+{
+    QWidget dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* code = new QLabel(QStringLiteral("&D.代码："));
+    auto* edit = new QLineEdit;
+    auto* spare = new QLabel(QStringLiteral("&K.科目："));            // nothing to focus after it
+    auto* plain = new QLabel(QStringLiteral("甲&&乙"));                 // an escaped ampersand
+    auto* rich = new QLabel(QStringLiteral("<b>A&amp;B</b>"));
+    layout->addWidget(code);
+    layout->addWidget(edit);
+    layout->addWidget(plain);
+    layout->addWidget(rich);
+    layout->addWidget(spare);
+    // Not shown: showing runs the same handling for every window of the application.
+    EXPECT_EQ(KxLabelsShowingAmpersand(&dialog).size(), 3);
+    KxSetLabelBuddies(&dialog);
+    EXPECT_EQ(code->buddy(), edit) << "the key goes to the edit that follows";
+    EXPECT_EQ(code->text(), QStringLiteral("&D.代码："));
+    EXPECT_EQ(spare->buddy(), nullptr);
+    EXPECT_EQ(spare->text(), QStringLiteral("K.科目："));
+    EXPECT_EQ(plain->text(), QStringLiteral("甲&乙")) << "shown as it would be read";
+    EXPECT_EQ(rich->text(), QStringLiteral("<b>A&amp;B</b>"));
+    EXPECT_EQ(KxLabelsShowingAmpersand(&dialog).size(), 1) << "only the one the text itself asks for";
+}

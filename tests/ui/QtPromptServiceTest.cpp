@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -160,4 +161,17 @@ TEST(QtPromptService, BusyCursorNestsAndProgressStops)
     EXPECT_EQ(stop->text(), QString::fromUtf8("停止"));
     stop->click();
     EXPECT_FALSE(progress.Step(4));
+}
+
+TEST(QtPromptService, FileDialogsStartInTheDataFolder)
+{
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    CQtPromptService::SetDefaultFolder([&] { return data.path(); });
+    EXPECT_EQ(CQtPromptService::StartPath(QString()), data.path());
+    EXPECT_EQ(CQtPromptService::StartPath(QStringLiteral("科目.txt")), data.path() + QStringLiteral("/科目.txt"));
+    EXPECT_EQ(CQtPromptService::StartPath(QStringLiteral("/srv/a.txt")), QStringLiteral("/srv/a.txt"));
+    CQtPromptService::SetDefaultFolder([] { return QStringLiteral("/no/such/folder"); });
+    EXPECT_EQ(CQtPromptService::StartPath(QString()), QString()) << "a missing folder is not offered";
+    CQtPromptService::SetDefaultFolder(nullptr);
 }

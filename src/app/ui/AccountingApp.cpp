@@ -5,6 +5,7 @@
 
 #include "AccountingPeriods.h"
 #include "AppVersion.h"
+#include "QtPromptService.h"
 #include "FunctionBoxBar.h"
 #include "KxDatabase.h"
 #include "KxDw.h"
@@ -89,6 +90,10 @@ bool CAccountingApp::InitInstance(const QString& dataFile)
 {
     if (!CKxApp::InitInstance())
         return false;
+    // Message boxes carry the product's name, not the program file's.
+    CQtPromptService::SetDefaultCaption(GetProductName());
+    // File dialogs open in the data folder unless the caller names another.
+    CQtPromptService::SetDefaultFolder([] { return GetAppEnvironment().m_strRootDir; });
     m_bStarting = 1;
     // Without a working file driver no book can be opened: the user is told which is missing.
     QString engineMessage;

@@ -145,7 +145,7 @@ QRect CKxMainFrm::ComputePlacement(const QRect& screen, const QRect& workArea, c
     int width = qMin(1024 - (screen.width() - w), w);
     int height = qMin(768 - (screen.height() - h), h);
     const QList<int> values = Numbers(stored);
-    if (values.size() == 4) {
+    if (values.size() == 4 || values.size() == 5) {
         left = values[0];
         top = values[1];
         width = values[2];
@@ -168,10 +168,21 @@ void CKxMainFrm::PlaceFrame()
     if (!screen)
         return;
     QString stored;
-    ReadValue(QStringLiteral("MainFramePosAndSize"), stored);
+    if (!ReadValue(QStringLiteral("MainFramePosAndSize"), stored))
+        stored.clear();
     const QRect r = ComputePlacement(screen->geometry(), screen->availableGeometry(), stored);
     move(r.topLeft());
     resize(r.size());
+    if (StartsMaximized(stored))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool CKxMainFrm::StartsMaximized(const QString& stored)
+{
+    const QList<int> values = Numbers(stored);
+    if (values.size() == 5)
+        return values[4] != 0;
+    return values.size() != 4;
 }
 
 void CKxMainFrm::RestoreBoxState()
@@ -231,9 +242,12 @@ bool CKxMainFrm::SaveStates()
     saved = CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("DTBoxState"),
                                     FormatString("%d %d %d", m_box->width(), m_box->height(), dock))
         && saved;
-    const QRect r = frameGeometry();
+    // A maximised window keeps the place it returns to, and that it was maximised.
+    const bool maximized = isMaximized();
+    const QRect r = maximized ? normalGeometry() : frameGeometry();
     saved = CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("MainFramePosAndSize"),
-                                    FormatString("%d %d %d %d", r.left(), r.top(), r.width(), r.height()))
+                                    FormatString("%d %d %d %d %d", r.left(), r.top(), r.width(), r.height(),
+                                                 maximized ? 1 : 0))
         && saved;
     return saved;
 }

@@ -23,6 +23,9 @@ public:
     // The frame's rectangle on a screen with that work area, from the stored
     // "left top width height" (empty: the default).
     static QRect ComputePlacement(const QRect& screen, const QRect& workArea, const QString& stored);
+    // Whether the window opens maximised: on the first start (nothing stored) and when it was
+    // left maximised (a fifth stored number not 0).
+    static bool StartsMaximized(const QString& stored);
     // Places the frame on its screen from MainFramePosAndSize.
     void PlaceFrame();
     // "岚衡泰财务软件(A6.5)：<book>(<file>)" and "操作：<code>,<name>".

@@ -59,6 +59,8 @@ CFunctionWizardDlg::CFunctionWizardDlg(const CFormulaVarList* list, QWidget* par
         KxSetControlId(label, kWizardArgLabelId + i);
         auto* edit = new QLineEdit(this);
         KxSetControlId(edit, kWizardArgEditId + i);
+        // Room for an account with its auxiliary codes or a period range.
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(28, u'0')));
         label->setBuddy(edit);
         auto* pick = new QPushButton(QStringLiteral("…"), this);
         KxSetControlId(pick, kWizardArgPickId + i);
@@ -166,6 +168,11 @@ void CFunctionWizardDlg::FillFunctions()
             item->setData(0, kFunctionNameRole, function.strName);
         }
     }
+    // Every name and caption whole, the collapsed ones too.
+    m_tree->expandAll();
+    m_tree->resizeColumnToContents(0);
+    m_tree->resizeColumnToContents(1);
+    m_tree->collapseAll();
 }
 
 void CFunctionWizardDlg::FillVariables()

@@ -44,7 +44,8 @@ CTextImportDlg::CTextImportDlg(CKxDatabase* db, QWidget* parent) : CKxVrkDlg(872
     KxSetControlId(label, 1152);
     auto* path = new QLineEdit(this);
     KxSetControlId(path, 1153);
-    path->setReadOnly(true);
+    // A path may be typed (or pasted) as well as chosen.
+    connect(path, &QLineEdit::editingFinished, this, [this] { ReadTypedPath(); });
     auto* browse = new QPushButton(QString::fromUtf8("…"), this);
     KxSetControlId(browse, 1154);
     browse->setAutoDefault(false);
@@ -118,6 +119,26 @@ bool CTextImportDlg::OnCommand(int id)
         return true;
     }
     return CKxVrkDlg::OnCommand(id);
+}
+
+bool CTextImportDlg::OnEnterKey()
+{
+    // Enter in the path field reads the file instead of importing.
+    if (QWidget* path = GetDlgItem(1153); path && path->hasFocus()) {
+        ReadTypedPath();
+        return true;
+    }
+    return CKxVrkDlg::OnEnterKey();
+}
+
+bool CTextImportDlg::ReadTypedPath()
+{
+    auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(1153));
+    const QString path = edit ? edit->text().trimmed() : QString();
+    if (path.isEmpty() || path == m_strSource || path == m_strTyped)
+        return false;
+    m_strTyped = path;
+    return ReadSourceFile(path);
 }
 
 bool CTextImportDlg::LoadSourceFile()

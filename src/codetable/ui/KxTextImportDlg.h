@@ -36,6 +36,8 @@ public:
     virtual bool LoadSourceFile();
     // Reads `path` into the grid; false after a message.
     bool ReadSourceFile(const QString& path);
+    // Reads the path typed into the path field when it names another file than the one read.
+    bool ReadTypedPath();
     bool IsDigitColumn(int column) const { return m_import.IsDigitColumn(column); }
     bool HasEmptyCell(int column) const { return m_import.HasEmptyCell(column); }
     // The headings of the mapping row.
@@ -49,9 +51,11 @@ protected:
     bool DoDataExchange(bool save) override;
     bool CheckAndSave() override;
     bool OnCommand(int id) override;
+    bool OnEnterKey() override;
     void ShowHeadings(const QStringList& headings);
 
     CKxTextImport m_import;
+    QString m_strTyped; // the typed path tried last
     CTextImportGrid* m_pGrid = nullptr;
 };
 

@@ -33,5 +33,7 @@ bool CCardPrintJob::OnPreparePrinting(KxPrintInfo& info)
 void CCardPrintJob::OnPrint(QPainter& painter, KxPrintInfo& info)
 {
     Q_UNUSED(info);
-    m_layout.Draw(painter, true, m_overprint != 0, GetPenStyle(), KxApp().GetPrinterOffsetX(), KxApp().GetPrinterOffsetY());
+    // The device origin lies at the printer's unprintable borders.
+    const QPoint borders = KxApp().GetPrinterBorders();
+    m_layout.Draw(painter, true, m_overprint != 0, GetPenStyle(), borders.x(), borders.y());
 }

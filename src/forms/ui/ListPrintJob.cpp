@@ -108,8 +108,10 @@ void CListPrintJob::OnBeginPrinting(QPainter& painter, KxPrintInfo& info)
     QPrinter* printer = KxApp().GetPrinter();
     const int dpiX = printer ? printer->logicalDpiX() : painter.device()->logicalDpiX();
     const int dpiY = printer ? printer->logicalDpiY() : painter.device()->logicalDpiY();
-    const int offX = KxApp().GetPrinterOffsetX();
-    const int offY = KxApp().GetPrinterOffsetY();
+    // The device origin lies at the printer's unprintable borders.
+    const QPoint borders = KxApp().GetPrinterBorders();
+    const int offX = borders.x();
+    const int offY = borders.y();
     const double sx = KxPixelsPerTenthMm(dpiX);
     const double sy = KxPixelsPerTenthMm(dpiY);
     m_fontScale = dpiX * 0.01;

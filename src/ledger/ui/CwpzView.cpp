@@ -938,6 +938,13 @@ bool CCwpzView::PrintVoucherAttachments(bool overprint)
 void CCwpzView::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    // Tab moves on as Enter does: it takes what was typed and decides on the account first.
+    if (mods == Qt::NoModifier && e->key() == Qt::Key_Tab) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        keyPressEvent(&enter);
+        e->setAccepted(enter.isAccepted());
+        return;
+    }
     int command = 0;
     if (mods == Qt::NoModifier && e->key() == Qt::Key_F11)
         command = ID_PZ_REVIEW;

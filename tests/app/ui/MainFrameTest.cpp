@@ -44,9 +44,17 @@ TEST(MainFrame, PlacementOnAScreenWithATaskBar)
         {"100 50 900 800", QRect(100, 50, 900, 800)},
         {"1000 900 800 600", QRect(0, 0, 800, 600)}, // the work area's centre outside
         {"1 2 x 4", QRect(0, 0, 1024, 738)},
+        {"100 50 900 800 1", QRect(100, 50, 900, 800)}, // left maximised: the place it returns to
     };
     for (const Case& c : cases)
         EXPECT_EQ(CKxMainFrm::ComputePlacement(screen, work, QLatin1String(c.stored)), c.expected) << c.stored;
+
+    // Maximised on the first start, then as the user left it.
+    const std::pair<const char*, bool> maximized[] = {
+        {"", true}, {"1 2 x 4", true}, {"100 50 900 800", false}, {"100 50 900 800 0", false},
+        {"100 50 900 800 1", true}};
+    for (const auto& [stored, expected] : maximized)
+        EXPECT_EQ(CKxMainFrm::StartsMaximized(QLatin1String(stored)), expected) << stored;
 
     bool remove = false;
     EXPECT_EQ(CKxMainFrm::GetToolBarButtonText(43100, &remove), QString::fromUtf8("改变操作环境"));

@@ -249,6 +249,18 @@ TEST(FunctionWizardDlg, BuildsCallsIntoTheFormula)
     dlg.show();
     auto* tree = dlg.Item<QTreeWidget>(1000);
     EXPECT_TRUE(BranchCaptions(tree).contains(QStringLiteral("会计复式账簿取数函数")));
+    // Every function's name and caption shows whole; an argument box holds a long account.
+    const QFontMetrics metrics(tree->font());
+    for (int b = 0; b < tree->topLevelItemCount(); ++b) {
+        for (int f = 0; f < tree->topLevelItem(b)->childCount(); ++f) {
+            const QTreeWidgetItem* item = tree->topLevelItem(b)->child(f);
+            EXPECT_GE(tree->columnWidth(0), metrics.horizontalAdvance(item->text(0)) + tree->indentation())
+                << item->text(0).toStdString();
+            EXPECT_GE(tree->columnWidth(1), metrics.horizontalAdvance(item->text(1))) << item->text(1).toStdString();
+        }
+    }
+    EXPECT_GE(EditOf(dlg, 1020)->minimumWidth(), EditOf(dlg, 1020)->fontMetrics().horizontalAdvance(
+                                                     QStringLiteral("1002\\01\\0101\\202601:202612")));
 
     // The formula's first word chose the function; its arguments have fields.
     ASSERT_NE(dlg.GetSelectedFunction(), nullptr);

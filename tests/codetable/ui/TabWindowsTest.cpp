@@ -565,6 +565,32 @@ TEST_P(TabImportTest, ATextFirstColumnIsMappedFromTheSecondCaptionAndImportedUnd
     EXPECT_EQ(StoredCodes(), (QStringList{"01", "0101", "010101", "0102", "02", "0201", "0202"}));
 }
 
+TEST_P(TabImportTest, APathTypedIntoThePathFieldIsReadOnEnter)
+{
+    const QString path = KxTest::TempPath(QStringLiteral("typed.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Screw\tLS\r\n");
+    }
+    CItemTab working;
+    working.ParentValue() = QStringLiteral("02");
+    CTableTextImportDlg dlg(Db());
+    dlg.m_pRecord = &working;
+    dlg.show();
+    auto* edit = qobject_cast<QLineEdit*>(dlg.GetDlgItem(1153));
+    ASSERT_TRUE(edit);
+    EXPECT_FALSE(edit->isReadOnly());
+    edit->setFocus();
+    QTest::keyClicks(edit, path);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible()) << "Enter in the path field reads, it does not import";
+    EXPECT_EQ(dlg.m_strSource, path);
+    EXPECT_EQ(dlg.GetGrid()->GetRowCount(), 3) << "the mapping row, an empty row and the data row";
+    EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
+    EXPECT_TRUE(KxLabelsShowingAmpersand(&dlg).isEmpty()) << "&R.资源文件： shows its key underlined";
+}
+
 KX_INSTANTIATE_BACKENDS(TabImportTest);
 
 // ===== Income-tax brackets =================================================================

@@ -333,6 +333,24 @@ TEST_P(VoucherWindowTest, ANewVoucherStartsOnItsNumberAndTypedLinesShowTheDiffer
     KxTest::SaveScreenshot(frame, QStringLiteral("voucher_window_lines"));
 }
 
+TEST_P(VoucherWindowTest, TabMovesOnAsEnterDoes)
+{
+    ASSERT_TRUE(Open());
+    EnsureRows(2);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        const int row = key == Qt::Key_Return ? 0 : 1;
+        Type(row, 1, QStringLiteral("购料"), false);
+        QTest::keyClick(View(), key);
+        KxTest::Pump(1);
+        EXPECT_EQ(View()->m_cur.nColumn, Col(2)) << "from the summary to the account, key " << key;
+        Keys(View(), QStringLiteral("1001"));
+        QTest::keyClick(View(), key);
+        KxTest::Pump(1);
+        EXPECT_EQ(View()->HiddenCell(row, 0), QStringLiteral("现金")) << "the account is taken, key " << key;
+        EXPECT_NE(View()->m_cur.nColumn, Col(2)) << "a leaf moves on, key " << key;
+    }
+}
+
 TEST_P(VoucherWindowTest, QuantityAndPriceKeepTheAmountOfTheRow)
 {
     ASSERT_TRUE(Open());
