@@ -18,6 +18,8 @@ KX_PACKAGES=(
   libxlsxwriter-dev libarchive-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev unzip
+  # desktop entries checked against the entry specification in the installer tests
+  desktop-file-utils
   # printed PDF files read back in the print tests
   poppler-utils
   # checks of the sources (scripts/check-layers)
@@ -25,6 +27,11 @@ KX_PACKAGES=(
   # Chinese text on screen and in printed output
   fonts-wqy-zenhei
 )
+
+# What the installed programs need at run time: the list Setup checks too.
+while read -r line; do
+  case "$line" in ''|'#'*) ;; *) KX_PACKAGES+=("$line") ;; esac
+done < "$(dirname "${BASH_SOURCE[0]}")/runtime-packages.txt"
 
 missing=()
 for p in "${KX_PACKAGES[@]}"; do

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <utility>
 
@@ -134,4 +136,128 @@ QString CFileNameCheck::StatusText(int status)
     default:
         return QStringLiteral("文件名无效！");
     }
+}
+
+namespace {
+
+CFileNameCheck::StorageFacts FileNameCheckStorage(const QString& path)
+{
+    CFileNameCheck::StorageFacts facts;
+    QStorageInfo info(path);
+    if (!info.isValid())
+        return facts;
+    facts.valid = true;
+    facts.type = QString::fromLatin1(info.fileSystemType()).toLower();
+    facts.readOnly = info.isReadOnly();
+    facts.freeBytes = info.bytesAvailable();
+    return facts;
+}
+
+CFileNameCheck::StorageProbe g_storageProbe = &FileNameCheckStorage;
+
+// The nearest level of `path` that exists (the path itself when it does).
+QString FileNameCheckExistingLevel(const QString& path)
+{
+    QString p = QDir::cleanPath(path);
+    while (!p.isEmpty() && !QFileInfo::exists(p)) {
+        const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return QString();
+        p = slash == 0 ? QStringLiteral("/") : p.left(slash);
+    }
+    return p;
+}
+
+// Creating, writing and renaming a file is what an installation does in the folder.
+bool FileNameCheckProbe(const QString& folder)
+{
+    QTemporaryFile probe(folder + QStringLiteral("/.kx-probe-XXXXXX"));
+    if (!probe.open() || probe.write("probe", 5) != 5 || !probe.flush())
+        return false;
+    const QString renamed = probe.fileName() + QStringLiteral(".r");
+    if (!probe.rename(renamed))
+        return false;
+    probe.setAutoRemove(false);
+    probe.close();
+    return QFile::remove(renamed);
+}
+
+} // namespace
+
+void CFileNameCheck::SetStorageProbe(StorageProbe probe)
+{
+    g_storageProbe = probe ? probe : &FileNameCheckStorage;
+}
+
+int CFileNameCheck::CheckFreeSpace(double megabytesNeeded)
+{
+    CheckExisting();
+    if (m_status != StatusValid)
+        return m_status;
+    if (!m_computer.isEmpty()) {
+        m_status = StatusOtherComputer;
+        return m_status;
+    }
+    const QString existing = FileNameCheckExistingLevel(m_path);
+    if (existing.isEmpty() || !QFileInfo(existing).isDir()) {
+        m_status = StatusCannotCreate;
+        return m_status;
+    }
+    const StorageFacts facts = g_storageProbe(existing);
+    static const QStringList network = {QStringLiteral("nfs"), QStringLiteral("nfs4"), QStringLiteral("cifs"),
+                                        QStringLiteral("smb3"), QStringLiteral("smbfs"), QStringLiteral("fuse.sshfs")};
+    static const QStringList optical = {QStringLiteral("iso9660"), QStringLiteral("udf")};
+    if (network.contains(facts.type) || facts.type.startsWith(QLatin1String("nfs"))) {
+        m_status = StatusOtherComputer;
+    } else if (!facts.valid || facts.readOnly || optical.contains(facts.type)) {
+        m_status = StatusBadDrive;
+    } else if (!FileNameCheckProbe(existing)) {
+        m_status = StatusCannotCreate;
+    } else if (!(double(facts.freeBytes / (1024 * 1024)) > megabytesNeeded)) {
+        // Equal is not enough.
+        m_status = StatusNoSpace;
+    }
+    return m_status;
+}
+
+qint64 CFileNameCheck::GetFreeMegabytes(const QString& path)
+{
+    const QString existing = FileNameCheckExistingLevel(path);
+    if (existing.isEmpty())
+        return 0;
+    const StorageFacts facts = g_storageProbe(existing);
+    return facts.valid ? facts.freeBytes / (1024 * 1024) : 0;
+}
+
+QString CFileNameCheck::GetCurrentFolder()
+{
+    const QString current = QDir::currentPath();
+    if (current.isEmpty() || !QFileInfo(current).isDir()) {
+        m_status = StatusNoCurrentFolder;
+        return QString();
+    }
+    return current;
+}
+
+QString CFileNameCheck::GetParentFolder(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (p.isEmpty()) {
+        m_status = StatusEmpty;
+        return QString();
+    }
+    if (!p.startsWith(QLatin1Char('/'))) {
+        const QString current = GetCurrentFolder();
+        if (current.isEmpty())
+            return QString();
+        p = current + QLatin1Char('/') + p;
+    }
+    p = QDir::cleanPath(p);
+    if (p == QLatin1String("/") || (p.startsWith(QLatin1String("//")) && p.indexOf(QLatin1Char('/'), 2) < 0)) {
+        m_status = StatusNoParentFolder;
+        return QString();
+    }
+    const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+    return slash == 0 ? QStringLiteral("/") : p.left(slash);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A path checked before the suite makes folders or files there. The path is analysed when
 // the checker is made; its status code says what is wrong, and GetStatusText gives the
-// message to show. The installer's checker derives from this one and adds its own checks
-// (free space, current and parent folders), setting the further codes listed below.
+// message to show. The installer's checks (free space and the user's right to write, current
+// and parent folders) set the further codes listed below.
 
 #include <QString>
 #include <QStringList>
@@ -48,6 +48,30 @@ public:
     // The status code, with its message in `text` (empty for a valid path).
     int GetStatusText(QString& text) const;
     static QString StatusText(int status);
+
+    // The installer's check of a target folder: a file of that name gives 2; a network
+    // filesystem 3; a read-only or optical one 4; a place where this user cannot create, write
+    // and rename a probe file -21; free space not above `megabytesNeeded` -5. Tested on the
+    // nearest existing level of the path. Returns the status.
+    int CheckFreeSpace(double megabytesNeeded);
+    // Free megabytes (rounded down, 64-bit) of the filesystem holding `path`; 0 when unknown.
+    static qint64 GetFreeMegabytes(const QString& path);
+    // The current folder, or empty with status -2.
+    QString GetCurrentFolder();
+    // The folder that holds `path` (relative paths are taken from the current folder); empty
+    // with status 0 for an empty path, -3 when there is no parent.
+    QString GetParentFolder(const QString& path);
+
+    // What CheckFreeSpace learns of a filesystem; tests put their own answer in its place.
+    struct StorageFacts
+    {
+        bool valid = false;
+        QString type;
+        bool readOnly = false;
+        qint64 freeBytes = 0;
+    };
+    using StorageProbe = StorageFacts (*)(const QString& existingPath);
+    static void SetStorageProbe(StorageProbe probe);
 
 protected:
     void Analyse(const QString& path);

@@ -170,3 +170,62 @@ bool DeleteFolderTree(const QString& folder)
     }
     return ok && QDir().rmdir(path);
 }
+
+bool CopyFolderTree(const QString& source, const QString& target)
+{
+    const QString from = PathSlashes(source);
+    const QString to = PathSlashes(target);
+    const QFileInfo info(from);
+    if (info.isSymLink()) {
+        QFile::remove(to);
+        return QFile::link(info.symLinkTarget(), to);
+    }
+    if (!info.exists())
+        return false;
+    if (!info.isDir()) {
+        const QFileInfo existing(to);
+        if (existing.isDir() && !existing.isSymLink())
+            return false;
+        if (existing.exists() || existing.isSymLink()) {
+            QFile::setPermissions(to, existing.permissions() | QFileDevice::WriteOwner);
+            if (!QFile::remove(to))
+                return false;
+        }
+        return QFile::copy(from, to);
+    }
+    const QFileInfo existing(to);
+    if (existing.exists() && (!existing.isDir() || existing.isSymLink()))
+        return false;
+    if (!existing.exists() && !QDir().mkpath(to))
+        return false;
+    bool ok = true;
+    const QFileInfoList entries =
+        QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& e : entries)
+        ok = CopyFolderTree(e.filePath(), to + QLatin1Char('/') + e.fileName()) && ok;
+    return ok;
+}
+
+qint64 GetFolderSize(const QString& folder)
+{
+    QDir dir(PathSlashes(folder));
+    if (!dir.exists() || !dir.isReadable())
+        return 1;
+    qint64 size = 0;
+    const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& e : entries) {
+        if (e.isSymLink())
+            continue;
+        size += e.isDir() ? GetFolderSize(e.filePath()) : e.size();
+    }
+    return size;
+}
+
+qint64 GetPathSize(const QString& path, bool megabytes)
+{
+    const QFileInfo info(PathSlashes(path));
+    if (!info.exists())
+        return 0;
+    const qint64 size = info.isDir() ? GetFolderSize(info.filePath()) : info.size();
+    return megabytes ? size / (1024 * 1024) : size;
+}

@@ -32,3 +32,11 @@ QString GetSpecialFolder(int which);
 // Deletes a folder with all its files and subfolders (write protection removed first), then
 // the folder itself; symbolic links are removed, never followed. TRUE when everything went.
 [[nodiscard]] bool DeleteFolderTree(const QString& folder);
+// Copies a file over `target`, or a folder with all it holds into `target` (created when
+// missing; an existing file of that name fails). Symbolic links are not followed: a link is
+// copied as the link. Every entry is tried; TRUE when every one was copied.
+[[nodiscard]] bool CopyFolderTree(const QString& source, const QString& target);
+// Bytes of a file, or of all files below a folder; 0 when nothing is at the path, 1 for a
+// folder that cannot be listed. With `megabytes` the result is in megabytes.
+qint64 GetPathSize(const QString& path, bool megabytes = false);
+qint64 GetFolderSize(const QString& folder);

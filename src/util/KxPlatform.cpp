@@ -176,6 +176,103 @@ bool RemoveFileTypeFiles(const QString& ext, const QString& programPath)
     return ok;
 }
 
+QString DesktopEntryText(const QString& text)
+{
+    QString out;
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        default:
+            out += c;
+        }
+    }
+    if (out.startsWith(QLatin1Char(' ')))
+        out.replace(0, 1, QLatin1String("\\s"));
+    return out;
+}
+
+int CreateShellLink(const QString& target, const QString& linkPath, const QString& description,
+                    const QStringList& categories)
+{
+    if (target.isEmpty() || linkPath.isEmpty())
+        return -1;
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + DesktopEntryText(GetFileBaseName(linkPath))
+                   + QLatin1Char('\n');
+    if (!description.isEmpty())
+        text += QStringLiteral("Comment=") + DesktopEntryText(description) + QLatin1Char('\n');
+    text += QStringLiteral("Exec=") + PlatformExecArgument(target) + QLatin1Char('\n');
+    text += QStringLiteral("Terminal=false\n");
+    if (!categories.isEmpty())
+        text += QStringLiteral("Categories=") + categories.join(QLatin1Char(';')) + QStringLiteral(";\n");
+    if (!PlatformWriteFile(linkPath, text))
+        return -2;
+    // Launchers on a desktop start only entries marked executable.
+    QFile::setPermissions(linkPath, QFile::permissions(linkPath) | QFileDevice::ExeOwner);
+    return 0;
+}
+
+QString GetShortcutTarget(const QString& linkPath)
+{
+    QFile file(linkPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    bool inEntry = false;
+    QString exec;
+    const QStringList lines = QString::fromUtf8(file.read(1 << 20)).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (inEntry && line.startsWith(QLatin1String("Exec="))) {
+            exec = line.mid(5);
+            break;
+        }
+    }
+    // The string type's escapes first, then the quoting of the Exec value.
+    QString value;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
+            const QChar n = exec.at(++i);
+            value += n == QLatin1Char('s') ? QChar(u' ')
+                     : n == QLatin1Char('n') ? QChar(u'\n')
+                     : n == QLatin1Char('t') ? QChar(u'\t')
+                     : n == QLatin1Char('r') ? QChar(u'\r')
+                                             : n;
+        } else {
+            value += c;
+        }
+    }
+    QString target;
+    if (value.startsWith(QLatin1Char('"'))) {
+        for (qsizetype i = 1; i < value.size(); ++i) {
+            const QChar c = value.at(i);
+            if (c == QLatin1Char('"'))
+                return target.replace(QLatin1String("%%"), QLatin1String("%"));
+            if (c == QLatin1Char('\\') && i + 1 < value.size())
+                target += value.at(++i);
+            else
+                target += c;
+        }
+        return QString();
+    }
+    target = value.section(QLatin1Char(' '), 0, 0);
+    return target.replace(QLatin1String("%%"), QLatin1String("%"));
+}
+
 bool RegisterControlFile(const QString& path)
 {
     return PlatformCallControlEntry(path, "DllRegisterServer");

@@ -21,6 +21,18 @@ class QPaintDevice;
 // the caller's to delete); TRUE when nothing of them is left.
 [[nodiscard]] bool RemoveFileTypeFiles(const QString& ext, const QString& programPath);
 
+// Shortcuts are freedesktop desktop entries. CreateShellLink writes `linkPath` (a ".desktop"
+// file) that starts `target`: Name is the link file's base name, Comment the description
+// (none when empty), Exec the target quoted as the entry specification says, and the given
+// categories. 0 when written, negative on failure.
+[[nodiscard]] int CreateShellLink(const QString& target, const QString& linkPath, const QString& description,
+                                  const QStringList& categories = QStringList());
+// The program an entry written by CreateShellLink starts (the first argument of its Exec line,
+// unquoted); empty when it cannot be read.
+QString GetShortcutTarget(const QString& linkPath);
+// Escapes a text for a desktop entry's string value (one line).
+QString DesktopEntryText(const QString& text);
+
 // Loads a control library and calls its DllRegisterServer (DllUnregisterServer); TRUE when
 // the call reports success.
 [[nodiscard]] bool RegisterControlFile(const QString& path);
