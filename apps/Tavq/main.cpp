@@ -18,6 +18,14 @@
 #include "CashierWindow.h"
 #endif
 
+#ifndef KX_NO_UPGRADE
+#include "CloseRequest.h"
+#include "KxPath.h"
+
+#include <QDir>
+#include <QMainWindow>
+#endif
+
 #include <QApplication>
 #include <QStringList>
 
@@ -53,6 +61,21 @@ int main(int argc, char** argv)
     CTavqApp app;
     if (!app.InitInstance(line.dataFile))
         return 0;
+#ifndef KX_NO_UPGRADE
+    // The upgrader asks before it replaces the program: the main window's own close, which
+    // asks about unsaved work.
+    CCloseListener closeListener;
+    closeListener.CloseHandler = []() {
+        bool closing = true;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMainWindow*>(w) && w->isVisible())
+                closing = w->close() && closing;
+        }
+        return closing;
+    };
+    if (!closeListener.Listen(QDir(GetParentPath(GetExePath())).absolutePath()))
+        qWarning("the upgrader's close request cannot be heard");
+#endif
     const int result = qtApp.exec();
     app.ExitInstance();
     return result;
