@@ -13,7 +13,6 @@
 #include "KxRecordset.h"
 #include "KxRights.h"
 #include "KxSqlText.h"
-#include "KxSqlTranslator.h"
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
@@ -852,38 +851,6 @@ bool CLedgerBookContext::CreateIndex(const QString& table, const QString& suffix
                          + columns + u')');
 }
 
-bool CLedgerBookContext::EnsureUniqueNumbers()
-{
-    // One number per period and unit, whoever writes: a writer that skips the book lock still
-    // cannot store a number twice.
-    const QString name = m_strDir + QStringLiteral("_U");
-    // The name the statement translator gives the index on every kind.
-    const QString stored = CKxSqlTranslator::IndexName(name, m_strDir).toLower();
-    bool ok = true;
-    const int found = m_db->IsServer()
-                          ? m_db->QueryInt(QStringLiteral("Select Count(*) From pg_indexes Where indexname=?"), QString(),
-                                           {stored}, &ok)
-                          : m_db->QueryInt(QStringLiteral("Select Count(*) From sqlite_master Where type='index' And "
-                                                          "lower(name)=?"),
-                                           QString(), {stored}, &ok);
-    if (!ok)
-        return false;
-    if (found > 0)
-        return true;
-    // A file of an older program may already hold a number twice: it stays openable without
-    // the index (the book lock still serialises the program's own saves) until renumbering
-    // or a deletion clears the duplicates; the next opening then adds it.
-    const int doubled = m_db->QueryInt(QStringLiteral("Select Count(*) From (Select TT From ") + m_strDir
-                                           + QStringLiteral(" Group By TT,CER,HDO Having Count(*)>1) d"),
-                                       QString(), QVariantList(), &ok);
-    if (!ok)
-        return false;
-    if (doubled > 0)
-        return true;
-    return m_db->Execute(QStringLiteral("CREATE UNIQUE INDEX ") + name + QStringLiteral(" ON ") + m_strDir
-                         + QStringLiteral("(TT,CER,HDO)"));
-}
-
 bool CLedgerBookContext::CreateVoucherTables()
 {
     bool all = true;
@@ -920,7 +887,6 @@ bool CLedgerBookContext::CreateVoucherTables()
         all = m_db->Execute(sql, server) && CreateIndex(m_strDir, QString(), QStringLiteral("T,CER"))
               && CreateIndex(m_strDir, QStringLiteral("1"), QStringLiteral("TT,CER")) && all;
     }
-    all = all && EnsureUniqueNumbers();
     if (m_nBook == 1 && missing(QStringLiteral("CERCLS"))) {
         QString sql = QStringLiteral("CREATE TABLE CERCLS(CNO CHAR(6),NA CHAR(60),");
         for (int i = 0; i < 6; ++i)

@@ -446,9 +446,6 @@ private:
                                           QString* message);
     QString SpanFingerprint(const QString& where, const QVariantList& params);
     QString RangeSaveWhere(const QString dates[2], QVariantList& params) const;
-    // The unique index of the directory's period, number and unit, added to a file that lacks
-    // it unless the file already holds a number twice; FALSE when it could not be read or made.
-    [[nodiscard]] bool EnsureUniqueNumbers();
     QString RenumberScope(bool yearly, const QString& period, const QString& unit, QVariantList& params) const;
     // Gives the vouchers of `moved` the numbers of `numbers` (same order) in a few statements:
     // the plan goes into a temporary table and every table moves through it. -1 with

@@ -121,6 +121,9 @@ bool CLedgerBookContext::MoveVoucherNumbers(const QString& scope, const QVariant
                                  BoundValues(params)))
             return failed();
     }
+    // The server plans the moves below from the plan's real size, not a guess.
+    if (m_db->IsServer() && !m_db->ExecuteNative(QStringLiteral("ANALYZE ") + plan))
+        return failed();
     // A new number held by a voucher that stays where it is, in its own unit, or across a public
     // voucher and a unit's, would give one scope the same number twice.
     bool ok = true;

@@ -397,8 +397,7 @@ TEST_P(RenumberTest, StepsWithinTheCategory)
 }
 
 // A public voucher is seen in every unit: no unit's pass may give it a number another unit's
-// voucher holds, nor give a unit's voucher one a public voucher holds. The directory refuses a
-// number twice in one unit even to a writer that skips every check.
+// voucher holds, nor give a unit's voucher one a public voucher holds.
 TEST_P(RenumberTest, NumbersStayUniqueInEveryScopeThatSeesThePublicVouchers)
 {
     Voucher("200803", "20080301", "记0002", "1001", 1);       // public
@@ -429,31 +428,6 @@ TEST_P(RenumberTest, NumbersStayUniqueInEveryScopeThatSeesThePublicVouchers)
     EXPECT_EQ(Column(byUnit.arg(QStringLiteral("CWDIR1"))), QStringLiteral(":记0001,01:记0002,02:记0002"));
     EXPECT_EQ(Column(byUnit.arg(QStringLiteral("CWBOOK1"))), QStringLiteral(":记0001,01:记0002,02:记0002"));
     EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where HDO='02' And F=1")), 5.0);
-
-    // The directory's unique index, whoever writes.
-    EXPECT_FALSE(Db()->Execute(QStringLiteral("Insert Into CWDIR1(HDO,T,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) "
-                                              "Values('01','20080310','200803','记0002','101','','',0,'0','0','0')"),
-                               QString(), 128, false));
-}
-
-// A file of an older program gets the unique index at its next opening; one that already
-// holds a number twice stays openable without it until the duplicate is gone.
-TEST_P(RenumberTest, OldFilesGetTheUniqueIndexUnlessTheyHoldDuplicates)
-{
-    const QString exists =
-        Db()->IsServer()
-            ? QStringLiteral("Select Count(*) From pg_indexes Where indexname='ix_cwdir1__cwdir1_u'")
-            : QStringLiteral("Select Count(*) From sqlite_master Where type='index' And lower(name)='ix_cwdir1__cwdir1_u'");
-    ASSERT_EQ(Db()->QueryInt(exists), 1);
-    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Index CWDIR1_U On CWDIR1")));
-    Voucher("200803", "20080301", "记0001", "1001", 1, "01");
-    Voucher("200803", "20080302", "记0001", "1001", 2, "01");
-    CLedgerBookContext ctx(Db(), 1);
-    ASSERT_TRUE(ctx.CreateVoucherTables()) << "a file with a duplicate still opens";
-    EXPECT_EQ(Db()->QueryInt(exists), 0);
-    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWDIR1 Set CER='记0002' Where T='20080302'")));
-    ASSERT_TRUE(ctx.CreateVoucherTables());
-    EXPECT_EQ(Db()->QueryInt(exists), 1);
 }
 
 KX_INSTANTIATE_BACKENDS(RenumberTest);
