@@ -140,8 +140,15 @@ TEST_P(ExampleBooksTest, ABookFromEachExampleTakesAVoucher)
             return ctx.SaveVoucher(true, QString(), QString(), lines, {}, &message) ? QString() : message;
         };
         const QList<CVoucherLine> cash{ExampleLine("1002", 1, 5000), ExampleLine("4001", -1, 5000)};
-        if (e.refusedIn) {
-            EXPECT_TRUE(save(e.refusedIn, cash).contains(QStringLiteral("科目限制相违背"))) << "the restriction list";
+        // The restriction lists: a cash line fits 收 and not 转.
+        for (const char* word : {e.word, e.refusedIn}) {
+            if (!word)
+                continue;
+            CVoucherCategory category;
+            ASSERT_EQ(CVoucherCategory::LoadByCode(&book, QString::fromUtf8(word), &category), 1) << word;
+            ctx.m_lines = cash;
+            QString message;
+            EXPECT_EQ(ctx.CheckVoucherClassRules(category, &message), word == e.word) << word;
         }
         EXPECT_EQ(save(e.word, cash), QString());
         EXPECT_EQ(book.QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 1);

@@ -589,6 +589,7 @@ TEST_P(TabImportTest, APathTypedIntoThePathFieldIsReadOnEnter)
     EXPECT_EQ(dlg.GetGrid()->GetRowCount(), 3) << "the mapping row, an empty row and the data row";
     EXPECT_TRUE(dlg.GetDlgItem(IDOK)->isEnabled());
     EXPECT_TRUE(KxLabelsShowingAmpersand(&dlg).isEmpty()) << "&R.资源文件： shows its key underlined";
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("text_import_typed_path"));
 }
 
 KX_INSTANTIATE_BACKENDS(TabImportTest);

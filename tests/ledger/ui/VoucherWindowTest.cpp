@@ -349,6 +349,7 @@ TEST_P(VoucherWindowTest, TabMovesOnAsEnterDoes)
         EXPECT_EQ(View()->HiddenCell(row, 0), QStringLiteral("现金")) << "the account is taken, key " << key;
         EXPECT_NE(View()->m_cur.nColumn, Col(2)) << "a leaf moves on, key " << key;
     }
+    KxTest::SaveScreenshot(frame, QStringLiteral("voucher_window_tab"));
 }
 
 TEST_P(VoucherWindowTest, QuantityAndPriceKeepTheAmountOfTheRow)
