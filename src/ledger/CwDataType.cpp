@@ -26,6 +26,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <utility>
 
 namespace {
 
@@ -90,9 +91,9 @@ bool CCwDataType::OwnsSharedTables() const
     return m_nType == 1 || !FindModuleDataType(1, false);
 }
 
-void CCwDataType::SetEntryRunner(std::function<bool(CCwDataType*, int)> runner)
+std::function<bool(CCwDataType*, int)> CCwDataType::SetEntryRunner(std::function<bool(CCwDataType*, int)> runner)
 {
-    g_entryRunner = std::move(runner);
+    return std::exchange(g_entryRunner, std::move(runner));
 }
 
 void CCwDataType::RegisterTemplates()

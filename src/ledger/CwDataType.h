@@ -59,7 +59,9 @@ public:
 
     // Where a parameter dialog or command of the function tree is run (the window layer
     // installs it); FALSE when nothing ran.
-    static void SetEntryRunner(std::function<bool(CCwDataType* module, int key)> runner);
+    // Returns the runner it replaced, so that a later library can hand on the keys it lacks.
+    static std::function<bool(CCwDataType* module, int key)> SetEntryRunner(
+        std::function<bool(CCwDataType* module, int key)> runner);
 
 protected:
     // The message of a refused period change; shown by the caller of CanChangePeriod.

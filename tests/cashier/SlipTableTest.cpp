@@ -338,3 +338,22 @@ TEST_P(SlipTableTest, ChangedSlipKeepsItsRowsWhenTheWriteFails)
 }
 
 KX_INSTANTIATE_BACKENDS(SlipTableTest);
+
+class SlipLedgerFilesTest : public SlipTest
+{
+};
+
+TEST_P(SlipLedgerFilesTest, TheSingleEntryLedgerMakesTheCashierTablesThroughTheSeam)
+{
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("YsMoney XmBank YsBank")));
+    ASSERT_TRUE(m_xm->CreateTables(Db()));
+    EXPECT_TRUE(Db()->TableExists(QStringLiteral("YsMoney")));
+    EXPECT_TRUE(Db()->TableExists(QStringLiteral("YsBank")));
+    ASSERT_TRUE(LedgerCashier()->InsertDefaultBanks(Db()));
+    ASSERT_TRUE(LedgerCashier()->InsertDefaultBanks(Db()));
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From XmBank")), QStringLiteral("5"));
+    MustSave(Slip(1, 0, "20050301", "00000001"));
+    EXPECT_EQ(Numbers(1), QStringLiteral("00000001"));
+}
+
+KX_INSTANTIATE_BACKENDS(SlipLedgerFilesTest);

@@ -1,17 +1,41 @@
 #include "CashierWindow.h"
 
+#include "BankDlg.h"
 #include "CashFlowItems.h"
+#include "CwDataType.h"
 #include "CshfChildFrm.h"
 #include "CshfDlg.h"
 #include "CshfDoc.h"
 #include "KxContext.h"
+#include "LedgerCashier.h"
 #include "KxTab.h"
 #include "KxTemplateMakers.h"
 #include "VoucherBook.h"
 
+#include <memory>
+
 void InitCashierWindows()
 {
     InstallCashFlowItems();
+    InstallLedgerCashier();
+    // 资金账户 and 银行 of the single-entry ledger's tree; other keys go to the ledger's runner.
+    auto ledger = std::make_shared<std::function<bool(CCwDataType*, int)>>();
+    *ledger = CCwDataType::SetEntryRunner([ledger](CCwDataType* module, int key) {
+        switch (key) {
+        case 10115: {
+            CBkDlg dlg(KxContext().GetDatabase(), 0, 2, QString(), -1);
+            dlg.DoModal();
+            return true;
+        }
+        case 10116: {
+            CXmBankDlg dlg(KxContext().GetDatabase(), 0, QString());
+            dlg.DoModal();
+            return true;
+        }
+        default:
+            return *ledger ? (*ledger)(module, key) : false;
+        }
+    });
     // The item window of the double-entry ledger's template 103.
     SetKxTemplateMakers(
         103, [] { return static_cast<CVrkDoc*>(new CCshfDoc); }, CFormChildFrm::Factory<CCshfChildFrm>());

@@ -1,0 +1,214 @@
+// The cashier's document table on SQLite (kind 0) and PostgreSQL (kind 2) with 100,000 cheques
+// (KX_BENCH_ROWS) and their journal rows:
+//   - NextNumber beside the raw max(DH) of the same kind, way and year;
+//   - a year's LoadSlipSummaries beside the raw grouped query;
+//   - SetYsMoneyNumberLength (8 to 9 digits and back) beside the four bare UPDATEs.
+// PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
+
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxTabState.h"
+#include "KxTransaction.h"
+#include "OperatingEnvironment.h"
+#include "VoucherBook.h"
+#include "YsMoneyRecord.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <memory>
+
+namespace {
+
+using namespace KxBench;
+
+std::unique_ptr<CKxDatabase> g_books[3];
+
+int Cheques()
+{
+    const int n = qEnvironmentVariableIntValue("KX_BENCH_ROWS");
+    return n > 0 ? n : 100000;
+}
+
+bool Fill(CKxDatabase* db)
+{
+    CLedgerBookContext book(db, 2);
+    if (!UpgradeYsMoneyTable(db) || !book.CreateVoucherTables())
+        return false;
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    for (int i = 1, n = Cheques(); i <= n; ++i) {
+        const QString number = QString::number(i).rightJustified(8, u'0');
+        const QString month = QString::number(1 + i % 12).rightJustified(2, u'0');
+        const QString unit = QStringLiteral("0") + QString::number(1 + i % 4);
+        if (!db->Execute(QStringLiteral("Insert Into YsMoney(HDO,LB,Fs,DH,T,TT,RN,Mry,PSD,NT,DSH,typ,KNO,K0,K1,K2,K3,K4,My,"
+                                        "MNO0,MNO1,MNA1,OPNO0,OPNO1,KTT,CER,PR) Values(?,'1',?,?,?,?,0,'用途','','','',-1,"
+                                        "'','','','','','',?,'0001','0002','乙','101','','','',0)"),
+                         QString(),
+                         {unit, QString::number(i % 2), number, QStringLiteral("2005") + month + QStringLiteral("10"),
+                          QStringLiteral("2005") + month, double(i % 1000) + 0.5})
+            || !db->Execute(QStringLiteral("Insert Into CWBOOK2(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,"
+                                           "ye,RN,F,MY,NU,WB) Values(?,?,?,'','3',?,'用途','101','','','','','','101','4',"
+                                           "'1','1','1','1',?,-1,?,0,0)"),
+                            QString(),
+                            {unit, QStringLiteral("2005") + month + QStringLiteral("10"), QStringLiteral("2005") + month,
+                             QStringLiteral("1") + QString::number(i % 2) + number, i % 10000, double(i % 1000) + 0.5}))
+            return false;
+    }
+    return tx.Commit();
+}
+
+CKxDatabase* BookOn(int kind)
+{
+    static bool tried[3] = {false, false, false};
+    if (!tried[kind]) {
+        tried[kind] = true;
+        if (kind != 0 && !HavePg())
+            return nullptr;
+        auto db = std::make_unique<CKxDatabase>(kind);
+        const QString name = QStringLiteral("kxbench_slips");
+        bool made = false;
+        if (kind == 0) {
+            const QString path = TempDirPath() + u'/' + name + QStringLiteral(".vuz");
+            QFile::remove(path);
+            made = db->CreateDatabase(path);
+        } else {
+            made = (db->DropDatabase(name, PgInfo()) || !db->DatabaseExists(name, PgInfo()))
+                   && db->CreateDatabase(name, PgInfo());
+        }
+        KxContext().SetDatabase(db.get());
+        if (!made || !Fill(db.get())) {
+            fprintf(stderr, "slips of kind %d: %s\n", kind, qPrintable(db->LastError()));
+            return nullptr;
+        }
+        g_books[kind] = std::move(db);
+    }
+    KxContext().SetDatabase(g_books[kind].get());
+    return g_books[kind].get();
+}
+
+#define KX_BENCH_BOOK(kind)                                    \
+    CKxDatabase* db = BookOn(kind);                            \
+    if (!db) {                                                 \
+        state.SkipWithError("no benchmark book of this kind"); \
+        return;                                                \
+    }
+
+void BM_NextNumber(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    const QString all;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CYsMoneyRecord::NextNumber(&all, 1, 0, QStringLiteral("20050601"), db));
+}
+
+void BM_RawMaxNumber(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    for (auto _ : state) {
+        QStringList c[1];
+        db->QueryStringColumns(QStringLiteral("Select Max(DH) From YsMoney Where LB='1' And Fs='0' And Left(TT,4)='2005'"),
+                               QString(), QVariantList(), c, 1);
+        benchmark::DoNotOptimize(c[0].size());
+    }
+}
+
+void BM_Summaries(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    const QString all;
+    for (auto _ : state) {
+        QVariantList params;
+        const QString where = CYsMoneyRecord::BuildWhere(1, -1, &all, QStringLiteral("2005"), nullptr, QString(),
+                                                         QString(), QString(), QString(), 1, params);
+        QList<CYsMoneyRecord> rows;
+        CYsMoneyRecord r;
+        benchmark::DoNotOptimize(r.LoadSlipSummaries(where, params, &rows, db));
+    }
+}
+
+void BM_RawSummaries(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    for (auto _ : state) {
+        // The same 26 columns, read as texts without records.
+        QStringList c[26];
+        benchmark::DoNotOptimize(db->QueryStringColumns(
+            QStringLiteral("Select max(RN),max(PR),max(typ),sum(MY),max(LB),max(Fs),Rtrim(DH),Max(T),Max(TT),Max(Mry),"
+                           "max(PSD),max(NT),max(DSH),max(KNO),max(K0),max(K1),max(K2),max(K3),max(K4),Max(MNO0),"
+                           "Max(MNO1),Max(MNA1),max(OPNO0),max(OPNO1),max(KTT),max(Cer) From YsMoney Where LB='1' And "
+                           "Left(TT,4)='2005' Group By LB,Fs,Left(TT,4),DH Order By Max(TT),Rtrim(DH)"),
+            QString(), QVariantList(), c, 26));
+    }
+}
+
+void BM_NumberLength(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    for (auto _ : state) {
+        QString message;
+        if (!SetYsMoneyNumberLength(db, 1, 9, &message) || !SetYsMoneyNumberLength(db, 1, 8, &message)) {
+            state.SkipWithError(qPrintable(message));
+            return;
+        }
+    }
+}
+
+void BM_RawNumberLength(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        const bool ok = tx.IsActive() && db->Execute(QStringLiteral("Update YsMoney Set DH='0'+DH Where LB='1' And DH<>''"))
+                        && db->Execute(QStringLiteral("Update CWBOOK2 Set DH=Left(DH,2)+'0'+Mid(DH,3,20) Where LY='1' "
+                                                      "And MK='4' And DH<>'' And DH Like '1\a*\b'"))
+                        && db->Execute(QStringLiteral("Update YsMoney Set DH=Mid(DH,2,20) Where LB='1' And DH<>''"))
+                        && db->Execute(QStringLiteral("Update CWBOOK2 Set DH=Left(DH,2)+Mid(DH,4,20) Where LY='1' And "
+                                                      "MK='4' And DH<>'' And DH Like '1\a*\b'"))
+                        && tx.Commit();
+        if (!ok) {
+            state.SkipWithError(qPrintable(db->LastError()));
+            return;
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(BM_NextNumber, sqlite, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawMaxNumber, sqlite, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Summaries, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RawSummaries, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_NumberLength, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RawNumberLength, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_NextNumber, postgres, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawMaxNumber, postgres, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Summaries, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RawSummaries, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_NumberLength, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RawNumberLength, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
+    // The operator with the parameter right of the single-entry ledger.
+    CKxTabState tabState;
+    CKxTabState* previous = SetKxTabState(&tabState);
+    tabState.SetRightsText(QStringLiteral("0205 0250 0252"));
+    KxContext().SetOperator(QStringLiteral("101"), QString());
+    GetAppEnvironment().m_nPY = 2005;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KxContext().SetDatabase(nullptr);
+    for (auto& book : g_books)
+        book.reset();
+    SetKxTabState(previous);
+    return 0;
+}
