@@ -106,6 +106,13 @@ TEST(UpgradeDlg, NoDialogWithoutAnOffer)
         UpgradeFixtureData f;
         EXPECT_FALSE(CUpgradeDlg(f.Args, nullptr, QStringLiteral("http://127.0.0.1:1"), f.PublicKey).CheckVersion());
     }
+    {
+        // A line feed alone: every field empty, nothing to check against.
+        DlgSetup s;
+        CUpgradeArguments empty;
+        ASSERT_TRUE(empty.Parse(QStringLiteral("\n")));
+        EXPECT_FALSE(CUpgradeDlg(empty, nullptr, s.server.Address(), s.f.PublicKey).CheckVersion());
+    }
 }
 
 TEST(UpgradeDlg, NoAfterTheDownloadChangesNothingYesInstalls)
