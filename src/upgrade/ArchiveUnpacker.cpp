@@ -176,6 +176,8 @@ bool CArchiveUnpacker::UnpackOpened(struct archive* a, const QString& target, QS
         }
         if (!ok)
             return fail(why);
+        if (FileHook)
+            FileHook(rel);
     }
     if (files == 0)
         return fail(QStringLiteral("压缩包中没有文件"));

@@ -6,11 +6,15 @@
 
 #include <QString>
 
+#include <functional>
+
 class CArchiveUnpacker
 {
 public:
     qint64 MaxTotalBytes = qint64(4) << 30;
     qint64 MaxEntries = 100000;
+    // Called after each file written (the fault tests).
+    std::function<void(const QString& path)> FileHook;
 
     // Unpacks `archive` into `target` (an existing, empty folder). TRUE when every entry was
     // written; otherwise `reason` says why and `target` is left empty.

@@ -30,7 +30,8 @@ QString ErrorText(int err)
 
 } // namespace
 
-bool SwapFolders(const QString& target, const QString& replacement, QString* reason, bool allowExchange)
+bool SwapFolders(const QString& target, const QString& replacement, QString* reason, bool allowExchange,
+                 const std::function<void()>& betweenMoves)
 {
     const QByteArray t = QFile::encodeName(target);
     const QByteArray r = QFile::encodeName(replacement);
@@ -50,6 +51,8 @@ bool SwapFolders(const QString& target, const QString& replacement, QString* rea
             *reason = ErrorText(errno);
         return false;
     }
+    if (betweenMoves)
+        betweenMoves();
     if (::rename(r.constData(), t.constData()) != 0) {
         const int err = errno;
         if (::rename(aside.constData(), t.constData()) != 0 && reason) {

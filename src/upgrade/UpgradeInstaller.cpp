@@ -111,6 +111,8 @@ bool CUpgradeInstaller::Prepare(const QString& versionName, const QByteArray& si
         return fail(QStringLiteral("无法建立工作文件夹"));
     CArchiveUnpacker unpacker;
     unpacker.MaxTotalBytes = MaxArchiveBytes;
+    if (StepHook)
+        unpacker.FileHook = [this](const QString&) { Step("unpacking"); };
     QString why;
     if (!unpacker.Unpack(archive, unpacked, &why))
         return fail(why);
@@ -140,7 +142,7 @@ bool CUpgradeInstaller::InstallFree(const QString& versionName, const QByteArray
     if (!Prepare(versionName, signature, m_args.ProgramFolder, reason))
         return false;
     QString why;
-    if (!SwapFolders(m_args.ProgramFolder, NewFolder(m_stage), &why)) {
+    if (!SwapFolders(m_args.ProgramFolder, NewFolder(m_stage), &why, AllowExchange, [this]() { Step("swapping"); })) {
         if (reason)
             *reason = QStringLiteral("无法替换程序文件夹：") + why;
         return false;
@@ -190,7 +192,7 @@ bool CUpgradeInstaller::InstallPaid(const QString& versionName, const QByteArray
     }
     QString why;
     if (existing.exists()) {
-        if (!SwapFolders(target, fresh, &why)) {
+        if (!SwapFolders(target, fresh, &why, AllowExchange, [this]() { Step("swapping"); })) {
             if (reason)
                 *reason = QStringLiteral("无法替换程序文件夹：") + why;
             return false;

@@ -30,7 +30,8 @@ public:
     // Called after the archive was checked and unpacked and before any file of the program
     // changes: closes the running main program; FALSE (with a reason) stops the upgrade.
     std::function<bool(QString* reason)> CloseRunningProgram;
-    // Called at named steps ("unpacked", "staged"); for the fault tests.
+    // Called at named steps ("unpacking" after each file, "unpacked", "staged", "swapping"
+    // between the two moves of a swap without the exchange); for the fault tests.
     std::function<void(const char* step)> StepHook;
 
     // Free upgrade: the program folder becomes its current files plus the archive's, in one
@@ -44,6 +45,8 @@ public:
 
     // Limits of the unpacking; the tests make them small.
     qint64 MaxArchiveBytes = qint64(4) << 30;
+    // False swaps with two moves even where the exchange works (the fault tests).
+    bool AllowExchange = true;
 
     static QString StagePrefix(const QString& programFolder);
 

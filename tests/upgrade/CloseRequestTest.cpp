@@ -1,5 +1,7 @@
 #include "CloseRequest.h"
 #include "KxTestEnv.h"
+#include "UpgradeFixture.h"
+#include "UpgradeInstaller.h"
 
 #include <gtest/gtest.h>
 
@@ -63,4 +65,28 @@ TEST(CloseRequest, EveryMainProgramOfTheFolderClosesOrTheUpgradeStops)
     // Its socket is left behind and is passed over now.
     EXPECT_TRUE(CloseRunningPrograms(other, 120000, &reason)) << reason.toStdString();
     EXPECT_TRUE(CloseRunningPrograms(KxTest::TempPath(QStringLiteral("none")), 120000, &reason));
+}
+
+// A main program of the folder that keeps running (its user kept unsaved work) stops the
+// upgrade before any file changes.
+TEST(CloseRequest, RefusingMainProgramLeavesTheFolderByteForByte)
+{
+    RuntimeFolder run;
+    UpgradeFixtureData f;
+    QProcess tavq;
+    ASSERT_TRUE(StartStandIn(tavq, f.ProgramFolder, "refuse"));
+    const auto before = UpgradeFixtureData::Snapshot(f.Parent);
+    const QByteArray archive = MakeTestArchive(UpgradeFixtureData::NewVersion());
+    CUpgradeInstaller installer(f.Args, f.PublicKey);
+    installer.CloseRunningProgram = [&](QString* why) { return CloseRunningPrograms(f.ProgramFolder, 120000, why); };
+    QString reason;
+    ASSERT_TRUE(installer.MakeStage(&reason));
+    UpgradeFixtureData::WriteFile(installer.ArchivePath(), archive);
+    EXPECT_FALSE(installer.InstallFree(QStringLiteral("6.5"), f.Sign(archive, QStringLiteral("6.5")), &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    installer.RemoveStage();
+    EXPECT_EQ(UpgradeFixtureData::Snapshot(f.Parent), before);
+    EXPECT_EQ(tavq.state(), QProcess::Running);
+    tavq.kill();
+    EXPECT_TRUE(tavq.waitForFinished(60000));
 }
