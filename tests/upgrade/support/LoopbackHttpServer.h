@@ -11,7 +11,6 @@
 
 class LoopbackHttpServer : public QObject
 {
-    Q_OBJECT
 public:
     LoopbackHttpServer();
     bool Start();
