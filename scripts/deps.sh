@@ -20,7 +20,7 @@ KX_PACKAGES=(
   libxlsxwriter-dev libarchive-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev unzip
-  # desktop entries checked against the entry specification in the installer tests
+  # desktop entries checked by desktop-file-validate in the installer tests
   desktop-file-utils
   # printed PDF files read back in the print tests
   poppler-utils

@@ -23,7 +23,7 @@ class QPaintDevice;
 
 // Shortcuts are freedesktop desktop entries. CreateShellLink writes `linkPath` (a ".desktop"
 // file) that starts `target`: Name is the link file's base name, Comment the description
-// (none when empty), Exec the target quoted as the entry specification says, and the given
+// (none when empty), Exec the target quoted by the freedesktop desktop-entry quoting rules, and the given
 // categories. 0 when written, negative on failure.
 [[nodiscard]] int CreateShellLink(const QString& target, const QString& linkPath, const QString& description,
                                   const QStringList& categories = QStringList());

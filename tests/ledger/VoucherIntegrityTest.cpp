@@ -9,7 +9,7 @@
 #include "VoucherRowsFixture.h"
 
 #include <atomic>
-#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -427,39 +427,40 @@ TEST_P(VoucherReviewLockTest, ReviewWaitsForTheSaveLock)
 {
     Voucher("200803", "20080305", "记0001", "1001", 5);
     const KxBackendParams params = Params();
-    std::atomic<bool> locked{false};
+    std::promise<void> locked;
     std::atomic<bool> sawWaiter{false};
+    std::atomic<bool> reviewDone{false};
     std::string error;
     std::thread saver([&] {
         CKxDatabase db(params.kind);
         if (!db.Open(params.database, ConnectInfo(params))) {
             error = db.LastError().toStdString();
-            locked = true;
+            locked.set_value();
             return;
         }
         if (!db.BeginTrans()
             || db.QueryInt(QStringLiteral("Select Count(*) From (Select pg_advisory_xact_lock(7308101)) k")) != 1) {
             error = db.LastError().toStdString();
-            locked = true;
+            locked.set_value();
             return;
         }
-        locked = true;
-        // Until the review stands waiting for this lock (bounded, should it never come).
-        for (int i = 0; i < 6000 && !sawWaiter; ++i) {
+        locked.set_value();
+        // Until the review stands waiting for this lock, or has ended without waiting (the fault).
+        while (!sawWaiter && !reviewDone) {
             sawWaiter = db.QueryInt(QStringLiteral("Select Count(*) From pg_locks Where locktype='advisory' "
                                                    "And objid=7308101 And Not granted"))
                         > 0;
             if (!sawWaiter)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::yield();
         }
         (void)db.CommitTrans();
     });
-    while (!locked)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    locked.get_future().wait();
     KxContext().SetOperator(QStringLiteral("102"), QString());
     CLedgerBookContext ctx(Db(), 1);
     QString message;
     const bool reviewed = ctx.ReviewVoucher(&message, nullptr, QStringLiteral("200803"), QStringLiteral("记0001"));
+    reviewDone = true;
     saver.join();
     EXPECT_EQ(error, std::string());
     EXPECT_TRUE(reviewed) << message.toStdString();

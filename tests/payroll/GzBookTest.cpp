@@ -7,8 +7,6 @@
 #include "KxTransaction.h"
 
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QThread>
 
 class GzBookTest : public PayrollTest
 {
@@ -217,11 +215,13 @@ TEST_P(GzBookFaultTest, AKilledCopyLeavesTheMonthEmptyOrWhole)
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QStringLiteral(KX_GZ_COPY_HELPER), {Params().database});
         ASSERT_TRUE(helper.waitForStarted(10000));
-        while (!helper.canReadLine())
-            ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
-        const QByteArray first = helper.readLine();
-        ASSERT_TRUE(first.startsWith("copied")) << first.constData();
-        QThread::msleep(QRandomGenerator::global()->bounded(5, 200));
+        // Killed right after its (round+1)th copy, within the copy that follows.
+        for (int copies = 0; copies <= round; ++copies) {
+            while (!helper.canReadLine())
+                ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
+            const QByteArray line = helper.readLine();
+            ASSERT_TRUE(line.startsWith("copied")) << line.constData();
+        }
         helper.kill(); // no clean-up of any kind
         helper.waitForFinished(10000);
         const int rows = Db()->CountRecords(QStringLiteral("GzBook"), QString(), QStringLiteral("Where T='200502'"));

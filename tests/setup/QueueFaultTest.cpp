@@ -34,12 +34,18 @@ TEST(SetupQueueFault, KilledMidQueueLeavesAManifestOfAllItPlaced)
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QStringLiteral(KX_SETUP_QUEUE_HELPER), {medium, program, data});
         ASSERT_TRUE(helper.waitForStarted(30000));
+        // Each job line is answered so the next job runs; after the last one wanted, the
+        // first run is killed while it waits between jobs, the second right after its answer.
         int done = 0;
         while (done < killAfter) {
             ASSERT_TRUE(helper.waitForReadyRead(60000)) << "the helper stopped early";
             while (helper.canReadLine())
-                if (helper.readLine().startsWith("job "))
-                    ++done;
+                if (helper.readLine().startsWith("job ") && ++done < killAfter)
+                    helper.write("next\n");
+        }
+        if (killAfter > 1) {
+            helper.write("next\n");
+            helper.waitForBytesWritten(30000);
         }
         helper.kill();
         ASSERT_TRUE(helper.waitForFinished(30000));

@@ -6,7 +6,6 @@
 #include "ProgramCatalogue.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
 
@@ -58,8 +57,11 @@ int main(int argc, char** argv)
     while (queue.Step() == CInstallQueue::State::Copying) {
         std::printf("job %d\n", queue.Current());
         std::fflush(stdout);
-        // The test kills the program here, between jobs or within the next one.
-        QThread::msleep(200);
+        // The test answers each job with a line before the next one runs, and kills the
+        // program while it waits here or right after its answer, within the next job.
+        char answer[16];
+        if (!std::fgets(answer, sizeof answer, stdin))
+            return 4;
     }
     return queue.EndRun() ? 0 : 1;
 }
