@@ -162,6 +162,16 @@ void CKxDoc::LoadFormat()
     FillNoteLines(0);
 }
 
+void CKxDoc::ReloadHeadNotes()
+{
+    if (!(UseStoredFormat(3) && m_def.LoadHeadNotes() > 0 && HasRequiredHeadNotes())) {
+        m_def.aNotes.clear();
+        MakeDefaultHeadNotes(m_def);
+    }
+    FillNoteLines(1);
+    FillNoteLines(0);
+}
+
 void CKxDoc::FillNoteLines(int side)
 {
     const int lines = m_def.CountNoteRows(side, true);

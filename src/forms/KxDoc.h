@@ -97,6 +97,9 @@ public:
     // Position among all columns; -1 when none.
     int FindColumn(int identity, const CFormDefinition* definition = nullptr) const;
     bool FindNoteByName(const QString& name, int& line, int& position, int& footer) const;
+    // Reads the head and foot notes again as the format's loading does (stored, or the defaults
+    // when the stored ones lack a required note); the notes' texts are emptied.
+    void ReloadHeadNotes();
     void ForEachNote(void* argument);
     void ResetRows(int count);
     static void AddSequenceColumn(CFormDefinition& definition);

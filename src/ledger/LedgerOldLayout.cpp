@@ -578,7 +578,9 @@ bool CLedgerUpgrade::ConvertOldVouchers()
         // A directory older than its state column holds ordinary vouchers.
         if (!HasColumn(QStringLiteral("CERDIR"), QStringLiteral("bz")))
             dir.replace(QStringLiteral(",bz"), QStringLiteral(",'0'"));
-        if (!CopyCounted(QStringLiteral("CWDIR1"),
+        // The directory keeps each number once per period and unit.
+        if (!RefuseDuplicateNumbers(QStringLiteral("CERDIR"), QString())
+            || !CopyCounted(QStringLiteral("CWDIR1"),
                          QStringLiteral("Insert Into CWDIR1(HDO,") + columns + QStringLiteral(") Select '',") + dir + QStringLiteral(" From CERDIR"),
                          QStringLiteral("CERDIR")))
             return false;

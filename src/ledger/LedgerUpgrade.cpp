@@ -7,6 +7,7 @@
 #include "KxDatabase.h"
 #include "KxGbk.h"
 #include "KxSqlText.h"
+#include "KxSqlTranslator.h"
 #include "KxTabArray.h"
 #include "KxTransaction.h"
 #include "LedgerSeams.h"
@@ -505,10 +506,64 @@ bool CLedgerUpgrade::AddSourceDocumentColumns()
     });
 }
 
+bool CLedgerUpgrade::RefuseDuplicateNumbers(const QString& table, const QString& unit)
+{
+    QStringList found[3];
+    bool ok = true;
+    const QString units = unit.isEmpty() ? QString() : u',' + unit;
+    m_db->QueryStringColumns(QStringLiteral("Select rtrim(TT),rtrim(CER)") + (unit.isEmpty() ? QStringLiteral(",''") : QStringLiteral(",rtrim(") + unit + u')')
+                                 + QStringLiteral(" From ") + table + QStringLiteral(" Group By TT,CER") + units
+                                 + QStringLiteral(" Having Count(*)>1 Order By 1,2"),
+                             QString(), QVariantList(), found, 3, &ok);
+    if (!ok)
+        return false;
+    if (found[0].isEmpty())
+        return true;
+    constexpr int kShown = 10;
+    QString list;
+    for (int i = 0; i < found[0].size() && i < kShown; ++i) {
+        list += u'\n' + found[0].at(i) + u' ' + found[1].at(i);
+        if (!found[2].at(i).isEmpty())
+            list += QStringLiteral("（单位") + found[2].at(i) + QStringLiteral("）");
+    }
+    if (found[0].size() > kShown)
+        list += QStringLiteral("\n……共%1处").arg(found[0].size());
+    m_message = QStringLiteral("账务数据升级（") + m_step + QStringLiteral("）失败：\n以下凭证号在同一期间和单位中重复：")
+                + list + QStringLiteral("\n请先改正重复的凭证号，本账套的数据未作任何改动。");
+    return false;
+}
+
+bool CLedgerUpgrade::AddUniqueVoucherNumbers()
+{
+    return Step(u"凭证号唯一索引", [&] {
+        const QString dir = QStringLiteral("CWDIR%1").arg(m_nBook);
+        bool ok = true;
+        if (!m_db->TableExists(dir, &ok))
+            return ok;
+        const QString index = dir + QStringLiteral("_U");
+        // The name the statement translator gives the index on every kind.
+        const QString stored = CKxSqlTranslator::IndexName(index, dir).toLower();
+        const int found =
+            m_db->IsServer()
+                ? m_db->QueryInt(QStringLiteral("Select Count(*) From pg_indexes Where indexname=? And "
+                                                "schemaname=current_schema()"),
+                                 QString(), {stored}, &ok)
+                : m_db->QueryInt(QStringLiteral("Select Count(*) From sqlite_master Where type='index' And lower(name)=?"),
+                                 QString(), {stored}, &ok);
+        if (!ok)
+            return false;
+        if (found > 0)
+            return true;
+        return RefuseDuplicateNumbers(dir, QStringLiteral("HDO"))
+               && Run(QStringLiteral("CREATE UNIQUE INDEX ") + index + QStringLiteral(" ON ") + dir
+                      + QStringLiteral("(TT,CER,HDO)"));
+    });
+}
+
 bool CLedgerUpgrade::RunAfterCreation()
 {
     return ConvertOldLedger() && AddTemplateBalanceBasis() && AddUnitAndCategoryColumns() && UpgradeChartAndLinks()
-           && AddSourceDocumentColumns();
+           && AddSourceDocumentColumns() && AddUniqueVoucherNumbers();
 }
 
 // ===== Account classes by name =====================================================================

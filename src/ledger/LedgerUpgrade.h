@@ -48,6 +48,10 @@ public:
     // Card marks of the accounts, the source-document column DH of the line tables, and in
     // book 2 the fund accounts' bank column.
     [[nodiscard]] bool AddSourceDocumentColumns();
+    // The directory's unique index of period, number and unit (the last step: the conversions
+    // before it may change numbers). A directory that already holds a number twice is left as
+    // it is and the step refuses, naming the numbers, so the book is not stamped as upgraded.
+    [[nodiscard]] bool AddUniqueVoucherNumbers();
     // Every step after the current tables exist, in order; FALSE at the first that fails.
     [[nodiscard]] bool RunAfterCreation();
 
@@ -71,6 +75,9 @@ private:
     // The first-level accounts of book 1 that `where` selects, in code order.
     QStringList Search(const QString& where);
     bool ConvertVoucherNumbers();
+    // FALSE with the numbers `table` holds more than once per period (and `unit` column, when
+    // given), or with the failed read, in Message().
+    bool RefuseDuplicateNumbers(const QString& table, const QString& unit);
     // The one-digit group codes of an auxiliary table, in code order.
     QStringList GroupDigits(const QString& table, bool* ok);
     // Accounts, lines, links and cash-flow links that use the group's digit.

@@ -464,14 +464,14 @@ int CVoucherBook::LoadVoucherRows(const QString& where, const QString& order, bo
     return int(m_headers.size());
 }
 
-bool CVoucherBook::InsertHeader(int options)
+bool CVoucherBook::InsertHeader(int options, bool showError)
 {
     const CVoucherHeader& h = m_header;
     return m_db->Execute(QStringLiteral("Insert Into ") + m_strDir
                              + QStringLiteral("(HDO,T,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) Values(?,?,?,?,?,?,?,?,?,?,?)"),
                          QString(),
                          {h.HDO, h.T, h.TT, h.CER, h.OPP, h.OPN, h.OPC, h.PN, Mark(h.LY), Mark(h.MK), Mark(h.bz)},
-                         options, true);
+                         options, showError);
 }
 
 bool CVoucherBook::UpdateHeader(const QString& unit, const QString& oldPeriod, const QString& oldNumber,
@@ -884,8 +884,13 @@ bool CLedgerBookContext::CreateVoucherTables()
                                              "OPC CHAR(3),PN Long,LY CHAR(1),MK CHAR(1),bz Char(1))");
         QString server = sql;
         server.replace(QStringLiteral("Long"), QStringLiteral("INT"));
+        // One number per period and unit, whoever writes: a writer that skips the book lock
+        // still cannot store a number twice (older books get it in their upgrade).
         all = m_db->Execute(sql, server) && CreateIndex(m_strDir, QString(), QStringLiteral("T,CER"))
-              && CreateIndex(m_strDir, QStringLiteral("1"), QStringLiteral("TT,CER")) && all;
+              && CreateIndex(m_strDir, QStringLiteral("1"), QStringLiteral("TT,CER"))
+              && m_db->Execute(QStringLiteral("CREATE UNIQUE INDEX ") + m_strDir + QStringLiteral("_U ON ") + m_strDir
+                               + QStringLiteral("(TT,CER,HDO)"))
+              && all;
     }
     if (m_nBook == 1 && missing(QStringLiteral("CERCLS"))) {
         QString sql = QStringLiteral("CREATE TABLE CERCLS(CNO CHAR(6),NA CHAR(60),");
@@ -1167,9 +1172,12 @@ bool CLedgerBookContext::SaveVoucherHeader(bool isNew, const QString& oldPeriod,
         m_header.OPP = stored.OPP;
     }
     const QString hdo = isNew ? m_header.HDO : stored.HDO;
+    // A stored voucher's own row changes in place, so the directory never holds its old and new
+    // number at once. A write the unique index refuses (a writer that skipped the book lock took
+    // the number meanwhile) is a duplicate number, not a failure of the database.
     bool written = false;
     if (isNew) {
-        written = InsertHeader(1);
+        written = InsertHeader(128, false);
     } else {
         QVariantList params{m_header.HDO, m_header.T, m_header.TT, m_header.CER, m_header.OPP, m_header.OPN,
                             m_header.OPC, m_header.PN, Mark(m_header.LY), Mark(m_header.MK), Mark(m_header.bz),
@@ -1178,9 +1186,19 @@ bool CLedgerBookContext::SaveVoucherHeader(bool isNew, const QString& oldPeriod,
                             + QStringLiteral(" Set HDO=?,T=?,TT=?,CER=?,OPP=?,OPN=?,OPC=?,PN=?,LY=?,MK=?,bz=? "
                                              "Where TT=? And CER=? And OPN=''")
                             + OwnUnitCondition(hdo, params);
-        written = m_db->Execute(sql, QString(), BoundValues(params), 1, true);
+        written = m_db->Execute(sql, QString(), BoundValues(params), 128, false);
     }
-    if (!written || m_db->GetRecordsAffected() <= 0)
+    if (!written) {
+        const QString error = m_db->LastError();
+        bool ok = true;
+        const int held = m_db->QueryInt(QStringLiteral("Select Count(*) From ") + m_strDir
+                                            + QStringLiteral(" Where TT=? And CER=? And HDO=?"),
+                                        QString(), BoundValues({m_header.TT, m_header.CER, m_header.HDO}), &ok);
+        if (ok && held > 0)
+            return fail(QStringLiteral("凭证号重复！"));
+        return fail(QStringLiteral("凭证目录操作失败！\n") + (ok ? error : m_db->LastError()));
+    }
+    if (m_db->GetRecordsAffected() <= 0)
         return fail(QStringLiteral("凭证目录操作失败！"));
     if (!CheckVoucherBeforeSave(true, message))
         return false;
@@ -1276,10 +1294,22 @@ bool CLedgerBookContext::ValidateBeforeWrite(const QList<CVoucherLine>& lines, Q
     const QList<CVoucherLine> kept = m_lines;
     m_lines = lines;
     QString reason;
-    const bool valid = ValidateVoucher(true, &reason);
-    m_lines = kept;
+    bool valid = ValidateVoucher(true, &reason);
     // The voucher window may keep an unbalanced draft, which review then refuses.
-    if (valid || (m_bUnbalancedDraft && reason == MessagePrefix() + QStringLiteral("借贷不平！")))
+    valid = valid || (m_bUnbalancedDraft && reason == MessagePrefix() + QStringLiteral("借贷不平！"));
+    // The category's account restrictions bind every caller, not only the voucher window.
+    if (valid && m_nBook == 1 && !m_header.GetClassCode().isEmpty()) {
+        CVoucherCategory category;
+        const int found = CVoucherCategory::LoadByCode(m_db, m_header.GetClassCode(), &category);
+        if (found < 0) {
+            reason = m_db->LastError();
+            valid = false;
+        } else if (found > 0) {
+            valid = CheckVoucherClassRules(category, &reason);
+        }
+    }
+    m_lines = kept;
+    if (valid)
         return true;
     if (message)
         *message = reason;

@@ -146,7 +146,7 @@ public:
     // Line rows into both arrays (element i of each describes row i).
     int LoadVoucherRows(const QString& where, const QString& order, bool cashFlow,
                         const QVariantList& params = QVariantList(), bool* ok = nullptr);
-    [[nodiscard]] bool InsertHeader(int options = 128);
+    [[nodiscard]] bool InsertHeader(int options = 128, bool showError = true);
     // Rewrites the row of the old period and number of `unit` (public rows and the unit's);
     // `extra` is a program condition such as "OPN=''".
     [[nodiscard]] bool UpdateHeader(const QString& unit, const QString& oldPeriod, const QString& oldNumber,
@@ -291,7 +291,8 @@ private:
     bool CheckCategoryWord(QString* message);
     bool CheckMakerOwnsVoucher(const QString& oldPeriod, const QString& oldNumber, CVoucherHeader* stored,
                                QString* message);
-    // ValidateVoucher in full over `lines` (the stored form); an unbalanced draft passes when allowed.
+    // ValidateVoucher in full over `lines` (the stored form), then the restriction lists of the
+    // header's category; an unbalanced draft passes when allowed.
     bool ValidateBeforeWrite(const QList<CVoucherLine>& lines, QString* message);
     bool m_bUnbalancedDraft = false;
     [[nodiscard]] bool CreateIndex(const QString& table, const QString& suffix, const QString& columns);

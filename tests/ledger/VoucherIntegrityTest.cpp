@@ -5,6 +5,7 @@
 // and the balance table.
 
 #include "LedgerSums.h"
+#include "LedgerUpgrade.h"
 #include "TemplateVouchers.h"
 #include "VoucherRowsFixture.h"
 
@@ -162,6 +163,110 @@ TEST_P(VoucherIntegrityTest, APublicSaveCountsNumbersOverEveryUnit)
     const QString unit = QStringLiteral("02");
     EXPECT_EQ(ctx.GetNewVoucherNumber(false, QStringLiteral("记"), QStringLiteral("200803"), &unit),
               QStringLiteral("记0001"));
+}
+
+// The directory holds a number once per period and unit whoever writes, and a stored voucher
+// changes its number in its own row.
+TEST_P(VoucherIntegrityTest, TheDirectoryHoldsEachNumberOncePerUnit)
+{
+    AddUnits({{"01", "一分厂"}});
+    CLedgerBookContext ctx(Db(), 1);
+    ASSERT_EQ(SaveNew(ctx, "记0001", Balanced()), QString());
+    ASSERT_EQ(SaveNew(ctx, "记0002", Balanced(), "01"), QString());
+    const QString raw = QStringLiteral("Insert Into CWDIR1(HDO,T,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) "
+                                       "Values(?,'20080310','200803',?,'101','','',0,'0','0','0')");
+    EXPECT_FALSE(Db()->Execute(raw, QString(), {QString(), QStringLiteral("记0001")}, 128, false));
+    EXPECT_FALSE(Db()->Execute(raw, QString(), {QStringLiteral("01"), QStringLiteral("记0002")}, 128, false));
+
+    // Unit 01's voucher moves to 记0003, then back onto a number held among its scope.
+    ctx.m_header.HDO = QStringLiteral("01");
+    ctx.m_header.CER = QStringLiteral("记0003");
+    QString message;
+    ASSERT_TRUE(ctx.SaveVoucher(false, QStringLiteral("200803"), QStringLiteral("记0002"), Balanced(7), {}, &message))
+        << message.toStdString();
+    ctx.m_header.CER = QStringLiteral("记0001");
+    EXPECT_FALSE(ctx.SaveVoucher(false, QStringLiteral("200803"), QStringLiteral("记0003"), Balanced(8), {}, &message));
+    EXPECT_EQ(message, QStringLiteral("凭证号重复！"));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(HDO)||':'||rtrim(CER) From CWDIR1 Order By HDO,CER")),
+              QStringLiteral(":记0001,01:记0003"));
+    EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where HDO='01'")), 14.0);
+}
+
+// An older book gets the unique index in its upgrade; one that already holds a number twice is
+// refused with the numbers named and keeps every row.
+TEST_P(VoucherIntegrityTest, OldBooksGetTheUniqueIndexOnlyWithoutDuplicates)
+{
+    AddUnits({{"01", "一分厂"}});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Index CWDIR1_U On CWDIR1")));
+    Voucher("200803", "20080301", "记0001", "1001", 1, "01");
+    Voucher("200803", "20080302", "记0001", "1001", 2, "01");
+    Voucher("200803", "20080302", "记0001", "1001", 3);
+    CLedgerUpgrade upgrade(Db(), 1);
+    EXPECT_FALSE(upgrade.AddUniqueVoucherNumbers());
+    EXPECT_TRUE(upgrade.Message().contains(QStringLiteral("200803 记0001（单位01）"))) << upgrade.Message().toStdString();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 3);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 6);
+
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWDIR1 Set CER='记0002' Where T='20080302' And HDO='01'")));
+    CLedgerUpgrade again(Db(), 1);
+    ASSERT_TRUE(again.AddUniqueVoucherNumbers()) << again.Message().toStdString();
+    ASSERT_TRUE(again.AddUniqueVoucherNumbers()) << "a book with the index is left as it is";
+    EXPECT_FALSE(Db()->Execute(QStringLiteral("Update CWDIR1 Set CER='记0001' Where T='20080302' And HDO='01'"),
+                               QString(), QVariantList(), 128, false))
+        << "the index holds";
+}
+
+// The category's restriction lists bind every caller of the engine: a direct save, a save of
+// the window's lines with their details and a generated entry template.
+TEST_P(VoucherIntegrityTest, TheCategoryRestrictionsBindEveryCaller)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CERCLS Set XNO01='1001' Where CNO='收'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CERCLS Set XNO20='5101;1131' Where CNO='记'")));
+    const QString receipts = QStringLiteral("此凭证与收字类凭证的科目限制相违背：\n借方必有科目：1001，但此凭证没有！");
+    const QString general =
+        QStringLiteral("此凭证与记字类凭证的科目限制相违背：\n凭证必无科目：5101;1131，但此凭证却有：5101科目！");
+    CLedgerBookContext ctx(Db(), 1);
+    const struct
+    {
+        const char* cer;
+        QList<CVoucherLine> lines;
+        QString message;
+    } cases[] = {
+        {"收0001", {MakeLine("10020101", 1, 5), MakeLine("1001", -1, 5)}, receipts},
+        {"记0001", Balanced(), general},
+        {"收0001", {MakeLine("1001", 1, 5), MakeLine("5101", -1, 5)}, QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveNew(ctx, c.cer, c.lines), c.message) << c.cer;
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 1);
+
+    // The window's lines with their details; an unbalanced draft does not pass them either.
+    ctx.m_header.CER = QStringLiteral("记0001");
+    ctx.AllowUnbalancedDraft(true);
+    QString message;
+    EXPECT_FALSE(ctx.SaveVoucherWithLines(true, QString(), QString(), {MakeLine("1001", 1, 100), MakeLine("1131", -1, 0)},
+                                          {MakeLine("1131", -1, 99, "x", {"301", "", "501"})}, {}, &message));
+    EXPECT_EQ(message, QStringLiteral("此凭证与记字类凭证的科目限制相违背：\n凭证必无科目：5101;1131，但此凭证却有：1131科目！"));
+
+    CTemplateVoucherBuilder builder(Db());
+    builder.SetVoucherDate(QStringLiteral("20080430"), QStringLiteral("200804"));
+    CTransferTemplate t;
+    t.N = 1;
+    t.lb = 2;
+    t.ph = 0;
+    t.cls = QStringLiteral("记");
+    CTransferTemplateLine debit;
+    debit.KNO = QStringLiteral("1001");
+    debit.F = 1;
+    debit.FML[0] = QStringLiteral("100");
+    debit.MRY = QStringLiteral("\"计提\"");
+    CTransferTemplateLine credit = debit;
+    credit.KNO = QStringLiteral("5101");
+    credit.F = -1;
+    EXPECT_EQ(builder.GenerateVouchers(t, {debit, credit}, &message), -1);
+    EXPECT_TRUE(message.contains(general)) << message.toStdString();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 1);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 2);
 }
 
 // The maker is the operator whoever the caller names; a stored voucher changes only in its
@@ -468,3 +573,62 @@ TEST_P(VoucherReviewLockTest, ReviewWaitsForTheSaveLock)
 }
 
 KX_INSTANTIATE_SERVER_BACKENDS(VoucherReviewLockTest);
+
+// A writer that skips the book lock holds 记0001 open on the server while a save of 记0001 runs:
+// the save waits for it, then says the number is taken (it commits) or stores its voucher (it
+// rolls back); never a raw error of the database.
+class VoucherNumberRaceTest : public VoucherIntegrityTest
+{
+};
+
+TEST_P(VoucherNumberRaceTest, ASaveMeetingAnOpenWriterOfItsNumberWaitsForItsOutcome)
+{
+    const KxBackendParams params = Params();
+    bool ok = true;
+    const int saver = Db()->QueryInt(QStringLiteral("Select pg_backend_pid()"), QString(), QVariantList(), &ok);
+    ASSERT_TRUE(ok);
+    for (const bool commits : {true, false}) {
+        std::promise<void> inserted;
+        std::atomic<bool> sawWaiter{false};
+        std::atomic<bool> saveDone{false};
+        std::string error;
+        std::thread writer([&] {
+            CKxDatabase db(params.kind);
+            const bool ready =
+                db.Open(params.database, ConnectInfo(params)) && db.BeginTrans()
+                && db.Execute(QStringLiteral("Insert Into CWDIR1(HDO,T,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) "
+                                             "Values('','20080301','200803','记0001','102','','',0,'0','0','0')"));
+            if (!ready)
+                error = db.LastError().toStdString();
+            inserted.set_value();
+            if (!ready)
+                return;
+            // Until the save stands waiting behind this transaction, or has ended without waiting.
+            while (!sawWaiter && !saveDone) {
+                sawWaiter = db.QueryInt(QStringLiteral("Select Count(*) From pg_locks Where pid=? And Not granted"),
+                                        QString(), {saver})
+                            > 0;
+                if (!sawWaiter)
+                    std::this_thread::yield();
+            }
+            if (commits)
+                (void)db.CommitTrans();
+            else
+                (void)db.Rollback();
+        });
+        inserted.get_future().wait();
+        CLedgerBookContext ctx(Db(), 1);
+        const QString message = SaveNew(ctx, "记0001", Balanced());
+        saveDone = true;
+        writer.join();
+        ASSERT_EQ(error, std::string());
+        EXPECT_TRUE(sawWaiter) << "the save did not meet the open writer";
+        EXPECT_EQ(message, commits ? QStringLiteral("凭证号重复！") : QString());
+        EXPECT_EQ(Column(QStringLiteral("Select rtrim(OPP) From CWDIR1")), commits ? QStringLiteral("102") : QStringLiteral("101"));
+        EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), commits ? 0 : 2);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWDIR1")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWBOOK1")));
+    }
+}
+
+KX_INSTANTIATE_SERVER_BACKENDS(VoucherNumberRaceTest);

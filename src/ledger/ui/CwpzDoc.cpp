@@ -161,6 +161,16 @@ bool CCwpzDoc::HasVoucherCategories() const
     return CVoucherCategory::LoadVoucherCategories(m_pDb, &categories) > 0;
 }
 
+bool CCwpzDoc::CategoryNotesOutdated() const
+{
+    QList<CVoucherCategory> categories;
+    const int count = CVoucherCategory::LoadVoucherCategories(m_pDb, &categories);
+    if (count < 0)
+        return false;
+    int line = 0, position = 0, footer = 0;
+    return (count > 0) != FindNoteByName(QStringLiteral("凭证字"), line, position, footer);
+}
+
 void CCwpzDoc::SetColumnBits(int bits)
 {
     m_entry.nForm = (m_entry.nForm & ~0xFFFF) | (bits & 0xFFFF);

@@ -189,6 +189,10 @@ public:
     int m_paneOptions[3] = {1, 1, 1};
     int m_bLookupInUnit = 0;
 
+    // TRUE when the book gained its first voucher category, or lost its last, since the notes
+    // were laid out (the class word's note comes or goes); FALSE also when it could not be read.
+    bool CategoryNotesOutdated() const;
+
 private:
     // Whether the voucher categories exist (CerCls has a row).
     bool HasVoucherCategories() const;

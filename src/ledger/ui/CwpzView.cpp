@@ -110,6 +110,25 @@ QString CCwpzView::CurrentNoteName() const
     return note ? note->sNote : QString();
 }
 
+void CCwpzView::focusInEvent(QFocusEvent* e)
+{
+    CCwView::focusInEvent(e);
+    // Back from another window, where a category may have been added.
+    FollowVoucherCategories();
+}
+
+void CCwpzView::FollowVoucherCategories()
+{
+    CCwpzDoc* doc = GetCwpzDoc();
+    if (!doc || !doc->CategoryNotesOutdated())
+        return;
+    ReadNotesIntoHeader();
+    doc->ReloadHeadNotes();
+    WriteHeaderIntoNotes();
+    ResetView();
+    viewport()->update();
+}
+
 void CCwpzView::ReadNotesIntoHeader()
 {
     if (CCwpzDoc* doc = GetCwpzDoc()) {

@@ -117,8 +117,13 @@ public:
     // After a voucher of a batch print: the attachment tables of its auxiliary lines.
     bool PrintVoucherAttachments(bool overprint);
 
+    // Lays the notes out again when the book gained its first voucher category or lost its last
+    // while the window was open; the typed header is kept.
+    void FollowVoucherCategories();
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:

@@ -584,6 +584,44 @@ TEST_P(VoucherWindowTest, CtrlSSavesAndARefusedLineGetsTheCursor)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where CER='记0001'")), 1);
 }
 
+// A window opened in a book without categories offers the class word as soon as it comes back
+// from the window where the first category was added; what was typed stays.
+TEST_P(VoucherWindowTest, ACategoryAddedWhileTheWindowIsOpenIsOfferedAtOnce)
+{
+    ASSERT_TRUE(Open());
+    int line = 0, position = 0, footer = 0;
+    ASSERT_FALSE(doc->FindNoteByName(QStringLiteral("凭证字"), line, position, footer));
+    TypeNote("附件数", QStringLiteral("3"));
+
+    QWidget categories;
+    categories.resize(300, 200);
+    categories.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&categories));
+    QApplication::setActiveWindow(&categories);
+    KxTest::Pump();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CERCLS(CNO,NA,BK) Values('记','记账凭证',16777215)")));
+    categories.close();
+    QApplication::setActiveWindow(frame);
+    View()->setFocus();
+    KxTest::Pump();
+
+    ASSERT_TRUE(doc->FindNoteByName(QStringLiteral("凭证字"), line, position, footer));
+    TypeNote("凭证字", QStringLiteral("记"));
+    EXPECT_EQ(doc->m_header.CER, QStringLiteral("记0001"));
+    EXPECT_EQ(doc->m_header.PN, 3) << "the typed attachments stay";
+    EnsureRows(2);
+    Type(0, 1, QStringLiteral("收款"));
+    Type(0, 2, QStringLiteral("1001"));
+    Type(0, 20, QStringLiteral("100"));
+    Type(1, 2, QStringLiteral("6001"));
+    Type(1, 22, QStringLiteral("100"));
+    KxTest::SaveScreenshot(frame, QStringLiteral("voucher_window_category_added"));
+    QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+    KxTest::Pump(1);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 1);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where CER='记0001' And PN=3")), 1);
+}
+
 TEST_P(VoucherWindowTest, WithoutTheMakingRightTheWindowStaysShut)
 {
     GrantRights({"0101", "0102", "0103", "0113"});
