@@ -1510,12 +1510,14 @@ bool CCwPrj::ReadCodes(CKxDatabase* db, int book, const QStringList& codes, cons
 {
     // Keeps a statement's text within what every back end takes.
     constexpr int kCodesPerStatement = 200;
-    const QString table = CCwPrj(book).GetTableName(book);
+    // One record for the where clauses and one for the rows: a record's set-up is not free.
+    CCwPrj probe(book);
+    CCwPrj reader(book);
+    const QString table = probe.GetTableName(book);
     for (int from = 0; from < codes.size(); from += kCodesPerStatement) {
         QStringList matches;
         QString flag = QStringLiteral("Case");
         for (const QString& code : codes.mid(from, kCodesPerStatement)) {
-            CCwPrj probe(book);
             probe.CodeValue() = code;
             matches.append(u'(' + probe.BuildWhere(0, false, MATCH_KEY, &unit, recordUnitMode, db) + u')');
             // Each code's own subquery keeps its prefix a constant, which the code index serves.
@@ -1525,15 +1527,14 @@ bool CCwPrj::ReadCodes(CKxDatabase* db, int book, const QStringList& codes, cons
                     + QStringLiteral(") Then 1 Else 0 End)");
         }
         flag += QStringLiteral(" Else 0 End");
-        CCwPrj reader(book);
         CKxTabArray records;
         QList<QList<int>> flags;
         if (!reader.SelectRecordsWith(db, book, QStringLiteral("Where ") + matches.join(QStringLiteral(" Or ")),
                                       QString(), {flag}, records, flags))
             return false;
         for (int i = 0; i < records.GetSize(); ++i) {
-            CCwPrj record(book);
-            record.CopyValuesFrom(records.ElementAt(i));
+            // The array holds copies of the reader, of this class.
+            const CCwPrj& record = static_cast<const CCwPrj&>(records.ElementAt(i));
             // Of a code kept in several units the first row read stands, as a single select takes it.
             if (!found->contains(record.CodeValue()))
                 found->insert(record.CodeValue(), {record, flags.value(i).value(0) != 0});

@@ -177,6 +177,8 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
     for (const CVoucherLine& line : std::as_const(book.m_lines))
         codes.append(line.KNO);
     m_pLeafCache->Preload(m_pDb, m_nBook, codes, unit);
+    // Copies of one blank record: setting a record up costs more than copying one.
+    const CCwPrj blank(m_nBook);
     for (const CVoucherLine& line : std::as_const(book.m_lines)) {
         QStringList row;
         QString flags;
@@ -187,7 +189,7 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
         CwDocSetCell(row, summary, line.MRY);
         CwDocSetCell(row, code, line.KNO);
         if (!line.KNO.isEmpty()) {
-            CCwPrj account(m_nBook);
+            CCwPrj account = blank;
             const int leaf = CheckLeaf(account, m_nBook, line.KNO, unit);
             if (leaf == 1) {
                 const bool aux = account.GetAuxGroupCount() != 0;
