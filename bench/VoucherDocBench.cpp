@@ -4,7 +4,8 @@
 //     category checks, directory row, lines and log entry in one transaction under the write
 //     lock), beside a bare insert of the same rows in one transaction;
 //   - opening a stored voucher in the document (directory row, lines, rows and detail lines)
-//     and browsing between two chosen vouchers, beside the raw selects of the same rows.
+//     and browsing between two chosen vouchers, beside the raw selects of the same rows, alone
+//     and with one select of what the window shows of the lines' accounts.
 // Each runs five times; compare the medians. The vouchers written here carry their own word
 // ("单" saved, "草" bare) and are removed before and after the run.
 //
@@ -294,7 +295,10 @@ void BM_DocBrowseBetweenTwoVouchers(benchmark::State& state, int kind)
     }
 }
 
-void BM_RawSelectOfOneVoucher(benchmark::State& state, int kind)
+// The raw selects of one voucher: its directory row and lines and, with `accounts`, what the
+// window shows of their accounts (name, properties, auxiliary groups, whether it has
+// sub-accounts) in one statement over the chart.
+void RawSelectOfOneVoucher(benchmark::State& state, int kind, bool accounts)
 {
     KX_DOC_BENCH_DB(kind)
     if (g_keys[kind].isEmpty()) {
@@ -302,12 +306,14 @@ void BM_RawSelectOfOneVoucher(benchmark::State& state, int kind)
         return;
     }
     const QStringList key = g_keys[kind].first().split(u'_');
+    const QVariantList keyValues{key.value(0), key.value(1), key.value(2)};
     size_t read = 0;
+    size_t named = 0;
     for (auto _ : state) {
         CKxRecordset dir(1, 3, 19, db);
         if (!dir.Open(QStringLiteral("Select rtrim(HDO),rtrim(T),rtrim(TT),rtrim(CER),rtrim(OPP),rtrim(OPN),rtrim(OPC),PN,"
                                      "rtrim(MK),rtrim(LY),rtrim(bz) From CWDIR1 Where TT=? And CER=? And HDO=?"),
-                      QString(), {key.value(0), key.value(1), key.value(2)})) {
+                      QString(), keyValues)) {
             state.SkipWithError("query failed");
             return;
         }
@@ -316,17 +322,59 @@ void BM_RawSelectOfOneVoucher(benchmark::State& state, int kind)
                                     "rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4),rtrim(OPNO),rtrim(MK),"
                                     "rtrim(LY),rtrim(bz),rtrim(HDO) From CWBOOK1 Where TT=? And CER=? And HDO=? "
                                     "And jc='0' Order By RN"),
-                     QString(), {key.value(0), key.value(1), key.value(2)})) {
+                     QString(), keyValues)) {
             state.SkipWithError("query failed");
             return;
         }
         QList<double> amounts;
-        for (; !rs.IsEOF(); rs.MoveNext())
+        QStringList codes;
+        for (; !rs.IsEOF(); rs.MoveNext()) {
             amounts.append(rs.GetDouble(1));
+            if (!codes.contains(rs.GetString(6)))
+                codes.append(rs.GetString(6));
+        }
         read = size_t(amounts.size());
         benchmark::DoNotOptimize(amounts);
+        if (!accounts || codes.isEmpty())
+            continue;
+        // Each code with its own bound range for its sub-accounts, which the code index serves.
+        QString sql = QStringLiteral("Select Case");
+        QVariantList values;
+        QStringList marks;
+        for (const QString& code : std::as_const(codes)) {
+            sql += QStringLiteral(" When KNO=? Then (Case When Exists(Select 1 From CWPRG10 Where KNO>? And KNO<?) "
+                                  "Then 1 Else 0 End)");
+            values << code << code << code + QStringLiteral("\U0010FFFF");
+            marks << QStringLiteral("?");
+        }
+        sql += QStringLiteral(" Else 0 End,rtrim(KNO),rtrim(NA),rtrim(LB),rtrim(CK) From CWPRG10 Where KNO In (")
+               + marks.join(u',') + u')';
+        for (const QString& code : std::as_const(codes))
+            values << code;
+        CKxRecordset chart(1, 0, 4, db);
+        if (!chart.Open(sql, QString(), values)) {
+            state.SkipWithError("query failed");
+            return;
+        }
+        QStringList names;
+        for (; !chart.IsEOF(); chart.MoveNext())
+            names.append(chart.GetString(1));
+        named = size_t(names.size());
+        benchmark::DoNotOptimize(names);
     }
     state.counters["rows"] = double(read);
+    if (accounts)
+        state.counters["accounts"] = double(named);
+}
+
+void BM_RawSelectOfOneVoucher(benchmark::State& state, int kind)
+{
+    RawSelectOfOneVoucher(state, kind, false);
+}
+
+void BM_RawSelectOfOneVoucherWithAccounts(benchmark::State& state, int kind)
+{
+    RawSelectOfOneVoucher(state, kind, true);
 }
 
 #define KX_DOC_BENCH_BOTH(fn)                                                                              \
@@ -343,6 +391,7 @@ KX_DOC_BENCH_LINES(BM_RawInsertOfTheSameRows)
 KX_DOC_BENCH_BOTH(BM_DocOpenStoredVoucher)
 KX_DOC_BENCH_BOTH(BM_DocBrowseBetweenTwoVouchers)
 KX_DOC_BENCH_BOTH(BM_RawSelectOfOneVoucher)
+KX_DOC_BENCH_BOTH(BM_RawSelectOfOneVoucherWithAccounts)
 
 } // namespace
 

@@ -249,6 +249,12 @@ public:
     // row into the current record (result 2 for two rows or more). 0 leaves the record as it was.
     int SelectRecords(CKxDatabase* db, int variant, const QString& where, const QString& order,
                       CKxTabArray* records);
+    // As SelectRecords into `records`, with integer expressions `extras` read beside each row
+    // (one list a record, in the records' order; AfterLoad must keep the rows for these to
+    // match). FALSE when the read failed, not when it found nothing.
+    [[nodiscard]] bool SelectRecordsWith(CKxDatabase* db, int variant, const QString& where, const QString& order,
+                                         const QStringList& extras, CKxTabArray& records,
+                                         QList<QList<int>>& extraValues);
     int SelectWhere(CKxDatabase* db, int variant, CKxTabArray* records, bool parentKey, int matchMode,
                     const QString* unit, int unitMode, const QString& order = QString());
     int LoadByKey(CKxDatabase* db, int variant, const QString& key, CKxTabArray* records, int matchMode,
@@ -435,6 +441,8 @@ protected:
 private:
     QString& TextOrMissing(int id);
     QString TextOrEmpty(int id) const;
+    int ReadRecords(CKxDatabase* db, int variant, const QString& where, const QString& order, const QStringList& extras,
+                    CKxTabArray* records, QList<QList<int>>* extraValues, bool* ok);
     QString KeyConditions(CKxDatabase* db) const;
     QString UnitCondition(const QString* unit, int unitMode, CKxDatabase* db) const;
     QString ExactCondition(const QString* unit, CKxDatabase* db) const;

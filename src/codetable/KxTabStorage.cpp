@@ -147,9 +147,25 @@ QString CKxTab::BuildWhereEx(bool exclude, int join, bool parentKey, int matchMo
 int CKxTab::SelectRecords(CKxDatabase* db, int variant, const QString& where, const QString& order,
                           CKxTabArray* records)
 {
+    return ReadRecords(db, variant, where, order, QStringList(), records, nullptr, nullptr);
+}
+
+bool CKxTab::SelectRecordsWith(CKxDatabase* db, int variant, const QString& where, const QString& order,
+                               const QStringList& extras, CKxTabArray& records, QList<QList<int>>& extraValues)
+{
+    bool ok = true;
+    ReadRecords(db, variant, where, order, extras, &records, &extraValues, &ok);
+    return ok;
+}
+
+int CKxTab::ReadRecords(CKxDatabase* db, int variant, const QString& where, const QString& order,
+                        const QStringList& extras, CKxTabArray* records, QList<QList<int>>* extraValues, bool* ok)
+{
     const KxTabLayout& l = Layout();
     if (records)
         records->RemoveAll();
+    if (extraValues)
+        extraValues->clear();
     QString orderText = order;
     if (orderText.isEmpty() && l.codeId >= 0)
         orderText = QStringLiteral("Order By ") + l.codeColumn;
@@ -174,11 +190,20 @@ int CKxTab::SelectRecords(CKxDatabase* db, int variant, const QString& where, co
     }
     if (select.isEmpty())
         return 0;
+    // The extra integers follow the record's own: the recordset reads integers first.
+    const int ownInts = int(intIds.size());
+    for (int i = 0; i < extras.size(); ++i)
+        select.insert(ownInts + i, extras.at(i));
 
-    CKxRecordset rs(int(intIds.size()), int(numIds.size()), int(textIds.size()), db);
+    CKxRecordset rs(ownInts + int(extras.size()), int(numIds.size()), int(textIds.size()), db);
     const QString sql = QStringLiteral("Select %1 From %2 %3 %4")
                             .arg(select.join(u','), GetTableName(variant), where, orderText);
-    if (!rs.Open(sql) || rs.IsEOF())
+    if (!rs.Open(sql)) {
+        if (ok)
+            *ok = false;
+        return 0;
+    }
+    if (rs.IsEOF())
         return 0;
 
     ClearValues();
@@ -194,6 +219,12 @@ int CKxTab::SelectRecords(CKxDatabase* db, int variant, const QString& where, co
                 TextValue(id) = rs.GetString(i);
             else
                 Group3Value(id) = TextToInt(rs.GetString(i), -1);
+        }
+        if (extraValues) {
+            QList<int> values;
+            for (int i = 0; i < extras.size(); ++i)
+                values.append(rs.GetInt(ownInts + i));
+            extraValues->append(values);
         }
         ++count;
         if (records) {

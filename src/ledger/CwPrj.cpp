@@ -16,6 +16,7 @@
 #include "Wbt.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <optional>
@@ -1439,7 +1440,7 @@ int CLeafAccountCache::CheckLeaf(CKxDatabase* db, int book, CCwPrj& account, con
         m_entries.clear();
         m_db = db;
     }
-    const QString key = QString::number(book) + u'\n' + unit + u'\n' + code;
+    const QString key = Key(book, unit, code);
     auto it = m_entries.constFind(key);
     if (it == m_entries.constEnd()) {
         CEntry entry;
@@ -1458,6 +1459,88 @@ int CLeafAccountCache::CheckLeaf(CKxDatabase* db, int book, CCwPrj& account, con
     if (message)
         *message = it->message;
     return it->result;
+}
+
+QString CLeafAccountCache::Key(int book, const QString& unit, const QString& code)
+{
+    return QString::number(book) + u'\n' + unit + u'\n' + code;
+}
+
+bool CLeafAccountCache::Preload(CKxDatabase* db, int book, const QStringList& codes, const QString& unit)
+{
+    if (db != m_db) {
+        m_entries.clear();
+        m_db = db;
+    }
+    QStringList asked;
+    QSet<QString> seen;
+    for (const QString& code : codes) {
+        // Empty codes are refused without a read (CheckLeafAccount answers them itself).
+        if (code.isEmpty() || (book == -1 && code.size() <= 1) || m_entries.contains(Key(book, unit, code))
+            || seen.contains(code))
+            continue;
+        seen.insert(code);
+        asked.append(code);
+    }
+    if (asked.isEmpty())
+        return true;
+    QHash<QString, QPair<CCwPrj, bool>> found;
+    if (!CCwPrj::ReadCodes(db, book, asked, unit, -1, 1, &found))
+        return false;
+    for (const QString& code : std::as_const(asked)) {
+        CEntry entry;
+        auto it = found.constFind(code);
+        if (it == found.constEnd()) {
+            entry.record = CCwPrj(book);
+            entry.record.CodeValue() = code;
+            entry.message = QStringLiteral("科目不存在！");
+        } else {
+            entry.record = it->first;
+            entry.result = it->second ? 2 : 1;
+            if (it->second)
+                entry.message = QStringLiteral("科目不是末级科目！");
+        }
+        m_entries.insert(Key(book, unit, code), entry);
+    }
+    return true;
+}
+
+bool CCwPrj::ReadCodes(CKxDatabase* db, int book, const QStringList& codes, const QString& unit, int recordUnitMode,
+                       int descendantUnitMode, QHash<QString, QPair<CCwPrj, bool>>* found)
+{
+    // Keeps a statement's text within what every back end takes.
+    constexpr int kCodesPerStatement = 200;
+    // One record for the where clauses and one for the rows: a record's set-up is not free.
+    CCwPrj probe(book);
+    CCwPrj reader(book);
+    const QString table = probe.GetTableName(book);
+    for (int from = 0; from < codes.size(); from += kCodesPerStatement) {
+        QStringList matches;
+        QString flag = QStringLiteral("Case");
+        for (const QString& code : codes.mid(from, kCodesPerStatement)) {
+            probe.CodeValue() = code;
+            matches.append(u'(' + probe.BuildWhere(0, false, MATCH_KEY, &unit, recordUnitMode, db) + u')');
+            // Each code's own subquery keeps its prefix a constant, which the code index serves.
+            flag += QStringLiteral(" When ") + probe.BuildWhere(0, false, MATCH_KEY, &unit, -1, db)
+                    + QStringLiteral(" Then (Case When Exists(Select 1 From ") + table + QStringLiteral(" Where ")
+                    + probe.BuildWhere(0, false, MATCH_DESCENDANTS, &unit, descendantUnitMode, db)
+                    + QStringLiteral(") Then 1 Else 0 End)");
+        }
+        flag += QStringLiteral(" Else 0 End");
+        CKxTabArray records;
+        QList<QList<int>> flags;
+        if (!reader.SelectRecordsWith(db, book, QStringLiteral("Where ") + matches.join(QStringLiteral(" Or ")),
+                                      QString(), {flag}, records, flags))
+            return false;
+        for (int i = 0; i < records.GetSize(); ++i) {
+            // The array holds copies of the reader, of this class.
+            const CCwPrj& record = static_cast<const CCwPrj&>(records.ElementAt(i));
+            // Of a code kept in several units the first row read stands, as a single select takes it.
+            if (!found->contains(record.CodeValue()))
+                found->insert(record.CodeValue(), {record, flags.value(i).value(0) != 0});
+        }
+    }
+    return true;
 }
 
 int CCwPrj::CheckAuxAccount(CKxDatabase* db, int book, const QString* code, const QString* unit, QString* message)

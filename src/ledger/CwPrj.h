@@ -147,6 +147,13 @@ public:
     int CheckLeafAccount(CKxDatabase* db, int book, const QString* code = nullptr, const QString* unit = nullptr,
                          bool inUnit = false, QString* message = nullptr);
     int CheckAuxAccount(CKxDatabase* db, int book, const QString* code, const QString* unit, QString* message);
+    // Many codes' records and whether each has descendants, in one statement (per 200 codes):
+    // a record matched on the code alone (recordUnitMode -1) or in `unit` (0), as SelectWhere
+    // finds it; descendants as CountWhere(MATCH_DESCENDANTS, unit, descendantUnitMode) counts
+    // them. Codes without a record are left out. FALSE when the read failed.
+    [[nodiscard]] static bool ReadCodes(CKxDatabase* db, int book, const QStringList& codes, const QString& unit,
+                                        int recordUnitMode, int descendantUnitMode,
+                                        QHash<QString, QPair<CCwPrj, bool>>* found);
     // The account with its parents and sub-accounts: 0 no such account (an empty code, or one
     // the chart does not hold even when accounts above or below it exist), 1 only the account,
     // 2 one sub-account at the first sub-level, 3 two or more.
@@ -248,8 +255,13 @@ public:
     // that call leaves it; asked of the chart once per book, unit and code.
     int CheckLeaf(CKxDatabase* db, int book, CCwPrj& account, const QString& code, const QString& unit,
                   QString* message = nullptr);
+    // The checks of all `codes` read at once, so that the operation's CheckLeaf calls on them
+    // ask the chart nothing more. FALSE when the read failed: nothing is remembered, and the
+    // checks ask one by one and report their own failures.
+    bool Preload(CKxDatabase* db, int book, const QStringList& codes, const QString& unit);
 
 private:
+    static QString Key(int book, const QString& unit, const QString& code);
     struct CEntry
     {
         int result = 0;

@@ -42,6 +42,50 @@ TEST_P(ChartQueriesTest, LeafChecks)
     EXPECT_EQ(message, QStringLiteral("科目不带辅助核算！"));
 }
 
+// One read for many codes answers every code as its own leaf check would, in each unit's tree.
+TEST_P(ChartQueriesTest, ALeafCacheFilledAtOnceAnswersAsTheSingleChecks)
+{
+    // A sub-account private to unit 02 makes 1123 a parent there only.
+    Store(Account(1, "1123", "预付账款"));
+    Store(Account(1, "112301", "丙公司", "", "", "02"), "1123");
+    const QStringList codes{QStringLiteral("112201"), QStringLiteral("1122"),     QStringLiteral("9999"),
+                            QStringLiteral("1123"),   QStringLiteral("12210101"), QStringLiteral("1_2%"),
+                            QStringLiteral(""),       QStringLiteral("1122")};
+    for (const QString& unit : {QString(), QStringLiteral("01"), QStringLiteral("02")}) {
+        SCOPED_TRACE(unit.toStdString());
+        CLeafAccountCache cache;
+        ASSERT_TRUE(cache.Preload(Db(), 1, codes, unit));
+        for (const QString& code : codes) {
+            SCOPED_TRACE(code.toStdString());
+            CCwPrj single(1);
+            QString singleMessage;
+            const int expected = single.CheckLeafAccount(Db(), 1, &code, &unit, false, &singleMessage);
+            CCwPrj cached(1);
+            QString cachedMessage;
+            EXPECT_EQ(cache.CheckLeaf(Db(), 1, cached, code, unit, &cachedMessage), expected);
+            EXPECT_EQ(cachedMessage, singleMessage);
+            EXPECT_EQ(cached.NameValue(), single.NameValue());
+            EXPECT_EQ(cached.Text(CCwPrj::kProperties), single.Text(CCwPrj::kProperties));
+        }
+        CCwPrj parent(1);
+        EXPECT_EQ(cache.CheckLeaf(Db(), 1, parent, QStringLiteral("1123"), unit), unit == QStringLiteral("01") ? 1 : 2);
+    }
+    // Within a unit (as the voucher pane looks items up): 301 has sub-items, 5 is a group.
+    QHash<QString, QPair<CCwPrj, bool>> found;
+    Store(Account(-1, "501", "乙"), "5");
+    Store(Account(-1, "301", "甲"), "3");
+    Store(Account(-1, "30101", "甲一", "", "", "02"), "301");
+    ASSERT_TRUE(CCwPrj::ReadCodes(Db(), -1, {QStringLiteral("301"), QStringLiteral("501"), QStringLiteral("509")},
+                                  QStringLiteral("02"), 0, 0, &found));
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_TRUE(found.value(QStringLiteral("301")).second);
+    EXPECT_FALSE(found.value(QStringLiteral("501")).second);
+    EXPECT_EQ(found.value(QStringLiteral("501")).first.NameValue(), QStringLiteral("乙"));
+    found.clear();
+    ASSERT_TRUE(CCwPrj::ReadCodes(Db(), -1, {QStringLiteral("301")}, QStringLiteral("01"), 0, 0, &found));
+    EXPECT_FALSE(found.value(QStringLiteral("301")).second) << "the sub-item belongs to another unit";
+}
+
 TEST_P(ChartQueriesTest, AnAccountWithItsFamily)
 {
     Store(Account(-1, "601", "华东"), "6");

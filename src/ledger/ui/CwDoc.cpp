@@ -173,6 +173,12 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
     const int credit = Column(COL_CREDIT);
     const QString unit = UnitOrCurrent();
     CLeafCheckScope leafChecks(*this);
+    QStringList codes;
+    for (const CVoucherLine& line : std::as_const(book.m_lines))
+        codes.append(line.KNO);
+    m_pLeafCache->Preload(m_pDb, m_nBook, codes, unit);
+    // Copies of one blank record: setting a record up costs more than copying one.
+    const CCwPrj blank(m_nBook);
     for (const CVoucherLine& line : std::as_const(book.m_lines)) {
         QStringList row;
         QString flags;
@@ -183,7 +189,7 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
         CwDocSetCell(row, summary, line.MRY);
         CwDocSetCell(row, code, line.KNO);
         if (!line.KNO.isEmpty()) {
-            CCwPrj account(m_nBook);
+            CCwPrj account = blank;
             const int leaf = CheckLeaf(account, m_nBook, line.KNO, unit);
             if (leaf == 1) {
                 const bool aux = account.GetAuxGroupCount() != 0;
@@ -618,6 +624,7 @@ bool CCwDoc::StepToAdjacentVoucher(const QString& keys, int& index, CVoucherHead
         return false;
     int at = index;
     int found = -1;
+    QString foundUnit;
     CVoucherHeader candidate;
     for (int step = 0; step < k - 1 && found < 0; ++step) {
         at = direction ? at + 1 : at - 1;
@@ -630,8 +637,10 @@ bool CCwDoc::StepToAdjacentVoucher(const QString& keys, int& index, CVoucherHead
         const QString number = parts.value(1);
         const QString unit = parts.value(2);
         bool ok = true;
-        if (engine.LoadVoucherHeader(&unit, period, number, &candidate, &ok) > 0 && ok)
+        if (engine.LoadVoucherHeader(&unit, period, number, &candidate, &ok) > 0 && ok) {
             found = at;
+            foundUnit = unit;
+        }
     }
     if (found < 0 || found == index)
         return false;
@@ -639,6 +648,9 @@ bool CCwDoc::StepToAdjacentVoucher(const QString& keys, int& index, CVoucherHead
     QString question;
     if (NeedsSave(question) && !SaveModified())
         return false;
+    // The lines are read in the document's unit: another unit's voucher of the same number
+    // must not stand under this header.
+    SetUnit(foundUnit);
     header = candidate;
     index = found;
     m_nOpenMode = 1;

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QtGlobal>
 
 #include <cmath>
@@ -65,8 +66,32 @@ void CCwpzDoc::UpdateDetailTexts(int index)
 
 void CCwpzDoc::RefreshDetailAuxInfo(const QList<CVoucherLine>& lines)
 {
-    // Items repeat over the lines of a voucher: each code is looked up once.
+    // Items repeat over the lines of a voucher: each code is looked up once, and (outside the
+    // lookup within the unit's tree) all of them in one read.
     QHash<QString, QPair<QChar, QString>> known;
+    if (!m_bLookupInUnit) {
+        QStringList codes;
+        QSet<QString> seen;
+        for (const CVoucherLine& line : lines) {
+            for (int p = 0; p < 5; ++p) {
+                if (line.K[p].size() > 1 && !seen.contains(line.K[p])) {
+                    seen.insert(line.K[p]);
+                    codes.append(line.K[p]);
+                }
+            }
+        }
+        QHash<QString, QPair<CCwPrj, bool>> found;
+        // A failed read leaves every item to its own lookup below.
+        if (!codes.isEmpty() && CCwPrj::ReadCodes(m_pDb, -1, codes, GetUnitCode(), 0, 0, &found)) {
+            for (const QString& code : std::as_const(codes)) {
+                auto it = found.constFind(code);
+                if (it == found.constEnd())
+                    known.insert(code, {QLatin1Char('0'), QString()});
+                else
+                    known.insert(code, {it->second ? QLatin1Char('0') : QLatin1Char('1'), it->first.NameValue()});
+            }
+        }
+    }
     for (const CVoucherLine& line : lines) {
         for (int p = 0; p < 5; ++p) {
             auto found = known.constFind(line.K[p]);

@@ -4,6 +4,8 @@
 
 #include "VoucherDocFixture.h"
 
+#include <cstring>
+
 #include <QDate>
 
 // ===== Choosing and opening ===========================================================================
@@ -131,6 +133,31 @@ TEST_P(VoucherDocTest, BrowsingAKeyListWrapsFromTheLastToTheFirst)
     ASSERT_TRUE(doc->BrowseVoucher(1));
     EXPECT_EQ(doc->m_header.CER, QStringLiteral("记0001"));
     EXPECT_EQ(doc->m_nKeyIndex, 0);
+}
+
+// Units number their vouchers on their own: a step to another unit's voucher shows that voucher's lines.
+TEST_P(VoucherDocTest, BrowsingKeysOfTwoUnitsShowsEachVouchersOwnLines)
+{
+    AddUnits({{"01", "一分厂"}, {"02", "二分厂"}});
+    for (const char* unit : {"01", "02"}) {
+        Dir(1, "200803", "记0001", "20080315", unit);
+        RowSpec line{"200803", "20080315", "记0001", std::strcmp(unit, "01") == 0 ? "1001" : "1403", 1, 10};
+        line.hdo = unit;
+        Row(1, line, 1);
+    }
+    CCwpzDoc::SetDirectoryRunner([](int, QStringList&, int, bool, QString* keys, bool*) {
+        *keys = QStringLiteral("200803_记0001_01;200803_记0001_02");
+        return true;
+    });
+    ASSERT_TRUE(Open(1));
+    ASSERT_EQ(doc->m_rows.size(), 1);
+    EXPECT_EQ(doc->m_rows[0][doc->Column(CCwpzDoc::COL_CODE)], QStringLiteral("1001"));
+    for (const char* code : {"1403", "1001"}) {
+        ASSERT_TRUE(doc->BrowseVoucher(1));
+        EXPECT_EQ(doc->GetUnitCode(), QString::fromLatin1(std::strcmp(code, "1001") == 0 ? "01" : "02"));
+        ASSERT_EQ(doc->m_rows.size(), 1);
+        EXPECT_EQ(doc->m_rows[0][doc->Column(CCwpzDoc::COL_CODE)], QString::fromLatin1(code));
+    }
 }
 
 TEST_P(VoucherDocTest, TheHeaderNotesFollowTheVoucherCategories)
