@@ -397,7 +397,7 @@ TEST_F(ReportWindow, BoundaryDragsHideAndReopenColumnsAndARightClickKeepsTheBloc
     EXPECT_TRUE(enabled.value(KxbbCmd::Copy));
     EXPECT_FALSE(enabled.value(KxbbCmd::EditFormula)) << "not with a block";
     EXPECT_FALSE(enabled.value(KxbbCmd::Redo));
-    EXPECT_FALSE(enabled.value(KxbbCmd::Calculate)) << "not a sub-report";
+    EXPECT_TRUE(enabled.value(KxbbCmd::Calculate)) << "a new report, calculated before it is saved";
     EXPECT_FALSE(enabled.contains(KxbbCmd::ConsolidateUnits) && enabled.value(KxbbCmd::ConsolidateUnits));
 }
 
