@@ -5,10 +5,10 @@
 // that module's picker takes.
 //
 // Argument kinds: 1 number, 2 text, 3 condition, 4 date (YYYYMMDD), 5 decimals, 6 length,
-// 7 period, 8 data file, 9 bracket starts and values, 10 account and auxiliary codes
+// 7 period (module 1, flag 2), 8 data file, 9 bracket starts and values, 10 account and auxiliary codes
 // (module 1, flag 0), 11 cash-flow items (module 1, flag 1), 12 report area, 13 report path,
 // 14 levels, 15 column number, 16 condition of a group function, 17 month code, 52 accounting
-// units, 66 inventory object (module 7, flag 0), 67 inventory objects (module 7, flag 1),
+// units (module 1, flag 3), 66 inventory object (module 7, flag 0), 67 inventory objects (module 7, flag 1),
 // 68 payroll object (module 6, argument 0), 69 payroll items (module 6, argument 1), 70 asset
 // classification (module 21, flag 0), 71 asset classifications (module 21, flag 1).
 

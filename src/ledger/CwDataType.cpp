@@ -91,6 +91,26 @@ bool CCwDataType::OwnsSharedTables() const
     return m_nType == 1 || !FindModuleDataType(1, false);
 }
 
+namespace {
+
+CCwDataType::ArgumentPicker& CwArgumentPicker()
+{
+    static CCwDataType::ArgumentPicker picker;
+    return picker;
+}
+
+} // namespace
+
+CCwDataType::ArgumentPicker CCwDataType::SetArgumentPicker(ArgumentPicker picker)
+{
+    return std::exchange(CwArgumentPicker(), std::move(picker));
+}
+
+QString CCwDataType::PickFormulaArgument(int flag, const QString& text)
+{
+    return CwArgumentPicker() ? CwArgumentPicker()(this, flag, text) : text;
+}
+
 std::function<bool(CCwDataType*, int)> CCwDataType::SetEntryRunner(std::function<bool(CCwDataType*, int)> runner)
 {
     return std::exchange(g_entryRunner, std::move(runner));

@@ -14,6 +14,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class CCwDataType : public CFormDataType
 {
 public:
@@ -62,6 +64,13 @@ public:
     // Returns the runner it replaced, so that a later library can hand on the keys it lacks.
     static std::function<bool(CCwDataType* module, int key)> SetEntryRunner(
         std::function<bool(CCwDataType* module, int key)> runner);
+
+    // The function wizard's chooser of an argument (the window layer installs it): flag 0 the
+    // account and auxiliary codes, 2 a period, 3 accounting units; it returns the argument's
+    // new text (the text unchanged when nothing was chosen or no chooser is installed).
+    using ArgumentPicker = std::function<QString(CCwDataType* module, int flag, const QString& text)>;
+    static ArgumentPicker SetArgumentPicker(ArgumentPicker picker);
+    QString PickFormulaArgument(int flag, const QString& text) override;
 
 protected:
     // The message of a refused period change; shown by the caller of CanChangePeriod.

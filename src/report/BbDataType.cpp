@@ -446,7 +446,16 @@ bool CBbDataType::OpenTreeItem(QTreeWidgetItem* item)
 {
     int no = 0;
     QString subNo;
-    if (GetItemPath(item, &no, &subNo) < 1)
+    const int depth = GetItemPath(item, &no, &subNo);
+    if (depth == 0) {
+        // "报表" itself opens its catalogue: the reports below it, the first one selected.
+        IKxFormTree* bridge = KxFormTree();
+        QTreeWidgetItem* module = ItemOrSelected(item);
+        if (bridge && m_pTree && bridge->ChildCount(module) > 0)
+            bridge->SelectItem(m_pTree, bridge->Child(module, 0));
+        return false;
+    }
+    if (depth < 1)
         return false;
     if (!subNo.isEmpty()) {
         QString unit = KxContext().GetUnitCode();

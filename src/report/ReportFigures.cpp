@@ -5,6 +5,8 @@
 #include "KxNumber.h"
 #include "KxText.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace {
@@ -40,15 +42,24 @@ bool RgAccountsCover(const QStringList& loaded, const QStringList& wanted)
 bool RgArgumentOr(CCaculateChild& calc, const QString& arguments, int n, const char* fallback, QString& value)
 {
     QString text = CCaculate::GetArgument(arguments, n).trimmed();
-    if (text.isEmpty())
+    const bool defaulted = text.isEmpty();
+    if (defaulted)
         text = QString::fromLatin1(fallback);
     int type = KX_TYPE_ANY;
     if (text == QLatin1String("#q") && !calc.m_varList.Find(text))
         value = KxContext().GetUnitCode();
     else if (text == QLatin1String("#z") && !calc.m_varList.Find(text))
         value = calc.GetDataFileName();
-    else if (!calc.CalculateInCopy(text, value, type))
+    else if (!calc.CalculateInCopy(text, value, type)) {
+        // The formula does not name the argument: the message names it in words, not the
+        // function its default stands for.
+        static const QHash<QString, QString> captions{{QStringLiteral("#y"), QStringLiteral("期间")},
+                                                      {QStringLiteral("#z"), QStringLiteral("数据文件")},
+                                                      {QStringLiteral("#q"), QStringLiteral("核算单位")}};
+        if (defaulted && captions.contains(text))
+            calc.SetError(calc.GetError(), captions.value(text), -1);
         return false;
+    }
     value = TrimChars(value);
     return true;
 }

@@ -344,12 +344,25 @@ bool RfGet(CCaculateChild& calc, const QString& arguments, QString& result, int&
 }
 
 // The period code ("YYYYMM") of the report of argument 0; -207 without one.
+// The period a report outside the catalogue (a new one not saved yet) is calculated for: the
+// ledger's open month, the one after the last closed month of the accounting year.
+QString RfOpenPeriod()
+{
+    const COperatingEnvironment& env = GetAppEnvironment();
+    return MakeYmdText(env.m_nPY, std::clamp(env.m_nMM + 1, 1, 12));
+}
+
 bool RfPeriod(CCaculateChild& calc, const QString& arguments, QString& month)
 {
     if (!calc.CheckArgumentCount(arguments, 0, 1))
         return false;
     QString path, dataFile, subNo;
     int no = 0;
+    const bool ownReport = CCaculate::GetArgument(arguments, 0).trimmed().isEmpty();
+    if (ownReport && CReportHelper::ParseReportPath(calc.m_strReportPath.trimmed(), dataFile, subNo, no) != 1) {
+        month = RfOpenPeriod();
+        return true;
+    }
     if (!RfReportInDataFile(calc, arguments, 0, path, dataFile, subNo, no))
         return false;
     month = CKxbbData::GetSubReportPeriod(KxContext().GetDatabase(), no, subNo);

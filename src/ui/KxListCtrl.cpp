@@ -22,6 +22,8 @@
 #include <QSaveFile>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRowImageRole = Qt::UserRole + 1;
@@ -139,9 +141,40 @@ CKxListCtrl::CKxListCtrl(QWidget* parent) : QTreeWidget(parent), CKxCommandTarge
         if (!m_restoringWidths)
             SaveColumnWidths();
     });
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { ScheduleWidening(); });
+    connect(model(), &QAbstractItemModel::dataChanged, this, [this] { ScheduleWidening(); });
+    connect(model(), &QAbstractItemModel::headerDataChanged, this, [this] { ScheduleWidening(); });
 }
 
 CKxListCtrl::~CKxListCtrl() = default;
+
+void CKxListCtrl::ScheduleWidening()
+{
+    if (m_wideningPending)
+        return;
+    m_wideningPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wideningPending = false;
+            WidenColumnsToText();
+        },
+        Qt::QueuedConnection);
+}
+
+void CKxListCtrl::WidenColumnsToText()
+{
+    for (int c = 0; c < columnCount(); ++c) {
+        if (isColumnHidden(c) || columnWidth(c) <= 0 || header()->sectionResizeMode(c) != QHeaderView::Interactive)
+            continue;
+        const int needed = std::max(sizeHintForColumn(c), header()->sectionSizeHint(c));
+        if (needed <= columnWidth(c))
+            continue;
+        m_restoringWidths = true;
+        setColumnWidth(c, needed);
+        m_restoringWidths = false;
+    }
+}
 
 // --- settings -----------------------------------------------------------------------------
 

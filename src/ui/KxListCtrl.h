@@ -154,7 +154,12 @@ private:
     QIcon RowIcon(int image) const;
     Qt::Alignment ColumnAlignment(int column) const;
     void InvertSelection();
+    // A column that cuts its header or a row's text is widened to show it whole, once the
+    // rows of a change are in; never narrowed, and a column of width 0 stays hidden.
+    void ScheduleWidening();
+    void WidenColumnsToText();
 
+    bool m_wideningPending = false;
     unsigned m_exStyle = 0;
     QList<QIcon> m_icons;
     QString m_lastFind;

@@ -441,6 +441,37 @@ TEST_P(ReportFormulaTest, LedgerFiguresShareOneQueryPerScope)
     EXPECT_TRUE(Eval(path, QStringLiteral("y(\"1\\2\\3\\4\\5\\6\\7\",\"202603\")")).startsWith(QStringLiteral("ERR:")));
 }
 
+// A figure without a period takes the report's own: a month sub-report's month, a new report
+// not yet in the catalogue the ledger's open month; what goes wrong is told in Chinese.
+TEST_P(ReportFormulaTest, AFigureWithoutAPeriodTakesTheReportsOwnPeriod)
+{
+    CFakeFigures fake;
+    AddCatalogue(3, QString(), "资产负债表");
+    AddCatalogue(3, QStringLiteral("3"), "月");
+    Env().m_nMM = 4;
+    struct Case
+    {
+        QString path;
+        const char* formula;
+        const char* period;
+    } cases[] = {
+        {Path(QStringLiteral("3\\3")), "y(\"1001\")", "202603"},
+        {QString::fromUtf8("资产负债表"), "y(\"1001\")", "202605"},
+        {QString(), "y(\"1001\")", "202605"},
+        {QString::fromUtf8("资产负债表"), "y(\"1001\",\"202602\")", "202602"},
+    };
+    for (const Case& c : cases) {
+        fake.scopes.clear();
+        EXPECT_EQ(Eval(c.path, QString::fromUtf8(c.formula)), QStringLiteral("120")) << c.formula;
+        ASSERT_EQ(fake.scopes.size(), 1) << c.formula;
+        EXPECT_EQ(fake.scopes.first().from, QString::fromLatin1(c.period)) << c.formula;
+        EXPECT_EQ(fake.scopes.first().to, QString::fromLatin1(c.period)) << c.formula;
+    }
+    // A master report has no period: the message names the argument in words.
+    const QString error = Eval(Path(QStringLiteral("3")), QStringLiteral("y(\"1001\")"));
+    EXPECT_EQ(error, QString::fromUtf8("ERR:期间：期间参数出错！"));
+}
+
 } // namespace
 
 KX_INSTANTIATE_BACKENDS(ReportFormulaTest);

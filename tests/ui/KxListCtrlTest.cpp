@@ -286,6 +286,25 @@ TEST(KxListCtrl, ColumnWidthsAreKeptPerWindow)
     EXPECT_FALSE(loose.GetSettingsKey(number, caption));
 }
 
+TEST(KxListCtrl, ColumnsWidenToShowEveryTextWholeButNeverNarrowOrReappear)
+{
+    CCodeList list;
+    list.SetColumns({QString::fromUtf8("编码"), QString::fromUtf8("名称"), QString::fromUtf8("隐藏")}, {20, 400, 0});
+    list.resize(600, 200);
+    list.show();
+    list.AddRow({QStringLiteral("100201"), QString::fromUtf8("银行存款"), QString::fromUtf8("不显示的长长的文字")}, 0);
+    KxTest::Pump();
+    const QFontMetrics fm(list.font());
+    EXPECT_GE(list.columnWidth(0), fm.horizontalAdvance(QStringLiteral("100201"))) << "a narrow column widens";
+    EXPECT_EQ(list.columnWidth(1), 400) << "a wide one stays";
+    EXPECT_EQ(list.columnWidth(2), 0) << "a hidden one stays hidden";
+    // A longer text later widens again.
+    const int before = list.columnWidth(0);
+    list.AddRow({QStringLiteral("1002010101010101"), QString(), QString()}, 0);
+    KxTest::Pump();
+    EXPECT_GT(list.columnWidth(0), before);
+}
+
 TEST(ListFindDlg, HistoryIsKeptPerOwnerUpToFiftyTexts)
 {
     CKxDlg owner(759);

@@ -44,6 +44,7 @@ bool CFormChildFrm::Create()
     auto* pane1 = new QLabel(m_statusBar);
     auto* caps = new QLabel(QStringLiteral("CAP"), m_statusBar);
     auto* num = new QLabel(QStringLiteral("NUM"), m_statusBar);
+    pane0->setObjectName(QStringLiteral("message"));
     pane1->setObjectName(QStringLiteral("operator"));
     pane1->setMinimumWidth(5 * num->sizeHint().width());
     m_statusBar->addWidget(pane0, 1);
@@ -73,6 +74,18 @@ bool CFormChildFrm::Create()
         m_accelerators.insert(k.key, k.command);
     qApp->installEventFilter(this);
     return true;
+}
+
+void CFormChildFrm::ShowStatusMessage(const QString& text)
+{
+    if (auto* pane = m_statusBar ? m_statusBar->findChild<QLabel*>(QStringLiteral("message")) : nullptr)
+        pane->setText(text);
+}
+
+QString CFormChildFrm::StatusMessage() const
+{
+    const auto* pane = m_statusBar ? m_statusBar->findChild<QLabel*>(QStringLiteral("message")) : nullptr;
+    return pane ? pane->text() : QString();
 }
 
 void CFormChildFrm::SetupToolBar()

@@ -26,6 +26,9 @@ public:
     virtual bool Create();
     CVrkDoc* GetDocument() const { return m_pDoc; }
     QStatusBar* GetStatusBar() const { return m_statusBar; }
+    // What the last action did, in the first pane of the status bar; `StatusMessage` reads it.
+    void ShowStatusMessage(const QString& text);
+    QString StatusMessage() const;
     // The commands of tool bar 307, 0 for a separator.
     static const QList<int>& ToolBar307();
 

@@ -2,11 +2,15 @@
 
 #include "CwPrjDoc.h"
 #include "KxCommandEvent.h"
+#include "KxGbk.h"
 #include "KxNumber.h"
 #include "KxPrompt.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -111,6 +115,45 @@ void CCwPrjView::OnCellChanged(const QString& text, int row, int column, const Q
 {
     CCwView::OnCellChanged(text, row, column, area);
     OnCellInput(row, column, text, area);
+}
+
+void CCwPrjView::OnCurrentCellChanged(int row, int column, const QString& area)
+{
+    CCwView::OnCurrentCellChanged(row, column, area);
+    SelectWholeAmount(row, column, area);
+}
+
+void CCwPrjView::mousePressEvent(QMouseEvent* e)
+{
+    const KxFormCell before = m_cur;
+    QString text, spec;
+    int width = 0, decimals = 0;
+    GetCellInfo(m_cur.nRow, m_cur.nColumn, m_cur.sArea, text, spec, width, decimals);
+    const bool whole = m_anchor.SameCell(m_cur) && std::min(m_anchor.nCaret, m_cur.nCaret) == 0
+                       && std::max(m_anchor.nCaret, m_cur.nCaret) == GbkLength(text) && !text.isEmpty();
+    CCwView::mousePressEvent(e);
+    if (e->button() == Qt::LeftButton && before.SameCell(m_cur) && !whole)
+        SelectWholeAmount(m_cur.nRow, m_cur.nColumn, m_cur.sArea);
+}
+
+void CCwPrjView::SelectWholeAmount(int row, int column, const QString& area)
+{
+    CCwPrjDoc* doc = GetPrjDoc();
+    if (!doc || area != kPrjViewTextArea || !m_bEditable || !CanEditCell(row, column, area))
+        return;
+    bool amount = false;
+    for (int id : {CCwDoc::COL_QUANTITY, CCwDoc::COL_FOREIGN, CCwDoc::COL_PRICE, CCwDoc::COL_RATE,
+                   CCwDoc::COL_AMOUNT})
+        amount = amount || doc->Column(id) == column;
+    if (!amount || m_cur.nRow != row || m_cur.nColumn != column || m_cur.sArea != area)
+        return;
+    QString text, spec;
+    int width = 0, decimals = 0;
+    GetCellInfo(row, column, area, text, spec, width, decimals);
+    m_anchor = m_cur;
+    m_anchor.nCaret = 0;
+    m_cur.nCaret = GbkLength(text);
+    viewport()->update();
 }
 
 bool CCwPrjView::CanAppendRows()

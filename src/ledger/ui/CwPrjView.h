@@ -25,6 +25,9 @@ public:
     void ResetView() override;
     bool IsCellEditable(int row, int column, const QString& area) override;
     void OnCellChanged(const QString& text, int row, int column, const QString& area) override;
+    // An amount cell reached by keys or a click starts with its whole text selected, so what
+    // is typed replaces the shown value instead of joining it.
+    void OnCurrentCellChanged(int row, int column, const QString& area) override;
     bool CanInsertRows() override { return CanAppendRows(); }
     QColor GetCellTextColor(int column, int row, const QString& area) override;
     void OnPrepareContextMenu(QMenu* menu) override;
@@ -32,4 +35,12 @@ public:
     void AddRowToTotals(int row, QList<double>& sums) override;
     void DrawTotalRow(int firstRow, int lastRow, const QStringList& texts, KxFormPaint& dc) override;
     bool OnCommand(int id) override;
+
+protected:
+    // A click on the current amount cell selects its whole text as reaching it does; a click
+    // on a cell whose whole text is selected places the caret.
+    void mousePressEvent(QMouseEvent* e) override;
+
+private:
+    void SelectWholeAmount(int row, int column, const QString& area);
 };

@@ -71,18 +71,17 @@ bool CCwpzChild::CreateClient()
     m_wndSplitter->addWidget(m_pView);
     m_wndSplitter->addWidget(m_pPane);
     m_wndSplitter->setChildrenCollapsible(false);
-    // With auxiliary accounts in the chart the pane gets more room.
+    // The voucher's lines take the room: the auxiliary pane gets a third of it when the chart
+    // has auxiliary accounts, else only its smallest height (it has nothing to show then).
     QSize screen(1024, 768);
     if (const QScreen* s = QGuiApplication::primaryScreen())
         screen = s->geometry().size();
-    const int w = screen.width();
     const int h = screen.height();
     CCwPrj chart(1);
     const bool aux = chart.CountAuxAccounts(doc->m_pDb, 1) > 0;
-    const int upper = aux ? h * 44 / 100 : 2 * h / 3;
-    const int lower = h / 2;
-    Q_UNUSED(w);
-    m_wndSplitter->setSizes({upper, lower});
+    m_wndSplitter->setSizes({aux ? 2 * h / 3 : h, aux ? h / 3 : 0});
+    m_wndSplitter->setStretchFactor(0, aux ? 2 : 1);
+    m_wndSplitter->setStretchFactor(1, aux ? 1 : 0);
     m_pView->SetPane(m_pPane);
     m_pPane->SetVoucherView(m_pView);
     return true;

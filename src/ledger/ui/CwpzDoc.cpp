@@ -4,6 +4,8 @@
 
 #include "CwpzDoc.h"
 
+#include "AccountingPeriods.h"
+
 #include "KxClock.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -19,6 +21,8 @@
 #include "VoucherDirDlg.h"
 
 #include <QDate>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -73,6 +77,22 @@ QString PzOperatorName(const QString& code)
         return QString();
     const QString name = GetOperatorName(code);
     return name.isEmpty() ? code : name;
+}
+
+// The date of a new voucher: inside `period` (the month chosen in the directory) when one is
+// chosen; the last date used when it lies there, else today moved to the nearer end of it.
+QString PzNewVoucherDate(CKxDatabase* db, const QString& period, const QString& last)
+{
+    if (period.size() != 6)
+        return last;
+    CAccountingPeriods periods(db, 1);
+    const QString first = periods.GetMonthDateByCode(period, 0);
+    const QString end = periods.GetMonthDateByCode(period, 1);
+    if (first.size() != 8 || end.size() != 8)
+        return last;
+    if (last.size() == 8 && last >= first && last <= end)
+        return last;
+    return std::clamp(KxClock::Today().toString(QStringLiteral("yyyyMMdd")), first, end);
 }
 
 } // namespace
@@ -275,7 +295,8 @@ void CCwpzDoc::NewVoucher()
     CLedgerBookContext book(m_pDb, 1);
     const QString unit = GetUnitCode();
     QString exhausted;
-    m_header = book.NewVoucherHeader(params.value(OP_LAST_CLASS), &unit, params.value(OP_LAST_DATE), &exhausted);
+    const QString date = PzNewVoucherDate(m_pDb, params.value(OP_PERIOD), params.value(OP_LAST_DATE));
+    m_header = book.NewVoucherHeader(params.value(OP_LAST_CLASS), &unit, date, &exhausted);
     if (m_header.CER.isEmpty() && !exhausted.isEmpty())
         KxError(exhausted);
     m_header.OPC = params.value(OP_CASHIER);

@@ -90,6 +90,8 @@ public:
     // Mode 1 runs the directory, mode 0 makes a new voucher; FALSE keeps the window shut.
     bool ChooseVoucher(int mode);
     void NewVoucher();
+    // Tells in the frame's status bar what happened to the voucher `number`: "凭证记0001已保存".
+    void ShowDoneMessage(const QString& number, const QString& done);
     // Loads the lines of the current header into the rows and the detail lines.
     virtual void ShowVoucher();
     // The previous (0) or next voucher of the key list or of the class; TRUE when it moved.

@@ -4,6 +4,8 @@
 
 #include "CwpzDoc.h"
 
+#include "FormChildFrm.h"
+
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxLogTask.h"
@@ -188,6 +190,12 @@ int CCwpzDoc::GridRowOfLine(int index) const
     return qMax(int(m_rows.size()) - 1, 0);
 }
 
+void CCwpzDoc::ShowDoneMessage(const QString& number, const QString& done)
+{
+    if (auto* frame = dynamic_cast<CFormChildFrm*>(m_pFrame))
+        frame->ShowStatusMessage(DocumentWord() + number + done);
+}
+
 bool CCwpzDoc::SaveDocument(int flag)
 {
     if (flag != 0)
@@ -307,6 +315,10 @@ bool CCwpzDoc::SaveDocument(int flag)
     if (!tx.Commit())
         return refuse(m_pDb->LastError());
 
+    if (write)
+        ShowDoneMessage(m_header.CER, QStringLiteral("已保存"));
+    else if (!isNew)
+        ShowDoneMessage(m_baseline.CER, QStringLiteral("已删除"));
     if (write) {
         QStringList& params = VoucherOpenParams();
         params.append(m_header.TT + QLatin1Char('_') + m_header.CER + QLatin1Char('_') + unit);

@@ -2,6 +2,7 @@
 
 #include "CkView.h"
 #include "CwpzDoc.h"
+#include "KxGbk.h"
 #include "KxNumber.h"
 #include "LedgerMenus.h"
 #include "LedgerTools.h"
@@ -194,6 +195,7 @@ void CCwpzView::ResetView()
     }
     m_bTemplateFilling = 0;
     CCwView::ResetView();
+    ReadAccountTexts();
     ApplyCategoryColour();
     if (m_pPane)
         m_pPane->ResetView();
@@ -206,6 +208,71 @@ void CCwpzView::ResetView()
         const CFormHeadNote* note = NoteAt(line, position, footer ? kPzFoot : kPzHead);
         if (note && line < cells.size() && position < cells[line].size())
             cells[line][position].nStart = std::max(0, (note->nColPecent % 100) * 10 - 10);
+    }
+}
+
+QString CCwpzView::ShownAccountText(int row) const
+{
+    const CCwpzDoc* doc = GetCwpzDoc();
+    const int code = doc ? doc->Column(CCwDoc::COL_CODE) : -1;
+    return code < 0 ? QString() : m_accountTexts.value(doc->m_rows.value(row).value(code).trimmed());
+}
+
+void CCwpzView::ReadAccountTexts()
+{
+    CCwpzDoc* doc = GetCwpzDoc();
+    const int code = doc ? doc->Column(CCwDoc::COL_CODE) : -1;
+    if (!doc || !doc->m_pDb || code < 0 || doc->Column(CCwDoc::COL_NAME) >= 0)
+        return;
+    QString widths;
+    const CCwPrj chart(doc->m_nBook);
+    chart.GetCodeColumn(&widths);
+    QStringList wanted;
+    QVariantList prefixes;
+    for (const QStringList& row : std::as_const(doc->m_rows)) {
+        const QString account = row.value(code).trimmed();
+        if (account.isEmpty() || m_accountTexts.contains(account) || wanted.contains(account))
+            continue;
+        wanted << account;
+        int length = 0;
+        for (const QString& width : widths.split(u' ', Qt::SkipEmptyParts)) {
+            length += width.toInt();
+            if (length > account.size())
+                break;
+            if (!prefixes.contains(account.left(length)))
+                prefixes << account.left(length);
+        }
+    }
+    if (wanted.isEmpty())
+        return;
+    QString marks;
+    for (int i = 0; i < prefixes.size(); ++i)
+        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    const QString unit = doc->GetUnitCode();
+    // Public accounts first: a unit's own record of the same code replaces it.
+    const QString sql = QStringLiteral("Select rtrim(KNO),NA,rtrim(FNO) From ") + chart.GetTableName(doc->m_nBook)
+                        + QStringLiteral(" Where KNO In (") + marks + QStringLiteral(")")
+                        + AppendUnitCondition(2, &unit) + QStringLiteral(" Order By HDO");
+    QStringList columns[3];
+    bool ok = true;
+    if (!prefixes.isEmpty())
+        doc->m_pDb->QueryStringColumns(sql, QString(), prefixes, columns, 3, &ok);
+    if (!ok)
+        return;
+    QHash<QString, std::pair<QString, QString>> found;
+    for (int i = 0; i < columns[0].size(); ++i)
+        found.insert(columns[0].at(i), {columns[1].value(i).trimmed(), columns[2].value(i)});
+    for (const QString& account : std::as_const(wanted)) {
+        QStringList names;
+        QString at = account;
+        while (found.contains(at) && names.size() < 16) {
+            names.prepend(found.value(at).first);
+            const QString parent = found.value(at).second;
+            if (parent.isEmpty() || parent == at)
+                break;
+            at = parent;
+        }
+        m_accountTexts.insert(account, found.contains(account) ? account + u' ' + names.join(u'/') : QString());
     }
 }
 
@@ -355,6 +422,8 @@ void CCwpzView::OnAccountEntered(int row, int column, const QString& typed)
         if (text.isEmpty())
             doc->m_rows[row][column].clear();
     }
+    if (!text.isEmpty() && !m_accountTexts.contains(text))
+        ReadAccountTexts();
     if (!text.isEmpty()) {
         if (doc->m_nLeafCheck == 1) {
             const bool special = chart.GetProperty(CCwPrj::P_INTERFACE) != 0;
@@ -412,6 +481,45 @@ void CCwpzView::SyncColumnMode()
     viewport()->update();
 }
 
+void CCwpzView::OfferSummaryAbove(int row, int column)
+{
+    CCwpzDoc* doc = GetCwpzDoc();
+    if (!doc || doc->m_bReadOnly || !m_bEditable || row <= 0 || row >= doc->m_rows.size()
+        || !IsCellEditable(row, column, kPzText) || !doc->IsRowEmpty(row, false))
+        return;
+    const QString above = doc->m_rows.value(row - 1).value(column);
+    if (above.trimmed().isEmpty())
+        return;
+    SetCellText(row, column, kPzText, above);
+    m_anchor = m_cur;
+    m_anchor.nCaret = 0;
+    m_cur.nCaret = GbkLength(above);
+}
+
+void CCwpzView::WithdrawUntouchedOffer()
+{
+    // A line that holds nothing but the summary of the line above is an offer not taken up.
+    CCwpzDoc* doc = GetCwpzDoc();
+    const int summary = doc ? doc->FindValueColumn(1) : -1;
+    if (summary < 0)
+        return;
+    // From the bottom: offers passed on down several empty lines go one after the other.
+    for (int row = int(doc->m_rows.size()) - 1; row > 0; --row) {
+        const QString text = doc->m_rows[row].value(summary);
+        if (text.isEmpty() || text != doc->m_rows[row - 1].value(summary))
+            continue;
+        doc->m_rows[row][summary].clear();
+        if (!doc->IsRowEmpty(row, false)) {
+            doc->m_rows[row][summary] = text;
+            continue;
+        }
+        if (m_edit.nRow == row && m_edit.nColumn == summary && m_edit.sArea == kPzText)
+            m_strEditText.clear();
+        if (m_cur.nRow == row && m_cur.nColumn == summary && m_cur.sArea == kPzText)
+            m_cur.nCaret = m_anchor.nCaret = 0;
+    }
+}
+
 void CCwpzView::OnLeaveCell(int row, int column, const QString& area)
 {
     CCwView::OnLeaveCell(row, column, area);
@@ -431,6 +539,8 @@ void CCwpzView::OnCurrentCellChanged(int row, int column, const QString& area)
             m_pPane->ShowLineDetail(-1, area);
         return;
     }
+    if (area == kPzText && PzColumnId(doc, column) == 1)
+        OfferSummaryAbove(row, column);
     if (area == kPzText && PzColumnId(doc, column) == 15 && IsCellEditable(row, column, area)
         && (HiddenCell(row, kPzBitsCell).toInt() & 2) && doc->FindValueColumn(2) >= 0) {
         // The rate of a valid date is filled in.
@@ -632,6 +742,15 @@ void CCwpzView::PrepareNote(CFormHeadNote& note, KxFormPaint& dc)
 bool CCwpzView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area)
 {
     CCwpzDoc* doc = GetCwpzDoc();
+    if (doc && area == kPzText && column == doc->Column(CCwDoc::COL_CODE) && doc->Column(CCwDoc::COL_NAME) < 0) {
+        const QString text = ShownAccountText(row);
+        if (!text.isEmpty()) {
+            const int position = doc->m_columnPositions.value(column, -1);
+            DrawCellTextByName(row, column, dc, text, doc->m_aligns.value(position), area, 0,
+                               doc->m_wraps.value(position));
+            return true;
+        }
+    }
     if (!doc || !PzIsNoteArea(area))
         return CCwView::DrawCellCustom(dc, row, column, area);
     const CFormHeadNote* note = NoteAt(row, column, area);
@@ -849,6 +968,7 @@ bool CCwpzView::OnCommand(int id)
     case 57603:
         // The save reaches the document; a refused one points at its cell.
         if (CCwpzDoc* doc = GetCwpzDoc()) {
+            WithdrawUntouchedOffer();
             CommitEdit();
             doc->m_nFailedRow = -1;
             const bool handled = CCwView::OnCommand(id) || doc->RouteCommand(id);
@@ -900,7 +1020,11 @@ void CCwpzView::OnReview()
     if (!doc)
         return;
     SetCurrentCell(0, 0, kPzText);
+    const QString reviewer = doc->m_header.OPN;
     if (ToggleReview(doc->m_header, doc->m_strReviewer)) {
+        if (doc->m_header.OPN != reviewer)
+            doc->ShowDoneMessage(doc->m_header.CER, doc->m_header.OPN.isEmpty() ? QStringLiteral("已取消复核")
+                                                                                 : QStringLiteral("已复核"));
         OnRefresh();
         OnCurrentCellChanged(m_cur.nRow, m_cur.nColumn, m_cur.sArea);
         if (m_pPane)

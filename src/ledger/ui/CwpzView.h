@@ -17,6 +17,7 @@
 #include "CwDoc.h"
 #include "FormChildFrm1.h"
 
+#include <QHash>
 #include <QList>
 
 class CCkView;
@@ -91,6 +92,9 @@ public:
     void OnPageSetup();
 
     int m_bTemplateFilling = 0;
+    // The text the grid shows for the account of `row` ("1002 银行存款/工商银行"); empty when
+    // the row has no known account.
+    QString ShownAccountText(int row) const;
 
     // ----- Overrides -----------------------------------------------------------------------
     void ResetView() override;
@@ -133,8 +137,16 @@ private:
     void ReadNotesIntoHeader();
     void WriteHeaderIntoNotes();
     void FillNumber(int mode);
+    // A new line's summary cell offers the summary of the line above, selected so that typing
+    // replaces it; at the save, lines holding nothing but the summary above are emptied.
+    void OfferSummaryAbove(int row, int column);
+    void WithdrawUntouchedOffer();
+    // The shown accounts as code and full name ("1002 银行存款/工商银行"), read in one statement
+    // for the codes not yet known; an unknown code keeps an empty text.
+    void ReadAccountTexts();
 
     CCkView* m_pPane = nullptr;
+    QHash<QString, QString> m_accountTexts;
     QComboBox* m_pCarryCombo = nullptr;
     int m_bColourOverridden = 0;
 };

@@ -17,6 +17,11 @@
 #include "CwDsFzDoc.h"
 #include "CwXmDeshDoc.h"
 #include "KxContext.h"
+#include "KxDwDlg.h"
+#include "AccountingPeriods.h"
+#include "KxApp.h"
+#include "KxDate.h"
+#include "OperatingEnvironment.h"
 #include "LedgerParamDlg.h"
 #include "LedgerToolsWindow.h"
 #include "SystemModule.h"
@@ -24,8 +29,48 @@
 #include "LedgerReportWindow.h"
 #include "WbtDlg.h"
 
+#include <QInputDialog>
+
+#include <algorithm>
+
+QString PickLedgerFormulaArgument(CCwDataType* module, int flag, const QString& text)
+{
+    CKxDatabase* db = KxContext().GetDatabase();
+    QStringList pieces = text.split(u';');
+    const QString last = pieces.last().trimmed();
+    QString chosen;
+    if (flag == 0) {
+        // The account of the piece (before its auxiliary codes) is where the chart starts.
+        CCwPrjDlg dialog(db, 1, module ? module->m_nType : 1, 0, -1, last.section(u'\\', 0, 0), nullptr, 760, true,
+                         KxApp().GetMainWnd());
+        if (dialog.DoModal() == IDOK && dialog.Chart())
+            chosen = dialog.Chart()->CodeValue();
+    } else if (flag == 3) {
+        CKxDwDlg dialog(2, last, db);
+        if (dialog.DoModal() == IDOK && dialog.GetTable())
+            chosen = dialog.GetTable()->CodeValue();
+    } else if (flag == 2) {
+        const COperatingEnvironment& env = GetAppEnvironment();
+        QStringList months;
+        for (int m = 1; m <= 12; ++m)
+            months << MakeYmdText(env.m_nPY, m);
+        const QString open = MakeYmdText(env.m_nPY, std::clamp(env.m_nMM + 1, 1, 12));
+        const int current = int(months.indexOf(months.contains(last) ? last : open));
+        bool ok = false;
+        chosen = QInputDialog::getItem(KxApp().GetMainWnd(), QStringLiteral("期间"), QStringLiteral("期间："), months,
+                                       std::max(current, 0), false, &ok);
+        if (!ok)
+            chosen.clear();
+    }
+    if (chosen.trimmed().isEmpty())
+        return text;
+    pieces.last() = chosen.trimmed();
+    return pieces.join(u';');
+}
+
 void InitLedgerWindows()
 {
+    CCwDataType::SetArgumentPicker(PickLedgerFormulaArgument);
     // The double-entry ledger before the single-entry one: it owns what both would share.
     AddKxDataTypeMaker(QStringLiteral("ZW"), [] { return std::make_unique<CZwDataType>(); });
     AddKxDataTypeMaker(QStringLiteral("XM"), [] { return std::make_unique<CXmDataType>(); });

@@ -1376,10 +1376,15 @@ bool CKxbbView::IsCommandEnabled(int id) const
     case KxbbCmd::PrintByCol:
         return true;
     // --- report calculation and printing ---
+    case KxbbCmd::Calculate:
+        // A new report is calculated before it is saved.
+        if (sheet && !m_pDoc->bReadOnly && m_pDoc->nEditMode != 2 && !m_pDoc->bSubReport
+            && (m_pDoc->bInDataFile ? m_pDoc->nNo < 0 : m_pDoc->strMasterPath.isEmpty()))
+            return true;
+        [[fallthrough]];
     case 43320:
     case 43323:
     // --- end report calculation and printing ---
-    case KxbbCmd::Calculate:
     case KxbbCmd::ConsolidateUnits:
         return sheet && !m_pDoc->bReadOnly && m_pDoc->nEditMode != 2 && m_pDoc->bSubReport
                && (!m_pDoc->bInDataFile || (m_pDoc->nNo > 0 && !m_pDoc->sSubNo.isEmpty()));

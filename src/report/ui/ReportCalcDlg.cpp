@@ -66,7 +66,8 @@ QString RdCellText(int col, int row)
 
 QString GetReportCalcTitle(const CKxbbDoc& doc)
 {
-    if (doc.bInDataFile) {
+    // A new report has no place in the catalogue yet: its name stands for it.
+    if (doc.bInDataFile && doc.nNo >= 0) {
         CKxDatabase* db = KxContext().GetDatabase();
         const QString file = db ? db->GetDatabaseName() : QString();
         QString title = FormatString("%s\\%d", file, doc.nNo);

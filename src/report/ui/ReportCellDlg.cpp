@@ -11,6 +11,7 @@
 #include "KxEdit.h"
 #include "KxNumber.h"
 #include "KxText.h"
+#include "ReportCalcDlg.h"
 #include "ReportPainter.h"
 #include "ReportSource.h"
 #include "SqlUserDlg.h"
@@ -905,6 +906,9 @@ void CCellFormulaDlg::OnTestFormula()
     s.GetFieldArray(cells, m_pDoc->bSubReport ? 3 : 0);
     calc.GetReportSource().SetCells(QString(), title, s.nRowNum, s.nColNum, cells);
     calc.m_varList = m_varList;
+    // A report of the catalogue answers period() with its own period, as its calculation does.
+    if (m_pDoc->bInDataFile && m_pDoc->nNo >= 0)
+        calc.m_strReportPath = GetReportCalcTitle(*m_pDoc);
     calc.m_bStrip = 1;
     calc.m_bPass = 0;
     calc.IsReady();

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -390,4 +391,99 @@ TEST_P(OpeningBalanceTest, F2PicksAnItemOfTheColumnsGroupAndTheBookOpensOnTheRow
     EXPECT_EQ(opened, QStringList{QStringLiteral("1|") + CCwPrj::MakeAccountText(QStringLiteral("2202"),
                                                                                  {"301", "", "", "", ""})
                                   + QStringLiteral("|")});
+}
+
+TEST_P(OpeningBalanceTest, InTheWindowAClickPicksTheAccountAndTypingReplacesTheShownAmount)
+{
+    Line(1, "", "", "", "1001", 1, 100, 0);
+    Line(1, "", "", "", "100201", 1, 300, 0);
+    CKxDocTemplate window(307, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); }, CCwPrjChildFrm::Factory(), 100,
+                          false);
+    window.m_nModule = 1;
+    CFormEntry entry;
+    entry.nForm = 0;
+    entry.sName = QStringLiteral("科目年初余额");
+    auto* opened = dynamic_cast<CCwPrjDoc*>(window.OpenFormEntry(entry, 1, true));
+    ASSERT_TRUE(opened);
+    auto* frame = dynamic_cast<CCwPrjChildFrm*>(opened->m_pFrame);
+    ASSERT_TRUE(frame);
+    frame->resize(900, 500);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    QApplication::setActiveWindow(frame);
+    KxTest::Pump();
+    CCwPrjTree* tree = frame->GetTreeView()->GetChartTree();
+    CCwPrjView* grid = frame->GetGridView();
+    ASSERT_TRUE(tree && grid);
+    const auto clickAccount = [&](const QString& code) {
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !item; ++it) {
+            if (tree->ItemCode(*it) == code)
+                item = *it;
+        }
+        ASSERT_TRUE(item) << code.toStdString();
+        for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+            up->setExpanded(true);
+        tree->scrollToItem(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(item).center());
+        KxTest::Pump();
+    };
+    const auto clickAmount = [&](int row) {
+        const QRect r = grid->Layout(false).CellRect(row, opened->Column(CCwDoc::COL_AMOUNT), kText);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(r.center().x() - grid->horizontalScrollBar()->value(), r.center().y()));
+        KxTest::Pump();
+    };
+    const auto amount = [&](int row) {
+        return opened->m_rows.value(row).value(opened->Column(CCwDoc::COL_AMOUNT));
+    };
+
+    // Clicks in the tree choose the account clicked, a parent as well as a leaf.
+    for (const QString& code : {QStringLiteral("1002"), QStringLiteral("1001"), QStringLiteral("1403"),
+                               QStringLiteral("1001")}) {
+        clickAccount(code);
+        EXPECT_EQ(opened->m_account.CodeValue(), code);
+    }
+    ASSERT_EQ(amount(0), QStringLiteral("100"));
+
+    // A click in the middle of the amount puts that cell in hand with all of it selected:
+    // typing replaces the shown value.
+    clickAmount(0);
+    EXPECT_EQ(grid->m_cur.nRow, 0);
+    EXPECT_EQ(grid->m_cur.nColumn, opened->Column(CCwDoc::COL_AMOUNT));
+    EXPECT_EQ(grid->m_anchor.nCaret, 0);
+    EXPECT_EQ(grid->m_cur.nCaret, 3);
+    KxTest::SaveScreenshot(frame, QStringLiteral("opening_amount_selected"));
+    // A second click edits inside the text, a third selects it all again.
+    clickAmount(0);
+    EXPECT_EQ(grid->m_anchor.nCaret, grid->m_cur.nCaret);
+    clickAmount(0);
+    EXPECT_EQ(grid->m_anchor.nCaret, 0);
+    EXPECT_EQ(grid->m_cur.nCaret, 3);
+    QTest::keyClicks(grid, QStringLiteral("5000"));
+    QTest::keyClick(grid, Qt::Key_Return);
+    KxTest::Pump();
+    EXPECT_EQ(amount(0), QStringLiteral("5000"));
+
+    // Another account asks first about the change: kept, then saved.
+    Prompt().ExpectMessage(QString(), IDYES);
+    clickAccount(QStringLiteral("1002"));
+    EXPECT_EQ(Stored("1001"), QStringList{":5000"});
+
+    // Reached by keys the next amount is selected too.
+    ASSERT_EQ(amount(0), QStringLiteral("300"));
+    clickAmount(0);
+    QTest::keyClicks(grid, QStringLiteral("450"));
+    QTest::keyClick(grid, Qt::Key_Return);
+    KxTest::Pump();
+    EXPECT_EQ(amount(0), QStringLiteral("450"));
+    QTest::keyClick(grid, Qt::Key_Up);
+    KxTest::Pump();
+    EXPECT_EQ(grid->m_cur.nRow, 0);
+    QTest::keyClicks(grid, QStringLiteral("20"));
+    KxTest::Pump();
+    EXPECT_EQ(amount(0), QStringLiteral("20"));
+    KxTest::SaveScreenshot(frame, QStringLiteral("opening_amount_typed"));
+    grid->SetModified(false);
+    window.CloseAllDocuments();
 }

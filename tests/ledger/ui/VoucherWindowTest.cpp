@@ -6,6 +6,7 @@
 #include "CwpzDoc.h"
 #include "CwpzView.h"
 #include "KxApp.h"
+#include "KxClock.h"
 #include "KxDocTemplate.h"
 #include "KxNumber.h"
 #include "KxOperaters.h"
@@ -513,6 +514,7 @@ TEST_P(VoucherWindowTest, ReviewWithF11AndBrowseWithCtrlPageDown)
     QTest::keyClick(View(), Qt::Key_F11);
     KxTest::Pump(1);
     EXPECT_EQ(doc->m_header.OPN, QStringLiteral("102"));
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("凭证0001已复核"));
     KxTest::SaveScreenshot(frame, QStringLiteral("voucher_window_reviewed"));
     QTest::keyClick(View(), Qt::Key_PageDown, Qt::ControlModifier);
     KxTest::Pump(1);
@@ -521,6 +523,13 @@ TEST_P(VoucherWindowTest, ReviewWithF11AndBrowseWithCtrlPageDown)
     QTest::keyClick(View(), Qt::Key_F11);
     KxTest::Pump(1);
     EXPECT_TRUE(doc->m_header.OPN.isEmpty());
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("凭证0001已复核")) << "a refused review changes nothing";
+    QTest::keyClick(View(), Qt::Key_PageDown, Qt::ControlModifier);
+    KxTest::Pump(1);
+    QTest::keyClick(View(), Qt::Key_F11);
+    KxTest::Pump(1);
+    EXPECT_TRUE(doc->m_header.OPN.isEmpty());
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("凭证0001已取消复核"));
 }
 
 TEST_P(VoucherWindowTest, ALongVoucherPrintsItsPagesBehindTheNumber)
@@ -818,4 +827,103 @@ TEST_P(VoucherWindowTest, AVoucherSavedAsATemplateKeepsItsLines)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUTDIR")), 1);
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUTCER Where N=1")), 2);
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From AUTCER Where N=1 And F=-1")), 1);
+}
+
+TEST_P(VoucherWindowTest, ANewVoucherIsDatedInsideThePeriodChosenInTheDirectory)
+{
+    const int year = GetAppEnvironment().m_nPY;
+    const auto day = [year](const char* mmdd) { return QString::number(year) + QString::fromLatin1(mmdd); };
+    const KxClock::Scoped clock(QDateTime(QDate(year, 6, 15), QTime(10, 0)));
+    struct Case
+    {
+        const char* period;
+        const char* lastDate;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"03", "", "0331"},     // a month gone by: its last day
+        {"09", "", "0901"},     // a month to come: its first day
+        {"06", "", "0615"},     // this month: today
+        {"03", "0310", "0310"}, // the date used last, when it lies in the month
+        {"03", "0710", "0331"}, // not when it lies elsewhere
+    };
+    for (const Case& c : cases) {
+        const QString period = day(c.period).left(6);
+        CCwpzDoc::SetDirectoryRunner([&](int, QStringList& params, int, bool, QString* keys, bool* newChosen) {
+            while (params.size() < 20)
+                params << QString();
+            params[CCwpzDoc::OP_PERIOD] = period;
+            params[CCwpzDoc::OP_LAST_DATE] = c.lastDate[0] ? day(c.lastDate) : QString();
+            keys->clear();
+            *newChosen = true;
+            return true;
+        });
+        ASSERT_TRUE(Open(1)) << c.period;
+        EXPECT_EQ(doc->m_header.T, day(c.expected)) << "period " << c.period << ", last date " << c.lastDate;
+        EXPECT_EQ(doc->m_header.TT, period);
+    }
+    KxTest::SaveScreenshot(frame, QStringLiteral("voucher_window_period_date"));
+}
+
+TEST_P(VoucherWindowTest, ANewLineOffersTheSummaryAboveAndAccountsShowCodeAndFullName)
+{
+    ASSERT_TRUE(Open());
+    EnsureRows(4);
+    Type(0, 1, QStringLiteral("提现"));
+    Type(0, 2, QStringLiteral("1001"));
+    Type(0, 20, QStringLiteral("100"));
+    // The next line's summary cell holds the one above, selected: Enter takes it.
+    ClickIn(View(), 1, Col(1));
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("提现"));
+    EXPECT_EQ(View()->m_anchor.nCaret, 0);
+    EXPECT_EQ(View()->m_cur.nCaret, 4);
+    QTest::keyClick(View(), Qt::Key_Return);
+    Keys(View(), QStringLiteral("100201"));
+    QTest::keyClick(View(), Qt::Key_Return);
+    KxTest::Pump(1);
+    Type(1, 22, QStringLiteral("100"));
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("提现"));
+    // Enter at the end of a line reaches the next one's summary, offered too: typing replaces it.
+    ASSERT_EQ(View()->m_cur.nRow, 2);
+    ASSERT_EQ(View()->m_cur.nColumn, Col(1));
+    EXPECT_EQ(Cell(2, 1), QStringLiteral("提现"));
+    Keys(View(), QStringLiteral("利息"));
+    KxTest::Pump(1);
+    EXPECT_EQ(Cell(2, 1), QStringLiteral("利息"));
+    Type(2, 1, QString());
+
+    // Accounts read "code full name" in the grid (the cell in hand keeps the typed code).
+    ClickIn(View(), 2, Col(1));
+    EXPECT_EQ(View()->ShownAccountText(0), QStringLiteral("1001 现金"));
+    EXPECT_EQ(View()->ShownAccountText(1), QStringLiteral("100201 银行存款/工行"));
+    EXPECT_EQ(View()->ShownAccountText(2), QString());
+    KxTest::SaveScreenshot(frame, QStringLiteral("voucher_window_summary_and_names"));
+
+    // Offers left alone on otherwise empty lines are withdrawn at the save.
+    EXPECT_EQ(Cell(2, 1), QStringLiteral("提现"));
+    ClickIn(View(), 3, Col(1));
+    EXPECT_EQ(Cell(3, 1), QStringLiteral("提现"));
+    QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+    KxTest::Pump();
+    EXPECT_EQ(frame->StatusMessage(), QStringLiteral("凭证") + doc->m_header.CER + QStringLiteral("已保存"));
+    QStringList stored;
+    CVoucherBook book(Db(), 1);
+    const QString unit;
+    ASSERT_GT(book.LoadVoucherLines(&unit, doc->m_header.TT, doc->m_header.CER), 0);
+    for (const CVoucherLine& line : std::as_const(book.m_lines))
+        stored << line.MRY + u' ' + line.KNO;
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("提现 1001"), QStringLiteral("提现 100201")}));
+}
+
+TEST_P(VoucherWindowTest, TheLinesTakeTheRoomOfTheWindow)
+{
+    // With auxiliary accounts in the chart the pane below keeps a third; without, next to nothing.
+    ASSERT_TRUE(Open());
+    EXPECT_GE(View()->height(), 2 * Pane()->height() - 8);
+    const int withPane = View()->Layout(false).RowsPerPage();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWPRG10 Where KNO In ('1122','1123')")));
+    ASSERT_TRUE(Open());
+    EXPECT_LT(Pane()->height(), frame->height() / 6);
+    EXPECT_GT(View()->Layout(false).RowsPerPage(), withPane);
+    KxTest::SaveScreenshot(frame, QStringLiteral("voucher_window_lines_fit"));
 }

@@ -139,6 +139,23 @@ TEST_P(ReportFunctionBoxTest, MonthSubReportsShowInNumericOrderAndAClosedYearLea
     prompt.Verify();
 }
 
+TEST_P(ReportFunctionBoxTest, OpeningTheModuleItemShowsItsCatalogue)
+{
+    CKxbbData assets = MakeSheet(2, 2, QStringLiteral("资产表"));
+    CKxbbData profit = MakeSheet(2, 2, QStringLiteral("利润表"));
+    Store(assets, 3);
+    Store(profit, 4);
+    ASSERT_EQ(Fill().size(), 2);
+    QTreeWidgetItem* module = m_box.tree.topLevelItem(0);
+    module->setExpanded(false);
+    m_box.tree.setCurrentItem(module);
+    EXPECT_FALSE(m_module->OpenTreeItem(module)) << "nothing to count as a use";
+    EXPECT_TRUE(module->isExpanded());
+    ASSERT_EQ(m_box.tree.selectedItems().size(), 1);
+    EXPECT_EQ(m_box.tree.selectedItems().first(), Item({QStringLiteral("(3)资产表")}));
+    EXPECT_TRUE(KxOpenReportDocuments().isEmpty());
+}
+
 TEST_P(ReportFunctionBoxTest, DeletingASubReportLogsItsPathAndHiddenReportsStayOut)
 {
     CKxbbData a = MakeSheet(1, 1, QStringLiteral("A"));

@@ -4,11 +4,13 @@
 
 #include "ReportCalc.h"
 #include "ReportCalcDlg.h"
+#include "ReportCellDlg.h"
 #include "ReportFixture.h"
 #include "UiTestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -80,6 +82,43 @@ TEST_P(ReportCalcDialogTest, RunToTheEndThenConfirmWritesTheValuesAsOneUndoStep)
     });
     EXPECT_FALSE(RunReportCalculation(&doc));
     EXPECT_TRUE(doc.sheet.IsSameTexts(before));
+}
+
+// A report not saved yet is calculated for the ledger's open month; the formula test of a
+// month sub-report answers with its own month.
+TEST_P(ReportCalcDialogTest, ANewReportIsCalculatedBeforeItIsSavedAndTheTestTakesTheReportsPeriod)
+{
+    Env().m_nMM = 4;
+    CKxbbDoc fresh;
+    fresh.sheet = MakeSheet(1, 2);
+    fresh.sheet.arrCellText[0] = QString(QChar(1)) + QStringLiteral("period()") + QChar(1);
+    fresh.sheet.sNa = QString::fromUtf8("新报表");
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        KxTest::ClickControl(dlg, 1049);
+        KxTest::SaveScreenshot(dlg, QStringLiteral("report_calc_new_report"));
+        KxTest::ClickControl(dlg, 1049);
+    });
+    ASSERT_TRUE(RunReportCalculation(&fresh));
+    // A report outside the catalogue keeps its values in the shown texts.
+    EXPECT_EQ(CKxbbData::GetPart(fresh.sheet.arrCellText[0], 0), QStringLiteral("202605"));
+
+    for (const char* subNo : {"", "3"}) {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into bbInfo7(nNo,sSubNo,sNa,srptNo) Values(?,?,?,'')"),
+                                  QString(),
+                                  {7, QString::fromLatin1(subNo),
+                                   QString::fromUtf8(subNo[0] ? "月" : "资产负债表")}));
+    }
+    CKxbbDoc march;
+    MakeDoc(march, {QStringLiteral("period()")});
+    march.sSubNo = QStringLiteral("3");
+    for (CKxbbDoc* doc : {&fresh, &march}) {
+        CCellFormulaDlg dlg(doc);
+        dlg.show();
+        qobject_cast<QPlainTextEdit*>(KxFindControl(&dlg, 1045))->setPlainText(QStringLiteral("period()"));
+        KxTest::ClickControl(&dlg, 1098);
+        EXPECT_EQ(Text(&dlg, 1097), QLatin1String(doc == &march ? "202603" : "202605"));
+        dlg.reject();
+    }
 }
 
 TEST_P(ReportCalcDialogTest, PauseStopsAtAFailingFormulaThatIsCorrectedInTheDialog)

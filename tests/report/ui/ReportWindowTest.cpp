@@ -397,7 +397,7 @@ TEST_F(ReportWindow, BoundaryDragsHideAndReopenColumnsAndARightClickKeepsTheBloc
     EXPECT_TRUE(enabled.value(KxbbCmd::Copy));
     EXPECT_FALSE(enabled.value(KxbbCmd::EditFormula)) << "not with a block";
     EXPECT_FALSE(enabled.value(KxbbCmd::Redo));
-    EXPECT_FALSE(enabled.value(KxbbCmd::Calculate)) << "not a sub-report";
+    EXPECT_TRUE(enabled.value(KxbbCmd::Calculate)) << "a new report, calculated before it is saved";
     EXPECT_FALSE(enabled.contains(KxbbCmd::ConsolidateUnits) && enabled.value(KxbbCmd::ConsolidateUnits));
 }
 
@@ -895,6 +895,37 @@ TEST_P(ReportWindowCalc, TheContextMenuCalculatesTheSubReportAsOneUndoStep)
     v->setFocus();
     QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(CKxbbData::GetPart(doc->sheet.arrCellText[0], 3), QString());
+    menu.reset();
+    frame.reset();
+    delete doc;
+}
+
+TEST_P(ReportWindowCalc, ANewReportIsCalculatedBeforeItIsSaved)
+{
+    Env().m_nMM = 4;
+    auto* doc = new CKxbbDoc;
+    ASSERT_TRUE(doc->OnNewDocument());
+    doc->InsertRowsCols(0, 0, 2, 2);
+    doc->sheet.nCurCol = doc->sheet.nCurRow = 0;
+    ASSERT_GE(doc->sheet.arrCellText.size(), 2);
+    doc->sheet.arrCellText[0] = QString(QChar(1)) + QStringLiteral("2*21") + QChar(1);
+    doc->sheet.arrCellText[1] = QString(QChar(1)) + QStringLiteral("period()") + QChar(1);
+    auto frame = std::make_unique<CKxbbChildFrm>(doc);
+    frame->show();
+    KxTest::Pump();
+    CKxbbView* v = frame->ViewAt(0, 0);
+    std::unique_ptr<QMenu> menu(v->BuildContextMenu());
+    QAction* calculate = MenuItem(menu.get(), KxbbCmd::Calculate);
+    ASSERT_NE(calculate, nullptr);
+    ASSERT_TRUE(calculate->isEnabled());
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        KxTest::ClickControl(dlg, 1049);
+        KxTest::ClickControl(dlg, 1049);
+    });
+    calculate->trigger();
+    EXPECT_TRUE(CKxbbData::GetPart(doc->sheet.arrCellText[0], 0).startsWith(QStringLiteral("42")));
+    EXPECT_EQ(CKxbbData::GetPart(doc->sheet.arrCellText[1], 0), QStringLiteral("202605"));
+    KxTest::SaveScreenshot(frame.get(), QStringLiteral("report_window_new_calculated"));
     menu.reset();
     frame.reset();
     delete doc;
