@@ -3,6 +3,7 @@
 #include "CopyDatabaseTable.h"
 #include "GzEmpl.h"
 #include "ImageStore.h"
+#include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
 #include "KxRights.h"
@@ -85,7 +86,7 @@ int ReadRows(CKxDatabase* db, const QString& sql, QList<CGzBookRow>& rows, bool 
             r.BNO = q.value(8).toString().trimmed();
             r.SY = q.value(9).toString().trimmed();
         }
-        rows.append(r);
+        rows.append(std::move(r));
     }
     return int(rows.size());
 }
@@ -161,11 +162,18 @@ QString BuildGzBookRangeWhere(bool prefix, const QString& from, const QString& t
                               const QString& style, const QString& agency, CKxDatabase* db)
 {
     Q_UNUSED(prefix);
+    // The file engine's own substr: its Left is a function of the program, called row by row.
+    CKxDatabase* engine = db ? db : KxContext().GetDatabase();
+    const bool file = engine && engine->GetType() == 0;
+    const auto head = [file](const QString& bound) {
+        const QString n = QString::number(bound.size());
+        return file ? QStringLiteral("substr(T,1,") + n + u')' : QStringLiteral("Left(T,") + n + u')';
+    };
     QString periods;
     if (!from.isEmpty())
-        periods += QStringLiteral(" And Left(T,") + QString::number(from.size()) + QStringLiteral(")>=") + KxSqlLiteral(from, db);
+        periods += QStringLiteral(" And ") + head(from) + QStringLiteral(">=") + KxSqlLiteral(from, db);
     if (!to.isEmpty())
-        periods += QStringLiteral(" And Left(T,") + QString::number(to.size()) + QStringLiteral(")<=") + KxSqlLiteral(to, db);
+        periods += QStringLiteral(" And ") + head(to) + QStringLiteral("<=") + KxSqlLiteral(to, db);
     const QString filters = FilterConditions(unit, employee, departments, item, style, agency, db);
     return WhereOf(filters + periods);
 }

@@ -12,8 +12,10 @@
 #include <QList>
 #include <QString>
 
+class CGzLinkLookup;
 class CKxDatabase;
 class CKxTabArray;
+class CVoucherLine;
 
 class CGzBookRow
 {
@@ -22,6 +24,9 @@ public:
     virtual ~CGzBookRow() = default;
     CGzBookRow(const CGzBookRow&) = default;
     CGzBookRow& operator=(const CGzBookRow&) = default;
+    // Moved, not copied, when an array of a year's rows grows.
+    CGzBookRow(CGzBookRow&&) noexcept = default;
+    CGzBookRow& operator=(CGzBookRow&&) noexcept = default;
 
     void Clear() { *this = CGzBookRow(); }
 
@@ -37,6 +42,12 @@ public:
     int SumByEmployeeAndItem(CKxDatabase* db, bool agencyOnly, const QString& from, const QString& to,
                              const QString& unit, const QString& item, const QString& style, const QString& agency,
                              const QString& departments, QList<CGzBookRow>& rows, bool* ok = nullptr);
+    // Appends this row's voucher lines of voucher type 0 to 3 for `month` (GzVoucher.h): one
+    // line for each link kind the type uses that has an account, none for an amount within
+    // 1e-7 of zero. `links` carries the link sets across the rows of a run (null: read here).
+    // Returns 1; a missing link leaves its message.
+    int AddVoucherLines(CKxDatabase* db, int type, const QString& month, int sign, const QString& itemName,
+                        QList<CVoucherLine>& lines, QString* message, CGzLinkLookup* links = nullptr) const;
     // The amount is stored rounded to two decimals.
     [[nodiscard]] bool Insert(CKxDatabase* db, int options = 128);
 
@@ -44,6 +55,8 @@ public:
     double My = 0;
     QString SY;
 };
+// Its members do not point into the row itself: a year's array grows by moving memory.
+Q_DECLARE_TYPEINFO(CGzBookRow, Q_RELOCATABLE_TYPE);
 using CGzBookRowArray = QList<CGzBookRow>;
 
 // Creates the table ("GzBook" for an empty name) with its index on (HDO,T) when it is

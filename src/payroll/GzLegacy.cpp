@@ -253,7 +253,7 @@ bool Stage3(CKxDatabase* db)
         || !Run(db, QStringLiteral("Update GzEmpl Set SEX='男'")) || !Run(db, QStringLiteral("Alter Table GzBook Add BANK Char(6)"))
         || !Run(db, QStringLiteral("Update GzBook Set BANK=''")))
         return false;
-    db->QueryStringColumns(QStringLiteral("Select distinct rtrim(BANK) From GzEmpl Where BANK<>''"), QString(), QVariantList(),
+    db->QueryStringColumns(QStringLiteral("Select distinct rtrim(BANK) From GzEmpl Where BANK<>'' Order By 1"), QString(), QVariantList(),
                            names, 1, &ok);
     if (!ok)
         return false;

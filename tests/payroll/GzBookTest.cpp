@@ -48,7 +48,8 @@ TEST_P(GzBookTest, WhereClausesMatchFlatCodesWhole)
     EXPECT_EQ(sum("", "01' Or '1'='1", "", "", "", ""), 0);
     const QString range = BuildGzBookRangeWhere(false, QString(), QStringLiteral("2005"), QString(), QString(),
                                                 QString(), QString(), QString(), QString(), Db());
-    EXPECT_TRUE(range.contains(QStringLiteral("Left(T,4)<='2005'"))) << range.toStdString();
+    // A year bound compares the first four characters of the month.
+    EXPECT_TRUE(range.contains(QStringLiteral(",4)<='2005'"))) << range.toStdString();
     EXPECT_EQ(Sum(range), 15);
     EXPECT_EQ(Sum(BuildGzBookRangeWhere(false, QStringLiteral("200502"), QStringLiteral("200502"), QString(), QString(),
                                         QString(), QString(), QString(), QString(), Db())),

@@ -3,6 +3,8 @@
 
 #include "PayrollFixture.h"
 
+#include "GzPay.h"
+
 class GzLegacyTest : public PayrollTest
 {
 protected:
@@ -153,3 +155,92 @@ TEST_P(GzLegacyTest, LaterEmployeeColumnsAreAdded)
 }
 
 KX_INSTANTIATE_BACKENDS(GzLegacyTest);
+
+// A file of the later layout, before paying agencies and account numbers: the employees hold
+// their bank's name and account, the payroll rows neither.
+class GzAgencyStagesTest : public GzLegacyTest
+{
+protected:
+    void SetUp() override
+    {
+        GzLegacyTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char* sql : {
+                 "Drop Table GzFmt", "Drop Table gzCol", "Drop Table gzVal", "Drop Table GzMen", "Drop Table GzDw",
+                 "Drop Table GzEmpl", "Drop Table GzBook", "Drop Table GzPay",
+                 "Create Table GzEmpl(KNO Char(10),NA Char(20),TEL Char(40),BANK Char(20),BKNO Char(30))",
+                 "Create Table GzBook(T Char(8),HDO Char(14),KNO Char(10),DW Char(20),XM Char(4),XMC Char(4),My Double,"
+                 "SY Char(40))",
+                 "Insert Into GzEmpl(KNO,NA,TEL,BANK,BKNO) Values('001','张','','工商银行','6222001')",
+                 "Insert Into GzEmpl(KNO,NA,TEL,BANK,BKNO) Values('002','李','','建设银行','6227002')",
+                 "Insert Into GzEmpl(KNO,NA,TEL,BANK,BKNO) Values('003','王','','','')",
+                 "Insert Into GzBook(T,HDO,KNO,DW,XM,XMC,My,SY) Values('200503','','001','','01','',100,'')",
+                 "Insert Into GzBook(T,HDO,KNO,DW,XM,XMC,My,SY) Values('200503','','002','','01','',200,'')",
+                 "Insert Into GzBook(T,HDO,KNO,DW,XM,XMC,My,SY) Values('200503','','003','','01','',300,'')",
+             }) {
+            ASSERT_TRUE(Db()->Execute(QString::fromUtf8(sql))) << sql;
+        }
+    }
+    void ExpectAgenciesAndAccounts()
+    {
+        EXPECT_EQ(Column(QStringLiteral("Select rtrim(KNO)+':'+rtrim(NA) From GzPay Order By KNO")),
+                  QStringLiteral("01:工商银行,02:建设银行"));
+        EXPECT_EQ(Column(QStringLiteral("Select rtrim(KNO)+':'+rtrim(BANK)+':'+rtrim(BNO) From GzBook Order By KNO")),
+                  QStringLiteral("001:01:6222001,002:02:6227002,003::"));
+        EXPECT_EQ(Column(QStringLiteral("Select rtrim(SEX) From GzEmpl Order By KNO")), QStringLiteral("男,男,男"));
+        EXPECT_FALSE(Db()->ColumnExists(QStringLiteral("GzEmpl"), QStringLiteral("BANK")));
+        EXPECT_FALSE(Db()->ColumnExists(QStringLiteral("GzEmpl"), QStringLiteral("BKNO")));
+        int width = 0;
+        EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("GzBook"), QStringLiteral("BANK"), &width));
+        EXPECT_EQ(width, 10);
+    }
+    // The employees' banks and accounts still where they were.
+    void ExpectEmployeesUntouched()
+    {
+        EXPECT_EQ(Column(QStringLiteral("Select rtrim(KNO)+':'+rtrim(BANK)+':'+rtrim(BKNO) From GzEmpl Order By KNO")),
+                  QStringLiteral("001:工商银行:6222001,002:建设银行:6227002,003::"));
+        EXPECT_EQ(Db()->CountRecords(QStringLiteral("GzBook")), 3);
+    }
+};
+
+TEST_P(GzAgencyStagesTest, BankNamesBecomeAgenciesAndAccountsMoveToThePayrollRows)
+{
+    ASSERT_TRUE(UpgradeGzTables(Db()));
+    ExpectAgenciesAndAccounts();
+    ASSERT_TRUE(UpgradeGzTables(Db()));
+    ExpectAgenciesAndAccounts();
+}
+
+TEST_P(GzAgencyStagesTest, AFailedAgencyStageKeepsTheBankNames)
+{
+    ASSERT_TRUE(CGzPay().CreateTable(Db(), 0));
+    RefuseChanges("Insert", "GzPay");
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    EXPECT_FALSE(UpgradeGzTables(Db()));
+    ExpectEmployeesUntouched();
+    EXPECT_FALSE(Db()->ColumnExists(QStringLiteral("GzBook"), QStringLiteral("BANK")));
+    EXPECT_FALSE(Db()->ColumnExists(QStringLiteral("GzEmpl"), QStringLiteral("SEX")));
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("GzPay")), 0);
+    AllowChanges("GzPay");
+    ASSERT_TRUE(UpgradeGzTables(Db()));
+    ExpectAgenciesAndAccounts();
+}
+
+TEST_P(GzAgencyStagesTest, AFailedAccountStageKeepsTheEmployeesAccounts)
+{
+    // A view on the accounts makes the last statement of the stage, the drop of BKNO, fail.
+    ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("Create View kx_gz_accounts As Select KNO,BKNO From GzEmpl")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    EXPECT_FALSE(UpgradeGzTables(Db()));
+    EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("GzBook"), QStringLiteral("BANK")));
+    EXPECT_FALSE(Db()->ColumnExists(QStringLiteral("GzBook"), QStringLiteral("BNO")));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(KNO)+':'+rtrim(BANK)+':'+rtrim(BKNO) From GzEmpl Order By KNO")),
+              QStringLiteral("001:01:6222001,002:02:6227002,003::"));
+    ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("Drop View kx_gz_accounts")));
+    ASSERT_TRUE(UpgradeGzTables(Db()));
+    ExpectAgenciesAndAccounts();
+}
+
+KX_INSTANTIATE_BACKENDS(GzAgencyStagesTest);
+

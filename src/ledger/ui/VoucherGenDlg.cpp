@@ -288,6 +288,8 @@ bool CVoucherGenDlg::ValidateLines()
             first.WB += line.WB;
         }
     }
+    // Lines that cancel out (a salary wholly deducted leaves no cash to pay) post nothing either.
+    merged.removeIf([](const CVoucherLine& line) { return std::fabs(line.MY) <= 1e-7; });
     MoveDebitLinesFirst(merged);
     if (merged.isEmpty()) {
         m_lines.clear();

@@ -1,5 +1,6 @@
 #include "GzDataDlg.h"
 
+#include "DropDownTree.h"
 #include "GzBatch.h"
 #include "GzBook.h"
 #include "GzPay.h"
@@ -12,6 +13,7 @@
 #include "KxDepDlg.h"
 #include "KxLayout.h"
 #include "KxPrompt.h"
+#include "KxTabPickCtrl.h"
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 #include "RegistryKey.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -53,27 +56,46 @@ CGzDataDlg::CGzDataDlg(CKxDatabase* db, QWidget* parent) : CKxAppDlg(881, db, pa
 {
     setWindowTitle(QStringLiteral("成批操作工资数据"));
     auto* grid = new QGridLayout(this);
+    // The unit row (label 2000, selector 2001) becomes a drop-down tree when there are units to choose.
+    auto* unitLabel = new QLabel(this);
+    KxSetControlId(unitLabel, 2000);
+    auto* unit = new QComboBox(this);
+    KxSetControlId(unit, 2001);
+    unitLabel->setBuddy(unit);
+    grid->addWidget(unitLabel, 0, 0);
+    grid->addWidget(unit, 0, 1);
     const struct
     {
         int id;
         const char16_t* label;
-    } combos[] = {{2004, u"&N.年度："}, {2005, u"&M.月份："}, {1501, u"&Y.表格样式："}, {1505, u"&D.部门："},
-                  {1503, u"&B.代发机构："}};
-    int row = 0;
+        bool tree;
+    } combos[] = {{2004, u"&N.年度：", false},     {2005, u"&M.月份：", false},      {1501, u"&Y.表格样式：", false},
+                  {1505, u"&D.部门：", true},       {1503, u"&B.代发机构：", true}};
+    int row = 1;
     for (const auto& c : combos) {
         auto* label = new QLabel(QString::fromUtf16(c.label), this);
-        auto* combo = new QComboBox(this);
-        KxSetControlId(combo, c.id);
-        label->setBuddy(combo);
+        QWidget* control = nullptr;
+        if (c.tree) {
+            auto* tree = new CDropDownTree(this);
+            connect(tree, &CDropDownTree::itemChosen, this, [this] { FillList(); });
+            control = tree;
+        } else {
+            auto* combo = new QComboBox(this);
+            connect(combo, qOverload<int>(&QComboBox::activated), this, [this] { FillList(); });
+            control = combo;
+        }
+        KxSetControlId(control, c.id);
+        label->setBuddy(control);
         grid->addWidget(label, row, 0);
-        grid->addWidget(combo, row++, 1);
-        connect(combo, qOverload<int>(&QComboBox::activated), this, [this] { FillList(); });
+        grid->addWidget(control, row++, 1);
     }
     m_pList = new QListWidget(this);
     KxSetControlId(m_pList, 1048);
     m_pList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pList->setMinimumHeight(200);
     grid->addWidget(m_pList, 0, 2, row + 1, 1);
+    // The list's extra height goes below the selectors, so a hidden selector leaves no gap.
+    grid->setRowStretch(row, 1);
     connect(m_pList, &QListWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     auto* buttons = new QVBoxLayout;
     const struct
@@ -106,35 +128,70 @@ bool CGzDataDlg::OnInitDialog()
     for (int m = 1; m <= 12; ++m)
         month->addItem(QString::asprintf("%02d", m));
     month->setCurrentIndex(qBound(0, env.m_nMM, 11));
-    CKxTabArray styles, departments, agencies;
+    InitUnitSelector(2000, 2001, -1, 1, QString(), QStringLiteral("全部"));
+    CKxTabArray styles, agencies;
     CGzXmc().SelectRecords(m_pDatabase, 0, QString(), QString(), &styles);
-    CKxDep dep;
-    dep.m_nVariant = 6;
-    const QString unit = GetCurrentUnitCode();
-    dep.SelectRecords(m_pDatabase, 6, AppendUnitTreeCondition(1, &unit), QString(), &departments);
-    CGzPay().SelectRecords(m_pDatabase, 0, QString(), QString(), &agencies);
     FillCodeCombo(Item<QComboBox>(1501), styles, Remembered("GzData_XMC"));
-    FillCodeCombo(Item<QComboBox>(1505), departments, Remembered("GzData_DEP"));
-    FillCodeCombo(Item<QComboBox>(1503), agencies, Remembered("GzData_BANK"));
-    // A selector without entries is hidden with its label.
-    for (const int id : {1501, 1505, 1503}) {
-        auto* combo = Item<QComboBox>(id);
-        if (combo->count() <= 1) {
-            combo->hide();
-            for (QLabel* label : findChildren<QLabel*>()) {
-                if (label->buddy() == combo)
-                    label->hide();
-            }
-        }
-    }
+    CGzPay agency;
+    agency.SelectRecords(m_pDatabase, 0, QString(), QString(), &agencies);
+    FillCodeTree(agency, 0, 1503, agencies, Remembered("GzData_BANK"));
+    FillDepartments(Remembered("GzData_DEP"));
+    HideIfEmpty(1501, styles.IsEmpty());
     FillList();
     return true;
 }
 
 QString CGzDataDlg::ComboCode(int id) const
 {
+    if (auto* tree = qobject_cast<CDropDownTree*>(GetDlgItem(id)))
+        return CollectLineCodes(tree);
     auto* combo = Item<QComboBox>(id);
     return combo ? combo->currentData().toString() : QString();
+}
+
+// A selector without entries is hidden with its label; the grid closes the gap.
+void CGzDataDlg::HideIfEmpty(int id, bool empty)
+{
+    QWidget* control = GetDlgItem(id);
+    control->setVisible(!empty);
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->buddy() == control)
+            label->setVisible(!empty);
+    }
+}
+
+// The records as a tree of their code levels under "全部", the remembered code chosen.
+void CGzDataDlg::FillCodeTree(CKxTab& tab, int variant, int id, CKxTabArray& records, const QString& select)
+{
+    auto* tree = qobject_cast<CDropDownTree*>(GetDlgItem(id));
+    QString current = select;
+    const QSignalBlocker quiet(tree);
+    FillTreeCtrl(tab, m_pDatabase, variant, tree, nullptr, QStringLiteral("全部"), QString(), &current, nullptr, &records,
+                 1);
+    // No code (or one no longer there) shows "全部".
+    if (current.isEmpty())
+        tree->SelectItemByText(QStringLiteral(" 全部"));
+    HideIfEmpty(id, records.IsEmpty());
+}
+
+void CGzDataDlg::FillDepartments(const QString& select)
+{
+    CKxDep dep;
+    dep.m_nVariant = 6;
+    const QString unit = GetCurrentUnitCode();
+    CKxTabArray departments;
+    dep.SelectRecords(m_pDatabase, 6, AppendUnitTreeCondition(1, &unit), QString(), &departments);
+    FillCodeTree(dep, 6, 1505, departments, select);
+}
+
+void CGzDataDlg::RefillUnitCombo()
+{
+    const QString before = GetCurrentUnitCode();
+    CKxAppDlg::RefillUnitCombo();
+    if (GetCurrentUnitCode() == before)
+        return;
+    FillDepartments(ComboCode(1505));
+    FillList();
 }
 
 QString CGzDataDlg::GetMonth() const

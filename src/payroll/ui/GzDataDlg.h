@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+class CKxTab;
+class CKxTabArray;
 class QComboBox;
 class QListWidget;
 
@@ -29,9 +31,15 @@ protected:
     bool OnInitDialog() override;
     bool OnCommand(int id) override;
     void OnCancel() override;
+    // The unit chosen becomes the current one: its departments and the list are filled again.
+    void RefillUnitCombo() override;
 
 private:
+    // The code chosen in a style combo or a department or agency tree; empty for "全部".
     QString ComboCode(int id) const;
+    void HideIfEmpty(int id, bool empty);
+    void FillCodeTree(CKxTab& tab, int variant, int id, CKxTabArray& records, const QString& select);
+    void FillDepartments(const QString& select);
     QStringList SelectedEntries() const;
     void ChangeColumn(bool department);
     void DeleteRows();

@@ -206,6 +206,40 @@ TEST_P(VoucherGenTest, LinesOfOneAccountCodeAndSideBecomeOneDetailLineAndTheVouc
     EXPECT_EQ(Count("GENMARK"), 1);
 }
 
+// Negative lines, as payroll's deductions give them, are summed into their account's line; a
+// line that nets to nothing (a salary wholly deducted leaves no cash) is not posted.
+TEST_P(VoucherGenTest, NegativeLinesMergeIntoTheirAccountAndANetZeroGoes)
+{
+    const struct
+    {
+        const char* period;
+        const char* month;
+        QList<CVoucherLine> lines;
+        const char* stored;
+        int written;
+    } cases[] = {
+        {"200803", "03",
+         {GenLine("2202", 1, 5000, "301"), GenLine("1001", -1, 5000), GenLine("2202", -1, 300, "302"),
+          GenLine("1001", -1, -300)},
+         "1001 -4700,2202/301 +5000,2202/302 -300", 3},
+        {"200804", "04",
+         {GenLine("2202", 1, 5000, "301"), GenLine("1001", -1, 5000), GenLine("2202", -1, 5000, "302"),
+          GenLine("1001", -1, -5000)},
+         "2202/301 +5000,2202/302 -5000", 2},
+    };
+    for (const auto& c : cases) {
+        TestGenDlg& d = Open();
+        d.lines = c.lines;
+        TypeDate("2008", c.month, "10");
+        PressMaxNumber();
+        Prompt().ExpectMessage(QStringLiteral("无法创建文档"));
+        PressOk();
+        EXPECT_EQ(d.result(), int(QDialog::Accepted)) << c.period;
+        EXPECT_EQ(d.written, c.written) << c.period;
+        EXPECT_EQ(StoredLines(QString::fromLatin1(c.period), QStringLiteral("记0001")), QString::fromLatin1(c.stored));
+    }
+}
+
 TEST_P(VoucherGenTest, RefusalsLeaveNothingWritten)
 {
     struct Case

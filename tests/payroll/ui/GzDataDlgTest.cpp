@@ -4,10 +4,18 @@
 
 #include "PayrollFixture.h"
 
+#include "DropDownTree.h"
 #include "GzDataDlg.h"
+#include "KxTreeCtrl.h"
 #include "GzPay.h"
 #include "GzPayDlg.h"
+#include "KxDep.h"
+#include "KxDw.h"
+#include "KxOperaters.h"
 #include "KxTabDlg.h"
+#include "KxUnitChoiceDlg.h"
+#include "KxUnitServices.h"
+#include "RegistryKey.h"
 #include "UiTestSupport.h"
 
 #include <QApplication>
@@ -15,6 +23,8 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 using KxTest::ClickControl;
 
@@ -26,6 +36,10 @@ protected:
         PayrollTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        // Every test starts from "全部": no selection remembered by an earlier one.
+        const QString key = QStringLiteral("Software\\zuzedad\\") + KxContext().GetProductKey();
+        for (const char* name : {"GzData_HDO", "GzData_XMC", "GzData_DEP", "GzData_BANK"})
+            ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, key, QString::fromLatin1(name), QString()));
         for (const char* code : {"01", "02"}) {
             CGzPay agency;
             agency.CodeValue() = QString::fromLatin1(code);
@@ -120,6 +134,101 @@ TEST_P(GzDataDlgTest, AnAgencyChangeKeepsAccountNumbersAndADeletionEmptiesTheLis
     EXPECT_EQ(Db()->CountRecords(QStringLiteral("GzBook"), QString(), QStringLiteral("Where T='200503'")), 3);
     KxTest::SaveScreenshot(&dlg, QStringLiteral("GzDataDlg-after"));
     dlg.reject();
+}
+
+// Chooses the item whose text contains `text` in a drop-down tree, by the Return key.
+static void ChooseInTree(QWidget* dlg, int id, const char* text)
+{
+    auto* selector = qobject_cast<CDropDownTree*>(KxFindControl(dlg, id));
+    ASSERT_NE(selector, nullptr) << id;
+    selector->ShowDropDown();
+    QTreeWidgetItem* found = nullptr;
+    std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
+        if (!found && item->text(0).contains(QString::fromUtf8(text)))
+            found = item;
+        for (int i = 0; i < item->childCount(); ++i)
+            find(item->child(i));
+    };
+    for (int i = 0; i < selector->GetTree()->topLevelItemCount(); ++i)
+        find(selector->GetTree()->topLevelItem(i));
+    ASSERT_NE(found, nullptr) << text;
+    selector->GetTree()->setCurrentItem(found);
+    QTest::keyClick(selector->GetTree(), Qt::Key_Return);
+    KxTest::Pump();
+}
+
+static QString Entries(QListWidget* list)
+{
+    QStringList codes;
+    for (int i = 0; i < list->count(); ++i)
+        codes.append(list->item(i)->text().section(u' ', 0, 0));
+    return codes.join(u',');
+}
+
+// The unit selector and the department and agency trees narrow the list; a unit chosen brings
+// its own departments; the trees open on what was chosen last time.
+TEST_P(GzDataDlgTest, TheUnitAndTheTreesNarrowTheEmployees)
+{
+    CKxUnitServiceInstaller service;
+    ASSERT_TRUE(CKxDw().CreateTable(Db(), 0));
+    ASSERT_TRUE(CKxOperaters().CreateTable(Db(), 0));
+    for (const auto& [code, name] : {std::pair{"01", "总部"}, std::pair{"02", "分厂"}}) {
+        CKxDw unit;
+        unit.CodeValue() = QString::fromUtf8(code);
+        unit.NameValue() = QString::fromUtf8(name);
+        unit.TextValue(unit.FindColumn(QStringLiteral("JA"))) = QString::fromUtf8(name);
+        ASSERT_TRUE(unit.InsertRecord(Db(), 0));
+        CSysCsParam grant(Db());
+        grant.Set(4000, 1, QString::fromUtf8(code), QStringLiteral("101"));
+        ASSERT_TRUE(grant.Insert());
+    }
+    CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units());
+    SetCurrentUnit(QString());
+    for (const auto& [code, name, unit] : {std::tuple{"01", "一部", ""}, std::tuple{"0101", "一组", ""},
+                                           std::tuple{"09", "分厂部", "02"}}) {
+        CKxDep dep;
+        dep.CodeValue() = QString::fromUtf8(code);
+        dep.NameValue() = QString::fromUtf8(name);
+        dep.TextValue(dep.FindColumn(QStringLiteral("HDO"))) = QString::fromUtf8(unit);
+        ASSERT_TRUE(dep.InsertRecord(Db(), 6)) << code;
+    }
+    Put("200505", "001", "01", 100, "0101", "", "01", "01");
+    Put("200505", "002", "01", 100, "01", "", "02", "01");
+    Put("200505", "003", "01", 100, "09", "", "01", "02");
+    {
+        CGzDataDlg dlg(Db());
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        ChooseMonth(&dlg, "05");
+        auto* list = qobject_cast<QListWidget*>(dlg.GetDlgItem(1048));
+        EXPECT_TRUE(dlg.GetDlgItem(2001)->isVisible());
+        EXPECT_EQ(Entries(list), QStringLiteral("001,002,003"));
+        ChooseInTree(&dlg, 1505, "一组");
+        EXPECT_EQ(Entries(list), QStringLiteral("001"));
+        ChooseInTree(&dlg, 1505, "全部");
+        ChooseInTree(&dlg, 2001, "分厂");
+        EXPECT_EQ(GetCurrentUnitCode(), QStringLiteral("02"));
+        EXPECT_EQ(Entries(list), QStringLiteral("003"));
+        ChooseInTree(&dlg, 1505, "分厂部");
+        EXPECT_EQ(Entries(list), QStringLiteral("003"));
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("GzDataDlg-unit"));
+        // The first unit has no such department: its tree lacks it and the list shows the unit's rows.
+        ChooseInTree(&dlg, 2001, "总部");
+        auto* departments = qobject_cast<CDropDownTree*>(dlg.GetDlgItem(1505));
+        EXPECT_FALSE(departments->GetTree()->findItems(QStringLiteral("09"), Qt::MatchStartsWith | Qt::MatchRecursive).size());
+        EXPECT_EQ(Entries(list), QStringLiteral("001,002"));
+        ChooseInTree(&dlg, 1503, "银行02");
+        EXPECT_EQ(Entries(list), QStringLiteral("002"));
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("GzDataDlg-trees"));
+        KxTest::ClickControl(&dlg, IDCANCEL);
+    }
+    CGzDataDlg again(Db());
+    again.show();
+    ChooseMonth(&again, "05");
+    EXPECT_TRUE(qobject_cast<CDropDownTree*>(again.GetDlgItem(1503))->GetShownText().contains(QStringLiteral("银行02")));
+    EXPECT_EQ(Entries(qobject_cast<QListWidget*>(again.GetDlgItem(1048))), QStringLiteral("002"));
+    again.reject();
+    SetCurrentUnit(QString());
 }
 
 KX_INSTANTIATE_BACKENDS(GzDataDlgTest);
