@@ -1,6 +1,7 @@
 #include "ChDataType.h"
 
 #include "BookCardField.h"
+#include "ChCodeTables.h"
 #include "ImageStore.h"
 #include "InventoryParams.h"
 #include "KxContext.h"
@@ -112,10 +113,22 @@ bool CChDataType::CreateTables(CKxDatabase* db)
 {
     // Every step is tried; the file's version is stamped only when all succeeded.
     bool ok = CImageStore::CreateTable(db, kModule);
+    ok = CChd().CreateTable(db, 0) && ok;
+    ok = CChTaxRate().CreateTable(db, 0) && ok;
+    for (int kind = 0; kind < 5; ++kind)
+        ok = CChLb(kind).CreateTable(db, kind) && ok;
+    for (int kind = 0; kind < 2; ++kind)
+        ok = CChFun(kind).CreateTable(db, kind) && ok;
+    ok = CChx().CreateTable(db, 0) && ok;
     for (const DocTable& t : DocTables())
         ok = CreateStockDocTable(db, t.docClass, t.directory) && ok;
     ok = CBookCardField::CreateTable(db, kModule) && ok;
     return ok;
+}
+
+bool CChDataType::AddFormulaVariables(CKxDatabase* db, int year)
+{
+    return CFormDataType::AddFormulaVariables(db, year) && CChTaxRate::InsertZeroRate(db);
 }
 
 void CChDataType::AfterLogin(CKxDatabase*)

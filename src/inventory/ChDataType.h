@@ -20,6 +20,8 @@ public:
 
     void RegisterTemplates() override;
     bool CreateTables(CKxDatabase* db) override;
+    // A new data file's defaults: the base's formula variables, then the tax rate 零税率.
+    bool AddFormulaVariables(CKxDatabase* db, int year) override;
     // The caches of parameters and additional fields are read again after a log-in.
     void AfterLogin(CKxDatabase* db) override;
     void GetFunctionRights(QStringList& codes, QStringList& names) override;

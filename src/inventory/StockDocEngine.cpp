@@ -848,7 +848,18 @@ int CStockDocEngine::LoadRecords(CKxDatabase* db, int docClass, bool directory, 
     CStockDocEngine first;
     int count = 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        CStockDocEngine r = *this;
+        // Without an array a second row only tells that there are several.
+        if (!records && count == 1) {
+            count = 2;
+            break;
+        }
+        // Each row starts from this record (a P row leaves NT5..NT9 as they were) and is read
+        // in place, in the array when there is one.
+        if (records)
+            records->append(*this);
+        else
+            first = *this;
+        CStockDocEngine& r = records ? records->last() : first;
         r.F = rs.GetInt(0);
         r.RD = rs.GetInt(1);
         r.RN = rs.GetInt(2);
@@ -879,14 +890,6 @@ int CStockDocEngine::LoadRecords(CKxDatabase* db, int docClass, bool directory, 
             r.NT[i] = next();
         r.HDO = next();
         ++count;
-        if (records) {
-            records->append(r);
-        } else {
-            if (count == 1)
-                first = r;
-            else
-                break;
-        }
     }
     if (records) {
         *this = records->first();

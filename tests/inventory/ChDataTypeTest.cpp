@@ -51,7 +51,8 @@ protected:
 TEST_P(ChDataTypeTest, TablesAreMadeOnceAndTheirRowsKept)
 {
     ASSERT_TRUE(m_module.CreateTables(Db()));
-    for (const char* t : {"PCH0", "DCH0", "PCH1", "DCH1", "PCH2", "DCH2", "ChImage", "BookCardTop7"})
+    for (const char* t : {"PCH0", "DCH0", "PCH1", "DCH1", "PCH2", "DCH2", "ChImage", "BookCardTop7", "CHD", "ChTaxRate",
+                          "ChLb", "ChDep", "ChCj", "ChLs", "ChBm", "CHRSN", "CHFUN", "Chx"})
         EXPECT_TRUE(Db()->TableExists(QString::fromLatin1(t))) << t;
     CStockDocEngine r;
     r.DH = QStringLiteral("0001");
