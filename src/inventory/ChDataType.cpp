@@ -2,6 +2,7 @@
 
 #include "BookCardField.h"
 #include "ChCodeTables.h"
+#include "ChxjRecord.h"
 #include "ImageStore.h"
 #include "InventoryParams.h"
 #include "KxContext.h"
@@ -120,6 +121,8 @@ bool CChDataType::CreateTables(CKxDatabase* db)
     for (int kind = 0; kind < 2; ++kind)
         ok = CChFun(kind).CreateTable(db, kind) && ok;
     ok = CChx().CreateTable(db, 0) && ok;
+    for (int kind = 0; kind < 2; ++kind)
+        ok = CChxjRecord::CreateTable(db, kind) && ok;
     for (const DocTable& t : DocTables())
         ok = CreateStockDocTable(db, t.docClass, t.directory) && ok;
     ok = CBookCardField::CreateTable(db, kModule) && ok;
