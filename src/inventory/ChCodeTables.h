@@ -11,9 +11,11 @@ class QComboBox;
 
 class CChFun : public CKxTab
 {
-    KX_DECLARE_TAB(CChFun)
-
 public:
+    // New objects of the table keep its kind.
+    CKxTab* CreateObject() const override { return new CChFun(m_nKind); }
+    CKxTab* Clone() const override { return new CChFun(*this); }
+
     // The kind (0 reasons, 1 purposes) answers the right, log and icon questions, which the
     // framework asks without a variant; pass the same kind as the variant.
     explicit CChFun(int kind = 0);
@@ -30,9 +32,11 @@ public:
 
 class CChLb : public CKxTab
 {
-    KX_DECLARE_TAB(CChLb)
-
 public:
+    // New objects of the table keep its kind.
+    CKxTab* CreateObject() const override { return new CChLb(m_nKind); }
+    CKxTab* Clone() const override { return new CChLb(*this); }
+
     // Kinds 0-4, as for CChFun.
     explicit CChLb(int kind = 0);
     int m_nKind = 0;
