@@ -1,7 +1,7 @@
 #include "InventoryWindow.h"
 
 #include "ChDataType.h"
-#include "ChCodeTableDlgs.h"
+#include "ChCodeTableDialogs.h"
 #include "ChParamDlg.h"
 #include "KxContext.h"
 #include "SystemModule.h"

@@ -2,7 +2,7 @@
 // tax-rate editor storing a rate once and refusing it twice, and the tree items of the module
 // opening their table dialogs.
 
-#include "ChCodeTableDlgs.h"
+#include "ChCodeTableDialogs.h"
 #include "ChCodeTables.h"
 #include "ChDataType.h"
 #include "InventoryFixture.h"
@@ -15,7 +15,7 @@
 using KxTest::ClickControl;
 using KxTest::TypeInto;
 
-class ChCodeTableDlgsTest : public InventoryTest
+class ChCodeTableDialogsTest : public InventoryTest
 {
 protected:
     void PrepareDatabase() override
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_P(ChCodeTableDlgsTest, TheTaxRateEditorStoresARateOnce)
+TEST_P(ChCodeTableDialogsTest, TheTaxRateEditorStoresARateOnce)
 {
     GrantRights({"0708"});
     const struct
@@ -58,7 +58,7 @@ TEST_P(ChCodeTableDlgsTest, TheTaxRateEditorStoresARateOnce)
     EXPECT_EQ(Db()->CountRecords(QStringLiteral("ChTaxRate")), 2);
 }
 
-TEST_P(ChCodeTableDlgsTest, TheSettingItemsOpenTheirTables)
+TEST_P(ChCodeTableDialogsTest, TheSettingItemsOpenTheirTables)
 {
     InitInventoryWindows();
     CChDataType module;
@@ -82,4 +82,4 @@ TEST_P(ChCodeTableDlgsTest, TheSettingItemsOpenTheirTables)
     }
 }
 
-KX_INSTANTIATE_BACKENDS(ChCodeTableDlgsTest);
+KX_INSTANTIATE_BACKENDS(ChCodeTableDialogsTest);

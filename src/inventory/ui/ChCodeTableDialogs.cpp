@@ -1,4 +1,4 @@
-#include "ChCodeTableDlgs.h"
+#include "ChCodeTableDialogs.h"
 
 #include "ChCodeTables.h"
 #include "KxEdit.h"
