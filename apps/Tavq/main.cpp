@@ -17,6 +17,9 @@
 #ifndef KX_NO_CASHIER
 #include "CashierWindow.h"
 #endif
+#ifndef KX_NO_INVENTORY
+#include "InventoryWindow.h"
+#endif
 
 #ifndef KX_NO_UPGRADE
 #include "CloseRequest.h"
@@ -47,6 +50,10 @@ int main(int argc, char** argv)
     // The cash-flow items serve the ledger's cash-flow seam.
 #ifndef KX_NO_CASHIER
     InitCashierWindows();
+#endif
+    // Inventory joins the modules after the ledgers, whose links it uses.
+#ifndef KX_NO_INVENTORY
+    InitInventoryWindows();
 #endif
     // The report designer joins the modules, with 报表 in the function box.
 #ifndef KX_NO_REPORT

@@ -1,0 +1,147 @@
+// The stock document lines of a large book, SQLite (kind 0) and PostgreSQL (kind 2): 200,000
+// rows of PCH0 (KX_BENCH_STOCK_LINES changes the count), loaded as records by
+// CStockDocEngine::LoadRecords beside the raw select of the same columns in the same order.
+//
+// PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
+// them that case is skipped.
+
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxRecordset.h"
+#include "KxTransaction.h"
+#include "StockDocEngine.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace {
+
+using namespace KxBench;
+
+int Lines()
+{
+    const int n = qEnvironmentVariableIntValue("KX_BENCH_STOCK_LINES");
+    return n > 0 ? n : 200000;
+}
+
+std::unique_ptr<CKxDatabase> g_books[3];
+
+bool Fill(CKxDatabase* db)
+{
+    if (!CreateStockDocTable(db, 0, false))
+        return false;
+    const QString n = QString::number(Lines());
+    const QString columns = QStringLiteral("Insert Into PCH0(YW,F,T,TT,LNO,DH,RD,RN,KNO,MRY,NU,MY,MYS,HDO,DOCASE,DW) ");
+    CKxTransaction tx(db);
+    if (db->IsServer())
+        return tx.IsActive()
+               && db->ExecuteNative(columns + QStringLiteral(
+                                        "Select '0',1,'2024'||lpad((1+s%12)::text,2,'0')||'15','2024'||lpad((1+s%12)::text,2,'0'),"
+                                        "'01',lpad((s/10)::text,4,'0'),s/10,s%10,lpad((s%10000)::text,5,'0'),'摘要',"
+                                        "1+s%7,round((s*0.37)::numeric,2),0,'','0','0' From generate_series(0,")
+                                    + n + QStringLiteral("-1) s"))
+               && tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze PCH0"));
+    return tx.IsActive()
+           && db->ExecuteNative(QStringLiteral("With Recursive g(s) As (Select 0 Union All Select s+1 From g Where s+1<")
+                                + n + QStringLiteral(") ") + columns
+                                + QStringLiteral("Select '0',1,'2024'||printf('%02d',1+s%12)||'15','2024'||printf('%02d',1+s%12),"
+                                                 "'01',printf('%04d',s/10),s/10,s%10,printf('%05d',s%10000),'摘要',"
+                                                 "1+s%7,round(s*0.37,2),0,'','0','0' From g"))
+           && tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
+}
+
+CKxDatabase* BookOn(int kind)
+{
+    static bool tried[3] = {false, false, false};
+    if (!tried[kind]) {
+        tried[kind] = true;
+        if (kind != 0 && !HavePg())
+            return nullptr;
+        auto db = std::make_unique<CKxDatabase>(kind);
+        if (kind == 0) {
+            if (!db->CreateDatabase(TempDirPath() + QStringLiteral("/2024.vuz")))
+                return nullptr;
+        } else {
+            const QString name = QStringLiteral("kxbench_stock");
+            if ((db->DatabaseExists(name, PgInfo()) && !db->DropDatabase(name, PgInfo()))
+                || !db->CreateDatabase(name, PgInfo()))
+                return nullptr;
+        }
+        if (!Fill(db.get())) {
+            fprintf(stderr, "stock book of kind %d: %s\n", kind, qPrintable(db->LastError()));
+            return nullptr;
+        }
+        g_books[kind] = std::move(db);
+    }
+    return g_books[kind].get();
+}
+
+#define KX_STOCK_BOOK(kind)                                \
+    CKxDatabase* db = BookOn(kind);                        \
+    if (!db) {                                             \
+        state.SkipWithError("no stock book of this kind"); \
+        return;                                            \
+    }                                                      \
+    KxContext().SetDatabase(db);
+
+const QString kOrder = QStringLiteral("Order By T,RD,DH,RN");
+
+void BM_LoadRecords(benchmark::State& state)
+{
+    KX_STOCK_BOOK(int(state.range(0)));
+    for (auto _ : state) {
+        CStockDocEngine r;
+        CStockDocEngineArray lines;
+        const int n = r.LoadRecords(db, 0, false, QStringLiteral("Where DOCASE<>'4'"), kOrder, &lines);
+        if (n != Lines())
+            state.SkipWithError("not every line loaded");
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetItemsProcessed(state.iterations() * Lines());
+}
+
+// The same columns, trimmed, into a recordset of the same shape; each row read once.
+void BM_RawSelect(benchmark::State& state)
+{
+    KX_STOCK_BOOK(int(state.range(0)));
+    const QString texts = QStringLiteral("rtrim(") + GetStockDocFieldList(false, 2).replace(u',', QStringLiteral("),rtrim(")) + u')';
+    const QString sql = QStringLiteral("Select ") + GetStockDocFieldList(false, 0) + u',' + GetStockDocFieldList(false, 1)
+                        + u',' + texts + QStringLiteral(" From PCH0 Where DOCASE<>'4' ") + kOrder;
+    for (auto _ : state) {
+        CKxRecordset rs(3, 10, 42, db);
+        int n = 0;
+        double sum = 0;
+        if (rs.Open(sql))
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                sum += rs.GetDouble(0);
+                ++n;
+            }
+        if (n != Lines())
+            state.SkipWithError("not every line read");
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * Lines());
+}
+
+BENCHMARK(BM_LoadRecords)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSelect)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KxContext().SetDatabase(nullptr);
+    for (auto& book : g_books)
+        book.reset();
+    return 0;
+}

@@ -1,0 +1,382 @@
+#include "ChxjRecord.h"
+
+#include "AccountingPeriods.h"
+#include "CopyDatabaseTable.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxDate.h"
+#include "KxGbk.h"
+#include "KxLogTask.h"
+#include "KxNumber.h"
+#include "KxRecordset.h"
+#include "KxRights.h"
+#include "KxSqlText.h"
+#include "KxText.h"
+#include "KxTransaction.h"
+#include "OperatingEnvironment.h"
+#include "VoucherBook.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+int KindOf(int kind) { return kind > 0 ? 1 : 0; }
+
+bool RefuseWith(QString* message, const QString& text)
+{
+    if (message)
+        *message = text;
+    return false;
+}
+
+QString SelectColumns()
+{
+    return QStringLiteral("Select PR,rtrim(KNO),rtrim(CHZ),rtrim(CHD),rtrim(DW),rtrim(T),rtrim(CHX),rtrim(OPR0),rtrim(OPR1) From ");
+}
+
+void ReadRow(const CKxRecordset& rs, CChxjRecord& r)
+{
+    r.PR = rs.GetDouble(0);
+    r.KNO = rs.GetString(0);
+    r.CHZ = rs.GetString(1);
+    r.CHD = rs.GetString(2);
+    r.DW = TextToInt(rs.GetString(3));
+    r.T = rs.GetString(4);
+    r.CHX = rs.GetString(5);
+    r.OPR[0] = rs.GetString(6);
+    r.OPR[1] = rs.GetString(7);
+}
+
+} // namespace
+
+void CChxjRecord::Clear()
+{
+    KNO.clear();
+    CHZ.clear();
+    CHD.clear();
+    DW = 0;
+    T.clear();
+    CHX.clear();
+    PR = 0;
+    OPR[0].clear();
+    OPR[1].clear();
+}
+
+QString CChxjRecord::GetTableName(int kind) { return KindOf(kind) ? QStringLiteral("Chnum") : QStringLiteral("Chxj"); }
+
+QString CChxjRecord::GetCaption(int kind, bool withTable)
+{
+    return (KindOf(kind) ? QStringLiteral("计划储量") : QStringLiteral("销售价格")) + (withTable ? QStringLiteral("表") : QString());
+}
+
+QString CChxjRecord::GetRightCode(int kind, bool operate)
+{
+    return QString::number(80 + 2 * KindOf(kind) + (operate ? 1 : 0));
+}
+
+int CChxjRecord::GetLogOperation(int kind) { return KindOf(kind) ? 83 : 81; }
+
+int CChxjRecord::GetIconId(int kind) { return KindOf(kind) ? 561 : 532; }
+
+QString CChxjRecord::BuildClassCondition(const QString& itemClass, const QString& category, CKxDatabase* db)
+{
+    QString text;
+    if (!itemClass.isEmpty())
+        text += QStringLiteral(" And CHZ=") + KxSqlLiteral(itemClass, db);
+    if (!category.isEmpty())
+        text += QStringLiteral(" And CHD Like ") + KxLikePrefix(category, db);
+    return text;
+}
+
+bool CChxjRecord::CreateTable(CKxDatabase* db, int kind, const QString& table)
+{
+    const QString name = table.isEmpty() ? GetTableName(kind) : table;
+    bool ok = true;
+    if (db->TableExists(name, &ok))
+        return true;
+    if (!ok)
+        return false;
+    const QString sql = QStringLiteral("CREATE TABLE ") + name
+                        + QStringLiteral("(KNO CHAR(30),CHZ CHAR(30),CHD CHAR(30),DW CHAR(1),T CHAR(8),Chx CHAR(2),"
+                                         "PR Double,OPR0 CHAR(3),OPR1 CHAR(3))");
+    QString server = sql;
+    server.replace(QStringLiteral("PR Double"), QStringLiteral("PR Numeric(16,6)"));
+    CKxTransaction tx(db);
+    return tx.IsActive() && db->Execute(sql, server)
+           && db->Execute(QStringLiteral("Create Index ") + name + QStringLiteral(" On ") + name + QStringLiteral("(KNO)"))
+           && tx.Commit();
+}
+
+bool CChxjRecord::Insert(CKxDatabase* db, int kind, int options) const
+{
+    const struct
+    {
+        const QString& text;
+        int width;
+    } texts[] = {{KNO, 30}, {CHZ, 30}, {CHD, 30}, {T, 8}, {CHX, 2}, {OPR[0], 3}, {OPR[1], 3}};
+    for (const auto& t : texts) {
+        // Refused rather than cut: a cut code would name another item.
+        if (GbkLength(t.text) > t.width || !KxIsKeepableText(t.text))
+            return false;
+    }
+    return db->Execute(QStringLiteral("Insert Into ") + GetTableName(kind)
+                           + QStringLiteral("(KNO,CHZ,CHD,DW,T,CHX,PR,OPR0,OPR1) Values(?,?,?,?,?,?,?,?,?)"),
+                       QString(),
+                       {KNO, CHZ, CHD, QString::number(DW ? 1 : 0), T, CHX, RoundDouble(PR, 6), OPR[0], OPR[1]}, options,
+                       true);
+}
+
+int CChxjRecord::Select(CKxDatabase* db, int kind, const QString& where, const QString& order, CChxjRecordArray* records)
+{
+    if (records)
+        records->clear();
+    CKxRecordset rs(0, 1, 8, db);
+    if (!rs.Open(SelectColumns() + GetTableName(kind) + u' ' + where + u' ' + order))
+        return 0;
+    int count = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        if (!records && count == 1)
+            return 2;
+        CChxjRecord r;
+        ReadRow(rs, r);
+        if (records)
+            records->append(r);
+        else
+            *this = r;
+        ++count;
+    }
+    if (records && !records->isEmpty())
+        *this = records->first();
+    return count;
+}
+
+void CChxjRecord::ReadAtDate(CKxDatabase* db, int kind, const QString& itemClass, const QString& category,
+                             const QString& date, CChxjRecordArray records[2])
+{
+    records[0].clear();
+    records[1].clear();
+    const bool prices = KindOf(kind) == 0;
+    CKxRecordset rs(0, 1, 8, db);
+    const QString sql = SelectColumns() + GetTableName(kind) + QStringLiteral(" Where T<=")
+                        + KxSqlLiteral(date, db) + BuildClassCondition(itemClass, category, db)
+                        + (prices ? QStringLiteral(" Order By KNO,DW,CHX,T DESC") : QStringLiteral(" Order By KNO,CHX,T DESC"));
+    if (!rs.Open(sql))
+        return;
+    CChxjRecord r;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        ReadRow(rs, r);
+        r.DW = r.DW != 0 ? 1 : 0;
+        CChxjRecordArray& target = records[r.T == date ? 0 : 1];
+        if (!target.isEmpty()) {
+            const CChxjRecord& last = target.last();
+            if (last.KNO == r.KNO && (!prices || last.DW == r.DW) && last.CHX == r.CHX)
+                continue;
+        }
+        target.append(r);
+    }
+}
+
+int CChxjRecord::LookupItem(CKxDatabase* db, int kind, const QString& item, int unit, const QString& date,
+                            CChxjRecordArray* records)
+{
+    QString where = QStringLiteral("Where KNO=") + KxSqlLiteral(item, db);
+    if (KindOf(kind) == 0)
+        where += QStringLiteral(" And DW=") + KxSqlLiteral(QString::number(unit), db);
+    if (!date.isEmpty())
+        where += QStringLiteral(" And T<=") + KxSqlLiteral(date, db);
+    CChxjRecordArray rows;
+    Select(db, kind, where, QStringLiteral("Order By CHX,T DESC"), &rows);
+    CChxjRecordArray found;
+    for (const CChxjRecord& r : std::as_const(rows))
+        if (found.isEmpty() || found.last().CHX != r.CHX)
+            found.append(r);
+    if (records)
+        *records = found;
+    return found.size();
+}
+
+bool CChxjRecord::ReadMakers(CKxDatabase* db, int kind, const QString& date)
+{
+    QStringList columns[3];
+    bool ok = true;
+    db->QueryStringColumns(QStringLiteral("Select Count(*),rtrim(max(OPR0)),rtrim(max(OPR1)) From ") + GetTableName(kind)
+                               + QStringLiteral(" Where T=?"),
+                           QString(), {date}, columns, 3, &ok);
+    if (!ok || columns[0].isEmpty() || TextToInt(columns[0].first()) == 0)
+        return false;
+    T = date;
+    OPR[0] = columns[1].value(0).trimmed();
+    OPR[1] = columns[2].value(0).trimmed();
+    return true;
+}
+
+int CChxjRecord::ListDates(CKxDatabase* db, int kind, const QString& condition, const QString& order,
+                           CChxjRecordArray* records)
+{
+    QStringList columns[3];
+    db->QueryStringColumns(QStringLiteral("Select rtrim(T),rtrim(max(OPR0)),rtrim(max(OPR1)) From ") + GetTableName(kind) + u' '
+                               + condition + QStringLiteral(" Group By T ")
+                               + (order.isEmpty() ? QStringLiteral("Order By T") : order),
+                           QString(), QVariantList(), columns, 3);
+    Clear();
+    if (records)
+        records->clear();
+    for (int i = 0; i < columns[0].size(); ++i) {
+        T = columns[0][i];
+        OPR[0] = columns[1].value(i);
+        OPR[1] = columns[2].value(i);
+        if (records)
+            records->append(*this);
+    }
+    return int(columns[0].size());
+}
+
+QString CChxjRecord::GetLatestDate(CKxDatabase* db, int kind, bool includeAll, const QString& date)
+{
+    QString sql = QStringLiteral("rtrim(max(T)) From ") + GetTableName(kind);
+    QVariantList params;
+    if (!includeAll) {
+        sql += QStringLiteral(" Where T<>?");
+        params.append(date);
+    }
+    return db->QueryStringAndCount(sql, QString(), params).trimmed();
+}
+
+namespace {
+
+// The operate right of the kind, checked where the change runs.
+bool MayOperate(int kind, QString* message)
+{
+    return RequireRight(7, CChxjRecord::GetRightCode(kind, true), message);
+}
+
+// A reviewed table is frozen.
+bool RefuseReviewed(CKxDatabase* db, int kind, const QString& date, QString* message)
+{
+    CChxjRecord makers;
+    if (makers.ReadMakers(db, kind, date) && !makers.OPR[1].isEmpty())
+        return !RefuseWith(message, FormatString("此日%s已经复核！", CChxjRecord::GetCaption(kind, true)));
+    return false;
+}
+
+} // namespace
+
+bool CChxjRecord::DeleteDate(CKxDatabase* db, int kind, const QString& itemClass, const QString& category,
+                             const QString& date, QString* message)
+{
+    if (!MayOperate(kind, message) || RefuseReviewed(db, kind, date, message))
+        return false;
+    return db->Execute(QStringLiteral("Delete From ") + GetTableName(kind) + QStringLiteral(" Where T=")
+                           + KxSqlLiteral(date, db) + BuildClassCondition(itemClass, category, db),
+                       QString(), QVariantList(), 128, true);
+}
+
+bool CChxjRecord::ChangeDate(CKxDatabase* db, int kind, const QString& itemClass, const QString& category,
+                             const QString& oldDate, const QString& newDate, QString* message)
+{
+    if (!MayOperate(kind, message) || RefuseReviewed(db, kind, oldDate, message))
+        return false;
+    return db->Execute(QStringLiteral("Update ") + GetTableName(kind) + QStringLiteral(" Set T=")
+                           + KxSqlLiteral(newDate, db) + QStringLiteral(" Where T=") + KxSqlLiteral(oldDate, db)
+                           + BuildClassCondition(itemClass, category, db),
+                       QString(), QVariantList(), 128, true);
+}
+
+bool CChxjRecord::SetReviewer(CKxDatabase* db, int kind, const QString& date, bool review, QString* message)
+{
+    if (!MayOperate(kind, message))
+        return false;
+    return db->Execute(QStringLiteral("Update ") + GetTableName(kind) + QStringLiteral(" Set OPR1=? Where T=?"), QString(),
+                       {review ? KxContext().GetOperatorCode() : QString(), date}, 128, true);
+}
+
+bool CChxjRecord::CheckDate(CKxDatabase* db, const QString& date, QString* message)
+{
+    QString text = date;
+    if (ValidateDateText(text) != 0)
+        return RefuseWith(message, QStringLiteral("启用时间不正确！"));
+    CAccountingPeriods periods(db, 7);
+    QString day = date;
+    QString month;
+    if (periods.GetMonthOfDate(day, month) != 0 || month.size() != 6)
+        return RefuseWith(message, QStringLiteral("启用时间不在账套年度内！"));
+    const COperatingEnvironment& env = GetAppEnvironment();
+    if (TextToInt(month.left(4)) == env.m_nPY && TextToInt(month.mid(4)) <= env.m_nMM)
+        return RefuseWith(message, FormatString("%s已作月结！", FormatDateText(month)));
+    QString reason;
+    if (!CanEditYearData(month.left(4), &reason))
+        return RefuseWith(message, reason);
+    return true;
+}
+
+bool CChxjRecord::SaveTable(CKxDatabase* db, int kind, const QString& itemClass, const QString& category,
+                            const QString& date, const CChxjRecordArray& rows, QString* message)
+{
+    if (!MayOperate(kind, message) || !CheckDate(db, date, message))
+        return false;
+    const QString caption = GetCaption(kind, true);
+    CChxjRecord makers;
+    if (makers.ReadMakers(db, kind, date)) {
+        if (!makers.OPR[1].isEmpty())
+            return RefuseWith(message, FormatString("此日%s已经复核！", caption));
+        // Only the maker edits a table.
+        if (!makers.OPR[0].isEmpty() && makers.OPR[0] != KxContext().GetOperatorCode())
+            return RefuseWith(message, FormatString("此%s不是你制作的！", caption));
+    }
+    const QString latest = GetLatestDate(db, kind, true, date);
+    if (latest > date)
+        return RefuseWith(message, FormatString("此%s启用日之后的%s已经有价格表！", caption, FormatDateText(latest)));
+    const QString note = FormatString("保存%s的%s", FormatDateText(date), caption);
+    CKxTransaction tx(db);
+    if (!tx.IsActive()
+        || !db->Execute(QStringLiteral("Delete From ") + GetTableName(kind) + QStringLiteral(" Where T=")
+                            + KxSqlLiteral(date, db) + BuildClassCondition(itemClass, category, db),
+                        QString(), QVariantList(), 128, true))
+        return RefuseWith(message, db->LastError());
+    for (const CChxjRecord& r : rows) {
+        if (!r.Insert(db, kind))
+            return RefuseWith(message, FormatString("“%s”的数据超长或无法保存！", r.KNO));
+    }
+    CKxLogTask(7, GetLogOperation(kind), note);
+    if (!tx.Commit())
+        return RefuseWith(message, db->LastError());
+    if (message)
+        *message = note;
+    return true;
+}
+
+bool CChxjRecord::CarryForward(CKxDatabase* oldDb, CKxDatabase* newDb, int kind, QString* message)
+{
+    const int year = newDb->QueryIntAndCount(QStringLiteral("Max(PY) From SysTab"));
+    CAccountingPeriods periods(newDb, 7);
+    QString start = periods.GetMonthDate(year, 1, 0);
+    start.remove(QRegularExpression(QStringLiteral("[ \\n\\t\\r]")));
+    if (start.size() != 8)
+        return RefuseWith(message, QStringLiteral("从新年度账套中取得的年初日错误，不能结转账簿！"));
+    const QString table = GetTableName(kind);
+    CChxjRecordArray around[2];
+    CChxjRecord reader;
+    reader.ReadAtDate(oldDb, kind, QString(), QString(), start, around);
+    const bool prices = KindOf(kind) == 0;
+    CChxjRecordArray rows;
+    for (const CChxjRecord& earlier : std::as_const(around[1])) {
+        bool covered = false;
+        for (const CChxjRecord& same : std::as_const(around[0]))
+            if (same.KNO == earlier.KNO && (!prices || same.DW == earlier.DW) && same.CHX == earlier.CHX)
+                covered = true;
+        if (!covered)
+            rows.append(earlier);
+    }
+    rows.append(around[0]);
+    CKxTransaction tx(newDb);
+    if (!tx.IsActive()
+        || !CopyDatabaseTable(oldDb, newDb, table, QStringLiteral("Where T>") + KxSqlLiteral(start, oldDb)))
+        return RefuseWith(message, newDb->LastError());
+    for (CChxjRecord r : std::as_const(rows)) {
+        r.T = start;
+        r.OPR[0] = r.OPR[1] = QStringLiteral("101");
+        if (!r.Insert(newDb, kind))
+            return RefuseWith(message, newDb->LastError());
+    }
+    return tx.Commit() || RefuseWith(message, newDb->LastError());
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The inventory tests' set-up: a data file with the system parameter, log and lock tables,
+// the operator "101" holding the rights a test gives, the parameter cache emptied before and
+// after each test, and a helper that reads one column as a comma-joined text.
+
+#include "DbFixture.h"
+#include "InventoryParams.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxLogTask.h"
+#include "KxTabState.h"
+#include "ScriptedPrompt.h"
+#include "SysCsParam.h"
+
+#include <initializer_list>
+#include <memory>
+
+class InventoryTest : public KxDbTest
+{
+protected:
+    void SetUp() override
+    {
+        KxDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_previousState = SetKxTabState(&m_state);
+        m_previousOperator = KxContext().GetOperatorCode();
+        KxContext().SetOperator(QStringLiteral("101"), QStringLiteral("管理员"));
+        GrantRights({"0702"});
+        m_prompt = std::make_unique<CScriptedPrompt>();
+        m_ready = true;
+        ResetInventoryParamCache();
+        ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
+        ASSERT_TRUE(CreateLogTables(Db()));
+        ASSERT_TRUE(Db()->CreateLockTable());
+    }
+    void TearDown() override
+    {
+        if (m_prompt)
+            m_prompt->Verify();
+        m_prompt.reset();
+        if (m_ready) {
+            SetKxTabState(m_previousState);
+            KxContext().SetOperator(m_previousOperator, QString());
+        }
+        ResetInventoryParamCache();
+        KxDbTest::TearDown();
+    }
+
+    void GrantRights(std::initializer_list<const char*> codes)
+    {
+        QStringList list;
+        for (const char* c : codes)
+            list.append(QString::fromLatin1(c));
+        m_state.SetRightsText(list.join(u' '));
+    }
+    // Stores a parameter row as another workstation would, and reads the values afresh.
+    void StoreParam(int index, int value)
+    {
+        CSysCsParam row(Db());
+        row.Set(4070, 10, QString::number(index), QString::number(value));
+        ASSERT_TRUE(row.Insert());
+        GetInventoryParam(0, Db());
+    }
+    QString Column(const QString& sql)
+    {
+        QStringList lists[1];
+        Db()->QueryStringColumns(sql, QString(), QVariantList(), lists, 1);
+        return lists[0].join(u',');
+    }
+
+    CScriptedPrompt& Prompt() { return *m_prompt; }
+
+private:
+    CKxTabState m_state;
+    CKxTabState* m_previousState = nullptr;
+    QString m_previousOperator;
+    bool m_ready = false;
+    std::unique_ptr<CScriptedPrompt> m_prompt;
+};

@@ -1,0 +1,105 @@
+// The sixteen inventory parameters: defaults, cached reads, and a change stored with its
+// log row under right "02", its side action in the same transaction.
+
+#include "InventoryFixture.h"
+#include "KxOperationBackup.h"
+
+class InventoryParamsTest : public InventoryTest
+{
+protected:
+    QStringList All()
+    {
+        QStringList values;
+        for (int i = 0; i < kInventoryParamCount; ++i)
+            values.append(GetInventoryParam(i));
+        return values;
+    }
+    int StoredRows(int index)
+    {
+        return Db()->QueryInt(QStringLiteral("Select Count(*) From SysCsTab Where Cs=4070 And CsN=10 And CsNa=?"), QString(),
+                              {QString::number(index)});
+    }
+};
+
+TEST_P(InventoryParamsTest, DefaultsRowsAndTheCache)
+{
+    EXPECT_EQ(All(), QStringList({"0", "0", "0", "0", "0", "0", "3", "3", "0", "0", "0", "0", "1", "0", "1", "3"}));
+    EXPECT_EQ(InventoryParamChoiceText(6, GetInventoryParamInt(6)), QStringLiteral("按月、仓库(资金账户)"));
+    EXPECT_EQ(InventoryParamChoiceText(8, 2), QStringLiteral("6位"));
+    EXPECT_EQ(InventoryParamChoiceText(8, 5), QString());
+    QStringList names;
+    InitInventoryParamTexts(&names, nullptr);
+    EXPECT_EQ(names.size(), 32);
+
+    // Rows out of range are ignored; of two rows of one number the last read wins.
+    CSysCsParam row(Db());
+    for (const auto& [na, val] : {std::pair{"16", "1"}, {"-1", "1"}, {"x", "1"}, {"2", "x"}, {"4", "1"}, {"4", "2"}}) {
+        row.Set(4070, 10, QString::fromLatin1(na), QString::fromLatin1(val));
+        ASSERT_TRUE(row.Insert());
+    }
+    EXPECT_EQ(GetInventoryParam(0), QStringLiteral("0")) << "cached before the rows came";
+    EXPECT_EQ(GetInventoryParamInt(4, Db()), 2) << "a database given reads afresh";
+    EXPECT_EQ(GetInventoryParamInt(2), 0) << "not a number reads 0";
+    EXPECT_EQ(GetInventoryParam(2), QStringLiteral("x"));
+
+    // A closed database gives empty values and leaves the cache unloaded, so the next read
+    // of the open one reads the rows again.
+    CKxDatabase closed;
+    EXPECT_EQ(GetInventoryParam(6, &closed), QString());
+    EXPECT_EQ(GetInventoryParam(6), QStringLiteral("3"));
+}
+
+TEST_P(InventoryParamsTest, AChangeIsStoredAndLoggedUnderTheRight)
+{
+    ASSERT_TRUE(BeginWorkSession(Db()));
+    QString message;
+    ASSERT_TRUE(SetInventoryParam(Db(), 8, 2, &message)) << message.toStdString();
+    EXPECT_EQ(GetInventoryParamInt(8), 2);
+    ASSERT_TRUE(SetInventoryParam(Db(), 8, 1, &message)) << message.toStdString();
+    EXPECT_EQ(StoredRows(8), 1) << "the row is replaced";
+    EXPECT_EQ(Column(QStringLiteral("Select sNote From KxLog Where sNote Like '设置核算参数%' Order By sNote")),
+              QStringLiteral("设置核算参数(单号长度)：4位->6位,设置核算参数(单号长度)：6位->5位"));
+
+    GrantRights({"0701"});
+    EXPECT_FALSE(SetInventoryParam(Db(), 9, 1, &message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(StoredRows(9), 0);
+    GrantRights({"0702"});
+    EXPECT_FALSE(SetInventoryParam(Db(), 8, 5, &message)) << "no choice 5";
+    EXPECT_FALSE(SetInventoryParam(Db(), 16, 0, &message));
+    ASSERT_TRUE(EndWorkSession());
+}
+
+TEST_P(InventoryParamsTest, SideActionsRunInTheChangeAndCanStopIt)
+{
+    QStringList asked;
+    bool answer = false;
+    const InventoryParamSideAction previous = SetInventoryParamSideAction([&](CKxDatabase*, int index, int from, int to) {
+        asked.append(QStringLiteral("%1:%2->%3").arg(index).arg(from).arg(to));
+        return answer;
+    });
+    QString message;
+    // A declined renumbering leaves the value as it was.
+    EXPECT_FALSE(SetInventoryParam(Db(), 6, 1, &message));
+    EXPECT_EQ(GetInventoryParamInt(6, Db()), 3);
+    EXPECT_EQ(StoredRows(6), 0);
+    answer = true;
+    EXPECT_TRUE(SetInventoryParam(Db(), 6, 1, &message));
+    // Switching the ledger link on runs no unlink; switching it off does. Parameter 9 runs
+    // its renumbering only when switched on; parameter 2 has none.
+    EXPECT_TRUE(SetInventoryParam(Db(), 1, 1, &message));
+    EXPECT_TRUE(SetInventoryParam(Db(), 1, 0, &message));
+    EXPECT_TRUE(SetInventoryParam(Db(), 9, 1, &message));
+    EXPECT_TRUE(SetInventoryParam(Db(), 9, 0, &message));
+    EXPECT_TRUE(SetInventoryParam(Db(), 2, 1, &message));
+    EXPECT_EQ(asked, QStringList({"6:3->1", "6:3->1", "1:1->0", "9:0->1"}));
+    SetInventoryParamSideAction(previous);
+
+    // A failed backup stops the change before anything is written.
+    const KxBackupHook hook = SetKxBackupBeforeOperation([] { return false; });
+    EXPECT_FALSE(SetInventoryParam(Db(), 0, 1, &message));
+    SetKxBackupBeforeOperation(hook);
+    EXPECT_EQ(StoredRows(0), 0);
+}
+
+KX_INSTANTIATE_BACKENDS(InventoryParamsTest);

@@ -1,0 +1,146 @@
+// The six stock document tables on every back end: creation once with its indexes, rows
+// written with their values bound and rounded, loaded back as records, and the narrow
+// updates of state, voucher steps and source links.
+
+#include "InventoryFixture.h"
+#include "KxPrompt.h"
+#include "StockDocEngine.h"
+
+class StockDocTablesTest : public InventoryTest
+{
+protected:
+    void PrepareDatabase() override
+    {
+        for (int c = 0; c < 3; ++c)
+            for (bool d : {false, true})
+                ASSERT_TRUE(CreateStockDocTable(Db(), c, d));
+    }
+    static CStockDocEngine Doc(int kind, int sign, const char* dh, const char* tt = "200503")
+    {
+        CStockDocEngine r;
+        r.YW = kind;
+        r.F = sign;
+        r.TT = QString::fromLatin1(tt);
+        r.T = r.TT + QStringLiteral("05");
+        r.DH = QString::fromLatin1(dh);
+        r.LNO = QStringLiteral("01");
+        return r;
+    }
+};
+
+TEST_P(StockDocTablesTest, TablesAreMadeOnceWithTheirColumns)
+{
+    QStringList ints, decimals, texts, binaries;
+    Db()->GetColumns(QStringLiteral("DCH0"), &ints, &decimals, &texts, &binaries);
+    EXPECT_TRUE(texts.contains(QStringLiteral("NT9"), Qt::CaseInsensitive));
+    Db()->GetColumns(QStringLiteral("PCH2"), &ints, &decimals, &texts, &binaries);
+    EXPECT_TRUE(texts.contains(QStringLiteral("NT4"), Qt::CaseInsensitive));
+    EXPECT_FALSE(texts.contains(QStringLiteral("NT5"), Qt::CaseInsensitive));
+    // An existing table is left alone, the rows in it too.
+    ASSERT_TRUE(Doc(0, 1, "0001").InsertRecord(Db(), 0, true));
+    EXPECT_TRUE(CreateStockDocTable(Db(), 0, true));
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("DCH0")), 1);
+
+    const QString server = GetStockDocCreateSql(0, true, true);
+    for (const char* part : {"NT9 CHAR(50)", "RD INT", "RN INT", ",NU Numeric(16,6)", "MY Numeric(16,2)",
+                             "MYPERCENT Numeric(7,4)", "KNU1 Numeric(16,6)", "MYS Numeric(16,2)"})
+        EXPECT_TRUE(server.contains(QString::fromLatin1(part))) << part;
+    EXPECT_FALSE(server.contains(QStringLiteral("Double")));
+}
+
+TEST_P(StockDocTablesTest, RowsRoundTripAsRecords)
+{
+    CStockDocEngine r = Doc(-1, 1, "0001");
+    r.MRY = QStringLiteral("O'Neil 年初余额");
+    r.FNO = QStringLiteral("A%1_'");
+    r.NU = 1.23456789;
+    r.MY = 10.005;
+    r.MYPERCENT = 12.345678;
+    r.DW = 2;
+    r.DOCASE = 3;
+    r.OPR[8] = QStringLiteral("101");
+    r.NT[4] = QStringLiteral("附加");
+    r.HDO = QStringLiteral("01");
+    ASSERT_TRUE(r.InsertRecord(Db(), 0, false));
+    EXPECT_EQ(Column(QStringLiteral("Select YW From PCH0")).trimmed(), QString()) << "no kind is stored as ''";
+
+    CStockDocEngine loaded;
+    loaded.NT[7] = QStringLiteral("kept");
+    ASSERT_EQ(loaded.LoadRecords(Db(), 0, false, QStringLiteral("Where MRY=?"), QString(), nullptr, {r.MRY}), 1);
+    EXPECT_EQ(loaded.YW, -1);
+    EXPECT_EQ(loaded.MRY, r.MRY);
+    EXPECT_EQ(loaded.FNO, r.FNO);
+    EXPECT_NEAR(loaded.NU, 1.234568, 1e-9);
+    EXPECT_NEAR(loaded.MY, 10.01, 1e-9);
+    EXPECT_NEAR(loaded.MYPERCENT, 12.3457, 1e-9);
+    EXPECT_EQ(QList<int>({loaded.F, loaded.DW, loaded.DOCASE}), QList<int>({1, 2, 3}));
+    EXPECT_EQ(QStringList({loaded.OPR[8], loaded.NT[4], loaded.NT[7], loaded.HDO}),
+              QStringList({"101", "附加", "kept", "01"}))
+        << "a line row carries five additional fields; the others stay";
+
+    // Without an array: 2 for more than one row, the first in the record; with one, all.
+    for (const char* dh : {"0002", "0003"})
+        ASSERT_TRUE(Doc(0, 1, dh).InsertRecord(Db(), 0, false));
+    CStockDocEngine first;
+    EXPECT_EQ(first.LoadRecords(Db(), 0, false, QString(), QStringLiteral("Order By DH"), nullptr), 2);
+    EXPECT_EQ(first.DH, QStringLiteral("0001"));
+    CStockDocEngineArray all;
+    EXPECT_EQ(first.LoadRecords(Db(), 0, false, QStringLiteral("Where YW<>''"), QStringLiteral("Order By DH Desc"), &all), 2);
+    EXPECT_EQ(first.DH, QStringLiteral("0003"));
+    EXPECT_EQ(first.LoadRecords(Db(), 0, false, QStringLiteral("Where DH='x'"), QString(), &all), 0);
+    EXPECT_TRUE(all.isEmpty());
+}
+
+TEST_P(StockDocTablesTest, AnOverlongTextIsRefusedNotCut)
+{
+    CStockDocEngine r = Doc(0, 1, "0001");
+    r.MRY = QString(31, QChar(0x5E93)); // 62 GBK bytes in a 60-byte column
+    Prompt().ExpectMessage(QStringLiteral("MRY"), IDOK);
+    EXPECT_FALSE(r.InsertRecord(Db(), 0, false));
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("PCH0")), 0);
+    r.MRY = QString(30, QChar(0x5E93));
+    EXPECT_TRUE(r.InsertRecord(Db(), 0, false));
+}
+
+TEST_P(StockDocTablesTest, StateVoucherStepsAndLinksChangeOnlyTheDocument)
+{
+    // Numbering by month (parameters 6 and 7 both 1): the series is month, kind, side, unit.
+    StoreParam(6, 1);
+    StoreParam(7, 1);
+    CStockDocEngine sale = Doc(0, -1, "0001");
+    CStockDocEngine other = Doc(0, -1, "0002");
+    CStockDocEngine april = Doc(0, -1, "0001", "200504");
+    for (const CStockDocEngine& d : {sale, other, april})
+        ASSERT_TRUE(d.InsertRecord(Db(), 0, true));
+
+    ASSERT_TRUE(sale.SetDocState(Db(), 0, true, 4));
+    EXPECT_EQ(Column(QStringLiteral("Select DOCASE From DCH0 Order By TT,DH")).remove(u' '), QStringLiteral("4,0,0"));
+
+    sale.TT0 = QStringLiteral("200503");
+    sale.CER0 = QStringLiteral("记-0001");
+    sale.OPR[7] = QStringLiteral("101");
+    sale.TT1 = QStringLiteral("200503");
+    sale.CER1 = QStringLiteral("记-0002");
+    sale.OPR[8] = QStringLiteral("102");
+    ASSERT_TRUE(sale.UpdateVoucherSteps(Db(), 9, true));
+    CStockDocEngine stored;
+    ASSERT_EQ(stored.LoadRecords(Db(), 0, true, QStringLiteral("Where CER0<>''"), QString(), nullptr), 1);
+    EXPECT_EQ(QStringList({stored.DH, stored.CER0, stored.CER1, stored.OPR[7], stored.OPR[8]}),
+              QStringList({"0001", "记-0001", "记-0002", "101", "102"}));
+    EXPECT_FALSE(sale.UpdateVoucherSteps(Db(), 6, true));
+
+    // A sale executing an order points at it; relinking follows a renumbered order.
+    CStockDocEngine order = Doc(0, -1, "0005");
+    ASSERT_TRUE(order.InsertRecord(Db(), 1, true));
+    CStockDocEngine executing = Doc(0, -1, "0009");
+    executing.SetSourceWithCounterpart(order);
+    ASSERT_TRUE(executing.InsertRecord(Db(), 0, true));
+    CStockDocEngine renumbered = order;
+    renumbered.DH = QStringLiteral("0006");
+    ASSERT_TRUE(order.RelinkReferencingDocs(Db(), 1, true, renumbered));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(fDH) From DCH0 Where DH='0009'")), QStringLiteral("0006"));
+    ASSERT_TRUE(renumbered.RelinkReferencingDocs(Db(), 1, true, CStockDocEngine()));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(fDH) From DCH0 Where DH='0009'")), QString());
+}
+
+KX_INSTANTIATE_BACKENDS(StockDocTablesTest);
