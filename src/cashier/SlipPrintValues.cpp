@@ -43,7 +43,7 @@ QString OperatorName(const QString& code)
     return code.isEmpty() ? QString() : GetOperatorName(code);
 }
 
-struct FundTexts
+struct AccountText
 {
     QString holder, number, bank, address;
     int way = 0;
@@ -51,9 +51,9 @@ struct FundTexts
 };
 
 // A fund account of the current unit; empty texts for an empty or unknown code.
-FundTexts LookupFund(CKxDatabase* db, const QString& code)
+AccountText LookupFund(CKxDatabase* db, const QString& code)
 {
-    FundTexts f;
+    AccountText f;
     if (code.isEmpty())
         return f;
     CBk bk;
@@ -69,7 +69,7 @@ FundTexts LookupFund(CKxDatabase* db, const QString& code)
     return f;
 }
 
-void AddFund(CPrintValues& v, const FundTexts& f, bool first)
+void AddFund(CPrintValues& v, const AccountText& f, bool first)
 {
     const char* names[2][4] = {{"#fhmna", "#fzhho", "#fkhna", "#fhzna"}, {"#shmna", "#szhho", "#skhna", "#shzna"}};
     const QString texts[4] = {f.holder, f.number, f.bank, f.address};
@@ -229,7 +229,7 @@ int BuildSlipPrintValues(const QString& unit, const QString& period, const QStri
     v.Add(QStringLiteral("#ysdw1"), GetSysTabNA(env, false, true));
     v.Add(QStringLiteral("#sdwna"), GetSysTabNA(env));
     AddFund(v, LookupFund(db, slip.MNO[0]), true);
-    const FundTexts payee = LookupFund(db, slip.MNO[1]);
+    const AccountText payee = LookupFund(db, slip.MNO[1]);
     AddFund(v, payee, false);
     if (payee.way >= 4)
         return 0;
@@ -245,8 +245,8 @@ int BuildSlipPrintValues(const QString& unit, const QString& period, const QStri
 
 int BuildNotePrintValues(CYsMoneyRecord& r, CKxDatabase* db, CPrintValues& v, QList<CYsMoneyRecord>* lines)
 {
-    const FundTexts first = LookupFund(db, r.MNO[0]);
-    const FundTexts second = LookupFund(db, r.MNO[1]);
+    const AccountText first = LookupFund(db, r.MNO[0]);
+    const AccountText second = LookupFund(db, r.MNO[1]);
     int code = first.bankCode;
     if (r.LB == 6) {
         code = 0;

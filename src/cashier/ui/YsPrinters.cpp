@@ -27,18 +27,18 @@ struct Row
     int x, y, height, style, width, mark;
 };
 
-struct Labels
+struct LabelSet
 {
     QString account, party, caption, summary;
 };
 
-Labels KindLabels(int kind, int way)
+LabelSet KindLabels(int kind, int way)
 {
     return {GetAccountLabel(kind, way).left(1), GetPartyLabel(kind, way).left(1), GetPartyLabel(kind, way),
             GetSummaryCaption(kind)};
 }
 
-QString Expand(const char16_t* name, const Labels& l)
+QString Expand(const char16_t* name, const LabelSet& l)
 {
     QString s = QString::fromUtf16(name);
     s.replace(QStringLiteral("%A"), l.account);
@@ -55,7 +55,7 @@ QString Position(int x, int y, int height, int style, int width)
              QString::number(width));
 }
 
-void AddRows(const QList<Row>& rows, const Labels& l, QStringList& names, QStringList& texts, QStringList& values)
+void AddRows(const QList<Row>& rows, const LabelSet& l, QStringList& names, QStringList& texts, QStringList& values)
 {
     for (const Row& r : rows) {
         QString name = Expand(r.name, l);
@@ -390,7 +390,7 @@ void AddPaymentInDetail(QStringList& names, QStringList& texts, QStringList& val
     }
 }
 
-void AddCatalogueRows(int kind, const Labels& l, QStringList& names, QStringList& texts, QStringList& values)
+void AddCatalogueRows(int kind, const LabelSet& l, QStringList& names, QStringList& texts, QStringList& values)
 {
     const auto add = [&](const QString& name, const char* text) {
         AddCatalogue(name, QString::fromLatin1(text), names, texts, values);
@@ -508,7 +508,7 @@ int CYsSlipPrinter::GetPrintForms(QStringList& numbers, QStringList& names, QStr
 
 int CYsSlipPrinter::GetDefaultFields(int form, QStringList& names, QStringList& texts, QStringList& values) const
 {
-    const Labels none;
+    const LabelSet none;
     if (form == 9601)
         AddRows(kSlip9601, none, names, texts, values);
     else if (form == 9602 || form == 9603)
@@ -540,7 +540,7 @@ int CYsNotePrinter::GetDefaultFields(int form, QStringList& names, QStringList& 
 {
     m_kind = (form % 1000) / 100;
     const int r = form % 100;
-    const Labels labels = KindLabels(m_kind, m_kind == 2 ? r : 0);
+    const LabelSet labels = KindLabels(m_kind, m_kind == 2 ? r : 0);
     AddCatalogueRows(m_kind, labels, names, texts, values);
     AddRows(PositionedRows(m_kind, r), labels, names, texts, values);
     if (m_kind == 6)
