@@ -27,7 +27,7 @@ bool Fail(QString* message, const QString& text)
 
 // The rows of the documents' numbers in the unit's tree, in number and line order, read in
 // a few statements; FALSE when a read failed.
-bool ReadDocumentRows(CKxDatabase* db, const QString& unit, const CSlipVoucherDocuments& docs,
+bool ReadDocumentRows(CKxDatabase* db, const QString& unit, const CSlipVoucherList& docs,
                       QList<CYsMoneyRecord>& rows)
 {
     QStringList numbers = docs.numbers;
@@ -57,14 +57,14 @@ bool Matches(const CYsMoneyRecord& row, int way, const QString& period, const QS
 
 } // namespace
 
-void CSlipVoucherDocuments::RemoveAt(int i)
+void CSlipVoucherList::RemoveAt(int i)
 {
     ways.removeAt(i);
     periods.removeAt(i);
     numbers.removeAt(i);
 }
 
-bool BuildSlipVoucherLines(CKxDatabase* db, const QString& unit, CSlipVoucherDocuments& docs,
+bool BuildSlipVoucherLines(CKxDatabase* db, const QString& unit, CSlipVoucherList& docs,
                            QList<CVoucherLine>& lines, QList<CVoucherLine>& auxLines, QString* message)
 {
     lines.clear();
@@ -138,7 +138,7 @@ bool BuildSlipVoucherLines(CKxDatabase* db, const QString& unit, CSlipVoucherDoc
     return true;
 }
 
-bool LinkSlipVouchers(CKxDatabase* db, const QString& unit, const CSlipVoucherDocuments& docs,
+bool LinkSlipVouchers(CKxDatabase* db, const QString& unit, const CSlipVoucherList& docs,
                       const QString& voucherPeriod, const QString& voucherNumber)
 {
     // One statement per way and period of the documents (and per few hundred numbers).
@@ -173,7 +173,7 @@ bool LinkSlipVouchers(CKxDatabase* db, const QString& unit, const CSlipVoucherDo
     return true;
 }
 
-QString SlipVoucherDefaultDate(CKxDatabase* db, const QString& unit, const CSlipVoucherDocuments& docs)
+QString SlipVoucherDefaultDate(CKxDatabase* db, const QString& unit, const CSlipVoucherList& docs)
 {
     if (docs.numbers.isEmpty())
         return QString();

@@ -11,7 +11,7 @@
 class CKxDatabase;
 class CVoucherLine;
 
-struct CSlipVoucherDocuments
+struct CSlipVoucherList
 {
     int kind = 0;
     QList<int> ways;     // -1: any way
@@ -25,12 +25,12 @@ struct CSlipVoucherDocuments
 // codes of the account's auxiliary groups) from the documents of `unit`. Documents that no
 // longer exist are dropped from `docs`. FALSE with `message` when a document could not be read
 // or already has a voucher ("单据(%s)已生成记账凭证！"): nothing may be posted twice.
-[[nodiscard]] bool BuildSlipVoucherLines(CKxDatabase* db, const QString& unit, CSlipVoucherDocuments& docs,
+[[nodiscard]] bool BuildSlipVoucherLines(CKxDatabase* db, const QString& unit, CSlipVoucherList& docs,
                                          QList<CVoucherLine>& lines, QList<CVoucherLine>& auxLines,
                                          QString* message);
 // Records the voucher on every document left in `docs`; joins the caller's transaction.
-[[nodiscard]] bool LinkSlipVouchers(CKxDatabase* db, const QString& unit, const CSlipVoucherDocuments& docs,
+[[nodiscard]] bool LinkSlipVouchers(CKxDatabase* db, const QString& unit, const CSlipVoucherList& docs,
                                     const QString& voucherPeriod, const QString& voucherNumber);
 // The posting date a voucher of these documents starts with: the last day of the accounting
 // month of the first document's period; empty when it cannot be read.
-QString SlipVoucherDefaultDate(CKxDatabase* db, const QString& unit, const CSlipVoucherDocuments& docs);
+QString SlipVoucherDefaultDate(CKxDatabase* db, const QString& unit, const CSlipVoucherList& docs);

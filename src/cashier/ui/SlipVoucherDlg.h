@@ -17,7 +17,7 @@ public:
     ~CSlipVoucherDlg() override;
 
     // The documents; after generation exactly those that were posted and linked.
-    CSlipVoucherDocuments m_docs;
+    CSlipVoucherList m_docs;
 
     bool BuildLines() override;
     bool AfterWrite(int lineCount) override;

@@ -84,9 +84,9 @@ protected:
         r.K[2] = QString::fromLatin1(k2);
         MustSave(r);
     }
-    static CSlipVoucherDocuments Docs(int kind, const QStringList& numbers, int way = 0)
+    static CSlipVoucherList Docs(int kind, const QStringList& numbers, int way = 0)
     {
-        CSlipVoucherDocuments d;
+        CSlipVoucherList d;
         d.kind = kind;
         for (const QString& n : numbers) {
             d.numbers.append(n);
@@ -126,7 +126,7 @@ TEST_P(SlipVoucherTest, LinesComeFromTheDocumentsAccountsAndTheirFundAccounts)
     Document(1, 0, "00000013", "1001", 20, 2);           // single-entry account: the fund line only
     Document(1, 0, "00000014", "6001", 30, 1, "0007");  // no double-entry account of the fund
     Document(3, 0, "00000001", "6001", 70);              // money coming in
-    CSlipVoucherDocuments cheques = Docs(1, {"00000012", "00000099", "00000013", "00000014"});
+    CSlipVoucherList cheques = Docs(1, {"00000012", "00000099", "00000013", "00000014"});
     QList<CVoucherLine> lines, aux;
     QString message;
     ASSERT_TRUE(BuildSlipVoucherLines(Db(), QString(), cheques, lines, aux, &message)) << message.toStdString();
@@ -136,7 +136,7 @@ TEST_P(SlipVoucherTest, LinesComeFromTheDocumentsAccountsAndTheirFundAccounts)
     EXPECT_EQ(cheques.ways.size(), 3);
     EXPECT_EQ(cheques.periods.size(), 3);
 
-    CSlipVoucherDocuments cash = Docs(3, {"00000001"});
+    CSlipVoucherList cash = Docs(3, {"00000001"});
     ASSERT_TRUE(BuildSlipVoucherLines(Db(), QString(), cash, lines, aux, &message));
     EXPECT_EQ(Describe(lines), QStringLiteral("6001-70,1002+70"));
 
@@ -146,7 +146,7 @@ TEST_P(SlipVoucherTest, LinesComeFromTheDocumentsAccountsAndTheirFundAccounts)
     EXPECT_FALSE(BuildSlipVoucherLines(Db(), QString(), cash, lines, aux, &message));
     EXPECT_EQ(message, QStringLiteral("单据(00000001)已生成记账凭证！"));
     GrantRights({"0101", "0112", "0201", "0250", "0252"});
-    CSlipVoucherDocuments again = Docs(1, {"00000012"});
+    CSlipVoucherList again = Docs(1, {"00000012"});
     EXPECT_FALSE(BuildSlipVoucherLines(Db(), QString(), again, lines, aux, &message));
     EXPECT_FALSE(message.isEmpty());
 }
