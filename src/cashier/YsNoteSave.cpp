@@ -21,7 +21,7 @@ namespace {
 
 const QString kForbidden = QStringLiteral("STRING NOT |[]'");
 
-bool Refuse(CYsNoteSaved& saved, const QString& message, YsNoteField field)
+bool Refuse(CYsNoteResult& saved, const QString& message, YsNoteField field)
 {
     saved.message = message;
     saved.field = field;
@@ -80,9 +80,9 @@ QString LogName(const CYsMoneyRecord& r)
 
 } // namespace
 
-bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNoteSaved& saved)
+bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNoteResult& saved)
 {
-    saved = CYsNoteSaved();
+    saved = CYsNoteResult();
     CYsMoneyRecord& doc = edit.doc;
     const CYsMoneyRecord& stored = edit.stored;
     const int kind = doc.LB;

@@ -31,7 +31,7 @@ struct CYsNoteEdit
     QList<CYsMoneyRecord> items; // kind 6: the item lines (My, K0-K3)
 };
 
-struct CYsNoteSaved
+struct CYsNoteResult
 {
     QString message;
     YsNoteField field = YsNoteField::None;
@@ -43,4 +43,4 @@ struct CYsNoteSaved
 
 // FALSE when refused (message and field), when the user declined to change a printed
 // document (no message) or when a write failed (the reason); nothing is written then.
-[[nodiscard]] bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNoteSaved& saved);
+[[nodiscard]] bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNoteResult& saved);

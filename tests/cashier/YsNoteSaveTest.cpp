@@ -42,9 +42,9 @@ protected:
         e.partyText = QStringLiteral("0005 现金");
         return e;
     }
-    QString Save(CYsNoteEdit& e, const QString& unit = QString(), CYsNoteSaved* out = nullptr)
+    QString Save(CYsNoteEdit& e, const QString& unit = QString(), CYsNoteResult* out = nullptr)
     {
-        CYsNoteSaved saved;
+        CYsNoteResult saved;
         const bool ok = SaveYsNote(Db(), unit, e, saved);
         if (out)
             *out = saved;
@@ -103,7 +103,7 @@ TEST_P(YsNoteSaveTest, RefusalsInTheirOrderKeepWhatWasTyped)
         CYsNoteEdit e = Cheque(12);
         c.change(e);
         const CYsNoteEdit typed = e;
-        CYsNoteSaved saved;
+        CYsNoteResult saved;
         EXPECT_EQ(Save(e, QString(), &saved), c.message) << c.name;
         EXPECT_EQ(saved.field, c.field) << c.name;
         EXPECT_EQ(e.extra[2], typed.extra[2]) << c.name;
@@ -141,7 +141,7 @@ TEST_P(YsNoteSaveTest, ACashChequeWritesTwoJournalRowsAndATransferChequeItsDepos
     transfer.doc.Fs = 1;
     transfer.partyText = QStringLiteral("0006 一般户");
     transfer.doc.MNA1 = QStringLiteral("本单位");
-    CYsNoteSaved saved;
+    CYsNoteResult saved;
     ASSERT_EQ(Save(transfer, QString(), &saved), QString());
     ASSERT_TRUE(saved.depositMade);
     EXPECT_TRUE(saved.ownTransfer);
