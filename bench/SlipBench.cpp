@@ -2,7 +2,10 @@
 // (KX_BENCH_ROWS) and their journal rows:
 //   - NextNumber beside the raw max(DH) of the same kind, way and year;
 //   - a year's LoadSlipSummaries beside the raw grouped query;
-//   - SetYsMoneyNumberLength (8 to 9 digits and back) beside the four bare UPDATEs.
+//   - SetYsMoneyNumberLength (8 to 9 digits and back) beside the four bare UPDATEs;
+//   - the lines and links of one voucher from 1,000 cheques beside the raw read of their rows
+//     and the bare link updates (each rolled back; the voucher's own write is the generator
+//     base's and is measured with it).
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
 #include "KxContext.h"
@@ -11,6 +14,9 @@
 #include "KxTransaction.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
+#include "Bk.h"
+#include "CwPrj.h"
+#include "SlipVoucher.h"
 #include "YsMoneyRecord.h"
 
 #include "BenchSupport.h"
@@ -37,7 +43,11 @@ int Cheques()
 bool Fill(CKxDatabase* db)
 {
     CLedgerBookContext book(db, 2);
-    if (!UpgradeYsMoneyTable(db) || !book.CreateVoucherTables())
+    CBk funds;
+    CCwPrj chart(1);
+    if (!UpgradeYsMoneyTable(db) || !book.CreateVoucherTables() || !funds.CreateTable(db) || !chart.CreateTable(db, 1)
+        || !db->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KKO) Values('','0001','基本户','2','0',"
+                                       "'01','1002')")))
         return false;
     CKxTransaction tx(db);
     if (!tx.IsActive())
@@ -178,6 +188,72 @@ void BM_RawNumberLength(benchmark::State& state, int kind)
     }
 }
 
+// Every second cheque (way 0), 1,000 of them.
+CSlipVoucherList VoucherCheques()
+{
+    CSlipVoucherList docs;
+    docs.kind = 1;
+    for (int i = 1; i <= 1000; ++i) {
+        docs.numbers.append(QString::number(2 * i).rightJustified(8, u'0'));
+        docs.ways.append(0);
+        docs.periods.append(QStringLiteral("2005"));
+    }
+    return docs;
+}
+
+void BM_VoucherFromCheques(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        CSlipVoucherList docs = VoucherCheques();
+        QList<CVoucherLine> lines, aux;
+        QString message;
+        if (!BuildSlipVoucherLines(db, QString(), docs, lines, aux, &message)
+            || !LinkSlipVouchers(db, QString(), docs, QStringLiteral("200512"), QStringLiteral("记0001"))
+            || lines.size() != 1000) {
+            state.SkipWithError(qPrintable(message + db->LastError()));
+            return;
+        }
+        benchmark::DoNotOptimize(lines.size());
+    }
+}
+
+void BM_RawVoucherFromCheques(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    const CSlipVoucherList docs = VoucherCheques();
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        for (int at = 0; at < 1000; at += 400) {
+            const QStringList part = docs.numbers.mid(at, 400);
+            const QString marks = QStringList(QList<QString>(part.size(), QStringLiteral("?"))).join(u',');
+            QVariantList numbers;
+            for (const QString& n : part)
+                numbers.append(n);
+            QStringList c[6];
+            db->QueryStringColumns(QStringLiteral("Select DH,RN,KNO,MNO0,My,Mry From YsMoney Where LB='1' And Fs='0' "
+                                                  "And Left(TT,4)='2005' And DH In (") + marks + QStringLiteral(") Order By DH,RN"),
+                                   QString(), numbers, c, 6);
+            QStringList k[1];
+            db->QueryStringColumns(QStringLiteral("Select KKO From YsBank Where HDO=''"), QString(), QVariantList(), k, 1);
+            QVariantList params{QStringLiteral("200512"), QStringLiteral("记0001")};
+            params += numbers;
+            if (!db->Execute(QStringLiteral("Update YsMoney Set KTT=?,Cer=? Where LB='1' And Fs='0' And "
+                                            "Left(TT,4)='2005' And DH In (") + marks + u')',
+                             QString(), params)) {
+                state.SkipWithError(qPrintable(db->LastError()));
+                return;
+            }
+            benchmark::DoNotOptimize(c[0].size());
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(BM_VoucherFromCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_RawVoucherFromCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_VoucherFromCheques, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_RawVoucherFromCheques, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_NextNumber, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RawMaxNumber, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Summaries, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -200,7 +276,7 @@ int main(int argc, char** argv)
     // The operator with the parameter right of the single-entry ledger.
     CKxTabState tabState;
     CKxTabState* previous = SetKxTabState(&tabState);
-    tabState.SetRightsText(QStringLiteral("0205 0250 0252"));
+    tabState.SetRightsText(QStringLiteral("0205 0250 0251 0252"));
     KxContext().SetOperator(QStringLiteral("101"), QString());
     GetAppEnvironment().m_nPY = 2005;
     benchmark::Initialize(&argc, argv);

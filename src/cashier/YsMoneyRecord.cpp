@@ -178,8 +178,14 @@ int CYsMoneyRecord::ReadRows(const QString& sql, const QVariantList& params, QLi
         QString* texts[] = {&r.DH,   &r.T,    &r.TT,   &r.Mry,    &r.PSD,    &r.NT,      &r.DSH,     &r.KNO,
                             &r.K[0], &r.K[1], &r.K[2], &r.K[3],   &r.K[4],   &r.MNO[0],  &r.MNO[1],  &r.MNA1,
                             &r.OPNO[0], &r.OPNO[1], &r.KTT, &r.Cer};
-        for (int k = 0; k < 20; ++k)
-            *texts[k] = c[6 + k][i].trimmed();
+        // Only the blanks of fixed-width columns go: PSD and NT begin and end with line feeds
+        // that are part of their lines.
+        for (int k = 0; k < 20; ++k) {
+            QString text = c[6 + k][i];
+            while (!text.isEmpty() && text.back() == u' ')
+                text.chop(1);
+            *texts[k] = text;
+        }
         if (i == 0)
             *this = r;
         if (rows)
@@ -442,6 +448,44 @@ bool CYsMoneyRecord::CancelReview(const QString* unit, int kind, int way, const 
     const QString where = DocumentWhere(kind, way, unit, period, number, params);
     return db->Execute(QStringLiteral("Update YsMoney Set Opno1=''") + where, QString(), BoundValues(params), 1, true)
            && tx.Commit();
+}
+
+// ===== Transfer deposit slips ====================================================================
+
+bool CYsMoneyRecord::MakeTransferDepositSlip(CKxDatabase* db, const QString& unit)
+{
+    const QString cheque = DH;
+    const QString next = NextNumber(&unit, 4, 0, QString(), db);
+    if (next.isEmpty())
+        return false;
+    LB = 4;
+    Fs = 0;
+    std::swap(MNO[0], MNO[1]);
+    PSD = QStringLiteral("\n转账支票\n1\n") + cheque + QStringLiteral("\n1");
+    DH = next;
+    return true;
+}
+
+bool CYsMoneyRecord::FindTransferDepositSlip(CKxDatabase* db, const QString& unit)
+{
+    QVariantList params;
+    const QString where =
+        BuildWhere(4, 0, &unit, T, nullptr, QString(), MNO[1], MNO[0], QString(), 1, params);
+    QList<CYsMoneyRecord> rows;
+    CYsMoneyRecord reader;
+    if (reader.LoadRows(where, params, QString(), &rows, db) <= 0)
+        return false;
+    const QChar lf(u'\n');
+    for (const CYsMoneyRecord& row : rows) {
+        const QString number = GetDelimitedField(row.PSD, 3, lf).trimmed();
+        if (GetDelimitedField(row.PSD, 4, lf).trimmed() != QStringLiteral("1"))
+            continue;
+        if (number == DH || (!number.isEmpty() && number.toLongLong() == DH.toLongLong())) {
+            *this = row;
+            return true;
+        }
+    }
+    return false;
 }
 
 // ===== Other =====================================================================================

@@ -104,6 +104,15 @@ public:
     [[nodiscard]] static bool CancelReview(const QString* unit, int kind, int way, const QString& period,
                                            const QString& number, CKxDatabase* db);
 
+    // ----- Transfer deposit slips -------------------------------------------------------------
+    // Turns the transfer cheque held in the record into the deposit slip the receiving bank
+    // gets: kind 4, way 0, the accounts exchanged, PSD "\n转账支票\n1\n<cheque number>\n1" and
+    // the next deposit-slip number. FALSE when that number could not be read.
+    bool MakeTransferDepositSlip(CKxDatabase* db, const QString& unit);
+    // The deposit slip made from the cheque held in the record (its number in PSD line 3 as
+    // text or as number); the record holds it afterwards. FALSE when there is none.
+    bool FindTransferDepositSlip(CKxDatabase* db, const QString& unit);
+
     // ----- Other ------------------------------------------------------------------------------
     int GetDirection() const;
     // Fills the book's current header and line with the document's journal entry on `account`

@@ -52,6 +52,33 @@ const struct
                  {1028, CBk::kDoubleAccount, u"对应复式账科目："}, {1031, CBk::kSingleAccount, u"对应单式账科目："},
                  {1299, CBk::kNote, u"备注："}};
 
+// The texts the bank's forms print refuse the characters the documents refuse; dates are
+// digits.
+QString FieldSpec(int id)
+{
+    switch (id) {
+    case 1294:
+    case 1295:
+    case 1020:
+        return QStringLiteral("STRING NOT '|[]\\");
+    case 1291:
+    case 1292:
+        return QStringLiteral("STRING DIGIT");
+    default:
+        return QStringLiteral("MDBSTRING");
+    }
+}
+
+// The column's width.
+int FieldWidth(int column)
+{
+    static QStringList defs;
+    if (defs.isEmpty())
+        CBk().DeclareTextColumns(&defs);
+    const int at = column - CBk::kCode;
+    return at >= 0 && at < defs.size() ? defs[at].section(u' ', 3, 3).toInt() : -1;
+}
+
 } // namespace
 
 CBkModifyDlg::CBkModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModifyDlg(794, db, parent)
@@ -76,7 +103,9 @@ CBkModifyDlg::CBkModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModifyDlg(7
     m_pWay->addItems(names);
     m_pBank = combo(1301, QStringLiteral("行别："));
     for (const auto& f : kBkFields) {
-        AddEditRow(row, f.id, QString::fromUtf16(f.label));
+        CKxEdit* edit = AddEditRow(row, f.id, QString::fromUtf16(f.label));
+        if (edit)
+            edit->SetValueSpec(FieldSpec(f.id), FieldWidth(f.column));
     }
     PutButtonsLast(row);
     connect(m_pCategory, &QComboBox::currentIndexChanged, this, [this] { OnCategoryChanged(); });

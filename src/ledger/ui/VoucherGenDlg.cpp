@@ -202,6 +202,11 @@ bool CVoucherGenDlg::OnCommand(int id)
 
 void CVoucherGenDlg::InitExtraControls() {}
 
+QString CVoucherGenDlg::GetLockNote() const
+{
+    return QStringLiteral("生成存货记账凭证");
+}
+
 bool CVoucherGenDlg::BuildLines()
 {
     return true;
@@ -401,7 +406,7 @@ bool CVoucherGenDlg::Generate()
         KxMessageBox(m_strMessage, MB_OK | MB_ICONHAND);
         return false;
     }
-    if (!m_pDatabase->LockExclusiveWrite(QStringLiteral("CWBOOK1"), QStringLiteral("生成存货记账凭证")))
+    if (!m_pDatabase->LockExclusiveWrite(QStringLiteral("CWBOOK1"), GetLockNote()))
         return false;
 
     bool ok = PrepareHeader();

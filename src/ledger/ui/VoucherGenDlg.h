@@ -80,6 +80,10 @@ public:
     // FALSE undoes the voucher and keeps the dialog open with m_strMessage.
     virtual bool AfterWrite(int lineCount);
 
+    // The note another machine sees while this generator holds the voucher lock: what it is
+    // generating.
+    virtual QString GetLockNote() const;
+
     // Button 1006: the largest number of the class in the period plus one.
     void OnMaxNumber();
 

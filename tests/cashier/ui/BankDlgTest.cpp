@@ -183,4 +183,30 @@ TEST_P(BankDlgTest, FundAccountDialogHasATabPerCategory)
     only.reject();
 }
 
+TEST_P(BankDlgTest, FundAccountTextsRefuseWhatTheFormsCannotCarry)
+{
+    EditAccount(nullptr, [&](QWidget* dlg) {
+        const struct
+        {
+            int id;
+            const char* typed;
+            const char* kept;
+        } cases[] = {
+            {1295, "AB'C|D[E]F\\G", "ABCDEFG"},  // branch name
+            {1020, "No.'1|[2]", "No.12"},          // branch address
+            {1294, "W[1]'", "W1"},                 // approval number
+            {1292, "2005a01-01", "20050101"},      // closing date: digits
+            {1291, "x20050101", "20050101"},       // opening date
+            {1018, "1234567890123456789012345678901234", "123456789012345678901234567890"}, // 30 wide
+            {1299, "it's", "its"},                  // the remark: the data file's own rule
+        };
+        for (const auto& c : cases) {
+            Type(dlg, c.id, QString::fromLatin1(c.typed));
+            EXPECT_EQ(Edit(dlg, c.id)->text(), QString::fromLatin1(c.kept)) << c.id;
+        }
+        KxTest::SaveScreenshot(dlg, QStringLiteral("fund_account_input_rules"));
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+}
+
 KX_INSTANTIATE_BACKENDS(BankDlgTest);

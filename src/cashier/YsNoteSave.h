@@ -1,0 +1,46 @@
+#pragma once
+// Saving a cheque or deposit slip as the write-cheque dialog typed it: the checks in their
+// order, then, under the cross-machine lock "YsMoney" and in one transaction, the old rows,
+// journal rows and transfer deposit slip go with the new ones and the log entry. A failure
+// rolls back and keeps what was typed. Printing and the question about the deposit slip are
+// the caller's, after the commit.
+
+#include "YsMoneyRecord.h"
+
+#include <QList>
+#include <QString>
+
+class CKxDatabase;
+
+// Where a refusal points the user.
+enum class YsNoteField { None, Number, Summary, Amount, Bills, Way, Account, Party, Extra1, Extra2, Extra3, Year, Month };
+
+struct CYsNoteEdit
+{
+    // LB, Fs (-1 when no way was chosen), DH, T (eight digits), My, Mry and MNA1 as typed.
+    CYsMoneyRecord doc;
+    // The account combos' texts: the code, a blank and the name.
+    QString accountText;
+    QString partyText;
+    bool change = false;
+    CYsMoneyRecord stored; // change: the document as it was loaded
+    bool countNotes = false;
+    QList<int> noteCounts; // kind 3
+    QString bills[3];      // kind 4: the notes' kind, count and numbers
+    QString extra[3];      // the additional information
+    QList<CYsMoneyRecord> items; // kind 6: the item lines (My, K0-K3)
+};
+
+struct CYsNoteResult
+{
+    QString message;
+    YsNoteField field = YsNoteField::None;
+    // The transfer deposit slip made with a transfer cheque.
+    bool depositMade = false;
+    bool ownTransfer = false;
+    CYsMoneyRecord deposit;
+};
+
+// FALSE when refused (message and field), when the user declined to change a printed
+// document (no message) or when a write failed (the reason); nothing is written then.
+[[nodiscard]] bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNoteResult& saved);

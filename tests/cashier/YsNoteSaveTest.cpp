@@ -1,0 +1,178 @@
+// Saving a cheque or deposit slip: the refusals in their order with the field they point at,
+// the rows and journal rows of a saved document, the transfer deposit slip of a transfer
+// cheque and a change that replaces both, on every back end.
+
+#include "SlipFixture.h"
+#include "YsNoteSave.h"
+
+#include "KxContext.h"
+
+namespace {
+
+class YsNoteSaveTest : public SlipTest
+{
+protected:
+    void SetUp() override
+    {
+        SlipTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const char* rows[] = {
+            "'0001','基本户','2','0','01','101'", "'0005','现金','5','0','','101'",
+            "'0006','一般户','2','0','02','101'", "'0002','甲公司','0','0','01',''",
+        };
+        for (const char* r : rows)
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KDO) Values(''," )
+                                      + QString::fromUtf8(r) + u')'));
+        m_length = CYsMoneyRecord::NumberLength(1, Db());
+    }
+    QString Number(int n) const { return QString::number(n).rightJustified(m_length, u'0'); }
+    // A cash cheque of 301.00 from 0001 to the cash account 0005.
+    CYsNoteEdit Cheque(int number) const
+    {
+        CYsNoteEdit e;
+        e.doc.LB = 1;
+        e.doc.Fs = 0;
+        e.doc.DH = Number(number);
+        e.doc.T = QStringLiteral("20050315");
+        e.doc.My = 301;
+        e.doc.Mry = QStringLiteral("备用金");
+        e.doc.MNA1 = QStringLiteral("张三");
+        e.accountText = QStringLiteral("0001 基本户");
+        e.partyText = QStringLiteral("0005 现金");
+        return e;
+    }
+    QString Save(CYsNoteEdit& e, const QString& unit = QString(), CYsNoteResult* out = nullptr)
+    {
+        CYsNoteResult saved;
+        const bool ok = SaveYsNote(Db(), unit, e, saved);
+        if (out)
+            *out = saved;
+        return ok ? QString() : saved.message.isEmpty() ? QStringLiteral("(declined)") : saved.message;
+    }
+    QString JournalRows()
+    {
+        QStringList c[3];
+        Db()->QueryStringColumns(QStringLiteral("Select RN,Rtrim(DH),F From CWBOOK2 Where LY='1' Order By RN"), QString(),
+                                 QVariantList(), c, 3);
+        QStringList texts;
+        for (int i = 0; i < c[0].size(); ++i)
+            texts.append(c[0][i] + u':' + c[1][i] + (c[2][i].toInt() > 0 ? u'+' : u'-'));
+        return texts.join(u',');
+    }
+    int m_length = 8;
+};
+
+TEST_P(YsNoteSaveTest, RefusalsInTheirOrderKeepWhatWasTyped)
+{
+    const QString a = QString(100, u'a');
+    const QString receiptNumber = QString(CYsMoneyRecord::NumberLength(2, Db()) - 2, u'0') + QStringLiteral("12");
+    const struct
+    {
+        const char* name;
+        std::function<void(CYsNoteEdit&)> change;
+        QString message;
+        YsNoteField field;
+    } cases[] = {
+        {"short number", [](CYsNoteEdit& e) { e.doc.DH.chop(1); }, QStringLiteral("支票号码长度应为%1位！").arg(m_length),
+         YsNoteField::Number},
+        {"blank summary", [](CYsNoteEdit& e) { e.doc.Mry = QStringLiteral(" \n\t "); },
+         QStringLiteral("未录入") + GetSummaryCaption(1) + QStringLiteral("！"), YsNoteField::Summary},
+        {"quote in summary", [](CYsNoteEdit& e) { e.doc.Mry = QStringLiteral("a'b"); },
+         GetSummaryCaption(1) + QStringLiteral("中有禁用字符“|[]'”！"), YsNoteField::Summary},
+        {"tiny amount", [](CYsNoteEdit& e) { e.doc.My = 0.0009; }, QStringLiteral("未录入有效的金额！"), YsNoteField::Amount},
+        {"no way", [](CYsNoteEdit& e) { e.doc.Fs = -1; }, QStringLiteral("未选择单据类别！"), YsNoteField::Way},
+        {"no account", [](CYsNoteEdit& e) { e.accountText.clear(); }, QStringLiteral("未录入付款账户！"),
+         YsNoteField::Account},
+        {"same account", [](CYsNoteEdit& e) { e.partyText = QStringLiteral("0001 基本户"); },
+         QStringLiteral("收款人、付款账户不能是同一个账户！"), YsNoteField::Party},
+        {"extra 100+100+54", [a](CYsNoteEdit& e) { e.extra[0] = a; e.extra[1] = a; e.extra[2] = QString(54, u'c'); },
+         QStringLiteral("所有附加信息的字符数不能超过253！"), YsNoteField::Extra1},
+        {"bar in extra", [](CYsNoteEdit& e) { e.extra[1] = QStringLiteral("a|b"); },
+         QStringLiteral("附加信息中含有禁用字符“|[]'”！"), YsNoteField::Extra2},
+        {"unknown account", [](CYsNoteEdit& e) { e.accountText = QStringLiteral("0009"); },
+         QStringLiteral("付款账户不存在！"), YsNoteField::Account},
+        {"cash cheque to a bank", [](CYsNoteEdit& e) { e.partyText = QStringLiteral("0002 甲公司"); },
+         QStringLiteral("收款人不是现金账户！"), YsNoteField::Party},
+        {"transfer cheque to cash", [](CYsNoteEdit& e) { e.doc.Fs = 1; }, QStringLiteral("收款人不能是现金账户！"),
+         YsNoteField::Party},
+        {"receipt on a bank account", [receiptNumber](CYsNoteEdit& e) { e.doc.LB = 2; e.doc.DH = receiptNumber; e.partyText.clear(); },
+         QStringLiteral("收款账户不是现金账户！"), YsNoteField::Account},
+    };
+    for (const auto& c : cases) {
+        CYsNoteEdit e = Cheque(12);
+        c.change(e);
+        const CYsNoteEdit typed = e;
+        CYsNoteResult saved;
+        EXPECT_EQ(Save(e, QString(), &saved), c.message) << c.name;
+        EXPECT_EQ(saved.field, c.field) << c.name;
+        EXPECT_EQ(e.extra[2], typed.extra[2]) << c.name;
+    }
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From YsMoney")), QStringLiteral("0"));
+
+    // 100, 100 and 53 characters fit.
+    CYsNoteEdit fits = Cheque(12);
+    fits.extra[0] = a;
+    fits.extra[1] = a;
+    fits.extra[2] = QString(53, u'c');
+    EXPECT_EQ(Save(fits), QString());
+
+    // A number another unit uses; a closed month; the register's right.
+    CYsNoteEdit other = Cheque(12);
+    EXPECT_EQ(Save(other, QStringLiteral("02")), QStringLiteral("此单据号码已经被使用！"));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=3")));
+    CYsNoteEdit closed = Cheque(13);
+    EXPECT_EQ(Save(closed), QStringLiteral("本月已作月结！"));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=0")));
+    GrantRights({"0201", "0250"});
+    CYsNoteEdit noRight = Cheque(13);
+    EXPECT_EQ(Save(noRight), QStringLiteral("你没有支票操作权限！"));
+}
+
+TEST_P(YsNoteSaveTest, ACashChequeWritesTwoJournalRowsAndATransferChequeItsDepositSlip)
+{
+    CYsNoteEdit cash = Cheque(12);
+    ASSERT_EQ(Save(cash), QString());
+    EXPECT_EQ(Numbers(1), Number(12));
+    const QString journal = QStringLiteral("10") + Number(12);
+    EXPECT_EQ(JournalRows(), QStringLiteral("10012:%1-,100120:%1+").arg(journal));
+
+    CYsNoteEdit transfer = Cheque(13);
+    transfer.doc.Fs = 1;
+    transfer.partyText = QStringLiteral("0006 一般户");
+    transfer.doc.MNA1 = QStringLiteral("本单位");
+    CYsNoteResult saved;
+    ASSERT_EQ(Save(transfer, QString(), &saved), QString());
+    ASSERT_TRUE(saved.depositMade);
+    EXPECT_TRUE(saved.ownTransfer);
+    EXPECT_EQ(saved.deposit.PSD, QStringLiteral("\n转账支票\n1\n%1\n1").arg(Number(13)));
+    EXPECT_EQ(saved.deposit.MNO[0], QStringLiteral("0006"));
+    const QString firstDeposit = saved.deposit.DH;
+    EXPECT_EQ(Numbers(4), firstDeposit);
+
+    // A change of the transfer cheque replaces its deposit slip by one with the next number.
+    CYsNoteEdit changed = transfer;
+    changed.change = true;
+    changed.doc.My = 500;
+    ASSERT_EQ(Save(changed, QString(), &saved), QString());
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From YsMoney Where LB='4'")), QStringLiteral("1"));
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From YsMoney Where LB='4' And My=500")), QStringLiteral("1"));
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From YsMoney Where LB='1' And My=500")), QStringLiteral("1"));
+
+    // The deposit slip cannot be changed by itself; a reviewed cheque cannot be changed.
+    CYsNoteEdit deposit;
+    deposit.change = true;
+    deposit.stored = saved.deposit;
+    deposit.doc = saved.deposit;
+    EXPECT_EQ(Save(deposit), QStringLiteral("这是由%1号支票生成的进账单，不能单独修改它！").arg(Number(13)));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update YsMoney Set OPNO1='102' Where LB='1' And DH=?"), QString(),
+                              {Number(12)}));
+    CYsNoteEdit reviewed = cash;
+    reviewed.change = true;
+    EXPECT_EQ(Save(reviewed), QStringLiteral("原单据已经复核！"));
+    EXPECT_EQ(reviewed.doc.My, 301);
+}
+
+KX_INSTANTIATE_BACKENDS(YsNoteSaveTest);
+
+} // namespace
