@@ -1,0 +1,6 @@
+#include "LedgerExchangeFiles.h"
+
+bool ImportStandardSet(CKxDatabase*, int, const QString&)
+{
+    return false;
+}

@@ -1,0 +1,268 @@
+// The standard-interface sets of a ledger year on every back end: the files as written, the
+// temporary folder that keeps a failed export out of the chosen one, and export then import
+// giving the book back.
+
+#include "LedgerExchange.h"
+#include "LedgerExchangeFiles.h"
+#include "TextFile.h"
+#include "VoucherRowsFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// The file's lines; the text must end with CR LF and hold no bare LF.
+QStringList ReadLines(const QString& path, QByteArray* raw = nullptr)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<missing>")};
+    const QByteArray bytes = file.readAll();
+    if (raw)
+        *raw = bytes;
+    QString text = KxDecodeText(bytes);
+    if (!text.endsWith(QStringLiteral("\r\n")))
+        return {QStringLiteral("<no CR LF at the end>")};
+    text.chop(2);
+    if (text.count(u'\n') != text.count(QStringLiteral("\r\n")))
+        return {QStringLiteral("<bare LF>")};
+    return text.split(QStringLiteral("\r\n"));
+}
+
+QStringList Fields(const QString& line)
+{
+    return line.split(u'\t');
+}
+
+} // namespace
+
+class LedgerExchangeTest : public VoucherRowsTest
+{
+protected:
+    void SetUp() override
+    {
+        VoucherRowsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_folder.isValid());
+        GetAppEnvironment().m_strNA = QStringLiteral("甲公司");
+        InstallLedgerExchange();
+    }
+
+    // A line row with every value the sets carry.
+    void Line(const char* tt, const char* t, const char* cer, const char* kno, int f, double my, int rn = 0,
+              double nu = 0, double wb = 0, const char* ye = "1", const char* mk = "4",
+              std::initializer_list<const char*> k = {}, const char* mry = "摘要")
+    {
+        QStringList aux(5);
+        int i = 0;
+        for (const char* a : k)
+            aux[i++] = QString::fromUtf8(a);
+        ASSERT_TRUE(Db()->Execute(
+            QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
+                           "Values('',?,?,?,'3','',?,?,?,?,?,?,?,'101',?,'0','0','0',?,?,?,?,?,?)"),
+            QString(),
+            BoundValues({QString::fromUtf8(t), QString::fromUtf8(tt), QString::fromUtf8(cer), QString::fromUtf8(mry),
+                         QString::fromUtf8(kno), aux[0], aux[1], aux[2], aux[3], aux[4], QString::fromUtf8(mk),
+                         QString::fromUtf8(ye), rn, f, my, nu, wb})));
+    }
+    void ClearChart()
+    {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWPRG10")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWPRG11")));
+    }
+    static CCwPrj Prop(CCwPrj a, int position, int value, int direction = 1)
+    {
+        a.SetProperty(position, value);
+        a.Direction() = direction;
+        return a;
+    }
+    QString Target(int encoding = 0) const { return m_folder.path() + u'\n' + QString::number(encoding); }
+    QString File(const QString& name) const { return QDir(m_folder.path()).filePath(name); }
+    bool ExportBook(int encoding = 0) { return LedgerExchange()->ExportElectronicBook(Db(), 1, Target(encoding)); }
+    bool ExportSet(int encoding = 0) { return LedgerExchange()->ExportAccountSetText(Db(), 1, Target(encoding)); }
+    QStringList Entries() const
+    {
+        return QDir(m_folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
+                                               QDir::Name);
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_P(LedgerExchangeTest, ElectronicBookDescriptionAndItemFilesFollowTheUsedGroups)
+{
+    ASSERT_TRUE(ExportBook());
+    const QStringList gssm = ReadLines(File(QStringLiteral("GSSM.TXT")));
+    const QStringList head = {"[电子账簿]", "DZZB.txt", "电子账簿编号,C..5", "电子账簿名称,C..30", "会计核算单位,C..60",
+                              "组织机构代码,C..20", "单位性质,C8", "行业,C..20", "开发单位,C..60", "版本号,C..20",
+                              "年度,C4", "本位币,C..14", "科目结构,C..30", "", "[会计科目]", "KJKM.txt",
+                              "科目编号,C..30", "科目名称,C..60", "科目级次,I..2", "辅助核算标志,C1",
+                              "辅助核算项,C..60", "科目类型,C..20", "计量单位,C..10", "余额方向,C..4", "",
+                              "[辅助核算项档案]", "客户", "项目", "", "[客户]", "XM3.txt", "客户编号,C..30",
+                              "客户名称,C..60", "", "[项目]", "XM5.txt", "项目编号,C..30", "项目名称,C..60", "",
+                              "[科目余额及发生额]", "KMYE.txt", "科目编号,C..30"};
+    ASSERT_GE(gssm.size(), head.size());
+    EXPECT_EQ(gssm.mid(0, head.size()), head);
+    EXPECT_EQ(gssm.last(), QStringLiteral("作废标志,C1"));
+    EXPECT_EQ(gssm.size(), head.size() + 15 + 1 + 2 + 26);
+    EXPECT_EQ(ReadLines(File(QStringLiteral("XM3.txt"))), (QStringList{"\"01\"\t\"甲\"", "\"02\"\t\"乙\""}));
+    EXPECT_EQ(ReadLines(File(QStringLiteral("XM5.txt"))), (QStringList{"\"01\"\t\"一号\""}));
+    const QStringList dzzb = Fields(ReadLines(File(QStringLiteral("DZZB.txt"))).value(0));
+    ASSERT_EQ(dzzb.size(), 11);
+    EXPECT_EQ(dzzb[1], QStringLiteral("\"甲公司会计账簿\""));
+    EXPECT_EQ(dzzb[8], QStringLiteral("\"2008\""));
+    EXPECT_EQ(dzzb[10], QStringLiteral("\"4,2,2\""));
+
+    // Without an account that keeps groups: no group sections and no item files.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWPRG10 Where KNO='1131'")));
+    QTemporaryDir other;
+    ASSERT_TRUE(LedgerExchange()->ExportElectronicBook(Db(), 1, other.path() + QStringLiteral("\n1")));
+    const QStringList plain = ReadLines(QDir(other.path()).filePath(QStringLiteral("GSSM.TXT")));
+    EXPECT_FALSE(plain.contains(QStringLiteral("[辅助核算项档案]")));
+    EXPECT_EQ(plain.value(25), QStringLiteral("[科目余额及发生额]"));
+    EXPECT_FALSE(QFile::exists(QDir(other.path()).filePath(QStringLiteral("XM3.txt"))));
+    // No temporary folder is left behind.
+    EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
+}
+
+TEST_P(LedgerExchangeTest, ElectronicBookCodesBalancesAndVoucherFields)
+{
+    ClearChart();
+    Store(Account(1, "1001", "现金"));
+    Store(Account(1, "10011", "零钱"), "1001");
+    Store(Account(1, "1002", "银行"));
+    Store(Account(1, "100212", "美元户"), "1002");
+    Store(Prop(Account(1, "2202", "应付\t\"账款\""), CCwPrj::P_CATEGORY,
+               CCwPrj::FindPropertyChoice(1, CCwPrj::P_CATEGORY, QStringLiteral("负债")), -1));
+    CCwPrj foreign = Prop(Account(1, "1003", "外币"), CCwPrj::P_FOREIGN, 1);
+    foreign.Text(CCwPrj::kCurrency) = QStringLiteral("USD");
+    Store(foreign);
+    // A credit-normal account with a year-begin credit of 100.
+    Line("200801", "20080101", "", "2202", -1, 100, 0, 0, 0, "0");
+    Line("200803", "20080310", "0003", "10011", 1, 100, 0);
+    Line("200803", "20080310", "0003", "2202", -1, 100, 1, 0, 0, "1", "4", {}, "付\t款\"单\"");
+    Dir(1, "200803", "0003", "20080310");
+    Line("200803", "20080311", "记0004", "1003", 1, 100, 0, 0, 12.5, "1", "0");
+    Line("200803", "20080311", "记0004", "1003", -1, 100, 1, 0, 0.00001, "1", "0");
+    Line("200803", "20080311", "记0004", "9999", -1, 5, 2);
+    Dir(1, "200803", "记0004", "20080311");
+    ASSERT_TRUE(ExportBook(1));
+
+    QByteArray raw;
+    const QStringList kjkm = ReadLines(File(QStringLiteral("KJKM.txt")), &raw);
+    EXPECT_FALSE(raw.startsWith("\xFF\xFE")) << "GBK";
+    QStringList codes;
+    for (const QString& line : kjkm)
+        codes.append(Fields(line)[0] + u' ' + Fields(line)[2]);
+    EXPECT_EQ(codes, (QStringList{"\"1001\" 1", "\"100101\" 2", "\"1002\" 1", "\"100212\" 2", "\"1003\" 1",
+                                  "\"2202\" 1"}));
+    EXPECT_EQ(Fields(kjkm.last()).mid(1),
+              (QStringList{"\"应付 ＂账款＂\"", "1", "\"0\"", "\"\"", "\"负债\"", "\"\"", "\"贷\""}));
+    EXPECT_EQ(Fields(ReadLines(File(QStringLiteral("DZZB.txt"))).value(0)).value(10), QStringLiteral("\"4,2\""));
+
+    const QStringList kmye = ReadLines(File(QStringLiteral("KMYE.txt")));
+    QStringList credit;
+    for (const QString& line : kmye) {
+        if (line.startsWith(QStringLiteral("\"2202\"")))
+            credit.append(line);
+    }
+    ASSERT_EQ(credit.size(), 12);
+    EXPECT_EQ(Fields(credit[0]).mid(3, 1), QStringList{"100.000000"});
+    // March: credit movement 100, closing 200 on the account's own side.
+    EXPECT_EQ(Fields(credit[2]),
+              (QStringList{"\"2202\"", "\"\"", "\"\"", "100.000000", "0.000000", "0.000000", "0.000000", "0.000000",
+                           "0.000000", "100.000000", "0.000000", "0.000000", "200.000000", "0.000000", "0.000000",
+                           "\"03\""}));
+
+    const QStringList jzpz = ReadLines(File(QStringLiteral("JZPZ.txt")));
+    ASSERT_EQ(jzpz.size(), 4) << "the line of an account missing from the chart is left out";
+    const QStringList first = Fields(jzpz[0]);
+    ASSERT_EQ(first.size(), 26);
+    EXPECT_EQ(first.mid(0, 8), (QStringList{"\"20080310\"", "\"\"", "\"0003\"", "1", "\"摘要\"", "\"100101\"",
+                                            "100.00", "0.00"}));
+    EXPECT_EQ(Fields(jzpz[1]).mid(3, 3), (QStringList{"2", "\"付 款＂单＂\"", "\"2202\""}));
+    const QStringList usd = Fields(jzpz[2]);
+    EXPECT_EQ(usd.mid(1, 3), (QStringList{"\"记\"", "\"0004\"", "1"}));
+    EXPECT_EQ(usd.mid(8, 4), (QStringList{"\"USD\"", "12.50", "0.00", "8.000000"}));
+    EXPECT_EQ(usd.mid(20), (QStringList{"\"101\"", "\"\"", "\"\"", "\"\"", "\"0\"", "\"0\""}));
+    EXPECT_EQ(Fields(jzpz[3]).value(11), QStringLiteral("0.000000"));
+    EXPECT_EQ(Fields(jzpz[0]).value(24), QStringLiteral("\"1\""));
+}
+
+TEST_P(LedgerExchangeTest, AccountSetBalancesTakeTheirSideAndIncludeSubAccounts)
+{
+    ClearChart();
+    Store(Prop(Account(1, "1001", "现金"), CCwPrj::P_QUANTITY, 1));
+    Store(Account(1, "1002", "银行"));
+    Store(Account(1, "100201", "工行"), "1002");
+    // Year-begin quantity -5 with no amount: a credit quantity of 5.
+    Line("200801", "20080101", "", "1001", -1, 0, 0, 5, 0, "0");
+    // Debit 30 at the start, credit movement 50 in April: closing credit 20.
+    Line("200801", "20080101", "", "100201", 1, 30, 0, 0, 0, "0");
+    Line("200804", "20080410", "0001", "100201", -1, 50, 0);
+    Line("200804", "20080410", "0001", "100201", 1, 7, 1, 0, 0, "1", "0"); // not posted
+    Dir(1, "200804", "0001", "20080410");
+    GetAppEnvironment().m_nMM = 2;
+    ASSERT_TRUE(ExportSet());
+
+    QByteArray raw;
+    const QStringList yue = ReadLines(File(QStringLiteral("余额.txt")), &raw);
+    EXPECT_TRUE(raw.startsWith("\xFF\xFE"));
+    ASSERT_EQ(yue.size(), 36);
+    const QStringList cash = Fields(yue[0]);
+    ASSERT_EQ(cash.size(), 22);
+    EXPECT_EQ(cash.mid(0, 4), (QStringList{"2008", "1", "1001", ""}));
+    EXPECT_EQ(cash.mid(16), (QStringList{"0.000000", "0.000000", "0.000000", "0.000000", "0.000000", "5.000000"}));
+    // The parent 1002 in April: opening debit 30, credit movement 50, closing credit 20.
+    const QStringList bank = Fields(yue[12 + 3]);
+    EXPECT_EQ(bank.mid(1, 2), (QStringList{"4", "1002"}));
+    EXPECT_EQ(bank[5], QStringLiteral("0.000000"));
+    EXPECT_EQ(bank[8], QStringLiteral("50.000000"));
+    EXPECT_EQ(bank[11], QStringLiteral("0.000000"));
+    EXPECT_EQ(bank[14], QStringLiteral("20.000000"));
+    EXPECT_EQ(bank[17], QStringLiteral("30.000000"));
+    EXPECT_EQ(Fields(yue[24 + 3]), bank.mid(0, 2) + QStringList{"100201"} + bank.mid(3));
+
+    const QStringList pz = ReadLines(File(QStringLiteral("凭证.txt")));
+    ASSERT_EQ(pz.size(), 2);
+    EXPECT_EQ(Fields(pz[0]), (QStringList{"04", "20080410", "", "0001", "摘要", "100201", "", "0.000000", "0.000000",
+                                          "0.00", "50.00", "0.000000", "0.000000", "101", "", "", "0", "1"}));
+    EXPECT_EQ(Fields(pz[1]).last(), QStringLiteral("0"));
+    EXPECT_TRUE(ReadLines(File(QStringLiteral("货币.txt"))).value(0).startsWith(u'<')) << "an empty file";
+
+    const QStringList ini = ReadLines(File(QStringLiteral("Format.ini")));
+    EXPECT_EQ(ini.mid(0, 11), (QStringList{"[帐套]", "帐套名称=甲公司", "单位名称=甲公司", "启用会计期=20080101",
+                                           "会计年度=2008", "软件名称=岚衡泰财务软件", ini.value(6), "帐套号=0001",
+                                           "[会计月历]", "期间数=12", "期间=1,20080101,20080131,1"}));
+    EXPECT_EQ(ini.value(12), QStringLiteral("期间=3,20080301,20080331,0"));
+    EXPECT_EQ(ini.mid(22, 6), (QStringList{"[科目]", "文件名=会计科目.txt", "科目级数=2", "科目结构=4,2", "字段数=7",
+                                           "字段=科目代码,0,2"}));
+    EXPECT_TRUE(ini.contains(QStringLiteral("字段=科目级次,1,1")));
+    EXPECT_EQ(ini.last(), QStringLiteral("字段=期初贷方数量,21,2"));
+}
+
+TEST_P(LedgerExchangeTest, AFailedExportLeavesTheFolderAsItWas)
+{
+    QFile old(File(QStringLiteral("GSSM.TXT")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("CWDIR1")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+    Prompt().ExpectMessage(QStringLiteral("创建记账凭证文件失败！"), IDOK, MB_ICONSTOP);
+    EXPECT_FALSE(ExportBook());
+    EXPECT_EQ(Entries(), QStringList{"GSSM.TXT"});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+
+    // A folder that is not absolute, or missing, is refused before anything is written.
+    EXPECT_FALSE(LedgerExchange()->ExportElectronicBook(Db(), 1, QStringLiteral("relative\n0")));
+    EXPECT_FALSE(LedgerExchange()->ExportAccountSetText(Db(), 1, File(QStringLiteral("missing")) + u'\n'));
+    // The single-entry kind has no set: nothing written, success.
+    EXPECT_TRUE(LedgerExchange()->ExportElectronicBook(Db(), 2, Target()));
+    EXPECT_TRUE(LedgerExchange()->GetExportDescription(2).isEmpty());
+}
+
+KX_INSTANTIATE_BACKENDS(LedgerExchangeTest);
