@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+#include <QMap>
+
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -53,6 +57,69 @@ private:
 };
 
 class CKxDatabase;
-// Reads a set (10 the electronic book, 11 the account set) into the open year; `target` is the
-// set's folder, a line feed and the description text.
+
+// One set as read and checked, before anything is written.
+struct CStandardSet
+{
+    struct CItem
+    {
+        QString code, name, note;
+    };
+    struct CAccount
+    {
+        QString code, name, quantityUnit, currency, note;
+        int category = 0;
+        int direction = 1;
+        bool quantity = false;
+        bool foreign = false;
+        int groups[5] = {-1, -1, -1, -1, -1};
+    };
+    struct CLine
+    {
+        QString t, tt, word, sequence, mry, kno;
+        QString k[5];
+        int f = 1, rn = 0, pn = 0, mk = 4, ye = 1;
+        double my = 0, nu = 0, wb = 0;
+        bool zeroCompanion = false;
+    };
+
+    int standard = 0;
+    int year = 0;
+    QString unitName; // cut to 40 GBK bytes
+    QString question; // what the set says of itself, for the question before the import
+    QString groupNames[10];
+    bool replaceGroups = false;
+    bool hasCalendar = false;
+    QString monthStarts[12];
+    QString monthEnds[12];
+    int closedMonths = 12;
+    QList<CItem> items; // groups and their items of the auxiliary chart, in file order
+    QList<CItem> currencies;
+    QList<CAccount> accounts;
+    QList<CLine> openings;
+    QList<CLine> lines;
+    // Lines passed over or taken in specially, by reason.
+    QMap<QString, int> skipped;
+};
+
+// A description's section body (blanks ignored in the header), or empty.
+QString FindFormatSection(const QString& text, const QString& name);
+// The value of the (n+1)-th line of the section keyed `key`, spaces removed, or empty.
+QString GetFormatValue(const QString& section, const QString& key, int n);
+// A date without blanks, "-", "/" and ".".
+QString NormalizeDateText(const QString& text);
+// Reads and checks a set (10 the electronic book, 11 the account set) for the year; FALSE
+// with the reason in `message`. Reads only files in `folder`; writes nothing.
+bool ReadStandardSet(const QString& folder, int standard, const QString& description, int year, CStandardSet* set,
+                     QString* message);
+// Replaces the year's chart, auxiliary items, currencies, year-begin rows and vouchers by the
+// set, in one transaction; FALSE (nothing changed) with the reason in `message`.
+[[nodiscard]] bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message);
+// Operator "103" 复核员 when missing, locked by a password nobody knows.
+[[nodiscard]] bool EnsureReviewerOperator(CKxDatabase* db);
+// Tests stop a write at its n-th voucher line: TRUE from the hook fails that line.
+std::function<bool(int)>& ExchangeFaultHook();
+// The import of request 10 or 11: the right, the set read whole, exclusive use, the write;
+// `target` is the set's folder, a line feed and the description text (empty: read from the
+// folder).
 bool ImportStandardSet(CKxDatabase* db, int standard, const QString& target);

@@ -4,6 +4,7 @@
 
 #include "LedgerExchange.h"
 #include "LedgerExchangeFiles.h"
+#include "KxGbk.h"
 #include "TextFile.h"
 #include "VoucherRowsFixture.h"
 
@@ -266,3 +267,157 @@ TEST_P(LedgerExchangeTest, AFailedExportLeavesTheFolderAsItWas)
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerExchangeTest);
+
+// ----- Import -------------------------------------------------------------------------------
+
+namespace {
+
+// A set's files in a folder: GBK with CR LF, or UTF-16 with its mark.
+void WriteSetFile(const QString& folder, const QString& name, const QStringList& lines, bool utf16 = false)
+{
+    QFile file(QDir(folder).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    if (utf16) {
+        file.write("\xFF\xFE", 2);
+        file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    } else {
+        file.write(ToGbk(text));
+    }
+}
+
+// An electronic-book set of 2008 with the given group names, items, accounts and voucher lines.
+QString WriteBook(const QString& folder, const QString& unit, const QStringList& groups,
+                  const QList<QStringList>& items, const QStringList& accounts, const QStringList& vouchers,
+                  const QStringList& balances = {}, bool lineNumbers = true)
+{
+    QStringList d = {"[电子账簿]", "DZZB.txt", "会计核算单位,C..60", "年度,C4", "", "[会计科目]", "KJKM.txt",
+                     "科目编号,C..30", "科目名称,C..60", "辅助核算项,C..60", "余额方向,C..4", ""};
+    if (!groups.isEmpty()) {
+        d << "[辅助核算项档案]" << groups << "";
+        for (int g = 0; g < groups.size(); ++g)
+            d << u'[' + groups[g] + u']' << QStringLiteral("XM%1.txt").arg(g) << groups[g] + QStringLiteral("编号,C..30")
+              << groups[g] + QStringLiteral("名称,C..60") << "";
+    }
+    d << "[科目余额及发生额]" << "KMYE.txt" << "科目编号,C..30" << "辅助核算组,C..255" << "期初余额,D20.2"
+      << "会计月度,C2" << "" << "[记账凭证]" << "JZPZ.txt" << "凭证日期,C8" << "凭证种类,C..12" << "凭证编号,C..20";
+    if (lineNumbers)
+        d << "行号,I..5";
+    d << "摘要,C..100" << "科目编号,C..30" << "借方金额,D18.2" << "贷方金额,D18.2" << "辅助核算组,C..255";
+    WriteSetFile(folder, QStringLiteral("GSSM.TXT"), d);
+    WriteSetFile(folder, QStringLiteral("DZZB.txt"), {u'"' + unit + QStringLiteral("\"\t\"2008\"")});
+    for (int g = 0; g < groups.size(); ++g)
+        WriteSetFile(folder, QStringLiteral("XM%1.txt").arg(g), items.value(g));
+    WriteSetFile(folder, QStringLiteral("KJKM.txt"), accounts);
+    WriteSetFile(folder, QStringLiteral("KMYE.txt"), balances);
+    WriteSetFile(folder, QStringLiteral("JZPZ.txt"), vouchers);
+    return d.join(u'\n');
+}
+
+QString WriteAccountSet(const QString& folder, const QStringList& head, const QStringList& calendar,
+                        const QStringList& balances, const QStringList& vouchers = {})
+{
+    QStringList d = QStringList{"[帐套]"} + head + QStringList{"[会计月历]"} + calendar
+                    + QStringList{"[科目]", "文件名=会计科目.txt", "字段数=3", "字段=科目代码,1,2", "字段=科目名称,2,2",
+                                  "字段=借贷方向,3,2", "[货币]", "文件名=货币.txt", "字段数=1", "字段=货币代码,0,2",
+                                  "[凭证]", "文件名=凭证.txt", "字段数=6", "字段=期间,0,2", "字段=凭证字,1,2",
+                                  "字段=凭证号,2,2", "字段=科目代码,3,2", "字段=借方金额,4,2", "字段=贷方金额,5,2",
+                                  "[余额]", "文件名=余额.txt", "字段数=4", "字段=会计期间,0,2", "字段=科目代码,1,2",
+                                  "字段=本位币期初借方余额,2,2", "字段=本位币期初贷方余额,3,2"};
+    WriteSetFile(folder, QStringLiteral("Format.ini"), d);
+    WriteSetFile(folder, QStringLiteral("会计科目.txt"), {"1001\t现金\t借", "2202\t应付\t贷"});
+    WriteSetFile(folder, QStringLiteral("货币.txt"), {});
+    WriteSetFile(folder, QStringLiteral("凭证.txt"), vouchers);
+    WriteSetFile(folder, QStringLiteral("余额.txt"), balances);
+    return d.join(u'\n');
+}
+
+} // namespace
+
+TEST(StandardSetReaderTest, ElectronicBookGroupsItemsAndLines)
+{
+    QTemporaryDir dir;
+    QStringList vouchers;
+    // 5,001 lines without 行号: the last is numbered 1 again.
+    for (int i = 0; i < 5001; ++i)
+        vouchers.append(QStringLiteral("\"20080105\"\t\"记\"\t\"0001\"\t\"行\"\t\"1001\"\t\"1.00\"\t\"0\"\t\"\""));
+    vouchers.append(QStringLiteral("\"20081231\"\t\"记\"\t\"0002\"\t\"年末\"\t\"1131\"\t\"5\"\t\"0\"\t\"x/A-01\""));
+    vouchers.append(QStringLiteral("\"2009-01-01\"\t\"记\"\t\"0003\"\t\"次年\"\t\"1001\"\t\"5\"\t\"0\"\t\"\""));
+    const QString text = WriteBook(dir.path(), QStringLiteral("A B"), {"客户", "往来单位", "部门"},
+                                   {{}, {}, {"\"01\"\t\"甲\"", "\"02\"\t\"乙\"", "\"A-01\"\t\"丙\""}},
+                                   {"\"1001\"\t\"现金\"\t\"\"\t\"借\"", "\"1131\"\t\"应收\"\t\"客户/部门\"\t\"借\""},
+                                   vouchers, {}, false);
+    CStandardSet set;
+    QString message;
+    ASSERT_TRUE(ReadStandardSet(dir.path(), 10, text, 2008, &set, &message)) << message.toStdString();
+    EXPECT_EQ(set.unitName, QStringLiteral("A B")) << "the electronic book keeps inner blanks";
+    EXPECT_EQ(set.groupNames[0], QStringLiteral("客户"));
+    EXPECT_EQ(set.groupNames[9], QStringLiteral("往来单位"));
+    EXPECT_EQ(set.groupNames[1], QStringLiteral("部门"));
+    const auto item = std::find_if(set.items.begin(), set.items.end(),
+                                   [](const CStandardSet::CItem& i) { return i.note == QStringLiteral("A-01"); });
+    ASSERT_NE(item, set.items.end());
+    EXPECT_EQ(item->code, QStringLiteral("10003"));
+    ASSERT_EQ(set.accounts.size(), 2);
+    EXPECT_EQ(set.accounts[1].groups[0], 0);
+    EXPECT_EQ(set.accounts[1].groups[1], 1);
+    ASSERT_EQ(set.lines.size(), 5002) << "31 December in, 1 January of the next year out";
+    EXPECT_EQ(set.lines[4999].rn, 5000);
+    EXPECT_EQ(set.lines[5000].rn, 1);
+    EXPECT_EQ(set.lines[5001].k[1], QStringLiteral("10003"));
+    EXPECT_EQ(set.lines[5001].k[0], QStringLiteral("0x")) << "a code no item names stays as read";
+    EXPECT_EQ(set.skipped.value(QStringLiteral("不在本年度的凭证行")), 1);
+}
+
+TEST(StandardSetReaderTest, RefusalsAndHeaders)
+{
+    QTemporaryDir dir;
+    CStandardSet set;
+    QString message;
+    // Another year.
+    QString text = WriteBook(dir.path(), QStringLiteral("甲"), {}, {}, {}, {});
+    EXPECT_FALSE(ReadStandardSet(dir.path(), 10, text, 2004, &set, &message));
+    EXPECT_EQ(message, QStringLiteral("电子账簿中的数据年度为：2008,与当前数据文件年度不一致!"));
+    EXPECT_FALSE(ReadStandardSet(dir.path(), 12, text, 2008, &set, &message));
+    EXPECT_EQ(message, QStringLiteral("未选择接口标准！"));
+    // A file name that would leave the folder is not read.
+    QString escaping = text;
+    escaping.replace(QStringLiteral("KJKM.txt"), QStringLiteral("../KJKM.txt"));
+    EXPECT_FALSE(ReadStandardSet(dir.path(), 10, escaping, 2008, &set, &message));
+    EXPECT_EQ(message, QStringLiteral("会计科目表文件“../KJKM.txt”找不到！"));
+    // A required field missing from the description.
+    QString missing = text;
+    missing.replace(QStringLiteral("科目名称,C..60"), QString());
+    EXPECT_FALSE(ReadStandardSet(dir.path(), 10, missing, 2008, &set, &message));
+    EXPECT_EQ(message, QStringLiteral("会计科目表中无“科目名称”字段！"));
+
+    // Account set: blanks leave the unit name; a 50-byte name keeps 40 bytes, or 39 when byte 40
+    // would split a character; the first open month gives MM.
+    const struct
+    {
+        const char* name;
+        const char* stored;
+    } names[] = {{"A B", "AB"},
+                 {"12345678901234567890123456789012345678901234567890", "1234567890123456789012345678901234567890"},
+                 {"123456789012345678901234567890123456789一二三", "123456789012345678901234567890123456789"}};
+    for (const auto& c : names) {
+        QTemporaryDir sets;
+        const QString ini = WriteAccountSet(
+            sets.path(), {QStringLiteral("单位名称=") + QString::fromUtf8(c.name), "会计年度=2008"},
+            {"期间数=14", "期间=1,20071226,20080125,1", "期间=2,20080126,20080225,1", "期间=3,20080226,20080325,1",
+             "期间=4,20080326,20080425,0", "期间=13,20081226,20081231,0"},
+            {"1\t2202\t30\t50", "2\t1001\t9\t0"});
+        ASSERT_TRUE(ReadStandardSet(sets.path(), 11, ini, 2008, &set, &message)) << message.toStdString();
+        EXPECT_EQ(set.unitName, QString::fromUtf8(c.stored));
+        EXPECT_EQ(set.closedMonths, 3);
+        EXPECT_EQ(set.monthStarts[0], QStringLiteral("20071226"));
+        ASSERT_EQ(set.openings.size(), 1);
+        EXPECT_EQ(set.openings[0].f, -1);
+        EXPECT_EQ(set.openings[0].my, 20);
+        EXPECT_EQ(set.openings[0].t, QStringLiteral("20071226"));
+    }
+    QTemporaryDir noYear;
+    const QString ini = WriteAccountSet(noYear.path(), {"单位名称=甲"}, {}, {});
+    EXPECT_FALSE(ReadStandardSet(noYear.path(), 11, ini, 2008, &set, &message));
+    EXPECT_EQ(message, QStringLiteral("格式文件中无年度信息!"));
+}
