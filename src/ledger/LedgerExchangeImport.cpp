@@ -224,10 +224,8 @@ public:
     // The fields of a line, or none when it is blank or short (counted).
     bool Split(const CSetTable& t, const QString& line, QStringList* fields)
     {
-        if (line.trimmed().isEmpty()) {
-            Skip(QStringLiteral("空行"));
-            return false;
-        }
+        if (line.trimmed().isEmpty())
+            return false; // no data: not worth a count
         *fields = line.split(u'\t');
         if (fields->size() < t.fieldCount) {
             Skip(QStringLiteral("字段不足的行"));

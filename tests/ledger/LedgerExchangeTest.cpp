@@ -421,3 +421,185 @@ TEST(StandardSetReaderTest, RefusalsAndHeaders)
     EXPECT_FALSE(ReadStandardSet(noYear.path(), 11, ini, 2008, &set, &message));
     EXPECT_EQ(message, QStringLiteral("格式文件中无年度信息!"));
 }
+
+class LedgerImportTest : public LedgerExchangeTest
+{
+protected:
+    void SetUp() override
+    {
+        LedgerExchangeTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        GrantRights({"0101", "0103", "0105", "0112", "0113", "0137", "0138", "0205", "0212", "0213", "0238"});
+        ASSERT_TRUE(Db()->DropTables(QStringLiteral("SysTab")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long,NA Char(60))")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM,NA) Values(2008,3,'甲公司')")));
+    }
+    void TearDown() override
+    {
+        ExchangeFaultHook() = nullptr;
+        LedgerExchangeTest::TearDown();
+    }
+
+    // A book with two auxiliary groups, quantities, a foreign currency, year-begin rows and
+    // posted and unposted vouchers, as far as the electronic book carries them.
+    void MakeBook(bool aux)
+    {
+        ClearChart();
+        if (aux) {
+            Store(Account(-1, "0", "客户"));
+            Store(Account(-1, "001", "甲"), "0");
+            Store(Account(-1, "002", "乙"), "0");
+            Store(Account(-1, "1", "项目"));
+            Store(Account(-1, "101", "一号"), "1");
+        }
+        CCwPrj cash = Prop(Account(1, "1001", "现金"), CCwPrj::P_QUANTITY, 1);
+        cash.Text(CCwPrj::kQuantityUnit) = QStringLiteral("个");
+        Store(cash);
+        Store(Account(1, "1002", "银行"));
+        CCwPrj usd = Prop(Account(1, "100201", "美元户"), CCwPrj::P_FOREIGN, 1);
+        usd.Text(CCwPrj::kCurrency) = QStringLiteral("USD");
+        Store(usd, "1002");
+        if (aux)
+            Store(Account(1, "1131", "应收", "", "01"));
+        Store(Prop(Account(1, "2202", "应付"), CCwPrj::P_CATEGORY,
+                   CCwPrj::FindPropertyChoice(1, CCwPrj::P_CATEGORY, QStringLiteral("负债")), -1));
+        Store(Prop(Account(1, "5101", "收入"), CCwPrj::P_CATEGORY, 0, -1));
+        const char* begin = "    年初余额";
+        Line("200801", "20080101", "", "1001", 1, 500, 0, 10, 0, "0", "4", {}, begin);
+        Line("200801", "20080101", "", "100201", 1, 800, 0, 0, 100, "0", "4", {}, begin);
+        Line("200801", "20080101", "", "2202", -1, 700, 0, 0, 0, "0", "4", {}, begin);
+        if (aux) {
+            Line("200801", "20080101", "", "1131", 1, 200, 0, 0, 0, "0", "4", {"001", "101"}, begin);
+            Line("200803", "20080315", "0001", "1131", 1, 100.1, 1, 0, 0, "1", "4", {"001", "101"});
+            Line("200803", "20080315", "0001", "1131", 1, 0, 1);
+            Line("200803", "20080315", "0001", "5101", -1, 100.1, 2);
+            Dir(1, "200803", "0001", "20080315");
+        }
+        Line("200803", "20080320", "收0002", "100201", 1, 125, 1, 0, 20);
+        Line("200803", "20080320", "收0002", "2202", -1, 125, 2);
+        Dir(1, "200803", "收0002", "20080320");
+        Line("200805", "20080501", "0003", "1001", 1, 30, 1, 3, 0, "1", "0");
+        Line("200805", "20080501", "0003", "5101", -1, 30, 2, 0, 0, "1", "0");
+        Dir(1, "200805", "0003", "20080501");
+        // The directory rows of the posted vouchers are posted too.
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWDIR1 Set MK='4' Where TT='200803'")));
+    }
+    QString Rows(bool withRowNumbers)
+    {
+        return Column(QStringLiteral("Select rtrim(TT)") + QStringLiteral(
+                          "||'|'||rtrim(T)||'|'||rtrim(CER)||'|'||rtrim(KNO)||'|'||rtrim(K0)||'|'||rtrim(K1)||'|'||rtrim(K2)"
+                          "||'|'||rtrim(K3)||'|'||rtrim(K4)||'|'||rtrim(MK)||'|'||rtrim(YE)||'|'||rtrim(MRY) From CWBOOK1 "
+                          "Order By YE,TT,CER,RN,KNO,K0"))
+               + u'\n' + Figures(withRowNumbers);
+    }
+    // Amounts to the cent, quantities and foreign amounts, directions and row numbers.
+    QString Figures(bool withRowNumbers)
+    {
+        QStringList lists[6];
+        Db()->QueryStringColumns(QStringLiteral("Select F,MY,NU,WB,RN,rtrim(K0) From CWBOOK1 Order By YE,TT,CER,RN,KNO,K0"),
+                                 QString(), {}, lists, 6);
+        QStringList rows;
+        for (int i = 0; i < lists[0].size(); ++i)
+            rows.append(QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(lists[0][i].toInt())
+                            .arg(lists[1][i].toDouble(), 0, 'f', 2)
+                            .arg(lists[2][i].toDouble(), 0, 'f', 4)
+                            .arg(lists[3][i].toDouble(), 0, 'f', 2)
+                            .arg(withRowNumbers ? lists[4][i].toInt() : 0));
+        return rows.join(u';');
+    }
+    QString Chart(bool foreign)
+    {
+        return Column(QStringLiteral("Select rtrim(KNO)||' '||rtrim(NA)||' '||rtrim(CK)||' '||rtrim(NU)")
+                      + (foreign ? QStringLiteral("||' '||rtrim(WB)") : QString())
+                      + QStringLiteral(" From CWPRG10 Order By KNO"))
+               + u'\n' + Column(QStringLiteral("Select F From CWPRG10 Order By KNO"))
+               + u'\n' + Column(QStringLiteral("Select rtrim(KNO)||' '||rtrim(NA) From CWPRG11 Order By KNO"))
+               + u'\n' + Column(QStringLiteral("Select rtrim(TT)||rtrim(CER)||rtrim(T)||rtrim(MK) From CWDIR1 Order By TT,CER"));
+    }
+    bool Import(int standard)
+    {
+        return LedgerExchange()->ExportStandardTables(Db(), 1, standard, m_folder.path());
+    }
+};
+
+TEST_P(LedgerImportTest, AnElectronicBookComesBackAsItWasInBothEncodings)
+{
+    for (int encoding : {0, 1}) {
+        SCOPED_TRACE(encoding);
+        // The book anew: the electronic book does not carry an account's foreign currency.
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWBOOK1")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWDIR1")));
+        MakeBook(true);
+        const QString rows = Rows(true);
+        const QString chart = Chart(false);
+        ASSERT_TRUE(ExportBook(encoding));
+        // What the import must replace.
+        Line("200806", "20080601", "0009", "1001", 1, 1, 1);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWPRG11 Where KNO='002'")));
+        // The combination of 1131 without codes carries a year-begin value it cannot place.
+        Prompt().ExpectMessage(QStringLiteral("非末级科目或辅助核算项的年初余额：1"), IDOK, MB_ICONINFORMATION);
+        ASSERT_TRUE(Import(10));
+        EXPECT_EQ(Rows(true).toStdString(), rows.toStdString());
+        EXPECT_EQ(Chart(false).toStdString(), chart.toStdString());
+        EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From OPR Where OPNO='103'")), 1);
+    }
+    EXPECT_EQ(GetAppEnvironment().m_strNA, QStringLiteral("甲公司"));
+}
+
+TEST_P(LedgerImportTest, AnAccountSetComesBackAsFarAsItCarriesTheBook)
+{
+    MakeBook(false);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From WBT")));
+    CWbt usd;
+    usd.CodeValue() = QStringLiteral("USD");
+    usd.NameValue() = QStringLiteral("美元");
+    ASSERT_TRUE(usd.InsertRecord(Db(), 0));
+    const QString rows = Rows(false);
+    const QString chart = Chart(true);
+    ASSERT_TRUE(ExportSet(1));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From WBT")));
+    Line("200806", "20080601", "0009", "1001", 1, 1, 1);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=7")));
+    Prompt().ExpectMessage(QStringLiteral("非末级科目的年初余额：1"), IDOK, MB_ICONINFORMATION);
+    ASSERT_TRUE(m_zw->HandleRequest(11, m_folder.path() + u'\n', nullptr, QString()));
+    EXPECT_EQ(Rows(false).toStdString(), rows.toStdString());
+    EXPECT_EQ(Chart(true).toStdString(), chart.toStdString());
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(KNO)||rtrim(NA) From WBT")), QStringLiteral("USD美元"));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select MM From SysTab")), 3) << "the months the set gives as closed";
+}
+
+TEST_P(LedgerImportTest, AFailureHalfWayLeavesTheYearAsItWas)
+{
+    MakeBook(true);
+    QStringList vouchers;
+    for (int i = 1; i <= 1200; ++i)
+        vouchers.append(QStringLiteral("\"20080105\"\t\"\"\t\"%1\"\t\"行\"\t\"1001\"\t\"1.00\"\t\"0\"\t\"\"").arg(i % 10000, 4, 10,
+                                                                                                          QLatin1Char('0')));
+    WriteBook(m_folder.path(), QStringLiteral("乙公司"), {}, {}, {"\"1001\"\t\"现金\"\t\"\"\t\"借\""}, vouchers, {},
+              false);
+    const QString rows = Rows(true);
+    const QString chart = Chart(true);
+    ExchangeFaultHook() = [](int n) { return n == 1000; };
+    Prompt().ExpectMessage(QStringLiteral("写入凭证失败！"), IDOK, MB_ICONSTOP);
+    EXPECT_FALSE(Import(10));
+    EXPECT_EQ(Rows(true).toStdString(), rows.toStdString());
+    EXPECT_EQ(Chart(true).toStdString(), chart.toStdString());
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(NA) From SysTab")), QStringLiteral("甲公司"));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From OPR Where OPNO='103'")), 0);
+
+    // The next import goes through.
+    ExchangeFaultHook() = nullptr;
+    ASSERT_TRUE(Import(10));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 1200);
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(NA) From SysTab")), QStringLiteral("乙公司"));
+
+    // Without the right nothing is read or written.
+    GrantRights({"0101"});
+    Prompt().ExpectMessage(QString(), IDOK, MB_ICONSTOP);
+    EXPECT_FALSE(Import(10));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 1200);
+}
+
+KX_INSTANTIATE_BACKENDS(LedgerImportTest);
