@@ -525,7 +525,7 @@ private:
             }
             CStandardSet::CLine l;
             l.t = NormalizeDateText(t.Field(fields, 0));
-            if (l.t < d0 || l.t > d1) {
+            if (l.t.size() != 8 || !IsDigitsOnly(l.t) || l.t < d0 || l.t > d1) {
                 Skip(QStringLiteral("不在本年度的凭证行"));
                 continue;
             }
@@ -552,6 +552,10 @@ private:
                 continue;
             }
             PlaceAux(*a, t.Field(fields, 11), l.k);
+            if (std::any_of(l.k, l.k + 5, [](const QString& k) { return k.size() > 30; })) {
+                Skip(QStringLiteral("辅助核算项编号过长的凭证行"));
+                continue;
+            }
             l.zeroCompanion = std::any_of(l.k, l.k + 5, [](const QString& k) { return !k.isEmpty(); });
             set->lines.append(l);
         }
@@ -1085,7 +1089,11 @@ bool ImportStandardSet(CKxDatabase* db, int standard, const QString& target)
     // Nobody else may work in the year while it is replaced; on a server the others are named.
     if (!db->CheckExclusive(true))
         return false;
-    if (!WriteStandardSet(db, set, &message)) {
+    const bool written = WriteStandardSet(db, set, &message);
+    // A data file held alone for the write is shared again.
+    if (!db->IsServer() && !db->Reopen())
+        KxMessageBox(db->LastError(), MB_OK | MB_ICONHAND);
+    if (!written) {
         KxMessageBox(message, MB_OK | MB_ICONSTOP);
         return false;
     }

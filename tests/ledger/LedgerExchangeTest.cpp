@@ -485,12 +485,26 @@ protected:
         // The directory rows of the posted vouchers are posted too.
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWDIR1 Set MK='4' Where TT='200803'")));
     }
+    // The rows of a query, columns joined by "|", rows by ",".
+    QString Table(const QString& sql, int columns)
+    {
+        QStringList lists[20];
+        const int n = Db()->QueryStringColumns(sql, QString(), {}, lists, columns);
+        QStringList rows;
+        for (int r = 0; r < n; ++r) {
+            QStringList row;
+            for (int c = 0; c < columns; ++c)
+                row.append(lists[c].value(r));
+            rows.append(row.join(u'|'));
+        }
+        return rows.join(u',');
+    }
     QString Rows(bool withRowNumbers)
     {
-        return Column(QStringLiteral("Select rtrim(TT)") + QStringLiteral(
-                          "||'|'||rtrim(T)||'|'||rtrim(CER)||'|'||rtrim(KNO)||'|'||rtrim(K0)||'|'||rtrim(K1)||'|'||rtrim(K2)"
-                          "||'|'||rtrim(K3)||'|'||rtrim(K4)||'|'||rtrim(MK)||'|'||rtrim(YE)||'|'||rtrim(MRY) From CWBOOK1 "
-                          "Order By YE,TT,CER,RN,KNO,K0"))
+        return Table(QStringLiteral("Select rtrim(TT),rtrim(T),rtrim(CER),rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),"
+                                    "rtrim(K3),rtrim(K4),rtrim(MK),rtrim(YE),rtrim(MRY) From CWBOOK1 "
+                                    "Order By YE,TT,CER,RN,KNO,K0"),
+                     12)
                + u'\n' + Figures(withRowNumbers);
     }
     // Amounts to the cent, quantities and foreign amounts, directions and row numbers.
@@ -511,12 +525,11 @@ protected:
     }
     QString Chart(bool foreign)
     {
-        return Column(QStringLiteral("Select rtrim(KNO)||' '||rtrim(NA)||' '||rtrim(CK)||' '||rtrim(NU)")
-                      + (foreign ? QStringLiteral("||' '||rtrim(WB)") : QString())
-                      + QStringLiteral(" From CWPRG10 Order By KNO"))
-               + u'\n' + Column(QStringLiteral("Select F From CWPRG10 Order By KNO"))
-               + u'\n' + Column(QStringLiteral("Select rtrim(KNO)||' '||rtrim(NA) From CWPRG11 Order By KNO"))
-               + u'\n' + Column(QStringLiteral("Select rtrim(TT)||rtrim(CER)||rtrim(T)||rtrim(MK) From CWDIR1 Order By TT,CER"));
+        return Table(QStringLiteral("Select rtrim(KNO),rtrim(NA),rtrim(CK),rtrim(NU),") + (foreign ? QStringLiteral("rtrim(WB)") : QStringLiteral("''"))
+                         + QStringLiteral(",F From CWPRG10 Order By KNO"),
+                     6)
+               + u'\n' + Table(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CWPRG11 Order By KNO"), 2) + u'\n'
+               + Table(QStringLiteral("Select rtrim(TT),rtrim(CER),rtrim(T),rtrim(MK) From CWDIR1 Order By TT,CER"), 4);
     }
     bool Import(int standard)
     {
@@ -566,7 +579,7 @@ TEST_P(LedgerImportTest, AnAccountSetComesBackAsFarAsItCarriesTheBook)
     ASSERT_TRUE(m_zw->HandleRequest(11, m_folder.path() + u'\n', nullptr, QString()));
     EXPECT_EQ(Rows(false).toStdString(), rows.toStdString());
     EXPECT_EQ(Chart(true).toStdString(), chart.toStdString());
-    EXPECT_EQ(Column(QStringLiteral("Select rtrim(KNO)||rtrim(NA) From WBT")), QStringLiteral("USD美元"));
+    EXPECT_EQ(Table(QStringLiteral("Select rtrim(KNO),rtrim(NA) From WBT"), 2), QStringLiteral("USD|美元"));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select MM From SysTab")), 3) << "the months the set gives as closed";
 }
 
