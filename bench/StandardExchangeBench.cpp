@@ -13,6 +13,9 @@
 #include "CwPrj.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxDw.h"
+#include "KxTabArray.h"
+#include "KxUnitServices.h"
 #include "KxGbk.h"
 #include "KxOperaters.h"
 #include "KxTabState.h"
@@ -68,6 +71,15 @@ CKxDatabase* BookOn(int kind)
     return g_books[kind].get();
 }
 
+// The sets are written for one accounting unit: the first of the book's four.
+void ChooseUnit(CKxDatabase* db)
+{
+    static CKxTabArray units;
+    units.RemoveAll();
+    CKxDw().SelectRecords(db, 0, QString(), QString(), &units);
+    SetCurrentUnit(QStringLiteral("01"), false, &units);
+}
+
 #define KX_BENCH_DB(kind)                                                   \
     CKxDatabase* db = BookOn(kind);                                         \
     if (!db) {                                                              \
@@ -76,7 +88,8 @@ CKxDatabase* BookOn(int kind)
     }                                                                       \
     KxContext().SetDatabase(db);                                            \
     g_env.AttachDatabase(db);                                               \
-    GetAppEnvironment().m_nPY = Spec().year;
+    GetAppEnvironment().m_nPY = Spec().year;                                \
+    ChooseUnit(db);
 
 QString Folder(int kind, const char* set)
 {
@@ -107,7 +120,7 @@ void BM_ExportAccountSet(benchmark::State& state, int kind)
     }
 }
 
-// Every row of the line table as tab-separated GBK text: what any export at least costs.
+// Every row of the unit's lines as tab-separated GBK text: what any export at least costs.
 void BM_PlainReadAsText(benchmark::State& state, int kind)
 {
     KX_BENCH_DB(kind)
@@ -116,7 +129,7 @@ void BM_PlainReadAsText(benchmark::State& state, int kind)
         QSqlQuery q;
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
             || !db->OpenQuery(q, db->TranslateSql(QStringLiteral("Select T,TT,CER,MRY,KNO,K0,K1,K2,K3,K4,F,MY,NU,WB,OPNO,MK "
-                                                                 "From CWBOOK1")),
+                                                                 "From CWBOOK1 Where HDO In ('','01')")),
                               {}, true)) {
             state.SkipWithError("read failed");
             return;
@@ -203,7 +216,7 @@ void BM_BulkLoad(benchmark::State& state, int kind)
     {
         QSqlQuery q;
         if (!db->OpenQuery(q, db->TranslateSql(QStringLiteral("Select T,TT,CER,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,RN,F,MY,NU,WB "
-                                                              "From CWBOOK1 Where YE='1' And jc='0'")),
+                                                              "From CWBOOK1 Where YE='1' And jc='0' And HDO In ('','01')")),
                            {}, true)) {
             state.SkipWithError("read failed");
             return;

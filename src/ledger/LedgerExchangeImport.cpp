@@ -906,8 +906,24 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
         return rollback(QStringLiteral("不能清除当前年度的数据！"));
     SetCurrentUnit(QString(), false);
 
+    // Parents from the codes themselves: the longest other code that begins a code. One pass
+    // in memory instead of one update per record.
+    auto parentOf = [](const QSet<QString>& codes, const QString& code) {
+        for (qsizetype n = code.size() - 1; n > 0; --n) {
+            if (codes.contains(code.left(n)))
+                return code.left(n);
+        }
+        return QString();
+    };
+    QSet<QString> itemCodes;
+    for (const CStandardSet::CItem& item : set.items)
+        itemCodes.insert(item.code);
+    QSet<QString> accountCodes;
+    for (const CStandardSet::CAccount& a : set.accounts)
+        accountCodes.insert(a.code);
     for (const CStandardSet::CItem& item : set.items) {
         CCwPrj record(-1);
+        record.ParentValue() = parentOf(itemCodes, item.code);
         record.CodeValue() = item.code;
         record.NameValue() = item.name;
         record.Text(CCwPrj::kNote) = item.note;
@@ -915,8 +931,6 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
         if (!record.InsertRecord(db, -1))
             return rollback(QStringLiteral("写入辅助核算项“%1”失败！").arg(item.code));
     }
-    if (!set.items.isEmpty() && !CCwPrj::RebuildParentCodes(db, -1))
-        return rollback(QStringLiteral("整理辅助核算项的上级编号失败！"));
     for (const CStandardSet::CItem& c : set.currencies) {
         CWbt currency;
         currency.CodeValue() = c.code;
@@ -926,6 +940,7 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
     }
     for (const CStandardSet::CAccount& a : set.accounts) {
         CCwPrj account(1);
+        account.ParentValue() = parentOf(accountCodes, a.code);
         account.CodeValue() = a.code;
         account.NameValue() = a.name;
         account.Direction() = a.direction;
@@ -942,8 +957,6 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
         if (!account.InsertRecord(db, 1))
             return rollback(QStringLiteral("写入科目“%1”失败！").arg(a.code));
     }
-    if (!set.accounts.isEmpty() && !CCwPrj::RebuildParentCodes(db, 1))
-        return rollback(QStringLiteral("整理科目的上级编号失败！"));
 
     const QString yearBegin = QStringLiteral("    年初余额");
     for (const CStandardSet::CLine& l : set.openings) {
