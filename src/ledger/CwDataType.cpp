@@ -1,4 +1,5 @@
 #include "CwDataType.h"
+#include "LedgerExchange.h"
 #include "ExchangeRate.h"
 #include "VoucherBook.h"
 
@@ -122,6 +123,7 @@ void CCwDataType::RegisterTemplates()
     // The voucher engine serves the ledger's calls unless a stand-in was installed first.
     if (!MakeLedgerBookContext(nullptr, 1))
         InstallVoucherEngine();
+    InstallLedgerExchange();
     m_nParamFlags = 0;
     struct T
     {

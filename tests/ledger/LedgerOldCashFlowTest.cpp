@@ -12,6 +12,7 @@
 #include "CashFlowItems.h"
 #include "KxOperationBackup.h"
 #include "LedgerUpgrade.h"
+#include "VoucherBook.h"
 
 class LedgerOldCashFlowTest : public LedgerTest
 {

@@ -23,6 +23,7 @@
 #include "KxDate.h"
 #include "OperatingEnvironment.h"
 #include "LedgerParamDlg.h"
+#include "StdExchangeDlg.h"
 #include "LedgerToolsWindow.h"
 #include "SystemModule.h"
 #include "KxTemplateMakers.h"
@@ -135,6 +136,13 @@ void InitLedgerWindows()
         }
         case 10113: {
             CWbtDlg dlg(0, KxContext().GetDatabase());
+            dlg.DoModal();
+            return true;
+        }
+        case 10193:
+        case 10194: {
+            // The standard-interface sets of the open year: export, or import replacing it.
+            CStdExchangeDlg dlg(key == 10193, module);
             dlg.DoModal();
             return true;
         }

@@ -152,6 +152,7 @@ public:
     int failAt = 0;
     QStringList steps;
 
+    // The writers' and the imports' texts begin with the set's folder on a line of its own.
     QString GetExportDescription(int book) override { return QStringLiteral("desc%1").arg(book); }
     bool ExportElectronicBook(CKxDatabase*, int, const QString&) override { return true; }
     QString WriteAccountSetDescription(int) override { return QString(); }
@@ -224,7 +225,9 @@ TEST_P(DataInfoTest, Requests)
     // Unknown requests and the double-entry-only exports in the single-entry kind.
     EXPECT_TRUE(m_zw->HandleRequest(7, QString(), nullptr, QString()));
     EXPECT_TRUE(m_xm->HandleRequest(11, QString(), nullptr, QString()));
-    EXPECT_FALSE(m_zw->HandleRequest(11, QString(), nullptr, QString())) << "without a data exchange";
+    // An import without a folder refuses with its reason.
+    Prompt().ExpectMessage(QString(), IDOK, MB_ICONSTOP);
+    EXPECT_FALSE(m_zw->HandleRequest(11, QString(), nullptr, QString()));
 }
 
 TEST_P(DataInfoTest, AUnitMergeIsOneTransactionAndTheDryRunKeepsNothing)

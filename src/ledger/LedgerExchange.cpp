@@ -1,0 +1,719 @@
+// The standard-interface file sets of a ledger year: the electronic book (GSSM.TXT) and the
+// account set (Format.ini), written from the double-entry book. Every file is built in a
+// temporary folder inside the chosen one and moved in only when all were written, so that a
+// failed export leaves the folder as it was. Sums come from one grouped statement each, not
+// one query per account or combination.
+
+#include "LedgerExchange.h"
+#include "LedgerExchangeFiles.h"
+
+#include "AccountingPeriods.h"
+#include "AppVersion.h"
+#include "CwPrj.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxPrompt.h"
+#include "KxTabArray.h"
+#include "KxUnitServices.h"
+#include "OperatingEnvironment.h"
+#include "Wbt.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr int kBook = 1;
+
+// The chart with its padded codes and levels, the auxiliary groups and their items.
+struct CExportChart
+{
+    CKxTabArray accounts;
+    QList<int> widths;
+    QHash<QString, int> index; // stored code -> row of `accounts`
+    QList<int> levels;
+    QStringList groupNames; // 10
+    int used[10] = {};
+    QHash<QString, QString> items[10]; // stored item code -> padded code without the group digit
+
+    void Load(CKxDatabase* db, bool withItems)
+    {
+        CCwPrj::BuildPaddedCodes(db, kBook, QString(), &accounts, &widths);
+        for (int i = 0; i < accounts.GetSize(); ++i) {
+            index.insert(accounts[i].CodeValue(), i);
+            const int length = int(accounts[i].TextValue(CCwPrj::kNote).size());
+            int level = 0;
+            for (int sum = 0; level < widths.size() && sum < length; ++level)
+                sum += widths[level];
+            levels.append(qMax(1, level));
+        }
+        QList<CCwPrj> groups;
+        CCwPrj::GetAuxGroups(db, groups);
+        for (int g = 0; g < 10; ++g) {
+            const QString name = groups.value(g).NameValue();
+            groupNames.append(name.isEmpty() ? QStringLiteral("未命名") + QString::number(g) : name);
+        }
+        CCwPrj::GetUsedAuxGroups(db, kBook, used);
+        if (!withItems)
+            return;
+        for (int g = 0; g < 10; ++g) {
+            if (!used[g])
+                continue;
+            CKxTabArray rows;
+            CCwPrj::BuildPaddedCodes(db, -1, QString::number(g), &rows, nullptr);
+            for (int i = 0; i < rows.GetSize(); ++i)
+                items[g].insert(rows[i].CodeValue(), rows[i].TextValue(CCwPrj::kNote).mid(1));
+        }
+    }
+    const CCwPrj* Find(const QString& code) const
+    {
+        const auto it = index.constFind(code);
+        return it == index.constEnd() ? nullptr : static_cast<const CCwPrj*>(&accounts[*it]);
+    }
+    QString FullCode(const CCwPrj& account) const { return account.TextValue(CCwPrj::kNote); }
+    // The item codes at the account's group positions, padded, joined by "/".
+    QString AuxText(const CCwPrj& account, const QString k[5]) const
+    {
+        QString text;
+        for (int p = 0; p < 5; ++p) {
+            const int g = account.GetAuxGroup(p);
+            if (g < 0 || g > 9)
+                continue;
+            if (!text.isEmpty())
+                text += u'/';
+            text += items[g].value(k[p]);
+        }
+        return text;
+    }
+    static QString Currency(const CCwPrj& account)
+    {
+        return account.HasForeign() ? account.TextValue(CCwPrj::kCurrency) : QString();
+    }
+};
+
+QString Num(const char* format, double value)
+{
+    // No "-0.00": a zero that came out negative is written as zero.
+    const QString text = QString::asprintf(format, value);
+    if (text.startsWith(u'-') && text.mid(1).count(u'0') + text.count(u'.') == text.size() - 1)
+        return text.mid(1);
+    return text;
+}
+
+QString Quoted(const QString& text)
+{
+    return u'"' + ExchangeCleanText(text, true) + u'"';
+}
+
+QString Plain(const QString& text)
+{
+    return ExchangeCleanText(text, false);
+}
+
+QString Year()
+{
+    return QString::number(GetAppEnvironment().m_nPY);
+}
+
+// The rows of a book the exports read, one statement each.
+struct CLineRow
+{
+    QString t, tt, cer, mry, kno, opno, mk;
+    QString k[5];
+    int f = 0;
+    double my = 0, nu = 0, wb = 0;
+};
+
+// The year's voucher lines of the current unit that belong to a directory row, in the order
+// of months, numbers and row numbers. `row` FALSE stops.
+bool ReadVoucherLines(CKxDatabase* db, const std::function<bool(const CLineRow&)>& row)
+{
+    const QString unit = GetCurrentUnitCode();
+    const QString year = Year();
+    const QString sql =
+        QStringLiteral("Select rtrim(L.T),rtrim(L.TT),rtrim(L.CER),rtrim(L.MRY),rtrim(L.KNO),rtrim(L.K0),rtrim(L.K1),"
+                       "rtrim(L.K2),rtrim(L.K3),rtrim(L.K4),L.F,L.MY,L.NU,L.WB,rtrim(L.OPNO),rtrim(L.MK) "
+                       "From CWBOOK1 L Where L.jc='0' And L.TT>=? And L.TT<=?")
+        + AppendUnitCondition(2, &unit, QStringLiteral("L.HDO"))
+        + QStringLiteral(" And Exists (Select * From CWDIR1 D Where D.TT=L.TT And D.CER=L.CER And D.HDO=L.HDO)"
+                         " Order By L.TT,L.CER,L.RN");
+    QSqlQuery q;
+    if (!db->OpenQuery(q, db->TranslateSql(sql), {year + QStringLiteral("01"), year + QStringLiteral("12")}, true))
+        return false;
+    CLineRow r;
+    while (q.next()) {
+        r.t = q.value(0).toString().trimmed();
+        r.tt = q.value(1).toString().trimmed();
+        r.cer = q.value(2).toString().trimmed();
+        r.mry = q.value(3).toString();
+        r.kno = q.value(4).toString().trimmed();
+        for (int p = 0; p < 5; ++p)
+            r.k[p] = q.value(5 + p).toString().trimmed();
+        r.f = q.value(10).toInt();
+        r.my = q.value(11).toDouble();
+        r.nu = q.value(12).toDouble();
+        r.wb = q.value(13).toDouble();
+        r.opno = q.value(14).toString().trimmed();
+        r.mk = q.value(15).toString().trimmed();
+        if (!row(r))
+            return false;
+    }
+    return !q.lastError().isValid();
+}
+
+// A triple of amount, quantity and foreign amount.
+struct CTriple
+{
+    double my = 0, nu = 0, wb = 0;
+    CTriple& operator+=(const CTriple& o)
+    {
+        my += o.my;
+        nu += o.nu;
+        wb += o.wb;
+        return *this;
+    }
+    CTriple& operator-=(const CTriple& o)
+    {
+        my -= o.my;
+        nu -= o.nu;
+        wb -= o.wb;
+        return *this;
+    }
+    CTriple operator*(double k) const { return {my * k, nu * k, wb * k}; }
+    // 1, -1 or 0 by the amount, then the quantity, then the foreign amount.
+    int Side() const
+    {
+        for (double v : {my, nu, wb}) {
+            if (v > 1e-7)
+                return 1;
+            if (v < -1e-7)
+                return -1;
+        }
+        return 0;
+    }
+};
+
+// Posted sums of one key: the year-begin triple (signed, debit positive) and each month's
+// debit and credit movements.
+struct CSums
+{
+    CTriple opening;
+    CTriple debit[13];
+    CTriple credit[13];
+    bool seenDebit[13] = {};
+    bool seenCredit[13] = {};
+};
+
+// Posted rows of the current unit grouped by account, auxiliary codes, period, kind and side;
+// `row` gets the key, the period, YE, F and the sums.
+bool ReadPostedSums(CKxDatabase* db,
+                    const std::function<void(const QString& kno, const QString k[5], const QString& tt,
+                                             const QString& ye, int f, const CTriple& sums)>& row)
+{
+    const QString unit = GetCurrentUnitCode();
+    const QString sql = QStringLiteral("Select rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4),rtrim(TT),"
+                                       "rtrim(YE),F,sum(MY),sum(NU),sum(WB) From CWBOOK1 Where MK='4' And jc='0'")
+                        + AppendUnitCondition(2, &unit)
+                        + QStringLiteral(" Group By KNO,K0,K1,K2,K3,K4,TT,YE,F");
+    QSqlQuery q;
+    if (!db->OpenQuery(q, db->TranslateSql(sql), {}, true))
+        return false;
+    QString k[5];
+    while (q.next()) {
+        for (int p = 0; p < 5; ++p)
+            k[p] = q.value(1 + p).toString().trimmed();
+        row(q.value(0).toString().trimmed(), k, q.value(6).toString().trimmed(), q.value(7).toString().trimmed(),
+            q.value(8).toInt(), {q.value(9).toDouble(), q.value(10).toDouble(), q.value(11).toDouble()});
+    }
+    return !q.lastError().isValid();
+}
+
+// Adds one grouped row to the sums of a key as both exports count it: year-begin rows and
+// rows of earlier years make the opening, the year's rows (YE 1) the movements.
+void AddToSums(CSums& s, const QString& year, const QString& tt, const QString& ye, int f, const CTriple& sums)
+{
+    if (tt < year || ye == QStringLiteral("0")) {
+        s.opening += sums * double(f);
+        return;
+    }
+    if (tt.left(4) != year || ye != QStringLiteral("1"))
+        return;
+    bool ok = false;
+    const int month = tt.mid(4).toInt(&ok);
+    if (!ok || month < 1 || month > 12)
+        return;
+    if (f == -1)
+        s.credit[month] += sums;
+    else
+        s.debit[month] += sums;
+}
+
+QString Text(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+
+// The electronic-book data files into `dir`; FALSE after the message of the first failure.
+bool WriteElectronicBookFiles(CKxDatabase* db, CExchangeFolder& dir)
+{
+    const QString year = Year();
+    COperatingEnvironment& env = GetAppEnvironment();
+    const QString unitName = GetSysTabNA(env);
+    CExportChart chart;
+    chart.Load(db, true);
+
+    QStringList widthTexts;
+    for (int w : chart.widths)
+        widthTexts.append(QString::number(w));
+    {
+        const QStringList fields = {QStringLiteral("001"), unitName + QStringLiteral("会计账簿"), unitName,
+                                    QStringLiteral("002"), QStringLiteral("未定义"), QStringLiteral("未定义"),
+                                    GetProductName(), GetVersionText() + QStringLiteral("版"), year,
+                                    QStringLiteral("人民币"), widthTexts.join(u',')};
+        QStringList quoted;
+        for (const QString& f : fields)
+            quoted.append(Quoted(f));
+        if (!dir.Write(QStringLiteral("DZZB.txt"), {quoted.join(u'\t')}, Text(u"创建电子账簿文件失败！")))
+            return false;
+    }
+    {
+        QStringList lines;
+        for (int i = 0; i < chart.accounts.GetSize(); ++i) {
+            const CCwPrj a(chart.accounts[i]);
+            QStringList names;
+            for (int p = 0; p < 5; ++p) {
+                const int g = a.GetAuxGroup(p);
+                if (g >= 0 && g <= 9)
+                    names.append(chart.groupNames[g]);
+            }
+            lines.append(Quoted(chart.FullCode(a)) + u'\t' + Quoted(a.NameValue()) + u'\t'
+                         + QString::number(chart.levels[i]) + u'\t' + Quoted(QString::number(a.GetAuxGroupCount()))
+                         + u'\t' + Quoted(names.join(u'/')) + u'\t'
+                         + Quoted(a.GetPropertyText(kBook, CCwPrj::P_CATEGORY)) + u'\t'
+                         + Quoted(a.HasQuantity() ? a.TextValue(CCwPrj::kQuantityUnit) : QString()) + u'\t'
+                         + Quoted(a.Direction() == 1 ? QStringLiteral("借") : QStringLiteral("贷")));
+        }
+        if (!dir.Write(QStringLiteral("KJKM.txt"), lines, Text(u"创建会计科目文件失败！")))
+            return false;
+    }
+    for (int g = 0; g < 10; ++g) {
+        if (!chart.used[g])
+            continue;
+        CKxTabArray rows;
+        CCwPrj::BuildPaddedCodes(db, -1, QString::number(g), &rows, nullptr);
+        QStringList lines;
+        for (int i = 0; i < rows.GetSize(); ++i)
+            lines.append(Quoted(rows[i].TextValue(CCwPrj::kNote).mid(1)) + u'\t' + Quoted(rows[i].NameValue()));
+        const QString name = QStringLiteral("XM%1.txt").arg(g);
+        if (!dir.Write(name, lines, QStringLiteral("创建") + name + QStringLiteral("文件失败！")))
+            return false;
+    }
+    {
+        if (!dir.Open(QStringLiteral("JZPZ.txt"), Text(u"创建记账凭证文件失败！")))
+            return false;
+        QString voucher;
+        int rn = 1;
+        const bool read = ReadVoucherLines(db, [&](const CLineRow& r) {
+            const QString key = r.tt + u'\n' + r.cer;
+            if (key != voucher) {
+                voucher = key;
+                rn = 1;
+            }
+            const CCwPrj* a = chart.Find(r.kno);
+            if (!a)
+                return true;
+            const bool hasAux = std::any_of(r.k, r.k + 5, [](const QString& k) { return !k.isEmpty(); });
+            if (a->GetAuxGroupCount() != 0 && !hasAux)
+                return true;
+            const bool debit = r.f == 1;
+            const bool q = a->HasQuantity();
+            const bool x = a->HasForeign();
+            QString line;
+            line.reserve(256);
+            line += Quoted(r.t) + u'\t' + Quoted(r.cer.left(qMax(0, int(r.cer.size()) - 4))) + u'\t'
+                    + Quoted(r.cer.right(4)) + u'\t' + QString::number(rn++) + u'\t' + Quoted(r.mry) + u'\t'
+                    + Quoted(chart.FullCode(*a)) + u'\t' + Num("%.2f", debit ? r.my : 0) + u'\t'
+                    + Num("%.2f", debit ? 0 : r.my) + u'\t' + Quoted(CExportChart::Currency(*a)) + u'\t'
+                    + Num("%.2f", x && debit ? r.wb : 0) + u'\t' + Num("%.2f", x && !debit ? r.wb : 0) + u'\t'
+                    + Num("%.6f", x && std::fabs(r.wb) > 0.00001 ? r.my / r.wb : 0) + u'\t'
+                    + Num("%.4f", q ? r.nu : 0) + u'\t'
+                    + Num("%.4f", q && std::fabs(r.nu) > 0.00001 ? r.my / r.nu : 0) + u'\t'
+                    + Quoted(chart.AuxText(*a, r.k))
+                    + QStringLiteral("\t\"\"\t\"\"\t\"\"\t\"\"\t0\t") + Quoted(r.opno)
+                    + QStringLiteral("\t\"\"\t\"\"\t\"\"\t") + Quoted(r.mk == QStringLiteral("4") ? QStringLiteral("1")
+                                                                                                  : QStringLiteral("0"))
+                    + QStringLiteral("\t\"0\"");
+            return dir.Append(line);
+        });
+        if (!read || !dir.Close())
+            return dir.Fail(Text(u"创建记账凭证文件失败！"));
+    }
+    {
+        // Every combination of the line table, posted or not; the sums of the posted rows.
+        const QString unit = GetCurrentUnitCode();
+        QStringList combos[6];
+        bool ok = true;
+        db->QueryStringColumns(QStringLiteral("Select Distinct rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),"
+                                              "rtrim(K4) From CWBOOK1")
+                                   + AppendUnitCondition(1, &unit)
+                                   + QStringLiteral(" Order By 1,2,3,4,5,6"),
+                               QString(), {}, combos, 6, &ok);
+        QHash<QString, CSums> exact;
+        QHash<QString, CSums> byAccount;
+        ok = ok && ReadPostedSums(db, [&](const QString& kno, const QString k[5], const QString& tt, const QString& ye,
+                                          int f, const CTriple& sums) {
+                 QString key = kno;
+                 for (int p = 0; p < 5; ++p)
+                     key += u'\n' + k[p];
+                 AddToSums(exact[key], year, tt, ye, f, sums);
+                 AddToSums(byAccount[kno], year, tt, ye, f, sums);
+             });
+        if (!ok)
+            return dir.Fail(Text(u"创建科目余额表文件失败！"));
+        QStringList lines;
+        for (int c = 0; c < combos[0].size(); ++c) {
+            const CCwPrj* a = chart.Find(combos[0][c]);
+            if (!a)
+                continue;
+            QString k[5];
+            QString key = combos[0][c];
+            bool hasAux = false;
+            for (int p = 0; p < 5; ++p) {
+                k[p] = combos[1 + p][c];
+                key += u'\n' + k[p];
+                hasAux = hasAux || !k[p].isEmpty();
+            }
+            const bool aux = a->GetAuxGroupCount() != 0 && hasAux;
+            const CSums s = aux ? exact.value(key) : byAccount.value(combos[0][c]);
+            const QString head = Quoted(chart.FullCode(*a)) + u'\t' + Quoted(CExportChart::Currency(*a)) + u'\t'
+                                 + Quoted(aux ? chart.AuxText(*a, k) : QString()) + u'\t';
+            const double sign = a->Direction() == -1 ? -1 : 1;
+            CTriple open = s.opening;
+            for (int m = 1; m <= 12; ++m) {
+                CTriple close = open;
+                close += s.debit[m];
+                close -= s.credit[m];
+                QString line = head;
+                for (const CTriple& t : {open * sign, s.debit[m], s.credit[m], close * sign})
+                    line += Num("%f", t.my) + u'\t' + Num("%f", t.nu) + u'\t' + Num("%f", t.wb) + u'\t';
+                line += Quoted(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
+                lines.append(line);
+                open = close;
+            }
+        }
+        if (!dir.Write(QStringLiteral("KMYE.txt"), lines, Text(u"创建科目余额表文件失败！")))
+            return false;
+    }
+    return true;
+}
+
+// The account-set data files into `dir`.
+bool WriteAccountSetFiles(CKxDatabase* db, CExchangeFolder& dir)
+{
+    const QString year = Year();
+    CExportChart chart;
+    chart.Load(db, false);
+    {
+        QStringList lines;
+        for (int i = 0; i < chart.accounts.GetSize(); ++i) {
+            const CCwPrj a(chart.accounts[i]);
+            lines.append(Plain(chart.FullCode(a)) + u'\t' + QString::number(chart.levels[i]) + u'\t'
+                         + Plain(a.NameValue()) + u'\t' + Plain(a.GetPropertyText(kBook, CCwPrj::P_CATEGORY)) + u'\t'
+                         + (a.Direction() == 1 ? QStringLiteral("借") : QStringLiteral("贷")) + u'\t'
+                         + Plain(a.HasQuantity() ? a.TextValue(CCwPrj::kQuantityUnit) : QString()) + u'\t'
+                         + Plain(CExportChart::Currency(a)));
+        }
+        if (!dir.Write(QStringLiteral("会计科目.txt"), lines, Text(u"创建会计科目文件失败！")))
+            return false;
+    }
+    {
+        CWbt currency;
+        CKxTabArray rows;
+        const QString unit = GetCurrentUnitCode();
+        currency.LoadByKey(db, 0, QString(), &rows, CKxTab::MATCH_BRANCH, &unit, 0);
+        QStringList lines;
+        for (int i = 0; i < rows.GetSize(); ++i)
+            lines.append(Plain(rows[i].CodeValue()) + u'\t' + Plain(rows[i].NameValue()) + QStringLiteral("\t0"));
+        if (!dir.Write(QStringLiteral("货币.txt"), lines, Text(u"创建外币科目文件失败！")))
+            return false;
+    }
+    {
+        if (!dir.Open(QStringLiteral("凭证.txt"), Text(u"创建记账凭证文件失败！")))
+            return false;
+        const bool read = ReadVoucherLines(db, [&](const CLineRow& r) {
+            const CCwPrj* a = chart.Find(r.kno);
+            if (!a)
+                return true;
+            if (a->GetAuxGroupCount() != 0 && std::none_of(r.k, r.k + 5, [](const QString& k) { return k.size() > 1; }))
+                return true;
+            const bool debit = r.f == 1;
+            const bool q = a->HasQuantity();
+            const bool x = a->HasForeign();
+            const QString line = r.tt.right(2) + u'\t' + Plain(r.t) + u'\t'
+                                 + Plain(r.cer.left(qMax(0, int(r.cer.size()) - 4))) + u'\t' + Plain(r.cer.right(4))
+                                 + u'\t' + Plain(r.mry) + u'\t' + Plain(chart.FullCode(*a)) + u'\t'
+                                 + Plain(CExportChart::Currency(*a)) + u'\t'
+                                 + Num("%f", x && std::fabs(r.wb) > 0.00001 ? r.my / r.wb : 0) + u'\t'
+                                 + Num("%f", x ? r.wb : 0) + u'\t' + Num("%.2f", debit ? r.my : 0) + u'\t'
+                                 + Num("%.2f", debit ? 0 : r.my) + u'\t' + Num("%f", q ? r.nu : 0) + u'\t'
+                                 + Num("%f", q && std::fabs(r.nu) > 0.00001 ? r.my / r.nu : 0) + u'\t'
+                                 + Plain(r.opno) + QStringLiteral("\t\t\t0\t")
+                                 + (r.mk == QStringLiteral("4") ? QStringLiteral("1") : QStringLiteral("0"));
+            return dir.Append(line);
+        });
+        if (!read || !dir.Close())
+            return dir.Fail(Text(u"创建记账凭证文件失败！"));
+    }
+    {
+        // Each account's sums hold those of its sub-accounts: every grouped row adds to each
+        // account of the chart whose code begins its code.
+        QHash<QString, CSums> sums;
+        const bool ok = ReadPostedSums(db, [&](const QString& kno, const QString*, const QString& tt, const QString& ye,
+                                               int f, const CTriple& t) {
+            for (int n = 1; n <= kno.size(); ++n) {
+                const QString prefix = kno.left(n);
+                if (chart.index.contains(prefix))
+                    AddToSums(sums[prefix], year, tt, ye, f, t);
+            }
+        });
+        if (!ok)
+            return dir.Fail(Text(u"创建科目余额表文件失败！"));
+        QStringList lines;
+        for (int i = 0; i < chart.accounts.GetSize(); ++i) {
+            const CCwPrj a(chart.accounts[i]);
+            const CSums s = sums.value(a.CodeValue());
+            const QString head = year + u'\t';
+            const QString tail = u'\t' + Plain(chart.FullCode(a)) + u'\t' + Plain(CExportChart::Currency(a));
+            // Foreign amount, amount, quantity: the order of the file's triples.
+            auto triple = [](const CTriple& t) {
+                return u'\t' + Num("%f", t.wb) + u'\t' + Num("%f", t.my) + u'\t' + Num("%f", t.nu);
+            };
+            CTriple openDebit, openCredit;
+            const int side = s.opening.Side();
+            if (side > 0)
+                openDebit = s.opening;
+            else if (side < 0)
+                openCredit = s.opening * -1;
+            for (int m = 1; m <= 12; ++m) {
+                CTriple net = openDebit;
+                net -= openCredit;
+                net += s.debit[m];
+                net -= s.credit[m];
+                CTriple closeDebit, closeCredit;
+                if (net.Side() >= 0)
+                    closeDebit = net;
+                else
+                    closeCredit = net * -1;
+                lines.append(head + QString::number(m) + tail + triple(s.debit[m]) + triple(s.credit[m])
+                             + triple(closeDebit) + triple(closeCredit) + triple(openDebit) + triple(openCredit));
+                openDebit = closeDebit;
+                openCredit = closeCredit;
+            }
+        }
+        if (!dir.Write(QStringLiteral("余额.txt"), lines, Text(u"创建科目余额表文件失败！")))
+            return false;
+    }
+    return true;
+}
+
+bool ExportSet(CKxDatabase* db, int book, const QString& target, const QString& descriptionName,
+               const QString& description, bool (*writer)(CKxDatabase*, CExchangeFolder&))
+{
+    if (book != kBook)
+        return true;
+    QString folder;
+    int encoding = 0;
+    if (!db || !ParseExchangeTarget(target, &folder, &encoding))
+        return false;
+    CExchangeFolder dir(folder, encoding == 0);
+    if (!dir.IsValid()) {
+        KxMessageBox(QStringLiteral("不能在“%1”中写入文件！").arg(QDir::toNativeSeparators(folder)),
+                     MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    return writer(db, dir) && dir.Write(descriptionName, description.split(u'\n'), QString(), true)
+           && dir.MoveIn(descriptionName);
+}
+
+QString ElectronicBookDescription(CKxDatabase* db)
+{
+    CExportChart chart;
+    chart.Load(db, false);
+    QStringList lines = {QStringLiteral("[电子账簿]"), QStringLiteral("DZZB.txt")};
+    for (const char16_t* f : {u"电子账簿编号,C..5", u"电子账簿名称,C..30", u"会计核算单位,C..60", u"组织机构代码,C..20",
+                              u"单位性质,C8", u"行业,C..20", u"开发单位,C..60", u"版本号,C..20", u"年度,C4",
+                              u"本位币,C..14", u"科目结构,C..30"})
+        lines.append(Text(f));
+    lines.append(QString());
+    lines.append(QStringLiteral("[会计科目]"));
+    lines.append(QStringLiteral("KJKM.txt"));
+    for (const char16_t* f : {u"科目编号,C..30", u"科目名称,C..60", u"科目级次,I..2", u"辅助核算标志,C1",
+                              u"辅助核算项,C..60", u"科目类型,C..20", u"计量单位,C..10", u"余额方向,C..4"})
+        lines.append(Text(f));
+    lines.append(QString());
+    if (std::any_of(chart.used, chart.used + 10, [](int u) { return u != 0; })) {
+        lines.append(QStringLiteral("[辅助核算项档案]"));
+        for (int g = 0; g < 10; ++g) {
+            if (chart.used[g])
+                lines.append(chart.groupNames[g]);
+        }
+        lines.append(QString());
+        for (int g = 0; g < 10; ++g) {
+            if (!chart.used[g])
+                continue;
+            lines.append(u'[' + chart.groupNames[g] + u']');
+            lines.append(QStringLiteral("XM%1.txt").arg(g));
+            lines.append(chart.groupNames[g] + QStringLiteral("编号,C..30"));
+            lines.append(chart.groupNames[g] + QStringLiteral("名称,C..60"));
+            lines.append(QString());
+        }
+    }
+    lines.append(QStringLiteral("[科目余额及发生额]"));
+    lines.append(QStringLiteral("KMYE.txt"));
+    for (const char16_t* f : {u"科目编号,C..30", u"币种,C..14", u"辅助核算组,C..255", u"期初余额,D20.2", u"期初数量,D20.2",
+                              u"期初外币余额,D20.2", u"借方发生额,D18.2", u"借方发生数量,D18.2", u"借方外币发生额,D18.2",
+                              u"贷方发生额,D18.2", u"贷方发生数量,D18.2", u"贷方外币发生额,D18.2", u"期末余额,D20.2",
+                              u"期末数量,D20.2", u"期末外币余额,D20.2", u"会计月度,C2"})
+        lines.append(Text(f));
+    lines.append(QString());
+    lines.append(QStringLiteral("[记账凭证]"));
+    lines.append(QStringLiteral("JZPZ.txt"));
+    for (const char16_t* f :
+         {u"凭证日期,C8", u"凭证种类,C..12", u"凭证编号,C..20", u"行号,I..5", u"摘要,C..100", u"科目编号,C..30",
+          u"借方金额,D18.2", u"贷方金额,D18.2", u"币种,C..14", u"借方外币金额,D18.2", u"贷方外币金额,D18.2", u"汇率,D13.6",
+          u"数量,D15.4", u"单价,D18.4", u"辅助核算组,C..255", u"结算方式,C..20", u"票据类型,C..20", u"票据号,C..30",
+          u"票据日期,C8", u"附件数,I..4", u"制单人员,C..20", u"审核人员,C..20", u"记账人员,C..20", u"出纳人员,C..20",
+          u"记账标志,C1", u"作废标志,C1"})
+        lines.append(Text(f));
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString AccountSetDescription(CKxDatabase* db)
+{
+    COperatingEnvironment& env = GetAppEnvironment();
+    const int year = env.m_nPY;
+    const QString name = Plain(GetSysTabNA(env));
+    QStringList dates;
+    CAccountingPeriods(db, 1).GetYearDates(QString::number(year), dates);
+    QList<int> widths;
+    CCwPrj::BuildPaddedCodes(db, kBook, QString(), nullptr, &widths);
+    QStringList widthTexts;
+    for (int w : widths)
+        widthTexts.append(QString::number(w));
+    QStringList lines = {QStringLiteral("[帐套]"),
+                         QStringLiteral("帐套名称=") + name,
+                         QStringLiteral("单位名称=") + name,
+                         QStringLiteral("启用会计期=") + dates.value(0),
+                         QStringLiteral("会计年度=%1").arg(year),
+                         QStringLiteral("软件名称=") + GetProductName(),
+                         QStringLiteral("软件版本=") + GetVersionText(),
+                         QStringLiteral("帐套号=0001"),
+                         QStringLiteral("[会计月历]"),
+                         QStringLiteral("期间数=12")};
+    for (int m = 1; m <= 12; ++m)
+        lines.append(QStringLiteral("期间=%1,%2,%3,%4")
+                         .arg(QString::number(m), dates.value(m - 1), dates.value(m + 11),
+                              QString::number(m <= env.m_nMM ? 1 : 0)));
+    auto fields = [&lines](const QString& section, const QString& file, const QStringList& names, int levelField) {
+        lines.append(u'[' + section + u']');
+        lines.append(QStringLiteral("文件名=") + file);
+        lines.append(QStringLiteral("字段数=%1").arg(names.size()));
+        for (int i = 0; i < names.size(); ++i)
+            lines.append(QStringLiteral("字段=%1,%2,%3").arg(names[i]).arg(i).arg(i == levelField ? 1 : 2));
+    };
+    lines.append(QStringLiteral("[科目]"));
+    lines.append(QStringLiteral("文件名=会计科目.txt"));
+    lines.append(QStringLiteral("科目级数=%1").arg(widths.size()));
+    lines.append(QStringLiteral("科目结构=") + widthTexts.join(u','));
+    const QStringList accountFields = {QStringLiteral("科目代码"), QStringLiteral("科目级次"), QStringLiteral("科目名称"),
+                                       QStringLiteral("科目类别"), QStringLiteral("科目方向"), QStringLiteral("科目单位"),
+                                       QStringLiteral("币别")};
+    lines.append(QStringLiteral("字段数=7"));
+    for (int i = 0; i < accountFields.size(); ++i)
+        lines.append(QStringLiteral("字段=%1,%2,%3").arg(accountFields[i]).arg(i).arg(i == 1 ? 1 : 2));
+    fields(QStringLiteral("货币"), QStringLiteral("货币.txt"),
+           {QStringLiteral("货币代码"), QStringLiteral("货币名称"), QStringLiteral("是否本位币")}, -1);
+    fields(QStringLiteral("凭证"), QStringLiteral("凭证.txt"),
+           QStringLiteral("期间 凭证日期 凭证字 凭证号 摘要 科目代码 货币代码 汇率 原币金额 借方金额 贷方金额 数量 单价 "
+                          "制单人 审核人 过帐人 附单据数 是否已过账")
+               .split(u' '),
+           -1);
+    fields(QStringLiteral("余额"), QStringLiteral("余额.txt"),
+           QStringLiteral("会计年度 会计期间 科目代码 货币代码 原币本期借方发生额 本位币本期借方发生额 本期借方数量 "
+                          "原币本期贷方发生额 本位币本期贷方发生额 本期贷方数量 原币期末借方余额 本位币期末借方余额 "
+                          "期末借方数量 原币期末贷方余额 本位币期末贷方余额 期末贷方数量 原币期初借方余额 "
+                          "本位币期初借方余额 期初借方数量 原币期初贷方余额 本位币期初贷方余额 期初贷方数量")
+               .split(u' '),
+           -1);
+    return lines.join(u'\n') + u'\n';
+}
+
+} // namespace
+
+QString CLedgerExchange::GetExportDescription(int book)
+{
+    CKxDatabase* db = KxContext().GetDatabase();
+    return book == kBook && db ? ElectronicBookDescription(db) : QString();
+}
+
+bool CLedgerExchange::ExportElectronicBook(CKxDatabase* db, int book, const QString& target)
+{
+    return ExportSet(db, book, target, QStringLiteral("GSSM.TXT"), db ? ElectronicBookDescription(db) : QString(),
+                     WriteElectronicBookFiles);
+}
+
+QString CLedgerExchange::WriteAccountSetDescription(int book)
+{
+    CKxDatabase* db = KxContext().GetDatabase();
+    return book == kBook && db ? AccountSetDescription(db) : QString();
+}
+
+bool CLedgerExchange::ExportAccountSetText(CKxDatabase* db, int book, const QString& target)
+{
+    return ExportSet(db, book, target, QStringLiteral("Format.ini"), db ? AccountSetDescription(db) : QString(),
+                     WriteAccountSetFiles);
+}
+
+bool CLedgerExchange::ExportStandardTables(CKxDatabase* db, int book, int standard, const QString& target)
+{
+    if (book != kBook)
+        return true;
+    return ImportStandardSet(db, standard, target);
+}
+
+bool CLedgerExchange::MergeAccountsIntoSummarySet(int, const QString&, CKxDatabase*, const QString&, CKxDatabase*,
+                                                  QString* message)
+{
+    if (message)
+        *message = QStringLiteral("本系统尚不能合并单位账务数据。");
+    return false;
+}
+
+bool CLedgerExchange::CheckMergeCurrencyAccounts(CKxDatabase*, CKxDatabase*, QString* message)
+{
+    if (message)
+        *message = QStringLiteral("本系统尚不能合并单位账务数据。");
+    return false;
+}
+
+bool CLedgerExchange::MergeUnitRecords(CKxDatabase*, int, const QString&, const QString&, CKxDatabase*,
+                                       QString* message)
+{
+    if (message)
+        *message = QStringLiteral("本系统尚不能合并单位账务数据。");
+    return false;
+}
+
+ILedgerExchange* InstallLedgerExchange()
+{
+    static CLedgerExchange exchange;
+    if (!LedgerExchange())
+        SetLedgerExchange(&exchange);
+    return LedgerExchange();
+}

@@ -1,0 +1,170 @@
+// Writing a set: texts are encoded whole (UTF-16 little-endian behind FF FE, or GBK), every
+// line ended by CR LF; a file is flushed in blocks so that a large book is not held twice.
+
+#include "LedgerExchangeFiles.h"
+
+#include "KxGbk.h"
+#include "KxPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+namespace {
+constexpr qsizetype kFlushBytes = 1 << 20;
+}
+
+QString ExchangeCleanText(const QString& text, bool quoted)
+{
+    QString clean = text;
+    for (QChar& c : clean) {
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+        else if (quoted && c == u'"')
+            c = QChar(0xFF02);
+    }
+    return clean;
+}
+
+bool ParseExchangeTarget(const QString& text, QString* folder, int* encoding)
+{
+    const QStringList lines = text.split(u'\n');
+    const QString path = lines.value(0).trimmed();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isAbsolute() || !info.isDir())
+        return false;
+    *folder = QDir::cleanPath(info.absoluteFilePath());
+    *encoding = lines.value(1).trimmed().toInt();
+    return true;
+}
+
+QString ExchangeFilePath(const QString& folder, const QString& name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty() || n == QStringLiteral(".") || n == QStringLiteral("..") || n.contains(u'/') || n.contains(u'\\')
+        || n.contains(u':') || n.contains(QChar(0)))
+        return QString();
+    return QDir(folder).filePath(n);
+}
+
+CExchangeFolder::CExchangeFolder(const QString& folder, bool utf16)
+    : m_folder(folder), m_utf16(utf16), m_temp(std::make_unique<QTemporaryDir>(QDir(folder).filePath(QStringLiteral(".kxexport-XXXXXX"))))
+{
+}
+
+CExchangeFolder::~CExchangeFolder() = default;
+
+bool CExchangeFolder::IsValid() const
+{
+    return m_temp->isValid();
+}
+
+QByteArray CExchangeFolder::Encode(const QString& text) const
+{
+    if (!m_utf16)
+        return ToGbk(text);
+    QStringEncoder encoder(QStringConverter::Utf16LE);
+    return encoder.encode(text);
+}
+
+bool CExchangeFolder::Open(const QString& name, const QString& failMessage)
+{
+    m_file = std::make_unique<QFile>(m_temp->filePath(name));
+    m_buffer.clear();
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Fail(failMessage);
+    m_names.append(name);
+    if (m_utf16)
+        m_buffer.append("\xFF\xFE", 2);
+    return true;
+}
+
+bool CExchangeFolder::Append(const QString& line)
+{
+    m_buffer += Encode(line + QStringLiteral("\r\n"));
+    if (m_buffer.size() < kFlushBytes)
+        return true;
+    const bool ok = m_file->write(m_buffer) == m_buffer.size();
+    m_buffer.clear();
+    return ok;
+}
+
+bool CExchangeFolder::Close()
+{
+    if (!m_file)
+        return false;
+    bool ok = m_file->write(m_buffer) == m_buffer.size();
+    m_buffer.clear();
+    ok = m_file->flush() && ok;
+    m_file->close();
+    ok = ok && m_file->error() == QFileDevice::NoError;
+    m_file.reset();
+    return ok;
+}
+
+bool CExchangeFolder::Fail(const QString& message)
+{
+    if (m_file) {
+        m_file->close();
+        m_file.reset();
+    }
+    if (!message.isEmpty())
+        KxMessageBox(message, MB_OK | MB_ICONSTOP);
+    return false;
+}
+
+bool CExchangeFolder::Write(const QString& name, const QStringList& lines, const QString& failMessage, bool keepLast)
+{
+    if (!Open(name, failMessage))
+        return false;
+    // A description's text ends with its own line end: no empty line is added for it.
+    const qsizetype n = keepLast && !lines.isEmpty() && lines.last().isEmpty() ? lines.size() - 1 : lines.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        QString line = lines[i];
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (!Append(line))
+            return Fail(failMessage);
+    }
+    return Close() || Fail(failMessage);
+}
+
+bool CExchangeFolder::MoveIn(const QString& last)
+{
+    QStringList order;
+    for (const QString& n : m_names) {
+        if (n != last && !order.contains(n))
+            order.append(n);
+    }
+    order.append(last);
+    QDir dir(m_folder);
+    QStringList moved;
+    QStringList kept; // replaced files, parked in the temporary folder
+    bool ok = true;
+    for (const QString& n : order) {
+        const QString target = dir.filePath(n);
+        const QString parked = m_temp->filePath(QStringLiteral(".old-") + n);
+        if (QFileInfo::exists(target)) {
+            if (!QFile::rename(target, parked)) {
+                ok = false;
+                break;
+            }
+            kept.append(n);
+        }
+        if (!QFile::rename(m_temp->filePath(n), target)) {
+            ok = false;
+            break;
+        }
+        moved.append(n);
+    }
+    if (ok)
+        return true;
+    for (const QString& n : moved)
+        QFile::remove(dir.filePath(n));
+    for (const QString& n : kept)
+        QFile::rename(m_temp->filePath(QStringLiteral(".old-") + n), dir.filePath(n));
+    KxMessageBox(QStringLiteral("不能把文件写入“%1”！").arg(QDir::toNativeSeparators(m_folder)), MB_OK | MB_ICONSTOP);
+    return false;
+}
