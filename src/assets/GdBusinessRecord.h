@@ -1,0 +1,118 @@
+#pragma once
+// One business of one fixed asset (opening balance, acquisition, change, retirement, workload,
+// depreciation): a row of GdBk0, its split over acquisition ways and departments rows of GdBk1
+// of the same shape. An asset's state is never stored: it is the sum of its rows up to a point.
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class CKxDatabase;
+class CGdBusinessRecord;
+
+using CGdBusinessArray = QList<CGdBusinessRecord>;
+
+// Business kinds (`yw`).
+enum GdBusinessKind {
+    gdOpening = 0,      // 年初余额
+    gdWorkload = 2,     // 工作量
+    gdDepreciation = 3, // 折旧
+    gdAcquisition = 5,  // 新增
+    gdChange = 6,       // 变更
+    gdRetirement = 9,   // 退役
+};
+
+// Part bits of ClearParts/CopyParts/EqualParts.
+enum GdPart {
+    gdPartHeader = 0x1,
+    gdPartClass = 0x2,
+    gdPartQuantity = 0x4,
+    gdPartBuild = 0x8,
+    gdPartAmount = 0x10,
+    gdPartUsage = 0x20,
+    gdPartShare = 0x40,
+    gdPartAll = 0xffff,
+};
+
+// One entry of BuildCondition: a condition code and its value (a pair of texts for 2088).
+struct GdCondition
+{
+    GdCondition(int c, const QVariant& v = QVariant(), const QString& v2 = QString()) : code(c), value(v), value2(v2) {}
+    int code = 0;
+    QVariant value;
+    QString value2;
+};
+
+// Condition codes of this module beside those of BuildCondition's table: one asset and one
+// unit are matched exactly (a prefix would let asset 1 reach asset 10's rows).
+enum GdExactCondition {
+    gdExactUnit = 4012,
+    gdExactAsset = 4000,
+    gdExactNumber = 4091,
+};
+
+class CGdBusinessRecord
+{
+public:
+    CGdBusinessRecord() = default;
+
+    void ClearParts(int mask);
+    void CopyParts(const CGdBusinessRecord& other, int mask);
+    bool EqualParts(const CGdBusinessRecord& other, int mask) const;
+    // Numeric parts only (4, 0x10, 0x40).
+    void ScaleParts(int factor, int mask);
+    void AddParts(CGdBusinessRecord other, int factor, int mask);
+    void SumParts(const CGdBusinessArray& rows, int mask);
+
+    // --- Rows -------------------------------------------------------------------------
+    // One row into GdBk0 (table 0) or GdBk1 (table 1); values bound, amounts at two decimals.
+    [[nodiscard]] bool Insert(CKxDatabase* db, int table, int options = 128) const;
+    // Rows of GdBk0 (mask without bit 1) or GdBk1; grouped and summed when mask > 1. The
+    // number of rows (with `rows`), else 1 for one row and 2 for more; 0 when none or when the
+    // query failed (`ok` FALSE then), the record left as it was.
+    int Query(CKxDatabase* db, int mask, const QString& condition, const QString& order = QString(),
+              CGdBusinessArray* rows = nullptr, bool* ok = nullptr);
+    static QString BuildSelectList(int mask, QString& groupBy);
+    // mode 0: no leading " And ", 1: " Where ...", 2: as built.
+    static QString BuildCondition(CKxDatabase* db, int mode, const QList<GdCondition>& entries);
+
+    // --- Numbering --------------------------------------------------------------------
+    // Highest DH of the unit prefix in the year of `date`; empty when none (`ok` FALSE when it
+    // could not be read).
+    static QString GetMaxNumber(CKxDatabase* db, const QString& unit, const QString& date, bool* ok = nullptr);
+    // The next number as four digits; "10000" after 9999, which the checks refuse; empty when
+    // the numbers could not be read.
+    static QString GetNextNumber(CKxDatabase* db, const QString& unit, const QString& date);
+    // The latest business of a kind (-1: any) of this and later years of the unit tree; FALSE
+    // when none.
+    static bool FindLastOfKind(CKxDatabase* db, int kind, const QString& unit, bool all,
+                               const CGdBusinessRecord* skip, CGdBusinessRecord* found);
+    // Defaults of a new business of the record's kind; FALSE (only T set) when a workload or
+    // depreciation business would fall after December of the next year.
+    bool InitNew(CKxDatabase* db);
+
+    // The amount of the record's asset (its summed rows) for the month of T: the level; the
+    // message with its level's prefix replaces MRY. `startDate` is the card's BT.
+    int ComputeDepreciation(const QString& startDate, int method, int workload, double* amount);
+
+    // Copies the unit, asset code and categories of a card.
+    void SetCardCodes(const QString& unit, const QString& asset, const QString& lb, const QString& gb);
+
+    // Members, one a column of GdBk0/GdBk1.
+    QString HDO, T;
+    int yw = 0;
+    QString DH, MRY, OPR0, OPR1, TT, CER;
+    QString KNO, LB, GB, REMV;
+    double NU = 0;
+    int UY0 = 0, UY1 = 0, UY2 = 0;
+    double CZ = 0;
+    QString BULD;
+    double MY0 = 0, MY1 = 0;
+    QString DEP, FUN, US;
+    double USEP = 0;
+};
+
+// "GdBk0" or "GdBk1".
+QString GetGdBkTableName(int index);
+// Creates the table (empty name: GetGdBkTableName) with its two indexes unless it exists.
+[[nodiscard]] bool CreateGdBkTable(CKxDatabase* db, int index, const QString& name = QString());
