@@ -299,8 +299,10 @@ int CGdBusinessRecord::Query(CKxDatabase* db, int mask, const QString& condition
     int count = 0;
     CGdBusinessRecord first;
     while (q.next()) {
-        if (!rows && count == 1)
+        if (!rows && count == 1) {
+            *this = first;
             return 2;
+        }
         CGdBusinessRecord r = *this;
         r.UY0 = ToInt(q.value(0));
         r.UY1 = ToInt(q.value(1));
@@ -416,7 +418,8 @@ QString CGdBusinessRecord::GetNextNumber(CKxDatabase* db, const QString& unit, c
     const QString max = GetMaxNumber(db, unit, date, &ok);
     if (!ok)
         return QString();
-    return ZeroPadInt(int(TextToLong(max)) + 1, 4);
+    // Never cut to four digits: 10000 would become another business's 0000.
+    return QStringLiteral("%1").arg(TextToLong(max) + 1, 4, 10, QLatin1Char('0'));
 }
 
 bool CGdBusinessRecord::FindLastOfKind(CKxDatabase* db, int kind, const QString& unit, bool all,

@@ -95,6 +95,32 @@ public:
     // message with its level's prefix replaces MRY. `startDate` is the card's BT.
     int ComputeDepreciation(const QString& startDate, int method, int workload, double* amount);
 
+    // --- Shares and asset state ---------------------------------------------------------
+    // The share rows of `business` from its shares pair (acquisition lines, department lines);
+    // `business` gets the totals. The record is working storage.
+    void ExpandShares(CGdBusinessRecord& business, const CGdBusinessArray shares[2], CGdBusinessArray& rows);
+    // Turns a change or retirement and its share rows into differences from the asset's state
+    // before `position` (all: every row of the asset). FALSE when the asset has no row.
+    bool MakeDelta(CKxDatabase* db, bool all, const CGdBusinessRecord& position, CGdBusinessRecord* business,
+                   CGdBusinessArray& rows);
+    // The record into GdBk0 and its share rows into GdBk1, in one transaction.
+    [[nodiscard]] bool InsertWithShares(CKxDatabase* db, const CGdBusinessArray& shareRows) const;
+    // The asset's present state (isNew) or its state as of `business` (a change: with it; a
+    // retirement: before it) into its quantities, amounts and share, and its shares pair.
+    bool LoadAssetState(CKxDatabase* db, bool isNew, CGdBusinessRecord* business, CGdBusinessArray shares[2]);
+    // `business` becomes its asset's state before it, header kept.
+    bool LoadStateBefore(CKxDatabase* db, CGdBusinessRecord* business, CGdBusinessArray shares[2]);
+    // Rows of one asset (unit and code exact), all or all but `skip`'s business.
+    int LoadAssetRows(CKxDatabase* db, int mask, const QString& unit, const QString& asset,
+                      const CGdBusinessRecord* skip, CGdBusinessArray* rows, bool* ok = nullptr);
+    // Rows of one business: unit exact, year of `date`, number exact; mask 0 GdBk0, 1 GdBk1.
+    int LoadByNumber(CKxDatabase* db, int mask, const QString& unit, const QString& date, const QString& number,
+                     CGdBusinessArray* rows, bool* ok = nullptr);
+    // The shares pair of one asset from its share rows before `date` (opening balances
+    // included) or up to and including it.
+    bool LoadSharesBefore(CKxDatabase* db, bool before, const QString& unit, const QString& asset,
+                          const QString& date, CGdBusinessArray shares[2]);
+
     // Copies the unit, asset code and categories of a card.
     void SetCardCodes(const QString& unit, const QString& asset, const QString& lb, const QString& gb);
 
@@ -111,6 +137,16 @@ public:
     QString DEP, FUN, US;
     double USEP = 0;
 };
+
+// The shares pair from share rows: element 0 merged by BULD, element 1 by DEP; lines without
+// an original value dropped.
+void SplitShares(const CGdBusinessArray& rows, CGdBusinessArray shares[2]);
+// Sets the internal (LB) or national (GB) category of one asset's rows in GdBk0 (table 0) or
+// GdBk1 (1); any other column is refused.
+[[nodiscard]] bool UpdateAssetColumn(CKxDatabase* db, int table, const QString& unit, const QString& asset,
+                                     const QString& column, const QString& value);
+[[nodiscard]] bool UpdateAssetColumnInBoth(CKxDatabase* db, const QString& unit, const QString& asset,
+                                           const QString& column, const QString& value);
 
 // "GdBk0" or "GdBk1".
 QString GetGdBkTableName(int index);
