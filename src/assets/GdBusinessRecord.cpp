@@ -226,8 +226,16 @@ bool CreateGdBkTable(CKxDatabase* db, int index, const QString& name)
                        QStringLiteral("(HDO,T)"));
 }
 
+namespace {
+int g_insertFaultAt = 0;
+} // namespace
+
+void SetGdInsertFaultAt(int count) { g_insertFaultAt = count; }
+
 bool CGdBusinessRecord::Insert(CKxDatabase* db, int table, int options) const
 {
+    if (g_insertFaultAt > 0 && --g_insertFaultAt == 0)
+        return false;
     // A number the four-digit column cannot hold is never cut into another business's number.
     if (DH.size() > 4)
         return false;

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class CKxDatabase;
@@ -121,6 +122,58 @@ public:
     bool LoadSharesBefore(CKxDatabase* db, bool before, const QString& unit, const QString& asset,
                           const QString& date, CGdBusinessArray shares[2]);
 
+    // --- Depreciation of a month -------------------------------------------------------
+    // The depreciable assets of one unit (exact) for the month of `date` (empty: every row),
+    // each as its totals with UY2 0; method -1 any. The count; -1 when a list could not be read.
+    static int ListDepreciableAssets(CKxDatabase* db, int method, const QString& unit, const QString& date,
+                                     CGdBusinessArray& assets);
+    // The month's depreciation of the record's unit (HDO) and month (T): one row per asset
+    // whose level's bit is in `levelMask`, the amount as text in CER, the periods in UY2, the
+    // message in MRY. The count; -1 when the data could not be read.
+    int PreviewMonthDepreciation(CKxDatabase* db, int levelMask, CGdBusinessArray& rows);
+    // Writes the month's depreciation business (the record's header: unit, date, kind 3,
+    // maker) for the unit, or for every unit below it that holds assets, each with its own
+    // number, in one transaction under the write lock. The assets depreciated; -1 when refused
+    // or failed, with the reason in `message` and no row written.
+    int RunMonthDepreciation(CKxDatabase* db, QString* message = nullptr);
+    // Writes the month's workload business (the record's header) for the workload-method
+    // assets of the unit or of every unit below it, each with its own number, all or nothing;
+    // their workload (UY2) is entered later. The rows written; -1 when refused or failed.
+    int CreateWorkloadRows(CKxDatabase* db, QString* message = nullptr);
+
+    // --- Texts -------------------------------------------------------------------------
+    // The name of `kind` (negative: the record's), empty outside the kind list.
+    QString GetKindName(int kind = -1) const;
+    // "(unit name)", the date, "<kind>" and "№number", each when present; a null argument
+    // takes the record's own value.
+    QString Describe(const int* kind = nullptr, const QString* unit = nullptr, const QString* date = nullptr,
+                     const QString* number = nullptr) const;
+
+    // --- Checks (nothing written; FALSE with the refusal in `message`) -----------------
+    // The year of T against the open year, January's month-end for opening balances, and
+    // the year guard of the ledger.
+    bool CheckYear(QString* message) const;
+    // Only the maker's own unreviewed businesses may change.
+    bool CheckOwner(QString* message) const;
+    // Depreciation-type businesses in month order, before the changes and retirements of
+    // their month; `old` is the stored version when modifying (isNew FALSE).
+    bool CheckDepreciationOrder(CKxDatabase* db, bool isNew, const CGdBusinessRecord& old, QString* message) const;
+
+    // --- Review, moving and deletion ---------------------------------------------------
+    // Deletes every row of the record's business (unit, year and number exact) from both tables.
+    [[nodiscard]] bool DeleteRows(CKxDatabase* db);
+    // Deletes an asset's latest business, and its card when it was the only one, in one
+    // transaction under the write lock. FALSE with the reason in `message` (none: shown).
+    [[nodiscard]] bool DeleteBusiness(CKxDatabase* db, const QString& unit, const QString& date,
+                                      const QString& number, QString* message = nullptr);
+    // Reviews (or cancels the review of) the listed businesses: lists[0] the day "MM-DD",
+    // lists[1] the number. All are checked first; all or none are written.
+    [[nodiscard]] bool ReviewBusinesses(CKxDatabase* db, bool review, const QString& unit, const QString& year,
+                                        const QStringList lists[2], QString* message);
+    [[nodiscard]] bool SetReviewed(CKxDatabase* db, bool review);
+    // Gives the business that `old` identifies the record's date and number, both tables at once.
+    [[nodiscard]] bool MoveBusiness(CKxDatabase* db, const CGdBusinessRecord& old, QString* message = nullptr);
+
     // Copies the unit, asset code and categories of a card.
     void SetCardCodes(const QString& unit, const QString& asset, const QString& lb, const QString& gb);
 
@@ -147,6 +200,19 @@ void SplitShares(const CGdBusinessArray& rows, CGdBusinessArray shares[2]);
                                      const QString& column, const QString& value);
 [[nodiscard]] bool UpdateAssetColumnInBoth(CKxDatabase* db, const QString& unit, const QString& asset,
                                            const QString& column, const QString& value);
+
+// The kinds and their names in list order; the count.
+int GetBusinessKindList(QList<int>* kinds, QStringList* names);
+// The kind of an exact name, -1 when none.
+int GetBusinessKindByName(const QString& name);
+// A service life in months (time methods) or workload units (method 1): "10年", "2年零6月",
+// "7月"; the short form whole years only. Empty for 0.
+QString FormatServiceLife(int method, int value, const QString& unit);
+QString FormatServiceLifeShort(int method, int value, const QString& unit);
+
+// Test seam: the count-th insert of a business row from now fails (0: none), as a full disk
+// or a lost connection would.
+void SetGdInsertFaultAt(int count);
 
 // "GdBk0" or "GdBk1".
 QString GetGdBkTableName(int index);

@@ -4,8 +4,10 @@
 
 #include "DbFixture.h"
 #include "GdBusinessRecord.h"
+#include "GdDepreciation.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxTabState.h"
 #include "OperatingEnvironment.h"
 #include "SysCsParam.h"
 
@@ -25,14 +27,47 @@ protected:
         GetAppEnvironment().m_nPY = 2004;
         KxContext().SetOperator(QStringLiteral("101"), QStringLiteral("管理员"));
         KxContext().SetUnitCode(QString());
+        m_previousState = SetKxTabState(&m_state);
+        m_state.SetRightsText(QStringLiteral("2109 2110 2112"));
         m_ready = true;
         ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
         ASSERT_TRUE(CreateGdBkTable(Db(), 0));
         ASSERT_TRUE(CreateGdBkTable(Db(), 1));
+        ASSERT_TRUE(Db()->CreateLockTable());
+        // The card, category and usage-state tables as their coded tables create them.
+        ASSERT_TRUE(Db()->Execute(QStringLiteral(
+            "Create Table Gd(HDO Char(14),KNO Char(20),NA Char(100),LB Char(20),GB Char(20),BT Char(8))")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral(
+            "Create Table GDLB(KNO Char(20),NA Char(100),FNO Char(20),NT Char(255),MATD Char(1))")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table GDUS(KNO Char(2),NA Char(100),ZJ Char(1))")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GDUS(KNO,NA,ZJ) Values('01','使用中','1')")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GDUS(KNO,NA,ZJ) Values('02','闲置','0')")));
+        for (int m = 0; m < 4; ++m)
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,MATD) Values(?,?,?)"), QString(),
+                                      {QStringLiteral("0%1").arg(m + 1), GetDepreciationMethodName(m),
+                                       QString::number(m)}));
+    }
+    // A card of `asset` in category "0<method + 1>" started on `start`.
+    void Card(const char* unit, const char* asset, int method, const char* start)
+    {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into Gd(HDO,KNO,LB,BT) Values(?,?,?,?)"), QString(),
+                                  {QString::fromLatin1(unit), QString::fromLatin1(asset),
+                                   QStringLiteral("0%1").arg(method + 1), QString::fromLatin1(start)}));
+    }
+    // A card and its acquisition on the start date.
+    void Asset(const char* unit, const char* asset, int method, const char* start, const char* number, double cost,
+               int life, double rate = 0, CGdBusinessArray deps = {})
+    {
+        Card(unit, asset, method, start);
+        CGdBusinessRecord b = Business(unit, asset, gdAcquisition, start, number, cost, life, rate);
+        b.LB = QStringLiteral("0%1").arg(method + 1);
+        Save(b, {}, deps);
     }
     void TearDown() override
     {
         if (m_ready) {
+            SetKxTabState(m_previousState);
+            SetGdInsertFaultAt(0);
             KxContext().SetOperator(m_previousOperator, QString());
             KxContext().SetUnitCode(m_previousUnit);
             GetAppEnvironment().m_nPY = m_previousYear;
@@ -97,6 +132,8 @@ protected:
 
 private:
     bool m_ready = false;
+    CKxTabState m_state;
+    CKxTabState* m_previousState = nullptr;
     QString m_previousOperator;
     QString m_previousUnit;
     int m_previousYear = 0;
