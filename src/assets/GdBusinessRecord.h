@@ -159,6 +159,24 @@ public:
     // their month; `old` is the stored version when modifying (isNew FALSE).
     bool CheckDepreciationOrder(CKxDatabase* db, bool isNew, const CGdBusinessRecord& old, QString* message) const;
 
+    // The values of the asset-card dialog: reason, quantity, residual rate, life, date.
+    // Some values are corrected instead (depreciation off). `control` gets the field to focus.
+    bool CheckCardValues(CKxDatabase* db, int kind, int method, QString* message, int* control);
+    bool CheckAcquisitionLine(CKxDatabase* db, int kind, QString* message, int* control);
+    bool CheckAcquisitionLines(CKxDatabase* db, int kind, const QString& unit, CGdBusinessArray& lines,
+                               QString* message, int* failedRow, int* control);
+    bool CheckDepartmentLine(CKxDatabase* db, int kind, const QString& unit, QString* message, int* control);
+    // May set a single line's share to 100.
+    bool CheckDepartmentLines(CKxDatabase* db, int kind, const QString& unit, CGdBusinessArray& lines,
+                              QString* message, int* failedRow, int* control);
+    bool CheckCardBusiness(CKxDatabase* db, int kind, const QString& unit, int method, CGdBusinessArray shares[2],
+                           QString* message, int* failedList, int* failedRow, int* control);
+    // DH as a number 1-9999 rewritten as four digits, unique in its unit and year, in date order.
+    bool CheckNumber(CKxDatabase* db, bool isNew, const CGdBusinessRecord* old, QString* message);
+    // Everything a business must pass before it is written; `startDate` is the card's BT.
+    bool CheckBeforeSave(CKxDatabase* db, const QString& startDate, bool isNew, const CGdBusinessRecord* old,
+                         QString* message);
+
     // --- Review, moving and deletion ---------------------------------------------------
     // Deletes every row of the record's business (unit, year and number exact) from both tables.
     [[nodiscard]] bool DeleteRows(CKxDatabase* db);
@@ -209,6 +227,9 @@ int GetBusinessKindByName(const QString& name);
 // "7月"; the short form whole years only. Empty for 0.
 QString FormatServiceLife(int method, int value, const QString& unit);
 QString FormatServiceLifeShort(int method, int value, const QString& unit);
+
+// "使用年限"/"总工作量" (field 0), "已提折旧期"/"已提折旧量" (1), "折旧期"/"本期工作量" (2).
+QString GetLifeFieldLabel(bool workload, int field);
 
 // Test seam: the count-th insert of a business row from now fails (0: none), as a full disk
 // or a lost connection would.
