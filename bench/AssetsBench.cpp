@@ -1,0 +1,230 @@
+// The fixed-asset month run on a book of 50,000 straight-line assets with two department share
+// rows each (KX_BENCH_GD_ASSETS changes the count), SQLite (kind 0) and PostgreSQL (kind 2):
+//   - the month's depreciation run beside one raw INSERT … SELECT of the same rows;
+//   - the month's preview beside the raw grouped SELECT of the assets' totals.
+// Each run is rolled back, so every iteration sees the same book.
+//
+// PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
+// them those cases are skipped.
+
+#include "GdBusinessRecord.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxTabState.h"
+#include "KxTransaction.h"
+#include "OperatingEnvironment.h"
+#include "SysCsParam.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace {
+
+using namespace KxBench;
+
+int Assets()
+{
+    const int n = qEnvironmentVariableIntValue("KX_BENCH_GD_ASSETS");
+    return n > 0 ? n : 50000;
+}
+
+std::unique_ptr<CKxDatabase> g_books[3];
+
+const char* const kColumns = "HDO,T,DH,yw,MRY,OPR0,OPR1,TT,CER,KNO,LB,GB,REMV,NU,UY0,UY1,UY2,CZ,BULD,MY0,MY1,DEP,FUN,"
+                             "US,USEP";
+
+bool Fill(CKxDatabase* db)
+{
+    if (!CSysCsParam::EnsureTables(db) || !db->CreateLockTable() || !CreateGdBkTable(db, 0) ||
+        !CreateGdBkTable(db, 1) ||
+        !db->Execute(QStringLiteral("Create Table Gd(HDO Char(14),KNO Char(20),NA Char(100),LB Char(20),GB Char(20),"
+                                    "BT Char(8))")) ||
+        !db->Execute(QStringLiteral("Create Table GDLB(KNO Char(20),NA Char(100),FNO Char(20),NT Char(255),MATD Char(1))")) ||
+        !db->Execute(QStringLiteral("Create Table GDUS(KNO Char(2),NA Char(100),ZJ Char(1))")) ||
+        !db->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,MATD) Values('01','平均年限法','0')")) ||
+        !db->Execute(QStringLiteral("Insert Into GDUS(KNO,NA,ZJ) Values('01','使用中','1')")))
+        return false;
+    const QString n = QString::number(Assets());
+    const QString cols = QLatin1String(kColumns);
+    QString series, code, from;
+    if (db->IsServer()) {
+        series = QString();
+        code = QStringLiteral("lpad(n::text,6,'0')");
+        from = QStringLiteral(" From generate_series(1,") + n + QStringLiteral(") n");
+    } else {
+        series = QStringLiteral("With Recursive a(n) As (Select 1 Union All Select n+1 From a Where n<") + n +
+                 QStringLiteral(") ");
+        code = QStringLiteral("printf('%06d',n)");
+        from = QStringLiteral(" From a");
+    }
+    const QString value = QStringLiteral("(12000+n%100)");
+    CKxTransaction tx(db);
+    return tx.IsActive() &&
+           db->ExecuteNative(QStringLiteral("Insert Into Gd(HDO,KNO,LB,BT) ") + series + QStringLiteral("Select '01',") +
+                             code + QStringLiteral(",'01','20031215'") + from) &&
+           db->ExecuteNative(QStringLiteral("Insert Into GdBk0(") + cols + QStringLiteral(") ") + series +
+                             QStringLiteral("Select '01','20040101','','0','    年初余额','101','101','','',") + code +
+                             QStringLiteral(",'01','','',1,120,0,0,5,'01',") + value +
+                             QStringLiteral(",0,'D1','1','01',100") + from) &&
+           db->ExecuteNative(QStringLiteral("Insert Into GdBk1(") + cols + QStringLiteral(") ") + series +
+                             QStringLiteral("Select '01','20040101','','0','    年初余额','101','101','','',") + code +
+                             QStringLiteral(",'01','','',1,120,0,0,5,'01',") + value +
+                             QStringLiteral("/2,0,'D1','1','01',50") + from) &&
+           db->ExecuteNative(QStringLiteral("Insert Into GdBk1(") + cols + QStringLiteral(") ") + series +
+                             QStringLiteral("Select '01','20040101','','0','    年初余额','101','101','','',") + code +
+                             QStringLiteral(",'01','','',1,120,0,0,5,'01',") + value +
+                             QStringLiteral("/2,0,'D2','1','01',50") + from) &&
+           tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
+}
+
+CKxDatabase* BookOn(int kind)
+{
+    static bool tried[3] = {false, false, false};
+    if (!tried[kind]) {
+        tried[kind] = true;
+        if (kind != 0 && !HavePg())
+            return nullptr;
+        auto db = std::make_unique<CKxDatabase>(kind);
+        if (kind == 0) {
+            if (!db->CreateDatabase(TempDirPath() + QStringLiteral("/2004.vuz")))
+                return nullptr;
+        } else {
+            const QString name = QStringLiteral("kxbench_assets");
+            if ((db->DatabaseExists(name, PgInfo()) && !db->DropDatabase(name, PgInfo())) ||
+                !db->CreateDatabase(name, PgInfo()))
+                return nullptr;
+        }
+        if (!Fill(db.get())) {
+            fprintf(stderr, "asset book of kind %d: %s\n", kind, qPrintable(db->LastError()));
+            return nullptr;
+        }
+        // The caller's lock, as the month-end dialog holds it; the run neither takes nor frees it.
+        if (!db->LockExclusiveWrite(QStringLiteral("GdBk0"), QStringLiteral("计提固定资产折旧")))
+            return nullptr;
+        g_books[kind] = std::move(db);
+    }
+    return g_books[kind].get();
+}
+
+#define KX_ASSET_BOOK(kind)                                \
+    CKxDatabase* db = BookOn(kind);                        \
+    if (!db) {                                             \
+        state.SkipWithError("no asset book of this kind"); \
+        return;                                            \
+    }                                                      \
+    KxContext().SetDatabase(db);
+
+CGdBusinessRecord JanuaryRun()
+{
+    CGdBusinessRecord run;
+    run.HDO = QStringLiteral("01");
+    run.T = QStringLiteral("20040131");
+    run.yw = gdDepreciation;
+    run.OPR0 = QStringLiteral("101");
+    return run;
+}
+
+void BM_MonthRun(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    int n = 0;
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        CGdBusinessRecord run = JanuaryRun();
+        QString message;
+        n = run.RunMonthDepreciation(db, &message);
+        if (n < 0) {
+            state.SkipWithError(qPrintable(message));
+            return;
+        }
+        tx.Rollback();
+    }
+    state.counters["assets"] = n;
+}
+
+void BM_MonthRunRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    const QString cols = QLatin1String(kColumns);
+    const QString amount = QStringLiteral("round((MY0-MY0*CZ*0.01)/UY0,2)");
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        if (!db->Execute(QStringLiteral("Insert Into GdBk1(") + cols +
+                         QStringLiteral(") Select HDO,'20040131','0001','3','计提2004年01月折旧','101','','','',KNO,LB,GB,"
+                                        "'',0,0,1,0,0,BULD,0,") +
+                         amount + QStringLiteral(",DEP,FUN,US,USEP From GdBk1 Where HDO='01' And YW='0'")) ||
+            !db->Execute(QStringLiteral("Insert Into GdBk0(") + cols +
+                         QStringLiteral(") Select HDO,'20040131','0001','3','计提2004年01月折旧','101','','','',KNO,LB,GB,"
+                                        "'',0,0,1,0,0,BULD,0,") +
+                         amount + QStringLiteral(",DEP,FUN,US,USEP From GdBk0 Where HDO='01' And YW='0'"))) {
+            state.SkipWithError("insert failed");
+            return;
+        }
+        tx.Rollback();
+    }
+}
+
+void BM_Preview(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    int n = 0;
+    for (auto _ : state) {
+        CGdBusinessArray rows;
+        CGdBusinessRecord month = JanuaryRun();
+        n = month.PreviewMonthDepreciation(db, 14, rows);
+    }
+    state.counters["rows"] = n;
+}
+
+void BM_PreviewRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    int n = 0;
+    for (auto _ : state) {
+        QStringList c[6];
+        n = db->QueryStringColumns(QStringLiteral("Select sum(UY0),sum(UY1),sum(MY0),sum(MY1),sum(CZ),KNO From GdBk0 "
+                                                  "Where HDO='01' And (YW='0' Or Left(T,6)<'200401') Group By KNO "
+                                                  "Order By KNO"),
+                                   QString(), QVariantList(), c, 6);
+    }
+    state.counters["rows"] = n;
+}
+
+#define KX_ASSET_BENCH(fn)                                                                     \
+    BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
+    BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
+
+KX_ASSET_BENCH(BM_MonthRun);
+KX_ASSET_BENCH(BM_MonthRunRaw);
+KX_ASSET_BENCH(BM_Preview);
+KX_ASSET_BENCH(BM_PreviewRaw);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
+    CKxTabState state;
+    CKxTabState* previous = SetKxTabState(&state);
+    state.SetRightsText(QStringLiteral("2110"));
+    KxContext().SetOperator(QStringLiteral("101"), QString());
+    GetAppEnvironment().m_nPY = 2004;
+    GetAppEnvironment().m_nMM = 0;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KxContext().SetDatabase(nullptr);
+    for (auto& book : g_books) {
+        if (book)
+            book->UnlockExclusiveWrite();
+        book.reset();
+    }
+    SetKxTabState(previous);
+    return 0;
+}

@@ -1,0 +1,241 @@
+#pragma once
+// One business of one fixed asset (opening balance, acquisition, change, retirement, workload,
+// depreciation): a row of GdBk0, its split over acquisition ways and departments rows of GdBk1
+// of the same shape. An asset's state is never stored: it is the sum of its rows up to a point.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class CKxDatabase;
+class CGdBusinessRecord;
+
+using CGdBusinessArray = QList<CGdBusinessRecord>;
+
+// Business kinds (`yw`).
+enum GdBusinessKind {
+    gdOpening = 0,      // 年初余额
+    gdWorkload = 2,     // 工作量
+    gdDepreciation = 3, // 折旧
+    gdAcquisition = 5,  // 新增
+    gdChange = 6,       // 变更
+    gdRetirement = 9,   // 退役
+};
+
+// Part bits of ClearParts/CopyParts/EqualParts.
+enum GdPart {
+    gdPartHeader = 0x1,
+    gdPartClass = 0x2,
+    gdPartQuantity = 0x4,
+    gdPartBuild = 0x8,
+    gdPartAmount = 0x10,
+    gdPartUsage = 0x20,
+    gdPartShare = 0x40,
+    gdPartAll = 0xffff,
+};
+
+// One entry of BuildCondition: a condition code and its value (a pair of texts for 2088).
+struct GdCondition
+{
+    GdCondition(int c, const QVariant& v = QVariant(), const QString& v2 = QString()) : code(c), value(v), value2(v2) {}
+    int code = 0;
+    QVariant value;
+    QString value2;
+};
+
+// Condition codes of this module beside those of BuildCondition's table: one asset and one
+// unit are matched exactly (a prefix would let asset 1 reach asset 10's rows).
+enum GdExactCondition {
+    gdExactUnit = 4012,
+    gdExactAsset = 4000,
+    gdExactNumber = 4091,
+};
+
+class CGdBusinessRecord
+{
+public:
+    CGdBusinessRecord() = default;
+
+    void ClearParts(int mask);
+    void CopyParts(const CGdBusinessRecord& other, int mask);
+    bool EqualParts(const CGdBusinessRecord& other, int mask) const;
+    // Numeric parts only (4, 0x10, 0x40).
+    void ScaleParts(int factor, int mask);
+    void AddParts(CGdBusinessRecord other, int factor, int mask);
+    void SumParts(const CGdBusinessArray& rows, int mask);
+
+    // --- Rows -------------------------------------------------------------------------
+    // One row into GdBk0 (table 0) or GdBk1 (table 1); values bound, amounts at two decimals.
+    [[nodiscard]] bool Insert(CKxDatabase* db, int table, int options = 128) const;
+    // Rows of GdBk0 (mask without bit 1) or GdBk1; grouped and summed when mask > 1. The
+    // number of rows (with `rows`), else 1 for one row and 2 for more; 0 when none or when the
+    // query failed (`ok` FALSE then), the record left as it was.
+    int Query(CKxDatabase* db, int mask, const QString& condition, const QString& order = QString(),
+              CGdBusinessArray* rows = nullptr, bool* ok = nullptr);
+    static QString BuildSelectList(int mask, QString& groupBy);
+    // mode 0: no leading " And ", 1: " Where ...", 2: as built.
+    static QString BuildCondition(CKxDatabase* db, int mode, const QList<GdCondition>& entries);
+
+    // --- Numbering --------------------------------------------------------------------
+    // Highest DH of the unit prefix in the year of `date`; empty when none (`ok` FALSE when it
+    // could not be read).
+    static QString GetMaxNumber(CKxDatabase* db, const QString& unit, const QString& date, bool* ok = nullptr);
+    // The next number as four digits; "10000" after 9999, which the checks refuse; empty when
+    // the numbers could not be read.
+    static QString GetNextNumber(CKxDatabase* db, const QString& unit, const QString& date);
+    // The latest business of a kind (-1: any) of this and later years of the unit tree; FALSE
+    // when none.
+    static bool FindLastOfKind(CKxDatabase* db, int kind, const QString& unit, bool all,
+                               const CGdBusinessRecord* skip, CGdBusinessRecord* found);
+    // Defaults of a new business of the record's kind; FALSE (only T set) when a workload or
+    // depreciation business would fall after December of the next year.
+    bool InitNew(CKxDatabase* db);
+
+    // The amount of the record's asset (its summed rows) for the month of T: the level; the
+    // message with its level's prefix replaces MRY. `startDate` is the card's BT.
+    int ComputeDepreciation(const QString& startDate, int method, int workload, double* amount);
+
+    // --- Shares and asset state ---------------------------------------------------------
+    // The share rows of `business` from its shares pair (acquisition lines, department lines);
+    // `business` gets the totals. The record is working storage.
+    void ExpandShares(CGdBusinessRecord& business, const CGdBusinessArray shares[2], CGdBusinessArray& rows);
+    // Turns a change or retirement and its share rows into differences from the asset's state
+    // before `position` (all: every row of the asset). FALSE when the asset has no row.
+    bool MakeDelta(CKxDatabase* db, bool all, const CGdBusinessRecord& position, CGdBusinessRecord* business,
+                   CGdBusinessArray& rows);
+    // The record into GdBk0 and its share rows into GdBk1, in one transaction.
+    [[nodiscard]] bool InsertWithShares(CKxDatabase* db, const CGdBusinessArray& shareRows) const;
+    // The asset's present state (isNew) or its state as of `business` (a change: with it; a
+    // retirement: before it) into its quantities, amounts and share, and its shares pair.
+    bool LoadAssetState(CKxDatabase* db, bool isNew, CGdBusinessRecord* business, CGdBusinessArray shares[2]);
+    // `business` becomes its asset's state before it, header kept.
+    bool LoadStateBefore(CKxDatabase* db, CGdBusinessRecord* business, CGdBusinessArray shares[2]);
+    // Rows of one asset (unit and code exact), all or all but `skip`'s business.
+    int LoadAssetRows(CKxDatabase* db, int mask, const QString& unit, const QString& asset,
+                      const CGdBusinessRecord* skip, CGdBusinessArray* rows, bool* ok = nullptr);
+    // Rows of one business: unit exact, year of `date`, number exact; mask 0 GdBk0, 1 GdBk1.
+    int LoadByNumber(CKxDatabase* db, int mask, const QString& unit, const QString& date, const QString& number,
+                     CGdBusinessArray* rows, bool* ok = nullptr);
+    // The shares pair of one asset from its share rows before `date` (opening balances
+    // included) or up to and including it.
+    bool LoadSharesBefore(CKxDatabase* db, bool before, const QString& unit, const QString& asset,
+                          const QString& date, CGdBusinessArray shares[2]);
+
+    // --- Depreciation of a month -------------------------------------------------------
+    // The depreciable assets of one unit (exact) for the month of `date` (empty: every row),
+    // each as its totals with UY2 0; method -1 any. The count; -1 when a list could not be read.
+    static int ListDepreciableAssets(CKxDatabase* db, int method, const QString& unit, const QString& date,
+                                     CGdBusinessArray& assets);
+    // The month's depreciation of the record's unit (HDO) and month (T): one row per asset
+    // whose level's bit is in `levelMask`, the amount as text in CER, the periods in UY2, the
+    // message in MRY. The count; -1 when the data could not be read.
+    int PreviewMonthDepreciation(CKxDatabase* db, int levelMask, CGdBusinessArray& rows);
+    // Writes the month's depreciation business (the record's header: unit, date, kind 3,
+    // maker) for the unit, or for every unit below it that holds assets, each with its own
+    // number, in one transaction under the write lock. The assets depreciated; -1 when refused
+    // or failed, with the reason in `message` and no row written.
+    int RunMonthDepreciation(CKxDatabase* db, QString* message = nullptr);
+    // Writes the month's workload business (the record's header) for the workload-method
+    // assets of the unit or of every unit below it, each with its own number, all or nothing;
+    // their workload (UY2) is entered later. The rows written; -1 when refused or failed.
+    int CreateWorkloadRows(CKxDatabase* db, QString* message = nullptr);
+
+    // --- Texts -------------------------------------------------------------------------
+    // The name of `kind` (negative: the record's), empty outside the kind list.
+    QString GetKindName(int kind = -1) const;
+    // "(unit name)", the date, "<kind>" and "№number", each when present; a null argument
+    // takes the record's own value.
+    QString Describe(const int* kind = nullptr, const QString* unit = nullptr, const QString* date = nullptr,
+                     const QString* number = nullptr) const;
+
+    // --- Checks (nothing written; FALSE with the refusal in `message`) -----------------
+    // The year of T against the open year, January's month-end for opening balances, and
+    // the year guard of the ledger.
+    bool CheckYear(QString* message) const;
+    // Only the maker's own unreviewed businesses may change.
+    bool CheckOwner(QString* message) const;
+    // Depreciation-type businesses in month order, before the changes and retirements of
+    // their month; `old` is the stored version when modifying (isNew FALSE).
+    bool CheckDepreciationOrder(CKxDatabase* db, bool isNew, const CGdBusinessRecord& old, QString* message) const;
+
+    // The values of the asset-card dialog: reason, quantity, residual rate, life, date.
+    // Some values are corrected instead (depreciation off). `control` gets the field to focus.
+    bool CheckCardValues(CKxDatabase* db, int kind, int method, QString* message, int* control);
+    bool CheckAcquisitionLine(CKxDatabase* db, int kind, QString* message, int* control);
+    bool CheckAcquisitionLines(CKxDatabase* db, int kind, const QString& unit, CGdBusinessArray& lines,
+                               QString* message, int* failedRow, int* control);
+    bool CheckDepartmentLine(CKxDatabase* db, int kind, const QString& unit, QString* message, int* control);
+    // May set a single line's share to 100.
+    bool CheckDepartmentLines(CKxDatabase* db, int kind, const QString& unit, CGdBusinessArray& lines,
+                              QString* message, int* failedRow, int* control);
+    bool CheckCardBusiness(CKxDatabase* db, int kind, const QString& unit, int method, CGdBusinessArray shares[2],
+                           QString* message, int* failedList, int* failedRow, int* control);
+    // DH as a number 1-9999 rewritten as four digits, unique in its unit and year, in date order.
+    bool CheckNumber(CKxDatabase* db, bool isNew, const CGdBusinessRecord* old, QString* message);
+    // Everything a business must pass before it is written; `startDate` is the card's BT.
+    bool CheckBeforeSave(CKxDatabase* db, const QString& startDate, bool isNew, const CGdBusinessRecord* old,
+                         QString* message);
+
+    // --- Review, moving and deletion ---------------------------------------------------
+    // Deletes every row of the record's business (unit, year and number exact) from both tables.
+    [[nodiscard]] bool DeleteRows(CKxDatabase* db);
+    // Deletes an asset's latest business, and its card when it was the only one, in one
+    // transaction under the write lock. FALSE with the reason in `message` (none: shown).
+    [[nodiscard]] bool DeleteBusiness(CKxDatabase* db, const QString& unit, const QString& date,
+                                      const QString& number, QString* message = nullptr);
+    // Reviews (or cancels the review of) the listed businesses: lists[0] the day "MM-DD",
+    // lists[1] the number. All are checked first; all or none are written.
+    [[nodiscard]] bool ReviewBusinesses(CKxDatabase* db, bool review, const QString& unit, const QString& year,
+                                        const QStringList lists[2], QString* message);
+    [[nodiscard]] bool SetReviewed(CKxDatabase* db, bool review);
+    // Gives the business that `old` identifies the record's date and number, both tables at once.
+    [[nodiscard]] bool MoveBusiness(CKxDatabase* db, const CGdBusinessRecord& old, QString* message = nullptr);
+
+    // Copies the unit, asset code and categories of a card.
+    void SetCardCodes(const QString& unit, const QString& asset, const QString& lb, const QString& gb);
+
+    // Members, one a column of GdBk0/GdBk1.
+    QString HDO, T;
+    int yw = 0;
+    QString DH, MRY, OPR0, OPR1, TT, CER;
+    QString KNO, LB, GB, REMV;
+    double NU = 0;
+    int UY0 = 0, UY1 = 0, UY2 = 0;
+    double CZ = 0;
+    QString BULD;
+    double MY0 = 0, MY1 = 0;
+    QString DEP, FUN, US;
+    double USEP = 0;
+};
+
+// The shares pair from share rows: element 0 merged by BULD, element 1 by DEP; lines without
+// an original value dropped.
+void SplitShares(const CGdBusinessArray& rows, CGdBusinessArray shares[2]);
+// Sets the internal (LB) or national (GB) category of one asset's rows in GdBk0 (table 0) or
+// GdBk1 (1); any other column is refused.
+[[nodiscard]] bool UpdateAssetColumn(CKxDatabase* db, int table, const QString& unit, const QString& asset,
+                                     const QString& column, const QString& value);
+[[nodiscard]] bool UpdateAssetColumnInBoth(CKxDatabase* db, const QString& unit, const QString& asset,
+                                           const QString& column, const QString& value);
+
+// The kinds and their names in list order; the count.
+int GetBusinessKindList(QList<int>* kinds, QStringList* names);
+// The kind of an exact name, -1 when none.
+int GetBusinessKindByName(const QString& name);
+// A service life in months (time methods) or workload units (method 1): "10年", "2年零6月",
+// "7月"; the short form whole years only. Empty for 0.
+QString FormatServiceLife(int method, int value, const QString& unit);
+QString FormatServiceLifeShort(int method, int value, const QString& unit);
+
+// "使用年限"/"总工作量" (field 0), "已提折旧期"/"已提折旧量" (1), "折旧期"/"本期工作量" (2).
+QString GetLifeFieldLabel(bool workload, int field);
+
+// Test seam: the count-th insert of a business row from now fails (0: none), as a full disk
+// or a lost connection would.
+void SetGdInsertFaultAt(int count);
+
+// "GdBk0" or "GdBk1".
+QString GetGdBkTableName(int index);
+// Creates the table (empty name: GetGdBkTableName) with its two indexes unless it exists.
+[[nodiscard]] bool CreateGdBkTable(CKxDatabase* db, int index, const QString& name = QString());

@@ -1,0 +1,14 @@
+#pragma once
+// The five fixed-asset parameters, kept in SYSCSTAB under group 4210, one row per value that
+// differs from its default; each value is the position of the chosen option.
+
+#include <QString>
+
+class CKxDatabase;
+
+// Ten captions (caption and option list of each parameter in index order) and five defaults.
+void DefineFixedAssetParams(QString captions[10], QString defaults[5]);
+// The value of parameter `index` (0-4); null db: the application's database. Empty when the
+// database is closed or the index is outside 0-4.
+QString GetFixedAssetParam(int index, CKxDatabase* db = nullptr);
+int GetFixedAssetParamInt(int index, CKxDatabase* db = nullptr);

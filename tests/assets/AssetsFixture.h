@@ -1,0 +1,140 @@
+#pragma once
+// The fixed-asset tests' set-up: a data file of 2004 with the business tables, the parameter
+// table and operator "101", and a helper that writes a business with its share rows.
+
+#include "DbFixture.h"
+#include "GdBusinessRecord.h"
+#include "GdDepreciation.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxTabState.h"
+#include "OperatingEnvironment.h"
+#include "SysCsParam.h"
+
+#include <gtest/gtest.h>
+
+class AssetsTest : public KxDbTest
+{
+protected:
+    void SetUp() override
+    {
+        KxDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_previousOperator = KxContext().GetOperatorCode();
+        m_previousUnit = KxContext().GetUnitCode();
+        m_previousYear = GetAppEnvironment().m_nPY;
+        GetAppEnvironment().m_nPY = 2004;
+        KxContext().SetOperator(QStringLiteral("101"), QStringLiteral("管理员"));
+        KxContext().SetUnitCode(QString());
+        m_previousState = SetKxTabState(&m_state);
+        m_state.SetRightsText(QStringLiteral("2109 2110 2112"));
+        m_ready = true;
+        ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
+        ASSERT_TRUE(CreateGdBkTable(Db(), 0));
+        ASSERT_TRUE(CreateGdBkTable(Db(), 1));
+        ASSERT_TRUE(Db()->CreateLockTable());
+        // The card, category and usage-state tables as their coded tables create them.
+        ASSERT_TRUE(Db()->Execute(QStringLiteral(
+            "Create Table Gd(HDO Char(14),KNO Char(20),NA Char(100),LB Char(20),GB Char(20),BT Char(8))")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral(
+            "Create Table GDLB(KNO Char(20),NA Char(100),FNO Char(20),NT Char(255),MATD Char(1))")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table GDUS(KNO Char(2),NA Char(100),ZJ Char(1))")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GDUS(KNO,NA,ZJ) Values('01','使用中','1')")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GDUS(KNO,NA,ZJ) Values('02','闲置','0')")));
+        for (int m = 0; m < 4; ++m)
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,MATD) Values(?,?,?)"), QString(),
+                                      {QStringLiteral("0%1").arg(m + 1), GetDepreciationMethodName(m),
+                                       QString::number(m)}));
+    }
+    // A card of `asset` in category "0<method + 1>" started on `start`.
+    void Card(const char* unit, const char* asset, int method, const char* start)
+    {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into Gd(HDO,KNO,LB,BT) Values(?,?,?,?)"), QString(),
+                                  {QString::fromLatin1(unit), QString::fromLatin1(asset),
+                                   QStringLiteral("0%1").arg(method + 1), QString::fromLatin1(start)}));
+    }
+    // A card and its acquisition on the start date.
+    void Asset(const char* unit, const char* asset, int method, const char* start, const char* number, double cost,
+               int life, double rate = 0, CGdBusinessArray deps = {})
+    {
+        Card(unit, asset, method, start);
+        CGdBusinessRecord b = Business(unit, asset, gdAcquisition, start, number, cost, life, rate);
+        b.LB = QStringLiteral("0%1").arg(method + 1);
+        Save(b, {}, deps);
+    }
+    void TearDown() override
+    {
+        if (m_ready) {
+            SetKxTabState(m_previousState);
+            SetGdInsertFaultAt(0);
+            KxContext().SetOperator(m_previousOperator, QString());
+            KxContext().SetUnitCode(m_previousUnit);
+            GetAppEnvironment().m_nPY = m_previousYear;
+        }
+        KxDbTest::TearDown();
+    }
+
+    // A business of `asset` with one acquisition way "01" and one department "D1" in state
+    // "01" at 100 %, or the lines given.
+    static CGdBusinessRecord Business(const char* unit, const char* asset, int kind, const char* date,
+                                      const char* number, double cost, int life = 120, double rate = 0)
+    {
+        CGdBusinessRecord r;
+        r.HDO = QString::fromLatin1(unit);
+        r.KNO = QString::fromLatin1(asset);
+        r.LB = QStringLiteral("01");
+        r.yw = kind;
+        r.T = QString::fromLatin1(date);
+        r.DH = QString::fromLatin1(number);
+        r.OPR0 = QStringLiteral("101");
+        r.NU = kind == gdOpening || kind == gdAcquisition ? 1 : 0;
+        r.UY0 = kind == gdOpening || kind == gdAcquisition ? life : 0;
+        r.CZ = rate;
+        r.MY0 = cost;
+        r.USEP = 100;
+        return r;
+    }
+    static CGdBusinessRecord Line(const char* build, double cost, double depreciation = 0)
+    {
+        CGdBusinessRecord r;
+        r.BULD = QString::fromLatin1(build);
+        r.MY0 = cost;
+        r.MY1 = depreciation;
+        return r;
+    }
+    static CGdBusinessRecord Dep(const char* dep, double share, const char* state = "01", const char* use = "1")
+    {
+        CGdBusinessRecord r;
+        r.DEP = QString::fromLatin1(dep);
+        r.US = QString::fromLatin1(state);
+        r.FUN = QString::fromLatin1(use);
+        r.USEP = share;
+        return r;
+    }
+    // Writes `business` with share rows made from its lines (default: one way, one department).
+    void Save(CGdBusinessRecord business, CGdBusinessArray ways = {}, CGdBusinessArray deps = {})
+    {
+        if (ways.isEmpty())
+            ways = {Line("01", business.MY0, business.MY1)};
+        if (deps.isEmpty())
+            deps = {Dep("D1", 100)};
+        const CGdBusinessArray shares[2] = {ways, deps};
+        CGdBusinessArray rows;
+        CGdBusinessRecord work;
+        work.ExpandShares(business, shares, rows);
+        ASSERT_TRUE(business.InsertWithShares(Db(), rows));
+    }
+    int Count(const char* table, const QString& where = QString())
+    {
+        return Db()->QueryInt(QStringLiteral("Select Count(*) From ") + QLatin1String(table) + u' ' + where);
+    }
+
+private:
+    bool m_ready = false;
+    CKxTabState m_state;
+    CKxTabState* m_previousState = nullptr;
+    QString m_previousOperator;
+    QString m_previousUnit;
+    int m_previousYear = 0;
+};

@@ -1,0 +1,94 @@
+// A second program that runs one month's depreciation of unit 01, so that the tests can kill
+// it in the middle of the run or let two of them race for one month.
+//
+//   kx_gd_run_helper <kind> <database> <server> <user> <date>
+//
+// It prints "started" before the run, then "ran <n>" or "refused <message>". While another
+// holds the write lock it asks again until the lock is free.
+
+#include "GdBusinessRecord.h"
+#include "KxConnectInfo.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxPrompt.h"
+#include "KxTabState.h"
+#include "OperatingEnvironment.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <cstdio>
+
+namespace {
+
+// Nobody is there to ask: the lock is asked for again, every other question is cancelled.
+class CRetryingPrompt final : public IKxPromptService
+{
+public:
+    CRetryingPrompt() : m_previous(SetKxPromptService(this)) {}
+    ~CRetryingPrompt() override { SetKxPromptService(m_previous); }
+    int MessageBox(const QString&, const QString&, unsigned type) override
+    {
+        if ((type & 0xf) == MB_RETRYCANCEL) {
+            QThread::msleep(5); // spare the server while the other run holds the lock
+            return IDRETRY;
+        }
+        return IDCANCEL;
+    }
+    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
+    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
+    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QString AskFolder(const QString&, const QString&) override { return QString(); }
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    void BeginProgress(const QString&, int) override {}
+    bool SetProgress(int, const QString&) override { return true; }
+    void EndProgress() override {}
+
+private:
+    IKxPromptService* m_previous;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
+    if (argc < 6)
+        return 2;
+    CRetryingPrompt prompt;
+    const int kind = std::atoi(argv[1]);
+    CKxConnectInfo info(kind);
+    info.database = QString::fromLocal8Bit(argv[2]);
+    info.server = QString::fromLocal8Bit(argv[3]);
+    info.user = QString::fromLocal8Bit(argv[4]);
+    CKxDatabase db(kind);
+    if (!db.Open(info.database, info)) {
+        std::printf("refused %s\n", qPrintable(db.LastError()));
+        return 1;
+    }
+    KxContext().SetDatabase(&db);
+    KxContext().SetOperator(QStringLiteral("101"), QString());
+    CKxTabState state;
+    SetKxTabState(&state);
+    state.SetRightsText(QStringLiteral("2110"));
+    GetAppEnvironment().m_nPY = 2004;
+    std::printf("started\n");
+    std::fflush(stdout);
+    CGdBusinessRecord run;
+    run.HDO = QStringLiteral("01");
+    run.T = QString::fromLocal8Bit(argv[5]);
+    run.yw = gdDepreciation;
+    run.OPR0 = QStringLiteral("101");
+    QString message;
+    const int n = run.RunMonthDepreciation(&db, &message);
+    if (n < 0)
+        std::printf("refused %s\n", message.toUtf8().constData());
+    else
+        std::printf("ran %d\n", n);
+    std::fflush(stdout);
+    SetKxTabState(nullptr);
+    return 0;
+}
