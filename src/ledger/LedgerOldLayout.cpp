@@ -579,7 +579,8 @@ bool CLedgerUpgrade::ConvertOldVouchers()
         if (!HasColumn(QStringLiteral("CERDIR"), QStringLiteral("bz")))
             dir.replace(QStringLiteral(",bz"), QStringLiteral(",'0'"));
         // The directory keeps each number once per period and unit.
-        if (!RefuseDuplicateNumbers(QStringLiteral("CERDIR"), QString())
+        if (!RefuseDuplicateNumbers(QStringLiteral("CERDIR"), QString(),
+                                    QString::number(CAccountingPeriods::GetCurrentAccountingYear()))
             || !CopyCounted(QStringLiteral("CWDIR1"),
                          QStringLiteral("Insert Into CWDIR1(HDO,") + columns + QStringLiteral(") Select '',") + dir + QStringLiteral(" From CERDIR"),
                          QStringLiteral("CERDIR")))

@@ -506,13 +506,15 @@ bool CLedgerUpgrade::AddSourceDocumentColumns()
     });
 }
 
-bool CLedgerUpgrade::RefuseDuplicateNumbers(const QString& table, const QString& unit)
+bool CLedgerUpgrade::RefuseDuplicateNumbers(const QString& table, const QString& unit, const QString& year)
 {
     QStringList found[3];
     bool ok = true;
-    const QString units = unit.isEmpty() ? QString() : u',' + unit;
-    m_db->QueryStringColumns(QStringLiteral("Select rtrim(TT),rtrim(CER)") + (unit.isEmpty() ? QStringLiteral(",''") : QStringLiteral(",rtrim(") + unit + u')')
-                                 + QStringLiteral(" From ") + table + QStringLiteral(" Group By TT,CER") + units
+    // Without a unit column every row is public.
+    const QString shown = unit.isEmpty() ? QStringLiteral(",''") : QStringLiteral(",rtrim(") + unit + u')';
+    const QString grouped = unit.isEmpty() ? QString() : u',' + unit;
+    m_db->QueryStringColumns(QStringLiteral("Select rtrim(TT),rtrim(CER)") + shown + QStringLiteral(" From ") + table
+                                 + QStringLiteral(" Group By TT,CER") + grouped
                                  + QStringLiteral(" Having Count(*)>1 Order By 1,2"),
                              QString(), QVariantList(), found, 3, &ok);
     if (!ok)
@@ -522,7 +524,7 @@ bool CLedgerUpgrade::RefuseDuplicateNumbers(const QString& table, const QString&
     constexpr int kShown = 10;
     QString list;
     for (int i = 0; i < found[0].size() && i < kShown; ++i) {
-        list += u'\n' + found[0].at(i) + u' ' + found[1].at(i);
+        list += u'\n' + year + found[0].at(i) + u' ' + found[1].at(i);
         if (!found[2].at(i).isEmpty())
             list += QStringLiteral("（单位") + found[2].at(i) + QStringLiteral("）");
     }

@@ -76,8 +76,8 @@ private:
     QStringList Search(const QString& where);
     bool ConvertVoucherNumbers();
     // FALSE with the numbers `table` holds more than once per period (and `unit` column, when
-    // given), or with the failed read, in Message().
-    bool RefuseDuplicateNumbers(const QString& table, const QString& unit);
+    // given), or with the failed read, in Message(); `year` goes before periods kept as months.
+    bool RefuseDuplicateNumbers(const QString& table, const QString& unit, const QString& year = QString());
     // The one-digit group codes of an auxiliary table, in code order.
     QStringList GroupDigits(const QString& table, bool* ok);
     // Accounts, lines, links and cash-flow links that use the group's digit.

@@ -262,6 +262,22 @@ TEST_P(LedgerOldLayoutTest, TheOldSingleEntryLinesSwapTheirNumberAndKind)
     EXPECT_EQ(Count("CWBOOK1"), 0);
 }
 
+// An old directory that holds a number twice is not converted: the upgrade names the number,
+// changes nothing and the file is not stamped.
+TEST_P(LedgerOldLayoutTest, AnOldDirectoryHoldingANumberTwiceIsNotConverted)
+{
+    OldDoubleEntryFile();
+    ASSERT_FALSE(HasFatalFailure());
+    Exec("Insert Into CERDIR Values('20080111','01','0002','104','','1','0','0','0')");
+    const QString year = QString::number(CAccountingPeriods::GetCurrentAccountingYear());
+    Prompt().ExpectMessage(QStringLiteral("以下凭证号在同一期间和单位中重复：\n") + year + QStringLiteral("01 0002"));
+    EXPECT_FALSE(UpgradeModules(Db()));
+    EXPECT_FALSE(Stamped());
+    EXPECT_EQ(Count("CERDIR"), 3);
+    EXPECT_EQ(Count("P0"), 5);
+    EXPECT_EQ(Count("CWDIR1"), 0);
+}
+
 TEST_P(LedgerOldLayoutTest, NoFreeGroupForTheOldGroupNineLeavesTheFileAsItWas)
 {
     OldDoubleEntryFile();

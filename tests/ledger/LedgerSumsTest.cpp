@@ -1157,7 +1157,9 @@ TEST_P(LedgerChecksTest, NumbersReviewsAndBalances)
     EXPECT_EQ(ctx.CheckNumberContinuity(nullptr, 1, QStringLiteral("200501"), &status, &detail), 1);
     EXPECT_EQ(status, QStringLiteral("连续"));
 
-    // A gap, and a repeated number that hides one, in a sub-unit.
+    // A gap, and a repeated number that hides one, in a sub-unit (as a directory without the
+    // unique index, of an older program, may hold it).
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Index CWDIR1_U On CWDIR1")));
     Directory("0101", "200502", "记0001");
     Directory("0101", "200502", "记0001", "");
     Directory("0101", "200502", "记0003");
