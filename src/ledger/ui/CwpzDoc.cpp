@@ -312,6 +312,26 @@ void CCwpzDoc::NewVoucher()
     RefreshReadOnly();
 }
 
+bool CCwpzDoc::WithdrawSummaryOffers()
+{
+    const int summary = FindValueColumn(1);
+    if (summary < 0)
+        return false;
+    bool emptied = false;
+    // From the bottom: an offer passed on down several empty lines goes line by line.
+    for (int row = int(m_rows.size()) - 1; row > 0; --row) {
+        const QString text = m_rows[row].value(summary);
+        if (text.isEmpty() || text != m_rows[row - 1].value(summary))
+            continue;
+        m_rows[row][summary].clear();
+        if (IsRowEmpty(row, false))
+            emptied = true;
+        else
+            m_rows[row][summary] = text;
+    }
+    return emptied;
+}
+
 void CCwpzDoc::ShowVoucher()
 {
     CKxBusyCursor busy;

@@ -90,6 +90,9 @@ public:
     // Mode 1 runs the directory, mode 0 makes a new voucher; FALSE keeps the window shut.
     bool ChooseVoucher(int mode);
     void NewVoucher();
+    // Empties the lines that hold nothing but the summary of the line above (offers of the
+    // window not taken up); whether any was emptied.
+    bool WithdrawSummaryOffers();
     // Tells in the frame's status bar what happened to the voucher `number`: "凭证记0001已保存".
     void ShowDoneMessage(const QString& number, const QString& done);
     // Loads the lines of the current header into the rows and the detail lines.

@@ -219,6 +219,7 @@ bool CCwpzDoc::SaveDocument(int flag)
     int row = 0;
     int column = 0;
     QString message;
+    WithdrawSummaryOffers();
     if (!CheckLinesBeforeSave(lines, &row, &column, &message)) {
         SetSaveFailure(row, column, -1, -1);
         return refuse(message);

@@ -498,26 +498,15 @@ void CCwpzView::OfferSummaryAbove(int row, int column)
 
 void CCwpzView::WithdrawUntouchedOffer()
 {
-    // A line that holds nothing but the summary of the line above is an offer not taken up.
     CCwpzDoc* doc = GetCwpzDoc();
     const int summary = doc ? doc->FindValueColumn(1) : -1;
-    if (summary < 0)
+    if (summary < 0 || !doc->WithdrawSummaryOffers())
         return;
-    // From the bottom: offers passed on down several empty lines go one after the other.
-    for (int row = int(doc->m_rows.size()) - 1; row > 0; --row) {
-        const QString text = doc->m_rows[row].value(summary);
-        if (text.isEmpty() || text != doc->m_rows[row - 1].value(summary))
-            continue;
-        doc->m_rows[row][summary].clear();
-        if (!doc->IsRowEmpty(row, false)) {
-            doc->m_rows[row][summary] = text;
-            continue;
-        }
-        if (m_edit.nRow == row && m_edit.nColumn == summary && m_edit.sArea == kPzText)
-            m_strEditText.clear();
-        if (m_cur.nRow == row && m_cur.nColumn == summary && m_cur.sArea == kPzText)
-            m_cur.nCaret = m_anchor.nCaret = 0;
-    }
+    // The cell in hand lost its offer: nothing typed there is left to report.
+    if (m_edit.nColumn == summary && m_edit.sArea == kPzText && doc->m_rows.value(m_edit.nRow).value(summary).isEmpty())
+        m_strEditText.clear();
+    if (m_cur.nColumn == summary && m_cur.sArea == kPzText && doc->m_rows.value(m_cur.nRow).value(summary).isEmpty())
+        m_cur.nCaret = m_anchor.nCaret = 0;
 }
 
 void CCwpzView::OnLeaveCell(int row, int column, const QString& area)

@@ -281,11 +281,15 @@ TEST(FunctionWizardDlg, BuildsCallsIntoTheFormula)
     // A module's argument has a picker that asks the module.
     ASSERT_TRUE(dlg.SelectFunction(QStringLiteral("chslyc")));
     EXPECT_TRUE(dlg.GetDlgItem(1030)->isVisible());
-    EXPECT_FALSE(dlg.GetDlgItem(1031)->isVisible());
+    EXPECT_TRUE(dlg.GetDlgItem(1031)->isVisible()) << "a period has the ledger's chooser";
+    EXPECT_FALSE(dlg.GetDlgItem(1032)->isVisible()) << "a data file has none";
     EditOf(dlg, 1020)->setText(QStringLiteral("C01"));
     KxTest::ClickControl(&dlg, 1030);
     EXPECT_EQ(host.m_asked, QStringList{QStringLiteral("7/1/C01")});
     EXPECT_EQ(EditOf(dlg, 1020)->text(), QStringLiteral("C01\\L01"));
+    EditOf(dlg, 1021)->setText(QStringLiteral("1:3"));
+    KxTest::ClickControl(&dlg, 1031);
+    EXPECT_EQ(host.m_asked.value(1), QStringLiteral("1/2/1:3"));
     EditOf(dlg, 1021)->setText(QStringLiteral("1:3"));
     formula->moveCursor(QTextCursor::End);
     formula->insertPlainText(QStringLiteral("-"));
