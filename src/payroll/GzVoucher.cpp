@@ -10,6 +10,7 @@
 #include "VoucherBook.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -93,8 +94,11 @@ CToZwLinkSet& CGzLinkLookup::For(CKxDatabase* db, int kind, const QString& unit)
 int CGzBookRow::AddVoucherLines(CKxDatabase* db, int type, const QString& month, int sign, const QString& itemName,
                                 QList<CVoucherLine>& lines, QString* message, CGzLinkLookup* links) const
 {
-    CGzLinkLookup local;
-    CGzLinkLookup& sets = links ? *links : local;
+    // The four link definitions are made only when the caller has none to lend.
+    std::unique_ptr<CGzLinkLookup> local;
+    if (!links)
+        local = std::make_unique<CGzLinkLookup>();
+    CGzLinkLookup& sets = links ? *links : *local;
     const QString date = FormatDateText(month.left(6));
     const double a = sign * My;
     const QString codes[4] = {DW, XMC, XM, KNO};
