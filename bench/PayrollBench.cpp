@@ -379,7 +379,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
     CKxTabState state;
     CKxTabState* previous = SetKxTabState(&state);
-    state.SetRightsText(QStringLiteral("0604"));
+    state.SetRightsText(QStringLiteral("0604 0612"));
     KxContext().SetOperator(QStringLiteral("101"), QString());
     GetAppEnvironment().m_nPY = 2024;
     GetAppEnvironment().m_nMM = 0;

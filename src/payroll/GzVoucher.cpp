@@ -7,6 +7,7 @@
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxDep.h"
+#include "KxRights.h"
 #include "VoucherBook.h"
 
 #include <cmath>
@@ -148,6 +149,13 @@ int CGzBookRow::AddVoucherLines(CKxDatabase* db, int type, const QString& month,
 int BuildGzVoucherLines(CKxDatabase* db, int type, const QString& unit, const QString& month, QList<CVoucherLine>& lines,
                         QString* message)
 {
+    // Generating payroll vouchers is payroll right 12 (the ledger asks its own 12 to post).
+    QString reason;
+    if (!RequireRight(6, QStringLiteral("12"), &reason)) {
+        if (message)
+            *message = reason;
+        return 0;
+    }
     CKxTabArray items;
     CGzXm().SelectRecords(db, 0, QString(), QString(), &items);
     QHash<QString, const CGzXm*> byCode;
