@@ -3,7 +3,9 @@
 //   - recomputing a month's sheet beside the bare calculator on the same formulas;
 //   - copying and pruning a month beside the raw INSERT … SELECT and DELETEs;
 //   - the year's sums per employee and item beside the raw grouped query;
-//   - a department change of every employee of a month beside one bare UPDATE.
+//   - a department change of every employee of a month beside one bare UPDATE;
+//   - the accrual voucher lines of a month (150,000 rows, links 600 and 601) beside the raw
+//     read of the rows with one LookupAccount per row and kind.
 // Each write runs inside a transaction that is rolled back, so every iteration sees the same
 // book.
 //
@@ -14,6 +16,7 @@
 #include "GzBook.h"
 #include "GzCaculate.h"
 #include "GzLegacy.h"
+#include "GzVoucher.h"
 #include "GzXm.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -23,6 +26,8 @@
 #include "KxTransaction.h"
 #include "OperatingEnvironment.h"
 #include "SysCsParam.h"
+#include "ToZwLink.h"
+#include "VoucherBook.h"
 
 #include "BenchSupport.h"
 
@@ -68,8 +73,15 @@ bool Fill(CKxDatabase* db)
     if (!CSysCsParam::EnsureTables(db) || !db->CreateLockTable()
         || !db->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)"))
         || !db->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2024,0)")) || !CKxIncomTax().CreateTable(db, 0)
-        || !CKxIncomTax::InsertDefaultBrackets(db) || !CreateGzTables(db))
+        || !CKxIncomTax::InsertDefaultBrackets(db) || !CreateGzTables(db) || !CreateToZwTable(db))
         return false;
+    // Public links: wages of every item to 5501 and 2211.
+    for (const auto& [kind, account] : {std::pair{600, "5501"}, std::pair{601, "2211"}}) {
+        CToZwLink link;
+        link.ZNO = QString::fromLatin1(account);
+        if (!link.Insert(db, kind))
+            return false;
+    }
     for (int i = 1; i <= kItems; ++i) {
         if (!BenchItem(i).InsertRecord(db, 0))
             return false;
@@ -297,6 +309,53 @@ void BM_DepartmentChangeRaw(benchmark::State& state, int kind)
     }
 }
 
+void BM_AccrualVoucher(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    qsizetype n = 0;
+    for (auto _ : state) {
+        QList<CVoucherLine> lines;
+        QString message;
+        if (BuildGzVoucherLines(db, 0, QString(), QStringLiteral("202412"), lines, &message) != 1) {
+            state.SkipWithError(qPrintable(message));
+            return;
+        }
+        n = lines.size();
+    }
+    state.counters["lines"] = double(n);
+}
+
+void BM_AccrualVoucherRaw(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    qsizetype n = 0;
+    for (auto _ : state) {
+        QStringList c[6];
+        db->QueryStringColumns(QStringLiteral("Select rtrim(DW),rtrim(XMC),rtrim(XM),rtrim(KNO),rtrim(HDO),my From GzBook Where T='202412'"), QString(),
+                               QVariantList(), c, 6);
+        CToZwLinkSet sets[2] = {MakeGzLinkSet(600), MakeGzLinkSet(601)};
+        for (CToZwLinkSet& set : sets) {
+            if (!set.BeginLookupRun(db, QString())) {
+                state.SkipWithError("links not read");
+                return;
+            }
+        }
+        QList<CVoucherLine> lines;
+        for (qsizetype r = 0; r < c[0].size(); ++r) {
+            const QString codes[4] = {c[0][r], c[1][r], c[2][r], c[3][r]};
+            for (CToZwLinkSet& set : sets) {
+                CVoucherLine line;
+                if (set.LookupAccount(db, nullptr, &line, 2, c[4][r], codes)) {
+                    line.MY = c[5][r].toDouble();
+                    lines.append(line);
+                }
+            }
+        }
+        n = lines.size();
+    }
+    state.counters["lines"] = double(n);
+}
+
 } // namespace
 
 #define KX_PAYROLL_BENCH(fn)                                                          \
@@ -311,6 +370,8 @@ KX_PAYROLL_BENCH(BM_SumYear);
 KX_PAYROLL_BENCH(BM_SumYearRaw);
 KX_PAYROLL_BENCH(BM_DepartmentChange);
 KX_PAYROLL_BENCH(BM_DepartmentChangeRaw);
+KX_PAYROLL_BENCH(BM_AccrualVoucher);
+KX_PAYROLL_BENCH(BM_AccrualVoucherRaw);
 
 int main(int argc, char** argv)
 {
@@ -318,7 +379,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
     CKxTabState state;
     CKxTabState* previous = SetKxTabState(&state);
-    state.SetRightsText(QStringLiteral("0604"));
+    state.SetRightsText(QStringLiteral("0604 0612"));
     KxContext().SetOperator(QStringLiteral("101"), QString());
     GetAppEnvironment().m_nPY = 2024;
     GetAppEnvironment().m_nMM = 0;

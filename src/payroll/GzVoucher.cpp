@@ -7,9 +7,11 @@
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxDep.h"
+#include "KxRights.h"
 #include "VoucherBook.h"
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -93,8 +95,11 @@ CToZwLinkSet& CGzLinkLookup::For(CKxDatabase* db, int kind, const QString& unit)
 int CGzBookRow::AddVoucherLines(CKxDatabase* db, int type, const QString& month, int sign, const QString& itemName,
                                 QList<CVoucherLine>& lines, QString* message, CGzLinkLookup* links) const
 {
-    CGzLinkLookup local;
-    CGzLinkLookup& sets = links ? *links : local;
+    // The four link definitions are made only when the caller has none to lend.
+    std::unique_ptr<CGzLinkLookup> local;
+    if (!links)
+        local = std::make_unique<CGzLinkLookup>();
+    CGzLinkLookup& sets = links ? *links : *local;
     const QString date = FormatDateText(month.left(6));
     const double a = sign * My;
     const QString codes[4] = {DW, XMC, XM, KNO};
@@ -144,6 +149,13 @@ int CGzBookRow::AddVoucherLines(CKxDatabase* db, int type, const QString& month,
 int BuildGzVoucherLines(CKxDatabase* db, int type, const QString& unit, const QString& month, QList<CVoucherLine>& lines,
                         QString* message)
 {
+    // Generating payroll vouchers is payroll right 12 (the ledger asks its own 12 to post).
+    QString reason;
+    if (!RequireRight(6, QStringLiteral("12"), &reason)) {
+        if (message)
+            *message = reason;
+        return 0;
+    }
     CKxTabArray items;
     CGzXm().SelectRecords(db, 0, QString(), QString(), &items);
     QHash<QString, const CGzXm*> byCode;

@@ -38,6 +38,7 @@ private:
 
 // The lines of one month (six digits) of `unit` (its tree and the public rows) for voucher type
 // 0 to 3: 1 when every row was processed; 0 when a row names an undefined item (the message
-// says which; the lines made so far stay) or the rows could not be read. A missing link leaves its message and no line.
+// says which; the lines made so far stay), the rows could not be read or the operator lacks
+// payroll right 12. A missing link leaves its message and no line.
 int BuildGzVoucherLines(CKxDatabase* db, int type, const QString& unit, const QString& month, QList<CVoucherLine>& lines,
                         QString* message);

@@ -16,6 +16,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(CreateToZwTable(Db()));
+        GrantRights({"0601", "0612"});
         StoreItem(Item("01", "工资", 10));
         StoreItem(Item("02", "扣款", 20));
         StoreEmployee("005");
@@ -105,6 +106,18 @@ TEST_P(GzVoucherTest, AnUndefinedItemStopsTheMonthAndAMissingLinkOnlyItsLine)
     lines.clear();
     EXPECT_EQ(BuildGzVoucherLines(Db(), 0, QString(), QStringLiteral("200503"), lines, &message), 0);
     EXPECT_EQ(message, QStringLiteral("005员工有项目序号为77的工资数据。但工资项目序号77未被定义！"));
+}
+
+TEST_P(GzVoucherTest, LinesNeedThePayrollRightTwelve)
+{
+    Link(600, "", "5501");
+    Put("200503", "005", "01", 5000);
+    GrantRights({"0601", "0604"});
+    QList<CVoucherLine> lines;
+    QString message;
+    EXPECT_EQ(BuildGzVoucherLines(Db(), 0, QString(), QStringLiteral("200503"), lines, &message), 0);
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_FALSE(message.isEmpty());
 }
 
 KX_INSTANTIATE_BACKENDS(GzVoucherTest);

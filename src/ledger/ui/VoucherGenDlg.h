@@ -63,8 +63,8 @@ public:
     virtual bool Generate();
     // Unit, date, period and number of the header from the controls; FALSE with the message.
     virtual bool PrepareHeader();
-    // Drops zero lines, merges equal ones (those that cancel out go too), puts debits first, builds the account lines and
-    // lets the engine check the voucher.
+    // Drops zero lines, merges equal ones (those that cancel out go too), puts debits first,
+    // builds the account lines and lets the engine check the voucher.
     virtual bool ValidateLines();
     // Writes the voucher (directory row, lines, cash-flow rows) or the journal rows, in the
     // caller's transaction.
