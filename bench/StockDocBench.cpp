@@ -1,10 +1,13 @@
 // The stock document lines of a large book, SQLite (kind 0) and PostgreSQL (kind 2): 200,000
 // rows of PCH0 (KX_BENCH_STOCK_LINES changes the count), loaded as records by
-// CStockDocEngine::LoadRecords beside the raw select of the same columns in the same order.
+// CStockDocEngine::LoadRecords beside the raw select of the same columns in the same order;
+// and the sales prices of 10,000 items on 12 dates in 3 price kinds, the values around a date
+// read by CChxjRecord::ReadAtDate beside the raw ordered select.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
 // them that case is skipped.
 
+#include "ChxjRecord.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxRecordset.h"
@@ -31,9 +34,31 @@ int Lines()
 
 std::unique_ptr<CKxDatabase> g_books[3];
 
+constexpr int kPriceItems = 10000;
+
+// Every item has a price in each of 3 kinds on the 15th of every month of 2024.
+bool FillPrices(CKxDatabase* db)
+{
+    if (!CChxjRecord::CreateTable(db, 0))
+        return false;
+    const QString n = QString::number(kPriceItems * 12 * 3);
+    const QString columns = QStringLiteral("Insert Into Chxj(KNO,CHZ,CHD,DW,T,CHX,PR,OPR0,OPR1) ");
+    if (db->IsServer())
+        return db->ExecuteNative(columns + QStringLiteral(
+                                     "Select lpad((s/36)::text,5,'0'),'','','0','2024'||lpad((1+(s/3)%12)::text,2,'0')||'15',"
+                                     "((s%3)+1)::text,(s%997)*0.5,'101','' From generate_series(0,")
+                                 + n + QStringLiteral("-1) s"))
+               && db->ExecuteNative(QStringLiteral("Analyze Chxj"));
+    return db->ExecuteNative(QStringLiteral("With Recursive g(s) As (Select 0 Union All Select s+1 From g Where s+1<")
+                             + n + QStringLiteral(") ") + columns
+                             + QStringLiteral("Select printf('%05d',s/36),'','','0','2024'||printf('%02d',1+(s/3)%12)||'15',"
+                                              "((s%3)+1),(s%997)*0.5,'101','' From g"))
+           && db->ExecuteNative(QStringLiteral("Analyze"));
+}
+
 bool Fill(CKxDatabase* db)
 {
-    if (!CreateStockDocTable(db, 0, false))
+    if (!CreateStockDocTable(db, 0, false) || !FillPrices(db))
         return false;
     const QString n = QString::number(Lines());
     const QString columns = QStringLiteral("Insert Into PCH0(YW,F,T,TT,LNO,DH,RD,RN,KNO,MRY,NU,MY,MYS,HDO,DOCASE,DW) ");
@@ -128,6 +153,40 @@ void BM_RawSelect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Lines());
 }
 
+const QString kPriceDate = QStringLiteral("20240701");
+
+void BM_ReadAtDate(benchmark::State& state)
+{
+    KX_STOCK_BOOK(int(state.range(0)));
+    for (auto _ : state) {
+        CChxjRecord reader;
+        CChxjRecordArray around[2];
+        reader.ReadAtDate(db, 0, QString(), QString(), kPriceDate, around);
+        if (around[1].size() != kPriceItems * 3)
+            state.SkipWithError("not every price found");
+        benchmark::DoNotOptimize(around);
+    }
+}
+
+// The same rows in the same order, each read once.
+void BM_RawPriceSelect(benchmark::State& state)
+{
+    KX_STOCK_BOOK(int(state.range(0)));
+    const QString sql = QStringLiteral("Select PR,rtrim(KNO),rtrim(CHZ),rtrim(CHD),rtrim(DW),rtrim(T),rtrim(CHX),rtrim(OPR0),"
+                                       "rtrim(OPR1) From Chxj Where T<='")
+                        + kPriceDate + QStringLiteral("' Order By KNO,DW,CHX,T DESC");
+    for (auto _ : state) {
+        CKxRecordset rs(0, 1, 8, db);
+        double sum = 0;
+        if (rs.Open(sql))
+            for (; !rs.IsEOF(); rs.MoveNext())
+                sum += rs.GetDouble(0);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(BM_ReadAtDate)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPriceSelect)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRecords)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSelect)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
