@@ -13,6 +13,8 @@
 #include "VoucherBook.h"
 #include "YsMoneyRecord.h"
 
+#include <QHash>
+
 namespace {
 
 struct Lock
@@ -40,20 +42,57 @@ bool CheckRight(int kind, QString* message)
     return Say(message, QStringLiteral("你没有%1操作权限！").arg(GetSlipTypeName(kind, -1)));
 }
 
-// The first line of a shown number's document; 0 not found, -1 unreadable.
-int LoadShown(CKxDatabase* db, int kind, const QString& year, const QString& shown, CYsMoneyRecord& doc)
+// The first line of every shown number's document (an empty record when it does not exist),
+// read in a few statements; FALSE when a read failed.
+bool LoadShown(CKxDatabase* db, int kind, const QString& year, const QStringList& shown, QList<CYsMoneyRecord>& docs)
 {
-    QString number = shown;
-    int way = 0;
-    if (!doc.ParseDisplayNumber(kind, &way, number))
-        return 0;
+    QList<int> ways;
+    QStringList numbers;
+    for (const QString& text : shown) {
+        QString number = text;
+        int way = 0;
+        CYsMoneyRecord parser;
+        if (!parser.ParseDisplayNumber(kind, &way, number))
+            number.clear();
+        ways.append(way);
+        numbers.append(number);
+    }
+    QStringList distinct = numbers;
+    distinct.removeAll(QString());
+    distinct.removeDuplicates();
+    QList<CYsMoneyRecord> rows;
     const QString everyUnit;
-    return doc.LoadSlipLines(&everyUnit, kind, way, year, number, nullptr, db);
+    for (int at = 0; at < distinct.size(); at += 400) {
+        const QStringList part = distinct.mid(at, 400);
+        QVariantList params;
+        QString where = CYsMoneyRecord::BuildWhere(kind, -1, &everyUnit, year, nullptr, QString(), QString(), QString(),
+                                                   QString(), 1, params);
+        where += QStringLiteral(" And DH In (") + QStringList(QList<QString>(part.size(), QStringLiteral("?"))).join(u',')
+                 + u')';
+        for (const QString& n : part)
+            params.append(n);
+        QList<CYsMoneyRecord> read;
+        CYsMoneyRecord reader;
+        if (reader.LoadRows(where, params, QStringLiteral("Order By DH,RN"), &read, db) < 0)
+            return false;
+        rows += read;
+    }
+    QHash<QString, int> first;
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString key = QString::number(rows[i].Fs) + u'|' + rows[i].DH;
+        if (!first.contains(key))
+            first.insert(key, i);
+    }
+    docs.clear();
+    for (int i = 0; i < numbers.size(); ++i) {
+        const int at = numbers[i].isEmpty() ? -1 : first.value(QString::number(ways[i]) + u'|' + numbers[i], -1);
+        docs.append(at < 0 ? CYsMoneyRecord() : rows[at]);
+    }
+    return true;
 }
 
-bool MonthClosed(CKxDatabase* db, const CYsMoneyRecord& doc, bool* ok)
+bool MonthClosed(const CYsMoneyRecord& doc, int closed)
 {
-    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), ok);
     return doc.TT.left(4).toInt() <= GetAppEnvironment().m_nPY && doc.TT.mid(4, 2).toInt() <= closed;
 }
 
@@ -66,6 +105,40 @@ bool DeleteRows(CKxDatabase* db, const QString& unit, const CYsMoneyRecord& doc)
     CVoucherBook journal(db, 2);
     return db->Execute(QStringLiteral("Delete From YsMoney") + where, QString(), BoundValues(params), 1, false)
            && journal.DeleteDocumentVouchers(unit, doc.TT.left(4), doc.LB, doc.Fs, doc.DH);
+}
+
+// Runs `statement` (an Update or Delete of YsMoney with its own values first) on the
+// documents, one statement per way and year of them and per few hundred numbers.
+bool ExecuteOnDocuments(CKxDatabase* db, const QString& statement, const QVariantList& values,
+                        const QList<CYsMoneyRecord>& docs)
+{
+    QList<QPair<int, QString>> groups;
+    QList<QStringList> numbers;
+    for (const CYsMoneyRecord& doc : docs) {
+        const QPair<int, QString> key(doc.Fs, doc.TT.left(4));
+        qsizetype g = groups.indexOf(key);
+        if (g < 0) {
+            groups.append(key);
+            numbers.append(QStringList());
+            g = groups.size() - 1;
+        }
+        numbers[g].append(doc.DH);
+    }
+    const QString everyUnit;
+    for (qsizetype g = 0; g < groups.size(); ++g)
+        for (int at = 0; at < numbers[g].size(); at += 400) {
+            const QStringList part = numbers[g].mid(at, 400);
+            QVariantList params = values;
+            QString where = CYsMoneyRecord::BuildWhere(docs.first().LB, groups[g].first, &everyUnit, groups[g].second,
+                                                       nullptr, QString(), QString(), QString(), QString(), 1, params);
+            where += QStringLiteral(" And DH In (")
+                     + QStringList(QList<QString>(part.size(), QStringLiteral("?"))).join(u',') + u')';
+            for (const QString& n : part)
+                params.append(n);
+            if (!db->Execute(statement + where, QString(), BoundValues(params), 1, false))
+                return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -85,12 +158,16 @@ bool DeleteYsNotes(CKxDatabase* db, const QString& unit, int kind, const QString
         return false;
     const QString operatorCode = KxContext().GetOperatorCode();
     QList<CYsMoneyRecord> docs;
-    for (const QString& shown : shownNumbers) {
-        CYsMoneyRecord doc;
-        const int n = LoadShown(db, kind, year, shown, doc);
-        if (n < 0)
-            return Say(message, db->LastError());
-        if (n == 0)
+    if (!LoadShown(db, kind, year, shownNumbers, docs))
+        return Say(message, db->LastError());
+    bool read = false;
+    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &read);
+    if (!read)
+        return Say(message, db->LastError());
+    for (int i = 0; i < docs.size(); ++i) {
+        const CYsMoneyRecord& doc = docs[i];
+        const QString& shown = shownNumbers[i];
+        if (doc.DH.isEmpty())
             return Say(message, shown + QStringLiteral("不存在！"));
         if (kind == 4 && GetDelimitedField(doc.PSD, 4, u'\n') == QStringLiteral("1"))
             return Say(message, shown
@@ -100,20 +177,18 @@ bool DeleteYsNotes(CKxDatabase* db, const QString& unit, int kind, const QString
             return Say(message, shown + QStringLiteral("已复核！"));
         if (doc.OPNO[0] != operatorCode)
             return Say(message, shown + QStringLiteral("不是你开具的,不能由你来执行删除！"));
-        bool ok = false;
-        const bool closed = MonthClosed(db, doc, &ok);
-        if (!ok)
-            return Say(message, db->LastError());
-        if (closed)
+        if (MonthClosed(doc, closed))
             return Say(message, shown + QStringLiteral("所在月份已经月结！"));
-        docs.append(doc);
     }
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return Say(message, db->LastError());
+    CVoucherBook journal(db, 2);
+    if (!docs.isEmpty() && !ExecuteOnDocuments(db, QStringLiteral("Delete From YsMoney"), QVariantList(), docs))
+        return Say(message, db->LastError());
     for (int i = 0; i < docs.size(); ++i) {
         const CYsMoneyRecord& doc = docs[i];
-        if (!DeleteRows(db, unit, doc))
+        if (!journal.DeleteDocumentVouchers(unit, doc.TT.left(4), doc.LB, doc.Fs, doc.DH))
             return Say(message, db->LastError());
         CYsMoneyRecord deposit = doc;
         if (doc.LB == 1 && doc.Fs == 1 && !doc.MNO[1].isEmpty() && deposit.FindTransferDepositSlip(db, unit)
@@ -141,12 +216,16 @@ bool ReviewYsNotes(CKxDatabase* db, int kind, const QString& year, const QString
         return false;
     const QString operatorCode = KxContext().GetOperatorCode();
     QList<CYsMoneyRecord> docs;
-    for (const QString& shown : shownNumbers) {
-        CYsMoneyRecord doc;
-        const int n = LoadShown(db, kind, year, shown, doc);
-        if (n < 0)
-            return Say(message, db->LastError());
-        if (n == 0)
+    if (!LoadShown(db, kind, year, shownNumbers, docs))
+        return Say(message, db->LastError());
+    bool read = false;
+    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &read);
+    if (!read)
+        return Say(message, db->LastError());
+    for (int i = 0; i < docs.size(); ++i) {
+        const CYsMoneyRecord& doc = docs[i];
+        const QString& shown = shownNumbers[i];
+        if (doc.DH.isEmpty())
             return Say(message, shown + QStringLiteral("不存在！"));
         if (!cancel && !doc.OPNO[1].isEmpty())
             return Say(message, shown + QStringLiteral("已复核！"));
@@ -157,25 +236,18 @@ bool ReviewYsNotes(CKxDatabase* db, int kind, const QString& year, const QString
                 return Say(message, shown + QStringLiteral("还未复核！"));
             if (doc.OPNO[1] != operatorCode)
                 return Say(message, shown + QStringLiteral("不是你复核的,不能由你来取消复核！"));
-            bool ok = false;
-            const bool closed = MonthClosed(db, doc, &ok);
-            if (!ok)
-                return Say(message, db->LastError());
-            if (closed)
+            if (MonthClosed(doc, closed))
                 return Say(message, shown + QStringLiteral("所在月份已经月结！"));
         }
-        docs.append(doc);
     }
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return Say(message, db->LastError());
-    const QString everyUnit;
+    if (!docs.isEmpty()
+        && !ExecuteOnDocuments(db, QStringLiteral("Update YsMoney Set OPNO1=?"),
+                               {cancel ? QStringLiteral("") : operatorCode}, docs))
+        return Say(message, db->LastError());
     for (int i = 0; i < docs.size(); ++i) {
-        const CYsMoneyRecord& doc = docs[i];
-        QVariantList params{cancel ? QStringLiteral("") : operatorCode};
-        const QString where = CYsMoneyRecord::DocumentWhere(doc.LB, doc.Fs, &everyUnit, doc.TT, doc.DH, params);
-        if (!db->Execute(QStringLiteral("Update YsMoney Set OPNO1=?") + where, QString(), BoundValues(params), 1, false))
-            return Say(message, db->LastError());
         CKxLogTask(kCashierModule, 50 + 2 * kind,
                    cancel ? QStringLiteral("取消%1复核：%2").arg(kindName, shownNumbers[i])
                           : QStringLiteral("复核%1：%2").arg(kindName, shownNumbers[i]));
