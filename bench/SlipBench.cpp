@@ -5,7 +5,9 @@
 //   - SetYsMoneyNumberLength (8 to 9 digits and back) beside the four bare UPDATEs;
 //   - the lines and links of one voucher from 1,000 cheques beside the raw read of their rows
 //     and the bare link updates (each rolled back; the voucher's own write is the generator
-//     base's and is measured with it).
+//     base's and is measured with it);
+//   - reviewing 1,000 selected cheques and undoing it, and deleting them (rolled back), beside
+//     the bare statements in one transaction.
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
 #include "KxContext.h"
@@ -18,6 +20,8 @@
 #include "CwPrj.h"
 #include "SlipVoucher.h"
 #include "YsMoneyRecord.h"
+#include "YsNoteCommands.h"
+#include "KxPrompt.h"
 
 #include "BenchSupport.h"
 
@@ -45,6 +49,9 @@ bool Fill(CKxDatabase* db)
     CLedgerBookContext book(db, 2);
     CBk funds;
     CCwPrj chart(1);
+    if (!db->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)"))
+        || !db->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2005,0)")))
+        return false;
     if (!UpgradeYsMoneyTable(db) || !book.CreateVoucherTables() || !funds.CreateTable(db) || !chart.CreateTable(db, 1)
         || !db->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KKO) Values('','0001','基本户','2','0',"
                                        "'01','1002')")))
@@ -250,6 +257,128 @@ void BM_RawVoucherFromCheques(benchmark::State& state, int kind)
     }
 }
 
+// The operator says yes to every question.
+class AnswerYes final : public IKxPromptService
+{
+public:
+    int MessageBox(const QString&, const QString&, unsigned) override { return IDYES; }
+    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return 0; }
+    bool AskText(const QString&, const QString&, QString&, bool) override { return true; }
+    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
+    QString AskFolder(const QString&, const QString&) override { return QString(); }
+    void BeginBusy() override {}
+    void EndBusy() override {}
+    void BeginProgress(const QString&, int) override {}
+    bool SetProgress(int, const QString&) override { return true; }
+    void EndProgress() override {}
+};
+
+// The register's shown numbers of the 1,000 cheques (way 0, "现" in front).
+QStringList ShownCheques()
+{
+    QStringList shown;
+    for (const QString& n : VoucherCheques().numbers)
+        shown.append(QStringLiteral("现") + n);
+    return shown;
+}
+
+void BM_ReviewCheques(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    AnswerYes yes;
+    IKxPromptService* previous = SetKxPromptService(&yes);
+    const QStringList shown = ShownCheques();
+    for (auto _ : state) {
+        QString message;
+        if (!ReviewYsNotes(db, 1, QStringLiteral("2005"), shown, false, &message)
+            || !ReviewYsNotes(db, 1, QStringLiteral("2005"), shown, true, &message)) {
+            state.SkipWithError(qPrintable(message));
+            break;
+        }
+    }
+    SetKxPromptService(previous);
+}
+
+void BM_RawReviewCheques(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    const QStringList numbers = VoucherCheques().numbers;
+    for (auto _ : state) {
+        for (const char* reviewer : {"101", ""}) {
+            CKxTransaction tx(db);
+            for (int at = 0; at < numbers.size(); at += 400) {
+                const QStringList part = numbers.mid(at, 400);
+                QVariantList params{QString::fromLatin1(reviewer)};
+                for (const QString& n : part)
+                    params.append(n);
+                if (!db->Execute(QStringLiteral("Update YsMoney Set OPNO1=? Where LB='1' And Fs='0' And Left(TT,4)='2005' "
+                                                "And DH In (")
+                                     + QStringList(QList<QString>(part.size(), QStringLiteral("?"))).join(u',') + u')',
+                                 QString(), params)) {
+                    state.SkipWithError(qPrintable(db->LastError()));
+                    return;
+                }
+            }
+            if (!tx.Commit()) {
+                state.SkipWithError(qPrintable(db->LastError()));
+                return;
+            }
+        }
+    }
+}
+
+void BM_DeleteCheques(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    AnswerYes yes;
+    IKxPromptService* previous = SetKxPromptService(&yes);
+    const QStringList shown = ShownCheques();
+    for (auto _ : state) {
+        CKxTransaction undo(db); // rolled back
+        QString message;
+        if (!DeleteYsNotes(db, QString(), 1, QStringLiteral("2005"), shown, &message)) {
+            state.SkipWithError(qPrintable(message));
+            break;
+        }
+    }
+    SetKxPromptService(previous);
+}
+
+void BM_RawDeleteCheques(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    const QStringList numbers = VoucherCheques().numbers;
+    for (auto _ : state) {
+        CKxTransaction undo(db); // rolled back
+        for (int at = 0; at < numbers.size(); at += 400) {
+            const QStringList part = numbers.mid(at, 400);
+            QVariantList params, journal;
+            for (const QString& n : part) {
+                params.append(n);
+                journal.append(QStringLiteral("10") + n);
+            }
+            const QString marks = QStringList(QList<QString>(part.size(), QStringLiteral("?"))).join(u',');
+            if (!db->Execute(QStringLiteral("Delete From YsMoney Where LB='1' And Fs='0' And Left(TT,4)='2005' And DH In (")
+                                 + marks + u')',
+                             QString(), params)
+                || !db->Execute(QStringLiteral("Delete From CWBOOK2 Where LY='1' And MK='4' And DH In (") + marks + u')',
+                                QString(), journal)) {
+                state.SkipWithError(qPrintable(db->LastError()));
+                return;
+            }
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(BM_ReviewCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RawReviewCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DeleteCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RawDeleteCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReviewCheques, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RawReviewCheques, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_DeleteCheques, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RawDeleteCheques, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_VoucherFromCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_RawVoucherFromCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_VoucherFromCheques, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -277,6 +406,7 @@ int main(int argc, char** argv)
     CKxTabState tabState;
     CKxTabState* previous = SetKxTabState(&tabState);
     tabState.SetRightsText(QStringLiteral("0205 0250 0251 0252"));
+    GetAppEnvironment().m_nPY = 2005;
     KxContext().SetOperator(QStringLiteral("101"), QString());
     GetAppEnvironment().m_nPY = 2005;
     benchmark::Initialize(&argc, argv);
