@@ -273,5 +273,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The books close while the application still exists.
+    for (auto& book : g_books)
+        book.reset();
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -612,6 +613,42 @@ TEST_P(LedgerImportTest, AFailureHalfWayLeavesTheYearAsItWas)
     GrantRights({"0101"});
     Prompt().ExpectMessage(QString(), IDOK, MB_ICONSTOP);
     EXPECT_FALSE(Import(10));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 1200);
+}
+
+TEST_P(LedgerImportTest, AnImportKilledHalfWayLeavesTheYearAsItWas)
+{
+    MakeBook(true);
+    QStringList vouchers;
+    for (int i = 1; i <= 1200; ++i)
+        vouchers.append(QStringLiteral("\"20080105\"\t\"\"\t\"%1\"\t\"行\"\t\"1001\"\t\"1.00\"\t\"0\"\t\"\"").arg(i % 10000, 4, 10,
+                                                                                                          QLatin1Char('0')));
+    WriteBook(m_folder.path(), QStringLiteral("乙公司"), {}, {}, {"\"1001\"\t\"现金\"\t\"\"\t\"借\""}, vouchers, {},
+              false);
+    const QString rows = Rows(true);
+    const QString chart = Chart(true);
+
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KX_EXCHANGE_IMPORT_HELPER),
+                 {QString::number(Kind()), Params().database, Params().server, Params().user, m_folder.path(),
+                  QStringLiteral("10"), QStringLiteral("2008")});
+    ASSERT_TRUE(helper.waitForStarted(-1));
+    while (!helper.canReadLine())
+        ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1));
+    const QByteArray line = helper.readLine();
+    ASSERT_TRUE(line.startsWith("writing")) << line.constData();
+    helper.kill(); // in the middle of the year's one transaction
+    helper.waitForFinished(-1);
+
+    EXPECT_EQ(Rows(true).toStdString(), rows.toStdString());
+    EXPECT_EQ(Chart(true).toStdString(), chart.toStdString());
+    EXPECT_EQ(Table(QStringLiteral("Select rtrim(NA) From SysTab"), 1), QStringLiteral("甲公司"));
+    // The next import goes through.
+    ASSERT_TRUE(Import(10));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 1200);
 }
 

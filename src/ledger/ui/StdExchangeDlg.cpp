@@ -6,6 +6,7 @@
 #include "CwDataType.h"
 #include "KxContext.h"
 #include "KxLogTask.h"
+#include "KxOperationBackup.h"
 #include "KxPrompt.h"
 #include "LedgerExchangeFiles.h"
 #include "OperatingEnvironment.h"
@@ -200,6 +201,9 @@ bool CStdExchangeDlg::ImportFiles(const QString& folder)
     if (KxMessageBox(set.question + QStringLiteral("导入此数据时,将先删除当前年度数据文件中的数据,继续吗?"),
                      MB_YESNOCANCEL | MB_ICONQUESTION)
         != IDYES)
+        return false;
+    // The year as it was is backed up before it is replaced.
+    if (!KxBackupBeforeOperation())
         return false;
     return m_pModule && m_pModule->HandleRequest(standard, folder + u'\n' + text, nullptr, QString());
 }

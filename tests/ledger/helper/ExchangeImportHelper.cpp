@@ -1,0 +1,56 @@
+// A second program that imports a standard-interface set into a book and stops in the middle
+// of the write, so that the ledger tests can kill it there.
+//
+//   kx_exchange_import_helper <kind> <database> <server> <user> <folder> <standard> <year>
+//   (password in KX_HELPER_PASSWORD)
+//
+// It reads the set whole, begins the write and, at the 500th voucher line, prints "writing"
+// and waits for its standard input, which the test never closes before it kills the program.
+
+#include "CancellingPrompt.h"
+#include "HelperProgram.h"
+#include "LedgerExchangeFiles.h"
+#include "TextFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 8)
+        return 2;
+    CCancellingPrompt prompt; // nobody is there to ask
+    CKxDatabase db(KxHelperProgram::KindArg(argv));
+    if (!KxHelperProgram::OpenFromArgs(db, argv))
+        return 1;
+    COperatingEnvironment env;
+    const int year = std::atoi(argv[7]);
+    KxHelperProgram::SetUpOperator(env, db, QString(), year, QStringLiteral("0137"));
+    const QString folder = QString::fromLocal8Bit(argv[5]);
+    const int standard = std::atoi(argv[6]);
+    QFile description(QDir(folder).filePath(standard == 10 ? QStringLiteral("GSSM.TXT") : QStringLiteral("Format.ini")));
+    if (!description.open(QIODevice::ReadOnly))
+        return 1;
+    CStandardSet set;
+    QString message;
+    if (!ReadStandardSet(folder, standard, KxDecodeText(description.readAll()), year, &set, &message)) {
+        std::printf("refused %s\n", qPrintable(message));
+        return 1;
+    }
+    ExchangeFaultHook() = [](int n) {
+        if (n == 500) {
+            std::printf("writing\n");
+            std::fflush(stdout);
+            std::getchar();
+        }
+        return false;
+    };
+    const bool written = WriteStandardSet(&db, set, &message);
+    std::printf(written ? "written\n" : "failed\n");
+    return written ? 0 : 1;
+}
