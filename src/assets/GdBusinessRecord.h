@@ -192,6 +192,24 @@ public:
     // Gives the business that `old` identifies the record's date and number, both tables at once.
     [[nodiscard]] bool MoveBusiness(CKxDatabase* db, const CGdBusinessRecord& old, QString* message = nullptr);
 
+    // --- The asset-card dialog -----------------------------------------------------------
+    // Card mode 2 (opening balance) or 3 (business) fills `business` and its shares pair;
+    // `isNew` a new business. Other modes load nothing.
+    bool LoadForCard(CKxDatabase* db, int cardMode, bool isNew, CGdBusinessRecord& business,
+                     CGdBusinessArray shares[2], bool* fromOpening = nullptr);
+    // The asset's state at the start of the year as its opening balance; `fromOpening` tells
+    // whether this year's opening balance is among the rows.
+    bool LoadOpeningBalance(CKxDatabase* db, CGdBusinessRecord& business, CGdBusinessArray shares[2],
+                            bool* fromOpening = nullptr);
+    bool LoadWithShares(CKxDatabase* db, CGdBusinessRecord& business, CGdBusinessArray shares[2]);
+    // The asset's opening balance and its rows dated before the year, both tables at once.
+    [[nodiscard]] bool DeleteOpeningBalance(CKxDatabase* db);
+    // The businesses of a unit and year without opening balances, one row each, filtered by
+    // review and voucher state and by one classification (0 LB ... 6 REMV) prefix.
+    int QueryBusinessList(CKxDatabase* db, const QString& unit, const QString& year, bool reviewed, bool unreviewed,
+                          bool withVoucher, bool withoutVoucher, int dimension, const QString& code,
+                          CGdBusinessArray& rows);
+
     // Copies the unit, asset code and categories of a card.
     void SetCardCodes(const QString& unit, const QString& asset, const QString& lb, const QString& gb);
 

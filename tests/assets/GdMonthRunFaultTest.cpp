@@ -101,6 +101,23 @@ TEST_P(GdMonthRunFaultTest, KilledRunLeavesTheMonthWholeOrAbsent)
     }
 }
 
+TEST_P(GdMonthRunFaultTest, FailedThousandthInsertLeavesNoRow)
+{
+    FillAssets(2000);
+    SetGdInsertFaultAt(1000);
+    CGdBusinessRecord run = Business("01", "", gdDepreciation, "20040131", "", 0);
+    QString message;
+    EXPECT_EQ(run.RunMonthDepreciation(Db(), &message), -1);
+    SetGdInsertFaultAt(0);
+    int rows0 = 0, rows1 = 0;
+    double sum0 = 0, sum1 = 0;
+    MonthState(&rows0, &rows1, &sum0, &sum1);
+    EXPECT_EQ(rows0, 0);
+    EXPECT_EQ(rows1, 0);
+    EXPECT_FALSE(Db()->HoldsWriteLock());
+    EXPECT_EQ(run.RunMonthDepreciation(Db(), &message), 2000) << message.toStdString();
+}
+
 TEST_P(GdMonthRunFaultTest, TwoProgramsRunOneMonthOnce)
 {
     FillAssets(200);

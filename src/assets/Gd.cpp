@@ -1,0 +1,234 @@
+#include "Gd.h"
+
+#include "GdDepreciation.h"
+#include "GdLb.h"
+#include "GdParams.h"
+
+#include "ImageStore.h"
+#include "KxDatabase.h"
+#include "KxDate.h"
+#include "KxRights.h"
+#include "KxSqlText.h"
+#include "OperatingEnvironment.h"
+
+CGd::CGd()
+{
+    InitValueArrays();
+}
+
+CGd::CGd(const CGd& other) : CKxTab(other), m_context(other.m_context) {}
+
+QString CGd::GetTableName(int) const { return QStringLiteral("Gd"); }
+
+QString CGd::GetCaption(int) const { return QStringLiteral("固定资产目录"); }
+
+int CGd::GetOption(QObject*, int question) const
+{
+    switch (question) {
+    case 0:
+        return int(HasModuleRight(21, QStringLiteral("09")));
+    case 1:
+    case 2:
+        return int(HasModuleRight(21, QStringLiteral("10")));
+    case 10:
+        return 21;
+    case 11:
+        return 10;
+    case 12:
+        return 559;
+    case 13:
+        return 318;
+    default:
+        return 0;
+    }
+}
+
+QString CGd::GetTemplateWord(int, const QString& key) const
+{
+    static const char* const keys[] = {"##code@", "##rds@", "##father@", "##sub@", "##name@", "##numna@", "##imf@"};
+    static const char16_t* const words[] = {u"代码", u"固定资产", u"父项", u"子项", u"资产名称", u"种", u"账务信息"};
+    for (int i = 0; i < 7; ++i)
+        if (key == QLatin1String(keys[i]))
+            return QString::fromUtf16(words[i]);
+    return QString();
+}
+
+int CGd::DeclareTextColumns(QStringList* defs) const
+{
+    if (defs)
+        *defs << QStringLiteral("KNO 代码 0 20 0 0 60 0 LEFT") << QStringLiteral("NA 名称 0 100 0 0 160 1 LEFT")
+              << QStringLiteral("SPF 规格型号 0 100 0 0 160 2 LEFT")
+              << QStringLiteral("POS 座落或存放位置 0 100 0 0 120 3 LEFT")
+              << QStringLiteral("OWNER 权属说明 0 100 0 0 120 4 LEFT")
+              << QStringLiteral("MAKER 制造或建造商 0 100 0 0 120 5 LEFT")
+              << QStringLiteral("LB 内部类别 0 20 0 0 120 6 LEFT") << QStringLiteral("GB 国标类别 0 20 0 0 120 7 LEFT")
+              << QStringLiteral("BT 启用(取得)日期 0 8 0 0 100 8 LEFT") << QStringLiteral("DW 计量单位 0 15 0 0 0 9 LEFT")
+              << QStringLiteral("UDW 月、总工作量单位 0 16 0 0 0 10 LEFT") << QStringLiteral("NT 备注 0 255 0 0 200 11 LEFT");
+    return 12;
+}
+
+bool CGd::ValidateCard(CKxDatabase* db, bool isInsert, const CGd* old, int kind, int* method, QString* message)
+{
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    const QString lb = TextValue(kLb);
+    if (lb.isEmpty())
+        return refuse(QStringLiteral("内部类别不能为空"));
+    CGdLb category;
+    CKxTabArray branch;
+    const int found = category.LoadByKey(db, 0, lb, &branch, MATCH_BRANCH, nullptr, 0);
+    if (found < 1 || branch[0].CodeValue() != lb)
+        return refuse(QStringLiteral("内部类别不存在"));
+    if (found > 1)
+        return refuse(QStringLiteral("不是末级内部类别"));
+    const int stored = branch[0].Group3Value(CGdLb::kMethod);
+    if (method)
+        *method = category.GetDepreciationMethod(stored);
+    if (GetFixedAssetParamInt(1, db) != 0) {
+        if (TextValue(kGb).isEmpty())
+            return refuse(QStringLiteral("国标类别不能为空"));
+        bool ok = false;
+        const int gb = db->QueryInt(QStringLiteral("Select Count(*) From GDGB Where KNO Like ") +
+                                        KxLikePrefix(TextValue(kGb), db),
+                                    QString(), QVariantList(), &ok);
+        const int exact =
+            db->QueryInt(QStringLiteral("Select Count(*) From GDGB Where KNO=?"), QString(), {TextValue(kGb)}, &ok);
+        if (!ok || exact < 1)
+            return refuse(QStringLiteral("国标类别不存在"));
+        if (gb > 1)
+            return refuse(QStringLiteral("不是末级国标类别"));
+    } else {
+        TextValue(kGb).clear();
+    }
+    if (TextValue(kMeasure).isEmpty())
+        return refuse(QStringLiteral("单位不能为空"));
+    QString start = TextValue(kStart);
+    if (ValidateDateText(start) != 0)
+        return refuse(QStringLiteral("启用(取得)时间不正确"));
+    TextValue(kStart) = start;
+    if (kind == gdOpening && start.left(4).toInt() >= GetAppEnvironment().m_nPY)
+        return refuse(QStringLiteral("启用(取得)时间应为以前年度"));
+    if (!isInsert && old && (old->TextValue(kStart) != start || old->TextValue(kLb) != lb)) {
+        bool ok = false;
+        const int others = db->QueryInt(
+            QStringLiteral("Select Count(*) From GdBk0") +
+                CGdBusinessRecord::BuildCondition(db, 1, {{gdExactUnit, old->UnitValue()}, {gdExactAsset, old->CodeValue()}}) +
+                QStringLiteral(" And YW<>'5' And YW<>'0'"),
+            QString(), QVariantList(), &ok);
+        if (!ok)
+            return refuse(db->LastError());
+        if (!((kind == gdOpening || kind == gdAcquisition) && others == 0) && old->TextValue(kLb) != lb) {
+            CGdLb before;
+            const bool same = before.LoadByKey(db, 0, old->TextValue(kLb), nullptr, MATCH_KEY, nullptr, 0) > 0 &&
+                              before.Method() == stored;
+            if (!same)
+                return refuse(QStringLiteral("不能修改内部类别"));
+        }
+    }
+    if (stored == gdWorkloadMethod && TextValue(kWorkUnit).isEmpty())
+        return refuse(QStringLiteral("工作量单位不能为空"));
+    return true;
+}
+
+bool CGd::BeforeSave(CKxDatabase* db, int variant, int flag, const CKxTab* other, QString* message)
+{
+    if (!CKxTab::BeforeSave(db, variant, flag, other, message))
+        return false;
+    const auto* old = dynamic_cast<const CGd*>(other);
+    const bool isInsert = flag == 1;
+    if (!m_context)
+        return ValidateCard(db, isInsert, old, gdAcquisition, nullptr, message);
+    CGdBusinessRecord& b = m_context->business;
+    b.SetCardCodes(UnitValue(), CodeValue(), TextValue(kLb), TextValue(kGb));
+    int method = 0;
+    if (!ValidateCard(db, isInsert, old, b.yw, &method, message))
+        return false;
+    if (!b.CheckCardBusiness(db, b.yw, UnitValue(), method, m_context->shares, message, nullptr, nullptr, nullptr))
+        return false;
+    const bool newBusiness = !m_context->replacing;
+    return b.CheckBeforeSave(db, TextValue(kStart), newBusiness, newBusiness ? nullptr : &m_context->replaced,
+                             message);
+}
+
+bool CGd::WriteBusiness(CKxDatabase* db, const CGd* old)
+{
+    if (!m_context)
+        return true;
+    CGdBusinessRecord b = m_context->business;
+    b.SetCardCodes(UnitValue(), CodeValue(), TextValue(kLb), TextValue(kGb));
+    CGdBusinessArray rows;
+    CGdBusinessRecord work;
+    work.ExpandShares(b, m_context->shares, rows);
+    if (m_context->replacing && old) {
+        // The replaced rows go first, within the same transaction.
+        CGdBusinessRecord gone = m_context->replaced;
+        gone.HDO = old->UnitValue();
+        gone.KNO = old->CodeValue();
+        const bool removed = b.yw == gdOpening ? gone.DeleteOpeningBalance(db) : gone.DeleteRows(db);
+        if (!removed)
+            return false;
+    }
+    if ((b.yw == gdChange || b.yw == gdRetirement) &&
+        !work.MakeDelta(db, !m_context->replacing, m_context->replacing ? m_context->replaced : b, &b, rows))
+        return false;
+    return b.InsertWithShares(db, rows);
+}
+
+bool CGd::AfterInsert(CKxDatabase* db, int variant)
+{
+    return CKxTab::AfterInsert(db, variant) && WriteBusiness(db, nullptr);
+}
+
+bool CGd::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
+{
+    if (!CKxTab::AfterModify(db, variant, other))
+        return false;
+    for (const int id : {kLb, kGb}) {
+        if (other.TextValue(id) != TextValue(id) &&
+            !UpdateAssetColumnInBoth(db, UnitValue(), CodeValue(), id == kLb ? QStringLiteral("LB") : QStringLiteral("GB"),
+                                     TextValue(id)))
+            return false;
+    }
+    return WriteBusiness(db, dynamic_cast<const CGd*>(&other));
+}
+
+bool CGd::CanDelete(CKxDatabase* db, int variant, QString* message)
+{
+    if (!CKxTab::CanDelete(db, variant, message))
+        return false;
+    CGdBusinessArray rows;
+    bool ok = false;
+    CGdBusinessRecord().LoadAssetRows(db, 0, UnitValue(), CodeValue(), nullptr, &rows, &ok);
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    // "Could not read" is not "no business".
+    if (!ok)
+        return refuse(db->LastError());
+    if (rows.size() > 1)
+        return refuse(QStringLiteral("该固定资产已发生业务，不能删除！"));
+    if (rows.size() == 1 && rows[0].yw != gdOpening)
+        return refuse(QStringLiteral("请打开“固定资产业务”业务执行删除！"));
+    if (rows.size() == 1)
+        return rows[0].CheckYear(message);
+    return true;
+}
+
+bool CGd::AfterDelete(CKxDatabase* db, int variant)
+{
+    if (!CKxTab::AfterDelete(db, variant))
+        return false;
+    const QString cond =
+        CGdBusinessRecord::BuildCondition(db, 1, {{gdExactUnit, UnitValue()}, {gdExactAsset, CodeValue()}});
+    bool read = false;
+    const bool pictures = db->TableExists(CImageStore::GetTableName(21), &read);
+    if (!read)
+        return false;
+    return db->Execute(QStringLiteral("Delete From GdBk0") + cond) && db->Execute(QStringLiteral("Delete From GdBk1") + cond) &&
+           (!pictures || CImageStore::DeleteImages(db, 21, CodeValue(), UnitValue()));
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The asset cards (table Gd): one card per fixed asset and accounting unit, keyed by HDO and
+// KNO. A card is rarely saved alone: the asset-card dialog and the import hand it a business
+// (opening balance, acquisition, change or retirement) with its shares, which the save checks
+// with the card and writes in the same transaction.
+
+#include "GdBusinessRecord.h"
+#include "KxTab.h"
+
+#include <memory>
+
+// What a card's save carries besides the card: the business, its shares pair and, when an
+// existing business is replaced, the business as stored.
+struct GdCardSaveContext
+{
+    CGdBusinessRecord business;
+    CGdBusinessArray shares[2];
+    bool replacing = false;
+    CGdBusinessRecord replaced;
+};
+
+class CGd : public CKxTab
+{
+    KX_DECLARE_TAB(CGd)
+
+public:
+    static constexpr int kCode = 2000, kName = 2001, kSpec = 2002, kPlace = 2003, kOwner = 2004, kMaker = 2005,
+                         kLb = 2006, kGb = 2007, kStart = 2008, kMeasure = 2009, kWorkUnit = 2010, kNote = 2011;
+
+    CGd();
+    CGd(const CGd& other);
+
+    QString GetTableName(int variant = 0) const override;
+    QString GetCaption(int variant = 0) const override;
+    int GetOption(QObject* context, int question) const override;
+    bool IsUnitRestricted() const override { return true; }
+    bool AllowsPublicRecords(int) const override { return false; }
+    QString GetTemplateWord(int variant, const QString& key) const override;
+    int DeclareTextColumns(QStringList* defs) const override;
+    QString GetNameColumn() const override { return QStringLiteral("NA"); }
+    // The card's checks, then those of the business it carries.
+    bool BeforeSave(CKxDatabase* db, int variant, int flag, const CKxTab* other, QString* message) override;
+    // Writes the business the card carries.
+    [[nodiscard]] bool AfterInsert(CKxDatabase* db, int variant) override;
+    // A changed category follows into the asset's rows; the business is written or replaced.
+    [[nodiscard]] bool AfterModify(CKxDatabase* db, int variant, const CKxTab& other) override;
+    // Only a card without businesses, or with its opening balance alone, goes.
+    bool CanDelete(CKxDatabase* db, int variant, QString* message) override;
+    // The card's business rows and pictures go with it.
+    [[nodiscard]] bool AfterDelete(CKxDatabase* db, int variant) override;
+
+    // The card's own checks; `method` gets its category's method. Kind: the business's.
+    bool ValidateCard(CKxDatabase* db, bool isInsert, const CGd* old, int kind, int* method, QString* message);
+
+    // The business to save with the card (none: the card alone).
+    void SetSaveContext(std::shared_ptr<GdCardSaveContext> context) { m_context = std::move(context); }
+    const std::shared_ptr<GdCardSaveContext>& SaveContext() const { return m_context; }
+
+private:
+    [[nodiscard]] bool WriteBusiness(CKxDatabase* db, const CGd* old);
+
+    std::shared_ptr<GdCardSaveContext> m_context;
+};

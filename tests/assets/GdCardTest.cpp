@@ -1,0 +1,149 @@
+// Asset cards saved and deleted through the coded-table framework with the business they
+// carry, on every back end: the opening balance written with the card, a category change
+// followed into the rows, deletion with the rows and pictures, and the refusals.
+
+#include "AssetsFixture.h"
+
+#include "Gd.h"
+#include "GdBis.h"
+#include "GdFun.h"
+#include "GdLb.h"
+#include "GdUs.h"
+#include "ImageStore.h"
+
+class GdCardTest : public AssetsTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        KxTabState().SetRightsText(QStringLiteral("2109 2110"));
+        for (const char* table : {"Gd", "GDLB", "GDUS"})
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table ") + QLatin1String(table)));
+        ASSERT_TRUE(CGd().CreateTable(Db(), 0));
+        ASSERT_TRUE(CGdLb().CreateTable(Db(), 0));
+        ASSERT_TRUE(CGdUs().CreateTable(Db(), 0));
+        ASSERT_TRUE(CGdBis(0).CreateTable(Db(), 0));
+        ASSERT_TRUE(CGdFun().CreateTable(Db(), 0));
+        ASSERT_TRUE(CImageStore::CreateTable(Db(), 21));
+        for (const char* sql : {"Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('01','房屋','','','0')",
+                                "Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('02','机器','','','0')",
+                                "Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('03','车辆','','','1')",
+                                "Insert Into GDUS(KNO,NA,NT,ZJ) Values('01','使用中','','1')",
+                                "Insert Into GDBIS(KNO,NA,NT) Values('01','购入','')",
+                                "Insert Into GDFUN(KNO,NA,NT) Values('1','生产','')",
+                                "Create Table GdDep(KNO Char(20),NA Char(100),FNO Char(20))",
+                                "Insert Into GdDep(KNO,NA,FNO) Values('D1','一车间','')"})
+            ASSERT_TRUE(Db()->Execute(QString::fromUtf8(sql)));
+    }
+    static CGd Card(const char* code, const char* lb = "01", const char* start = "20030115")
+    {
+        CGd card;
+        card.UnitValue() = QStringLiteral("01");
+        card.CodeValue() = QString::fromLatin1(code);
+        card.NameValue() = QStringLiteral("资产") + card.CodeValue();
+        card.TextValue(CGd::kLb) = QString::fromLatin1(lb);
+        card.TextValue(CGd::kStart) = QString::fromLatin1(start);
+        card.TextValue(CGd::kMeasure) = QStringLiteral("台");
+        return card;
+    }
+    static std::shared_ptr<GdCardSaveContext> Opening(double cost)
+    {
+        auto context = std::make_shared<GdCardSaveContext>();
+        context->business.yw = gdOpening;
+        context->business.T = QStringLiteral("20040101");
+        context->business.OPR0 = QStringLiteral("101");
+        context->business.OPR1 = QStringLiteral("101");
+        context->business.NU = 1;
+        context->business.UY0 = 120;
+        context->shares[0] = {Line("01", cost)};
+        context->shares[1] = {Dep("D1", 100)};
+        return context;
+    }
+    QString Insert(CGd& card)
+    {
+        QString message;
+        return card.DoInsert(Db(), 0, &message) ? QString() : message.isEmpty() ? QStringLiteral("(refused)") : message;
+    }
+};
+
+TEST_P(GdCardTest, CardSavedAndDeletedWithItsOpeningBalance)
+{
+    CGd card = Card("1");
+    card.SetSaveContext(Opening(12000));
+    ASSERT_EQ(Insert(card), QString());
+    EXPECT_EQ(Count("Gd"), 1);
+    EXPECT_EQ(Count("GdBk0", "Where KNO='1' And YW='0'"), 1);
+    EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY0) From GdBk1 Where KNO='1'")), 12000);
+
+    // A new category reaches the asset's rows.
+    CGd old = card;
+    CGd moved = card;
+    moved.SetSaveContext(nullptr);
+    moved.TextValue(CGd::kLb) = QStringLiteral("02");
+    QString message;
+    ASSERT_TRUE(moved.DoModify(Db(), 0, old, false, &message)) << message.toStdString();
+    EXPECT_EQ(Count("GdBk0", "Where LB='02'"), 1);
+    EXPECT_EQ(Count("GdBk1", "Where LB='02'"), 1);
+
+    // Deleting the card takes its rows and pictures; another asset's stay.
+    CGd other = Card("2");
+    other.SetSaveContext(Opening(500));
+    ASSERT_EQ(Insert(other), QString());
+    ASSERT_TRUE(CImageStore::WriteItemImages(Db(), 21, {CImageData(QStringLiteral("png"), QByteArray("x"))},
+                                             QStringLiteral("1"), card.UnitValue()));
+    CGd gone = moved;
+    ASSERT_TRUE(gone.DoDelete(Db(), 0, &message)) << message.toStdString();
+    EXPECT_EQ(Count("GdBk0", "Where KNO='1'"), 0);
+    EXPECT_EQ(Count("GdBk1", "Where KNO='1'"), 0);
+    EXPECT_EQ(Count("GdImage"), 0);
+    EXPECT_EQ(Count("GdBk0", "Where KNO='2'"), 1);
+}
+
+TEST_P(GdCardTest, Refusals)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CGd&)> edit;
+        const char* message;
+    };
+    const QList<Case> cases = {
+        {"no category", [](CGd& c) { c.TextValue(CGd::kLb).clear(); }, "内部类别不能为空"},
+        {"unknown category", [](CGd& c) { c.TextValue(CGd::kLb) = "09"; }, "内部类别不存在"},
+        {"no measure", [](CGd& c) { c.TextValue(CGd::kMeasure).clear(); }, "单位不能为空"},
+        {"bad start", [](CGd& c) { c.TextValue(CGd::kStart) = "20031301"; }, "启用(取得)时间不正确"},
+        {"opening balance of this year", [](CGd& c) { c.TextValue(CGd::kStart) = "20040105"; },
+         "启用(取得)时间应为以前年度"},
+        {"workload without its unit", [](CGd& c) { c.TextValue(CGd::kLb) = "03"; }, "工作量单位不能为空"},
+        {"business without department", [](CGd& c) { c.SaveContext()->shares[1].clear(); },
+         "没有指定固定资产的使用情况"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGd card = Card("1");
+        card.SetSaveContext(Opening(100));
+        c.edit(card);
+        EXPECT_EQ(Insert(card), QString::fromUtf8(c.message));
+        EXPECT_EQ(Count("Gd"), 0);
+        EXPECT_EQ(Count("GdBk0"), 0);
+    }
+    // A card with businesses beyond its opening balance stays.
+    CGd card = Card("1");
+    card.SetSaveContext(Opening(100));
+    ASSERT_EQ(Insert(card), QString());
+    ASSERT_EQ(Count("Gd"), 1);
+    // The framework gives the card its unit; the business follows it.
+    const QByteArray unit = card.UnitValue().toLatin1();
+    ASSERT_TRUE(Business(unit.constData(), "1", gdChange, "20040301", "0001", 5).Insert(Db(), 0));
+    QString message;
+    CGd gone = card;
+    const int deleted = gone.DoDelete(Db(), 0, &message);
+    EXPECT_EQ(deleted, 0) << message.toStdString();
+    EXPECT_EQ(message, QStringLiteral("该固定资产已发生业务，不能删除！"));
+    EXPECT_EQ(Count("Gd"), 1);
+}
+
+KX_INSTANTIATE_BACKENDS(GdCardTest);
