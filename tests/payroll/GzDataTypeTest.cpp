@@ -263,4 +263,26 @@ TEST_P(GzDataTypeTest, CreatingTablesOnAFreshFileAndAgain)
         EXPECT_TRUE(Db()->TableExists(QString::fromLatin1(t))) << t;
 }
 
+
+
+TEST_P(GzDataTypeTest, NewDataFileGetsThePayrollPrintDefaults)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table KXVAR(nSoft Long,nNo Long,SVAR Char(10),SEXP Char(200),"
+                                             "SNOTE Char(60),NTYPE Long)")));
+    CGzDataType gz;
+    ASSERT_TRUE(gz.AddFormulaVariables(Db(), 2005));
+    CPrintSettings linkForm;
+    ASSERT_TRUE(linkForm.Load(Db(), 146, QStringLiteral("0")));
+    EXPECT_EQ(linkForm.Portrait, 0);
+    EXPECT_EQ(linkForm.PageRow, 22);
+    EXPECT_EQ(linkForm.Fonts[2].lfHeight, -12);
+    // Forms outside the four keep no stored settings of payroll's making.
+    for (int form : {145, 146, 147, 148, 173}) {
+        bool ok = true;
+        const int rows = Db()->QueryInt(QStringLiteral("Select Count(*) From KXPAGESET Where nFlag=?"), QString(),
+                                        {form}, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(rows, form == 173 ? 0 : 1) << form;
+    }
+}
 KX_INSTANTIATE_BACKENDS(GzDataTypeTest);
