@@ -4,6 +4,7 @@
 #include "PayrollFixture.h"
 
 #include "GzDataType.h"
+#include "KxDocTemplate.h"
 #include "PrintSettings.h"
 #include "SystemModule.h"
 
@@ -97,6 +98,23 @@ TEST(GzDataType, IdentityTemplatesRightsAndLoggedOperations)
     EXPECT_EQ(numbers, QList<int>{0});
     EXPECT_EQ(captions, QStringList{QStringLiteral("工资信息")});
     EXPECT_EQ(tables, QStringList{QStringLiteral("GzXm GzXmc GzXmcs GzDep GzPay GzEmpl")});
+}
+
+TEST(GzDataType, TemplatesRegisteredInOrderOnceEach)
+{
+    KxClearDocTemplates();
+    CGzDataType gz;
+    gz.RegisterTemplates();
+    gz.RegisterTemplates(); // a number already registered is not registered twice
+    QList<int> numbers;
+    for (CKxDocTemplate* t : KxDocTemplates()) {
+        numbers.append(t->m_nTemplate);
+        EXPECT_EQ(t->m_nModule, 6);
+        EXPECT_EQ(t->m_nResourceId, 312);
+        EXPECT_EQ(t->m_nFlag, t->m_nTemplate == 184 ? 1 : 0) << t->m_nTemplate;
+    }
+    EXPECT_EQ(numbers, CGzDataType::TemplateNumbers());
+    KxClearDocTemplates();
 }
 
 TEST(GzDataType, FunctionTreeEntriesInOrderWithRightsAndIcons)
