@@ -14,6 +14,9 @@
 #ifndef KX_NO_LEDGER
 #include "LedgerWindow.h"
 #endif
+#ifndef KX_NO_PAYROLL
+#include "PayrollWindow.h"
+#endif
 #ifndef KX_NO_CASHIER
 #include "CashierWindow.h"
 #endif
@@ -58,6 +61,10 @@ int main(int argc, char** argv)
     // The report designer joins the modules, with 报表 in the function box.
 #ifndef KX_NO_REPORT
     InitReportWindows();
+#endif
+    // Payroll (工资) after the report designer.
+#ifndef KX_NO_PAYROLL
+    InitPayrollWindows();
 #endif
 
     // One optional data file on the command line, preselected for the log-in; the program
