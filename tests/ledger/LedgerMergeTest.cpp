@@ -103,8 +103,10 @@ protected:
                                 "Select KNO,NU From WBT Order By KNO", "Select CNO From CERCLS Order By CNO",
                                 "Select RN,NA From CWBZ Order By RN", "Select HDO,CER From CWDIR1 Order By HDO,CER",
                                 "Select HDO,CER,KNO,MY From CWBOOK1 Order By HDO,CER,KNO"}) {
+            const QString text = QString::fromLatin1(sql);
+            const int columns = int(text.section(QStringLiteral(" From "), 0, 0).count(u',')) + 1;
             QStringList lists[4];
-            Db()->QueryStringColumns(QString::fromLatin1(sql), QString(), QVariantList(), lists, 4);
+            Db()->QueryStringColumns(text, QString(), QVariantList(), lists, columns);
             for (int i = 0; i < lists[0].size(); ++i)
                 all += lists[0][i].trimmed() + u'|' + lists[1].value(i).trimmed() + u'|' + lists[2].value(i).trimmed()
                        + u'|' + lists[3].value(i).trimmed() + u'\n';
@@ -209,7 +211,7 @@ TEST_P(LedgerMergeTest, EmptySummaryTakesEveryAccountPublicAndTheCurrenciesAndCa
     Store(Account(-1, "3", "客户"));
     Store(Account(-1, "5", "项目"));
     ASSERT_TRUE(m_unit->Execute(QStringLiteral("Insert Into WBT(KNO,NA,NU,HO) Values('USD','美元','元','')")));
-    ASSERT_TRUE(m_unit->Execute(QStringLiteral("Update CWBZ Set NA='源标志' Where RN=1")));
+    ASSERT_TRUE(m_unit->Execute(QStringLiteral("Update CWBZ Set NA='源标志' Where RN='1'")));
     EXPECT_EQ(CheckMessage("01", "01"), QString());
     ASSERT_TRUE(m_zw->MergeUnit(9, Request("01", "01"), QStringLiteral("1")));
     EXPECT_EQ(Column(QStringLiteral("Select KNO From CWPRG10 Where HDO='' Or HDO Is Null Order By KNO")),
@@ -219,7 +221,7 @@ TEST_P(LedgerMergeTest, EmptySummaryTakesEveryAccountPublicAndTheCurrenciesAndCa
               QStringLiteral("3,301,5"));
     EXPECT_EQ(Column(QStringLiteral("Select NU From WBT Where KNO='USD'")), QStringLiteral("元"));
     EXPECT_EQ(Column(QStringLiteral("Select CNO From CERCLS")), QStringLiteral("记"));
-    EXPECT_EQ(Column(QStringLiteral("Select NA From CWBZ Where RN=1")), QStringLiteral("源标志"));
+    EXPECT_EQ(Column(QStringLiteral("Select NA From CWBZ Where RN='1'")), QStringLiteral("源标志"));
 }
 
 TEST_P(LedgerMergeTest, AMergeFailingHalfWayLeavesTheSummaryAsItWas)
