@@ -7,8 +7,11 @@
 #include "ImageStore.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
+#include "KxNumber.h"
+#include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxSqlText.h"
+#include "KxText.h"
 #include "OperatingEnvironment.h"
 
 CGd::CGd()
@@ -137,8 +140,11 @@ bool CGd::BeforeSave(CKxDatabase* db, int variant, int flag, const CKxTab* other
 {
     if (!CKxTab::BeforeSave(db, variant, flag, other, message))
         return false;
-    const auto* old = dynamic_cast<const CGd*>(other);
-    const bool isInsert = flag == 1;
+    return CheckWithBusiness(db, flag == 1, dynamic_cast<const CGd*>(other), message);
+}
+
+bool CGd::CheckWithBusiness(CKxDatabase* db, bool isInsert, const CGd* old, QString* message)
+{
     if (!m_context)
         return ValidateCard(db, isInsert, old, gdAcquisition, nullptr, message);
     CGdBusinessRecord& b = m_context->business;
@@ -231,4 +237,126 @@ bool CGd::AfterDelete(CKxDatabase* db, int variant)
         return false;
     return db->Execute(QStringLiteral("Delete From GdBk0") + cond) && db->Execute(QStringLiteral("Delete From GdBk1") + cond) &&
            (!pictures || CImageStore::DeleteImages(db, 21, CodeValue(), UnitValue()));
+}
+
+QString CGd::FormatPeriod(int value, int method, const QString& unitText)
+{
+    if (CGdLb().GetDepreciationMethod(method) == gdWorkloadMethod)
+        return FormatIntNumber(value) + unitText;
+    QString text;
+    if (value > 11)
+        text = QString::number(value / 12) + QStringLiteral("年");
+    if (value == 6)
+        text = QStringLiteral("半年");
+    else if (value % 12 == 6)
+        text += QStringLiteral("半");
+    else if (value % 12 != 0)
+        text += QString::number(value % 12) + QStringLiteral("个月");
+    return text;
+}
+
+// ----- Import ------------------------------------------------------------------------------
+
+bool CGd::SetColumnText(CKxDatabase* db, int variant, int row, const QString& caption, int id, const QString& text,
+                        void* extra)
+{
+    const bool whole = id == 80 || id == 81;
+    const bool amount = id == 1080 || id == 1081 || id == 1082 || id == 1084;
+    const bool code = id >= 2080 && id <= 2083;
+    if (!whole && !amount && !code)
+        return CKxTab::SetColumnText(db, variant, row, caption, id, text, extra);
+    if (!m_context)
+        m_context = std::make_shared<GdCardSaveContext>();
+    CGdBusinessRecord& b = m_context->business;
+    if (whole || amount) {
+        const bool number = whole ? IsDigitsOnly(text) : IsNumberText(text);
+        if (!text.isEmpty() && !number) {
+            KxMessageBox(caption + QStringLiteral("中“") + text + QStringLiteral("”不是数值型！"), MB_OK | MB_ICONERROR);
+            return false;
+        }
+    }
+    switch (id) {
+    case 80:
+        b.UY0 = int(TextToLong(text));
+        break;
+    case 81:
+        b.UY1 = int(TextToLong(text));
+        break;
+    case 1080:
+        b.NU = TextToDouble(text);
+        break;
+    case 1081:
+        b.MY0 = TextToDouble(text);
+        break;
+    case 1082:
+        b.MY1 = TextToDouble(text);
+        break;
+    case 1084:
+        b.CZ = TextToDouble(text);
+        break;
+    case 2080:
+        b.BULD = text;
+        break;
+    case 2081:
+        b.DEP = text;
+        break;
+    case 2082:
+        b.FUN = text;
+        break;
+    default:
+        b.US = text;
+        break;
+    }
+    // One acquisition way and one department carry the whole asset.
+    m_context->shares[0] = {b};
+    m_context->shares[1] = {b};
+    return true;
+}
+
+bool CGd::FillImportRow(CKxDatabase* db, int variant, int row, const QStringList& captions, const QList<int>& ids,
+                        const QList<int>& mapping, const QStringList& fields, void* extra, int option)
+{
+    auto context = std::make_shared<GdCardSaveContext>();
+    CGdBusinessRecord& b = context->business;
+    b.yw = gdOpening;
+    if (!b.InitNew(db))
+        return false;
+    context->shares[0] = {b};
+    context->shares[1] = {b};
+    m_context = context;
+    if (!CKxTab::SetImportedValues(db, variant, row, captions, ids, mapping, fields, extra, option))
+        return false;
+    // The life comes in years under the time methods, whichever other columns the file has
+    // (the default life is in months already). An unknown category is left to the card's
+    // check, which names it.
+    const int life = int(ids.indexOf(80));
+    CGdLb category;
+    if (life >= 0 && mapping.value(life, -1) >= 0 && category.LoadByKey(db, 0, TextValue(kLb), nullptr, MATCH_KEY, nullptr, 0) > 0 &&
+        category.GetDepreciationMethod(category.Method()) != gdWorkloadMethod) {
+        b.UY0 *= 12;
+        context->shares[0] = {b};
+        context->shares[1] = {b};
+    }
+    return true;
+}
+
+bool CGd::SetImportedValues(CKxDatabase* db, int variant, int row, const QStringList& captions, const QList<int>& ids,
+                            const QList<int>& mapping, const QStringList& fields, void* extra, int option)
+{
+    QString message;
+    const bool filled = FillImportRow(db, variant, row, captions, ids, mapping, fields, extra, option);
+    const bool passed = filled && CheckWithBusiness(db, true, nullptr, &message);
+    m_context.reset();
+    if (filled && !passed)
+        KxMessageBox(NameValue() + QStringLiteral("：") + message + QStringLiteral("！"), MB_OK | MB_ICONSTOP);
+    return passed;
+}
+
+bool CGd::ImportRows(CKxDatabase* db, int variant, int row, bool, const QStringList& captions, const QList<int>& ids,
+                     const QList<int>& mapping, const QStringList& fields, void* extra, int option)
+{
+    const bool inserted = FillImportRow(db, variant, row, captions, ids, mapping, fields, extra, option) &&
+                          DoInsert(db, variant, nullptr) == 1;
+    m_context.reset();
+    return inserted;
 }

@@ -9,7 +9,9 @@
 #include "GdFun.h"
 #include "GdLb.h"
 #include "GdUs.h"
+#include "KxNumber.h"
 #include "ImageStore.h"
+#include "ScriptedPrompt.h"
 
 class GdCardTest : public AssetsTest
 {
@@ -144,6 +146,81 @@ TEST_P(GdCardTest, Refusals)
     EXPECT_EQ(deleted, 0) << message.toStdString();
     EXPECT_EQ(message, QStringLiteral("该固定资产已发生业务，不能删除！"));
     EXPECT_EQ(Count("Gd"), 1);
+}
+
+// Rows of a text file: the check pass and the insert of each card with its opening balance.
+TEST_P(GdCardTest, ImportedRowsBecomeCardsWithTheirOpeningBalance)
+{
+    const QStringList captions = {"名称", "内部类别", "启用(取得)日期", "单位", "工作量单位", "取得方式", "使用部门",
+                                  "用途", "使用状态", "数量", "使用年限", "原值", "累计折旧", "残值率(％)"};
+    const QList<int> ids = {2001, 2006, 2008, 2009, 2010, 2080, 2081, 2082, 2083, 1080, 80, 1081, 1082, 1084};
+    struct Case
+    {
+        const char* name;
+        QStringList fields;
+        bool lifeMapped;
+        const char* message; // empty: imported
+        int life;
+    };
+    const QList<Case> cases = {
+        {"years of a time method", {"车床", "01", "20030115", "台", "", "01", "D1", "1", "01", "2", "10", "12000", "1000", "5"},
+         true, "", 120},
+        {"workload stays", {"卡车", "03", "20030115", "辆", "公里", "01", "D1", "1", "01", "1", "50000", "300000", "0", "4"},
+         true, "", 50000},
+        {"default life in months", {"机床", "02", "20030115", "台", "", "01", "D1", "1", "01", "1", "5", "8000", "0", "0"},
+         false, "", 120},
+        {"no number", {"车床", "01", "20030115", "台", "", "01", "D1", "1", "01", "1", "10", "12a", "0", "0"}, true,
+         "原值中“12a”不是数值型！", 0},
+        {"checked as saved", {"车床", "01", "20040115", "台", "", "01", "D1", "1", "01", "1", "10", "100", "0", "0"}, true,
+         "车床：启用(取得)时间应为以前年度！", 0},
+        {"unknown category named", {"车床", "09", "20030115", "台", "", "01", "D1", "1", "01", "1", "10", "100", "0", "0"},
+         true, "车床：内部类别不存在！", 0},
+    };
+    int code = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString asset = QString::number(++code);
+        QList<int> mapping;
+        for (int i = 0; i < ids.size(); ++i)
+            mapping.append(ids.at(i) == 80 && !c.lifeMapped ? -1 : i);
+        CScriptedPrompt prompt;
+        const QString message = QString::fromUtf8(c.message);
+        if (!message.isEmpty())
+            prompt.ExpectMessage(message);
+        CGd card;
+        card.UnitValue() = QStringLiteral("01");
+        card.CodeValue() = asset;
+        const bool checked = card.SetImportedValues(Db(), 0, 0, captions, ids, mapping, c.fields, nullptr, 0);
+        EXPECT_EQ(checked, message.isEmpty());
+        EXPECT_FALSE(card.SaveContext()) << "the check pass leaves nothing attached";
+        const QString where = QStringLiteral("Where KNO='") + asset + u'\'';
+        EXPECT_EQ(Count("GdBk0", where), 0) << "the check pass writes nothing";
+        if (!message.isEmpty())
+            continue;
+        ASSERT_TRUE(card.ImportRows(Db(), 0, 0, true, captions, ids, mapping, c.fields, nullptr, 0));
+        prompt.Verify();
+        EXPECT_EQ(Count("Gd", where), 1);
+        EXPECT_EQ(Count("GdBk0", where + QStringLiteral(" And YW='0' And UY0=") + QString::number(c.life)), 1);
+        EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY0) From GdBk1 ") + where),
+                  TextToDouble(c.fields.at(11)));
+        EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY1) From GdBk1 ") + where),
+                  TextToDouble(c.fields.at(12)));
+        EXPECT_EQ(Count("GdBk1", where + QStringLiteral(" And BULD='01' And DEP='D1' And USEP=100")), 1);
+    }
+}
+
+TEST_P(GdCardTest, PeriodsAsText)
+{
+    struct Case
+    {
+        int value;
+        int method;
+        const char* text;
+    };
+    const Case cases[] = {{6, 0, "半年"}, {30, 2, "2年半"}, {14, 0, "1年2个月"}, {12, 3, "1年"}, {0, 0, ""},
+                          {5, 0, "5个月"}, {18, 0, "1年半"}, {500, 1, "500公里"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CGd::FormatPeriod(c.value, c.method, QStringLiteral("公里")), QString::fromUtf8(c.text)) << c.value;
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardTest);
