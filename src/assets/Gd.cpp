@@ -5,6 +5,7 @@
 #include "GdParams.h"
 
 #include "ImageStore.h"
+#include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxNumber.h"
@@ -359,4 +360,244 @@ bool CGd::ImportRows(CKxDatabase* db, int variant, int row, bool, const QStringL
                           DoInsert(db, variant, nullptr) == 1;
     m_context.reset();
     return inserted;
+}
+
+// ----- Columns of the lists, the import and the description --------------------------------
+
+namespace {
+
+// Inserts `add` before the column `before` (at the end when it is not there).
+void InsertBefore(QList<int>& ids, int before, const QList<int>& add)
+{
+    qsizetype at = ids.indexOf(before);
+    if (at < 0)
+        at = ids.size();
+    for (const int id : add)
+        ids.insert(at++, id);
+}
+
+} // namespace
+
+int CGd::CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,
+                      int option)
+{
+    CKxTab::CollectNames(db, variant, captions, ids, required, option);
+    if (GetFixedAssetParamInt(1, db) == 0) {
+        const qsizetype gb = ids.indexOf(kGb);
+        if (gb >= 0) {
+            captions.removeAt(gb);
+            ids.removeAt(gb);
+            required.removeAt(gb);
+        }
+    }
+    for (int i = 0; i < ids.size(); ++i) {
+        if (ids.at(i) == kLb || ids.at(i) == kGb || ids.at(i) == kStart)
+            required[i] = 1;
+    }
+    QList<QPair<int, QString>> add = {{2080, QStringLiteral("取得方式")}, {2081, QStringLiteral("使用部门")},
+                                      {2082, QStringLiteral("用途")},     {2083, QStringLiteral("使用状态")},
+                                      {1080, QStringLiteral("数量")},     {kMeasure, QStringLiteral("单位")},
+                                      {80, GetLifeCaption(false, 0) + QStringLiteral("(年限法时为年数)")}};
+    if (CGdLb::HasWorkloadCategories(db))
+        add.append({kWorkUnit, QStringLiteral("工作量单位")});
+    add.append({1081, QStringLiteral("原值")});
+    if (GetFixedAssetParamInt(0, db) != 0) {
+        add.append({81, GetLifeCaption(false, 1) + QStringLiteral("(年限法时为月数)")});
+        add.append({1082, QStringLiteral("累计折旧")});
+        add.append({1084, QStringLiteral("残值率(％)")});
+    }
+    qsizetype at = ids.indexOf(kNote);
+    if (at < 0)
+        at = ids.size();
+    for (const auto& [id, caption] : add) {
+        ids.insert(at, id);
+        captions.insert(at, caption);
+        required.insert(at, 0);
+        ++at;
+    }
+    return int(ids.size());
+}
+
+int CGd::BuildListColumns(CKxDatabase* db, int listKind, QStringList& captions, QList<int>& widths,
+                          QList<int>& aligns, QList<int>& ids)
+{
+    const bool national = GetFixedAssetParamInt(1, db) != 0;
+    const bool depreciation = GetFixedAssetParamInt(0, db) != 0;
+    const bool workload = CGdLb::HasWorkloadAssets(db, KxContext().GetUnitCode());
+    QHash<int, std::tuple<QString, int, int>> added = {
+        {2080, {QStringLiteral("取得方式"), 120, 0}}, {2081, {QStringLiteral("使用部门"), 120, 0}},
+        {2082, {QStringLiteral("用途"), 120, 0}},     {2083, {QStringLiteral("使用状态"), 120, 0}},
+        {2084, {QStringLiteral("退役原因"), 120, 0}}, {1080, {QStringLiteral("数量"), 60, 1}},
+        {80, {GetLifeCaptionWithUnit(workload, 0), 70, 1}}, {1081, {QStringLiteral("原值"), 120, 1}},
+        {81, {GetLifeCaptionWithUnit(workload, 1), 120, 1}}, {1082, {QStringLiteral("累计折旧"), 120, 1}},
+        {1084, {QStringLiteral("残值率"), 120, 1}}};
+    QList<int> order = ids;
+    InsertBefore(order, kStart, {2080, 2081, 2082, 2083, 2084});
+    InsertBefore(order, kNote, depreciation ? QList<int>{1080, 80, 1081, 81, 1082, 1084} : QList<int>{1080, 80, 1081});
+    static const QList<int> kinds[5] = {
+        {},
+        {kSpec, kPlace, kOwner, kMaker},
+        {kLb, kGb, 2080, 2084},
+        {2081, 2082, 2083},
+        {kStart, 80, 81, 1080, 1081, 1082, 1084},
+    };
+    QStringList c;
+    QList<int> w, a, kept;
+    for (const int id : std::as_const(order)) {
+        bool keep = id == kCode || id == kName || id == kNote;
+        if (!keep && id == kGb && !national)
+            keep = false;
+        else if (!keep)
+            keep = listKind == 0 || (listKind > 0 && listKind < 5 && kinds[listKind].contains(id));
+        if (!keep)
+            continue;
+        const qsizetype at = ids.indexOf(id);
+        if (at >= 0) {
+            c.append(captions.value(at));
+            w.append(widths.value(at));
+            a.append(aligns.value(at));
+        } else {
+            const auto& [caption, width, align] = added.value(id);
+            c.append(caption);
+            w.append(width);
+            a.append(align);
+        }
+        kept.append(id);
+    }
+    captions = c;
+    widths = w;
+    aligns = a;
+    ids = kept;
+    return int(ids.size());
+}
+
+void CGd::GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1,
+                       int reserved2) const
+{
+    CGdBusinessRecord r;
+    if (m_states) {
+        bool first = true;
+        for (const CGdBusinessRecord& s : *m_states) {
+            if (s.KNO != CodeValue())
+                continue;
+            if (first)
+                r = s;
+            else
+                r.AddParts(s, 1, gdPartAmount);
+            first = false;
+        }
+    }
+    const auto amount = [&](double v) {
+        QString t = FormatNumber(v, 0, 2, 2, true);
+        if (!separators)
+            t.remove(u',');
+        return t;
+    };
+    switch (id) {
+    case 80:
+        text = FormatPeriod(r.UY0, m_lifeMethod, TextValue(kWorkUnit));
+        return;
+    case 81:
+        text = FormatPeriod(r.UY1, m_lifeMethod, TextValue(kWorkUnit));
+        return;
+    case 1080:
+        text = amount(r.NU);
+        if (!text.isEmpty())
+            text += TextValue(kMeasure);
+        return;
+    case 1081:
+        text = amount(r.MY0);
+        return;
+    case 1082:
+        text = amount(r.MY1);
+        return;
+    case 1083:
+        text = amount(r.USEP);
+        return;
+    case 1084:
+        text = amount(r.CZ);
+        if (!text.isEmpty())
+            text += QStringLiteral("％");
+        return;
+    case kLb:
+        text = r.LB;
+        return;
+    case kGb:
+        text = r.GB;
+        return;
+    case kStart: {
+        const QString date = TextValue(kStart);
+        text = date.size() == 8 ? date.left(4) + u'.' + date.mid(4, 2) + u'.' + date.mid(6, 2) : date;
+        return;
+    }
+    case 2080:
+        text = r.BULD;
+        return;
+    case 2081:
+        text = r.DEP;
+        return;
+    case 2082:
+        text = r.FUN;
+        return;
+    case 2083:
+        text = r.US;
+        return;
+    case 2084:
+        text = r.REMV;
+        return;
+    default:
+        CKxTab::GetValueText(text, db, variant, id, separators, reserved1, reserved2);
+        return;
+    }
+}
+
+QString CGd::DescribeCard(CKxDatabase* db, const QString& unit, const QString& code)
+{
+    CGd card;
+    card.UnitValue() = unit;
+    card.CodeValue() = code;
+    CKxTabArray found;
+    if (card.SelectWhere(db, 0, &found, false, MATCH_KEY, &unit, 0) < 1)
+        return QString();
+    card.CopyValuesFrom(found[0]);
+    // The asset's present figures: its rows summed, its first way and department.
+    CGdBusinessRecord state;
+    state.HDO = unit;
+    state.KNO = code;
+    state.LB = card.TextValue(kLb);
+    state.GB = card.TextValue(kGb);
+    CGdBusinessArray shares[2];
+    if (CGdBusinessRecord().LoadAssetState(db, true, &state, shares)) {
+        if (!shares[0].isEmpty())
+            state.BULD = shares[0].first().BULD;
+        if (!shares[1].isEmpty())
+            state.CopyParts(shares[1].first(), gdPartUsage);
+    }
+    state.KNO = code;
+    const CGdBusinessArray states = {state};
+    card.SetAssetStates(&states);
+    CGdLb category;
+    if (category.LoadByKey(db, 0, card.TextValue(kLb), nullptr, MATCH_KEY, nullptr, 0) > 0)
+        card.SetLifeMethod(category.Method());
+
+    QStringList defs, captions;
+    QList<int> ids, widths, aligns;
+    card.GetListColumns(0, defs, ids, 0);
+    for (const int id : std::as_const(ids)) {
+        captions.append(card.GetColumnDefField(id, 1));
+        widths.append(card.GetColumnDefField(id, 6).toInt());
+        aligns.append(0);
+    }
+    BuildListColumns(db, 0, captions, widths, aligns, ids);
+    QString text;
+    for (int i = 0; i < ids.size(); ++i) {
+        QString value;
+        card.GetValueText(value, db, 0, ids.at(i), true);
+        if (value.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += u'\n';
+        text += captions.at(i) + QStringLiteral("：") + value;
+    }
+    return text;
 }

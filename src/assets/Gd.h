@@ -63,6 +63,22 @@ public:
                                   const QList<int>& ids, const QList<int>& mapping, const QStringList& fields,
                                   void* extra, int option) override;
 
+    // Import columns: the listed ones, then the business's before the remark.
+    int CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,
+                     int option) override;
+    // The listed columns (held on entry) with the business's columns, kept by list kind
+    // (0 all, 1 texts, 2 categories, 3 use, 4 figures). Returns the column count.
+    static int BuildListColumns(CKxDatabase* db, int listKind, QStringList& captions, QList<int>& widths,
+                                QList<int>& aligns, QList<int>& ids);
+    // Business columns come from the asset's figures in the list given (by code), else empty;
+    // life and periods are shown under the method given.
+    void GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1 = 0,
+                      int reserved2 = 0) const override;
+    void SetAssetStates(const CGdBusinessArray* states) { m_states = states; }
+    void SetLifeMethod(int method) { m_lifeMethod = method; }
+    // One line per listed column with a value: caption, "：", value. Empty when no such card.
+    static QString DescribeCard(CKxDatabase* db, const QString& unit, const QString& code);
+
     // A life or a count of periods as text: a workload with its unit, months as years and months.
     static QString FormatPeriod(int value, int method, const QString& unitText);
 
@@ -79,4 +95,6 @@ private:
     [[nodiscard]] bool WriteBusiness(CKxDatabase* db, const CGd* old);
 
     std::shared_ptr<GdCardSaveContext> m_context;
+    const CGdBusinessArray* m_states = nullptr;
+    int m_lifeMethod = 0;
 };

@@ -10,6 +10,7 @@
 #include "GdLb.h"
 #include "GdUs.h"
 #include "KxNumber.h"
+#include "SysCsParam.h"
 #include "ImageStore.h"
 #include "ScriptedPrompt.h"
 
@@ -221,6 +222,104 @@ TEST_P(GdCardTest, PeriodsAsText)
                           {5, 0, "5个月"}, {18, 0, "1年半"}, {500, 1, "500公里"}};
     for (const Case& c : cases)
         EXPECT_EQ(CGd::FormatPeriod(c.value, c.method, QStringLiteral("公里")), QString::fromUtf8(c.text)) << c.value;
+}
+
+TEST_P(GdCardTest, ImportColumnsFollowTheParameters)
+{
+    struct Case
+    {
+        const char* name;
+        bool depreciation;
+        QList<int> ids;
+    };
+    const QList<Case> cases = {
+        {"depreciation computed", true,
+         {2000, 2001, 2002, 2003, 2004, 2005, 2006, 2008, 2080, 2081, 2082, 2083, 1080, 2009, 80, 2010, 1081, 81, 1082,
+          1084, 2011}},
+        {"depreciation off", false,
+         {2000, 2001, 2002, 2003, 2004, 2005, 2006, 2008, 2080, 2081, 2082, 2083, 1080, 2009, 80, 1081, 2011}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.depreciation) {
+            CSysCsParam p(Db());
+            p.Set(4210, 0, QString(), QStringLiteral("0"));
+            ASSERT_TRUE(p.Insert());
+        }
+        CGd card;
+        QStringList captions;
+        QList<int> ids, required;
+        EXPECT_EQ(card.CollectNames(Db(), 0, captions, ids, required, 0), c.ids.size());
+        EXPECT_EQ(ids, c.ids);
+        QList<int> needed;
+        for (int i = 0; i < ids.size(); ++i)
+            if (required.value(i))
+                needed.append(ids.at(i));
+        EXPECT_EQ(needed, QList<int>({2001, 2006, 2008}));
+        EXPECT_EQ(captions.value(ids.indexOf(80)), QStringLiteral("使用年限(年限法时为年数)"));
+        if (c.depreciation)
+            continue;
+        // Without the periods column the life is still made months.
+        QList<int> mapping;
+        for (int i = 0; i < ids.size(); ++i)
+            mapping.append(i);
+        const QStringList fields = {"9", "车床", "", "", "", "", "01", "20030115", "01", "D1", "1", "01", "1", "台",
+                                    "10", "5000", ""};
+        card.UnitValue() = QStringLiteral("01");
+        card.CodeValue() = QStringLiteral("9");
+        ASSERT_TRUE(card.ImportRows(Db(), 0, 0, true, captions, ids, mapping, fields, nullptr, 0));
+        EXPECT_EQ(Count("GdBk0", QStringLiteral("Where KNO='9' And UY0=120")), 1);
+    }
+}
+
+TEST_P(GdCardTest, ListColumnsByKind)
+{
+    const QList<QList<int>> kinds = {
+        {2000, 2001, 2002, 2003, 2004, 2005, 2006, 2080, 2081, 2082, 2083, 2084, 2008, 1080, 80, 1081, 81, 1082, 1084,
+         2011},
+        {2000, 2001, 2002, 2003, 2004, 2005, 2011},
+        {2000, 2001, 2006, 2080, 2084, 2011},
+        {2000, 2001, 2081, 2082, 2083, 2011},
+        {2000, 2001, 2008, 1080, 80, 1081, 81, 1082, 1084, 2011},
+    };
+    for (int kind = 0; kind < kinds.size(); ++kind) {
+        SCOPED_TRACE(kind);
+        CGd card;
+        QStringList defs, captions;
+        QList<int> ids, widths, aligns;
+        card.GetListColumns(0, defs, ids, 0);
+        for (const int id : std::as_const(ids)) {
+            captions.append(card.GetColumnDefField(id, 1));
+            widths.append(card.GetColumnDefField(id, 6).toInt());
+            aligns.append(0);
+        }
+        EXPECT_EQ(CGd::BuildListColumns(Db(), kind, captions, widths, aligns, ids), kinds.at(kind).size());
+        EXPECT_EQ(ids, kinds.at(kind));
+        ASSERT_EQ(captions.size(), ids.size());
+        ASSERT_EQ(widths.size(), ids.size());
+        if (kind == 0) {
+            EXPECT_EQ(captions.at(ids.indexOf(81)), QStringLiteral("已提折旧期"));
+            EXPECT_EQ(widths.at(ids.indexOf(1080)), 60);
+            EXPECT_EQ(aligns.at(ids.indexOf(1081)), 1);
+            EXPECT_EQ(aligns.at(ids.indexOf(2080)), 0);
+            EXPECT_EQ(captions.at(ids.indexOf(2006)), QStringLiteral("内部类别"));
+        }
+    }
+}
+
+TEST_P(GdCardTest, DescriptionOfACard)
+{
+    CGd card = Card("1");
+    auto opening = Opening(12000);
+    opening->business.CZ = 5;
+    opening->shares[0] = {Line("01", 12000, 1000)};
+    card.SetSaveContext(opening);
+    ASSERT_EQ(Insert(card), QString());
+    EXPECT_EQ(CGd::DescribeCard(Db(), card.UnitValue(), QStringLiteral("1")),
+              QStringLiteral("代码：1\n名称：资产1\n内部类别：01\n取得方式：01\n使用部门：D1\n用途：1\n使用状态：01\n"
+                             "启用(取得)日期：2003.01.15\n数量：1.00台\n使用年限：10年\n原值：12,000.00\n"
+                             "累计折旧：1,000.00\n残值率：5.00％"));
+    EXPECT_EQ(CGd::DescribeCard(Db(), card.UnitValue(), QStringLiteral("2")), QString());
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardTest);
