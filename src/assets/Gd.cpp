@@ -15,6 +15,8 @@
 #include "KxText.h"
 #include "OperatingEnvironment.h"
 
+#include <cmath>
+
 CGd::CGd()
 {
     InitValueArrays();
@@ -155,9 +157,45 @@ bool CGd::CheckWithBusiness(CKxDatabase* db, bool isInsert, const CGd* old, QStr
         return false;
     if (!b.CheckCardBusiness(db, b.yw, UnitValue(), method, m_context->shares, message, nullptr, nullptr, nullptr))
         return false;
+    if ((b.yw == gdChange || b.yw == gdRetirement) && !CheckChangeAgainstState(db, message))
+        return false;
     const bool newBusiness = !m_context->replacing;
     return b.CheckBeforeSave(db, TextValue(kStart), newBusiness, newBusiness ? nullptr : &m_context->replaced,
                              message);
+}
+
+bool CGd::CheckChangeAgainstState(CKxDatabase* db, QString* message)
+{
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    CGdBusinessRecord b = m_context->business;
+    b.SetCardCodes(UnitValue(), CodeValue(), TextValue(kLb), TextValue(kGb));
+    CGdBusinessArray rows;
+    CGdBusinessRecord work;
+    work.ExpandShares(b, m_context->shares, rows);
+    const bool replacing = m_context->replacing;
+    if (!work.MakeDelta(db, !replacing, replacing ? m_context->replaced : b, &b, rows))
+        return refuse(QStringLiteral("没有读取到之前固定资产账簿信息"));
+    if (b.yw != gdChange || std::fabs(b.NU) >= 0.001 || std::fabs(b.CZ) >= 0.001 || b.UY1 != 0 || b.UY2 != 0 ||
+        !rows.isEmpty())
+        return true;
+    QString text = QStringLiteral("固定资产账簿信息没有发生变更");
+    CGd stored;
+    CKxTabArray found;
+    const QString unit = UnitValue();
+    if (stored.LoadByKey(db, 0, CodeValue(), &found, MATCH_KEY, &unit, 0) < 1) {
+        text = QStringLiteral("原固定资产目录已不存在");
+    } else {
+        bool same = found[0].UnitValue() == unit;
+        for (int id = kCode; id <= kNote && same; ++id)
+            same = found[0].TextValue(id) == TextValue(id);
+        if (!same)
+            text += QStringLiteral("，仅仅是目录信息发生了变更，") + QStringLiteral("，修改目录信息请使用“固定资产目录”的修改功能");
+    }
+    return refuse(text);
 }
 
 bool CGd::WriteBusiness(CKxDatabase* db, const CGd* old)

@@ -89,6 +89,9 @@ public:
 private:
     // The card's checks, then those of the business it carries (when it carries one).
     bool CheckWithBusiness(CKxDatabase* db, bool isInsert, const CGd* old, QString* message);
+    // A change or retirement against the asset's state before it: the state must be there, and
+    // a change must change something beyond the card's texts.
+    bool CheckChangeAgainstState(CKxDatabase* db, QString* message);
     // The row's fields into the card and a fresh opening balance; FALSE when refused.
     bool FillImportRow(CKxDatabase* db, int variant, int row, const QStringList& captions, const QList<int>& ids,
                        const QList<int>& mapping, const QStringList& fields, void* extra, int option);

@@ -322,4 +322,46 @@ TEST_P(GdCardTest, DescriptionOfACard)
     EXPECT_EQ(CGd::DescribeCard(Db(), card.UnitValue(), QStringLiteral("2")), QString());
 }
 
+// A change that changes nothing of the books is refused; when only the card's texts differ
+// the message says where those are changed.
+TEST_P(GdCardTest, ChangeWithoutChangeRefused)
+{
+    CGd card = Card("1");
+    card.SetSaveContext(Opening(12000));
+    ASSERT_EQ(Insert(card), QString());
+    struct Case
+    {
+        const char* name;
+        const char* newName; // empty: the stored one
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nothing changed", "", "固定资产账簿信息没有发生变更"},
+        {"only the name", "新名称",
+         "固定资产账簿信息没有发生变更，仅仅是目录信息发生了变更，，修改目录信息请使用“固定资产目录”的修改功能"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGd edited = card;
+        if (*c.newName)
+            edited.NameValue() = QString::fromUtf8(c.newName);
+        auto change = std::make_shared<GdCardSaveContext>();
+        change->business.yw = gdChange;
+        change->business.T = QStringLiteral("20040301");
+        change->business.OPR0 = QStringLiteral("101");
+        change->business.NU = 1;
+        change->business.UY0 = 120;
+        change->shares[0] = {Line("01", 12000)};
+        change->shares[1] = {Dep("D1", 100)};
+        edited.SetSaveContext(change);
+        CGd stored = card;
+        stored.SetSaveContext(nullptr);
+        QString message;
+        EXPECT_EQ(edited.DoModify(Db(), 0, stored, false, &message), 0);
+        EXPECT_EQ(message, QString::fromUtf8(c.message));
+        EXPECT_EQ(Count("GdBk0"), 1);
+        EXPECT_EQ(Count("Gd", QStringLiteral("Where NA='资产1'")), 1);
+    }
+}
+
 KX_INSTANTIATE_BACKENDS(GdCardTest);
