@@ -121,6 +121,9 @@ bool CChDataType::CreateTables(CKxDatabase* db)
     for (int kind = 0; kind < 2; ++kind)
         ok = CChFun(kind).CreateTable(db, kind) && ok;
     ok = CChx().CreateTable(db, 0) && ok;
+    ok = CChDesh().CreateTable(db, 0) && ok;
+    for (int kind = 0; kind < 2; ++kind)
+        ok = CChKh(kind).CreateTable(db, kind) && ok;
     for (int kind = 0; kind < 2; ++kind)
         ok = CChxjRecord::CreateTable(db, kind) && ok;
     for (const DocTable& t : DocTables())
