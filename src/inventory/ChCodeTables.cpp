@@ -581,14 +581,16 @@ bool CChKh::ReadOpeningBalance(CKxDatabase* db, const QString& code, double* amo
     return hooks.read && hooks.read(db, KindSign(), UnitOrCurrent(nullptr), code, amount);
 }
 
+void CChKh::SetDialogSave(const double* balance)
+{
+    m_bDialogSave = true;
+    m_bHasBalance = balance != nullptr;
+    m_dBalance = balance ? *balance : 0.0;
+}
+
 int CChKh::SaveWithOpeningBalance(CKxDatabase* db, const CKxTab* old, const double* balance, QString* message)
 {
-    CKxTransaction tx(db);
-    if (!tx.IsActive()) {
-        if (message)
-            *message = db ? db->LastError() : QString();
-        return 0;
-    }
+    SetDialogSave(balance);
     int result = 0;
     if (old) {
         const std::unique_ptr<CKxTab> stored(old->Clone());
@@ -596,13 +598,42 @@ int CChKh::SaveWithOpeningBalance(CKxDatabase* db, const CKxTab* old, const doub
     } else {
         result = DoInsert(db, m_nKind, message);
     }
+    ClearDialogSave();
+    return result;
+}
+
+int CChKh::DoInsert(CKxDatabase* db, int variant, QString* message)
+{
+    if (!m_bDialogSave)
+        return CKxTab::DoInsert(db, variant, message);
+    return SaveWithBalance(db, message, [&]() { return CKxTab::DoInsert(db, variant, message); });
+}
+
+int CChKh::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance, QString* message)
+{
+    if (!m_bDialogSave)
+        return CKxTab::DoModify(db, variant, old, openingBalance, message);
+    return SaveWithBalance(db, message,
+                           [&]() { return CKxTab::DoModify(db, variant, old, openingBalance, message); });
+}
+
+int CChKh::SaveWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save)
+{
+    CKxTransaction tx(db);
+    if (!tx.IsActive()) {
+        if (message)
+            *message = db ? db->LastError() : QString();
+        return 0;
+    }
+    const int result = save();
     if (result != 1)
         return result;
     const ChKhBalanceHooks& hooks = BalanceHooks();
     // A balance that cannot be stored is refused, never dropped.
-    if (balance && (!hooks.store || !hooks.store(db, KindSign(), UnitValue(), CodeValue(), *balance, message)))
+    if (m_bHasBalance
+        && (!hooks.store || !hooks.store(db, KindSign(), UnitValue(), CodeValue(), m_dBalance, message)))
         return 0;
-    if ((balance || hooks.refreshYearBegin)
+    if ((m_bHasBalance || hooks.refreshYearBegin)
         && (!hooks.refreshYearBegin
             || !hooks.refreshYearBegin(db, m_nKind == 1 ? 706 : 705, UnitValue(), CodeValue())))
         return 0;

@@ -211,4 +211,17 @@ public:
     // The framework's result: 1 saved, 0 refused (the reason in `message`).
     [[nodiscard]] int SaveWithOpeningBalance(CKxDatabase* db, const CKxTab* old, const double* balance,
                                              QString* message);
+    // The record dialog's save: until cleared, the insert and modify commands also store the
+    // balance (when given) and refresh the linked ledger account in their transaction.
+    void SetDialogSave(const double* balance);
+    void ClearDialogSave() { m_bDialogSave = false; }
+    [[nodiscard]] int DoInsert(CKxDatabase* db, int variant, QString* message) override;
+    [[nodiscard]] int DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance,
+                               QString* message) override;
+
+private:
+    [[nodiscard]] int SaveWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save);
+    bool m_bDialogSave = false;
+    bool m_bHasBalance = false;
+    double m_dBalance = 0;
 };
