@@ -1,6 +1,7 @@
 #include "ChDataType.h"
 
 #include "BookCardField.h"
+#include "ChCatalogue.h"
 #include "ChCodeTables.h"
 #include "ChxjRecord.h"
 #include "ImageStore.h"
@@ -122,6 +123,8 @@ bool CChDataType::CreateTables(CKxDatabase* db)
         ok = CChFun(kind).CreateTable(db, kind) && ok;
     ok = CChx().CreateTable(db, 0) && ok;
     ok = CChDesh().CreateTable(db, 0) && ok;
+    ok = CCh().CreateTable(db, 0) && ok;
+    ok = CChz().CreateTable(db, 0) && CChz::InsertDefaultClasses(db) && ok;
     for (int kind = 0; kind < 2; ++kind)
         ok = CChKh(kind).CreateTable(db, kind) && ok;
     for (int kind = 0; kind < 2; ++kind)
