@@ -232,6 +232,50 @@ QString CCh::MakeMnemonic() const
     return KeepCharClasses(initials, KX_CHARS_DIGITS | KX_CHARS_LETTERS);
 }
 
+int CCh::GetReferenceAction(int, const QString& table) const
+{
+    return table.compare(QLatin1String("ChImage"), Qt::CaseInsensitive) == 0 ? 3 : 2;
+}
+
+QString CCh::GetNameWithOrigin() const
+{
+    const QString spec = TextValue(kSpec);
+    return spec.isEmpty() ? NameValue() : NameValue() + u'(' + spec + u')';
+}
+
+QString CCh::GetBigUnitText() const
+{
+    const QString big = TextValue(kBigUnit);
+    return big.isEmpty() ? TextValue(kUnit) : big + u'/' + TextValue(kUnit);
+}
+
+void CCh::GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1,
+                       int reserved2) const
+{
+    switch (id) {
+    case kFactor:
+        text = DoubleToText(NumValue(kFactor));
+        break;
+    case kClass:
+        text = CChz::GetClassName(TextValue(kClass).trimmed().isEmpty() ? -1 : TextValue(kClass).trimmed().toInt());
+        break;
+    case kCostMethod:
+        text = GetCostMethodName(Group3Value(kCostMethod));
+        break;
+    case kOtherMethod:
+        text = GetOtherMethodName(Group3Value(kOtherMethod));
+        break;
+    case 2086:
+        text = GetNameWithOrigin();
+        break;
+    case 2087:
+        text = GetBigUnitText();
+        break;
+    default:
+        CKxTab::GetValueText(text, db, variant, id, separators, reserved1, reserved2);
+    }
+}
+
 QString CCh::GetCostMethodName(int value)
 {
     static const char* const names[] = {"移动平均", "先进先出", "个别计价"};

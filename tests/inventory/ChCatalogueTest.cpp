@@ -168,6 +168,29 @@ TEST_P(ChCatalogueTest, AClassChangeReachesTheStockTablesPricesAndLevels)
     }
 }
 
+TEST_P(ChCatalogueTest, ListTextsNameClassMethodsAndUnits)
+{
+    CCh item = Item("0001", "3");
+    item.TextValue(CCh::kSpec) = Tx("红富士");
+    item.TextValue(CCh::kBigUnit) = Tx("箱");
+    item.NumValue(CCh::kFactor) = 12;
+    item.Group3Value(CCh::kCostMethod) = 1;
+    item.Group3Value(CCh::kOtherMethod) = 3;
+    const struct
+    {
+        int id;
+        const char* text;
+    } cases[] = {{CCh::kFactor, "12"},      {CCh::kClass, "产成品"}, {CCh::kCostMethod, "先进先出"},
+                 {CCh::kOtherMethod, "批次效期"}, {2086, "苹果(红富士)"}, {2087, "箱/个"}};
+    for (const auto& c : cases) {
+        QString text;
+        item.GetValueText(text, Db(), 0, c.id, false);
+        EXPECT_EQ(text, Tx(c.text)) << c.id;
+    }
+    EXPECT_EQ(item.GetReferenceAction(0, QStringLiteral("chimage")), 3);
+    EXPECT_EQ(item.GetReferenceAction(0, QStringLiteral("Chxj")), 2);
+}
+
 TEST(ChCatalogueUnits, QuantitiesAndPricesInTwoUnits)
 {
     const struct
