@@ -6,6 +6,7 @@
 #include "ChCodeTables.h"
 #include "ChDataType.h"
 #include "InventoryFixture.h"
+#include "KxContext.h"
 #include "KxPrompt.h"
 #include "StockDocEngine.h"
 
@@ -189,6 +190,39 @@ TEST_P(ChCatalogueTest, ListTextsNameClassMethodsAndUnits)
     }
     EXPECT_EQ(item.GetReferenceAction(0, QStringLiteral("chimage")), 3);
     EXPECT_EQ(item.GetReferenceAction(0, QStringLiteral("Chxj")), 2);
+}
+
+TEST_P(ChCatalogueTest, PicturesGoWithADeletedItemAPriceRowBlocksIt)
+{
+    GrantRights({"0704"});
+    CChDataType module;
+    module.m_nType = 7;
+    module.Register();
+    // Leaves the module list as it was however the test ends.
+    const std::unique_ptr<CChDataType, void (*)(CChDataType*)> registered(
+        &module, [](CChDataType* m) { KxContext().RemoveModule(m); });
+    for (const char* code : {"0001", "0002"}) {
+        CCh item = Item(code);
+        ASSERT_EQ(Insert(item), QString()) << code;
+    }
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("INSERT INTO ChImage (HDO,KNO,RN,EXT) VALUES ('','0001',1,'png')")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("INSERT INTO Chxj (KNO,CHZ,CHD,T,PR) VALUES ('0002','0','01','20050101',1)")));
+    const struct
+    {
+        const char* code;
+        int result;
+    } cases[] = {{"0001", 1}, {"0002", 0}};
+    for (const auto& c : cases) {
+        CCh item;
+        ASSERT_EQ(item.LoadByKey(Db(), 0, QString::fromLatin1(c.code), nullptr, 0, nullptr, -1), 1);
+        QString message;
+        EXPECT_EQ(item.DoDelete(Db(), 0, &message), c.result) << c.code << message.toStdString();
+        if (!c.result) {
+            EXPECT_TRUE(message.contains(Tx("不能删除"))) << message.toStdString();
+        }
+    }
+    EXPECT_EQ(Column(QStringLiteral("SELECT rtrim(KNO) FROM CH ORDER BY KNO")), QStringLiteral("0002"));
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("ChImage")), 0);
 }
 
 TEST(ChCatalogueUnits, QuantitiesAndPricesInTwoUnits)
