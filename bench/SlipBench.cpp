@@ -21,7 +21,7 @@
 #include "SlipVoucher.h"
 #include "YsMoneyRecord.h"
 #include "YsNoteCommands.h"
-#include "KxPrompt.h"
+#include "UnattendedPrompt.h"
 
 #include "BenchSupport.h"
 
@@ -257,21 +257,13 @@ void BM_RawVoucherFromCheques(benchmark::State& state, int kind)
     }
 }
 
-// The operator says yes to every question.
-class AnswerYes final : public IKxPromptService
+// The operator says yes to every question, installed for its lifetime.
+class AnswerYes final : public KxHelperProgram::CUnattendedPrompt
 {
 public:
     int MessageBox(const QString&, const QString&, unsigned) override { return IDYES; }
     int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return 0; }
     bool AskText(const QString&, const QString&, QString&, bool) override { return true; }
-    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskFolder(const QString&, const QString&) override { return QString(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void BeginProgress(const QString&, int) override {}
-    bool SetProgress(int, const QString&) override { return true; }
-    void EndProgress() override {}
 };
 
 // The register's shown numbers of the 1,000 cheques (way 0, "现" in front).
@@ -287,7 +279,6 @@ void BM_ReviewCheques(benchmark::State& state, int kind)
 {
     KX_BENCH_BOOK(kind);
     AnswerYes yes;
-    IKxPromptService* previous = SetKxPromptService(&yes);
     const QStringList shown = ShownCheques();
     for (auto _ : state) {
         QString message;
@@ -297,7 +288,6 @@ void BM_ReviewCheques(benchmark::State& state, int kind)
             break;
         }
     }
-    SetKxPromptService(previous);
 }
 
 void BM_RawReviewCheques(benchmark::State& state, int kind)
@@ -332,7 +322,6 @@ void BM_DeleteCheques(benchmark::State& state, int kind)
 {
     KX_BENCH_BOOK(kind);
     AnswerYes yes;
-    IKxPromptService* previous = SetKxPromptService(&yes);
     const QStringList shown = ShownCheques();
     for (auto _ : state) {
         CKxTransaction undo(db); // rolled back
@@ -342,7 +331,6 @@ void BM_DeleteCheques(benchmark::State& state, int kind)
             break;
         }
     }
-    SetKxPromptService(previous);
 }
 
 void BM_RawDeleteCheques(benchmark::State& state, int kind)

@@ -52,12 +52,52 @@ public:
     // The card's own checks; `method` gets its category's method. Kind: the business's.
     bool ValidateCard(CKxDatabase* db, bool isInsert, const CGd* old, int kind, int* method, QString* message);
 
+    // Import: a row of the text file becomes the card with its opening balance. Life and
+    // periods come in as numbers (the life in years under the time methods, made months here).
+    bool SetColumnText(CKxDatabase* db, int variant, int row, const QString& caption, int id, const QString& text,
+                       void* extra) override;
+    // The check pass: the row with a fresh opening balance, checked as the save will check it.
+    bool SetImportedValues(CKxDatabase* db, int variant, int row, const QStringList& captions, const QList<int>& ids,
+                           const QList<int>& mapping, const QStringList& fields, void* extra, int option) override;
+    [[nodiscard]] bool ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,
+                                  const QList<int>& ids, const QList<int>& mapping, const QStringList& fields,
+                                  void* extra, int option) override;
+
+    // Import columns: the listed ones, then the business's before the remark.
+    int CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,
+                     int option) override;
+    // The listed columns (held on entry) with the business's columns, kept by list kind
+    // (0 all, 1 texts, 2 categories, 3 use, 4 figures). Returns the column count.
+    static int BuildListColumns(CKxDatabase* db, int listKind, QStringList& captions, QList<int>& widths,
+                                QList<int>& aligns, QList<int>& ids);
+    // Business columns come from the asset's figures in the list given (by code), else empty;
+    // life and periods are shown under the method given.
+    void GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1 = 0,
+                      int reserved2 = 0) const override;
+    void SetAssetStates(const CGdBusinessArray* states) { m_states = states; }
+    void SetLifeMethod(int method) { m_lifeMethod = method; }
+    // One line per listed column with a value: caption, "：", value. Empty when no such card.
+    static QString DescribeCard(CKxDatabase* db, const QString& unit, const QString& code);
+
+    // A life or a count of periods as text: a workload with its unit, months as years and months.
+    static QString FormatPeriod(int value, int method, const QString& unitText);
+
     // The business to save with the card (none: the card alone).
     void SetSaveContext(std::shared_ptr<GdCardSaveContext> context) { m_context = std::move(context); }
     const std::shared_ptr<GdCardSaveContext>& SaveContext() const { return m_context; }
 
 private:
+    // The card's checks, then those of the business it carries (when it carries one).
+    bool CheckWithBusiness(CKxDatabase* db, bool isInsert, const CGd* old, QString* message);
+    // A change or retirement against the asset's state before it: the state must be there, and
+    // a change must change something beyond the card's texts.
+    bool CheckChangeAgainstState(CKxDatabase* db, QString* message);
+    // The row's fields into the card and a fresh opening balance; FALSE when refused.
+    bool FillImportRow(CKxDatabase* db, int variant, int row, const QStringList& captions, const QList<int>& ids,
+                       const QList<int>& mapping, const QStringList& fields, void* extra, int option);
     [[nodiscard]] bool WriteBusiness(CKxDatabase* db, const CGd* old);
 
     std::shared_ptr<GdCardSaveContext> m_context;
+    const CGdBusinessArray* m_states = nullptr;
+    int m_lifeMethod = 0;
 };

@@ -1,5 +1,6 @@
 #include "GdLb.h"
 
+#include "GdBusinessRecord.h"
 #include "GdDepreciation.h"
 #include "GdParams.h"
 
@@ -168,4 +169,17 @@ bool CGdLb::HasWorkloadAssets(CKxDatabase* db, const QString& unit)
         where += QStringLiteral(" Where (HDO Like ") + KxLikePrefix(unit, db) + QStringLiteral(" Or HDO='')");
     where += u')';
     return db->CountRecords(QStringLiteral("GDLB"), QString(), where) > 0;
+}
+
+QString GetLifeCaption(bool workload, int kind)
+{
+    return GetLifeFieldLabel(workload, kind < 0 || kind > 2 ? 2 : kind);
+}
+
+QString GetLifeCaptionWithUnit(bool hasWorkload, int kind)
+{
+    QString caption = GetLifeCaption(false, kind);
+    if (hasWorkload)
+        caption += kind == 0 ? QStringLiteral("(总工作量)") : kind == 1 ? QStringLiteral("(量)") : QStringLiteral("(工作量)");
+    return caption;
 }

@@ -49,3 +49,9 @@ public:
     static bool HasWorkloadCategories(CKxDatabase* db);
     static bool HasWorkloadAssets(CKxDatabase* db, const QString& unit);
 };
+
+// The captions of the life columns (kind 0 life, 1 periods done, other: the period's), of
+// the time methods or the workload method.
+QString GetLifeCaption(bool workload, int kind);
+// The time method's caption, with the workload's named too when workload items exist.
+QString GetLifeCaptionWithUnit(bool hasWorkload, int kind);

@@ -92,6 +92,17 @@ public:
     {
     }
 
+    // Every copied row gets `value` in `column` instead of the source's.
+    void SetFixedColumn(const QString& column, const QVariant& value)
+    {
+        m_fixed = -1;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            if (m_columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
+                m_fixed = i;
+        }
+        m_fixedValue = value;
+    }
+
     bool Prepare()
     {
         const QList<KxColumnInfo> from = KxReadColumns(*m_source, m_table);
@@ -141,7 +152,7 @@ public:
             for (int i = 0; i < m_columns.size(); ++i) {
                 if (i > 0)
                     buffer += '\t';
-                AppendCopyField(buffer, ConvertForTarget(rows.value(i), m_columns[i].cls, trim), m_columns[i].cls);
+                AppendCopyField(buffer, ConvertForTarget(Value(rows, i), m_columns[i].cls, trim), m_columns[i].cls);
             }
             buffer += '\n';
             if (buffer.size() >= (1 << 16)) {
@@ -178,7 +189,7 @@ public:
         while (rows.next()) {
             values.clear();
             for (int i = 0; i < m_columns.size(); ++i)
-                values.append(ConvertForTarget(rows.value(i), m_columns[i].cls, trim));
+                values.append(ConvertForTarget(Value(rows, i), m_columns[i].cls, trim));
             if (m_target->ExecuteNative(sql, values, false))
                 continue;
             allOk = false;
@@ -204,18 +215,23 @@ public:
     QString Error() const { return m_error; }
 
 private:
+    QVariant Value(const QSqlQuery& rows, int i) const { return i == m_fixed ? m_fixedValue : rows.value(i); }
+
     CKxDatabase* m_source;
     CKxDatabase* m_target;
     QString m_table;
     QString* m_messages;
     QList<CopyColumn> m_columns;
     QString m_error;
+    int m_fixed = -1;
+    QVariant m_fixedValue;
 };
 
 } // namespace
 
 bool CopyDatabaseTable(CKxDatabase* source, CKxDatabase* target, const QString& table, const QString& fileWhere,
-                       const QString& serverWhere, QString* messages)
+                       const QString& serverWhere, QString* messages, const QString& setColumn,
+                       const QVariant& setValue)
 {
     if (!source || !target || !source->IsOpen() || !target->IsOpen() || !KxIsPlainIdentifier(table)
         || !source->TableExists(table) || !target->TableExists(table))
@@ -223,6 +239,8 @@ bool CopyDatabaseTable(CKxDatabase* source, CKxDatabase* target, const QString& 
     CTableCopier copier(source, target, table, messages);
     if (!copier.Prepare())
         return false;
+    if (!setColumn.isEmpty())
+        copier.SetFixedColumn(setColumn, setValue);
     const QString select = copier.SelectSql(fileWhere, serverWhere);
 
     if (PGconn* pg = target->GetType() == 1 ? nullptr : KxPgHandle(target->Connection())) {

@@ -8,10 +8,14 @@
 // when that fails, or on the other engines, they are inserted one by one and a failing row
 // is reported: into `messages` when given, else by asking "复制表[%s]出错！\n…继续报错吗？"
 // (No stops the questions, not the copy). TRUE when every row was copied.
+// `setColumn`, when given, is written with `setValue` in every copied row in place of the
+// source's value (a column the target lacks is ignored).
 
 #include <QString>
+#include <QVariant>
 
 class CKxDatabase;
 
 [[nodiscard]] bool CopyDatabaseTable(CKxDatabase* source, CKxDatabase* target, const QString& table, const QString& fileWhere,
-                       const QString& serverWhere = QString(), QString* messages = nullptr);
+                       const QString& serverWhere = QString(), QString* messages = nullptr,
+                       const QString& setColumn = QString(), const QVariant& setValue = QVariant());

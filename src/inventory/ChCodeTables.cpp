@@ -3,6 +3,13 @@
 #include "InventoryParams.h"
 #include "KxDatabase.h"
 #include "KxRights.h"
+#include "KxNumber.h"
+#include "KxPrompt.h"
+#include "KxText.h"
+#include "KxTransaction.h"
+#include "KxUnitServices.h"
+#include "OperatingEnvironment.h"
+#include "StockDocEngine.h"
 
 namespace {
 
@@ -361,4 +368,274 @@ bool CChTaxRate::InsertZeroRate(CKxDatabase* db)
     rate.NameValue() = Utf8("零税率");
     rate.Rate() = 0;
     return rate.InsertRecord(db, 0);
+}
+
+// ----- Fund accounts ----------------------------------------------------------------------------
+
+CChDesh::CChDesh() { InitValueArrays(); }
+
+QString CChDesh::GetTableName(int) const { return QStringLiteral("ChDesh"); }
+
+QString CChDesh::GetCaption(int) const { return Utf8("存货购销资金账户"); }
+
+int CChDesh::GetOption(QObject*, int question) const { return InventoryOption(question, "63", 63, 565, 312); }
+
+QString CChDesh::GetTemplateWord(int variant, const QString& key) const
+{
+    if (key == QLatin1String("##rds@"))
+        return Utf8("资金账户");
+    if (key == QLatin1String("##name@"))
+        return Utf8("资金账户名称");
+    return InventoryWord(key, Utf8("资金账户"), "个", *this, variant);
+}
+
+int CChDesh::DeclareTextColumns(QStringList* defs) const
+{
+    if (!defs)
+        return 3;
+    defs->append(Utf8("KNO 代码 0 4 0 0 50 0 LEFT"));
+    defs->append(Utf8("NA 名称 0 40 0 0 140 1 LEFT"));
+    defs->append(Utf8("NT 备注 0 255 0 0 200 2 LEFT"));
+    return int(defs->size());
+}
+
+QString CChDesh::GetCodeColumn(QString* widths, int* flags) const { return CodeColumn("1", widths, flags); }
+
+bool CChDesh::AllowMerge(CKxDatabase*, int, const CKxTab&, const CKxTab&)
+{
+    return !NumbersPerKey(6) && !NumbersPerKey(7);
+}
+
+// ----- Trading partners -------------------------------------------------------------------------
+
+namespace {
+
+ChKhBalanceHooks& BalanceHooks()
+{
+    static ChKhBalanceHooks hooks;
+    return hooks;
+}
+
+int KhKind(int variant) { return variant == 1 ? 1 : 0; }
+
+} // namespace
+
+ChKhBalanceHooks SetChKhBalanceHooks(ChKhBalanceHooks hooks)
+{
+    ChKhBalanceHooks previous = std::move(BalanceHooks());
+    BalanceHooks() = std::move(hooks);
+    return previous;
+}
+
+CChKh::CChKh(int kind) : m_nKind(KhKind(kind)) { InitValueArrays(); }
+
+QString CChKh::GetTableName(int variant) const { return QStringLiteral("CHKH%1").arg(KhKind(variant)); }
+
+QString CChKh::GetCaption(int variant) const { return KhKind(variant) == 1 ? Utf8("应收客户") : Utf8("应付客户"); }
+
+int CChKh::GetOption(QObject*, int question) const
+{
+    const bool receivable = m_nKind == 1;
+    if (question == 2)
+        return int(HasModuleRight(7, QString::fromLatin1(receivable ? "75" : "64")));
+    return InventoryOption(question, receivable ? "74" : "62", receivable ? 74 : 62, 571, receivable ? 511 : 551);
+}
+
+QString CChKh::GetTemplateWord(int variant, const QString& key) const
+{
+    if (key == QLatin1String("##code@"))
+        return Utf8("客户代码");
+    if (key == QLatin1String("##father@"))
+        return Utf8("父类组");
+    if (key == QLatin1String("##name@"))
+        return Utf8("客户名称");
+    if (key == QLatin1String("##imf@"))
+        return Utf8("存货业务数据");
+    return InventoryWord(key, Utf8("往来客户"), "种", *this, variant);
+}
+
+int CChKh::DeclareIntColumns(QStringList* defs) const
+{
+    if (!defs)
+        return 1;
+    defs->append(Utf8("XE 信用额度 0 0 0 1 100 20 RIGHT"));
+    return int(defs->size());
+}
+
+int CChKh::DeclareTextColumns(QStringList* defs) const
+{
+    if (!defs)
+        return 15;
+    for (const char* def :
+         {"KNO 代码 0 30 0 0 80 0 LEFT", "FNO 父类组 0 30 0 0 0 0 LEFT", "NA 名称 0 40 0 0 140 1 LEFT",
+          "QA 全称 0 100 0 0 180 2 LEFT", "ADR 地址 0 120 0 0 160 3 LEFT", "WWW 网址 0 50 0 0 100 4 LEFT",
+          "EMAIL 邮箱 0 50 0 0 100 5 LEFT", "MGR 联系人 0 20 0 0 70 6 LEFT", "TEL 电话 0 30 0 0 100 7 LEFT",
+          "TNO 税号 0 30 0 0 100 8 LEFT", "BNO 账号 0 30 0 0 100 9 LEFT", "BHA 银行户名 0 60 0 0 120 10 LEFT",
+          "BNA 开户行名 0 60 0 0 120 11 LEFT", "BADR 开户行址 0 120 0 0 120 12 LEFT", "NT 备注 0 255 0 0 100 50 LEFT"})
+        defs->append(Utf8(def));
+    return int(defs->size());
+}
+
+bool CChKh::BeforeSave(CKxDatabase* db, int variant, int flag, const CKxTab* other, QString* message)
+{
+    if (!CKxTab::BeforeSave(db, variant, flag, other, message))
+        return false;
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    const QString parent = TextValue(2001).trimmed();
+    if (!parent.isEmpty()) {
+        CChKh group(m_nKind);
+        if (group.LoadByKey(db, variant, parent, nullptr, 0, nullptr, -1) < 1)
+            return refuse(FormatString(Utf8("父类组“%s”不存在！"), parent));
+    }
+    if (IntValue(kCreditLimit) < 0)
+        return refuse(Utf8("信用额度不能为负数！"));
+    if (TextValue(kFullName).isEmpty())
+        TextValue(kFullName) = NameValue();
+    if (TextValue(kAccountHolder).isEmpty())
+        TextValue(kAccountHolder) = TextValue(kFullName);
+    if (TextValue(kBankAddress).isEmpty())
+        TextValue(kBankAddress) = TextValue(kAddress);
+    return true;
+}
+
+void CChKh::GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1,
+                         int reserved2) const
+{
+    if (id == kCreditLimit)
+        text = FormatIntNumber(IntValue(kCreditLimit));
+    else if (id == kOpeningBalance)
+        text = TextValue(kNote);
+    else
+        CKxTab::GetValueText(text, db, variant, id, separators, reserved1, reserved2);
+}
+
+int CChKh::KindSign() const { return GetCustomerKindSign(m_nKind); }
+
+bool CChKh::MayEnterOpeningBalance() const
+{
+    return CheckCurrentUnitIsLeaf(nullptr) && GetOption(nullptr, 2) != 0 && GetAppEnvironment().m_nMM <= 0;
+}
+
+int CChKh::CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,
+                        int option)
+{
+    CKxTab::CollectNames(db, variant, captions, ids, required, option);
+    if (MayEnterOpeningBalance()) {
+        captions.append(Utf8("金额"));
+        ids.append(kOpeningBalance);
+        required.append(0);
+    }
+    return int(ids.size());
+}
+
+bool CChKh::SetColumnText(CKxDatabase* db, int variant, int row, const QString& caption, int id,
+                          const QString& text, void* extra)
+{
+    if (id != kOpeningBalance)
+        return CKxTab::SetColumnText(db, variant, row, caption, id, text, extra);
+    const QString t = text.trimmed();
+    bool number = t.isEmpty();
+    const double value = number ? 0.0 : t.toDouble(&number);
+    if (!number) {
+        KxMessageBox(FormatString(Utf8("%s“%s”无效！"), caption, text), MB_OK | MB_ICONHAND);
+        return false;
+    }
+    if (extra)
+        *static_cast<double*>(extra) = value;
+    return true;
+}
+
+bool CChKh::ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,
+                       const QList<int>& ids, const QList<int>& mapping, const QStringList& fields, void* extra,
+                       int option)
+{
+    double amount = 0;
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    if (!CKxTab::ImportRows(db, variant, row, leaf, captions, ids, mapping, fields, &amount, option))
+        return false;
+    if (extra)
+        *static_cast<double*>(extra) = amount;
+    const int at = int(ids.indexOf(kOpeningBalance));
+    const bool mapped = at >= 0 && at < mapping.size() && mapping[at] >= 0;
+    if (mapped) {
+        QString message;
+        const ChKhBalanceHooks& hooks = BalanceHooks();
+        if (!hooks.store || !hooks.store(db, KindSign(), UnitValue(), CodeValue(), amount, &message)) {
+            if (!message.isEmpty())
+                KxMessageBox(message, MB_OK | MB_ICONHAND);
+            return false;
+        }
+    }
+    return tx.Commit();
+}
+
+bool CChKh::ReadOpeningBalance(CKxDatabase* db, const QString& code, double* amount) const
+{
+    const ChKhBalanceHooks& hooks = BalanceHooks();
+    return hooks.read && hooks.read(db, KindSign(), UnitOrCurrent(nullptr), code, amount);
+}
+
+void CChKh::SetDialogSave(const double* balance)
+{
+    m_bDialogSave = true;
+    m_bHasBalance = balance != nullptr;
+    m_dBalance = balance ? *balance : 0.0;
+}
+
+int CChKh::SaveWithOpeningBalance(CKxDatabase* db, const CKxTab* old, const double* balance, QString* message)
+{
+    SetDialogSave(balance);
+    int result = 0;
+    if (old) {
+        const std::unique_ptr<CKxTab> stored(old->Clone());
+        result = DoModify(db, m_nKind, *stored, false, message);
+    } else {
+        result = DoInsert(db, m_nKind, message);
+    }
+    ClearDialogSave();
+    return result;
+}
+
+int CChKh::DoInsert(CKxDatabase* db, int variant, QString* message)
+{
+    if (!m_bDialogSave)
+        return CKxTab::DoInsert(db, variant, message);
+    return SaveWithBalance(db, message, [&]() { return CKxTab::DoInsert(db, variant, message); });
+}
+
+int CChKh::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance, QString* message)
+{
+    if (!m_bDialogSave)
+        return CKxTab::DoModify(db, variant, old, openingBalance, message);
+    return SaveWithBalance(db, message,
+                           [&]() { return CKxTab::DoModify(db, variant, old, openingBalance, message); });
+}
+
+int CChKh::SaveWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save)
+{
+    CKxTransaction tx(db);
+    if (!tx.IsActive()) {
+        if (message)
+            *message = db ? db->LastError() : QString();
+        return 0;
+    }
+    const int result = save();
+    if (result != 1)
+        return result;
+    const ChKhBalanceHooks& hooks = BalanceHooks();
+    // A balance that cannot be stored is refused, never dropped.
+    if (m_bHasBalance
+        && (!hooks.store || !hooks.store(db, KindSign(), UnitValue(), CodeValue(), m_dBalance, message)))
+        return 0;
+    if ((m_bHasBalance || hooks.refreshYearBegin)
+        && (!hooks.refreshYearBegin
+            || !hooks.refreshYearBegin(db, m_nKind == 1 ? 706 : 705, UnitValue(), CodeValue())))
+        return 0;
+    return tx.Commit() ? 1 : 0;
 }

@@ -7,6 +7,8 @@
 
 #include "KxTab.h"
 
+#include <functional>
+
 class QComboBox;
 
 class CChFun : public CKxTab
@@ -117,4 +119,109 @@ public:
     // Whether a catalogue item has `rate` as its purchase or sales rate; `ok` FALSE when that
     // could not be read.
     static bool IsRateUsed(CKxDatabase* db, double rate, bool* ok);
+};
+
+// Fund accounts through which stock documents are paid and received (ChDesh).
+class CChDesh : public CKxTab
+{
+    KX_DECLARE_TAB(CChDesh)
+
+public:
+    CChDesh();
+    QString GetTableName(int variant) const override;
+    QString GetCaption(int variant) const override;
+    int GetOption(QObject* context, int question) const override;
+    QString GetTemplateWord(int variant, const QString& key) const override;
+    int DeclareTextColumns(QStringList* defs) const override;
+    QString GetCodeColumn(QString* widths = nullptr, int* flags = nullptr) const override;
+    bool IsUnitRestricted() const override { return true; }
+    bool AllowsPublicRecords(int) const override { return false; }
+    // Accounts that key a number series are never merged.
+    bool AllowMerge(CKxDatabase* db, int variant, const CKxTab& duplicate, const CKxTab& modified) override;
+};
+
+// A partner's opening balance lives in the stock tables as opening rows, and the ledger account
+// linked to the partner carries it as a year-begin balance; the stock engine gives these.
+struct ChKhBalanceHooks
+{
+    // FALSE when the balance could not be read.
+    std::function<bool(CKxDatabase* db, int sign, const QString& unit, const QString& code, double* amount)> read;
+    std::function<bool(CKxDatabase* db, int sign, const QString& unit, const QString& code, double amount,
+                       QString* message)>
+        store;
+    // Brings the year-begin balance of the ledger account linked to `code` up to date
+    // (link kind 705 or 706).
+    std::function<bool(CKxDatabase* db, int linkKind, const QString& unit, const QString& code)> refreshYearBegin;
+};
+// Returns the previous hooks.
+ChKhBalanceHooks SetChKhBalanceHooks(ChKhBalanceHooks hooks);
+
+// Trading partners: payables (kind 0, CHKH0) and receivables (kind 1, CHKH1).
+class CChKh : public CKxTab
+{
+public:
+    static constexpr int kCreditLimit = 0;
+    static constexpr int kFullName = 2003;
+    static constexpr int kAddress = 2004;
+    static constexpr int kAccountHolder = 2011;
+    static constexpr int kBankAddress = 2013;
+    static constexpr int kNote = 2014;
+    // The pseudo-column of the opening balance in lists and imports.
+    static constexpr int kOpeningBalance = 1000;
+
+    CKxTab* CreateObject() const override { return new CChKh(m_nKind); }
+    CKxTab* Clone() const override { return new CChKh(*this); }
+
+    // Pass the same kind as the variant, as for CChFun.
+    explicit CChKh(int kind = 0);
+    int m_nKind = 0;
+    QString GetTableName(int variant) const override;
+    QString GetCaption(int variant) const override;
+    int GetOption(QObject* context, int question) const override;
+    QString GetTemplateWord(int variant, const QString& key) const override;
+    int DeclareIntColumns(QStringList* defs) const override;
+    int DeclareTextColumns(QStringList* defs) const override;
+    QString GetParentColumn() const override { return QStringLiteral("FNO"); }
+    bool IsUnitRestricted() const override { return true; }
+    bool HasOpeningBalance(int) const override { return true; }
+    // The parent group must exist; empty full name, account holder and bank address are taken
+    // from the name, the full name and the address; a negative credit limit is refused.
+    bool BeforeSave(CKxDatabase* db, int variant, int flag, const CKxTab* other, QString* message) override;
+    void GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1 = 0,
+                      int reserved2 = 0) const override;
+    // The framework's columns, and "金额" where an opening balance may be entered.
+    int CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,
+                     int option) override;
+    // "金额" goes to `extra` (a double): empty is 0, anything else not a number is refused.
+    bool SetColumnText(CKxDatabase* db, int variant, int row, const QString& caption, int id, const QString& text,
+                       void* extra) override;
+    // The imported partner and its opening balance in one transaction.
+    [[nodiscard]] bool ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,
+                                  const QList<int>& ids, const QList<int>& mapping, const QStringList& fields,
+                                  void* extra, int option) override;
+
+    // Whether an opening balance may be entered now: the current unit is a leaf unit, the
+    // operator has the right of question 2 and the data file's month value is 0 or less.
+    bool MayEnterOpeningBalance() const;
+    int KindSign() const;
+    // The partner's balance; FALSE when it could not be read.
+    bool ReadOpeningBalance(CKxDatabase* db, const QString& code, double* amount) const;
+    // The partner (inserted, or `old` changed into it), its opening balance when `balance` is
+    // given, and the year-begin balance of the linked ledger account, in one transaction.
+    // The framework's result: 1 saved, 0 refused (the reason in `message`).
+    [[nodiscard]] int SaveWithOpeningBalance(CKxDatabase* db, const CKxTab* old, const double* balance,
+                                             QString* message);
+    // The record dialog's save: until cleared, the insert and modify commands also store the
+    // balance (when given) and refresh the linked ledger account in their transaction.
+    void SetDialogSave(const double* balance);
+    void ClearDialogSave() { m_bDialogSave = false; }
+    [[nodiscard]] int DoInsert(CKxDatabase* db, int variant, QString* message) override;
+    [[nodiscard]] int DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance,
+                               QString* message) override;
+
+private:
+    [[nodiscard]] int SaveWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save);
+    bool m_bDialogSave = false;
+    bool m_bHasBalance = false;
+    double m_dBalance = 0;
 };

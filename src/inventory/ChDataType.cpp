@@ -1,6 +1,7 @@
 #include "ChDataType.h"
 
 #include "BookCardField.h"
+#include "ChCatalogue.h"
 #include "ChCodeTables.h"
 #include "ChxjRecord.h"
 #include "ImageStore.h"
@@ -121,6 +122,11 @@ bool CChDataType::CreateTables(CKxDatabase* db)
     for (int kind = 0; kind < 2; ++kind)
         ok = CChFun(kind).CreateTable(db, kind) && ok;
     ok = CChx().CreateTable(db, 0) && ok;
+    ok = CChDesh().CreateTable(db, 0) && ok;
+    ok = CCh().CreateTable(db, 0) && ok;
+    ok = CChz().CreateTable(db, 0) && CChz::InsertDefaultClasses(db) && ok;
+    for (int kind = 0; kind < 2; ++kind)
+        ok = CChKh(kind).CreateTable(db, kind) && ok;
     for (int kind = 0; kind < 2; ++kind)
         ok = CChxjRecord::CreateTable(db, kind) && ok;
     for (const DocTable& t : DocTables())

@@ -384,7 +384,8 @@ bool CCwDataType::MergeUnit(int request, const QString& text, const QString& typ
     ILedgerExchange* exchange = LedgerExchange();
     if (!summary || !exchange)
         return false;
-    CKxDatabase unitDb;
+    // The unit's file is a book of the summary set's own kind.
+    CKxDatabase unitDb(summary->GetType());
     if (!unitDb.OpenReadOnly(fields.value(2), summary->GetConnectInfo()))
         return false;
     const int n = m_nType;

@@ -687,29 +687,6 @@ bool CLedgerExchange::ExportStandardTables(CKxDatabase* db, int book, int standa
     return ImportStandardSet(db, standard, target);
 }
 
-bool CLedgerExchange::MergeAccountsIntoSummarySet(int, const QString&, CKxDatabase*, const QString&, CKxDatabase*,
-                                                  QString* message)
-{
-    if (message)
-        *message = QStringLiteral("本系统尚不能合并单位账务数据。");
-    return false;
-}
-
-bool CLedgerExchange::CheckMergeCurrencyAccounts(CKxDatabase*, CKxDatabase*, QString* message)
-{
-    if (message)
-        *message = QStringLiteral("本系统尚不能合并单位账务数据。");
-    return false;
-}
-
-bool CLedgerExchange::MergeUnitRecords(CKxDatabase*, int, const QString&, const QString&, CKxDatabase*,
-                                       QString* message)
-{
-    if (message)
-        *message = QStringLiteral("本系统尚不能合并单位账务数据。");
-    return false;
-}
-
 ILedgerExchange* InstallLedgerExchange()
 {
     static CLedgerExchange exchange;

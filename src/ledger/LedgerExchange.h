@@ -41,8 +41,8 @@ public:
 ILedgerExchange* LedgerExchange();
 ILedgerExchange* SetLedgerExchange(ILedgerExchange* exchange);
 
-// The one implementation: the standard-interface sets; the merge steps refuse until they are
-// built. Installed by the double-entry ledger's start-up unless another was installed first.
+// The one implementation: the standard-interface sets (LedgerExchange.cpp) and the merge of a
+// unit (LedgerExchangeMerge.cpp). Installed by the double-entry ledger's start-up unless another was installed first.
 class CLedgerExchange : public ILedgerExchange
 {
 public:

@@ -9,7 +9,10 @@
 #include "GdFun.h"
 #include "GdLb.h"
 #include "GdUs.h"
+#include "KxNumber.h"
+#include "SysCsParam.h"
 #include "ImageStore.h"
+#include "ScriptedPrompt.h"
 
 class GdCardTest : public AssetsTest
 {
@@ -144,6 +147,221 @@ TEST_P(GdCardTest, Refusals)
     EXPECT_EQ(deleted, 0) << message.toStdString();
     EXPECT_EQ(message, QStringLiteral("该固定资产已发生业务，不能删除！"));
     EXPECT_EQ(Count("Gd"), 1);
+}
+
+// Rows of a text file: the check pass and the insert of each card with its opening balance.
+TEST_P(GdCardTest, ImportedRowsBecomeCardsWithTheirOpeningBalance)
+{
+    const QStringList captions = {"名称", "内部类别", "启用(取得)日期", "单位", "工作量单位", "取得方式", "使用部门",
+                                  "用途", "使用状态", "数量", "使用年限", "原值", "累计折旧", "残值率(％)"};
+    const QList<int> ids = {2001, 2006, 2008, 2009, 2010, 2080, 2081, 2082, 2083, 1080, 80, 1081, 1082, 1084};
+    struct Case
+    {
+        const char* name;
+        QStringList fields;
+        bool lifeMapped;
+        const char* message; // empty: imported
+        int life;
+    };
+    const QList<Case> cases = {
+        {"years of a time method", {"车床", "01", "20030115", "台", "", "01", "D1", "1", "01", "2", "10", "12000", "1000", "5"},
+         true, "", 120},
+        {"workload stays", {"卡车", "03", "20030115", "辆", "公里", "01", "D1", "1", "01", "1", "50000", "300000", "0", "4"},
+         true, "", 50000},
+        {"default life in months", {"机床", "02", "20030115", "台", "", "01", "D1", "1", "01", "1", "5", "8000", "0", "0"},
+         false, "", 120},
+        {"no number", {"车床", "01", "20030115", "台", "", "01", "D1", "1", "01", "1", "10", "12a", "0", "0"}, true,
+         "原值中“12a”不是数值型！", 0},
+        {"checked as saved", {"车床", "01", "20040115", "台", "", "01", "D1", "1", "01", "1", "10", "100", "0", "0"}, true,
+         "车床：启用(取得)时间应为以前年度！", 0},
+        {"unknown category named", {"车床", "09", "20030115", "台", "", "01", "D1", "1", "01", "1", "10", "100", "0", "0"},
+         true, "车床：内部类别不存在！", 0},
+    };
+    int code = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString asset = QString::number(++code);
+        QList<int> mapping;
+        for (int i = 0; i < ids.size(); ++i)
+            mapping.append(ids.at(i) == 80 && !c.lifeMapped ? -1 : i);
+        CScriptedPrompt prompt;
+        const QString message = QString::fromUtf8(c.message);
+        if (!message.isEmpty())
+            prompt.ExpectMessage(message);
+        CGd card;
+        card.UnitValue() = QStringLiteral("01");
+        card.CodeValue() = asset;
+        const bool checked = card.SetImportedValues(Db(), 0, 0, captions, ids, mapping, c.fields, nullptr, 0);
+        EXPECT_EQ(checked, message.isEmpty());
+        EXPECT_FALSE(card.SaveContext()) << "the check pass leaves nothing attached";
+        const QString where = QStringLiteral("Where KNO='") + asset + u'\'';
+        EXPECT_EQ(Count("GdBk0", where), 0) << "the check pass writes nothing";
+        if (!message.isEmpty())
+            continue;
+        ASSERT_TRUE(card.ImportRows(Db(), 0, 0, true, captions, ids, mapping, c.fields, nullptr, 0));
+        prompt.Verify();
+        EXPECT_EQ(Count("Gd", where), 1);
+        EXPECT_EQ(Count("GdBk0", where + QStringLiteral(" And YW='0' And UY0=") + QString::number(c.life)), 1);
+        EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY0) From GdBk1 ") + where),
+                  TextToDouble(c.fields.at(11)));
+        EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY1) From GdBk1 ") + where),
+                  TextToDouble(c.fields.at(12)));
+        EXPECT_EQ(Count("GdBk1", where + QStringLiteral(" And BULD='01' And DEP='D1' And USEP=100")), 1);
+    }
+}
+
+TEST_P(GdCardTest, PeriodsAsText)
+{
+    struct Case
+    {
+        int value;
+        int method;
+        const char* text;
+    };
+    const Case cases[] = {{6, 0, "半年"}, {30, 2, "2年半"}, {14, 0, "1年2个月"}, {12, 3, "1年"}, {0, 0, ""},
+                          {5, 0, "5个月"}, {18, 0, "1年半"}, {500, 1, "500公里"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CGd::FormatPeriod(c.value, c.method, QStringLiteral("公里")), QString::fromUtf8(c.text)) << c.value;
+}
+
+TEST_P(GdCardTest, ImportColumnsFollowTheParameters)
+{
+    struct Case
+    {
+        const char* name;
+        bool depreciation;
+        QList<int> ids;
+    };
+    const QList<Case> cases = {
+        {"depreciation computed", true,
+         {2000, 2001, 2002, 2003, 2004, 2005, 2006, 2008, 2080, 2081, 2082, 2083, 1080, 2009, 80, 2010, 1081, 81, 1082,
+          1084, 2011}},
+        {"depreciation off", false,
+         {2000, 2001, 2002, 2003, 2004, 2005, 2006, 2008, 2080, 2081, 2082, 2083, 1080, 2009, 80, 1081, 2011}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.depreciation) {
+            CSysCsParam p(Db());
+            p.Set(4210, 0, QString(), QStringLiteral("0"));
+            ASSERT_TRUE(p.Insert());
+        }
+        CGd card;
+        QStringList captions;
+        QList<int> ids, required;
+        EXPECT_EQ(card.CollectNames(Db(), 0, captions, ids, required, 0), c.ids.size());
+        EXPECT_EQ(ids, c.ids);
+        QList<int> needed;
+        for (int i = 0; i < ids.size(); ++i)
+            if (required.value(i))
+                needed.append(ids.at(i));
+        EXPECT_EQ(needed, QList<int>({2001, 2006, 2008}));
+        EXPECT_EQ(captions.value(ids.indexOf(80)), QStringLiteral("使用年限(年限法时为年数)"));
+        if (c.depreciation)
+            continue;
+        // Without the periods column the life is still made months.
+        QList<int> mapping;
+        for (int i = 0; i < ids.size(); ++i)
+            mapping.append(i);
+        const QStringList fields = {"9", "车床", "", "", "", "", "01", "20030115", "01", "D1", "1", "01", "1", "台",
+                                    "10", "5000", ""};
+        card.UnitValue() = QStringLiteral("01");
+        card.CodeValue() = QStringLiteral("9");
+        ASSERT_TRUE(card.ImportRows(Db(), 0, 0, true, captions, ids, mapping, fields, nullptr, 0));
+        EXPECT_EQ(Count("GdBk0", QStringLiteral("Where KNO='9' And UY0=120")), 1);
+    }
+}
+
+TEST_P(GdCardTest, ListColumnsByKind)
+{
+    const QList<QList<int>> kinds = {
+        {2000, 2001, 2002, 2003, 2004, 2005, 2006, 2080, 2081, 2082, 2083, 2084, 2008, 1080, 80, 1081, 81, 1082, 1084,
+         2011},
+        {2000, 2001, 2002, 2003, 2004, 2005, 2011},
+        {2000, 2001, 2006, 2080, 2084, 2011},
+        {2000, 2001, 2081, 2082, 2083, 2011},
+        {2000, 2001, 2008, 1080, 80, 1081, 81, 1082, 1084, 2011},
+    };
+    for (int kind = 0; kind < kinds.size(); ++kind) {
+        SCOPED_TRACE(kind);
+        CGd card;
+        QStringList defs, captions;
+        QList<int> ids, widths, aligns;
+        card.GetListColumns(0, defs, ids, 0);
+        for (const int id : std::as_const(ids)) {
+            captions.append(card.GetColumnDefField(id, 1));
+            widths.append(card.GetColumnDefField(id, 6).toInt());
+            aligns.append(0);
+        }
+        EXPECT_EQ(CGd::BuildListColumns(Db(), kind, captions, widths, aligns, ids), kinds.at(kind).size());
+        EXPECT_EQ(ids, kinds.at(kind));
+        ASSERT_EQ(captions.size(), ids.size());
+        ASSERT_EQ(widths.size(), ids.size());
+        if (kind == 0) {
+            EXPECT_EQ(captions.at(ids.indexOf(81)), QStringLiteral("已提折旧期"));
+            EXPECT_EQ(widths.at(ids.indexOf(1080)), 60);
+            EXPECT_EQ(aligns.at(ids.indexOf(1081)), 1);
+            EXPECT_EQ(aligns.at(ids.indexOf(2080)), 0);
+            EXPECT_EQ(captions.at(ids.indexOf(2006)), QStringLiteral("内部类别"));
+        }
+    }
+}
+
+TEST_P(GdCardTest, DescriptionOfACard)
+{
+    CGd card = Card("1");
+    auto opening = Opening(12000);
+    opening->business.CZ = 5;
+    opening->shares[0] = {Line("01", 12000, 1000)};
+    card.SetSaveContext(opening);
+    ASSERT_EQ(Insert(card), QString());
+    EXPECT_EQ(CGd::DescribeCard(Db(), card.UnitValue(), QStringLiteral("1")),
+              QStringLiteral("代码：1\n名称：资产1\n内部类别：01\n取得方式：01\n使用部门：D1\n用途：1\n使用状态：01\n"
+                             "启用(取得)日期：2003.01.15\n数量：1.00台\n使用年限：10年\n原值：12,000.00\n"
+                             "累计折旧：1,000.00\n残值率：5.00％"));
+    EXPECT_EQ(CGd::DescribeCard(Db(), card.UnitValue(), QStringLiteral("2")), QString());
+}
+
+// A change that changes nothing of the books is refused; when only the card's texts differ
+// the message says where those are changed.
+TEST_P(GdCardTest, ChangeWithoutChangeRefused)
+{
+    CGd card = Card("1");
+    card.SetSaveContext(Opening(12000));
+    ASSERT_EQ(Insert(card), QString());
+    struct Case
+    {
+        const char* name;
+        const char* newName; // empty: the stored one
+        const char* message;
+    };
+    const Case cases[] = {
+        {"nothing changed", "", "固定资产账簿信息没有发生变更"},
+        {"only the name", "新名称",
+         "固定资产账簿信息没有发生变更，仅仅是目录信息发生了变更，，修改目录信息请使用“固定资产目录”的修改功能"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGd edited = card;
+        if (*c.newName)
+            edited.NameValue() = QString::fromUtf8(c.newName);
+        auto change = std::make_shared<GdCardSaveContext>();
+        change->business.yw = gdChange;
+        change->business.T = QStringLiteral("20040301");
+        change->business.OPR0 = QStringLiteral("101");
+        change->business.NU = 1;
+        change->business.UY0 = 120;
+        change->shares[0] = {Line("01", 12000)};
+        change->shares[1] = {Dep("D1", 100)};
+        edited.SetSaveContext(change);
+        CGd stored = card;
+        stored.SetSaveContext(nullptr);
+        QString message;
+        EXPECT_EQ(edited.DoModify(Db(), 0, stored, false, &message), 0);
+        EXPECT_EQ(message, QString::fromUtf8(c.message));
+        EXPECT_EQ(Count("GdBk0"), 1);
+        EXPECT_EQ(Count("Gd", QStringLiteral("Where NA='资产1'")), 1);
+    }
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardTest);

@@ -85,7 +85,7 @@ TEST_P(ChCodeTablesTest, ARateTheCatalogueUsesKeepsItsValue)
     ASSERT_EQ(Insert(r), QString());
     CChTaxRate other = Rate("2", "低税", 13);
     ASSERT_EQ(Insert(other), QString());
-    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table CH(KNO CHAR(30),TaxRate Double,TaxsRate Double)")));
+    // The catalogue table comes with the module's tables.
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CH(KNO,TaxRate,TaxsRate) Values('A',0,17)")));
 
     r.NameValue() = QStringLiteral("销项税");

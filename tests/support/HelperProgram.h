@@ -7,6 +7,7 @@
 #include "KxDatabase.h"
 #include "KxPrompt.h"
 #include "KxTabState.h"
+#include "UnattendedPrompt.h"
 #include "OperatingEnvironment.h"
 
 #include <QString>
@@ -59,31 +60,5 @@ inline void SetUpOperator(COperatingEnvironment& env, CKxDatabase& db, const QSt
     KxContext().SetUnitCode(QString());
     KxTabState().SetRightsText(rights);
 }
-
-// The prompt service of a run nobody watches, installed for its lifetime: nothing is chosen,
-// asked or picked, and busy and progress show nowhere. What a message box answers is up to
-// the program.
-class CUnattendedPrompt : public IKxPromptService
-{
-public:
-    CUnattendedPrompt() : m_previous(SetKxPromptService(this)) {}
-    ~CUnattendedPrompt() override { SetKxPromptService(m_previous); }
-    CUnattendedPrompt(const CUnattendedPrompt&) = delete;
-    CUnattendedPrompt& operator=(const CUnattendedPrompt&) = delete;
-
-    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
-    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
-    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskFolder(const QString&, const QString&) override { return QString(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void BeginProgress(const QString&, int) override {}
-    bool SetProgress(int, const QString&) override { return true; }
-    void EndProgress() override {}
-
-private:
-    IKxPromptService* m_previous;
-};
 
 } // namespace KxHelperProgram

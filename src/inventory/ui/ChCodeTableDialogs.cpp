@@ -175,3 +175,153 @@ CChTaxRateDlg::CChTaxRateDlg(CKxDatabase* db, int selectMode, const QString& cod
     CreateViews(m_tabs, &table, new CChTaxRateModifyDlg(m_pDatabase, nullptr), 0);
     GetTable()->CodeValue() = code;
 }
+
+CChDeshModifyDlg::CChDeshModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModifyDlg(819, db, parent)
+{
+    BuildStandardTemplate();
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    int row = grid->rowCount();
+    AddRemarks(this, grid, row, 1036);
+    PutButtonsLast(row);
+}
+
+bool CChDeshModifyDlg::DoDataExchange(bool save)
+{
+    CKxTabModifyDlg::DoDataExchange(save);
+    if (m_pRecord)
+        DDX_Text(save, 1036, Column(m_pRecord, "NT"));
+    return true;
+}
+
+CChDeshDlg::CChDeshDlg(CKxDatabase* db, int selectMode, const QString& code) : CKxTabDlg(selectMode, 760, db, 0)
+{
+    static const CChDesh table;
+    CreateViews(m_tabs, &table, new CChDeshModifyDlg(m_pDatabase, nullptr), 0);
+    GetTable()->CodeValue() = code;
+}
+
+namespace {
+struct KhRow
+{
+    int id;
+    const char* label;
+    const char* column;
+    int size;
+};
+// The contact and bank rows, hidden for a group.
+const KhRow kKhRows[] = {
+    {1057, "&Q.全    称：", "QA", 100},   {1011, "&A.地    址：", "ADR", 120},  {1008, "&W.网    址：", "WWW", 50},
+    {1005, "&E.邮    箱：", "EMAIL", 50}, {1002, "&M.联 系 人：", "MGR", 20},  {1050, "&T.电    话：", "TEL", 30},
+    {1056, "&S.税    号：", "TNO", 30},   {1051, "&B.账    号：", "BNO", 30},  {1052, "&H.银行户名：", "BHA", 60},
+    {1053, "&K.开户行名：", "BNA", 60},   {1054, "&D.开户行址：", "BADR", 120},
+};
+} // namespace
+
+CChKhModifyDlg::CChKhModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModifyDlg(818, db, parent)
+{
+    setWindowTitle(QStringLiteral("往来客户"));
+    BuildStandardTemplate();
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    int row = grid->rowCount();
+    for (const KhRow& r : kKhRows)
+        AddEditRow(row, r.id, QString::fromUtf8(r.label));
+    AddEditRow(row, 1058, QStringLiteral("&X.信用额度："));
+    AddEditRow(row, 1055, QStringLiteral("&Y.年初余额："));
+    AddRemarks(this, grid, row, 1036);
+    PutButtonsLast(row);
+}
+
+void CChKhModifyDlg::ShowRow(int id, bool show)
+{
+    if (auto* edit = Item<QWidget>(id)) {
+        edit->setVisible(show);
+        for (auto* label : findChildren<QLabel*>())
+            if (label->buddy() == edit)
+                label->setVisible(show);
+    }
+}
+
+bool CChKhModifyDlg::DoDataExchange(bool save)
+{
+    CKxTabModifyDlg::DoDataExchange(save);
+    if (!m_pRecord)
+        return true;
+    for (const KhRow& r : kKhRows)
+        DDX_Text(save, r.id, Column(m_pRecord, r.column));
+    DDX_Text(save, 1036, Column(m_pRecord, "NT"));
+    DDX_Text(save, 1058, m_strLimit);
+    if (save)
+        m_pRecord->IntValue(CChKh::kCreditLimit) = m_nSubCount > 0 ? 0 : m_strLimit.trimmed().toInt();
+    DDX_Text(save, 1055, m_strBalance);
+    return true;
+}
+
+bool CChKhModifyDlg::InitForRecord()
+{
+    auto* partner = dynamic_cast<CChKh*>(m_pRecord);
+    if (partner)
+        m_strLimit = QString::number(partner->IntValue(CChKh::kCreditLimit));
+    if (!CKxTabModifyDlg::InitForRecord())
+        return false;
+    for (const KhRow& r : kKhRows)
+        if (auto* edit = Item<CKxEdit>(r.id))
+            edit->SetValueSpec(QStringLiteral("MDBSTRING"), r.size, -1);
+    if (auto* limit = Item<CKxEdit>(1058))
+        limit->SetValueSpec(QStringLiteral("NUMBER 0"), 16, 0);
+    if (auto* balance = Item<CKxEdit>(1055))
+        balance->SetValueSpec(QStringLiteral("NUMBER"), 16, 2);
+    const bool group = m_nSubCount > 0;
+    m_bBalance = partner && !group && partner->MayEnterOpeningBalance();
+    ShowRow(1055, m_bBalance);
+    for (const KhRow& r : kKhRows)
+        ShowRow(r.id, !group);
+    ShowRow(1058, !group);
+    if (group) {
+        m_strLimit = QStringLiteral("0");
+        if (auto* limit = Item<CKxEdit>(1058))
+            limit->setText(m_strLimit);
+    }
+    m_strBalance.clear();
+    if (m_bBalance) {
+        // A new partner below a former leaf starts with that leaf's balance.
+        QString code;
+        if (m_nMode == 0)
+            code = partner->CodeValue();
+        else if (m_pParent && !m_pParent->CodeValue().isEmpty() && m_nSubCount == 0) {
+            CChKh below(partner->m_nKind);
+            below.CodeValue() = m_pParent->CodeValue();
+            bool counted = true;
+            if (below.CountWhere(m_pDatabase, partner->m_nKind, false, true, CKxTab::MATCH_KEY, nullptr, 0, &counted) == 0
+                && counted)
+                code = m_pParent->CodeValue();
+        }
+        double amount = 0;
+        if (!code.isEmpty() && !partner->ReadOpeningBalance(m_pDatabase, code, &amount))
+            amount = 0;
+        m_strBalance = DoubleToText(amount);
+    }
+    if (auto* balance = Item<CKxEdit>(1055))
+        balance->setText(m_strBalance);
+    adjustSize();
+    return true;
+}
+
+bool CChKhModifyDlg::CheckAndSave()
+{
+    auto* partner = dynamic_cast<CChKh*>(m_pRecord);
+    if (!partner)
+        return CKxTabModifyDlg::CheckAndSave();
+    const double amount = TextToDouble(m_strBalance);
+    partner->SetDialogSave(m_bBalance ? &amount : nullptr);
+    const bool saved = CKxTabModifyDlg::CheckAndSave();
+    partner->ClearDialogSave();
+    return saved;
+}
+
+CChKhDlg::CChKhDlg(CKxDatabase* db, int kind, int selectMode, const QString& code) : CKxTabDlg(selectMode, 760, db, 0)
+{
+    static const CChKh tables[2] = {CChKh(0), CChKh(1)};
+    const int k = kind == 1 ? 1 : 0;
+    CreateViews(m_tabs, &tables[k], new CChKhModifyDlg(m_pDatabase, nullptr), k);
+    GetTable()->CodeValue() = code;
+}

@@ -1,7 +1,8 @@
 #pragma once
 // The table dialogs (760) of the inventory code tables and their record dialogs: reasons and
 // purposes (868), warehouses and departments (817), price kinds (817 without the manager,
-// phone and remarks rows), categories (847) and tax rates (846). The framework does the rest.
+// phone and remarks rows), categories (847), tax rates (846), fund accounts (819) and trading
+// partners (818). The framework does the rest.
 
 #include "KxTabDlg.h"
 #include "KxTabModifyDlg.h"
@@ -94,4 +95,55 @@ class CChTaxRateDlg : public CKxTabDlg
 
 public:
     CChTaxRateDlg(CKxDatabase* db, int selectMode, const QString& code = QString());
+};
+
+// Record dialog 819 of a fund account: code, name and remarks.
+class CChDeshModifyDlg : public CKxTabModifyDlg
+{
+    Q_OBJECT
+
+public:
+    explicit CChDeshModifyDlg(CKxDatabase* db = nullptr, QWidget* parent = nullptr);
+
+protected:
+    bool DoDataExchange(bool save) override;
+};
+
+class CChDeshDlg : public CKxTabDlg
+{
+    Q_OBJECT
+
+public:
+    CChDeshDlg(CKxDatabase* db, int selectMode, const QString& code = QString());
+};
+
+// Record dialog 818 of a trading partner: contact and bank data, the credit limit and, for a
+// partner without sub-items while an opening balance may be entered, the opening balance,
+// saved with the partner in one transaction. A group shows only code, name and remarks.
+class CChKhModifyDlg : public CKxTabModifyDlg
+{
+    Q_OBJECT
+
+public:
+    explicit CChKhModifyDlg(CKxDatabase* db = nullptr, QWidget* parent = nullptr);
+    bool MayEnterBalance() const { return m_bBalance; }
+
+protected:
+    bool DoDataExchange(bool save) override;
+    bool InitForRecord() override;
+    bool CheckAndSave() override;
+
+private:
+    void ShowRow(int id, bool show);
+    QString m_strLimit;
+    QString m_strBalance;
+    bool m_bBalance = false;
+};
+
+class CChKhDlg : public CKxTabDlg
+{
+    Q_OBJECT
+
+public:
+    CChKhDlg(CKxDatabase* db, int kind, int selectMode, const QString& code = QString());
 };

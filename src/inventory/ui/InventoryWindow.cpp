@@ -28,6 +28,17 @@ void InitInventoryWindows()
             dlg.DoModal();
             break;
         }
+        case 9:
+        case 10: {
+            CChKhDlg dlg(KxContext().GetDatabase(), offset - 9, 0);
+            dlg.DoModal();
+            break;
+        }
+        case 11: {
+            CChDeshDlg dlg(KxContext().GetDatabase(), 0);
+            dlg.DoModal();
+            break;
+        }
         case 12:
         case 13: {
             CChFunDlg dlg(KxContext().GetDatabase(), offset - 12, 0);
@@ -53,7 +64,7 @@ void InitInventoryWindows()
             break;
         }
         default:
-            // The customer, fund-account, costing and renumbering windows join with their
+            // The costing and renumbering windows join with their
             // engines.
             break;
         }

@@ -7,6 +7,7 @@
 // holds the write lock it asks again until the lock is free.
 
 #include "GdBusinessRecord.h"
+#include "HelperProgram.h"
 #include "KxConnectInfo.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -22,11 +23,9 @@
 namespace {
 
 // Nobody is there to ask: the lock is asked for again, every other question is cancelled.
-class CRetryingPrompt final : public IKxPromptService
+class CRetryingPrompt final : public KxHelperProgram::CUnattendedPrompt
 {
 public:
-    CRetryingPrompt() : m_previous(SetKxPromptService(this)) {}
-    ~CRetryingPrompt() override { SetKxPromptService(m_previous); }
     int MessageBox(const QString&, const QString&, unsigned type) override
     {
         if ((type & 0xf) == MB_RETRYCANCEL) {
@@ -35,19 +34,6 @@ public:
         }
         return IDCANCEL;
     }
-    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
-    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
-    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskFolder(const QString&, const QString&) override { return QString(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void BeginProgress(const QString&, int) override {}
-    bool SetProgress(int, const QString&) override { return true; }
-    void EndProgress() override {}
-
-private:
-    IKxPromptService* m_previous;
 };
 
 } // namespace

@@ -67,7 +67,8 @@ TEST_P(ChCodeTableDialogsTest, TheSettingItemsOpenTheirTables)
     {
         int offset;
         const char* table;
-    } cases[] = {{4, "ChLb"}, {8, "ChBm"}, {13, "CHFUN"}, {16, "ChTaxRate"}, {17, "CHD"}, {19, "Chx"}};
+    } cases[] = {{4, "ChLb"},      {8, "ChBm"}, {9, "CHKH0"}, {10, "CHKH1"}, {11, "ChDesh"},
+                 {13, "CHFUN"}, {16, "ChTaxRate"}, {17, "CHD"}, {19, "Chx"}};
     for (const auto& c : cases) {
         QString table;
         KxTest::WhenModalShown([&](QWidget* w) {

@@ -182,8 +182,9 @@ private:
                 *message = QStringLiteral("合并失败：") + name;
             return false;
         }
+        // One directory row per step, each with a number of its own.
         return summary->Execute(QStringLiteral("Insert Into CWDIR1(HDO,TT,CER) Values('09','202603',?)"), QString(),
-                                {name.left(4)});
+                                {QString::number(steps.size())});
     }
 };
 

@@ -1,0 +1,451 @@
+#include "ChCatalogue.h"
+
+#include "ChCodeTables.h"
+#include "InventoryParams.h"
+#include "KxDatabase.h"
+#include "KxNumber.h"
+#include "KxPinyin.h"
+#include "KxRights.h"
+#include "KxSqlText.h"
+#include "KxText.h"
+#include "StockDocEngine.h"
+
+#include <cmath>
+
+namespace {
+
+QString CatText(const char* text) { return QString::fromUtf8(text); }
+
+constexpr double kItemTolerance = 0.0000001;
+constexpr double kMinFactor = 1.000001;
+
+const char* const kClassNames[] = {"商品", "原材料", "半成品", "产成品", "低耗品"};
+
+QString CatalogueWord(const QString& key, std::initializer_list<std::pair<const char*, const char*>> words)
+{
+    for (const auto& [k, w] : words)
+        if (key == QLatin1String(k))
+            return CatText(w);
+    return QString();
+}
+
+} // namespace
+
+// ----- Accounting classes -----------------------------------------------------------------------
+
+CChz::CChz() { InitValueArrays(); }
+
+QString CChz::GetTableName(int) const { return QStringLiteral("CHZ"); }
+
+QString CChz::GetCaption(int) const { return CatText("存货会计分类"); }
+
+int CChz::GetOption(QObject*, int question) const
+{
+    switch (question) {
+    case 0:
+    case 2:
+        return 1;
+    case 1:
+        return int(HasModuleRight(7, QStringLiteral("09")));
+    case 10:
+        return 7;
+    case 11:
+        return 9;
+    case 12:
+        return 512;
+    case 13:
+        return 578;
+    default:
+        return 0;
+    }
+}
+
+QString CChz::GetTemplateWord(int variant, const QString& key) const
+{
+    const QString word = CatalogueWord(key, {{"##code@", "代码"}, {"##rds@", "类别"}, {"##father@", "父类"},
+                                    {"##sub@", "子类"}, {"##name@", "类别名称"}});
+    return word.isEmpty() ? CKxTab::GetTemplateWord(variant, key) : word;
+}
+
+int CChz::DeclareTextColumns(QStringList* defs) const
+{
+    if (!defs)
+        return 2;
+    defs->append(CatText("KNO 代码 0 2 0 0 80 0"));
+    defs->append(CatText("NA 名称 0 100 0 0 200 1"));
+    return int(defs->size());
+}
+
+QString CChz::GetCodeColumn(QString* widths, int* flags) const
+{
+    if (widths)
+        *widths = QStringLiteral("1");
+    if (flags)
+        *flags = CODE_DIGITS | CODE_FROM_ZERO | CODE_LEVELS;
+    return QStringLiteral("KNO");
+}
+
+int CChz::BuildClassList(CKxTabArray* records, int mode, int kind, int subset)
+{
+    if (!records)
+        return 0;
+    records->RemoveAll();
+    const auto add = [&](int code) {
+        CChz r;
+        r.CodeValue() = QString::number(code);
+        r.NameValue() = CatText(kClassNames[code]);
+        records->Add(r);
+    };
+    if (mode == 0 && kind == 1) {
+        if (subset < 0)
+            add(1);
+        add(2);
+        if (subset > 0)
+            add(3);
+    } else {
+        for (int code = 0; code < 5; ++code)
+            add(code);
+    }
+    return records->GetSize();
+}
+
+QString CChz::GetClassName(int code) { return code >= 0 && code < 5 ? CatText(kClassNames[code]) : QString(); }
+
+bool CChz::InsertDefaultClasses(CKxDatabase* db)
+{
+    if (!db)
+        return false;
+    QStringList lists[1];
+    bool ok = true;
+    db->QueryStringColumns(QStringLiteral("Select rtrim(KNO) From CHZ"), QString(), QVariantList(), lists, 1, &ok);
+    if (!ok)
+        return false;
+    CKxTabArray classes;
+    BuildClassList(&classes, 1, 0, 0);
+    for (const CKxTab& c : classes) {
+        if (lists[0].contains(c.CodeValue()))
+            continue;
+        CChz row;
+        row.CopyValuesFrom(c);
+        if (!row.InsertRecord(db, 0))
+            return false;
+    }
+    return true;
+}
+
+// ----- Catalogue --------------------------------------------------------------------------------
+
+CCh::CCh() { InitValueArrays(); }
+
+QString CCh::GetTableName(int) const { return QStringLiteral("CH"); }
+
+QString CCh::GetCaption(int) const { return CatText("存货目录"); }
+
+int CCh::GetOption(QObject*, int question) const
+{
+    switch (question) {
+    case 0:
+        return 1;
+    case 1:
+        return int(HasModuleRight(7, QStringLiteral("04")));
+    case 2:
+        return int(HasModuleRight(7, QStringLiteral("05")));
+    case 10:
+        return 7;
+    case 11:
+        return 3;
+    case 12:
+        return 515;
+    case 13:
+        return 550;
+    default:
+        return 0;
+    }
+}
+
+QString CCh::GetTemplateWord(int, const QString& key) const
+{
+    return CatalogueWord(key, {{"##code@", "存货代码"}, {"##rds@", "存货"}, {"##father@", "父类组"}, {"##sub@", "子项"},
+                      {"##name@", "存货名称"}, {"##numna@", "种"}, {"##imf@", "账务资料"}});
+}
+
+int CCh::DeclareIntColumns(QStringList* defs) const
+{
+    if (!defs)
+        return 2;
+    defs->append(CatText("NUDOT 数量小数位数 0 0 0 1 60 40 CENTER"));
+    defs->append(CatText("DJDOT 单价小数位数 0 0 0 1 60 41 CENTER"));
+    return int(defs->size());
+}
+
+int CCh::DeclareNumColumns(QStringList* defs) const
+{
+    if (!defs)
+        return 3;
+    // The captions and widths follow the parameters each time they are asked for.
+    const bool general = GetInventoryParamInt(0) != 0;
+    defs->append(CatText("DWN 单位换算系数 0 16 6 1 60 6 CENTER"));
+    defs->append(CatText("TaxRate 进项税率 0 10 6 0 %1 10 CENTER").arg(general ? 60 : 0));
+    defs->append(CatText("TaxsRate %1税率 0 10 6 0 60 11 CENTER").arg(general ? CatText("销项") : QString()));
+    return int(defs->size());
+}
+
+int CCh::DeclareTextColumns(QStringList* defs) const
+{
+    if (!defs)
+        return 11;
+    defs->append(CatText("KNO 代码 0 30 0 0 80 0 LEFT"));
+    defs->append(CatText("NA 存货名称 0 60 0 0 180 1 LEFT"));
+    defs->append(CatText("GG 规格 0 50 0 0 120 2 LEFT"));
+    defs->append(CatText("ADR 产地 0 50 0 0 120 3 LEFT"));
+    defs->append(CatText("DW 单位 0 10 0 0 60 4 LEFT"));
+    defs->append(CatText("BDW 大单位 0 10 0 0 60 5 LEFT"));
+    defs->append(CatText("TXM 条码 0 40 0 0 %1 7 LEFT").arg(GetInventoryParamInt(2) != 0 ? 100 : 0));
+    defs->append(CatText("POS 货位号 0 255 0 0 %1 8 LEFT").arg(GetInventoryParamInt(13) != 0 ? 100 : 0));
+    defs->append(CatText("CHZ 会计分类 0 2 0 0 80 20 LEFT"));
+    defs->append(CatText("CHD 分类 0 30 0 0 100 21 LEFT"));
+    defs->append(CatText("NT 备注 0 255 0 0 100 90 LEFT"));
+    return int(defs->size());
+}
+
+int CCh::DeclareGroup3Columns(QStringList* defs) const
+{
+    if (!defs)
+        return 2;
+    defs->append(CatText("Ben 成本核算方法 0 1 0 0 100 30 LEFT"));
+    defs->append(CatText("HS 其他核算方法 0 1 0 0 100 31 LEFT"));
+    return int(defs->size());
+}
+
+QString CCh::GetCodeColumn(QString* widths, int* flags) const
+{
+    if (widths)
+        *widths = QStringLiteral("4 2 2 2 2");
+    if (flags)
+        *flags = CODE_DIGITS | CODE_LEVELS;
+    return QStringLiteral("KNO");
+}
+
+QString CCh::MakeMnemonic() const
+{
+    const QString initials = GetPinyinInitials(NameValue() + TextValue(kSpec) + TextValue(kOrigin)).left(25);
+    return KeepCharClasses(initials, KX_CHARS_DIGITS | KX_CHARS_LETTERS);
+}
+
+int CCh::GetReferenceAction(int, const QString& table) const
+{
+    return table.compare(QLatin1String("ChImage"), Qt::CaseInsensitive) == 0 ? 3 : 2;
+}
+
+QString CCh::GetNameWithOrigin() const
+{
+    const QString spec = TextValue(kSpec);
+    return spec.isEmpty() ? NameValue() : NameValue() + u'(' + spec + u')';
+}
+
+QString CCh::GetBigUnitText() const
+{
+    const QString big = TextValue(kBigUnit);
+    return big.isEmpty() ? TextValue(kUnit) : big + u'/' + TextValue(kUnit);
+}
+
+void CCh::GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1,
+                       int reserved2) const
+{
+    switch (id) {
+    case kFactor:
+        text = DoubleToText(NumValue(kFactor));
+        break;
+    case kClass:
+        text = CChz::GetClassName(TextValue(kClass).trimmed().isEmpty() ? -1 : TextValue(kClass).trimmed().toInt());
+        break;
+    case kCostMethod:
+        text = GetCostMethodName(Group3Value(kCostMethod));
+        break;
+    case kOtherMethod:
+        text = GetOtherMethodName(Group3Value(kOtherMethod));
+        break;
+    case 2086:
+        text = GetNameWithOrigin();
+        break;
+    case 2087:
+        text = GetBigUnitText();
+        break;
+    default:
+        CKxTab::GetValueText(text, db, variant, id, separators, reserved1, reserved2);
+    }
+}
+
+QString CCh::GetCostMethodName(int value)
+{
+    static const char* const names[] = {"移动平均", "先进先出", "个别计价"};
+    return value >= 0 && value < 3 ? CatText(names[value]) : QString();
+}
+
+QString CCh::GetOtherMethodName(int value)
+{
+    static const char* const names[] = {"无", "批次", "效期", "批次效期"};
+    return value >= 0 && value < 4 ? CatText(names[value]) : QString();
+}
+
+bool CCh::BeforeSave(CKxDatabase* db, int variant, int flag, const CKxTab* other, QString* message)
+{
+    if (!CKxTab::BeforeSave(db, variant, flag, other, message))
+        return false;
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    bool number = false;
+    const int itemClass = TextValue(kClass).trimmed().toInt(&number);
+    if (!number || CChz::GetClassName(itemClass).isEmpty())
+        return refuse(CatText("会计分类不存在！"));
+    if (GetInventoryParamInt(0) == 0)
+        NumValue(kInputTax) = kItemTolerance;
+    for (const auto& [id, side] : {std::pair{int(kInputTax), "进"}, {int(kOutputTax), "销"}}) {
+        double& rate = NumValue(id);
+        if (rate < -kItemTolerance)
+            rate = -rate;
+        if (rate >= 99.999999)
+            return refuse(CatText("%1项税率应在0～100％之间！").arg(CatText(side)));
+    }
+    if (GetOtherMethodName(Group3Value(kOtherMethod)).isEmpty())
+        return refuse(CatText("其他核算方法不存在！"));
+    IntValue(kQtyDecimals) = std::clamp(IntValue(kQtyDecimals), 0, 6);
+    IntValue(kPriceDecimals) = std::clamp(IntValue(kPriceDecimals), 2, 6);
+    if (Group3Value(kCostMethod) == 2) {
+        IntValue(kQtyDecimals) = 0;
+        TextValue(kBigUnit).clear();
+        NumValue(kFactor) = 0;
+    }
+    if (TextValue(kUnit).isEmpty())
+        return refuse(CatText("未录入单位！"));
+    if (TextValue(kUnit) == TextValue(kBigUnit))
+        return refuse(CatText("大、小单位不能相同！"));
+    NumValue(kFactor) = RoundDouble(std::fabs(NumValue(kFactor)), IntValue(kQtyDecimals));
+    if (!TextValue(kBigUnit).isEmpty() && NumValue(kFactor) < kMinFactor)
+        return refuse(CatText("单位换算系统应该大于1！"));
+    if (GetInventoryParamInt(2) == 0)
+        TextValue(kBarCode).clear();
+    return true;
+}
+
+bool CCh::CheckBeforeModify(CKxDatabase* db, int variant, const CKxTab& stored, bool skip, CKxTab* record,
+                            QString* message)
+{
+    if (!CKxTab::CheckBeforeModify(db, variant, stored, skip, record, message))
+        return false;
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    CChd category;
+    if (category.LoadByKey(db, 0, TextValue(kCategory), nullptr, 0, nullptr, -1) < 1)
+        return refuse(CatText("存货分类：") + category.ExpandTemplateText(0, CatText("##rds@“%1”不存在！").arg(TextValue(kCategory))));
+    for (const auto& [id, side] : {std::pair{int(kInputTax), "进"}, {int(kOutputTax), "销"}}) {
+        // The stored 1e-7 of a small-scale taxpayer matches the rate 0.
+        const double rate = NumValue(id) <= kItemTolerance * 1.5 ? 0.0 : NumValue(id);
+        if (CChTaxRate::SelectByRate(db, rate, nullptr) < 1)
+            return refuse(CatText("存货%1项税率未被设置！").arg(CatText(side)));
+    }
+    // The insert asks with no former record, a change with the record as it was.
+    const CKxTab* old = record && record != this ? record : nullptr;
+    if (old && (old->Group3Value(kCostMethod) != Group3Value(kCostMethod)
+                || old->Group3Value(kOtherMethod) != Group3Value(kOtherMethod))) {
+        QString captions;
+        if (CountCodeUse(db, variant, &captions) != 0)
+            return refuse(captions + CatText("\n上述表中已有该存货数据，不能修改它的核算方法！"));
+    }
+    const QString barCode = TextValue(kBarCode).trimmed();
+    if (!barCode.isEmpty()) {
+        bool ok = true;
+        if (db->QueryInt(QStringLiteral("Select Count(*) From CH Where TXM=?"), QString(), {barCode}, &ok) > 1 || !ok)
+            return refuse(CatText("条码出现重码！"));
+        if (db->QueryInt(QStringLiteral("Select Count(*) From CH Where KNO=?"), QString(), {barCode}, &ok) > 0 || !ok)
+            return refuse(CatText("条码不能是存货代码！"));
+        if (db->QueryInt(QStringLiteral("Select Count(*) From PCH0 Where MNO=?"), QString(), {barCode}, &ok) > 0 || !ok)
+            return refuse(CatText("条码不能是存货的身份号！"));
+    }
+    return true;
+}
+
+bool CCh::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
+{
+    if (!CKxTab::AfterModify(db, variant, other))
+        return false;
+    QStringList sets;
+    QVariantList params;
+    for (const int id : {int(kClass), int(kCategory)}) {
+        const QString now = TextValue(id).trimmed();
+        if (!now.isEmpty() && now != other.TextValue(id).trimmed()) {
+            sets.append((id == kClass ? QStringLiteral("CHZ") : QStringLiteral("CHD")) + QStringLiteral("=?"));
+            params.append(now);
+        }
+    }
+    if (sets.isEmpty())
+        return true;
+    // The item and every item below it.
+    const QString code = CodeValue().trimmed();
+    const QString where = QStringLiteral(" Where KNO Like ") + KxLikePrefix(code, db);
+    QStringList tables;
+    for (int i = 0; i < 6; ++i)
+        tables.append(GetStockDocTableName(i % 3, i >= 3));
+    tables << QStringLiteral("Chxj") << QStringLiteral("Chnum");
+    for (const QString& table : tables) {
+        if (!db->Execute(QStringLiteral("Update ") + table + QStringLiteral(" Set ") + sets.join(u',') + where,
+                         QString(), params))
+            return false;
+    }
+    return true;
+}
+
+QString CCh::FormatQtyInUnits(double quantity, double factor, int decimals)
+{
+    const double q = RoundDouble(quantity, decimals);
+    if (factor < kMinFactor)
+        return DoubleToText(q);
+    if (CompareToZero(q) == 0)
+        return QString();
+    const double whole = std::trunc(std::fabs(q) / factor);
+    const double rest = RoundDouble(std::fabs(q) - whole * factor, decimals);
+    const long long big = static_cast<long long>(whole) * (q < 0 ? -1 : 1);
+    return QString::number(big) + u'/' + (std::fabs(rest) < kItemTolerance ? QStringLiteral("0") : DoubleToText(rest));
+}
+
+double CCh::ParseQtyInUnits(const QString& text, double factor, int decimals)
+{
+    QString t = text;
+    t.remove(u',');
+    if (factor < kMinFactor)
+        return RoundDouble(TextToDouble(t), decimals);
+    const int slash = int(t.indexOf(u'/'));
+    const double big = RoundDouble(TextToDouble(slash < 0 ? t : t.left(slash)), 0);
+    const double sign = big < 0 ? -1.0 : 1.0;
+    const double small = slash < 0 ? 0.0 : RoundDouble(TextToDouble(t.mid(slash + 1)), decimals);
+    return RoundDouble((std::fabs(small) + std::fabs(big) * factor) * sign, decimals);
+}
+
+QString CCh::FormatPriceInUnits(double quantity, double amount, double factor, int decimals)
+{
+    if (std::fabs(quantity * amount) < kItemTolerance)
+        return QString();
+    const double price = RoundDouble(amount / quantity, decimals);
+    if (factor < kMinFactor)
+        return DoubleToText(price);
+    return DoubleToText(price * factor) + u'/' + DoubleToText(std::fabs(price));
+}
+
+double CCh::ParsePriceInUnits(const QString& text, double factor)
+{
+    QString t = text;
+    t.remove(u',');
+    if (factor < kMinFactor)
+        return TextToDouble(t);
+    const int slash = int(t.indexOf(u'/'));
+    const QString after = slash < 0 ? QString() : t.mid(slash + 1).trimmed();
+    if (!after.isEmpty())
+        return TextToDouble(after);
+    return TextToDouble((slash < 0 ? t : t.left(slash)).trimmed()) / factor;
+}

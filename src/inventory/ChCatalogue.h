@@ -1,0 +1,93 @@
+#pragma once
+// The item catalogue (table CH, CCh) and its accounting classes (table CHZ, CChz): the
+// catalogue's columns by fixed id, the checks before and after a save, the carry of a class or
+// category change into the stock tables and the price and stock-level tables, and the display
+// of quantities and prices in big and small units.
+
+#include "KxTab.h"
+
+class CCh : public CKxTab
+{
+    KX_DECLARE_TAB(CCh)
+
+public:
+    enum : int {
+        kQtyDecimals = 0,      // NUDOT
+        kPriceDecimals = 1,    // DJDOT
+        kFactor = 1000,        // DWN
+        kInputTax = 1001,      // TaxRate
+        kOutputTax = 1002,     // TaxsRate
+        kSpec = 2003,          // GG
+        kOrigin = 2004,        // ADR
+        kUnit = 2005,          // DW
+        kBigUnit = 2006,       // BDW
+        kBarCode = 2007,       // TXM
+        kClass = 2009,         // CHZ
+        kCategory = 2010,      // CHD
+        kCostMethod = 3000,    // Ben
+        kOtherMethod = 3001,   // HS
+    };
+
+    CCh();
+    QString GetTableName(int variant) const override;
+    QString GetCaption(int variant) const override;
+    int GetOption(QObject* context, int question) const override;
+    QString GetTemplateWord(int variant, const QString& key) const override;
+    int DeclareIntColumns(QStringList* defs) const override;
+    int DeclareNumColumns(QStringList* defs) const override;
+    int DeclareTextColumns(QStringList* defs) const override;
+    int DeclareGroup3Columns(QStringList* defs) const override;
+    QString GetCodeColumn(QString* widths = nullptr, int* flags = nullptr) const override;
+    bool HasMnemonic() const override { return true; }
+    QString MakeMnemonic() const override;
+    bool HasOpeningBalance(int) const override { return true; }
+    // Class, tax rates, other method, decimals, units and factor made sound, or refused.
+    bool BeforeSave(CKxDatabase* db, int variant, int flag, const CKxTab* other, QString* message) override;
+    // Inside the write: category and tax rates exist, the cost methods of a used item stay,
+    // the bar code is unique and no item code or identity number.
+    bool CheckBeforeModify(CKxDatabase* db, int variant, const CKxTab& stored, bool skip, CKxTab* record,
+                           QString* message) override;
+    // A changed class or category reaches the stock lines and directories, the prices and the
+    // stock levels of the item and the items below it, in the modification's transaction.
+    [[nodiscard]] bool AfterModify(CKxDatabase* db, int variant, const CKxTab& other) override;
+
+    // Pictures go with a deleted item; every other table of item codes blocks the deletion.
+    int GetReferenceAction(int variant, const QString& table) const override;
+    // The factor as plain text, the class and the methods by name, 2086 the name with the
+    // specification, 2087 the units.
+    void GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1 = 0,
+                      int reserved2 = 0) const override;
+    QString GetNameWithOrigin() const;
+    QString GetBigUnitText() const;
+
+    static QString GetCostMethodName(int value);
+    static QString GetOtherMethodName(int value);
+
+    // Quantities and prices in big units of `factor` small ones (none below 1.000001).
+    static QString FormatQtyInUnits(double quantity, double factor, int decimals);
+    static double ParseQtyInUnits(const QString& text, double factor, int decimals);
+    static QString FormatPriceInUnits(double quantity, double amount, double factor, int decimals);
+    static double ParsePriceInUnits(const QString& text, double factor);
+};
+
+class CChz : public CKxTab
+{
+    KX_DECLARE_TAB(CChz)
+
+public:
+    CChz();
+    QString GetTableName(int variant) const override;
+    QString GetCaption(int variant) const override;
+    int GetOption(QObject* context, int question) const override;
+    QString GetTemplateWord(int variant, const QString& key) const override;
+    int DeclareTextColumns(QStringList* defs) const override;
+    QString GetCodeColumn(QString* widths = nullptr, int* flags = nullptr) const override;
+
+    // The fixed classes; mode 0 with kind 1 the production subset (原材料 when subset < 0,
+    // 半成品, 产成品 when subset > 0).
+    static int BuildClassList(CKxTabArray* records, int mode, int kind, int subset);
+    // The class's name from the fixed list; empty for any other code.
+    static QString GetClassName(int code);
+    // Writes the fixed classes the table lacks; FALSE when they could not be read or written.
+    [[nodiscard]] static bool InsertDefaultClasses(CKxDatabase* db);
+};

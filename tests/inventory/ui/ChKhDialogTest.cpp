@@ -1,0 +1,121 @@
+// The trading-partner record dialog driven offscreen by keys and clicks, with screenshots: a
+// partner typed with an opening balance is saved with it, its empty texts derived; the
+// balance row is left out while the month value is above 0; a group shows no contact rows.
+
+#include "ChCodeTableDialogs.h"
+#include "ChCodeTables.h"
+#include "ChDataType.h"
+#include "InventoryFixture.h"
+#include "KxEdit.h"
+#include "KxLayout.h"
+#include "KxPrompt.h"
+#include "OperatingEnvironment.h"
+#include "UiTestSupport.h"
+
+#include <QTest>
+
+using KxTest::ClickControl;
+using KxTest::TypeInto;
+
+namespace {
+QString U(const char* text) { return QString::fromUtf8(text); }
+} // namespace
+
+class ChKhDialogTest : public InventoryTest
+{
+protected:
+    void PrepareDatabase() override
+    {
+        CChDataType module;
+        ASSERT_TRUE(module.CreateTables(Db()));
+    }
+    void SetUp() override
+    {
+        InventoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_month = GetAppEnvironment().m_nMM;
+        GetAppEnvironment().m_nMM = 0;
+        m_previous = SetChKhBalanceHooks(
+            {[this](CKxDatabase*, int, const QString&, const QString& code, double* amount) {
+                 *amount = m_balances.value(code);
+                 return true;
+             },
+             [this](CKxDatabase*, int, const QString&, const QString& code, double amount, QString*) {
+                 m_balances[code] = amount;
+                 return true;
+             },
+             [](CKxDatabase*, int, const QString&, const QString&) { return true; }});
+        m_hooked = true;
+    }
+    void TearDown() override
+    {
+        if (m_hooked) {
+            SetChKhBalanceHooks(m_previous);
+            GetAppEnvironment().m_nMM = m_month;
+        }
+        InventoryTest::TearDown();
+    }
+    static bool Shown(QWidget* dlg, int id)
+    {
+        for (CKxEdit* e : dlg->findChildren<CKxEdit*>())
+            if (KxControlId(e) == id)
+                return e->isVisibleTo(dlg);
+        return false;
+    }
+
+    QMap<QString, double> m_balances;
+
+private:
+    ChKhBalanceHooks m_previous;
+    int m_month = 0;
+    bool m_hooked = false;
+};
+
+TEST_P(ChKhDialogTest, APartnerIsSavedWithItsOpeningBalance)
+{
+    GrantRights({"0762", "0764"});
+    CChKh record(0);
+    CChKhModifyDlg dlg(Db());
+    dlg.AttachTable(&record, 0, 1, 0, 0);
+    dlg.show();
+    EXPECT_TRUE(Shown(&dlg, 1055));
+    TypeInto(&dlg, 1406, QStringLiteral("01"));
+    TypeInto(&dlg, 1407, U("甲公司"));
+    TypeInto(&dlg, 1011, U("上海路1号"));
+    TypeInto(&dlg, 1058, QStringLiteral("5000"));
+    TypeInto(&dlg, 1055, QStringLiteral("1200.5"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("inventory_partner_new"));
+    Prompt().ExpectMessage(U("第一种"), IDYES);
+    ClickControl(&dlg, IDOK);
+    Prompt().Verify();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_DOUBLE_EQ(m_balances.value("01"), 1200.5);
+    EXPECT_EQ(Column(QStringLiteral("SELECT NA || '|' || QA || '|' || BHA || '|' || BADR || '|' || XE FROM CHKH0")),
+              U("甲公司|甲公司|甲公司|上海路1号|5000"));
+}
+
+TEST_P(ChKhDialogTest, TheBalanceRowIsOfferedOnlyWhileItMayBeEntered)
+{
+    const struct
+    {
+        const char* right;
+        int month;
+        bool shown;
+    } cases[] = {{"0764", 0, true}, {"0764", 2, false}, {"0762", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.right) + "@" + std::to_string(c.month));
+        GrantRights({c.right});
+        GetAppEnvironment().m_nMM = c.month;
+        CChKh record(0);
+        CChKhModifyDlg dlg(Db());
+        dlg.AttachTable(&record, 0, 1, 0, 0);
+        dlg.show();
+        EXPECT_EQ(Shown(&dlg, 1055), c.shown);
+        EXPECT_EQ(dlg.MayEnterBalance(), c.shown);
+        EXPECT_TRUE(Shown(&dlg, 1057));
+        dlg.reject();
+    }
+}
+
+KX_INSTANTIATE_BACKENDS(ChKhDialogTest);
