@@ -186,10 +186,13 @@ bool DeleteYsNotes(CKxDatabase* db, const QString& unit, int kind, const QString
     CVoucherBook journal(db, 2);
     if (!docs.isEmpty() && !ExecuteOnDocuments(db, QStringLiteral("Delete From YsMoney"), QVariantList(), docs))
         return Say(message, db->LastError());
+    QList<CVoucherBook::CDocumentKey> keys;
+    for (const CYsMoneyRecord& doc : docs)
+        keys.append({doc.TT.left(4), doc.LB, doc.Fs, doc.DH});
+    if (!journal.DeleteDocumentVouchers(unit, keys))
+        return Say(message, db->LastError());
     for (int i = 0; i < docs.size(); ++i) {
         const CYsMoneyRecord& doc = docs[i];
-        if (!journal.DeleteDocumentVouchers(unit, doc.TT.left(4), doc.LB, doc.Fs, doc.DH))
-            return Say(message, db->LastError());
         CYsMoneyRecord deposit = doc;
         if (doc.LB == 1 && doc.Fs == 1 && !doc.MNO[1].isEmpty() && deposit.FindTransferDepositSlip(db, unit)
             && !DeleteRows(db, unit, deposit))

@@ -796,10 +796,44 @@ bool CVoucherBook::CheckPeriodOpen(const QString& period, QString* message)
 bool CVoucherBook::DeleteDocumentVouchers(const QString& unit, const QString& periodOrDate, int kind, int subKind,
                                           const QString& number)
 {
-    QVariantList params{periodOrDate.left(4), QString::number(kind) + QString::number(subKind) + number};
-    const QString sql = QStringLiteral("Delete From ") + m_strLines
-                        + QStringLiteral(" Where LY='1' And Left(TT,4)=? And DH=?") + UnitCondition(unit, params);
-    return m_db->Execute(sql, QString(), BoundValues(params), 128, true);
+    return DeleteDocumentVouchers(unit, QList<CDocumentKey>{{periodOrDate, kind, subKind, number}});
+}
+
+bool CVoucherBook::DeleteDocumentVouchers(const QString& unit, const QList<CDocumentKey>& docs)
+{
+    // The journal's document number is kind, sub-kind and number run together.
+    QStringList years;
+    QList<QStringList> marks;
+    for (const CDocumentKey& doc : docs) {
+        const QString year = doc.periodOrDate.left(4);
+        qsizetype g = years.indexOf(year);
+        if (g < 0) {
+            years.append(year);
+            marks.append(QStringList());
+            g = years.size() - 1;
+        }
+        marks[g].append(QString::number(doc.kind) + QString::number(doc.subKind) + doc.number);
+    }
+    if (years.isEmpty())
+        return true;
+    CKxTransaction tx(m_db);
+    if (!tx.IsActive())
+        return false;
+    for (qsizetype g = 0; g < years.size(); ++g) {
+        marks[g].removeDuplicates();
+        for (qsizetype at = 0; at < marks[g].size(); at += 400) {
+            const QStringList part = marks[g].mid(at, 400);
+            QVariantList params{years[g]};
+            QString sql = QStringLiteral("Delete From ") + m_strLines + QStringLiteral(" Where LY='1' And Left(TT,4)=?")
+                          + UnitCondition(unit, params) + QStringLiteral(" And DH In (")
+                          + QStringList(QList<QString>(part.size(), QStringLiteral("?"))).join(u',') + u')';
+            for (const QString& mark : part)
+                params.append(mark);
+            if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true))
+                return false;
+        }
+    }
+    return tx.Commit();
 }
 
 // ===== Year guard ===============================================================================

@@ -182,9 +182,21 @@ public:
                                       const QString& period, const QString& number);
 
     // ===== Deletion ==========================================================================
+    // One cashier document whose generated rows go: its period or date (the year counts),
+    // kind, sub-kind and number.
+    struct CDocumentKey
+    {
+        QString periodOrDate;
+        int kind = 0;
+        int subKind = 0;
+        QString number;
+    };
     // Deletes the rows generated from one cashier document.
     [[nodiscard]] bool DeleteDocumentVouchers(const QString& unit, const QString& periodOrDate, int kind,
                                               int subKind, const QString& number);
+    // Deletes the rows generated from every document of `docs` in a few statements (per year
+    // and few hundred documents), all or none: inside the caller's transaction when one is open.
+    [[nodiscard]] bool DeleteDocumentVouchers(const QString& unit, const QList<CDocumentKey>& docs);
 
     CVoucherHeader m_header;
     QList<CVoucherHeader> m_headers;

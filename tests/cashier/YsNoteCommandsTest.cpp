@@ -98,6 +98,30 @@ TEST_P(YsNoteCommandsTest, ADeleteFailingAtTheSecondDeletesNone)
     EXPECT_EQ(Numbers(1), QStringLiteral("00000001,00000002,00000003"));
 }
 
+TEST_P(YsNoteCommandsTest, TheSelectionsJournalRowsGoAllOrNone)
+{
+    for (const char* number : {"00000004", "00000005", "00000006"})
+        SaveWithJournal(Slip(1, 0, "20050312", number));
+    ASSERT_EQ(JournalNumbers(), QStringLiteral("1000000004,1000000005,1000000006"));
+    const QStringList shown{QStringLiteral("现00000004"), QStringLiteral("现00000005"), QStringLiteral("现00000006")};
+    if (GetParam() == 0) {
+        // The journal's delete fails at the second document: the documents stay too.
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Trigger FailJournal Before Delete On CWBOOK2 When "
+                                                 "Old.DH='1000000005' Begin Select Raise(Abort,'journal refused'); End")));
+        Prompt().ExpectMessage(QStringLiteral("真的要删除所选择"), IDYES);
+        Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+        QString message;
+        EXPECT_FALSE(DeleteYsNotes(Db(), QString(), 1, QStringLiteral("2005"), shown, &message));
+        EXPECT_TRUE(message.contains(QStringLiteral("journal refused"))) << message.toStdString();
+        EXPECT_EQ(Numbers(1), QStringLiteral("00000001,00000002,00000003,00000004,00000005,00000006"));
+        EXPECT_EQ(JournalNumbers(), QStringLiteral("1000000004,1000000005,1000000006"));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Trigger FailJournal")));
+    }
+    EXPECT_EQ(Delete({shown[0], shown[2]}), QString());
+    EXPECT_EQ(Numbers(1), QStringLiteral("00000001,00000002,00000003,00000005"));
+    EXPECT_EQ(JournalNumbers(), QStringLiteral("1000000005"));
+}
+
 KX_INSTANTIATE_BACKENDS(YsNoteCommandsTest);
 
 } // namespace
