@@ -203,6 +203,9 @@ public:
     virtual bool CanConvert(CKxDatabase* db, int variant, QString* message);
     // Creates the table and its indexes when the database lacks it.
     [[nodiscard]] virtual bool CreateTable(CKxDatabase* db, int variant, const QString& table = QString());
+    // Indexes on the code and on the parent alone, for lookups that name no unit; made with the
+    // table when its key indexes lead with other columns. `ifMissing` lets an old table get them.
+    [[nodiscard]] bool CreateCodeOnlyIndexes(CKxDatabase* db, int variant, bool ifMissing, const QString& table = QString());
     virtual int GetIntColumnDefs(QStringList* defs) const;
     virtual int GetNumColumnDefs(QStringList* defs) const;
     virtual int GetTextColumnDefs(QStringList* defs) const;

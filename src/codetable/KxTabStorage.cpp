@@ -779,5 +779,22 @@ bool CKxTab::CreateTable(CKxDatabase* db, int variant, const QString& table)
         return false;
     if (l.parentId >= 0 && !createIndex(QStringLiteral("1"), l.parentColumn))
         return false;
-    return tx.Commit();
+    return CreateCodeOnlyIndexes(db, variant, false, name) && tx.Commit();
+}
+
+bool CKxTab::CreateCodeOnlyIndexes(CKxDatabase* db, int variant, bool ifMissing, const QString& table)
+{
+    const QString name = table.isEmpty() ? GetTableName(variant) : table;
+    const KxTabLayout& l = Layout();
+    // Without a leading unit or key the key indexes already start with the code.
+    if (name.isEmpty() || (!IsUnitRestricted() && l.keyIds.isEmpty()))
+        return true;
+    const QString create = ifMissing ? QStringLiteral("Create Index If Not Exists ") : QStringLiteral("Create Index ");
+    const auto createIndex = [&](const QString& suffix, const QString& column) {
+        return db->ExecuteWithOptions(create + name + suffix + QStringLiteral(" On ") + name + u'(' + column + u')',
+                                      QString(), kExecOptions, true);
+    };
+    if (l.codeId >= 0 && !createIndex(QStringLiteral("C"), l.codeColumn))
+        return false;
+    return l.parentId < 0 || createIndex(QStringLiteral("P"), l.parentColumn);
 }

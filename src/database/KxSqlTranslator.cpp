@@ -333,7 +333,14 @@ void TranslateDefinition(SqlNodes& v, int s, KxSqlDialect d)
         return;
 
     if (IsWord(v[size_t(w0)], "create") && IsWord(v[size_t(w1)], "index")) {
-        const int name = NextSig(v, w1 + 1);
+        int name = NextSig(v, w1 + 1);
+        // "If Not Exists" names the same index.
+        if (name < int(v.size()) && IsWord(v[size_t(name)], "if")) {
+            const int n = NextSig(v, name + 1);
+            const int e = n < int(v.size()) ? NextSig(v, n + 1) : n;
+            if (e < int(v.size()) && IsWord(v[size_t(n)], "not") && IsWord(v[size_t(e)], "exists"))
+                name = NextSig(v, e + 1);
+        }
         const int on = NextSig(v, name + 1);
         const int table = NextSig(v, on + 1);
         if (table < int(v.size()) && IsWord(v[size_t(on)], "on") && IsName(v[size_t(name)]) && IsName(v[size_t(table)])) {

@@ -4,6 +4,7 @@
 #include "KxDataType.h"
 #include "KxTransaction.h"
 #include "OperatingEnvironment.h"
+#include "SysCsParam.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
 #include "KxPrompt.h"
@@ -102,6 +103,44 @@ QString ChartTable(int book)
 }
 
 } // namespace
+
+namespace {
+
+// The mark of a chart given its code-only indexes (group kCodeIndexMark, number = the book).
+constexpr int kCodeIndexMark = 2713;
+
+} // namespace
+
+bool CCwPrj::EnsureCodeOnlyIndexes(CKxDatabase* db, int book, QString* message)
+{
+    const auto fail = [&]() {
+        if (message)
+            *message = db->LastError();
+        return false;
+    };
+    CSysCsParam mark(db);
+    if (!mark.EnsureTable())
+        return fail();
+    if (mark.Load(kCodeIndexMark, book) > 0)
+        return true;
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return fail();
+    for (const int variant : {book, -1}) {
+        CCwPrj chart(variant);
+        bool ok = true;
+        const bool exists = db->TableExists(chart.GetTableName(variant), &ok);
+        if (!ok)
+            return fail();
+        // A table made later gets the indexes with it.
+        if (exists && !chart.CreateCodeOnlyIndexes(db, variant, true))
+            return fail();
+    }
+    mark.Set(kCodeIndexMark, book, QStringLiteral("科目代码索引"), QStringLiteral("1"));
+    if (!mark.Insert(128, false) || !tx.Commit())
+        return fail();
+    return true;
+}
 
 CCwPrj::CCwPrj(int book) : m_nBook(book)
 {

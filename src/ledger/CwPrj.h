@@ -158,6 +158,9 @@ public:
     // the chart does not hold even when accounts above or below it exist), 1 only the account,
     // 2 one sub-account at the first sub-level, 3 two or more.
     int LoadAccountFamily(CKxDatabase* db, int book, const QString& code, bool namePath, int* parents);
+    // Gives an old book's chart (and the auxiliary chart) the code-only indexes at its next
+    // opening: one transaction, stamped in SysCsTab only when done.
+    [[nodiscard]] static bool EnsureCodeOnlyIndexes(CKxDatabase* db, int book, QString* message = nullptr);
     // Element g the first-level record of group g of the auxiliary chart, or empty.
     static int GetAuxGroups(CKxDatabase* db, QList<CCwPrj>& groups);
     QString GetAuxGroupText(const QList<CCwPrj>& groups) const;

@@ -331,6 +331,8 @@ QString GetBookSumTable(int book)
 void InstallLedgerSums()
 {
     AddBookTablesHook(QStringLiteral("sums"), [](CKxDatabase* db, int book) { return EnsureBookSums(db, book); });
+    AddBookTablesHook(QStringLiteral("chart indexes"),
+                      [](CKxDatabase* db, int book) { return CCwPrj::EnsureCodeOnlyIndexes(db, book); });
 }
 
 bool EnsureBookSums(CKxDatabase* db, int book, QString* message)

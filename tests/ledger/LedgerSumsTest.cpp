@@ -6,6 +6,7 @@
 #include "BookCardField.h"
 #include "KxMDBBak.h"
 #include "KxRecordset.h"
+#include "KxSqlTranslator.h"
 #include "KxTabArray.h"
 #include "KxUnitServices.h"
 #include "LedgerSums.h"
@@ -374,6 +375,39 @@ TEST_P(LedgerSumsTest, OldTriggersAreReplacedAtTheNextOpening)
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWBOOK1 Where KNO='100203'")));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CwBookSum1 Where KNO='100203'")), 0);
     ExpectSumsEqualScan(1, "after a delete");
+}
+
+TEST_P(LedgerSumsTest, AnOldChartGetsItsCodeOnlyIndexesAtTheNextOpening)
+{
+    const auto indexCount = [&](const QString& name) {
+        const QString sql = Db()->IsServer()
+                                ? QStringLiteral("Select Count(*) From pg_indexes Where schemaname=current_schema() "
+                                                 "And lower(indexname)=lower(?)")
+                                : QStringLiteral("Select Count(*) From sqlite_master Where type='index' And lower(name)=lower(?)");
+        bool ok = false;
+        const int n = Db()->QueryInt(sql, QString(), {CKxSqlTranslator::IndexName(name, name.chopped(1))}, &ok);
+        return ok ? n : -1;
+    };
+    const QStringList indexes = {QStringLiteral("CWPRG10C"), QStringLiteral("CWPRG10P"), QStringLiteral("CWPRG11C"),
+                                 QStringLiteral("CWPRG11P")};
+    // A new chart has them from the start.
+    for (const QString& ix : indexes)
+        EXPECT_EQ(indexCount(ix), 1) << qPrintable(ix);
+    // A book made before them: no indexes and no stamp.
+    for (const QString& ix : indexes)
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Index ") + ix + QStringLiteral(" On ") + ix.chopped(1)));
+    ASSERT_TRUE(CSysCsParam(Db()).Delete(2713, 1));
+    {
+        CLedgerBookContext ctx(Db(), 1);
+        ASSERT_TRUE(ctx.CreateVoucherTables());
+    }
+    EXPECT_EQ(CSysCsParam(Db()).Load(2713, 1), 1);
+    for (const QString& ix : indexes)
+        EXPECT_EQ(indexCount(ix), 1) << qPrintable(ix);
+    // Opened again: stamped, nothing made twice.
+    CLedgerBookContext again(Db(), 1);
+    ASSERT_TRUE(again.CreateVoucherTables());
+    EXPECT_EQ(CSysCsParam(Db()).Load(2713, 1), 1);
 }
 
 TEST_P(LedgerSumsTest, InterestProductsOverDays)
