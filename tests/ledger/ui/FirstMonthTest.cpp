@@ -1,0 +1,246 @@
+// The first month of a new user, through the real voucher window: a book made from the 2006
+// example in a folder that did not exist, two vouchers typed and saved by keys, a second
+// operator reviewing them, and the figures of 1002 read back. Screenshots at each step.
+
+#include "CwpzDoc.h"
+#include "CwpzView.h"
+#include "KxContext.h"
+#include "KxDocTemplate.h"
+#include "KxOperaters.h"
+#include "LedgerWindowsFixture.h"
+#include "NewDataFile.h"
+#include "OperatingEnvironment.h"
+#include "UiTestSupport.h"
+#include "VoucherBook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+class FirstMonthTest : public LedgerWindowsTest
+{
+protected:
+    void SetUp() override
+    {
+        LedgerWindowsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        GrantRights({"0101", "0102", "0103", "0105", "0112", "0113", "0115", "0130", "0140"});
+        COperatingEnvironment& env = GetAppEnvironment();
+        m_savedYear = env.m_nPY;
+        m_savedKind = env.m_nKind;
+        m_savedBookDir = env.m_strBookDir;
+        m_savedOperator = env.GetOperatorCode();
+        m_previousChooser = CCwpzDoc::SetUnitChooser([](CVrkDoc*) { return true; });
+        VoucherOpenParams().clear();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    void TearDown() override
+    {
+        if (m_template)
+            m_template->CloseAllDocuments();
+        m_template.reset();
+        CCwpzDoc::SetUnitChooser(m_previousChooser);
+        CCwpzDoc::SetDirectoryRunner(nullptr);
+        if (m_savedKind >= 0) {
+            COperatingEnvironment& env = GetAppEnvironment();
+            env.m_nPY = m_savedYear;
+            env.m_nKind = m_savedKind;
+            env.m_strBookDir = m_savedBookDir;
+            env.SetOperatorCode(m_savedOperator);
+        }
+        KxContext().SetDatabase(Db());
+        m_book.Close();
+        LedgerWindowsTest::TearDown();
+    }
+
+    void BecomeOperator(const char* code, const char* name)
+    {
+        KxContext().SetOperator(QString::fromLatin1(code), QString::fromUtf8(name));
+        GetAppEnvironment().SetOperatorCode(QString::fromLatin1(code));
+        GetAppEnvironment().SetOperatorName(QString::fromUtf8(name));
+    }
+    // The voucher window, new (mode 0) or on the keys the directory hands over (mode 1).
+    bool Open(int mode)
+    {
+        if (m_template)
+            m_template->CloseAllDocuments();
+        m_template = std::make_unique<CKxDocTemplate>(307, [] { return static_cast<CVrkDoc*>(new CCwpzDoc); },
+                                                      CCwpzChild::Factory(), 101, false);
+        m_template->m_nModule = 1;
+        CFormEntry entry;
+        entry.nForm = 0;
+        entry.nModule = 1;
+        entry.nTemplate = 101;
+        entry.sName = QStringLiteral("记账凭证");
+        doc = dynamic_cast<CCwpzDoc*>(m_template->OpenFormEntry(entry, mode, true));
+        if (!doc)
+            return false;
+        frame = dynamic_cast<CCwpzChild*>(doc->m_pFrame);
+        if (!frame)
+            return false;
+        frame->resize(1000, 720);
+        frame->show();
+        if (!QTest::qWaitForWindowExposed(frame))
+            return false;
+        QApplication::setActiveWindow(frame);
+        View()->setFocus();
+        KxTest::Pump();
+        View()->UpdateScrollSizes(true);
+        return true;
+    }
+    static void Keys(QWidget* view, const QString& text)
+    {
+        for (const QChar ch : text) {
+            if (ch.unicode() < 128) {
+                QTest::keyClick(view, ch.toLatin1());
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(view, &press);
+        }
+    }
+    CCwpzView* View() const { return frame->GetVoucherView(); }
+    int Col(int id) const { return doc->FindValueColumn(id); }
+    void ClickIn(int row, int column)
+    {
+        const QRect r = View()->Layout(false).CellRect(row, column, QStringLiteral("TEXT"));
+        QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(r.left() + 3 - View()->horizontalScrollBar()->value(), r.center().y()));
+        KxTest::Pump(1);
+    }
+    void Type(int row, int id, const QString& text)
+    {
+        ClickIn(row, Col(id));
+        QTest::keyClick(View(), Qt::Key_End);
+        QTest::keyClick(View(), Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(View(), Qt::Key_Delete);
+        Keys(View(), text);
+        QTest::keyClick(View(), Qt::Key_Return);
+        KxTest::Pump(1);
+    }
+    void TypeNote(const char* name, const QString& text)
+    {
+        int line = 0, position = 0, footer = 0;
+        ASSERT_TRUE(doc->FindNoteByName(QString::fromUtf8(name), line, position, footer)) << name;
+        const QString area = footer ? QStringLiteral("FOOT") : QStringLiteral("HEAD");
+        const QRect r = View()->Layout(false).CellRect(line, position, area);
+        QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(r.left() + 3 - View()->horizontalScrollBar()->value(), r.center().y()));
+        KxTest::Pump(1);
+        ASSERT_EQ(View()->CurrentNoteName(), QString::fromUtf8(name));
+        QTest::keyClick(View(), Qt::Key_End);
+        QTest::keyClick(View(), Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(View(), Qt::Key_Delete);
+        Keys(View(), text);
+        ClickIn(0, 0);
+    }
+    void EnsureRows(int rows)
+    {
+        while (doc->m_rows.size() < rows) {
+            View()->AddRows(1);
+            ++View()->m_nBodyRows;
+        }
+        View()->UpdateScrollSizes(true);
+    }
+    // One voucher of two lines typed into a new voucher window and saved with Ctrl+S.
+    void EnterVoucher(const QString& summary, const char* debit, const char* credit, const char* amount,
+                      const QString& shot)
+    {
+        ASSERT_TRUE(Open(0));
+        TypeNote("凭证字", QStringLiteral("记"));
+        EnsureRows(2);
+        Type(0, 1, summary);
+        Type(0, 2, QString::fromLatin1(debit));
+        Type(0, 20, QString::fromLatin1(amount));
+        Type(1, 2, QString::fromLatin1(credit));
+        Type(1, 22, QString::fromLatin1(amount));
+        QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+        KxTest::Pump(1);
+        KxTest::SaveScreenshot(frame, shot);
+        EXPECT_EQ(doc->m_nOpenMode, 1) << "saved";
+    }
+
+    QTemporaryDir m_dir;
+    CKxDatabase m_book{0};
+    std::unique_ptr<CKxDocTemplate> m_template;
+    CCwpzDoc* doc = nullptr;
+    CCwpzChild* frame = nullptr;
+    CCwpzDoc::UnitChooser m_previousChooser;
+    int m_savedYear = 0;
+    int m_savedKind = -1;
+    QString m_savedBookDir;
+    QString m_savedOperator;
+};
+
+TEST_P(FirstMonthTest, FromANewExampleBookToReviewedVouchersAndTheFiguresOf1002)
+{
+    // A folder that does not exist yet.
+    const QString folder = m_dir.filePath(QStringLiteral("data/first"));
+    ASSERT_FALSE(QDir(folder).exists());
+    CNewDataFile job(0, QString(), CKxConnectInfo(), false);
+    job.m_strLocation = folder;
+    job.ProposeYear();
+    job.m_strYear = QStringLiteral("2026");
+    job.m_strExampleFolder = QStringLiteral(KX_EXAMPLE_DIR);
+    job.FillExamples();
+    job.m_bAskToOpen = false;
+    job.m_nExample = int(job.m_exampleTexts.indexOf(QStringLiteral("企业会计准则（记账凭证）(2006)")));
+    ASSERT_GT(job.m_nExample, 0);
+    Prompt().ExpectMessage(QStringLiteral("真的要创建吗？"), IDYES);
+    Prompt().ExpectMessage(QStringLiteral("想使用"), IDYES);
+    ASSERT_TRUE(job.Create());
+    Prompt().Verify();
+    ASSERT_TRUE(m_book.Open(job.m_strNewFile));
+    EXPECT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWPRG10")), 171);
+
+    KxContext().SetDatabase(&m_book);
+    COperatingEnvironment& env = GetAppEnvironment();
+    env.m_nPY = 2026;
+    env.m_nKind = 0;
+    env.m_strBookDir = folder;
+    // The second operator, who reviews.
+    if (m_book.QueryInt(QStringLiteral("Select Count(*) From OPR Where OPNO='102'")) <= 0) {
+        CKxOperaters op;
+        op.CodeValue() = QStringLiteral("102");
+        op.NameValue() = QStringLiteral("复核员");
+        ASSERT_TRUE(op.InsertRecord(&m_book, 0));
+    }
+    CKxOperaters().SelectRecords(&m_book, 0, QString(), QString(), &State().Operators());
+    BecomeOperator("101", "管理员");
+
+    // Two vouchers by keys: capital paid into the bank, then cash drawn from it.
+    EnterVoucher(QStringLiteral("收到投资"), "1002", "4001", "50000", QStringLiteral("first_month_voucher1"));
+    EnterVoucher(QStringLiteral("提现"), "1001", "1002", "2000", QStringLiteral("first_month_voucher2"));
+    ASSERT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 2);
+    const QString period = m_book.QueryStringAndCount(QStringLiteral("Min(TT) From CWDIR1")).trimmed();
+
+    // The second operator reviews both, F11 on each, Ctrl+PageDown between them.
+    CCwpzDoc::SetDirectoryRunner([&](int, QStringList&, int, bool, QString* keys, bool* newChosen) {
+        *keys = period + QStringLiteral("_记0001_;") + period + QStringLiteral("_记0002_");
+        *newChosen = false;
+        return true;
+    });
+    BecomeOperator("102", "复核员");
+    ASSERT_TRUE(Open(1));
+    doc->RefreshReadOnly();
+    QTest::keyClick(View(), Qt::Key_F11);
+    KxTest::Pump(1);
+    EXPECT_EQ(doc->m_header.OPN, QStringLiteral("102"));
+    QTest::keyClick(View(), Qt::Key_PageDown, Qt::ControlModifier);
+    KxTest::Pump(1);
+    QTest::keyClick(View(), Qt::Key_F11);
+    KxTest::Pump(1);
+    EXPECT_EQ(doc->m_header.OPN, QStringLiteral("102"));
+    KxTest::SaveScreenshot(frame, QStringLiteral("first_month_reviewed"));
+    EXPECT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where OPN='102'")), 2);
+
+    // The figures of 1002: 50,000 in, 2,000 out.
+    EXPECT_DOUBLE_EQ(m_book.QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where KNO='1002' And F=1")), 50000);
+    EXPECT_DOUBLE_EQ(m_book.QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where KNO='1002' And F=-1")), 2000);
+}
+
+KX_INSTANTIATE_FILE_BACKEND(FirstMonthTest);
