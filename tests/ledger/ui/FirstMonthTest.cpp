@@ -2,11 +2,17 @@
 // example in a folder that did not exist, two vouchers typed and saved by keys, a second
 // operator reviewing them, and the figures of 1002 read back. Screenshots at each step.
 
+#include "CwBookDoc.h"
+#include "CwBookView.h"
+#include "CwYeDoc.h"
 #include "CwpzDoc.h"
 #include "CwpzView.h"
 #include "KxContext.h"
+#include "KxClock.h"
 #include "KxDocTemplate.h"
+#include "KxNumber.h"
 #include "KxOperaters.h"
+#include "LedgerSums.h"
 #include "LedgerWindowsFixture.h"
 #include "NewDataFile.h"
 #include "OperatingEnvironment.h"
@@ -36,6 +42,12 @@ protected:
         m_savedOperator = env.GetOperatorCode();
         m_previousChooser = CCwpzDoc::SetUnitChooser([](CVrkDoc*) { return true; });
         VoucherOpenParams().clear();
+        InstallLedgerSums();
+        m_previousDialog = CCwBookDoc::SetOpenDialog([this](int, CCwBookDoc&, CBookOpenValues& values) {
+            values = m_bookAnswer;
+            return true;
+        });
+        m_previousOpener = CCwBookView::SetDocumentOpener([](int, int, const QStringList&) { return true; });
         ASSERT_TRUE(m_dir.isValid());
     }
     void TearDown() override
@@ -45,6 +57,12 @@ protected:
         m_template.reset();
         CCwpzDoc::SetUnitChooser(m_previousChooser);
         CCwpzDoc::SetDirectoryRunner(nullptr);
+        m_bookView.reset();
+        m_bookDoc.reset();
+        m_balanceView.reset();
+        m_balanceDoc.reset();
+        CCwBookDoc::SetOpenDialog(m_previousDialog);
+        CCwBookView::SetDocumentOpener(m_previousOpener);
         if (m_savedKind >= 0) {
             COperatingEnvironment& env = GetAppEnvironment();
             env.m_nPY = m_savedYear;
@@ -150,7 +168,17 @@ protected:
     void EnterVoucher(const QString& summary, const char* debit, const char* credit, const char* amount,
                       const QString& shot)
     {
-        ASSERT_TRUE(Open(0));
+        // A new voucher of the month chosen in the directory.
+        CCwpzDoc::SetDirectoryRunner([](int, QStringList& params, int, bool, QString* keys, bool* newChosen) {
+            while (params.size() < 20)
+                params << QString();
+            params[CCwpzDoc::OP_PERIOD] = QStringLiteral("202601");
+            keys->clear();
+            *newChosen = true;
+            return true;
+        });
+        ASSERT_TRUE(Open(1));
+        EXPECT_EQ(doc->m_header.TT, QStringLiteral("202601"));
         TypeNote("凭证字", QStringLiteral("记"));
         EnsureRows(2);
         Type(0, 1, summary);
@@ -164,7 +192,28 @@ protected:
         EXPECT_EQ(doc->m_nOpenMode, 1) << "saved";
     }
 
+    // Shows `view` as a window of its own and keeps its picture.
+    void ShowAndShoot(QWidget* view, const QString& shot)
+    {
+        view->resize(900, 420);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        QApplication::setActiveWindow(view);
+        view->setFocus();
+        KxTest::Pump();
+        KxTest::SaveScreenshot(view, shot);
+    }
+
     QTemporaryDir m_dir;
+    CBookOpenValues m_bookAnswer;
+    CCwBookDoc::OpenDialog m_previousDialog;
+    CCwBookView::DocumentOpener m_previousOpener;
+    CKxDocTemplate m_balanceTemplate{307, nullptr, nullptr, 106, false};
+    CKxDocTemplate m_bookTemplate{307, nullptr, nullptr, 104, false};
+    std::unique_ptr<CCwYeDoc> m_balanceDoc;
+    std::unique_ptr<CCwYeView> m_balanceView;
+    std::unique_ptr<CCwBookDoc> m_bookDoc;
+    std::unique_ptr<CCwBookView> m_bookView;
     CKxDatabase m_book{0};
     std::unique_ptr<CKxDocTemplate> m_template;
     CCwpzDoc* doc = nullptr;
@@ -176,8 +225,10 @@ protected:
     QString m_savedOperator;
 };
 
-TEST_P(FirstMonthTest, FromANewExampleBookToReviewedVouchersAndTheFiguresOf1002)
+TEST_P(FirstMonthTest, FromANewExampleBookToReviewedVouchersAndTheBooksOf1002)
 {
+    // The first month is January 2026, whatever the day the test runs.
+    const KxClock::Scoped clock(QDateTime(QDate(2026, 1, 20), QTime(10, 0)));
     // A folder that does not exist yet.
     const QString folder = m_dir.filePath(QStringLiteral("data/first"));
     ASSERT_FALSE(QDir(folder).exists());
@@ -196,6 +247,7 @@ TEST_P(FirstMonthTest, FromANewExampleBookToReviewedVouchersAndTheFiguresOf1002)
     Prompt().Verify();
     ASSERT_TRUE(m_book.Open(job.m_strNewFile));
     EXPECT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWPRG10")), 171);
+    ASSERT_TRUE(EnsureBookSums(&m_book, 1));
 
     KxContext().SetDatabase(&m_book);
     COperatingEnvironment& env = GetAppEnvironment();
@@ -216,7 +268,7 @@ TEST_P(FirstMonthTest, FromANewExampleBookToReviewedVouchersAndTheFiguresOf1002)
     EnterVoucher(QStringLiteral("收到投资"), "1002", "4001", "50000", QStringLiteral("first_month_voucher1"));
     EnterVoucher(QStringLiteral("提现"), "1001", "1002", "2000", QStringLiteral("first_month_voucher2"));
     ASSERT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 2);
-    const QString period = m_book.QueryStringAndCount(QStringLiteral("Min(TT) From CWDIR1")).trimmed();
+    const QString period = QStringLiteral("202601");
 
     // The second operator reviews both, F11 on each, Ctrl+PageDown between them.
     CCwpzDoc::SetDirectoryRunner([&](int, QStringList&, int, bool, QString* keys, bool* newChosen) {
@@ -238,9 +290,76 @@ TEST_P(FirstMonthTest, FromANewExampleBookToReviewedVouchersAndTheFiguresOf1002)
     KxTest::SaveScreenshot(frame, QStringLiteral("first_month_reviewed"));
     EXPECT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where OPN='102'")), 2);
 
-    // The figures of 1002: 50,000 in, 2,000 out.
-    EXPECT_DOUBLE_EQ(m_book.QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where KNO='1002' And F=1")), 50000);
-    EXPECT_DOUBLE_EQ(m_book.QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where KNO='1002' And F=-1")), 2000);
+    m_template->CloseAllDocuments();
+    m_template.reset();
+    const QString year = period.left(4);
+    const QString month = period.mid(4, 2);
+
+    // The balance table of the month: 48,000 remain in the bank, 2,000 in cash, 50,000 of capital.
+    m_balanceDoc = std::make_unique<CCwYeDoc>();
+    m_balanceDoc->m_pTemplate = &m_balanceTemplate;
+    m_balanceDoc->m_nTemplate = 106;
+    m_balanceDoc->m_entry.nForm = 106;
+    m_balanceDoc->m_nModule = 1;
+    m_balanceDoc->m_pDb = &m_book;
+    m_balanceDoc->LoadOpenParams();
+    m_balanceDoc->m_nStyle = 0;
+    m_balanceDoc->LoadFormat();
+    m_balanceDoc->m_strYear = year;
+    m_balanceDoc->m_strMonths[0] = month;
+    m_balanceDoc->m_strMonths[1] = month;
+    m_balanceDoc->LoadData();
+    const auto balanceCell = [&](int row, int id) {
+        return m_balanceDoc->m_rows.value(row).value(m_balanceDoc->FindValueColumn(id));
+    };
+    const auto sides = [&](const char* code) {
+        for (int r = 0; r < m_balanceDoc->m_rows.size(); ++r) {
+            if (m_balanceDoc->HiddenCell(r, CCwYeDoc::CELL_KEY).trimmed() == QString::fromLatin1(code))
+                return QStringLiteral("%1/%2").arg(TextToDouble(balanceCell(r, 34))).arg(TextToDouble(balanceCell(r, 39)));
+        }
+        return QStringLiteral("missing");
+    };
+    EXPECT_EQ(sides("1002"), QStringLiteral("48000/0")) << "借余/贷余";
+    EXPECT_EQ(sides("1001"), QStringLiteral("2000/0"));
+    EXPECT_EQ(sides("4001"), QStringLiteral("0/50000"));
+    m_balanceDoc->Rebuild();
+    m_balanceView = std::make_unique<CCwYeView>();
+    m_balanceView->SetDocument(m_balanceDoc.get());
+    m_balanceView->OnInitialUpdate();
+    ShowAndShoot(m_balanceView.get(), QStringLiteral("first_month_balance_table"));
+
+    // The detail book of 1002: the balance after each voucher.
+    CVoucherLine page;
+    page.KNO = QStringLiteral("1002");
+    m_bookAnswer.accounts = {page};
+    m_bookAnswer.line = page;
+    m_bookAnswer.periodGiven = 1;
+    m_bookAnswer.year = year;
+    m_bookAnswer.months[0] = QStringLiteral("01");
+    m_bookAnswer.months[1] = QStringLiteral("12");
+    m_bookAnswer.includeUnreviewed = 1;
+    m_bookDoc = std::make_unique<CCwBookDoc>();
+    m_bookDoc->m_pTemplate = &m_bookTemplate;
+    m_bookDoc->m_nTemplate = 104;
+    m_bookDoc->m_entry.nForm = 104;
+    m_bookDoc->m_nModule = 1;
+    m_bookDoc->m_pDb = &m_book;
+    m_bookDoc->LoadOpenParams();
+    ASSERT_TRUE(m_bookDoc->CanOpen(1));
+    m_bookDoc->BeforeLoad();
+    m_bookDoc->LoadFormat();
+    m_bookDoc->LoadData();
+    m_bookDoc->Rebuild();
+    QStringList balances;
+    for (int r = 0; r < m_bookDoc->m_rows.size(); ++r) {
+        if (m_bookDoc->RowKind(r) == 0)
+            balances << QString::number(TextToDouble(m_bookDoc->m_rows[r].value(m_bookDoc->FindValueColumn(24))));
+    }
+    EXPECT_EQ(balances, QStringList({QStringLiteral("50000"), QStringLiteral("48000")}));
+    m_bookView = std::make_unique<CCwBookView>();
+    m_bookView->SetDocument(m_bookDoc.get());
+    m_bookView->OnInitialUpdate();
+    ShowAndShoot(m_bookView.get(), QStringLiteral("first_month_detail_book_1002"));
 }
 
 KX_INSTANTIATE_FILE_BACKEND(FirstMonthTest);
