@@ -13,6 +13,8 @@
 #include "KxNumber.h"
 #include "KxOperaters.h"
 #include "LedgerSums.h"
+#include "MonthEnd.h"
+#include "MonthEndDlg.h"
 #include "LedgerWindowsFixture.h"
 #include "NewDataFile.h"
 #include "OperatingEnvironment.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,7 +37,7 @@ protected:
         LedgerWindowsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        GrantRights({"0101", "0102", "0103", "0105", "0112", "0113", "0115", "0130", "0140"});
+        GrantRights({"0014", "0101", "0102", "0103", "0105", "0112", "0113", "0115", "0130", "0140"});
         COperatingEnvironment& env = GetAppEnvironment();
         m_savedYear = env.m_nPY;
         m_savedKind = env.m_nKind;
@@ -225,7 +228,7 @@ protected:
     QString m_savedOperator;
 };
 
-TEST_P(FirstMonthTest, FromANewExampleBookToReviewedVouchersAndTheBooksOf1002)
+TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
 {
     // The first month is January 2026, whatever the day the test runs.
     const KxClock::Scoped clock(QDateTime(QDate(2026, 1, 20), QTime(10, 0)));
@@ -360,6 +363,37 @@ TEST_P(FirstMonthTest, FromANewExampleBookToReviewedVouchersAndTheBooksOf1002)
     m_bookView->SetDocument(m_bookDoc.get());
     m_bookView->OnInitialUpdate();
     ShowAndShoot(m_bookView.get(), QStringLiteral("first_month_detail_book_1002"));
+
+    m_bookView.reset();
+    m_balanceView.reset();
+
+    // January closed in its dialog; the dialog then offers February, and a new voucher of
+    // February starts on the month's first day.
+    {
+        CMonthEndDlg dlg(&m_book);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        EXPECT_EQ(dlg.Item<QPushButton>(IDOK)->text(), QStringLiteral("&E.执行 1 月份月结"));
+        Prompt().ExpectMessage(QStringLiteral("结账后，将不能操纵本月数据。"), IDYES);
+        KxTest::ClickControl(&dlg, IDOK);
+        Prompt().Verify();
+        EXPECT_EQ(ReadClosedMonths(&m_book), 1);
+        EXPECT_EQ(dlg.Item<QPushButton>(IDOK)->text(), QStringLiteral("&E.执行 2 月份月结"));
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("first_month_closed"));
+    }
+    BecomeOperator("101", "管理员");
+    CCwpzDoc::SetDirectoryRunner([](int, QStringList& params, int, bool, QString* keys, bool* newChosen) {
+        while (params.size() < 20)
+            params << QString();
+        params[CCwpzDoc::OP_PERIOD] = QStringLiteral("202602");
+        keys->clear();
+        *newChosen = true;
+        return true;
+    });
+    ASSERT_TRUE(Open(1));
+    EXPECT_EQ(doc->m_header.TT, QStringLiteral("202602"));
+    EXPECT_EQ(doc->m_header.T, QStringLiteral("20260201"));
+    KxTest::SaveScreenshot(frame, QStringLiteral("first_month_next_month_voucher"));
 }
 
 KX_INSTANTIATE_FILE_BACKEND(FirstMonthTest);
