@@ -4,6 +4,10 @@
 
 #include "CwBookDoc.h"
 #include "CwBookView.h"
+#include "CwPrjChildFrm.h"
+#include "CwPrjDlg.h"
+#include "CwPrjDoc.h"
+#include "CwPrjView.h"
 #include "CwYeDoc.h"
 #include "CwpzDoc.h"
 #include "CwpzView.h"
@@ -28,6 +32,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 class FirstMonthTest : public LedgerWindowsTest
 {
@@ -207,6 +213,65 @@ protected:
         KxTest::SaveScreenshot(view, shot);
     }
 
+    // The opening balances window: each account clicked in the tree, its amount clicked and
+    // typed over; the next account's click saves the one before.
+    void EnterOpeningBalances(const QList<std::pair<QString, QString>>& amounts)
+    {
+        CKxDocTemplate window(307, [] { return static_cast<CVrkDoc*>(new CCwPrjDoc); }, CCwPrjChildFrm::Factory(),
+                              100, false);
+        window.m_nModule = 1;
+        CFormEntry entry;
+        entry.nForm = 0;
+        entry.sName = QStringLiteral("科目年初余额");
+        auto* opened = dynamic_cast<CCwPrjDoc*>(window.OpenFormEntry(entry, 1, true));
+        ASSERT_TRUE(opened);
+        auto* openingFrame = dynamic_cast<CCwPrjChildFrm*>(opened->m_pFrame);
+        ASSERT_TRUE(openingFrame);
+        openingFrame->resize(900, 500);
+        openingFrame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(openingFrame));
+        QApplication::setActiveWindow(openingFrame);
+        KxTest::Pump();
+        CCwPrjTree* tree = openingFrame->GetTreeView()->GetChartTree();
+        CCwPrjView* grid = openingFrame->GetGridView();
+        ASSERT_TRUE(tree && grid);
+        const auto clickAccount = [&](const QString& code) {
+            QTreeWidgetItem* item = nullptr;
+            for (QTreeWidgetItemIterator it(tree); *it && !item; ++it) {
+                if (tree->ItemCode(*it) == code)
+                    item = *it;
+            }
+            ASSERT_TRUE(item) << code.toStdString();
+            for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+                up->setExpanded(true);
+            tree->scrollToItem(item);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(item).center());
+            KxTest::Pump();
+        };
+        bool first = true;
+        for (const auto& [code, amount] : amounts) {
+            if (!first)
+                Prompt().ExpectMessage(QString(), IDYES);
+            first = false;
+            clickAccount(code);
+            EXPECT_EQ(opened->m_account.CodeValue(), code);
+            const QRect r = grid->Layout(false).CellRect(0, opened->Column(CCwDoc::COL_AMOUNT), QStringLiteral("TEXT"));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(r.center().x() - grid->horizontalScrollBar()->value(), r.center().y()));
+            KxTest::Pump();
+            QTest::keyClicks(grid, amount);
+            QTest::keyClick(grid, Qt::Key_Return);
+            KxTest::Pump();
+            EXPECT_EQ(opened->m_rows.value(0).value(opened->Column(CCwDoc::COL_AMOUNT)), amount) << code.toStdString();
+        }
+        KxTest::SaveScreenshot(openingFrame, QStringLiteral("first_month_opening_balances"));
+        // The last account is saved by going to another one.
+        Prompt().ExpectMessage(QString(), IDYES);
+        clickAccount(QStringLiteral("1002"));
+        Prompt().Verify();
+        window.CloseAllDocuments();
+    }
+
     QTemporaryDir m_dir;
     CBookOpenValues m_bookAnswer;
     CCwBookDoc::OpenDialog m_previousDialog;
@@ -267,10 +332,16 @@ TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
     CKxOperaters().SelectRecords(&m_book, 0, QString(), QString(), &State().Operators());
     BecomeOperator("101", "管理员");
 
+    // Opening balances: 3,000 of cash, as capital.
+    EnterOpeningBalances({{QStringLiteral("1001"), QStringLiteral("3000")}, {QStringLiteral("4001"), QStringLiteral("3000")}});
+    EXPECT_DOUBLE_EQ(m_book.QueryDoubleAndCount(QStringLiteral("Sum(MY*F) From CWBOOK1 Where YE=0 And KNO='1001'")), 3000);
+    EXPECT_DOUBLE_EQ(m_book.QueryDoubleAndCount(QStringLiteral("Sum(MY*F) From CWBOOK1 Where YE=0 And KNO='4001'")), -3000);
+
     // Two vouchers by keys: capital paid into the bank, then cash drawn from it.
     EnterVoucher(QStringLiteral("收到投资"), "1002", "4001", "50000", QStringLiteral("first_month_voucher1"));
     EnterVoucher(QStringLiteral("提现"), "1001", "1002", "2000", QStringLiteral("first_month_voucher2"));
     ASSERT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 2);
+    EXPECT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where YE=1")), 4);
     const QString period = QStringLiteral("202601");
 
     // The second operator reviews both, F11 on each, Ctrl+PageDown between them.
@@ -298,7 +369,7 @@ TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
     const QString year = period.left(4);
     const QString month = period.mid(4, 2);
 
-    // The balance table of the month: 48,000 remain in the bank, 2,000 in cash, 50,000 of capital.
+    // The balance table of the month: 48,000 remain in the bank, 5,000 in cash, 53,000 of capital.
     m_balanceDoc = std::make_unique<CCwYeDoc>();
     m_balanceDoc->m_pTemplate = &m_balanceTemplate;
     m_balanceDoc->m_nTemplate = 106;
@@ -323,8 +394,8 @@ TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
         return QStringLiteral("missing");
     };
     EXPECT_EQ(sides("1002"), QStringLiteral("48000/0")) << "借余/贷余";
-    EXPECT_EQ(sides("1001"), QStringLiteral("2000/0"));
-    EXPECT_EQ(sides("4001"), QStringLiteral("0/50000"));
+    EXPECT_EQ(sides("1001"), QStringLiteral("5000/0"));
+    EXPECT_EQ(sides("4001"), QStringLiteral("0/53000"));
     m_balanceDoc->Rebuild();
     m_balanceView = std::make_unique<CCwYeView>();
     m_balanceView->SetDocument(m_balanceDoc.get());
