@@ -19,6 +19,7 @@
 #include "LedgerSums.h"
 #include "MonthEnd.h"
 #include "MonthEndDlg.h"
+#include "OperatorPasswordDlg.h"
 #include "LedgerWindowsFixture.h"
 #include "NewDataFile.h"
 #include "OperatingEnvironment.h"
@@ -331,6 +332,26 @@ TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
     }
     CKxOperaters().SelectRecords(&m_book, 0, QString(), QString(), &State().Operators());
     BecomeOperator("101", "管理员");
+
+    // 101 sets his password: nothing old to prove in a new book, the new one typed twice.
+    {
+        CKxOperaters admin;
+        ASSERT_GT(admin.LoadByKeyDefault(&m_book, QStringLiteral("101"), nullptr, 0, nullptr, -1), 0);
+        env.SetOperatorPassword(admin.PasswordValue());
+        COperatorPasswordDlg dlg(&m_book, env);
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        EXPECT_EQ(dlg.GetStage(), 1);
+        KxTest::TypeInto(&dlg, 1005, QStringLiteral("Abc12"));
+        KxTest::TypeInto(&dlg, 1006, QStringLiteral("Abc12"));
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("first_month_password"));
+        Prompt().ExpectMessage(QStringLiteral("您的密码设置成功"), IDOK);
+        KxTest::ClickControl(&dlg, IDOK);
+        Prompt().Verify();
+        CKxOperaters saved;
+        ASSERT_GT(saved.LoadByKeyDefault(&m_book, QStringLiteral("101"), nullptr, 0, nullptr, -1), 0);
+        EXPECT_TRUE(saved.VerifyPassword(QStringLiteral("abc12")));
+    }
 
     // Opening balances: 3,000 of cash, as capital.
     EnterOpeningBalances({{QStringLiteral("1001"), QStringLiteral("3000")}, {QStringLiteral("4001"), QStringLiteral("3000")}});
