@@ -1,11 +1,13 @@
-// The first month of a new user, through the real voucher window: a book made from the 2006
-// example in a folder that did not exist, two vouchers typed and saved by keys, a second
-// operator reviewing them, and the figures of 1002 read back. Screenshots at each step.
+// The first month of a new user, through the real windows: a book made from the 2006 example
+// in a folder that did not exist, 101's password, a sub-account, opening balances, two vouchers
+// typed and saved by keys, a second operator reviewing them, the balance table and the book of
+// 1002, January closed and a voucher of February begun. Screenshots at each step.
 
 #include "CwBookDoc.h"
 #include "CwBookView.h"
 #include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
+#include "CwPrjModifyDlg.h"
 #include "CwPrjDoc.h"
 #include "CwPrjView.h"
 #include "CwYeDoc.h"
@@ -353,14 +355,33 @@ TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
         EXPECT_TRUE(saved.VerifyPassword(QStringLiteral("abc12")));
     }
 
+    // A sub-account added in the account dialog.
+    {
+        CCwPrj record(1);
+        record.ParentValue() = QStringLiteral("1002");
+        CCwPrjModifyDlg dlg(&m_book);
+        dlg.AttachTable(&record, 1, 1, 1, 0);
+        KxTest::WhenModalShown([&](QWidget* w) {
+            KxTest::TypeInto(w, 1406, QStringLiteral("01"));
+            KxTest::TypeInto(w, 1407, QStringLiteral("工商银行"));
+            KxTest::SaveScreenshot(w, QStringLiteral("first_month_new_account"));
+            Prompt().ExpectMessage(QStringLiteral("这是本级第一个新增科目"), IDYES);
+            Prompt().ExpectMessage(QStringLiteral("这是本级第一个科目，它的父目的账务资料由它继承！"));
+            KxTest::ClickControl(w, IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        Prompt().Verify();
+        EXPECT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWPRG10 Where KNO='100201'")), 1);
+    }
+
     // Opening balances: 3,000 of cash, as capital.
     EnterOpeningBalances({{QStringLiteral("1001"), QStringLiteral("3000")}, {QStringLiteral("4001"), QStringLiteral("3000")}});
     EXPECT_DOUBLE_EQ(m_book.QueryDoubleAndCount(QStringLiteral("Sum(MY*F) From CWBOOK1 Where YE=0 And KNO='1001'")), 3000);
     EXPECT_DOUBLE_EQ(m_book.QueryDoubleAndCount(QStringLiteral("Sum(MY*F) From CWBOOK1 Where YE=0 And KNO='4001'")), -3000);
 
     // Two vouchers by keys: capital paid into the bank, then cash drawn from it.
-    EnterVoucher(QStringLiteral("收到投资"), "1002", "4001", "50000", QStringLiteral("first_month_voucher1"));
-    EnterVoucher(QStringLiteral("提现"), "1001", "1002", "2000", QStringLiteral("first_month_voucher2"));
+    EnterVoucher(QStringLiteral("收到投资"), "100201", "4001", "50000", QStringLiteral("first_month_voucher1"));
+    EnterVoucher(QStringLiteral("提现"), "1001", "100201", "2000", QStringLiteral("first_month_voucher2"));
     ASSERT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 2);
     EXPECT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where YE=1")), 4);
     const QString period = QStringLiteral("202601");
@@ -423,7 +444,7 @@ TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
     m_balanceView->OnInitialUpdate();
     ShowAndShoot(m_balanceView.get(), QStringLiteral("first_month_balance_table"));
 
-    // The detail book of 1002: the balance after each voucher.
+    // The book of 1002.
     CVoucherLine page;
     page.KNO = QStringLiteral("1002");
     m_bookAnswer.accounts = {page};
@@ -433,6 +454,7 @@ TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
     m_bookAnswer.months[0] = QStringLiteral("01");
     m_bookAnswer.months[1] = QStringLiteral("12");
     m_bookAnswer.includeUnreviewed = 1;
+    m_bookAnswer.withSubAccounts = 1;
     m_bookDoc = std::make_unique<CCwBookDoc>();
     m_bookDoc->m_pTemplate = &m_bookTemplate;
     m_bookDoc->m_nTemplate = 104;
@@ -445,12 +467,14 @@ TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
     m_bookDoc->LoadFormat();
     m_bookDoc->LoadData();
     m_bookDoc->Rebuild();
-    QStringList balances;
+    // 1002 is a parent since 100201 was added: its book sums the month.
+    QStringList months;
     for (int r = 0; r < m_bookDoc->m_rows.size(); ++r) {
-        if (m_bookDoc->RowKind(r) == 0)
-            balances << QString::number(TextToDouble(m_bookDoc->m_rows[r].value(m_bookDoc->FindValueColumn(24))));
+        const QStringList& row = m_bookDoc->m_rows[r];
+        if (row.value(m_bookDoc->FindValueColumn(6)).trimmed() == QStringLiteral("本月合计"))
+            months << QString::number(TextToDouble(row.value(m_bookDoc->FindValueColumn(24))));
     }
-    EXPECT_EQ(balances, QStringList({QStringLiteral("50000"), QStringLiteral("48000")}));
+    EXPECT_EQ(months, QStringList{QStringLiteral("48000")});
     m_bookView = std::make_unique<CCwBookView>();
     m_bookView->SetDocument(m_bookDoc.get());
     m_bookView->OnInitialUpdate();
