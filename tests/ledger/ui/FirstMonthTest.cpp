@@ -3,6 +3,7 @@
 // typed and saved by keys, a second operator reviewing them, the balance table and the book of
 // 1002, January closed and a voucher of February begun. Screenshots at each step.
 
+#include "CkView.h"
 #include "CwBookDoc.h"
 #include "CwBookView.h"
 #include "CwPrjChildFrm.h"
@@ -329,7 +330,7 @@ TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
     if (m_book.QueryInt(QStringLiteral("Select Count(*) From OPR Where OPNO='102'")) <= 0) {
         CKxOperaters op;
         op.CodeValue() = QStringLiteral("102");
-        op.NameValue() = QStringLiteral("复核员");
+        op.NameValue() = QStringLiteral("操作员");
         ASSERT_TRUE(op.InsertRecord(&m_book, 0));
     }
     CKxOperaters().SelectRecords(&m_book, 0, QString(), QString(), &State().Operators());
@@ -392,12 +393,22 @@ TEST_P(FirstMonthTest, FromANewExampleBookToTheNextMonth)
         *newChosen = false;
         return true;
     });
-    BecomeOperator("102", "复核员");
+    // The new book names operator 102 "操作员".
+    BecomeOperator("102", "操作员");
     ASSERT_TRUE(Open(1));
+    // Neither voucher has an auxiliary line: the pane below keeps only a strip.
+    EXPECT_LT(frame->GetPane()->height(), frame->height() / 6);
     doc->RefreshReadOnly();
+    // Not yet reviewed, so neither reviewed nor posted: no name after 复核 or 记账.
+    EXPECT_TRUE(doc->GetPrintVariable(QStringLiteral("#cur_opr_fh")).isEmpty());
+    EXPECT_TRUE(doc->GetPrintVariable(QStringLiteral("#cur_opr_jz")).isEmpty());
     QTest::keyClick(View(), Qt::Key_F11);
     KxTest::Pump(1);
     EXPECT_EQ(doc->m_header.OPN, QStringLiteral("102"));
+    // Review posts the lines (MK '4'), so the reviewer's name shows after both.
+    EXPECT_EQ(doc->GetPrintVariable(QStringLiteral("#cur_opr_fh")), QStringLiteral("操作员"));
+    EXPECT_EQ(doc->GetPrintVariable(QStringLiteral("#cur_opr_jz")), QStringLiteral("操作员"));
+    EXPECT_EQ(m_book.QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where YE=1 And MK='4' And CER='记0001'")), 2);
     QTest::keyClick(View(), Qt::Key_PageDown, Qt::ControlModifier);
     KxTest::Pump(1);
     QTest::keyClick(View(), Qt::Key_F11);
