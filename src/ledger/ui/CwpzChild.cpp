@@ -8,6 +8,8 @@
 #include "KxTemplateMakers.h"
 #include "VoucherBook.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -71,17 +73,6 @@ bool CCwpzChild::CreateClient()
     m_wndSplitter->addWidget(m_pView);
     m_wndSplitter->addWidget(m_pPane);
     m_wndSplitter->setChildrenCollapsible(false);
-    // The voucher's lines take the room: the auxiliary pane gets a third of it when the chart
-    // has auxiliary accounts, else only its smallest height (it has nothing to show then).
-    QSize screen(1024, 768);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        screen = s->geometry().size();
-    const int h = screen.height();
-    CCwPrj chart(1);
-    const bool aux = chart.CountAuxAccounts(doc->m_pDb, 1) > 0;
-    m_wndSplitter->setSizes({aux ? 2 * h / 3 : h, aux ? h / 3 : 0});
-    m_wndSplitter->setStretchFactor(0, aux ? 2 : 1);
-    m_wndSplitter->setStretchFactor(1, aux ? 1 : 0);
     m_pView->SetPane(m_pPane);
     m_pPane->SetVoucherView(m_pView);
     return true;
@@ -101,8 +92,33 @@ void CCwpzChild::InitialUpdateFrame(bool visible)
 
 void CCwpzChild::OnDocumentShown()
 {
+    if (!m_bPanesSized)
+        SizePanes();
     if (!m_pCombo)
         AddCarryFlagCombo();
+}
+
+void CCwpzChild::SizePanes()
+{
+    auto* doc = dynamic_cast<CCwpzDoc*>(GetDocument());
+    if (!doc || !m_wndSplitter)
+        return;
+    m_bPanesSized = true;
+    // The voucher's lines take the room: the auxiliary pane gets a third of it when it may have
+    // something to show (a new voucher in a chart with auxiliary accounts, or a stored voucher
+    // with auxiliary lines), else only its smallest height.
+    QSize screen(1024, 768);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        screen = s->geometry().size();
+    const int h = screen.height();
+    CCwPrj chart(1);
+    bool aux = chart.CountAuxAccounts(doc->m_pDb, 1) > 0;
+    if (aux && doc->m_nOpenMode == 1)
+        aux = std::any_of(doc->m_details.cbegin(), doc->m_details.cend(),
+                          [](const CVoucherLine& line) { return line.HasAuxiliaryCodes(); });
+    m_wndSplitter->setSizes({aux ? 2 * h / 3 : h, aux ? h / 3 : 0});
+    m_wndSplitter->setStretchFactor(0, aux ? 2 : 1);
+    m_wndSplitter->setStretchFactor(1, aux ? 1 : 0);
 }
 
 void CCwpzChild::AddCarryFlagCombo()

@@ -179,8 +179,11 @@ private:
     // Creates the splitter and both panes; FALSE when a pane cannot be made.
     bool CreateClient();
     void AddCarryFlagCombo();
+    // Once the document holds its voucher: the room between the lines and the pane below.
+    void SizePanes();
 
     CCwpzView* m_pView = nullptr;
     CCkView* m_pPane = nullptr;
     QComboBox* m_pCombo = nullptr;
+    bool m_bPanesSized = false;
 };

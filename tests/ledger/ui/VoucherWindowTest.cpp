@@ -921,6 +921,35 @@ TEST_P(VoucherWindowTest, TheLinesTakeTheRoomOfTheWindow)
     ASSERT_TRUE(Open());
     EXPECT_GE(View()->height(), 2 * Pane()->height() - 8);
     const int withPane = View()->Layout(false).RowsPerPage();
+
+    // A stored voucher keeps the third only when it has auxiliary lines.
+    Voucher(1, "", Period(), "0001", "");
+    Line(1, "", Period(), "0001", "1001", 1, 30);
+    Line(1, "", Period(), "0001", "1122", -1, 0);
+    Line(1, "", Period(), "0001", "1122", -1, 30, 1, 0, {"301"});
+    Voucher(1, "", Period(), "0002", "");
+    Line(1, "", Period(), "0002", "1001", 1, 10);
+    Line(1, "", Period(), "0002", "6001", -1, 10);
+    const struct
+    {
+        const char* number;
+        bool third;
+    } stored[] = {{"0001", true}, {"0002", false}};
+    for (const auto& c : stored) {
+        SCOPED_TRACE(c.number);
+        CCwpzDoc::SetDirectoryRunner([&](int, QStringList&, int, bool, QString* keys, bool* newChosen) {
+            *keys = QString::fromLatin1(m_period) + QLatin1Char('_') + QString::fromLatin1(c.number) + QLatin1Char('_');
+            *newChosen = false;
+            return true;
+        });
+        ASSERT_TRUE(Open(1));
+        ASSERT_EQ(doc->m_header.CER, QString::fromLatin1(c.number));
+        if (c.third)
+            EXPECT_GT(Pane()->height(), frame->height() / 6);
+        else
+            EXPECT_LT(Pane()->height(), frame->height() / 6);
+    }
+
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWPRG10 Where KNO In ('1122','1123')")));
     ASSERT_TRUE(Open());
     EXPECT_LT(Pane()->height(), frame->height() / 6);
