@@ -53,8 +53,8 @@ public:
 
     // Pictures go with a deleted item; every other table of item codes blocks the deletion.
     int GetReferenceAction(int variant, const QString& table) const override;
-    // The factor as plain text, the class and the methods by name, 2086 the name with the
-    // specification, 2087 the units.
+    // The factor as plain text, the class and the methods by name, 2086 the name with its
+    // model and size, 2087 the units.
     void GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1 = 0,
                       int reserved2 = 0) const override;
     QString GetNameWithOrigin() const;

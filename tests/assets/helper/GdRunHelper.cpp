@@ -16,7 +16,6 @@
 #include "OperatingEnvironment.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
 
@@ -28,10 +27,8 @@ class CRetryingPrompt final : public KxHelperProgram::CUnattendedPrompt
 public:
     int MessageBox(const QString&, const QString&, unsigned type) override
     {
-        if ((type & 0xf) == MB_RETRYCANCEL) {
-            QThread::msleep(5); // spare the server while the other run holds the lock
+        if ((type & 0xf) == MB_RETRYCANCEL)
             return IDRETRY;
-        }
         return IDCANCEL;
     }
 };
