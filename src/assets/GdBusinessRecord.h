@@ -149,6 +149,10 @@ public:
     QString Describe(const int* kind = nullptr, const QString* unit = nullptr, const QString* date = nullptr,
                      const QString* number = nullptr) const;
 
+    // The title of a report: kind 0 明细表, 1 业务明细表, 2 变动情况表 (sub-kinds 10-14 and
+    // 21-24), 3 分类汇总表 (sub-kinds 10-13); "固定资产" in front unless `withoutPrefix`.
+    static QString GetReportTitle(int kind, int subKind, bool withoutPrefix);
+
     // --- Checks (nothing written; FALSE with the refusal in `message`) -----------------
     // The year of T against the open year, January's month-end for opening balances, and
     // the year guard of the ledger.
@@ -209,6 +213,25 @@ public:
     int QueryBusinessList(CKxDatabase* db, const QString& unit, const QString& year, bool reviewed, bool unreviewed,
                           bool withVoucher, bool withoutVoucher, int dimension, const QString& code,
                           CGdBusinessArray& rows);
+
+    // --- Status of a unit's month (month-end, year check, data information) -----------
+    // Each: TRUE when it holds for the unit (empty: every unit; else it and its sub-units)
+    // and the six-digit month; `state` gets the short word, `details` the message of a
+    // failing check, shown in an error box when `details` is null. A query that fails fails
+    // the check with the database's message: what could not be read is not in order.
+    // Business numbers of the month's year without gaps per unit.
+    static bool CheckNumbersContinuous(CKxDatabase* db, const QString& unit, const QString& month,
+                                       QString* state = nullptr, QString* details = nullptr);
+    // The month depreciated in every unit (passes with depreciation off).
+    static bool CheckDepreciationDone(CKxDatabase* db, const QString& unit, const QString& month,
+                                      QString* state = nullptr, QString* details = nullptr);
+    // No business of the book year up to the month unreviewed.
+    static bool CheckUnreviewed(CKxDatabase* db, const QString& unit, const QString& month,
+                                QString* state = nullptr, QString* details = nullptr);
+    // Every business of the book year up to the month has its voucher, in its own year
+    // (passes with the ledger link off).
+    static bool CheckAccountingDone(CKxDatabase* db, const QString& unit, const QString& month,
+                                    QString* state = nullptr, QString* details = nullptr);
 
     // Copies the unit, asset code and categories of a card.
     void SetCardCodes(const QString& unit, const QString& asset, const QString& lb, const QString& gb);

@@ -72,6 +72,36 @@ QString CGdBusinessRecord::Describe(const int* kind, const QString* unit, const 
     return text;
 }
 
+QString CGdBusinessRecord::GetReportTitle(int kind, int subKind, bool withoutPrefix)
+{
+    static const char* const changes[] = {"数量", "折旧期", "原值", "折旧", "净值"};
+    static const char* const lists[] = {"新置明细表", "变更明细表", "折旧费用明细表", "退役明细表"};
+    static const char* const sums[] = {"数量", "原值", "折旧", "净值"};
+    QString title;
+    switch (kind) {
+    case 0:
+        title = QStringLiteral("明细表");
+        break;
+    case 1:
+        title = QStringLiteral("业务明细表");
+        break;
+    case 2:
+        if (subKind >= 21 && subKind <= 24)
+            title = QString::fromUtf8(lists[subKind - 21]);
+        else
+            title = QString::fromUtf8(subKind >= 10 && subKind <= 14 ? changes[subKind - 10] : "") +
+                    QStringLiteral("变动情况表");
+        break;
+    case 3:
+        title = subKind >= 10 && subKind <= 13 ? QString::fromUtf8(sums[subKind - 10]) + QStringLiteral("汇总表")
+                                               : QStringLiteral("分类汇总表");
+        break;
+    default:
+        break;
+    }
+    return withoutPrefix ? title : QStringLiteral("固定资产") + title;
+}
+
 QString FormatServiceLife(int method, int value, const QString& unit)
 {
     if (value == 0)
