@@ -23,6 +23,9 @@
 #ifndef KX_NO_INVENTORY
 #include "InventoryWindow.h"
 #endif
+#ifndef KX_NO_ASSETS
+#include "GdWindow.h"
+#endif
 
 #ifndef KX_NO_UPGRADE
 #include "CloseRequest.h"
@@ -65,6 +68,10 @@ int main(int argc, char** argv)
     // Payroll (工资) after the report designer.
 #ifndef KX_NO_PAYROLL
     InitPayrollWindows();
+#endif
+    // Fixed assets (固定资产) after payroll.
+#ifndef KX_NO_ASSETS
+    InitAssetsWindows();
 #endif
 
     // One optional data file on the command line, preselected for the log-in; the program

@@ -125,6 +125,18 @@ protected:
         work.ExpandShares(business, shares, rows);
         ASSERT_TRUE(business.InsertWithShares(Db(), rows));
     }
+    // The book year (SysTab) and the parameters (SysCsTab, group 4210) that the checks read.
+    void BookYear(int year = 2004)
+    {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(?,0)"), QString(), {year}));
+    }
+    void Param(int number, const char* value)
+    {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysCsTab Where Cs=4210 And CsN=?"), QString(), {number}));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,LPO,CsVal) Values(4210,?,'','',?)"),
+                                  QString(), {number, QString::fromLatin1(value)}));
+    }
     int Count(const char* table, const QString& where = QString())
     {
         return Db()->QueryInt(QStringLiteral("Select Count(*) From ") + QLatin1String(table) + u' ' + where);

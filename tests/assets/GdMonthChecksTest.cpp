@@ -15,8 +15,7 @@ protected:
         AssetsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2004,0)")));
+        BookYear();
     }
     void Units()
     {
@@ -32,11 +31,6 @@ protected:
         b.OPR1 = QStringLiteral("102");
         b.TT = QString::fromLatin1(date);
         ASSERT_TRUE(b.Insert(Db(), 0));
-    }
-    void Param(int number, const char* value)
-    {
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,LPO,CsVal) Values(4210,?,'','',?)"),
-                                  QString(), {number, QString::fromLatin1(value)}));
     }
 };
 

@@ -1,0 +1,34 @@
+#include "GdWindow.h"
+
+#include "GdDataType.h"
+#include "GdItemDlg.h"
+#include "GdLbDlg.h"
+#include "GdToZwView.h"
+#include "GdUsDlg.h"
+#include "KxContext.h"
+#include "KxDepDlg.h"
+#include "SystemModule.h"
+#include "ToZwView.h"
+
+void InitAssetsWindows()
+{
+    AddKxDataTypeMaker(QStringLiteral("GD"), [] { return std::make_unique<CGdDataType>(); });
+    // 会计连接: the fixed-asset link kinds in the link window.
+    InstallToZwWindow(305, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CGdToZwView(doc, parent); });
+    CGdDataType::SetEntryRunner([](int offset) {
+        CKxDatabase* db = KxContext().GetDatabase();
+        switch (offset) {
+        case 2: CGdLbDlg(db, 0).exec(); break;
+        case 3: CGdGbDlg(db, 0).exec(); break;
+        case 4: CGdBisDlg(db, 0, 0).exec(); break;
+        case 5: CGdBisDlg(db, 0, 1).exec(); break;
+        case 6: CGdUsDlg(db, 0).exec(); break;
+        case 7: CGdFunDlg(db, 0).exec(); break;
+        case 8: CKxDepDlg(db, 0, CGdDataType::kModule, 1, 0).exec(); break;
+        case 10: KxSystemShell().SendCommand(43162); break;
+        default:
+            // 核算模式 and the asset directory join with their dialogs.
+            break;
+        }
+    });
+}
