@@ -10,6 +10,7 @@
 
 class CKxDatabase;
 class CGdBusinessRecord;
+class CVoucherLine;
 
 using CGdBusinessArray = QList<CGdBusinessRecord>;
 
@@ -152,6 +153,19 @@ public:
     // The title of a report: kind 0 明细表, 1 业务明细表, 2 变动情况表 (sub-kinds 10-14 and
     // 21-24), 3 分类汇总表 (sub-kinds 10-13); "固定资产" in front unless `withoutPrefix`.
     static QString GetReportTitle(int kind, int subKind, bool withoutPrefix);
+
+    // The summary of `kind` (null: the record's) from `text` (null: MRY; then the result is
+    // stored into MRY too): an empty text becomes the kind's default.
+    QString GetSummaryText(const int* kind = nullptr, const QString* text = nullptr);
+
+    // --- Vouchers ------------------------------------------------------------------------
+    // Appends the ledger lines of this business row (value, depreciation, expense,
+    // acquisition counter-entry, retirement clearing) with accounts from the links of kinds
+    // 2100-2104. FALSE when a needed account has no link ("未定义%s的会计连接：%s！" in
+    // `error`): a voucher missing a line would not balance. `links` (optional) keeps the
+    // link definitions over a run of many rows.
+    bool AppendVoucherLines(CKxDatabase* db, QList<CVoucherLine>& lines, QString* error,
+                            class CGdLinkLookup* links = nullptr);
 
     // --- Checks (nothing written; FALSE with the refusal in `message`) -----------------
     // The year of T against the open year, January's month-end for opening balances, and

@@ -108,3 +108,23 @@ bool ClearGdLedgerLinks(CKxDatabase* db)
             return false;
     return true;
 }
+
+CGdLinkLookup::CGdLinkLookup()
+{
+    for (int i = 0; i < 5; ++i)
+        m_sets[i] = GetGdLinkSet(2100 + i);
+}
+
+CToZwLinkSet& CGdLinkLookup::For(CKxDatabase* db, int kind, const QString& unit)
+{
+    const int k = kind - 2100;
+    CToZwLinkSet& set = m_sets[k];
+    if (!m_started[k] || m_units[k] != unit) {
+        m_started[k] = true;
+        m_units[k] = unit;
+        // A run that could not read its links leaves the lookups to query one by one.
+        if (!set.BeginLookupRun(db, unit))
+            set.EndLookupRun();
+    }
+    return set;
+}

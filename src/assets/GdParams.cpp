@@ -1,5 +1,12 @@
 #include "GdParams.h"
 
+#include "GdLink.h"
+#include "KxOperationBackup.h"
+#include "KxLogTask.h"
+#include "KxRights.h"
+#include "KxText.h"
+#include "KxTransaction.h"
+
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
@@ -43,3 +50,76 @@ QString GetFixedAssetParam(int index, CKxDatabase* db)
 }
 
 int GetFixedAssetParamInt(int index, CKxDatabase* db) { return TextToInt(GetFixedAssetParam(index, db)); }
+
+QString FixedAssetParamChoiceText(int index, int value)
+{
+    if (index < 0 || index > 4 || value < 0)
+        return QString();
+    QString captions[10], defaults[5];
+    DefineFixedAssetParams(captions, defaults);
+    return captions[2 * index + 1].split(u';').value(value);
+}
+
+namespace {
+
+bool Refuse(QString* message, const QString& text)
+{
+    if (message)
+        *message = text;
+    return false;
+}
+
+} // namespace
+
+bool SetFixedAssetParam(CKxDatabase* db, int index, int value, QString* message)
+{
+    if (message)
+        message->clear();
+    if (!RequireRight(21, QStringLiteral("80"), message))
+        return false;
+    if (index < 0 || index > 4 || FixedAssetParamChoiceText(index, value).isEmpty())
+        return Refuse(message, QStringLiteral("核算参数无效！"));
+    const int before = GetFixedAssetParamInt(index, db);
+    if (before == value)
+        return true;
+    if (!KxBackupBeforeOperation())
+        return false;
+    if (!db->CheckExclusive(true))
+        return false;
+    bool stored = false;
+    {
+        CKxTransaction tx(db);
+        stored = tx.IsActive();
+        if (stored && index == 0) {
+            // Depreciation made under one setting cannot be undone by changing it.
+            bool ok = true;
+            const int n = db->CountRecords(QStringLiteral("GdBk0"), QString(), QStringLiteral("Where YW='3'"), &ok);
+            if (!ok)
+                stored = Refuse(message, db->LastError());
+            else if (n > 0)
+                stored = Refuse(message, QStringLiteral("已发生折旧业务，不能再更改折旧计提状态！"));
+        }
+        if (stored && index == 3)
+            stored = ClearGdLedgerLinks(db);
+        CSysCsParam row(db);
+        stored = stored && row.DeleteWhere(QStringLiteral("Where Cs=? And CsN=?"), QString(), {4210, index});
+        if (stored) {
+            row.Set(4210, index, QString(), QString::number(value));
+            stored = row.Insert();
+        }
+        if (stored) {
+            QString captions[10], defaults[5];
+            DefineFixedAssetParams(captions, defaults);
+            CKxLogTask(21, 80, FormatString("设置核算参数(%s)：%s->%s", captions[2 * index],
+                                            FixedAssetParamChoiceText(index, before),
+                                            FixedAssetParamChoiceText(index, value)));
+            stored = tx.Commit();
+        }
+        if (!stored && message && message->isEmpty())
+            *message = db->LastError();
+    }
+    // The exclusive check took the data file for this connection alone; give it back.
+    if (!db->IsServer() && !db->Reopen() && stored && message)
+        *message = db->LastError();
+    return stored;
+}

@@ -12,3 +12,10 @@ void DefineFixedAssetParams(QString captions[10], QString defaults[5]);
 // database is closed or the index is outside 0-4.
 QString GetFixedAssetParam(int index, CKxDatabase* db = nullptr);
 int GetFixedAssetParamInt(int index, CKxDatabase* db = nullptr);
+// The text of value `value` of parameter `index`; empty outside its option list.
+QString FixedAssetParamChoiceText(int index, int value);
+// Changes parameter `index` to option `value`: right "80" of module 21, a backup and sole use
+// of the data file first, then in one transaction the depreciation guard (parameter 0), the
+// reset of the ledger links (parameter 3), the row and the log. FALSE with the reason in
+// `message`, nothing changed. An unchanged value does nothing.
+[[nodiscard]] bool SetFixedAssetParam(CKxDatabase* db, int index, int value, QString* message = nullptr);

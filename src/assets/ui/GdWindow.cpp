@@ -3,6 +3,7 @@
 #include "GdDataType.h"
 #include "GdItemDlg.h"
 #include "GdLbDlg.h"
+#include "GdParamDlg.h"
 #include "GdToZwView.h"
 #include "GdUsDlg.h"
 #include "KxContext.h"
@@ -18,6 +19,7 @@ void InitAssetsWindows()
     CGdDataType::SetEntryRunner([](int offset) {
         CKxDatabase* db = KxContext().GetDatabase();
         switch (offset) {
+        case 1: CGdParamDlg(db).DoModal(); break;
         case 2: CGdLbDlg(db, 0).exec(); break;
         case 3: CGdGbDlg(db, 0).exec(); break;
         case 4: CGdBisDlg(db, 0, 0).exec(); break;
@@ -27,7 +29,7 @@ void InitAssetsWindows()
         case 8: CKxDepDlg(db, 0, CGdDataType::kModule, 1, 0).exec(); break;
         case 10: KxSystemShell().SendCommand(43162); break;
         default:
-            // 核算模式 and the asset directory join with their dialogs.
+            // The asset directory joins with its dialog.
             break;
         }
     });
