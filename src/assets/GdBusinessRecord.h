@@ -158,6 +158,24 @@ public:
     // stored into MRY too): an empty text becomes the kind's default.
     QString GetSummaryText(const int* kind = nullptr, const QString* text = nullptr);
 
+    // --- Renumbering ---------------------------------------------------------------------
+    // 重排业务号 (shift 0: the year's businesses from 0001 in date order) and 后移 (every
+    // number from `start` on moved by `shift`) for the year of `date`; a unit with sub-units
+    // renumbers each unit below in its own series. One transaction under the write lock,
+    // both tables, a number never written onto one not yet moved. The businesses changed;
+    // -1 when the lock was refused, the numbers would leave 0001-9999 ("执行此操作后，业务号
+    // 超界！") or a statement failed (nothing changed; the reason in `message`, else shown).
+    static int RenumberBusinesses(CKxDatabase* db, const QString& date, const QString& start, const QString& unit,
+                                  int shift, QString* message = nullptr);
+
+    // The new year's businesses, cards and pictures from the old file (`source`) into the new
+    // one (`target`, its year from SysTab), in one transaction of the target: all businesses
+    // (parameter 2 保留) or those of the new year with one "    上年结转" opening balance per
+    // asset and share; assets without value or depreciation lose their history (保留); cards
+    // and pictures of assets without business go. The old file loses its new-year businesses
+    // only in a finisher run after every module has carried. FALSE with the reason.
+    [[nodiscard]] static bool CarryForwardYear(CKxDatabase* source, CKxDatabase* target, QString* message = nullptr);
+
     // --- Vouchers ------------------------------------------------------------------------
     // Appends the ledger lines of this business row (value, depreciation, expense,
     // acquisition counter-entry, retirement clearing) with accounts from the links of kinds

@@ -219,10 +219,15 @@ void CGdDataType::GetTableGroups(QList<int>& numbers, QStringList& captions, QSt
         captions.append(Utf(kGroups[i].caption));
         tables.append(QString::fromLatin1(kGroups[i].table));
     }
+    numbers.append(8);
+    captions.append(Utf("目录及账"));
+    tables.append(QStringLiteral("GD GDBK0 GDBK1"));
 }
 
 bool CGdDataType::CarryToNewYear(int group, CKxDatabase* source, CKxDatabase* target, QString* message)
 {
+    if (group == 8)
+        return CGdBusinessRecord::CarryForwardYear(source, target, message);
     if (group < 1 || group > int(std::size(kGroups)))
         return true;
     return CopyDatabaseTable(source, target, QString::fromLatin1(kGroups[group - 1].table), QString(), QString(),

@@ -1,6 +1,7 @@
 // The assets depreciated in a month, the preview of their amounts and the month run.
 
 #include "GdBusinessRecord.h"
+#include "GdRunLock.h"
 #include "GdDepreciation.h"
 #include "GdParams.h"
 
@@ -66,26 +67,6 @@ QStringList RunUnits(CKxDatabase* db, const QString& unit, bool* ok)
     return units;
 }
 
-// Takes the write lock unless the caller holds it, and frees what it took.
-class CRunLock
-{
-public:
-    CRunLock(CKxDatabase* db, const QString& operation) : m_db(db), m_own(!db->HoldsWriteLock())
-    {
-        m_held = !m_own || db->LockExclusiveWrite(QStringLiteral("GdBk0"), operation);
-    }
-    ~CRunLock()
-    {
-        if (m_own && m_held)
-            m_db->UnlockExclusiveWrite();
-    }
-    bool Held() const { return m_held; }
-
-private:
-    CKxDatabase* m_db;
-    bool m_own;
-    bool m_held = false;
-};
 
 } // namespace
 
@@ -216,7 +197,7 @@ int CGdBusinessRecord::RunMonthDepreciation(CKxDatabase* db, QString* message)
     if (!CanEditYearData(T.left(4), &reason))
         return refuse(reason);
 
-    CRunLock lock(db, QStringLiteral("计提固定资产折旧"));
+    CGdRunLock lock(db, QStringLiteral("计提固定资产折旧"));
     if (!lock.Held())
         return refuse(QStringLiteral("不能锁定数据"));
     CKxTransaction tx(db);
@@ -322,7 +303,7 @@ int CGdBusinessRecord::CreateWorkloadRows(CKxDatabase* db, QString* message)
         return refuse(reason);
     if (!CanEditYearData(T.left(4), &reason))
         return refuse(reason);
-    CRunLock lock(db, QStringLiteral("录入固定资产工作量"));
+    CGdRunLock lock(db, QStringLiteral("录入固定资产工作量"));
     if (!lock.Held())
         return refuse(QStringLiteral("不能锁定数据"));
     CKxTransaction tx(db);

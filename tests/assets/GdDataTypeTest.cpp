@@ -61,7 +61,7 @@ protected:
         const QString m = QString::fromLatin1(month);
         CGdBusinessRecord a = Business("", "1", gdAcquisition, "20040105", "0001", 1200);
         a.OPR1 = QStringLiteral("102");
-        a.TT = QStringLiteral("20040105");
+        a.TT = QStringLiteral("200401");
         Save(a);
         const QStringList months = {QStringLiteral("200401"), QStringLiteral("200403"), QStringLiteral("200412")};
         int number = 2;
@@ -71,7 +71,7 @@ protected:
             CGdBusinessRecord b = Business("", "", gdDepreciation, (d + QStringLiteral("28")).toLatin1().constData(),
                                            QStringLiteral("%1").arg(number++, 4, 10, QLatin1Char('0')).toLatin1().constData(), 0);
             b.OPR1 = QStringLiteral("102");
-            b.TT = b.T;
+            b.TT = b.T.left(6);
             ASSERT_TRUE(b.Insert(Db(), 0));
         }
     }
@@ -160,7 +160,8 @@ TEST_P(GdDataTypeTest, TablesGroupsAndPrintDefaults)
     QList<int> numbers;
     QStringList captions, tables;
     gd.GetTableGroups(numbers, captions, tables);
-    EXPECT_EQ(numbers, (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(numbers, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(tables.at(7), QStringLiteral("GD GDBK0 GDBK1"));
     EXPECT_EQ(captions.at(5), QStringLiteral("使用或管理部门"));
     EXPECT_EQ(tables.at(6), QStringLiteral("GDOUT"));
     EXPECT_EQ(gd.GetDataTables(), QStringLiteral("GD GDBK0 GDBK1"));
@@ -275,7 +276,7 @@ TEST_P(GdDataTypeTest, LinkKindsAndTheirReset)
     KxTabState().SetRightsText(QStringLiteral("2113"));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into ToZw(LB,HDO,KNO0,KNO1,KNO2,KNO3,ZNO) Values(2100,'','01','','','','1601')")));
     CGdBusinessRecord a = Business("", "1", gdAcquisition, "20040105", "0001", 1200);
-    a.TT = QStringLiteral("20040105");
+    a.TT = QStringLiteral("200401");
     a.CER = QStringLiteral("7");
     Save(a);
     ASSERT_TRUE(ClearGdLedgerLinks(Db()));

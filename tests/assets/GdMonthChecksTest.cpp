@@ -29,7 +29,7 @@ protected:
     {
         CGdBusinessRecord b = Business(unit, "", gdDepreciation, date, number, 0);
         b.OPR1 = QStringLiteral("102");
-        b.TT = QString::fromLatin1(date);
+        b.TT = QString::fromLatin1(date).left(6);
         ASSERT_TRUE(b.Insert(Db(), 0));
     }
 };
@@ -103,12 +103,12 @@ TEST_P(GdMonthChecksTest, AccountingDone)
     EXPECT_TRUE(CGdBusinessRecord::CheckAccountingDone(Db(), QString(), "200412", &state, &details));
     EXPECT_EQ(state, QStringLiteral("无业务"));
     CGdBusinessRecord a = Business("01", "1", gdAcquisition, "20040105", "0001", 100);
-    a.TT = QStringLiteral("20040105");
+    a.TT = QStringLiteral("200401");
     Save(a);
     EXPECT_TRUE(CGdBusinessRecord::CheckAccountingDone(Db(), QString(), "200412", &state, &details));
     EXPECT_EQ(state, QStringLiteral("已处理"));
     // A voucher of another year, and a business without one.
-    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set TT='20030105' Where DH='0001'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set TT='200301' Where DH='0001'")));
     Save(Business("01", "2", gdAcquisition, "20040106", "0002", 100));
     EXPECT_FALSE(CGdBusinessRecord::CheckAccountingDone(Db(), QString(), "200412", &state, &details));
     EXPECT_EQ(state, QStringLiteral("有未处理"));

@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(Db()->Execute(QStringLiteral(
             "Insert Into ToZw(LB,HDO,KNO0,KNO1,KNO2,KNO3,ZNO) Values(2100,'','','','','','1601')")));
         CGdBusinessRecord a = Business("", "1", gdAcquisition, "20040105", "0001", 1200);
-        a.TT = QStringLiteral("20040105");
+        a.TT = QStringLiteral("200401");
         a.CER = QStringLiteral("7");
         Save(a);
     }

@@ -1,0 +1,80 @@
+// Batch renumbering of business numbers on every back end: gaps closed, shifts up and down,
+// the range refusal, each unit below a parent in its own series, and numbers of one date that
+// would land on each other kept apart.
+
+#include "AssetsFixture.h"
+
+class GdRenumberTest : public AssetsTest
+{
+protected:
+    // "unit date number" of every business row of GdBk0, by unit, date and number.
+    QStringList Numbers()
+    {
+        QStringList rows[3];
+        Db()->QueryStringColumns(QStringLiteral("Select rtrim(HDO),rtrim(KNO),rtrim(DH) From GdBk0 Order By HDO,KNO"),
+                                 rows, 3);
+        QStringList lines;
+        for (int i = 0; i < rows[0].size(); ++i)
+            lines.append(rows[0][i] + u' ' + rows[1][i] + u' ' + rows[2][i]);
+        return lines;
+    }
+    // Share rows that carry another number than their business row.
+    int StrayShares()
+    {
+        return Count("GdBk1", QStringLiteral("Where Not Exists (Select * From GdBk0 Where GdBk0.HDO=GdBk1.HDO "
+                                             "And GdBk0.KNO=GdBk1.KNO And GdBk0.T=GdBk1.T And GdBk0.DH=GdBk1.DH)"));
+    }
+};
+
+TEST_P(GdRenumberTest, GapsClosedAndShifts)
+{
+    Save(Business("01", "a", gdAcquisition, "20040105", "0001", 100));
+    Save(Business("01", "b", gdAcquisition, "20040106", "0002", 100));
+    Save(Business("01", "c", gdAcquisition, "20040107", "0005", 100));
+    Save(Business("01", "o", gdOpening, "20031231", "0009", 100));
+    EXPECT_EQ(CGdBusinessRecord::RenumberBusinesses(Db(), "20040101", QString(), "01", 0), 1);
+    EXPECT_EQ(Numbers(), QStringList({"01 a 0001", "01 b 0002", "01 c 0003", "01 o 0009"}));
+    EXPECT_EQ(StrayShares(), 0);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set DH='0005' Where KNO='c'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk1 Set DH='0005' Where KNO='c'")));
+    EXPECT_EQ(CGdBusinessRecord::RenumberBusinesses(Db(), "20040101", "0002", "01", 1), 2);
+    EXPECT_EQ(Numbers(), QStringList({"01 a 0001", "01 b 0003", "01 c 0006", "01 o 0009"}));
+    // Down by 2 from 0003 would make 0001 of 0003: out of range, nothing changes.
+    QString message;
+    EXPECT_EQ(CGdBusinessRecord::RenumberBusinesses(Db(), "20040101", "0001", "01", -2, &message), -1);
+    EXPECT_EQ(message, QStringLiteral("执行此操作后，业务号超界！"));
+    EXPECT_EQ(Numbers(), QStringList({"01 a 0001", "01 b 0003", "01 c 0006", "01 o 0009"}));
+    EXPECT_EQ(CGdBusinessRecord::RenumberBusinesses(Db(), "20040101", "0003", "01", -1), 2);
+    EXPECT_EQ(Numbers(), QStringList({"01 a 0001", "01 b 0002", "01 c 0005", "01 o 0009"}));
+    // A year without businesses; the lock is free again each time.
+    EXPECT_EQ(CGdBusinessRecord::RenumberBusinesses(Db(), "20050101", QString(), "01", 0), 0);
+    EXPECT_FALSE(Db()->HoldsWriteLock());
+    EXPECT_EQ(StrayShares(), 0);
+}
+
+TEST_P(GdRenumberTest, EachUnitBelowAParentInItsOwnSeries)
+{
+    Save(Business("0101", "a", gdAcquisition, "20040105", "0002", 100));
+    Save(Business("0101", "b", gdAcquisition, "20040106", "0004", 100));
+    Save(Business("0102", "a", gdAcquisition, "20040105", "0003", 100));
+    Save(Business("02", "a", gdAcquisition, "20040105", "0007", 100));
+    EXPECT_EQ(CGdBusinessRecord::RenumberBusinesses(Db(), "20041231", QString(), "01", 0), 3);
+    EXPECT_EQ(Numbers(), QStringList({"0101 a 0001", "0101 b 0002", "0102 a 0001", "02 a 0007"}));
+}
+
+TEST_P(GdRenumberTest, NumbersOfOneDateNeverMerge)
+{
+    // In date order 0003 becomes 0001 and 0001 becomes 0002 while 0002 of the same date
+    // still stands: it must not take 0002's rows along.
+    Save(Business("01", "x", gdAcquisition, "20040105", "0003", 100));
+    Save(Business("01", "y", gdAcquisition, "20040106", "0001", 100));
+    Save(Business("01", "z", gdAcquisition, "20040106", "0002", 100));
+    EXPECT_EQ(CGdBusinessRecord::RenumberBusinesses(Db(), "20040101", QString(), QString(), 0), 3);
+    EXPECT_EQ(Numbers(), QStringList({"01 x 0001", "01 y 0002", "01 z 0003"}));
+    EXPECT_EQ(StrayShares(), 0);
+    // Up by 2 from 0001: each lands on a number still in use, moved first from the top.
+    EXPECT_EQ(CGdBusinessRecord::RenumberBusinesses(Db(), "20040101", "0001", QString(), 2), 3);
+    EXPECT_EQ(Numbers(), QStringList({"01 x 0003", "01 y 0004", "01 z 0005"}));
+}
+
+KX_INSTANTIATE_BACKENDS(GdRenumberTest);
