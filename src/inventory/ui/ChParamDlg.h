@@ -4,27 +4,19 @@
 // backup, checks exclusive use and the right "02" itself. The button is there only for that
 // right.
 
-#include "KxVrkDlg.h"
+#include "KxParamDlg.h"
 
-class CKxListCtrl;
-
-class CChParamDlg : public CKxVrkDlg
+class CChParamDlg : public CKxParamDlg
 {
     Q_OBJECT
 
 public:
     explicit CChParamDlg(CKxDatabase* db = nullptr, QWidget* parent = nullptr);
 
-    CKxListCtrl* List() const { return m_pList; }
-
 protected:
-    bool OnInitDialog() override;
-    // 设置: the selected parameter's new value; the dialog stays open.
-    void OnOK() override;
-    // Closing rebuilds the module's branch of the function tree, which the values shape.
-    void OnCancel() override;
-
-private:
-    void FillList();
-    CKxListCtrl* m_pList = nullptr;
+    QString Title() const override;
+    QStringList Definitions() const override;
+    int CurrentValue(int index) const override;
+    QString Warning(int index, int chosen) const override;
+    bool Apply(int index, int chosen, QString* message) override;
 };

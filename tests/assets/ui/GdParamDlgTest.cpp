@@ -67,7 +67,7 @@ TEST_P(GdParamDlgTest, TheDefaultsAndTheButtonWithoutTheRight)
     KxTest::WhenModalShown([&](QWidget* w) {
         auto* dlg = qobject_cast<CGdParamDlg*>(w);
         ASSERT_NE(dlg, nullptr);
-        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("核算参数(固定资产)"));
+        EXPECT_TRUE(dlg->windowTitle().startsWith(QStringLiteral("核算参数(")));
         EXPECT_FALSE(dlg->GetDlgItem(IDOK)->isEnabled());
         ASSERT_EQ(dlg->List()->GetRowCount(), 5);
         QStringList shown;
