@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Move
+struct Renumber
 {
     QString unit, date, from, to;
 };
@@ -47,7 +47,7 @@ int CGdBusinessRecord::RenumberBusinesses(CKxDatabase* db, const QString& date, 
                            QString(), QVariantList(), &units, 1, &ok);
     if (!ok)
         return RenumberRefused(db->LastError(), message);
-    QList<Move> moves;
+    QList<Renumber> moves;
     for (const QString& u : std::as_const(units)) {
         QString where = BuildCondition(db, 1, {{gdExactUnit, u}, {2085, year}, {3081, 0}});
         if (shift != 0)
@@ -70,7 +70,7 @@ int CGdBusinessRecord::RenumberBusinesses(CKxDatabase* db, const QString& date, 
     }
     // A number may only land where no business of that unit and date still stands: moves up
     // go from the highest number down, moves down from the lowest up.
-    std::stable_sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) {
+    std::stable_sort(moves.begin(), moves.end(), [](const Renumber& a, const Renumber& b) {
         const bool upA = a.to > a.from, upB = b.to > b.from;
         if (upA != upB)
             return upA;
@@ -79,7 +79,7 @@ int CGdBusinessRecord::RenumberBusinesses(CKxDatabase* db, const QString& date, 
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return RenumberRefused(db->LastError(), message);
-    for (const Move& m : std::as_const(moves)) {
+    for (const Renumber& m : std::as_const(moves)) {
         for (int table = 0; table < 2; ++table) {
             if (!db->Execute(QStringLiteral("Update ") + GetGdBkTableName(table) +
                                  QStringLiteral(" Set DH=? Where HDO=? And T=? And DH=? And YW<>'0'"),

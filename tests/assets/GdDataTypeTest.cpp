@@ -8,6 +8,7 @@
 #include "GdDataType.h"
 #include "GdLink.h"
 #include "CwPrj.h"
+#include "DataInfoItem.h"
 #include "KxDep.h"
 #include "KxDocTemplate.h"
 #include "PrintSettings.h"
@@ -283,6 +284,39 @@ TEST_P(GdDataTypeTest, LinkKindsAndTheirReset)
     EXPECT_EQ(Count("ToZw"), 0);
     EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT<>'' Or CER<>''")), 0);
     EXPECT_EQ(Count("GdBk1", QStringLiteral("Where TT<>'' Or CER<>''")), 0);
+}
+
+TEST_P(GdDataTypeTest, DataInformationPage)
+{
+    CGdDataType gd;
+    ASSERT_TRUE(gd.CreateTables(Db()));
+    Param(3, "0");
+    OrderlyMonth("200401");
+    const auto page = [&] {
+        int log = 0;
+        QString right, title;
+        QList<CDataInfoItem> items;
+        gd.FillDataInfoPage(Db(), QStringLiteral("2004"), QStringLiteral("01"), log, right, title, items);
+        EXPECT_EQ(title, QStringLiteral("固定资产账务信息"));
+        EXPECT_EQ(log, 80);
+        EXPECT_EQ(right, QStringLiteral("80"));
+        QStringList lines;
+        for (const CDataInfoItem& i : items)
+            lines.append(i.sTopic + u'=' + i.sResult);
+        return lines;
+    };
+    QStringList lines = page();
+    EXPECT_EQ(lines.mid(0, 5), QStringList({"是否计提固定资产折旧=计提", "是否使用固定资产国家标准分类（国标分类）=不使用",
+                                            "年度结转时是否保留历年固定资产业务记录=保留",
+                                            "固定资产模块与复式账模块是否连接=不连接", "固定资产图片大小控制=100KB以内"}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("本年度业务号是否连续=连续")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("本月折旧计提情况=已提")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("截止本月末未复核卡片业务=无")));
+    EXPECT_FALSE(lines.join(u'|').contains(QStringLiteral("会计处理情况")));
+    const int items = int(lines.size());
+    // The national categories join only while they are used.
+    Param(1, "1");
+    EXPECT_EQ(page().size(), items + 1);
 }
 
 KX_INSTANTIATE_BACKENDS(GdDataTypeTest);

@@ -6,7 +6,7 @@
 
 #include "NewDataFile.h"
 
-class GdCarryForwardTest : public AssetsTest
+class GdNewYearTest : public AssetsTest
 {
 protected:
     void SetUp() override
@@ -60,7 +60,7 @@ protected:
     CKxDatabase* m_target = nullptr;
 };
 
-TEST_P(GdCarryForwardTest, WithoutHistoryOpeningBalancesAndTheNewYear)
+TEST_P(GdNewYearTest, WithoutHistoryOpeningBalancesAndTheNewYear)
 {
     Param(2, "0");
     QString message;
@@ -76,7 +76,7 @@ TEST_P(GdCarryForwardTest, WithoutHistoryOpeningBalancesAndTheNewYear)
     EXPECT_EQ(Count("GdBk1", QStringLiteral("Where T Like '2005%'")), 0);
 }
 
-TEST_P(GdCarryForwardTest, WithHistoryRetiredAssetsLeaveTheirRows)
+TEST_P(GdNewYearTest, WithHistoryRetiredAssetsLeaveTheirRows)
 {
     QString message;
     ASSERT_TRUE(CGdBusinessRecord::CarryForwardYear(Db(), m_target, &message)) << message.toStdString();
@@ -85,7 +85,7 @@ TEST_P(GdCarryForwardTest, WithHistoryRetiredAssetsLeaveTheirRows)
     EXPECT_EQ(Cards(), QStringList({"1", "3"}));
 }
 
-TEST_P(GdCarryForwardTest, AFailingTargetKeepsNoHalfYear)
+TEST_P(GdNewYearTest, AFailingTargetKeepsNoHalfYear)
 {
     // The target cannot take the opening balances (no MRY column): nothing stays in it, the
     // old file is whole and no finisher waits.
@@ -103,4 +103,4 @@ TEST_P(GdCarryForwardTest, AFailingTargetKeepsNoHalfYear)
     EXPECT_EQ(Count("GdBk0"), 5);
 }
 
-KX_INSTANTIATE_BACKENDS(GdCarryForwardTest);
+KX_INSTANTIATE_BACKENDS(GdNewYearTest);
