@@ -101,6 +101,37 @@ TEST_P(GdMonthRunFaultTest, KilledRunLeavesTheMonthWholeOrAbsent)
     }
 }
 
+TEST_P(GdMonthRunFaultTest, KilledCarryLeavesTheOldYearWholeAndNoHalfNewYear)
+{
+    const int assets = 20000;
+    FillAssets(assets);
+    Param(2, "0");
+    const KxBackendParams next = MakeExtraDatabase();
+    CKxDatabase* target = OpenDatabase(next);
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(target->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
+    ASSERT_TRUE(target->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2005,0)")));
+    ASSERT_TRUE(CreateGdBkTable(target, 0));
+    ASSERT_TRUE(CreateGdBkTable(target, 1));
+    ASSERT_TRUE(target->Execute(QStringLiteral(
+        "Create Table Gd(HDO Char(14),KNO Char(20),NA Char(100),LB Char(20),GB Char(20),BT Char(8))")));
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args = HelperArgs("carry");
+    args.append(next.database);
+    helper.start(QStringLiteral(KX_GD_RUN_HELPER), args);
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    ASSERT_EQ(WaitFor(helper, "started"), QByteArray("started"));
+    helper.kill(); // in the middle of the carry
+    helper.waitForFinished(10000);
+    // The new file holds the whole year or nothing; the old one keeps every row.
+    const int rows0 = target->QueryInt(QStringLiteral("Select Count(*) From GdBk0"));
+    const int rows1 = target->QueryInt(QStringLiteral("Select Count(*) From GdBk1"));
+    EXPECT_TRUE((rows0 == 0 && rows1 == 0) || (rows0 == assets && rows1 == 2 * assets)) << rows0 << " " << rows1;
+    EXPECT_EQ(Count("GdBk0"), assets);
+    EXPECT_EQ(Count("GdBk1"), 2 * assets);
+}
+
 TEST_P(GdMonthRunFaultTest, FailedThousandthInsertLeavesNoRow)
 {
     FillAssets(2000);

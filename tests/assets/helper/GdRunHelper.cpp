@@ -2,6 +2,7 @@
 // it in the middle of the run or let two of them race for one month.
 //
 //   kx_gd_run_helper <kind> <database> <server> <user> <date>
+//   kx_gd_run_helper <kind> <database> <server> <user> carry <new year's database>
 //
 // It prints "started" before the run, then "ran <n>" or "refused <message>". While another
 // holds the write lock it asks again until the lock is free.
@@ -58,6 +59,26 @@ int main(int argc, char** argv)
     SetKxTabState(&state);
     state.SetRightsText(QStringLiteral("2110"));
     GetAppEnvironment().m_nPY = 2004;
+    if (argc > 6 && QByteArray(argv[5]) == "carry") {
+        // The new year carried from this file into the other one.
+        CKxConnectInfo targetInfo = info;
+        targetInfo.database = QString::fromLocal8Bit(argv[6]);
+        CKxDatabase target(kind);
+        if (!target.Open(targetInfo.database, targetInfo)) {
+            std::printf("refused %s\n", qPrintable(target.LastError()));
+            return 1;
+        }
+        std::printf("started\n");
+        std::fflush(stdout);
+        QString message;
+        if (CGdBusinessRecord::CarryForwardYear(&db, &target, &message))
+            std::printf("carried\n");
+        else
+            std::printf("refused %s\n", message.toUtf8().constData());
+        std::fflush(stdout);
+        SetKxTabState(nullptr);
+        return 0;
+    }
     std::printf("started\n");
     std::fflush(stdout);
     CGdBusinessRecord run;
