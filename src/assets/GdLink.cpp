@@ -109,22 +109,18 @@ bool ClearGdLedgerLinks(CKxDatabase* db)
     return true;
 }
 
-CGdLinkLookup::CGdLinkLookup()
+namespace {
+
+QList<CToZwLinkSet> GdLinkSets()
 {
-    for (int i = 0; i < 5; ++i)
-        m_sets[i] = GetGdLinkSet(2100 + i);
+    QList<CToZwLinkSet> sets;
+    for (int kind : GetGdLinkKinds(false))
+        sets.append(GetGdLinkSet(kind));
+    return sets;
 }
 
-CToZwLinkSet& CGdLinkLookup::For(CKxDatabase* db, int kind, const QString& unit)
+} // namespace
+
+CGdLinkLookup::CGdLinkLookup() : CToZwLinkRun(GdLinkSets())
 {
-    const int k = kind - 2100;
-    CToZwLinkSet& set = m_sets[k];
-    if (!m_started[k] || m_units[k] != unit) {
-        m_started[k] = true;
-        m_units[k] = unit;
-        // A run that could not read its links leaves the lookups to query one by one.
-        if (!set.BeginLookupRun(db, unit))
-            set.EndLookupRun();
-    }
-    return set;
 }

@@ -18,15 +18,9 @@ CToZwLinkSet GetGdLinkSet(int kind);
 // business. FALSE when a statement failed; the caller's transaction then undoes the rest.
 [[nodiscard]] bool ClearGdLedgerLinks(CKxDatabase* db);
 
-// The five link definitions over a run of voucher lines: each reads its links of a unit once.
-class CGdLinkLookup
+// The five link definitions over a run of voucher lines.
+class CGdLinkLookup : public CToZwLinkRun
 {
 public:
     CGdLinkLookup();
-    CToZwLinkSet& For(CKxDatabase* db, int kind, const QString& unit);
-
-private:
-    CToZwLinkSet m_sets[5];
-    bool m_started[5] = {};
-    QString m_units[5];
 };

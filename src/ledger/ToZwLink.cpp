@@ -6,6 +6,8 @@
 #include "KxUnitServices.h"
 #include "VoucherBook.h"
 
+#include <algorithm>
+
 void CToZwLink::Clear()
 {
     HDO.clear();
@@ -313,4 +315,29 @@ int CToZwLinkSet::LookupAccount(CKxDatabase* db, QString* message, CVoucherLine*
     if (message)
         *message = QStringLiteral("未定义") + name + QStringLiteral("的会计连接：") + GetKeysText(codes) + QStringLiteral("！");
     return 0;
+}
+
+CToZwLinkRun::CToZwLinkRun(const QList<CToZwLinkSet>& sets)
+{
+    for (const CToZwLinkSet& set : sets)
+        m_entries.append({set, false, QString()});
+}
+
+CToZwLinkSet& CToZwLinkRun::For(CKxDatabase* db, int kind, const QString& unit)
+{
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [kind](const Entry& e) { return e.set.LB == kind; });
+    if (it == m_entries.end()) {
+        CToZwLinkSet empty;
+        empty.LB = kind;
+        m_entries.append({empty, false, QString()});
+        it = m_entries.end() - 1;
+    }
+    if (!it->started || it->unit != unit) {
+        it->started = true;
+        it->unit = unit;
+        // A run that could not read its links leaves the lookups to query one by one.
+        if (!it->set.BeginLookupRun(db, unit))
+            it->set.EndLookupRun();
+    }
+    return it->set;
 }

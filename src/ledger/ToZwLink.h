@@ -199,3 +199,22 @@ private:
     // The sub-query condition "ZNO Like ... And KNO... cover the document" of the current link.
     QString CoverCondition(CKxDatabase* db, const QString& unit, bool withKind) const;
 };
+
+// The link sets of one run of voucher lines over many documents: each kind's links are read
+// once per unit met. A kind without a set given gets an empty one (no account found).
+class CToZwLinkRun
+{
+public:
+    explicit CToZwLinkRun(const QList<CToZwLinkSet>& sets = {});
+    // The set of `kind`, ready to look up accounts of `unit`.
+    CToZwLinkSet& For(CKxDatabase* db, int kind, const QString& unit);
+
+private:
+    struct Entry
+    {
+        CToZwLinkSet set;
+        bool started = false;
+        QString unit;
+    };
+    QList<Entry> m_entries;
+};

@@ -72,24 +72,20 @@ bool GzVoucherUsesKind(int type, int kind)
     }
 }
 
-CGzLinkLookup::CGzLinkLookup()
+namespace {
+
+QList<CToZwLinkSet> GzLinkSets()
 {
+    QList<CToZwLinkSet> sets;
     for (int i = 0; i < 4; ++i)
-        m_sets[i] = MakeGzLinkSet(kFirstKind + i);
+        sets.append(MakeGzLinkSet(kFirstKind + i));
+    return sets;
 }
 
-CToZwLinkSet& CGzLinkLookup::For(CKxDatabase* db, int kind, const QString& unit)
+} // namespace
+
+CGzLinkLookup::CGzLinkLookup() : CToZwLinkRun(GzLinkSets())
 {
-    const int k = kind - kFirstKind;
-    CToZwLinkSet& set = m_sets[k];
-    if (!m_started[k] || m_units[k] != unit) {
-        m_started[k] = true;
-        m_units[k] = unit;
-        // A run that could not read its links leaves the lookups to query one by one.
-        if (!set.BeginLookupRun(db, unit))
-            set.EndLookupRun();
-    }
-    return set;
 }
 
 int CGzBookRow::AddVoucherLines(CKxDatabase* db, int type, const QString& month, int sign, const QString& itemName,

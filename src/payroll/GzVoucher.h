@@ -22,18 +22,11 @@ QString GetGzVoucherTypeText(int type);
 // Whether voucher type `type` uses link kind `kind`.
 bool GzVoucherUsesKind(int type, int kind);
 
-// The link sets of one run over a month: each kind's links are read once per unit met.
-class CGzLinkLookup
+// The link sets of kinds 600..603 over one run of a month.
+class CGzLinkLookup : public CToZwLinkRun
 {
 public:
     CGzLinkLookup();
-    // The set of `kind` (600..603) ready to look up accounts of `unit`.
-    CToZwLinkSet& For(CKxDatabase* db, int kind, const QString& unit);
-
-private:
-    CToZwLinkSet m_sets[4];
-    bool m_started[4] = {false, false, false, false};
-    QString m_units[4];
 };
 
 // The lines of one month (six digits) of `unit` (its tree and the public rows) for voucher type
