@@ -1,0 +1,39 @@
+#pragma once
+// The payroll sheet editor's grid (template 145): only the employee code (with a leaf
+// department), the paying agency and account and the items without formula take input; a
+// changed item recomputes its row, a typed employee or agency fills its cells; 43029
+// recomputes the whole sheet after asking.
+
+#include "ForthView.h"
+
+class CGzBookDoc;
+
+class CGzBookView : public CForthView
+{
+    Q_OBJECT
+
+public:
+    explicit CGzBookView(QWidget* parent = nullptr);
+    ~CGzBookView() override;
+
+    CGzBookDoc* GetBookDoc() const;
+
+    void ResetView() override;
+    bool IsCellEditable(int row, int column, const QString& area) override;
+    void OnCellChanged(const QString& text, int row, int column, const QString& area) override;
+    void OnCurrentCellChanged(int row, int column, const QString& area) override;
+    bool CanInsertRows() override;
+    void OnPrepareContextMenu(QMenu* menu) override;
+    bool OnCommand(int id) override;
+    bool IsCommandEnabled(int id) override;
+    void GetTipText(QString& text, int row, int column, const QString& area) override;
+
+    // 43029: the whole sheet by the items' formulas.
+    void OnRecalculate();
+};
+
+// Shows 806 for the document and takes its answer; FALSE when cancelled.
+class CGzDoc;
+bool RunGzOpenDialog(CGzDoc* doc);
+// The sheet editor (145) and the read-only sheet (173) with their windows.
+void InstallGzSheetWindows();
