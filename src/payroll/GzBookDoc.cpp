@@ -48,31 +48,16 @@ void CGzbDoc::InitDocument()
 
 void CGzbDoc::MakeDefaultColumns(CFormDefinition& definition)
 {
-    definition.aColumns.clear();
-    AddEmployeeColumns(definition);
-    AddItemColumns(definition);
-    CKxDoc::MakeDefaultColumns(definition);
+    MakeEmployeeItemColumns(definition);
 }
 
 void CGzbDoc::LoadData()
 {
     if (!m_calc.Load(m_pDb))
         KxError(m_pDb->LastError());
-    const QString unit = GetUnitCode();
-    if (!IsSheetEditor()) {
-        m_employees.RemoveAll();
-        SelectEmployeesWithRows(m_pDb, m_strFrom, m_strTo, unit, QString(), m_xmc.CodeValue(), m_pay.CodeValue(),
-                                m_dep.CodeValue(), &m_employees);
-    }
-    FillEmployeeRows(m_employees);
-    CGzBookRowArray sums;
-    bool ok = true;
-    CGzBookRow().SumByEmployeeAndItem(m_pDb, false, m_strFrom, m_strTo, unit, QString(), m_xmc.CodeValue(),
-                                      m_pay.CodeValue(), m_dep.CodeValue(), sums, &ok);
-    if (!ok)
-        KxError(m_pDb->LastError());
-    PostAmountsByItem(sums);
-    m_employees.RemoveAll();
+    // The editor shows the employees the open dialog prepared; the read-only sheet those
+    // with rows.
+    LoadEmployeeRows(false, !IsSheetEditor());
 }
 
 QString CGzbDoc::GetCellTip(QString& text, void*, int row, int column, const QString& area)

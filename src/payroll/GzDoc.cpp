@@ -7,6 +7,7 @@
 #include "KxPrompt.h"
 #include "KxText.h"
 #include "KxTransaction.h"
+#include "KxUnitServices.h"
 
 #include <QHash>
 #include <QSet>
@@ -561,4 +562,176 @@ void CGzDoc::PostAgencyCells(const CGzBookRowArray& rows)
         if (m_nExtraCells >= 3)
             cells[m_nShownColumns + 2] = name;
     }
+}
+
+// ===== Report columns and rows ==================================================================
+
+void CGzDoc::AddDepartmentColumns(CFormDefinition& definition)
+{
+    definition.AddColumn(20, 610, 0, 0, QStringLiteral("代码/STRING DIGIT/LEFT"));
+    definition.AddColumn(21, 610, 0, 0, QStringLiteral("名称/MDBSTRING/LEFT"));
+    definition.AddColumn(123, 1606, 0, 0, QStringLiteral("部门/MDBSTRING/LEFT"));
+    definition.AddColumn(22, 606, 0, 0, QStringLiteral("负责人/MDBSTRING/LEFT"));
+    if ((m_nKind == 0 || m_nKind == 2) && m_nGroup == 2)
+        definition.AddColumn(103, 303, 0, 0, QStringLiteral("人数/NUMBER/RIGHT"));
+}
+
+void CGzDoc::AddStyleColumns(CFormDefinition& definition)
+{
+    definition.AddColumn(30, 610, 0, 0, QStringLiteral("代码/STRING DIGIT/LEFT"));
+    definition.AddColumn(31, 610, 0, 0, QStringLiteral("名称/MDBSTRING/LEFT"));
+    definition.AddColumn(132, 1606, 0, 0, QStringLiteral("项目/MDBSTRING/LEFT"));
+    definition.AddColumn(103, 303, 0, 0, QStringLiteral("人数/NUMBER/RIGHT"));
+}
+
+void CGzDoc::AddAgencyColumns(CFormDefinition& definition)
+{
+    definition.AddColumn(40, 610, 0, 0, QStringLiteral("代码/STRING DIGIT/LEFT"));
+    definition.AddColumn(41, 1212, 0, 0, QStringLiteral("机构名称/MDBSTRING/LEFT"));
+    definition.AddColumn(143, 1606, 0, 0, QStringLiteral("机构/MDBSTRING/LEFT"));
+    definition.AddColumn(42, 606, 0, 0, QStringLiteral("负责人/MDBSTRING/LEFT"));
+    if ((m_nKind == 0 || m_nKind == 2) && m_nGroup == 3)
+        definition.AddColumn(103, 303, 0, 0, QStringLiteral("人数/NUMBER/RIGHT"));
+}
+
+void CGzDoc::FillGroupRows(const CKxTabArray& records, int codeId, int nameId, int textId, int managerId)
+{
+    m_rows.clear();
+    m_rowFlags.clear();
+    const int code = FindValueColumn(codeId), name = FindValueColumn(nameId), text = FindValueColumn(textId),
+              manager = managerId >= 0 ? FindValueColumn(managerId) : -1;
+    for (const CKxTab& record : records) {
+        AppendEmptyRow();
+        QStringList& cells = m_rows.last();
+        cells[m_nShownColumns] = record.CodeValue();
+        cells[m_nShownColumns + 1] = record.NameValue();
+        if (code >= 0)
+            cells[code] = record.CodeValue();
+        if (name >= 0)
+            cells[name] = record.NameValue();
+        if (text >= 0)
+            cells[text] = record.GetCodeNameText();
+        if (manager >= 0) {
+            const int mgr = record.FindColumn(QStringLiteral("MGR"));
+            cells[manager] = mgr >= 0 ? record.TextValue(mgr) : QString();
+        }
+    }
+}
+
+void CGzDoc::FillDepartmentRows()
+{
+    CKxTabArray all, chosen;
+    CKxDep departments;
+    const QString unit = GetUnitCode();
+    departments.SelectRecords(m_pDb, 6, QStringLiteral("Where ") + AppendUnitCondition(0, &unit),
+                              QStringLiteral("Order By KNO"), &all);
+    const QStringList selected = m_dep.CodeValue().split(u';', Qt::SkipEmptyParts);
+    for (const CKxTab& d : all) {
+        bool take = selected.isEmpty();
+        for (const QString& s : selected)
+            take = take || d.CodeValue().startsWith(s.trimmed()) || s.trimmed().startsWith(d.CodeValue());
+        if (take)
+            chosen.Add(d);
+    }
+    FillGroupRows(chosen, 20, 21, 23, 22);
+}
+
+void CGzDoc::FillStyleRows()
+{
+    CKxTabArray styles;
+    CGzXmc().SelectRecords(m_pDb, 0, QString(), QStringLiteral("Order By KNO"), &styles);
+    FillGroupRows(styles, 30, 31, 32, -1);
+}
+
+void CGzDoc::FillAgencyRows()
+{
+    CKxTabArray agencies;
+    CGzPay().SelectRecords(m_pDb, 0, QString(), QStringLiteral("Order By KNO"), &agencies);
+    FillGroupRows(agencies, 40, 41, 43, 42);
+}
+
+void CGzDoc::LoadGroupRows(const QString& column, bool agencyOnly)
+{
+    const QString unit = GetUnitCode();
+    const QString where = BuildGzBookRangeWhere(false, m_strFrom, m_strTo, unit, QString(), m_dep.CodeValue(),
+                                                QString(), m_xmc.CodeValue(), m_pay.CodeValue(), m_pDb);
+    CGzBookRowArray sums;
+    bool ok = true;
+    CGzBookRow().SumRows(m_pDb, column, false, agencyOnly, where, sums, &ok);
+    if (!ok)
+        KxError(m_pDb->LastError());
+    PostAmountsByItem(sums);
+    const int people = FindValueColumn(3);
+    if (people < 0)
+        return;
+    QString clause = where;
+    if (agencyOnly)
+        clause += (clause.trimmed().isEmpty() ? QStringLiteral(" Where ") : QStringLiteral(" And ")) + QStringLiteral("BANK<>''");
+    QStringList groups[1];
+    m_pDb->QueryStringColumns(QStringLiteral("Select rtrim(") + column + QStringLiteral(") From GzBook") + clause
+                                  + QStringLiteral(" Group By ") + column + QStringLiteral(",KNO"),
+                              QString(), QVariantList(), groups, 1, &ok);
+    if (!ok)
+        KxError(m_pDb->LastError());
+    // Departments and agencies count the people of their sub-groups; styles their own.
+    const bool prefix = column != QLatin1String("XMC");
+    QHash<QString, int> counts;
+    for (const QString& g : std::as_const(groups[0]))
+        ++counts[g];
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const QString key = RowKey(r);
+        int n = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.key() == key || (prefix && !key.isEmpty() && it.key().startsWith(key)))
+                n += it.value();
+        }
+        m_rows[r][people] = QString::number(n);
+    }
+}
+
+void CGzDoc::LoadDepartmentRows()
+{
+    FillDepartmentRows();
+    LoadGroupRows(QStringLiteral("DW"), false);
+}
+
+void CGzDoc::LoadStyleRows()
+{
+    FillStyleRows();
+    LoadGroupRows(QStringLiteral("XMC"), false);
+}
+
+void CGzDoc::LoadAgencyRows()
+{
+    FillAgencyRows();
+    LoadGroupRows(QStringLiteral("BANK"), true);
+}
+
+void CGzDoc::MakeEmployeeItemColumns(CFormDefinition& definition)
+{
+    definition.aColumns.clear();
+    AddEmployeeColumns(definition);
+    AddItemColumns(definition);
+    CKxDoc::MakeDefaultColumns(definition);
+}
+
+void CGzDoc::LoadEmployeeRows(bool agencyOnly, bool select)
+{
+    const QString unit = GetUnitCode();
+    if (select) {
+        m_employees.RemoveAll();
+        SelectEmployeesWithRows(m_pDb, m_strFrom, m_strTo, unit, QString(), m_xmc.CodeValue(), m_pay.CodeValue(),
+                                m_dep.CodeValue(), &m_employees);
+    }
+    CGzBookRowArray sums;
+    bool ok = true;
+    CGzBookRow().SumByEmployeeAndItem(m_pDb, agencyOnly, m_strFrom, m_strTo, unit, QString(), m_xmc.CodeValue(),
+                                      m_pay.CodeValue(), m_dep.CodeValue(), sums, &ok);
+    if (!ok)
+        KxError(m_pDb->LastError());
+    if (agencyOnly)
+        OrderRecordsByRows(m_employees, sums);
+    FillEmployeeRows(m_employees);
+    PostAmountsByItem(sums);
+    m_employees.RemoveAll();
 }

@@ -67,7 +67,12 @@ public:
 
     // ----- Column routines ------------------------------------------------------------------
     void AddEmployeeColumns(CFormDefinition& definition);
+    void AddDepartmentColumns(CFormDefinition& definition);
+    void AddStyleColumns(CFormDefinition& definition);
+    void AddAgencyColumns(CFormDefinition& definition);
     void AddItemColumns(CFormDefinition& definition);
+    // The employee and item columns, marked: the default columns of the employee lists.
+    void MakeEmployeeItemColumns(CFormDefinition& definition);
 
     // ----- Row routines ---------------------------------------------------------------------
     // One row a record of `employees` (CGzEmpl).
@@ -77,6 +82,20 @@ public:
     // Posts the sums into the item columns of the rows whose key begins the row's KNO.
     void PostAmountsByItem(const CGzBookRowArray& rows);
     void PostAgencyCells(const CGzBookRowArray& rows);
+    // One row a payroll department (restricted to the selected ones, their parents and their
+    // sub-departments), sheet style or paying agency.
+    void FillDepartmentRows();
+    void FillStyleRows();
+    void FillAgencyRows();
+    // The rows of the groups with their summed amounts and, with a 人数 column, the people
+    // of each group and its sub-groups.
+    void LoadDepartmentRows();
+    void LoadStyleRows();
+    void LoadAgencyRows();
+    // The employees with rows in the range (with `select`; else those of the employee list),
+    // their sums (with `agencyOnly` only rows paid through an agency, the employees then in
+    // the order of the sums). The employee list is emptied.
+    void LoadEmployeeRows(bool agencyOnly, bool select = true);
 
     // The key cell (first extra cell) of a row.
     QString RowKey(int row) const;
@@ -104,4 +123,8 @@ public:
 
 protected:
     void LoadItems();
+    // Fills the rows of a group table: key and name, code, name, text and responsible columns.
+    void FillGroupRows(const CKxTabArray& records, int codeId, int nameId, int textId, int managerId);
+    // Sums grouped by `column` (DW, XMC, BANK), posted, and the people counted.
+    void LoadGroupRows(const QString& column, bool agencyOnly);
 };

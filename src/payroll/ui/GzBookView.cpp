@@ -4,6 +4,7 @@
 #include "GridChildFrm.h"
 #include "GzBookDoc.h"
 #include "GzDlg.h"
+#include "GzReportDoc.h"
 #include "GzEmplDlg.h"
 #include "KxUnitServices.h"
 #include "KxMenus.h"
@@ -201,4 +202,15 @@ void InstallGzSheetWindows()
     SetKxTemplateMakers(145, [] { return static_cast<CVrkDoc*>(new CGzBookDoc); },
                         CGridChildFrm::Factory<CGzBookView>());
     SetKxTemplateMakers(173, [] { return static_cast<CVrkDoc*>(new CGzbDoc); }, CGridChildFrm::Factory<CForthView>());
+    const auto report = [](int number, KxDocumentFactory make) {
+        SetKxTemplateMakers(number, std::move(make), CGridChildFrm::Factory<CForthView>());
+    };
+    report(147, [] { return static_cast<CVrkDoc*>(new CGzBankDoc); });
+    report(148, [] { return static_cast<CVrkDoc*>(new CGzDepDoc); });
+    report(174, [] { return static_cast<CVrkDoc*>(new CGzPayDoc); });
+    report(184, [] { return static_cast<CVrkDoc*>(new CGzXmcDoc); });
+    report(179, [] { return static_cast<CVrkDoc*>(new CGzMultDoc(0)); });
+    report(180, [] { return static_cast<CVrkDoc*>(new CGzMultDoc(1)); });
+    report(182, [] { return static_cast<CVrkDoc*>(new CGzMultDoc(2)); });
+    report(183, [] { return static_cast<CVrkDoc*>(new CGzMultDoc(3)); });
 }

@@ -5,6 +5,7 @@
 #include "PayrollFixture.h"
 
 #include "FormDefinition.h"
+#include "FormViewKeys.h"
 #include "GzBookDoc.h"
 #include "GzBookView.h"
 #include "GzOpenSheet.h"
@@ -12,7 +13,6 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
-#include <QScrollBar>
 #include <QTest>
 
 class GzBookViewTest : public PayrollTest
@@ -72,22 +72,7 @@ protected:
     }
     int ItemColumn(const char* item) const { return doc->FindItemColumn(QString::fromLatin1(item)); }
     QString Cell(int row, const char* item) const { return doc->m_rows.value(row).value(ItemColumn(item)); }
-    void Click(int row, int column)
-    {
-        const QRect r = view->Layout(false).CellRect(row, column, QStringLiteral("TEXT"));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(r.left() + 3 - view->horizontalScrollBar()->value(), r.center().y()));
-    }
-    void TypeCell(int row, int column, const QString& text)
-    {
-        Click(row, column);
-        QTest::keyClick(view.get(), Qt::Key_End);
-        QTest::keyClick(view.get(), Qt::Key_Home, Qt::ShiftModifier);
-        QTest::keyClick(view.get(), Qt::Key_Delete);
-        QTest::keyClicks(view.get(), text);
-        QTest::keyClick(view.get(), Qt::Key_Tab);
-        KxTest::Pump();
-    }
+    void TypeCell(int row, int column, const QString& text) { KxTest::TypeFormCell(*view, row, column, text); }
 
     std::unique_ptr<CGzBookDoc> doc;
     std::unique_ptr<CGzBookView> view;
