@@ -10,6 +10,8 @@
 #include "KxUnitServices.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QSet>
 
 namespace {
@@ -705,6 +707,56 @@ void CGzDoc::LoadAgencyRows()
 {
     FillAgencyRows();
     LoadGroupRows(QStringLiteral("BANK"), true);
+}
+
+void CGzDoc::AddMonthColumns(CFormDefinition& definition)
+{
+    const bool unpaid = IsUnpaidTable();
+    const bool text = !unpaid && m_xm.IsText() == 1;
+    for (int m = 1; m <= 12; ++m) {
+        const QString head = QString::number(m) + QStringLiteral("月/");
+        if (unpaid)
+            definition.AddColumn(149 + m, 303, 0, 2, head + QStringLiteral("NUMBER/MID"));
+        else
+            definition.AddColumn(149 + m, 606, 0, text ? 0 : 2,
+                                 head + (text ? QStringLiteral("MDBSTRING/LEFT") : QStringLiteral("NUMBER/RIGHT")));
+    }
+    if (!text)
+        definition.AddColumn(162, 614, 0, 2, QStringLiteral("合计/NUMBER/RIGHT"));
+}
+
+void CGzDoc::PostAmountsByMonth(const CGzBookRowArray& rows)
+{
+    const bool hierarchy = m_nKind == 3 && (m_nGroup == 2 || m_nGroup == 3);
+    const bool text = m_xm.IsText() == 1;
+    const int total = FindValueColumn(62);
+    QMultiHash<QString, int> rowsOfKey;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (!RowKey(r).isEmpty())
+            rowsOfKey.insert(RowKey(r), r);
+    }
+    for (const CGzBookRow& r : rows) {
+        const int month = TextToInt(r.T.mid(4, 2));
+        if (month < 1 || month > 12)
+            continue;
+        const int column = FindValueColumn(49 + month);
+        QList<int> targets;
+        if (hierarchy) {
+            for (int length = 1; length <= r.KNO.size(); ++length)
+                targets += rowsOfKey.values(r.KNO.left(length));
+        } else if (rowsOfKey.contains(r.KNO)) {
+            // The first row of the key only.
+            const QList<int> all = rowsOfKey.values(r.KNO);
+            targets.append(*std::min_element(all.begin(), all.end()));
+        }
+        for (int target : std::as_const(targets)) {
+            QStringList& cells = m_rows[target];
+            if (column >= 0)
+                cells[column] = text ? r.SY : DoubleToText(TextToDouble(cells[column]) + r.My);
+            if (!text && total >= 0)
+                cells[total] = DoubleToText(TextToDouble(cells[total]) + r.My);
+        }
+    }
 }
 
 void CGzDoc::MakeEmployeeItemColumns(CFormDefinition& definition)

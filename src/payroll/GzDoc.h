@@ -71,6 +71,8 @@ public:
     void AddStyleColumns(CFormDefinition& definition);
     void AddAgencyColumns(CFormDefinition& definition);
     void AddItemColumns(CFormDefinition& definition);
+    // The twelve month columns (150-161) and, for a numeric item, 合计 (162).
+    void AddMonthColumns(CFormDefinition& definition);
     // The employee and item columns, marked: the default columns of the employee lists.
     void MakeEmployeeItemColumns(CFormDefinition& definition);
 
@@ -82,6 +84,9 @@ public:
     // Posts the sums into the item columns of the rows whose key begins the row's KNO.
     void PostAmountsByItem(const CGzBookRowArray& rows);
     void PostAgencyCells(const CGzBookRowArray& rows);
+    // Posts sums by period (T) into the month columns of the rows of their key; a numeric
+    // item also into 合计.
+    void PostAmountsByMonth(const CGzBookRowArray& rows);
     // One row a payroll department (restricted to the selected ones, their parents and their
     // sub-departments), sheet style or paying agency.
     void FillDepartmentRows();

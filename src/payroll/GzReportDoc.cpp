@@ -1,6 +1,11 @@
 #include "GzReportDoc.h"
 
+#include "KxDatabase.h"
 #include "KxNumber.h"
+#include "KxPrompt.h"
+
+#include <QHash>
+#include <QSet>
 
 void CGzBankDoc::InitDocument()
 {
@@ -124,4 +129,129 @@ void CGzMultDoc::FoldRows()
     }
     m_rows.resize(kept);
     m_rowFlags.resize(kept);
+}
+
+// ===== One item by month ========================================================================
+
+void CGzYearDoc::InitDocument()
+{
+    CGzDoc::InitDocument();
+    m_nKind = 3;
+    m_nGroup = m_nGrouping;
+}
+
+void CGzYearDoc::MakeDefaultColumns(CFormDefinition& definition)
+{
+    definition.aColumns.clear();
+    switch (m_nGroup) {
+    case 2: AddDepartmentColumns(definition); break;
+    case 3: AddAgencyColumns(definition); break;
+    default: AddEmployeeColumns(definition); break;
+    }
+    AddMonthColumns(definition);
+    CKxDoc::MakeDefaultColumns(definition);
+}
+
+void CGzYearDoc::LoadData()
+{
+    const QString unit = GetUnitCode();
+    const bool agencyOnly = m_nGroup == 1 || m_nGroup == 3;
+    if (m_nGroup == 2) {
+        FillDepartmentRows();
+    } else if (m_nGroup == 3) {
+        FillAgencyRows();
+    } else {
+        m_employees.RemoveAll();
+        SelectEmployeesWithRows(m_pDb, m_strFrom, m_strTo, unit, m_xm.CodeValue(), m_xmc.CodeValue(),
+                                m_pay.CodeValue(), m_dep.CodeValue(), &m_employees);
+    }
+    const QString column = m_nGroup == 2 ? QStringLiteral("DW") : m_nGroup == 3 ? QStringLiteral("BANK") : QStringLiteral("KNO");
+    const QString where = BuildGzBookRangeWhere(false, m_strFrom, m_strTo, unit, QString(), m_dep.CodeValue(),
+                                                m_xm.CodeValue(), m_xmc.CodeValue(), m_pay.CodeValue(), m_pDb);
+    CGzBookRowArray sums;
+    bool ok = true;
+    CGzBookRow().SumRows(m_pDb, column, true, agencyOnly, where, sums, &ok);
+    if (!ok)
+        KxError(m_pDb->LastError());
+    if (m_nGroup == 0 || m_nGroup == 1) {
+        if (agencyOnly)
+            OrderRecordsByRows(m_employees, sums);
+        FillEmployeeRows(m_employees);
+        m_employees.RemoveAll();
+    }
+    PostAmountsByMonth(sums);
+}
+
+// ===== Unpaid wages =============================================================================
+
+void CGzNotDoc::InitDocument()
+{
+    CGzDoc::InitDocument();
+    m_nKind = -1;
+    m_nGroup = 2;
+}
+
+void CGzNotDoc::MakeDefaultColumns(CFormDefinition& definition)
+{
+    definition.aColumns.clear();
+    AddEmployeeColumns(definition);
+    AddMonthColumns(definition);
+    CKxDoc::MakeDefaultColumns(definition);
+}
+
+void CGzNotDoc::LoadData()
+{
+    const QString unit = GetUnitCode();
+    const QString year = m_strFrom.left(4);
+    m_employees.RemoveAll();
+    if (!m_xmc.CodeValue().isEmpty() || !m_pay.CodeValue().isEmpty() || !m_dep.CodeValue().isEmpty() || !unit.isEmpty())
+        SelectEmployeesWithRows(m_pDb, year, year, unit, QString(), m_xmc.CodeValue(), m_pay.CodeValue(),
+                                m_dep.CodeValue(), &m_employees);
+    else
+        CGzEmpl().SelectRecords(m_pDb, 0, QString(), QStringLiteral("Order By KNO"), &m_employees);
+    FillEmployeeRows(m_employees);
+    m_employees.RemoveAll();
+
+    const QString where = BuildGzBookRangeWhere(false, year, year, unit, QString(), m_dep.CodeValue(), QString(),
+                                                m_xmc.CodeValue(), m_pay.CodeValue(), m_pDb);
+    CGzBookRowArray sums;
+    bool ok = true;
+    CGzBookRow().SumRows(m_pDb, QStringLiteral("KNO"), true, false, where, sums, &ok);
+    if (!ok)
+        KxError(m_pDb->LastError());
+    QSet<QString> months;
+    QHash<QString, int> rowOf;
+    for (int r = 0; r < m_rows.size(); ++r)
+        rowOf.insert(RowKey(r), r);
+    for (const CGzBookRow& s : std::as_const(sums)) {
+        months.insert(s.T.left(6));
+        const int month = TextToInt(s.T.mid(4, 2));
+        const int column = FindValueColumn(49 + month);
+        const int row = rowOf.value(s.KNO, -1);
+        if (month >= 1 && month <= 12 && column >= 0 && row >= 0)
+            m_rows[row][column] = QStringLiteral("0");
+    }
+    const int total = FindValueColumn(62);
+    for (int r = int(m_rows.size()) - 1; r >= 0; --r) {
+        int count = 0;
+        for (int t = 1; t <= 12; ++t) {
+            const int column = FindValueColumn(49 + t);
+            if (column < 0)
+                continue;
+            QString& cell = m_rows[r][column];
+            if (cell == QLatin1String("0")) {
+                cell.clear();
+            } else if (months.contains(year + QString::asprintf("%02d", t))) {
+                cell = QStringLiteral("1");
+                ++count;
+            }
+        }
+        if (count > 0) {
+            if (total >= 0)
+                m_rows[r][total] = QString::number(count);
+        } else {
+            m_rows.removeAt(r);
+            m_rowFlags.removeAt(r);
+        }
+    }
 }

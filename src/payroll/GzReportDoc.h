@@ -62,3 +62,27 @@ public:
 private:
     int m_nGrouping;
 };
+
+// One item month by month over a year: 0 employees, 1 agency-paid employees, 2 departments,
+// 3 paying agencies.
+class CGzYearDoc : public CGzDoc
+{
+public:
+    explicit CGzYearDoc(int grouping) : m_nGrouping(grouping) {}
+    void InitDocument() override;
+    void MakeDefaultColumns(CFormDefinition& definition) override;
+    void LoadData() override;
+
+private:
+    int m_nGrouping;
+};
+
+// The unpaid wages of a year (未发工资情况表): per employee the payroll months of the year in
+// which he has no rows, marked "1" (drawn as ×), and their count.
+class CGzNotDoc : public CGzDoc
+{
+public:
+    void InitDocument() override;
+    void MakeDefaultColumns(CFormDefinition& definition) override;
+    void LoadData() override;
+};

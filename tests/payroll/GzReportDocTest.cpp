@@ -28,11 +28,12 @@ protected:
         ASSERT_TRUE(dep.InsertRecord(Db(), 6));
     }
     // The report of March 2005 over every sheet style.
-    void Load(CGzDoc& doc, int repeat = 3)
+    void Load(CGzDoc& doc, int repeat = 3, const char* item = "")
     {
         doc.m_pDb = Db();
         doc.m_nTemplate = 148;
         doc.InitDocument();
+        doc.m_xm.CodeValue() = QString::fromLatin1(item);
         QString error;
         ASSERT_TRUE(doc.m_xmc.LoadStyleItems(Db(), true, QString(), &error)) << error.toStdString();
         doc.m_nRepeat = repeat;
@@ -97,6 +98,53 @@ TEST_P(GzReportDocTest, MultiColumnRowsRunDownEachGroupAndTheTotalsEndTheLast)
     Load(single, 1);
     EXPECT_EQ(Rows(single), QStringLiteral("员工01|1 员工02|2 员工03|3 员工04|4 员工05|5 合计|15"))
         << "one group: the totals row is appended and nothing is folded";
+}
+
+TEST_P(GzReportDocTest, UnpaidWagesMarkThePayrollMonthsWithoutRows)
+{
+    for (const char* e : {"01", "02", "03"})
+        StoreEmployee(e);
+    // Payroll months of 2005: January, February, March; April nobody was paid.
+    for (const char* month : {"200501", "200502", "200503"})
+        Put(month, "01", "01", 10, "", "1");
+    Put("200501", "02", "01", 10, "", "1");
+    Put("200503", "03", "01", 10, "", "1");
+    Put("200502", "03", "01", 10, "", "1");
+    CGzNotDoc doc;
+    Load(doc);
+    EXPECT_EQ(doc.m_strFrom, QStringLiteral("2005"));
+    EXPECT_EQ(doc.m_def.sName, QStringLiteral("#co_name未发工资情况表"));
+    ASSERT_EQ(doc.m_rows.size(), 2) << "employees paid in every payroll month are not listed";
+    QStringList rows;
+    for (int r = 0; r < doc.m_rows.size(); ++r) {
+        QStringList months;
+        for (int m = 1; m <= 4; ++m)
+            months.append(doc.m_rows[r][doc.FindValueColumn(49 + m)]);
+        rows.append(doc.RowKey(r) + u':' + months.join(u',') + u'=' + doc.m_rows[r][doc.FindValueColumn(62)]);
+    }
+    // April had no payroll at all: never marked.
+    EXPECT_EQ(rows.join(u' '), QStringLiteral("02:,1,1,=2 03:1,,,=1"));
+}
+
+TEST_P(GzReportDocTest, OneItemMonthByMonthForTheDepartments)
+{
+    StoreDepartment("01");
+    StoreDepartment("0101", "01");
+    StoreEmployee("1");
+    StoreEmployee("2");
+    Put("200501", "1", "01", 100, "0101", "1");
+    Put("200503", "1", "01", 120, "0101", "1");
+    Put("200503", "2", "01", 30, "01", "1");
+    Put("200503", "2", "30", 999, "01", "1");
+    CGzYearDoc doc(2);
+    Load(doc, 3, "01");
+    EXPECT_EQ(doc.m_strFrom, QStringLiteral("2005"));
+    ASSERT_EQ(doc.m_rows.size(), 2);
+    const int january = doc.FindValueColumn(50), march = doc.FindValueColumn(52), total = doc.FindValueColumn(62);
+    EXPECT_EQ(doc.m_rows[0][january] + u'|' + doc.m_rows[0][march] + u'|' + doc.m_rows[0][total],
+              QStringLiteral("100|150|250"));
+    EXPECT_EQ(doc.m_rows[1][january] + u'|' + doc.m_rows[1][march] + u'|' + doc.m_rows[1][total],
+              QStringLiteral("100|120|220"));
 }
 
 KX_INSTANTIATE_BACKENDS(GzReportDocTest);

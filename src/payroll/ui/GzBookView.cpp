@@ -163,6 +163,20 @@ void CGzBookView::OnRecalculate()
     viewport()->update();
 }
 
+bool CGzNotView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area)
+{
+    CKxDoc* doc = GetKxDoc();
+    if (doc && area == kText) {
+        const int p = doc->m_columnPositions.value(column, -1);
+        const int identity = p >= 0 && p < doc->m_def.aColumns.size() ? doc->m_def.aColumns[p].nType % 100 : -1;
+        if (identity >= 50 && identity <= 61 && doc->m_rows.value(row).value(column) == QLatin1String("1")) {
+            DrawCellTextByName(row, column, dc, QStringLiteral("×"), QStringLiteral("MID"), kText, 0, 0);
+            return true;
+        }
+    }
+    return CForthView::DrawCellCustom(dc, row, column, area);
+}
+
 bool RunGzOpenDialog(CGzDoc* doc)
 {
     CGzDlg dlg(doc->m_pDb, doc->m_nKind, doc->m_nGroup, doc->m_xm.CodeValue(), doc->m_xmc.CodeValue(),
@@ -213,4 +227,7 @@ void InstallGzSheetWindows()
     report(180, [] { return static_cast<CVrkDoc*>(new CGzMultDoc(1)); });
     report(182, [] { return static_cast<CVrkDoc*>(new CGzMultDoc(2)); });
     report(183, [] { return static_cast<CVrkDoc*>(new CGzMultDoc(3)); });
+    for (int grouping = 0; grouping < 4; ++grouping)
+        report(175 + grouping, [grouping] { return static_cast<CVrkDoc*>(new CGzYearDoc(grouping)); });
+    SetKxTemplateMakers(181, [] { return static_cast<CVrkDoc*>(new CGzNotDoc); }, CGridChildFrm::Factory<CGzNotView>());
 }

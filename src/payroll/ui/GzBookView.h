@@ -32,6 +32,16 @@ public:
     void OnRecalculate();
 };
 
+// The unpaid wages table (181): an unpaid month ("1") is drawn as ×.
+class CGzNotView : public CForthView
+{
+    Q_OBJECT
+
+public:
+    explicit CGzNotView(QWidget* parent = nullptr) : CForthView(parent) {}
+    bool DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area) override;
+};
+
 // Shows 806 for the document and takes its answer; FALSE when cancelled.
 class CGzDoc;
 bool RunGzOpenDialog(CGzDoc* doc);

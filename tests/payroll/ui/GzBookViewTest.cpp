@@ -9,6 +9,7 @@
 #include "GzBookDoc.h"
 #include "GzBookView.h"
 #include "GzOpenSheet.h"
+#include "GzReportDoc.h"
 #include "SystemTables.h"
 #include "UiTestSupport.h"
 
@@ -130,3 +131,41 @@ TEST_P(GzBookViewTest, ARefusedSaveMakesTheFailingCellCurrent)
 }
 
 KX_INSTANTIATE_BACKENDS(GzBookViewTest);
+
+// The unpaid wages table (181) shows an unpaid payroll month as ×.
+class GzNotViewTest : public PayrollTest
+{
+};
+
+TEST_P(GzNotViewTest, UnpaidMonthsShowAsCrosses)
+{
+    ASSERT_TRUE(CSystemTables::CreateTables(Db()));
+    ASSERT_TRUE(CreateFormTables(Db()));
+    StoreItem(Item("01", "基本工资", 10));
+    StoreEmployee("01");
+    StoreEmployee("02");
+    for (const char* month : {"200501", "200502", "200503"})
+        Put(month, "01", "01", 10, "", "1");
+    Put("200502", "02", "01", 10, "", "1");
+    CGzNotDoc doc;
+    doc.m_pDb = Db();
+    doc.m_nTemplate = 181;
+    doc.InitDocument();
+    doc.AcceptSelection(QStringLiteral("2005"), QStringLiteral("01"), QStringLiteral("01"), false);
+    doc.LoadFormat();
+    doc.RefreshReadOnly();
+    doc.LoadData();
+    doc.Rebuild();
+    ASSERT_EQ(doc.m_rows.size(), 1);
+    EXPECT_EQ(doc.m_rows[0][doc.FindValueColumn(62)], QStringLiteral("2"));
+    CGzNotView view;
+    view.SetDocument(&doc);
+    view.resize(900, 300);
+    view.OnInitialUpdate();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    KxTest::Pump();
+    KxTest::SaveScreenshot(&view, QStringLiteral("GzNotView"));
+}
+
+KX_INSTANTIATE_BACKENDS(GzNotViewTest);
