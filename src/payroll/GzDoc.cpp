@@ -3,6 +3,7 @@
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
+#include "KxGbk.h"
 #include "KxNumber.h"
 #include "KxPrompt.h"
 #include "KxText.h"
@@ -723,6 +724,30 @@ void CGzDoc::AddMonthColumns(CFormDefinition& definition)
     }
     if (!text)
         definition.AddColumn(162, 614, 0, 2, QStringLiteral("合计/NUMBER/RIGHT"));
+}
+
+void CGzDoc::FillPeriodRows()
+{
+    m_rows.clear();
+    m_rowFlags.clear();
+    QStringList periods[1];
+    bool ok = true;
+    m_pDb->QueryStringColumns(QStringLiteral("Select distinct rtrim(T) From GzBook")
+                                  + BuildGzBookWhere(true, m_strFrom.left(4), GetUnitCode(), m_empl.CodeValue(),
+                                                     m_dep.CodeValue(), QString(), m_xmc.CodeValue(),
+                                                     m_pay.CodeValue(), m_pDb)
+                                  + QStringLiteral(" Order By rtrim(T)"),
+                              QString(), QVariantList(), periods, 1, &ok);
+    if (!ok)
+        KxError(m_pDb->LastError());
+    const int month = FindValueColumn(30);
+    for (const QString& period : std::as_const(periods[0])) {
+        AppendEmptyRow();
+        m_rows.last()[m_nShownColumns] = period;
+        // Without the year and 年: "03月".
+        if (month >= 0)
+            m_rows.last()[month] = GbkMid(FormatDateText(period), 6);
+    }
 }
 
 void CGzDoc::PostAmountsByMonth(const CGzBookRowArray& rows)

@@ -255,3 +255,68 @@ void CGzNotDoc::LoadData()
         }
     }
 }
+
+// ===== The months of a year =====================================================================
+
+void CGzTimeDoc::InitDocument()
+{
+    CGzDoc::InitDocument();
+    m_nKind = 1;
+    m_nGroup = m_nGrouping;
+}
+
+void CGzTimeDoc::MakeDefaultColumns(CFormDefinition& definition)
+{
+    definition.aColumns.clear();
+    definition.AddColumn(130, 510, 0, 0, QStringLiteral("月份/STRING DIGIT/LEFT"));
+    if (m_nGroup == 0) {
+        definition.AddColumn(20, 610, 0, 0, QStringLiteral("部门代码/STRING DIGIT/LEFT"));
+        definition.AddColumn(121, 1010, 0, 0, QStringLiteral("所在部门/MDBSTRING/LEFT"));
+        definition.AddColumn(22, 606, 0, 0, QStringLiteral("部门负责人/MDBSTRING/LEFT"));
+    }
+    AddItemColumns(definition);
+    CKxDoc::MakeDefaultColumns(definition);
+}
+
+void CGzTimeDoc::LoadData()
+{
+    FillPeriodRows();
+    const QString unit = GetUnitCode();
+    const QString employee = m_nGroup == 0 ? m_empl.CodeValue() : QString();
+    const QString where = BuildGzBookWhere(true, m_strFrom.left(4), unit, employee, m_dep.CodeValue(), QString(),
+                                           m_xmc.CodeValue(), m_pay.CodeValue(), m_pDb);
+    CGzBookRowArray sums;
+    bool ok = true;
+    CGzBookRow().SumRows(m_pDb, QStringLiteral("T"), false, false, where, sums, &ok);
+    if (!ok)
+        KxError(m_pDb->LastError());
+    PostAmountsByItem(sums);
+    if (m_nGroup != 0)
+        return;
+    // The department of each month's rows, with its name and responsible person.
+    QStringList departments[2];
+    m_pDb->QueryStringColumns(QStringLiteral("Select rtrim(T),max(DW) From GzBook") + where + QStringLiteral(" Group By T"),
+                              QString(), QVariantList(), departments, 2, &ok);
+    CKxTabArray records;
+    CKxDep().SelectRecords(m_pDb, 6, QString(), QString(), &records);
+    QHash<QString, const CKxTab*> departmentOf;
+    for (const CKxTab& d : records)
+        departmentOf.insert(d.CodeValue(), &d);
+    const int code = FindValueColumn(20), name = FindValueColumn(21), manager = FindValueColumn(22);
+    for (int i = 0; i < departments[0].size(); ++i) {
+        for (int r = 0; r < m_rows.size(); ++r) {
+            if (RowKey(r) != departments[0][i])
+                continue;
+            const QString dw = departments[1].value(i).trimmed();
+            const CKxTab* d = departmentOf.value(dw, nullptr);
+            QStringList& cells = m_rows[r];
+            cells[m_nShownColumns + 1] = dw;
+            if (code >= 0)
+                cells[code] = dw;
+            if (name >= 0)
+                cells[name] = d ? d->NameValue() : QString();
+            if (manager >= 0 && d)
+                cells[manager] = d->TextValue(d->FindColumn(QStringLiteral("MGR")));
+        }
+    }
+}

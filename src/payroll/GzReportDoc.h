@@ -86,3 +86,17 @@ public:
     void MakeDefaultColumns(CFormDefinition& definition) override;
     void LoadData() override;
 };
+
+// The months of one year as rows: 0 for the chosen employee (with the department of each
+// month), 2 for the chosen departments.
+class CGzTimeDoc : public CGzDoc
+{
+public:
+    explicit CGzTimeDoc(int grouping) : m_nGrouping(grouping) {}
+    void InitDocument() override;
+    void MakeDefaultColumns(CFormDefinition& definition) override;
+    void LoadData() override;
+
+private:
+    int m_nGrouping;
+};

@@ -6,6 +6,7 @@
 #include "FormDefinition.h"
 #include "GzReportDoc.h"
 #include "KxDep.h"
+#include "KxNumber.h"
 
 class GzReportDocTest : public PayrollTest
 {
@@ -28,12 +29,13 @@ protected:
         ASSERT_TRUE(dep.InsertRecord(Db(), 6));
     }
     // The report of March 2005 over every sheet style.
-    void Load(CGzDoc& doc, int repeat = 3, const char* item = "")
+    void Load(CGzDoc& doc, int repeat = 3, const char* item = "", const char* employee = "")
     {
         doc.m_pDb = Db();
         doc.m_nTemplate = 148;
         doc.InitDocument();
         doc.m_xm.CodeValue() = QString::fromLatin1(item);
+        doc.m_empl.CodeValue() = QString::fromLatin1(employee);
         QString error;
         ASSERT_TRUE(doc.m_xmc.LoadStyleItems(Db(), true, QString(), &error)) << error.toStdString();
         doc.m_nRepeat = repeat;
@@ -145,6 +147,33 @@ TEST_P(GzReportDocTest, OneItemMonthByMonthForTheDepartments)
               QStringLiteral("100|150|250"));
     EXPECT_EQ(doc.m_rows[1][january] + u'|' + doc.m_rows[1][march] + u'|' + doc.m_rows[1][total],
               QStringLiteral("100|120|220"));
+}
+
+TEST_P(GzReportDocTest, TheEmployeesMonthsWithTheirDepartments)
+{
+    StoreDepartment("01");
+    StoreDepartment("0101", "01");
+    StoreEmployee("1");
+    StoreEmployee("2");
+    Put("200501", "1", "01", 100, "0101", "1");
+    Put("200503", "1", "01", 120, "01", "1");
+    Put("200503", "1", "30", 120, "01", "1");
+    Put("200502", "2", "01", 30, "01", "1");
+    CGzTimeDoc doc(0);
+    Load(doc, 3, "", "1");
+    ASSERT_GE(doc.FindValueColumn(30), 0);
+    ASSERT_GE(doc.FindValueColumn(21), 0);
+    ASSERT_GE(doc.FindItemColumn(QStringLiteral("30")), 0);
+    QStringList rows;
+    for (int r = 0; r < doc.m_rows.size(); ++r) {
+        const QStringList& cells = doc.m_rows[r];
+        // The department code is a hidden column; the row keeps it beside the period.
+        rows.append(cells[doc.FindValueColumn(30)] + u'/' + cells[doc.m_nShownColumns + 1] + u'/'
+                    + cells[doc.FindValueColumn(21)] + u'/' + cells[doc.FindItemColumn(QStringLiteral("01"))] + u'/'
+                    + cells[doc.FindItemColumn(QStringLiteral("30"))]);
+    }
+    // February has no rows of employee 1: no row.
+    EXPECT_EQ(rows.join(u' '), QStringLiteral("01月/0101/部门0101/100/ 03月/01/部门01/120/120"));
 }
 
 KX_INSTANTIATE_BACKENDS(GzReportDocTest);

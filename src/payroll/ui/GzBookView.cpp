@@ -227,6 +227,8 @@ void InstallGzSheetWindows()
     report(180, [] { return static_cast<CVrkDoc*>(new CGzMultDoc(1)); });
     report(182, [] { return static_cast<CVrkDoc*>(new CGzMultDoc(2)); });
     report(183, [] { return static_cast<CVrkDoc*>(new CGzMultDoc(3)); });
+    report(170, [] { return static_cast<CVrkDoc*>(new CGzTimeDoc(0)); });
+    report(171, [] { return static_cast<CVrkDoc*>(new CGzTimeDoc(2)); });
     for (int grouping = 0; grouping < 4; ++grouping)
         report(175 + grouping, [grouping] { return static_cast<CVrkDoc*>(new CGzYearDoc(grouping)); });
     SetKxTemplateMakers(181, [] { return static_cast<CVrkDoc*>(new CGzNotDoc); }, CGridChildFrm::Factory<CGzNotView>());
