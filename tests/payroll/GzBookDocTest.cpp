@@ -335,4 +335,27 @@ TEST_P(GzBookDocTest, ARefusedSaveWritesNothing)
     EXPECT_EQ(Rows(), before);
 }
 
+TEST_P(GzBookDocTest, TwoUsersSavingOneSheetNeverDoubleARow)
+{
+    Put("200503", "01", "01", 1000, "", "1");
+    Put("200503", "011", "01", 2000, "", "1");
+    auto mine = Open();
+    auto theirs = Open();
+    CKxDatabase* other = OpenSecond();
+    ASSERT_NE(other, nullptr);
+    theirs->m_pDb = other;
+    // While the other user saves, this one is asked to wait; giving up writes nothing.
+    ASSERT_TRUE(other->LockExclusiveWrite(QStringLiteral("GzBook"), QStringLiteral("保存工资表")));
+    Cell(*mine, "01", "01") = QStringLiteral("1100");
+    Prompt().ExpectMessage(QStringLiteral("正在执行着下列操作"), IDCANCEL);
+    EXPECT_FALSE(mine->SaveData(0));
+    EXPECT_EQ(Rows("Where XM='01'"), QStringLiteral("01/1/01=1000 011/1/01=2000"));
+    other->UnlockExclusiveWrite();
+    // One after the other: the last save wins and every row is there once.
+    ASSERT_TRUE(mine->SaveData(0));
+    Cell(*theirs, "01", "01") = QStringLiteral("1200");
+    ASSERT_TRUE(theirs->SaveData(0));
+    EXPECT_EQ(Rows("Where XM='01'"), QStringLiteral("01/1/01=1200 011/1/01=2000"));
+}
+
 KX_INSTANTIATE_BACKENDS(GzBookDocTest);
