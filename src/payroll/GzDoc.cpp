@@ -784,6 +784,26 @@ void CGzDoc::PostAmountsByMonth(const CGzBookRowArray& rows)
     }
 }
 
+void CGzDoc::AddKeyColumns(CFormDefinition& definition)
+{
+    switch (m_nGroup) {
+    case 2: AddDepartmentColumns(definition); break;
+    case 3: AddAgencyColumns(definition); break;
+    case 4: AddStyleColumns(definition); break;
+    default: AddEmployeeColumns(definition); break;
+    }
+}
+
+void CGzDoc::LoadRowsByGroup()
+{
+    switch (m_nGroup) {
+    case 2: LoadDepartmentRows(); break;
+    case 3: LoadAgencyRows(); break;
+    case 4: LoadStyleRows(); break;
+    default: LoadEmployeeRows(m_nGroup == 1); break;
+    }
+}
+
 void CGzDoc::MakeEmployeeItemColumns(CFormDefinition& definition)
 {
     definition.aColumns.clear();

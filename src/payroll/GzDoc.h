@@ -73,6 +73,11 @@ public:
     void AddItemColumns(CFormDefinition& definition);
     // The twelve month columns (150-161) and, for a numeric item, 合计 (162).
     void AddMonthColumns(CFormDefinition& definition);
+    // The key columns of the grouping: employees (0, 1), departments (2), paying agencies (3)
+    // or sheet styles (4).
+    void AddKeyColumns(CFormDefinition& definition);
+    // The rows of the grouping with their sums by item (employees of 1 paid through an agency).
+    void LoadRowsByGroup();
     // The employee and item columns, marked: the default columns of the employee lists.
     void MakeEmployeeItemColumns(CFormDefinition& definition);
 

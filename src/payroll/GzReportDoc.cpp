@@ -34,22 +34,14 @@ void CGzSumDoc::InitDocument()
 void CGzSumDoc::MakeDefaultColumns(CFormDefinition& definition)
 {
     definition.aColumns.clear();
-    switch (m_nGroup) {
-    case 2: AddDepartmentColumns(definition); break;
-    case 3: AddAgencyColumns(definition); break;
-    default: AddStyleColumns(definition); break;
-    }
+    AddKeyColumns(definition);
     AddItemColumns(definition);
     CKxDoc::MakeDefaultColumns(definition);
 }
 
 void CGzSumDoc::LoadData()
 {
-    switch (m_nGroup) {
-    case 2: LoadDepartmentRows(); break;
-    case 3: LoadAgencyRows(); break;
-    default: LoadStyleRows(); break;
-    }
+    LoadRowsByGroup();
 }
 
 // ===== Multi-column lists =======================================================================
@@ -65,11 +57,7 @@ void CGzMultDoc::MakeDefaultColumns(CFormDefinition& definition)
 {
     definition.aColumns.clear();
     CFormDefinition set;
-    switch (m_nGroup) {
-    case 2: AddDepartmentColumns(set); break;
-    case 3: AddAgencyColumns(set); break;
-    default: AddEmployeeColumns(set); break;
-    }
+    AddKeyColumns(set);
     AddItemColumns(set);
     for (int copy = 0; copy < qMax(1, m_nRepeat); ++copy)
         definition.aColumns += set.aColumns;
@@ -85,12 +73,7 @@ int CGzMultDoc::GetColumnKind(const CFormDefinition& definition, int position)
 
 void CGzMultDoc::LoadData()
 {
-    switch (m_nGroup) {
-    case 1: LoadEmployeeRows(true); break;
-    case 2: LoadDepartmentRows(); break;
-    case 3: LoadAgencyRows(); break;
-    default: LoadEmployeeRows(false); break;
-    }
+    LoadRowsByGroup();
     FoldRows();
 }
 
@@ -143,11 +126,7 @@ void CGzYearDoc::InitDocument()
 void CGzYearDoc::MakeDefaultColumns(CFormDefinition& definition)
 {
     definition.aColumns.clear();
-    switch (m_nGroup) {
-    case 2: AddDepartmentColumns(definition); break;
-    case 3: AddAgencyColumns(definition); break;
-    default: AddEmployeeColumns(definition); break;
-    }
+    AddKeyColumns(definition);
     AddMonthColumns(definition);
     CKxDoc::MakeDefaultColumns(definition);
 }

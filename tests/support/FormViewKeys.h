@@ -4,12 +4,34 @@
 
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QRect>
 #include <QScrollBar>
 #include <QString>
 #include <QTest>
 
 namespace KxTest {
+
+// Loads the opened document and shows it in `view`, offscreen, `width` × `height` pixels.
+template <class Doc, class View>
+bool ShowFormDocument(Doc& doc, View& view, int width, int height)
+{
+    doc.LoadFormat();
+    doc.RefreshReadOnly();
+    doc.LoadData();
+    doc.Rebuild();
+    view.SetDocument(&doc);
+    view.resize(width, height);
+    view.OnInitialUpdate();
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    QApplication::setActiveWindow(&view);
+    view.setFocus();
+    Pump();
+    view.UpdateScrollSizes(true);
+    return true;
+}
 
 template <class View>
 void ClickFormCell(View& view, int row, int column)

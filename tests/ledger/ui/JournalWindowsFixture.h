@@ -60,20 +60,8 @@ protected:
     // Loads the opened document and shows it in a view of `width` pixels.
     void ShowDocument(int width)
     {
-        doc->LoadFormat();
-        doc->RefreshReadOnly();
-        doc->LoadData();
-        doc->Rebuild();
         view = std::make_unique<View>();
-        view->SetDocument(doc.get());
-        view->resize(width, 460);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QApplication::setActiveWindow(view.get());
-        view->setFocus();
-        KxTest::Pump();
-        view->UpdateScrollSizes(true);
+        ASSERT_TRUE(KxTest::ShowFormDocument(*doc, *view, width, 460));
     }
     QString Cell(int row, int id) const { return doc->m_rows.value(row).value(doc->Column(id)); }
     void Click(int row, int id) { KxTest::ClickFormCell(*view, row, doc->Column(id)); }

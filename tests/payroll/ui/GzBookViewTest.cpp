@@ -56,20 +56,8 @@ protected:
         OpenGzSheet(Db(), false, 1, doc->m_strFrom, doc->m_strTo, QString(), QStringLiteral("1"), QString(), QString(),
                     &doc->m_employees);
         doc->m_nTotalRows = 2;
-        doc->LoadFormat();
-        doc->RefreshReadOnly();
-        doc->LoadData();
-        doc->Rebuild();
         view = std::make_unique<CGzBookView>();
-        view->SetDocument(doc.get());
-        view->resize(900, 420);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QApplication::setActiveWindow(view.get());
-        view->setFocus();
-        KxTest::Pump();
-        view->UpdateScrollSizes(true);
+        ASSERT_TRUE(KxTest::ShowFormDocument(*doc, *view, 900, 420));
     }
     int ItemColumn(const char* item) const { return doc->FindItemColumn(QString::fromLatin1(item)); }
     QString Cell(int row, const char* item) const { return doc->m_rows.value(row).value(ItemColumn(item)); }
@@ -152,19 +140,10 @@ TEST_P(GzNotViewTest, UnpaidMonthsShowAsCrosses)
     doc.m_nTemplate = 181;
     doc.InitDocument();
     doc.AcceptSelection(QStringLiteral("2005"), QStringLiteral("01"), QStringLiteral("01"), false);
-    doc.LoadFormat();
-    doc.RefreshReadOnly();
-    doc.LoadData();
-    doc.Rebuild();
+    CGzNotView view;
+    ASSERT_TRUE(KxTest::ShowFormDocument(doc, view, 900, 300));
     ASSERT_EQ(doc.m_rows.size(), 1);
     EXPECT_EQ(doc.m_rows[0][doc.FindValueColumn(62)], QStringLiteral("2"));
-    CGzNotView view;
-    view.SetDocument(&doc);
-    view.resize(900, 300);
-    view.OnInitialUpdate();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    KxTest::Pump();
     KxTest::SaveScreenshot(&view, QStringLiteral("GzNotView"));
 }
 
