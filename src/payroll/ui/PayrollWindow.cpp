@@ -1,5 +1,6 @@
 #include "PayrollWindow.h"
 
+#include "GzBookView.h"
 #include "GzDataDlg.h"
 #include "GzDataType.h"
 #include "GzEmplDlg.h"
@@ -18,6 +19,7 @@ void InitPayrollWindows()
     AddKxDataTypeMaker(QStringLiteral("GZ"), [] { return std::make_unique<CGzDataType>(); });
     // 会计连接: the payroll link kinds in the link window.
     InstallToZwWindow(146, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CGzToZwView(doc, parent); });
+    InstallGzSheetWindows();
     CGzDataType::SetEntryRunner([](int key) {
         CKxDatabase* db = KxContext().GetDatabase();
         switch (key - CGzDataType::kBase) {

@@ -7,6 +7,7 @@
 #include "LedgerWindowsFixture.h"
 #include "OperatingEnvironment.h"
 #include "SystemTables.h"
+#include "FormViewKeys.h"
 #include "UiTestSupport.h"
 
 #include <QApplication>
@@ -59,38 +60,12 @@ protected:
     // Loads the opened document and shows it in a view of `width` pixels.
     void ShowDocument(int width)
     {
-        doc->LoadFormat();
-        doc->RefreshReadOnly();
-        doc->LoadData();
-        doc->Rebuild();
         view = std::make_unique<View>();
-        view->SetDocument(doc.get());
-        view->resize(width, 460);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QApplication::setActiveWindow(view.get());
-        view->setFocus();
-        KxTest::Pump();
-        view->UpdateScrollSizes(true);
+        ASSERT_TRUE(KxTest::ShowFormDocument(*doc, *view, width, 460));
     }
     QString Cell(int row, int id) const { return doc->m_rows.value(row).value(doc->Column(id)); }
-    void Click(int row, int id)
-    {
-        const QRect r = view->Layout(false).CellRect(row, doc->Column(id), QStringLiteral("TEXT"));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(r.left() + 3 - view->horizontalScrollBar()->value(), r.center().y()));
-    }
-    void TypeCell(int row, int id, const QString& text)
-    {
-        Click(row, id);
-        QTest::keyClick(view.get(), Qt::Key_End);
-        QTest::keyClick(view.get(), Qt::Key_Home, Qt::ShiftModifier);
-        QTest::keyClick(view.get(), Qt::Key_Delete);
-        QTest::keyClicks(view.get(), text);
-        QTest::keyClick(view.get(), Qt::Key_Tab);
-        KxTest::Pump();
-    }
+    void Click(int row, int id) { KxTest::ClickFormCell(*view, row, doc->Column(id)); }
+    void TypeCell(int row, int id, const QString& text) { KxTest::TypeFormCell(*view, row, doc->Column(id), text); }
 
     std::unique_ptr<Doc> doc;
     std::unique_ptr<View> view;
