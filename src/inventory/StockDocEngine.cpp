@@ -832,8 +832,11 @@ bool CStockDocEngine::RelinkReferencingDocs(CKxDatabase* db, int docClass, bool 
 }
 
 int CStockDocEngine::LoadRecords(CKxDatabase* db, int docClass, bool directory, const QString& condition,
-                                 const QString& order, CStockDocEngineArray* records, const QVariantList& params)
+                                 const QString& order, CStockDocEngineArray* records, const QVariantList& params,
+                                 bool* ok)
 {
+    if (ok)
+        *ok = false;
     if (records)
         records->clear();
     const QString texts = QStringLiteral("rtrim(")
@@ -843,7 +846,11 @@ int CStockDocEngine::LoadRecords(CKxDatabase* db, int docClass, bool directory, 
                         + GetStockDocTableName(docClass, directory) + u' ' + condition + u' ' + order;
     const int textCount = directory ? 47 : 42;
     CKxRecordset rs(3, 10, textCount, db);
-    if (!rs.Open(sql, QString(), params) || rs.IsEOF())
+    if (!rs.Open(sql, QString(), params))
+        return 0;
+    if (ok)
+        *ok = true;
+    if (rs.IsEOF())
         return 0;
     CStockDocEngine first;
     int count = 0;
