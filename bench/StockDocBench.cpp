@@ -85,23 +85,7 @@ CKxDatabase* BookOn(int kind)
     static bool tried[3] = {false, false, false};
     if (!tried[kind]) {
         tried[kind] = true;
-        if (kind != 0 && !HavePg())
-            return nullptr;
-        auto db = std::make_unique<CKxDatabase>(kind);
-        if (kind == 0) {
-            if (!db->CreateDatabase(TempDirPath() + QStringLiteral("/2024.vuz")))
-                return nullptr;
-        } else {
-            const QString name = QStringLiteral("kxbench_stock");
-            if ((db->DatabaseExists(name, PgInfo()) && !db->DropDatabase(name, PgInfo()))
-                || !db->CreateDatabase(name, PgInfo()))
-                return nullptr;
-        }
-        if (!Fill(db.get())) {
-            fprintf(stderr, "stock book of kind %d: %s\n", kind, qPrintable(db->LastError()));
-            return nullptr;
-        }
-        g_books[kind] = std::move(db);
+        g_books[kind] = MakeBook(kind, QStringLiteral("2024.vuz"), QStringLiteral("kxbench_stock"), Fill);
     }
     return g_books[kind].get();
 }

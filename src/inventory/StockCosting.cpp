@@ -89,6 +89,12 @@ int CostDocument(CStockDocEngine& doc, CKxDatabase* db, bool reload, QString* ms
     };
     if (!doc.TestDocTypeRule(2, 0))
         return 0;
+    QString refusal;
+    if (!CStockDocEngine::CheckFlowStepRights(0, doc.YW, doc.F, 4, false, &refusal)) {
+        if (msg)
+            *msg = refusal;
+        return -1;
+    }
     if (reload) {
         bool ok = false;
         const int n = doc.LoadRecords(db, 0, true, doc.GetDocNumberScope(0, true, 1, db), QString(), nullptr,
@@ -164,7 +170,7 @@ struct Page
 };
 
 // Where a document's line stands: its page and its index there.
-struct LineRef
+struct PageLine
 {
     Page* page = nullptr;
     int index = 0;
@@ -245,10 +251,8 @@ int CostOutboundDocumentsFromMonth(CKxDatabase* db, const QString& fromMonth, QS
     QString local;
     QString& text = msg ? *msg : local;
     text.clear();
-    if (!HasModuleRight(7, QStringLiteral("70"))) {
-        text = QStringLiteral("你没有计算出库成本的权限！");
+    if (!RequireRight(7, QStringLiteral("70"), &text))
         return -1;
-    }
     const auto fail = [&]() {
         if (text.isEmpty())
             text = db->LastError();
@@ -326,16 +330,16 @@ int CostOutboundDocumentsFromMonth(CKxDatabase* db, const QString& fromMonth, QS
     for (CStockDocEngine& r : all)
         pages[PageKey(r)].records.append(std::move(r));
     all.clear();
-    QHash<QString, QList<LineRef>> linesOf;
+    QHash<QString, QList<PageLine>> linesOf;
     for (Page& page : pages) {
         std::stable_sort(page.records.begin(), page.records.end(), [](const CStockDocEngine& a, const CStockDocEngine& b) {
             return ComparePagePosition(a, b, false) < 0;
         });
         for (int i = 0; i < page.records.size(); ++i)
-            linesOf[DocKey(page.records[i])].append(LineRef{&page, i});
+            linesOf[DocKey(page.records[i])].append(PageLine{&page, i});
     }
-    for (QList<LineRef>& refs : linesOf) {
-        std::sort(refs.begin(), refs.end(), [](const LineRef& a, const LineRef& b) {
+    for (QList<PageLine>& refs : linesOf) {
+        std::sort(refs.begin(), refs.end(), [](const PageLine& a, const PageLine& b) {
             return a.page->records[a.index].RN < b.page->records[b.index].RN;
         });
     }
@@ -360,16 +364,16 @@ int CostOutboundDocumentsFromMonth(CKxDatabase* db, const QString& fromMonth, QS
                 continue;
             in = &ins[*found];
         }
-        const QList<LineRef> refs = linesOf.value(key);
+        const QList<PageLine> refs = linesOf.value(key);
         // The lines of one page are costed together, pages in the order of their first line.
         QList<Page*> order;
-        for (const LineRef& ref : refs) {
+        for (const PageLine& ref : refs) {
             if (!order.contains(ref.page))
                 order.append(ref.page);
         }
         bool stopped = false;
         for (Page* page : std::as_const(order)) {
-            for (const LineRef& ref : refs) {
+            for (const PageLine& ref : refs) {
                 if (ref.page != page || stopped)
                     continue;
                 CStockDocEngine line = page->records[ref.index];
@@ -381,7 +385,7 @@ int CostOutboundDocumentsFromMonth(CKxDatabase* db, const QString& fromMonth, QS
         if (stopped)
             failedTexts.append(DescribePageRecord(doc, doc.HDO));
         CStockDocEngineArray lines;
-        for (const LineRef& ref : refs)
+        for (const PageLine& ref : refs)
             lines.append(ref.page->records[ref.index]);
         SumCosts(doc, lines);
         changedLines.append(lines);
@@ -390,7 +394,7 @@ int CostOutboundDocumentsFromMonth(CKxDatabase* db, const QString& fromMonth, QS
         ++changedCount;
         changedTexts.append(DescribePageRecord(doc, doc.HDO));
         if (in) {
-            QList<LineRef> inRefs = linesOf.value(DocKey(*in));
+            QList<PageLine> inRefs = linesOf.value(DocKey(*in));
             CStockDocEngineArray inLines;
             for (int i = 0; i < inRefs.size(); ++i) {
                 Page* page = inRefs[i].page;

@@ -10,6 +10,7 @@
 #include "StockDocEngine.h"
 #include "StockLedgerPages.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 
 namespace stockcost {
@@ -81,7 +82,7 @@ protected:
         InventoryTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        GrantRights({"0702", "0770", "0704"});
+        GrantRights({"0702", "0770", "0710", "0711", "0713", "0751", "0744"});
     }
     void AddItem(const char* code, int method)
     {
@@ -358,6 +359,14 @@ TEST_P(StockCostingTest, ADocumentIsCostedAndStoredWithItsTransferIn)
     doc = tout;
     EXPECT_EQ(CostDocument(doc, Db(), true, &msg), 0);
     EXPECT_EQ(Costs(), QStringLiteral("0001:2500,0002:0,0003:1000"));
+
+    // The engine asks for the rights of the cost step itself.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update DCH0 Set CER0='' Where DH='0003'")));
+    GrantRights({"0702", "0713", "0751"});
+    doc = tout;
+    EXPECT_EQ(CostDocument(doc, Db(), true, &msg), -1);
+    EXPECT_TRUE(msg.contains(QString::fromUtf8("目前你不具备：成本计算流程操作"))) << msg.toStdString();
+    EXPECT_EQ(Costs(), QStringLiteral("0001:2500,0002:0,0003:1000"));
 }
 
 TEST_P(StockCostingTest, TheRunRecostsFromTheMonthAndReachesTheReceivingWarehouse)
@@ -534,3 +543,43 @@ TEST_P(StockCostingTest, TheRunGivesTheSameCentsAsDocumentByDocument)
 }
 
 KX_INSTANTIATE_BACKENDS(StockCostingTest);
+
+// A run killed in the middle: every issue keeps its cost from before the run or has the new
+// one, never a mixture.
+class StockCostFaultTest : public StockCostingTest
+{
+};
+
+TEST_P(StockCostFaultTest, AKilledRunLeavesEveryCostAsBefore)
+{
+    const int items = 60, issues = 8;
+    int seq = 0;
+    for (int i = 0; i < items; ++i) {
+        const QByteArray item = QByteArray::number(1000 + i);
+        Store(Line(1, ++seq, 0, 1, issues, issues * 5, 0, item.constData()));
+        for (int k = 0; k < issues; ++k)
+            Store(Line(2 + k, ++seq, 0, -1, 1, 5, 0, item.constData()));
+    }
+    for (int round = 0; round < 3; ++round) {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_STOCK_COST_HELPER), {Params().database});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        // Killed right after its (round+1)th run, within the one that follows.
+        for (int runs = 0; runs <= round; ++runs) {
+            while (!helper.canReadLine())
+                ASSERT_TRUE(helper.waitForReadyRead(60000)) << "round " << round;
+            const QByteArray line = helper.readLine();
+            ASSERT_TRUE(line.startsWith("costed")) << line.constData();
+        }
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        EXPECT_EQ(Column(QStringLiteral("Select Count(Distinct MY) From PCH0 Where F<0")), QStringLiteral("1"))
+            << "round " << round;
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From DCH0 Where F<0 And MY<>(Select Min(MY) From PCH0 Where F<0)")),
+                  QStringLiteral("0"))
+            << "round " << round << ": directory rows follow their lines";
+    }
+}
+
+KX_INSTANTIATE_FILE_BACKEND(StockCostFaultTest);
