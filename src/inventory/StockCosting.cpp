@@ -15,6 +15,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 bool IsTransferOut(const CStockDocEngine& d) { return (d.YW == 3 || d.YW == 4) && d.F < 0; }
@@ -316,7 +318,7 @@ int CostOutboundDocumentsFromMonth(CKxDatabase* db, const QString& fromMonth, QS
     loader.LoadRecords(db, 0, false,
                        QStringLiteral("Where DOCASE<>'4' And KNO<>'' And KNO In (Select KNO From PCH0 Where ")
                            + QLatin1String(kOutboundWhere) + QStringLiteral(" And T In (") + dates + QStringLiteral("))"),
-                       QString(), &all, {fromMonth}, &ok);
+                       QStringLiteral("Order By T,RD,DH,RN"), &all, {fromMonth}, &ok);
     CStockDocEngineArray ins;
     if (ok)
         loader.LoadRecords(db, 0, true, QStringLiteral("Where (YW='3' Or YW='4') And F>0 And DOCASE<>'4'"), QString(),
@@ -327,16 +329,24 @@ int CostOutboundDocumentsFromMonth(CKxDatabase* db, const QString& fromMonth, QS
         return fail();
     }
     QHash<QString, Page> pages;
+    pages.reserve(all.size() / 8 + 1);
     for (CStockDocEngine& r : all)
         pages[PageKey(r)].records.append(std::move(r));
     all.clear();
     QHash<QString, QList<PageLine>> linesOf;
+    const auto before = [](const CStockDocEngine& a, const CStockDocEngine& b) {
+        return ComparePagePosition(a, b, false) < 0;
+    };
     for (Page& page : pages) {
-        std::stable_sort(page.records.begin(), page.records.end(), [](const CStockDocEngine& a, const CStockDocEngine& b) {
-            return ComparePagePosition(a, b, false) < 0;
-        });
-        for (int i = 0; i < page.records.size(); ++i)
-            linesOf[DocKey(page.records[i])].append(PageLine{&page, i});
+        // Already in order unless the engine sorts texts its own way.
+        if (!std::is_sorted(page.records.cbegin(), page.records.cend(), before))
+            std::stable_sort(page.records.begin(), page.records.end(), before);
+        // Only issues are costed and only transfer-ins follow them.
+        for (int i = 0; i < page.records.size(); ++i) {
+            const CStockDocEngine& r = page.records[i];
+            if (r.F < 0 || r.YW == 3 || r.YW == 4)
+                linesOf[DocKey(r)].append(PageLine{&page, i});
+        }
     }
     for (QList<PageLine>& refs : linesOf) {
         std::sort(refs.begin(), refs.end(), [](const PageLine& a, const PageLine& b) {

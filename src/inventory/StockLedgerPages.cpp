@@ -21,10 +21,11 @@ int CompareText(const QString& a, const QString& b)
     return c > 0 ? 1 : (c < 0 ? -1 : 0);
 }
 
-// Adds a record to a balance whose F is +1, as CStockDocEngine::Add does for these fields.
-void Accrue(CStockDocEngine& balance, const CStockDocEngine& r)
+// Adds a record to a balance kept in the direction `sign`, as CStockDocEngine::Add does for
+// these fields.
+void Accrue(CStockBalance& balance, const CStockDocEngine& r, int sign = 1)
 {
-    const double k = double(r.F * balance.F);
+    const double k = double(r.F * sign);
     balance.NU += k * r.NU;
     balance.MY += k * r.MY;
     balance.TAX += k * r.TAX;
@@ -231,23 +232,21 @@ int CostOutboundLine(CStockDocEngine& line, int method, CStockDocEngineArray& pa
         c = CStockPageCursor();
     for (; c.next < pos; ++c.next) {
         Accrue(c.balance, page[c.next]);
-        const CStockDocEngine& b = c.balance;
+        const CStockBalance& b = c.balance;
         if (qAbs(b.NU) > kTol && b.MY * b.NU > kTol) {
             c.unitCost = b.MY / b.NU;
             c.unitTax = b.TAX / b.NU;
         }
     }
-    const CStockDocEngine& before = c.balance;
+    const CStockBalance before = c.balance;
 
     if (method == 1) {
-        CStockDocEngine issued;
-        issued.F = -1;
+        CStockBalance issued;
         for (int i = 0; i < pos; ++i) {
             if (page[i].F == -1)
-                Accrue(issued, page[i]);
+                Accrue(issued, page[i], -1);
         }
-        CStockDocEngine in;
-        in.F = 1;
+        CStockBalance in;
         double u = 0, t = 0;
         for (int i = 0; i < pos; ++i) {
             const CStockDocEngine& r = page[i];
@@ -282,7 +281,7 @@ int CostOutboundLine(CStockDocEngine& line, int method, CStockDocEngineArray& pa
     }
 
     // The line that empties the stock takes exactly what is left.
-    CStockDocEngine after = before;
+    CStockBalance after = before;
     Accrue(after, line);
     if (after.MY * after.NU < kTol)
         line.MY = before.MY;
@@ -291,10 +290,12 @@ int CostOutboundLine(CStockDocEngine& line, int method, CStockDocEngineArray& pa
     line.MY = RoundDouble(line.MY, 2);
     line.TAX = RoundDouble(line.TAX, 2);
 
+    // The page record is this line's copy; only its cost moved.
     CStockDocEngine& stored = page[pos];
     if (changed && (qAbs(stored.MY - line.MY) > kTol || qAbs(stored.TAX - line.TAX) > kTol))
         *changed = true;
-    stored = line;
+    stored.MY = line.MY;
+    stored.TAX = line.TAX;
 
     if (after.NU < -kTol) {
         Append(msg, QStringLiteral("存货<") + PageItemText(line) + QStringLiteral(">库存余额不足\n"));
@@ -350,8 +351,7 @@ int CheckIdentityPage(const CStockDocEngine& line, int code, const CStockDocEngi
     QString local;
     QString& text = msg ? *msg : local;
     const int pos = FindPagePosition(line, page);
-    CStockDocEngine b;
-    b.F = 1;
+    CStockBalance b;
     const QString head = QStringLiteral("货物<") + line.KNO + QStringLiteral(">账页中,");
     for (int i = 0; i < page.size(); ++i) {
         const CStockDocEngine& r = page[i];

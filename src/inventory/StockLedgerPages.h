@@ -64,12 +64,16 @@ int InsertDocumentLinesIntoPage(const CStockDocEngineArray& lines, const CStockD
 
 // The balance of a page up to a record, kept by a caller that costs one page in the order of
 // time so that each record is added once. `next` is the first record not yet in `balance`.
+struct CStockBalance
+{
+    double NU = 0, MY = 0, TAX = 0;
+};
+
 struct CStockPageCursor
 {
     int next = 0;
-    CStockDocEngine balance;   // F = +1
+    CStockBalance balance;   // signed: receipts add, issues subtract
     double unitCost = 0, unitTax = 0;   // moving average after the last record with stock
-    CStockPageCursor() { balance.F = 1; }
 };
 
 // Costs `line`, which stands on `page`, by `method`, and stores the cost in the line and in its
