@@ -36,7 +36,7 @@ QString PageKey(const CStockDocEngine& r)
 // The stored rows of a document: its lines in line order.
 bool LoadDocLines(CKxDatabase* db, CStockDocEngine doc, CStockDocEngineArray* lines)
 {
-    bool ok = false;
+    bool ok = true;
     CStockDocEngine loader;
     loader.LoadRecords(db, 0, false, doc.GetDocNumberScope(0, true, 1, db) + QStringLiteral(" And DOCASE<>'4'"),
                        QStringLiteral("Order By RN"), lines, QVariantList(), &ok);
@@ -73,7 +73,7 @@ bool ReadItemCostMethods(CKxDatabase* db, const QStringList& codes, QHash<QStrin
     if (!codes.isEmpty())
         sql += QStringLiteral(" Where KNO In ") + KxSqlInList(codes, db);
     QStringList lists[2];
-    bool ok = false;
+    bool ok = true;
     db->QueryStringColumns(sql, QString(), QVariantList(), lists, 2, &ok);
     if (!ok)
         return false;
@@ -98,7 +98,7 @@ int CostDocument(CStockDocEngine& doc, CKxDatabase* db, bool reload, QString* ms
         return -1;
     }
     if (reload) {
-        bool ok = false;
+        bool ok = true;
         const int n = doc.LoadRecords(db, 0, true, doc.GetDocNumberScope(0, true, 1, db), QString(), nullptr,
                                       QVariantList(), &ok);
         if (!ok)
@@ -133,7 +133,7 @@ int CostDocument(CStockDocEngine& doc, CKxDatabase* db, bool reload, QString* ms
     CStockDocEngineArray inLines;
     if (IsTransferOut(doc) && !doc.fDH.isEmpty()) {
         in.MakeSourceKey(doc);
-        bool ok = false;
+        bool ok = true;
         const int n = in.LoadRecords(db, 0, true, in.GetDocNumberScope(0, true, 1, db), QString(), nullptr,
                                      QVariantList(), &ok);
         if (!ok)
@@ -263,7 +263,7 @@ int CostOutboundDocumentsFromMonth(CKxDatabase* db, const QString& fromMonth, QS
     // Documents of the period that already have a cost voucher are left alone; ask first.
     CStockDocEngine loader;
     CStockDocEngineArray vouchered;
-    bool ok = false;
+    bool ok = true;
     loader.LoadRecords(db, 0, true, QStringLiteral("Where YW<>'' And TT>=? And F<0 And CER0<>'' And DOCASE<>'4'"),
                        QStringLiteral("Order By T,RD,DH"), &vouchered, {fromMonth}, &ok);
     if (!ok)

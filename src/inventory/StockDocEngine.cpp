@@ -835,8 +835,6 @@ int CStockDocEngine::LoadRecords(CKxDatabase* db, int docClass, bool directory, 
                                  const QString& order, CStockDocEngineArray* records, const QVariantList& params,
                                  bool* ok)
 {
-    if (ok)
-        *ok = false;
     if (records)
         records->clear();
     const QString texts = QStringLiteral("rtrim(")
@@ -846,10 +844,11 @@ int CStockDocEngine::LoadRecords(CKxDatabase* db, int docClass, bool directory, 
                         + GetStockDocTableName(docClass, directory) + u' ' + condition + u' ' + order;
     const int textCount = directory ? 47 : 42;
     CKxRecordset rs(3, 10, textCount, db);
-    if (!rs.Open(sql, QString(), params))
+    if (!rs.Open(sql, QString(), params)) {
+        if (ok)
+            *ok = false;
         return 0;
-    if (ok)
-        *ok = true;
+    }
     if (rs.IsEOF())
         return 0;
     CStockDocEngine first;

@@ -160,7 +160,7 @@ bool LoadStockPage(CKxDatabase* db, const CStockDocEngine& line, bool identityPa
         where += QStringLiteral(" And HDO=? And LNO=?");
         params << line.HDO << line.LNO;
     }
-    bool ok = false;
+    bool ok = true;
     CStockDocEngine loader;
     loader.LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), page, params, &ok);
     if (!ok)
@@ -421,7 +421,7 @@ int CheckIdentityPages(const CStockDocEngine& doc, CKxDatabase* db, const CStock
     const int newCount = work.size();
     if (!isNew && oldDoc) {
         CStockDocEngineArray old;
-        bool ok = false;
+        bool ok = true;
         CStockDocEngine loader;
         loader.LoadRecords(db, 0, false,
                            QStringLiteral("Where F=? And YW=? And TT=? And DH=? And HDO=? And LNO=? And FNO=? And JNO=?"),
