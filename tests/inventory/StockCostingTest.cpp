@@ -9,6 +9,7 @@
 #include "StockCosting.h"
 #include "StockDocEngine.h"
 #include "StockLedgerPages.h"
+#include "UnattendedPrompt.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -34,34 +35,23 @@ CStockDocEngine Line(int day, int seq, int kind, int sign, double nu, double my,
     return r;
 }
 
-// Answers every question with its default button and keeps the style it was asked with.
-class DefaultAnswerPrompt final : public IKxPromptService
+// Answers every question with its default button, or with `answer`, and keeps the style it was
+// asked with.
+class DefaultAnswerPrompt final : public KxHelperProgram::CUnattendedPrompt
 {
 public:
-    explicit DefaultAnswerPrompt(int answer = 0) : m_answer(answer), m_previous(SetKxPromptService(this)) {}
-    ~DefaultAnswerPrompt() override { SetKxPromptService(m_previous); }
+    explicit DefaultAnswerPrompt(int answer = 0) : m_answer(answer) {}
     int MessageBox(const QString& text, const QString&, unsigned type) override
     {
         texts.append(text);
         types.append(type);
         return m_answer ? m_answer : KxDefaultAnswer(type);
     }
-    int ChooseItem(const QStringList&, const QString&, const QString&, int) override { return -1; }
-    bool AskText(const QString&, const QString&, QString&, bool) override { return false; }
-    QString AskOpenFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskSaveFile(const QString&, const QString&, const QString&) override { return QString(); }
-    QString AskFolder(const QString&, const QString&) override { return QString(); }
-    void BeginBusy() override {}
-    void EndBusy() override {}
-    void BeginProgress(const QString&, int) override {}
-    bool SetProgress(int, const QString&) override { return true; }
-    void EndProgress() override {}
     QStringList texts;
     QList<unsigned> types;
 
 private:
     int m_answer;
-    IKxPromptService* m_previous;
 };
 
 } // namespace stockcost
