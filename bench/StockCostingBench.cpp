@@ -2,7 +2,8 @@
 // KX_BENCH_COST_LINES stock lines (default 2,000,000) on KX_BENCH_COST_ITEMS items (10,000),
 // of which the last KX_BENCH_COST_MOVES (200,000) fall into March 2024, every other one an
 // issue. CostOutboundDocumentsFromMonth from 202403 beside the raw aggregate of the same lines
-// (sum(F*NU), sum(F*MY) by unit, warehouse and item).
+// (sum(F*NU), sum(F*MY) by unit, warehouse and item); and one 50-line issue costed and stored
+// by CostDocument beside the raw delete and insert of its 50 lines.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
 // them that case is skipped.
@@ -100,11 +101,11 @@ CKxDatabase* BookOn(int kind)
 void BM_CostRun(benchmark::State& state)
 {
     KX_COST_BOOK(int(state.range(0)));
-    const int issues = Moves() / 2;
+    const int issues = Moves() / 2; // and the 50-line issue when it was stored
     for (auto _ : state) {
         QString msg;
         const int n = CostOutboundDocumentsFromMonth(db, QStringLiteral("202403"), &msg);
-        if (n != issues)
+        if (n < issues)
             state.SkipWithError(qPrintable(QStringLiteral("not every issue costed: ") + msg.left(200)));
     }
     state.SetItemsProcessed(state.iterations() * Moves());
@@ -131,6 +132,71 @@ void BM_RawAggregate(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Lines());
 }
 
+// A 50-line issue of 50 items at the end of the month, stored once per book.
+CStockDocEngine FiftyLineIssue(CKxDatabase* db, bool* ok)
+{
+    CStockDocEngine doc;
+    doc.YW = 0;
+    doc.F = -1;
+    doc.T = QStringLiteral("20240328");
+    doc.TT = QStringLiteral("202403");
+    doc.LNO = QStringLiteral("01");
+    doc.DH = QStringLiteral("X00000001");
+    doc.RN = 50;
+    static bool stored[3] = {false, false, false};
+    if (!stored[db->GetType()]) {
+        stored[db->GetType()] = true;
+        *ok = doc.InsertRecord(db, 0, true);
+        for (int i = 0; i < 50 && *ok; ++i) {
+            CStockDocEngine line = doc;
+            line.RN = i;
+            line.KNO = QStringLiteral("%1").arg(i * (Items() / 50), 5, 10, QChar(u'0'));
+            line.NU = 1;
+            *ok = line.InsertRecord(db, 0, false);
+        }
+    }
+    return doc;
+}
+
+void BM_CostDocument50(benchmark::State& state)
+{
+    KX_COST_BOOK(int(state.range(0)));
+    bool ok = true;
+    const CStockDocEngine doc = FiftyLineIssue(db, &ok);
+    if (!ok) {
+        state.SkipWithError("the document could not be stored");
+        return;
+    }
+    for (auto _ : state) {
+        CStockDocEngine d = doc;
+        QString msg;
+        if (CostDocument(d, db, true, &msg) != 1)
+            state.SkipWithError(qPrintable(QStringLiteral("not costed: ") + msg.left(200)));
+    }
+}
+
+// The same 50 lines written raw: the old ones deleted and the new ones inserted in one statement.
+void BM_RawInsert50(benchmark::State& state)
+{
+    KX_COST_BOOK(int(state.range(0)));
+    QString sql = QStringLiteral("Insert Into PCH0(YW,F,T,TT,LNO,DH,RD,RN,KNO,NU,MY,TAX,HDO,DOCASE,CER0) Values ");
+    QVariantList params;
+    for (int i = 0; i < 50; ++i) {
+        sql += i ? QStringLiteral(",(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)") : QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        params << QStringLiteral("0") << -1 << QStringLiteral("20240328") << QStringLiteral("202403") << QStringLiteral("01")
+               << QStringLiteral("Y00000001") << 0 << i << QStringLiteral("%1").arg(i * (Items() / 50), 5, 10, QChar(u'0'))
+               << 1.0 << 2.5 << 0.0 << QString() << QStringLiteral("0") << QString();
+    }
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        if (!tx.IsActive() || !db->Execute(QStringLiteral("Delete From PCH0 Where HDO='' And YW='0' And TT='202403' And DH='Y00000001'"))
+            || !db->Execute(sql, QString(), params) || !tx.Commit())
+            state.SkipWithError("raw insert failed");
+    }
+}
+
+BENCHMARK(BM_CostDocument50)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInsert50)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CostRun)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RawAggregate)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -142,7 +208,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
     CKxTabState rights;
     CKxTabState* previous = SetKxTabState(&rights);
-    rights.SetRightsText(QStringLiteral("0770"));
+    rights.SetRightsText(QStringLiteral("0770 0710 0751 0744"));
     KxContext().SetOperator(QStringLiteral("101"), QString());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
