@@ -152,6 +152,58 @@ bool IsOnPage(const CStockDocEngine& r, const CStockDocEngine& key, bool identit
     return identityPage || (r.HDO == key.HDO && r.LNO == key.LNO);
 }
 
+namespace {
+
+// Every stored line of the items of `lines`, in page order: the pages of a document are cut
+// from it, so that a document reads its pages in one statement.
+bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool identityPage, CStockDocEngineArray* all)
+{
+    QStringList items;
+    bool oneWarehouse = true;
+    for (const CStockDocEngine& l : lines) {
+        if (!items.contains(l.KNO))
+            items.append(l.KNO);
+        oneWarehouse = oneWarehouse && l.HDO == lines.first().HDO && l.LNO == lines.first().LNO;
+    }
+    all->clear();
+    if (items.isEmpty())
+        return true;
+    QString where = QStringLiteral("Where DOCASE<>'4'");
+    QVariantList params;
+    // The cost pages of one warehouse's lines are found through the warehouse's index.
+    if (!identityPage && oneWarehouse) {
+        where += QStringLiteral(" And HDO=? And LNO=?");
+        params << lines.first().HDO << lines.first().LNO;
+    }
+    where += QStringLiteral(" And KNO In (");
+    for (int i = 0; i < items.size(); ++i) {
+        where += i ? QStringLiteral(",?") : QStringLiteral("?");
+        params.append(items[i]);
+    }
+    where += u')';
+    bool ok = true;
+    CStockDocEngine loader;
+    loader.LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), all, params, &ok);
+    if (!ok)
+        return false;
+    std::stable_sort(all->begin(), all->end(), [](const CStockDocEngine& a, const CStockDocEngine& b) {
+        return ComparePagePosition(a, b, false) < 0;
+    });
+    return true;
+}
+
+CStockDocEngineArray CutPage(const CStockDocEngineArray& all, const CStockDocEngine& key, bool identityPage)
+{
+    CStockDocEngineArray page;
+    for (const CStockDocEngine& r : all) {
+        if (IsOnPage(r, key, identityPage))
+            page.append(r);
+    }
+    return page;
+}
+
+} // namespace
+
 bool LoadStockPage(CKxDatabase* db, const CStockDocEngine& line, bool identityPage, CStockDocEngineArray* page)
 {
     QString where = QStringLiteral("Where DOCASE<>'4' And KNO=? And PNO=? And QNO=? And MNO=?");
@@ -316,16 +368,17 @@ int CostDocumentLines(const CStockDocEngine& doc, CKxDatabase* db, CStockDocEngi
     }
     int result = 1;
     QList<bool> done(lines.size(), false);
+    CStockDocEngineArray all;
+    if (!LoadItemLines(db, lines, false, &all)) {
+        Append(msg, db->LastError());
+        return 0;
+    }
     for (int k = 0; k < lines.size(); ++k) {
         if (done[k])
             continue;
         if (failedIndex)
             *failedIndex = k;
-        CStockDocEngineArray page;
-        if (!LoadStockPage(db, lines[k], false, &page)) {
-            Append(msg, db->LastError());
-            return 0;
-        }
+        CStockDocEngineArray page = CutPage(all, lines[k], false);
         if (!isNew && oldDoc)
             RemoveDocumentFromPage(*oldDoc, page);
         InsertDocumentLinesIntoPage(lines, lines[k], false, page);
@@ -445,17 +498,18 @@ int CheckIdentityPages(const CStockDocEngine& doc, CKxDatabase* db, const CStock
         }
     }
     const CStockDocEngineArray newLines = work.mid(0, newCount);
+    CStockDocEngineArray all;
+    if (!LoadItemLines(db, work, true, &all)) {
+        if (msg)
+            *msg = db->LastError();
+        return 0;
+    }
     for (int j = 0; j < work.size(); ++j) {
         if (!check[j])
             continue;
         if (failedIndex)
             *failedIndex = j;
-        CStockDocEngineArray page;
-        if (!LoadStockPage(db, work[j], true, &page)) {
-            if (msg)
-                *msg = db->LastError();
-            return 0;
-        }
+        CStockDocEngineArray page = CutPage(all, work[j], true);
         if (codes[j] != kLineAdded && oldDoc)
             RemoveDocumentFromPage(*oldDoc, page);
         if (codes[j] == kLineDeleted && IsTransfer(doc) && doc.F < 0 && !partner.DH.isEmpty())
