@@ -69,4 +69,35 @@ std::unique_ptr<CKxDatabase> MakeBook(int kind, const QString& fileName, const Q
     return db;
 }
 
+// The books of one benchmark program by kind, each made by MakeBook at its first use.
+struct BookSet
+{
+    std::unique_ptr<CKxDatabase> books[3];
+    bool tried[3] = {false, false, false};
+
+    template <typename Fill>
+    CKxDatabase* On(int kind, const QString& fileName, const QString& serverName, Fill fill)
+    {
+        if (!tried[kind]) {
+            tried[kind] = true;
+            books[kind] = MakeBook(kind, fileName, serverName, fill);
+        }
+        return books[kind].get();
+    }
+    void Reset()
+    {
+        for (auto& book : books)
+            book.reset();
+    }
+};
+
 } // namespace KxBench
+
+// Opens a benchmark on `book` as `db`, or skips it when there is no such book.
+#define KX_BENCH_ON_BOOK(book)                          \
+    CKxDatabase* db = (book);                           \
+    if (!db) {                                          \
+        state.SkipWithError("no book of this kind");    \
+        return;                                         \
+    }                                                   \
+    KxContext().SetDatabase(db);

@@ -38,7 +38,7 @@ int Lines() { return Setting("KX_BENCH_COST_LINES", 2000000); }
 int Moves() { return Setting("KX_BENCH_COST_MOVES", 200000); }
 int Items() { return Setting("KX_BENCH_COST_ITEMS", 10000); }
 
-std::unique_ptr<CKxDatabase> g_books[3];
+BookSet g_books;
 
 // Line s: item s % items; the lines before the month in 2023, three receipts to an issue; the
 // month's lines alternate receipts and issues. Each issue is a document of its own.
@@ -82,25 +82,12 @@ bool Fill(CKxDatabase* db)
 
 CKxDatabase* BookOn(int kind)
 {
-    static bool tried[3] = {false, false, false};
-    if (!tried[kind]) {
-        tried[kind] = true;
-        g_books[kind] = MakeBook(kind, QStringLiteral("cost.vuz"), QStringLiteral("kxbench_cost"), Fill);
-    }
-    return g_books[kind].get();
+    return g_books.On(kind, QStringLiteral("cost.vuz"), QStringLiteral("kxbench_cost"), Fill);
 }
-
-#define KX_COST_BOOK(kind)                                   \
-    CKxDatabase* db = BookOn(kind);                          \
-    if (!db) {                                               \
-        state.SkipWithError("no costing book of this kind"); \
-        return;                                              \
-    }                                                        \
-    KxContext().SetDatabase(db);
 
 void BM_CostRun(benchmark::State& state)
 {
-    KX_COST_BOOK(int(state.range(0)));
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
     const int issues = Moves() / 2; // and the 50-line issue when it was stored
     for (auto _ : state) {
         QString msg;
@@ -113,7 +100,7 @@ void BM_CostRun(benchmark::State& state)
 
 void BM_RawAggregate(benchmark::State& state)
 {
-    KX_COST_BOOK(int(state.range(0)));
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
     const QString sql = QStringLiteral("Select rtrim(HDO),rtrim(LNO),rtrim(KNO),Sum(F*NU),Sum(F*MY) From PCH0 "
                                        "Where DOCASE<>'4' And KNO<>'' Group By HDO,LNO,KNO");
     for (auto _ : state) {
@@ -160,7 +147,7 @@ CStockDocEngine FiftyLineIssue(CKxDatabase* db, bool* ok)
 
 void BM_CostDocument50(benchmark::State& state)
 {
-    KX_COST_BOOK(int(state.range(0)));
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
     bool ok = true;
     const CStockDocEngine doc = FiftyLineIssue(db, &ok);
     if (!ok) {
@@ -178,7 +165,7 @@ void BM_CostDocument50(benchmark::State& state)
 // The same 50 lines written raw: the old ones deleted and the new ones inserted in one statement.
 void BM_RawInsert50(benchmark::State& state)
 {
-    KX_COST_BOOK(int(state.range(0)));
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
     QString sql = QStringLiteral("Insert Into PCH0(YW,F,T,TT,LNO,DH,RD,RN,KNO,NU,MY,TAX,HDO,DOCASE,CER0) Values ");
     QVariantList params;
     for (int i = 0; i < 50; ++i) {
@@ -214,8 +201,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);
-    for (auto& book : g_books)
-        book.reset();
+    g_books.Reset();
     SetKxTabState(previous);
     return 0;
 }
