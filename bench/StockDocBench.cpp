@@ -32,7 +32,7 @@ int Lines()
     return n > 0 ? n : 200000;
 }
 
-std::unique_ptr<CKxDatabase> g_books[3];
+BookSet g_books;
 
 constexpr int kPriceItems = 10000;
 
@@ -82,43 +82,14 @@ bool Fill(CKxDatabase* db)
 
 CKxDatabase* BookOn(int kind)
 {
-    static bool tried[3] = {false, false, false};
-    if (!tried[kind]) {
-        tried[kind] = true;
-        if (kind != 0 && !HavePg())
-            return nullptr;
-        auto db = std::make_unique<CKxDatabase>(kind);
-        if (kind == 0) {
-            if (!db->CreateDatabase(TempDirPath() + QStringLiteral("/2024.vuz")))
-                return nullptr;
-        } else {
-            const QString name = QStringLiteral("kxbench_stock");
-            if ((db->DatabaseExists(name, PgInfo()) && !db->DropDatabase(name, PgInfo()))
-                || !db->CreateDatabase(name, PgInfo()))
-                return nullptr;
-        }
-        if (!Fill(db.get())) {
-            fprintf(stderr, "stock book of kind %d: %s\n", kind, qPrintable(db->LastError()));
-            return nullptr;
-        }
-        g_books[kind] = std::move(db);
-    }
-    return g_books[kind].get();
+    return g_books.On(kind, QStringLiteral("2024.vuz"), QStringLiteral("kxbench_stock"), Fill);
 }
-
-#define KX_STOCK_BOOK(kind)                                \
-    CKxDatabase* db = BookOn(kind);                        \
-    if (!db) {                                             \
-        state.SkipWithError("no stock book of this kind"); \
-        return;                                            \
-    }                                                      \
-    KxContext().SetDatabase(db);
 
 const QString kOrder = QStringLiteral("Order By T,RD,DH,RN");
 
 void BM_LoadRecords(benchmark::State& state)
 {
-    KX_STOCK_BOOK(int(state.range(0)));
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
     for (auto _ : state) {
         CStockDocEngine r;
         CStockDocEngineArray lines;
@@ -133,7 +104,7 @@ void BM_LoadRecords(benchmark::State& state)
 // The same columns, trimmed, into a recordset of the same shape; each row read once.
 void BM_RawSelect(benchmark::State& state)
 {
-    KX_STOCK_BOOK(int(state.range(0)));
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
     const QString texts = QStringLiteral("rtrim(") + GetStockDocFieldList(false, 2).replace(u',', QStringLiteral("),rtrim(")) + u')';
     const QString sql = QStringLiteral("Select ") + GetStockDocFieldList(false, 0) + u',' + GetStockDocFieldList(false, 1)
                         + u',' + texts + QStringLiteral(" From PCH0 Where DOCASE<>'4' ") + kOrder;
@@ -157,7 +128,7 @@ const QString kPriceDate = QStringLiteral("20240701");
 
 void BM_ReadAtDate(benchmark::State& state)
 {
-    KX_STOCK_BOOK(int(state.range(0)));
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
     for (auto _ : state) {
         CChxjRecord reader;
         CChxjRecordArray around[2];
@@ -171,7 +142,7 @@ void BM_ReadAtDate(benchmark::State& state)
 // The same rows in the same order, each read once.
 void BM_RawPriceSelect(benchmark::State& state)
 {
-    KX_STOCK_BOOK(int(state.range(0)));
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
     const QString sql = QStringLiteral("Select PR,rtrim(KNO),rtrim(CHZ),rtrim(CHD),rtrim(DW),rtrim(T),rtrim(CHX),rtrim(OPR0),"
                                        "rtrim(OPR1) From Chxj Where T<='")
                         + kPriceDate + QStringLiteral("' Order By KNO,DW,CHX,T DESC");
@@ -200,7 +171,6 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);
-    for (auto& book : g_books)
-        book.reset();
+    g_books.Reset();
     return 0;
 }

@@ -120,8 +120,9 @@ public:
                                              const CStockDocEngine& record, int options = 128) const;
     // Without an array: 0 none (or failure), 1 one row, 2 more (the first in the record).
     // With one: the number of rows, the first in the record. `params` bind the condition.
+    // `ok` is set FALSE when the query failed (not when it found nothing).
     int LoadRecords(CKxDatabase* db, int docClass, bool directory, const QString& condition, const QString& order,
-                    CStockDocEngineArray* records, const QVariantList& params = QVariantList());
+                    CStockDocEngineArray* records, const QVariantList& params = QVariantList(), bool* ok = nullptr);
 };
 
 // ----- Free functions of the type vocabulary ----------------------------------------------------

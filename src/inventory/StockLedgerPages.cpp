@@ -1,0 +1,523 @@
+#include "StockLedgerPages.h"
+
+#include "InventoryParams.h"
+#include "KxDate.h"
+#include "KxDatabase.h"
+#include "KxNumber.h"
+#include "KxSqlText.h"
+#include "KxUnitServices.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kTol = 1e-7;
+
+int CompareText(const QString& a, const QString& b)
+{
+    const int c = a.compare(b);
+    return c > 0 ? 1 : (c < 0 ? -1 : 0);
+}
+
+// Adds a record to a balance kept in the direction `sign`, as CStockDocEngine::Add does for
+// these fields.
+void Accrue(CStockBalance& balance, const CStockDocEngine& r, int sign = 1)
+{
+    const double k = double(r.F * sign);
+    balance.NU += k * r.NU;
+    balance.MY += k * r.MY;
+    balance.TAX += k * r.TAX;
+}
+
+bool IsTransfer(const CStockDocEngine& r) { return r.YW == 3 || r.YW == 4; }
+
+// Whether `link`'s source link names the document of `r`.
+bool LinkNames(const CStockDocEngine& link, const CStockDocEngine& r)
+{
+    if (link.fDH.isEmpty())
+        return false;
+    CStockDocEngine key;
+    key.MakeSourceKey(link);
+    return key.F == r.F && key.YW == r.YW && key.TT == r.TT && key.DH == r.DH;
+}
+
+QString ChangeText(int code)
+{
+    switch (code) {
+    case kLineAdded: return QStringLiteral("新增");
+    case kLineChanged: return QStringLiteral("修改");
+    case kLineDeleted: return QStringLiteral("删除");
+    default: return QString();
+    }
+}
+
+void Append(QString* msg, const QString& text)
+{
+    if (msg)
+        *msg += text;
+}
+
+} // namespace
+
+QString DescribePageRecord(const CStockDocEngine& r, const QString& unit)
+{
+    if (r.YW < 0)
+        return QStringLiteral("年初余额");
+    const int flags = GetInventoryParamInt(r.F > 0 ? 6 : 7);
+    QString text = FormatDateText(r.TT.left((flags & 1) ? 6 : 4), QString());
+    if (unit != r.HDO)
+        text += QStringLiteral("、") + r.HDO + QStringLiteral("单位");
+    text += QStringLiteral("、");
+    if (!r.DH.isEmpty())
+        text += GetBusinessTypeShortName(0, r.YW, r.F) + r.DH + QStringLiteral("号单据");
+    else
+        text += CStockDocEngine::GetBusinessTypeName(0, r.YW, r.F) + GetDocClassName(0, r.YW);
+    return text;
+}
+
+int ComparePagePosition(const CStockDocEngine& a, const CStockDocEngine& b, bool headerOnly)
+{
+    if (const int c = CompareText(a.T, b.T))
+        return c;
+    if (a.RD != b.RD)
+        return a.RD > b.RD ? 1 : -1;
+    if (const int c = CompareText(a.DH, b.DH))
+        return c;
+    if (headerOnly || a.RN == b.RN)
+        return 0;
+    return a.RN > b.RN ? 1 : -1;
+}
+
+QString BuildStockLineFilterRange(QVariantList* params, int mode, const QString& unit, const QString& warehouse,
+                                  const QString& itemClass, const QString& category, const QString& item,
+                                  const QString& batch, const QString& expiryFrom, const QString& expiryTo,
+                                  const QString& identity, CKxDatabase* db)
+{
+    QString out = QStringLiteral("Where DOCASE<>'4' And KNO<>''");
+    int step = 0;
+    if (mode == 1)
+        step = GetInventoryParamInt(5, db) != 0 ? 2 : 0;
+    else if (mode == 2)
+        step = 6;
+    else if (mode >= 3)
+        step = 7;
+    if (step)
+        out += QStringLiteral(" And OPR") + QString::number(step) + QStringLiteral("<>''");
+    if (!unit.isEmpty())
+        out += AppendUnitTreeCondition(2, &unit);
+    const auto prefix = [&](const char* column, const QString& value) {
+        if (!value.isEmpty())
+            out += QStringLiteral(" And ") + QLatin1String(column) + QStringLiteral(" Like ") + KxLikePrefix(value, db);
+    };
+    prefix("LNO", warehouse);
+    prefix("KNO", item);
+    prefix("PNO", batch);
+    if (expiryFrom == expiryTo) {
+        prefix("QNO", expiryFrom);
+    } else if (!expiryFrom.isEmpty()) {
+        out += QStringLiteral(" And QNO>=?");
+        params->append(expiryFrom);
+    } else if (!expiryTo.isEmpty()) {
+        out += QStringLiteral(" And QNO<>'' And QNO<=?");
+        params->append(expiryTo);
+    }
+    prefix("MNO", identity);
+    if (!itemClass.isEmpty()) {
+        out += QStringLiteral(" And CHZ=?");
+        params->append(itemClass);
+    }
+    prefix("CHD", category);
+    return out;
+}
+
+QString BuildStockLineFilter(QVariantList* params, int mode, const QString& unit, const QString& warehouse,
+                             const QString& itemClass, const QString& category, const QString& item,
+                             const QString& batch, const QString& expiry, const QString& identity, CKxDatabase* db)
+{
+    return BuildStockLineFilterRange(params, mode, unit, warehouse, itemClass, category, item, batch, expiry, expiry,
+                                     identity, db);
+}
+
+QString PageItemText(const CStockDocEngine& line)
+{
+    return line.MNO.isEmpty() ? line.KNO : line.KNO + u' ' + line.MNO;
+}
+
+bool IsOnPage(const CStockDocEngine& r, const CStockDocEngine& key, bool identityPage)
+{
+    if (r.KNO != key.KNO || r.PNO != key.PNO || r.QNO != key.QNO || r.MNO != key.MNO)
+        return false;
+    return identityPage || (r.HDO == key.HDO && r.LNO == key.LNO);
+}
+
+namespace {
+
+// Every stored line of the items of `lines`, in page order: the pages of a document are cut
+// from it, so that a document reads its pages in one statement.
+bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool identityPage, CStockDocEngineArray* all)
+{
+    QStringList items;
+    bool oneWarehouse = true;
+    for (const CStockDocEngine& l : lines) {
+        if (!items.contains(l.KNO))
+            items.append(l.KNO);
+        oneWarehouse = oneWarehouse && l.HDO == lines.first().HDO && l.LNO == lines.first().LNO;
+    }
+    all->clear();
+    if (items.isEmpty())
+        return true;
+    QString where = QStringLiteral("Where DOCASE<>'4'");
+    QVariantList params;
+    // The cost pages of one warehouse's lines are found through the warehouse's index.
+    if (!identityPage && oneWarehouse) {
+        where += QStringLiteral(" And HDO=? And LNO=?");
+        params << lines.first().HDO << lines.first().LNO;
+    }
+    where += QStringLiteral(" And KNO In (");
+    for (int i = 0; i < items.size(); ++i) {
+        where += i ? QStringLiteral(",?") : QStringLiteral("?");
+        params.append(items[i]);
+    }
+    where += u')';
+    bool ok = true;
+    CStockDocEngine loader;
+    loader.LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), all, params, &ok);
+    if (!ok)
+        return false;
+    std::stable_sort(all->begin(), all->end(), [](const CStockDocEngine& a, const CStockDocEngine& b) {
+        return ComparePagePosition(a, b, false) < 0;
+    });
+    return true;
+}
+
+CStockDocEngineArray CutPage(const CStockDocEngineArray& all, const CStockDocEngine& key, bool identityPage)
+{
+    CStockDocEngineArray page;
+    for (const CStockDocEngine& r : all) {
+        if (IsOnPage(r, key, identityPage))
+            page.append(r);
+    }
+    return page;
+}
+
+} // namespace
+
+bool LoadStockPage(CKxDatabase* db, const CStockDocEngine& line, bool identityPage, CStockDocEngineArray* page)
+{
+    QString where = QStringLiteral("Where DOCASE<>'4' And KNO=? And PNO=? And QNO=? And MNO=?");
+    QVariantList params{line.KNO, line.PNO, line.QNO, line.MNO};
+    if (!identityPage) {
+        where += QStringLiteral(" And HDO=? And LNO=?");
+        params << line.HDO << line.LNO;
+    }
+    bool ok = true;
+    CStockDocEngine loader;
+    loader.LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), page, params, &ok);
+    if (!ok)
+        return false;
+    // The engines differ in how they sort texts; the page follows the program's order.
+    std::stable_sort(page->begin(), page->end(), [](const CStockDocEngine& a, const CStockDocEngine& b) {
+        return ComparePagePosition(a, b, false) < 0;
+    });
+    return true;
+}
+
+int FindPagePosition(const CStockDocEngine& line, const CStockDocEngineArray& page)
+{
+    const auto it = std::lower_bound(page.begin(), page.end(), line, [](const CStockDocEngine& r, const CStockDocEngine& l) {
+        return ComparePagePosition(r, l, false) < 0;
+    });
+    return int(it - page.begin());
+}
+
+int RemoveDocumentFromPage(const CStockDocEngine& doc, CStockDocEngineArray& page)
+{
+    return int(page.removeIf([&doc](const CStockDocEngine& r) { return ComparePagePosition(doc, r, true) == 0; }));
+}
+
+int InsertDocumentLinesIntoPage(const CStockDocEngineArray& lines, const CStockDocEngine& key, bool identityPage,
+                                CStockDocEngineArray& page)
+{
+    if (lines.isEmpty())
+        return 0;
+    int pos = FindPagePosition(lines.first(), page);
+    int count = 0;
+    for (const CStockDocEngine& l : lines) {
+        if (IsOnPage(l, key, identityPage)) {
+            page.insert(pos++, l);
+            ++count;
+        }
+    }
+    return count;
+}
+
+int CostOutboundLine(CStockDocEngine& line, int method, CStockDocEngineArray& page, bool* changed, QString* msg,
+                     CStockPageCursor* cursor)
+{
+    if (changed)
+        *changed = false;
+    if (!line.TestDocTypeRule(2, 0))
+        return 1;
+    const int pos = FindPagePosition(line, page);
+    if (pos >= page.size()) {
+        Append(msg, QStringLiteral("在账页中找不到存货<") + PageItemText(line) + QStringLiteral(">的记录\n"));
+        return 0;
+    }
+    if (ComparePagePosition(page[pos], line, false) != 0) {
+        Append(msg, QStringLiteral("在账页中找到的记录不是存货<") + PageItemText(line) + QStringLiteral(">的记录\n"));
+        return 0;
+    }
+    if (pos == 0) {
+        if (qAbs(line.MY) < kTol) {
+            Append(msg, QStringLiteral("请人工录入存货<") + PageItemText(line) + QStringLiteral(">的成本金额\n"));
+            return 2;
+        }
+        return 1;
+    }
+
+    // The balance before the line, carried on from the cursor or summed from the start.
+    CStockPageCursor local;
+    CStockPageCursor& c = cursor ? *cursor : local;
+    if (c.next > pos)
+        c = CStockPageCursor();
+    for (; c.next < pos; ++c.next) {
+        Accrue(c.balance, page[c.next]);
+        const CStockBalance& b = c.balance;
+        if (qAbs(b.NU) > kTol && b.MY * b.NU > kTol) {
+            c.unitCost = b.MY / b.NU;
+            c.unitTax = b.TAX / b.NU;
+        }
+    }
+    const CStockBalance before = c.balance;
+
+    if (method == 1) {
+        CStockBalance issued;
+        for (int i = 0; i < pos; ++i) {
+            if (page[i].F == -1)
+                Accrue(issued, page[i], -1);
+        }
+        CStockBalance in;
+        double u = 0, t = 0;
+        for (int i = 0; i < pos; ++i) {
+            const CStockDocEngine& r = page[i];
+            if (r.F == -1)
+                continue;
+            Accrue(in, r);
+            if (qAbs(r.NU) > kTol && r.NU * r.MY > kTol) {
+                u = r.MY / r.NU;
+                t = r.TAX / r.NU;
+            }
+            if (issued.NU + line.NU + kTol < in.NU)
+                break;
+        }
+        const double d = issued.NU + line.NU - in.NU;
+        in.MY += d * u;
+        in.TAX += d * t;
+        line.MY = in.MY - issued.MY;
+        line.TAX = in.TAX - issued.TAX;
+    } else if (method == 2) {
+        if (before.NU > kTol) {
+            if (qAbs(line.NU) > kTol) {
+                line.MY = before.MY;
+                line.TAX = before.TAX;
+            }
+        } else {
+            line.MY = -page[pos - 1].MY;
+            line.TAX = -page[pos - 1].TAX;
+        }
+    } else {
+        line.MY = c.unitCost * line.NU;
+        line.TAX = c.unitTax * line.NU;
+    }
+
+    // The line that empties the stock takes exactly what is left.
+    CStockBalance after = before;
+    Accrue(after, line);
+    if (after.MY * after.NU < kTol)
+        line.MY = before.MY;
+    if (after.TAX * after.NU < kTol)
+        line.TAX = before.TAX;
+    line.MY = RoundDouble(line.MY, 2);
+    line.TAX = RoundDouble(line.TAX, 2);
+
+    // The page record is this line's copy; only its cost moved.
+    CStockDocEngine& stored = page[pos];
+    if (changed && (qAbs(stored.MY - line.MY) > kTol || qAbs(stored.TAX - line.TAX) > kTol))
+        *changed = true;
+    stored.MY = line.MY;
+    stored.TAX = line.TAX;
+
+    if (after.NU < -kTol) {
+        Append(msg, QStringLiteral("存货<") + PageItemText(line) + QStringLiteral(">库存余额不足\n"));
+        return GetInventoryParamInt(14) == 1 ? 2 : 0;
+    }
+    return 1;
+}
+
+int CostDocumentLines(const CStockDocEngine& doc, CKxDatabase* db, CStockDocEngineArray& lines,
+                      const QList<int>& methods, bool isNew, const CStockDocEngine* oldDoc, int* failedIndex,
+                      bool* changed, QString* msg)
+{
+    if (changed)
+        *changed = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        lines[i].CopyHeader(doc);
+        lines[i].RN = i;
+    }
+    int result = 1;
+    QList<bool> done(lines.size(), false);
+    CStockDocEngineArray all;
+    if (!LoadItemLines(db, lines, false, &all)) {
+        Append(msg, db->LastError());
+        return 0;
+    }
+    for (int k = 0; k < lines.size(); ++k) {
+        if (done[k])
+            continue;
+        if (failedIndex)
+            *failedIndex = k;
+        CStockDocEngineArray page = CutPage(all, lines[k], false);
+        if (!isNew && oldDoc)
+            RemoveDocumentFromPage(*oldDoc, page);
+        InsertDocumentLinesIntoPage(lines, lines[k], false, page);
+        for (int m = k; m < lines.size(); ++m) {
+            if (done[m] || !IsOnPage(lines[m], lines[k], false))
+                continue;
+            bool moved = false;
+            const int r = CostOutboundLine(lines[m], methods.value(m), page, &moved, msg);
+            if (r == 0)
+                return 0;
+            if (r == 2)
+                result = 2;
+            if (moved && changed)
+                *changed = true;
+            done[m] = true;
+        }
+    }
+    return result;
+}
+
+int CheckIdentityPage(const CStockDocEngine& line, int code, const CStockDocEngineArray& page, QString* msg)
+{
+    QString local;
+    QString& text = msg ? *msg : local;
+    const int pos = FindPagePosition(line, page);
+    CStockBalance b;
+    const QString head = QStringLiteral("货物<") + line.KNO + QStringLiteral(">账页中,");
+    for (int i = 0; i < page.size(); ++i) {
+        const CStockDocEngine& r = page[i];
+        text = head;
+        if (i == pos && code != kLineDeleted)
+            text += QStringLiteral("本单据");
+        else
+            text += DescribePageRecord(r, line.HDO);
+        text += QStringLiteral("行，");
+        if (qAbs(r.NU) > kTol && qAbs(qAbs(r.NU) - 1) > kTol) {
+            text += QStringLiteral("数量为") + DoubleToText(r.NU) + QStringLiteral("不正确，")
+                    + QStringLiteral("个别计价法下数量只能为1、-1、0！");
+            return 0;
+        }
+        text = ChangeText(code) + QStringLiteral("后，") + text;
+        if (i > 0) {
+            const CStockDocEngine& prev = page[i - 1];
+            if (IsTransfer(prev) && prev.F < 0) {
+                const bool paired = (IsTransfer(r) && r.F > 0 && LinkNames(r, prev)) || LinkNames(prev, r);
+                if (!paired) {
+                    text += QStringLiteral("不是上个调出单") + DescribePageRecord(r, line.HDO) + QStringLiteral("对应的调入单！");
+                    return 0;
+                }
+            }
+            const bool transferIn = IsTransfer(r) && r.F > 0;
+            if (!transferIn && (r.HDO != prev.HDO || r.LNO != prev.LNO)) {
+                text += QStringLiteral("与上笔业务") + DescribePageRecord(prev, line.HDO) + QStringLiteral("不同仓库！");
+                return 0;
+            }
+        }
+        if (IsTransfer(r) && qAbs(r.NU) <= kTol) {
+            text += QStringLiteral("数量不能为0，即不能为调价单！");
+            return 0;
+        }
+        if (qAbs(b.NU) <= kTol && qAbs(r.NU - r.F) > kTol) {
+            text += QStringLiteral("数量为") + DoubleToText(r.NU) + QStringLiteral("不正确，应为")
+                    + QString::number(r.F) + QStringLiteral("！");
+            return 0;
+        }
+        if (qAbs(b.NU - 1) <= kTol && qAbs(r.NU + r.F) > kTol && qAbs(r.NU) > kTol) {
+            text += QStringLiteral("数量为") + DoubleToText(r.NU) + QStringLiteral("不正确，应为")
+                    + QString::number(-r.F) + QStringLiteral("或0(调价)！");
+            return 0;
+        }
+        Accrue(b, r);
+        if (code == kLineChanged && qAbs(b.NU) < kTol && (qAbs(b.MY) > kTol || qAbs(b.TAX) > kTol)
+            && !(i == pos && !r.TestDocTypeRule(1, 0))) {
+            text += QStringLiteral("此笔业务后，数量余额平，但金额不平！");
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CheckIdentityPages(const CStockDocEngine& doc, CKxDatabase* db, const CStockDocEngineArray* lines,
+                       const QList<int>* post, bool isNew, const CStockDocEngine* oldDoc,
+                       const CStockDocEngine& partner, int* failedIndex, QString* msg)
+{
+    CStockDocEngineArray work = lines ? *lines : CStockDocEngineArray();
+    QList<int> codes(work.size(), kLineAdded);
+    QList<bool> check(work.size(), false);
+    for (int i = 0; i < work.size(); ++i) {
+        work[i].CopyHeader(doc);
+        work[i].RN = i;
+        check[i] = post ? post->value(i) == 2 : !work[i].MNO.isEmpty();
+    }
+    const int newCount = work.size();
+    if (!isNew && oldDoc) {
+        CStockDocEngineArray old;
+        bool ok = true;
+        CStockDocEngine loader;
+        loader.LoadRecords(db, 0, false,
+                           QStringLiteral("Where F=? And YW=? And TT=? And DH=? And HDO=? And LNO=? And FNO=? And JNO=?"),
+                           QStringLiteral("Order By RN"), &old,
+                           {oldDoc->F, oldDoc->YW < 0 ? QString() : QString::number(oldDoc->YW), oldDoc->TT, oldDoc->DH,
+                            oldDoc->HDO, oldDoc->LNO, oldDoc->FNO, oldDoc->JNO},
+                           &ok);
+        if (!ok) {
+            if (msg)
+                *msg = db->LastError();
+            return 0;
+        }
+        for (const CStockDocEngine& o : std::as_const(old)) {
+            for (int i = 0; i < newCount; ++i) {
+                if (work[i].KNO == o.KNO && work[i].PNO == o.PNO && work[i].QNO == o.QNO && work[i].MNO == o.MNO)
+                    codes[i] = kLineChanged;
+            }
+            work.append(o);
+            codes.append(kLineDeleted);
+            check.append(!o.MNO.isEmpty());
+        }
+    }
+    const CStockDocEngineArray newLines = work.mid(0, newCount);
+    CStockDocEngineArray all;
+    if (!LoadItemLines(db, work, true, &all)) {
+        if (msg)
+            *msg = db->LastError();
+        return 0;
+    }
+    for (int j = 0; j < work.size(); ++j) {
+        if (!check[j])
+            continue;
+        if (failedIndex)
+            *failedIndex = j;
+        CStockDocEngineArray page = CutPage(all, work[j], true);
+        if (codes[j] != kLineAdded && oldDoc)
+            RemoveDocumentFromPage(*oldDoc, page);
+        if (codes[j] == kLineDeleted && IsTransfer(doc) && doc.F < 0 && !partner.DH.isEmpty())
+            RemoveDocumentFromPage(partner, page);
+        if (codes[j] != kLineDeleted)
+            InsertDocumentLinesIntoPage(newLines, work[j], true, page);
+        if (!CheckIdentityPage(work[j], codes[j], page, msg))
+            return 0;
+    }
+    return 1;
+}
