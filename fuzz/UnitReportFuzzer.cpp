@@ -63,23 +63,27 @@ struct Scratch
                 && Add(1, "1002", "银行存款", "", "") && Add(-1, "3", "客户", "", "") && Add(-1, "301", "甲", "3", "")
                 && Add(-1, "9", "单位", "", "") && Add(-1, "9901", "分厂", "9", "");
         CLedgerBookContext lines(&book, 1);
-        for (int i = 0; ready && i < 4; ++i) {
+        // Balanced pairs: the auxiliary line and its counter line without auxiliary codes.
+        for (int i = 0; ready && i < 6; ++i) {
+            const int period = i / 2;
             lines.m_header.Clear();
-            lines.m_header.TT = i == 0 ? QString() : QStringLiteral("20080%1").arg(i);
+            lines.m_header.TT = period == 0 ? QString() : QStringLiteral("20080%1").arg(period);
             lines.m_header.CER = QStringLiteral("记0001");
             lines.m_header.MK = 4;
             lines.m_line.Clear();
-            lines.m_line.KNO = i % 2 ? QStringLiteral("113101") : QStringLiteral("1002");
-            lines.m_line.K[0] = i % 2 ? QStringLiteral("301") : QString();
-            lines.m_line.F = 1;
-            lines.m_line.MY = 10 + i;
-            ready = lines.InsertLine(i + 1, i == 0 ? 0 : 1, 0, false);
+            lines.m_line.KNO = i % 2 ? QStringLiteral("1002") : QStringLiteral("113101");
+            lines.m_line.K[0] = i % 2 ? QString() : QStringLiteral("301");
+            lines.m_line.F = i % 2 ? -1 : 1;
+            lines.m_line.MY = 10 + period;
+            ready = lines.InsertLine(i + 1, period == 0 ? 0 : 1, 0, false);
         }
         // The book's own report file, the base of the edits.
         QString message;
         const QString path = dir.filePath(QStringLiteral("base.ckrpt"));
         CUnitReportData data(&book, 1);
         ready = ready && data.WriteReportFile(path, QStringLiteral("200803"), false, &message);
+        if (!ready)
+            qWarning("%s", qPrintable(message));
         QFile file(path);
         ready = ready && file.open(QIODevice::ReadOnly);
         report = file.readAll();
