@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -187,51 +186,47 @@ bool CUnitReportData::OpenReportFile(CKxDatabase* target, const QString& path)
     return QFileInfo(path).isFile() && target->OpenReadOnly(path);
 }
 
-QList<CUnitReportFile> CUnitReportData::LoadUnits(const QStringList& codes, bool* ok) const
+QList<CUnitReportFile> CUnitReportData::LoadAllUnits(bool* ok) const
 {
     QList<CUnitReportFile> units;
     CCwPrj reader(-1);
     CKxTabArray records;
     const QString unit = GetCurrentUnitCode();
     reader.LoadByKey(m_db, -1, QStringLiteral("9"), &records, CKxTab::MATCH_LEAVES, &unit, 0);
-    QHash<QString, int> at;
-    for (int i = 0; i < records.GetSize(); ++i)
-        at.insert(records[i].CodeValue(), i);
-    for (const QString& code : codes) {
-        const int i = at.value(code, -1);
-        if (i < 0)
-            continue;
+    if (ok)
+        *ok = true;
+    for (int i = 0; i < records.GetSize(); ++i) {
         const CCwPrj item(records[i]);
+        if (!item.CodeValue().startsWith(u'9') || item.CodeValue().size() < 2)
+            continue;
         CUnitReportFile u;
-        u.code = code;
+        u.code = item.CodeValue();
         u.name = item.NameValue();
         u.path = item.Text(CCwPrj::kAddress).trimmed();
         units.append(u);
     }
-    if (ok)
-        *ok = true;
+    return units;
+}
+
+QList<CUnitReportFile> CUnitReportData::LoadUnits(const QStringList& codes, bool* ok) const
+{
+    const QList<CUnitReportFile> all = LoadAllUnits(ok);
+    QList<CUnitReportFile> units;
+    for (const QString& code : codes) {
+        for (const CUnitReportFile& u : all) {
+            if (u.code == code)
+                units.append(u);
+        }
+    }
     return units;
 }
 
 QList<CUnitReportFile> CUnitReportData::FindReportFiles(const QString& folder, bool* ok) const
 {
-    QList<CUnitReportFile> candidates;
-    {
-        CCwPrj reader(-1);
-        CKxTabArray records;
-        const QString unit = GetCurrentUnitCode();
-        reader.LoadByKey(m_db, -1, QStringLiteral("9"), &records, CKxTab::MATCH_LEAVES, &unit, 0);
-        for (int i = 0; i < records.GetSize(); ++i) {
-            if (!records[i].CodeValue().startsWith(u'9') || records[i].CodeValue().size() < 2)
-                continue;
-            CUnitReportFile u;
-            u.code = records[i].CodeValue();
-            u.name = records[i].NameValue();
-            candidates.append(u);
-        }
-    }
-    if (ok)
-        *ok = true;
+    // Here `path` is the file found, not the set address.
+    QList<CUnitReportFile> candidates = LoadAllUnits(ok);
+    for (CUnitReportFile& u : candidates)
+        u.path.clear();
     const int year = GetAppEnvironment().m_nPY;
     const QDir dir(folder);
     for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("*.ckrpt")}, QDir::Files | QDir::Hidden, QDir::Name)) {

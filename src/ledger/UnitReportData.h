@@ -51,7 +51,8 @@ public:
     static bool HasUnitTables(CKxDatabase* db, int book, CKxDatabase* reference, bool* ok = nullptr);
 
     // The external units (leaf items below "9" of the current unit) whose codes are listed, in
-    // the list's order; codes not found are left out.
+    // the list's order, `path` their set address; codes not found are left out.
+    // `ok` FALSE when the units could not be read.
     QList<CUnitReportFile> LoadUnits(const QStringList& codes, bool* ok = nullptr) const;
     // The batch's files: for every external unit, of the "*.ckrpt" files in `folder` (name
     // order) that hold the tables and whose SysTab's highest AN is the unit's own code, the one
@@ -91,6 +92,8 @@ public:
 private:
     bool Refuse(const QString& text, QString* message) const;
     bool CheckLeafUnit(QString* message) const;
+    // Every external unit of the current unit, in code order.
+    QList<CUnitReportFile> LoadAllUnits(bool* ok) const;
 
     CKxDatabase* m_db;
     int m_book;

@@ -314,6 +314,46 @@ TEST_P(UnitReportDataTest, DeletionGoesByMonthYearOrAllAndNeedsTheRight)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where jc='0'")), 0);
 }
 
+TEST_P(UnitReportDataTest, BatchOfThreeWhoseSecondFailsKeepsEachUnitWholeAndListsTheFailure)
+{
+    CKxDatabase* unitBook = MakeUnitBook();
+    ASSERT_NE(unitBook, nullptr);
+    Store(Account(-1, "903", "三厂"), "9");
+    PutReported("902", "200502");
+    QTemporaryDir dir;
+    CUnitReportData sender(unitBook, 1);
+    QString message;
+    const QString first = dir.filePath(QStringLiteral("a200505.ckrpt"));
+    ASSERT_TRUE(sender.WriteReportFile(first, QStringLiteral("200505"), false, &message)) << message.toStdString();
+    // The other two units' files: the same rows under their own account-set numbers; the
+    // second unit's is of another year and so refused.
+    for (const char* an : {"02", "03"}) {
+        const QString path = dir.filePath(QStringLiteral("%1200505.ckrpt").arg(QLatin1Char(an[1] == '2' ? 'b' : 'c')));
+        ASSERT_TRUE(QFile::copy(first, path));
+        CKxDatabase file(0);
+        ASSERT_TRUE(file.Open(path));
+        ASSERT_TRUE(file.Execute(QStringLiteral("Update SysTab Set AN=?"), QString(), {QString::fromLatin1(an)}));
+        if (an[1] == '2') {
+            ASSERT_TRUE(file.Execute(QStringLiteral("Update SysTab Set PY=2004")));
+        }
+    }
+    CUnitReportData receiver(Db(), 1);
+    const QList<CUnitReportFile> found = receiver.FindReportFiles(dir.path());
+    ASSERT_EQ(found.size(), 3);
+    QStringList done, failed;
+    QString messages;
+    receiver.ImportFiles(found, &done, &failed, &messages);
+    EXPECT_EQ(done, (QStringList{QStringLiteral("分厂"), QStringLiteral("三厂")}));
+    EXPECT_EQ(failed, QStringList{QStringLiteral("二厂")});
+    EXPECT_TRUE(messages.contains(QStringLiteral("与当前账套文件的年度不一致！"))) << messages.toStdString();
+    // The first and third units are in whole, the second keeps its earlier row.
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(K4)||':'||Count(*) From CWBOOK1 Where jc='1' Group By K4 Order By K4")),
+              QStringLiteral("901:4,902:1,903:4"));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(TT) From CWBOOK1 Where jc='1' And K4='902'")), QStringLiteral("200502"));
+    EXPECT_TRUE(CUnitReportData::FormatImportReport(done, failed)
+                    .endsWith(QStringLiteral("\n下列1个单位数据无法处理：\n    二厂\t")));
+}
+
 KX_INSTANTIATE_BACKENDS(UnitReportDataTest);
 
 TEST(UnitReportResult, ListsAreCutToFiftyNamesTwoToALine)
