@@ -11,7 +11,7 @@
 //   build/tests/fuzz/replay_unit_report fuzz/corpus/unitreport
 
 #include "CwPrj.h"
-#include "FuzzYesPrompt.h"
+#include "FuzzLedgerSession.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxTabState.h"
@@ -31,25 +31,16 @@
 
 namespace {
 
-struct Scratch
+struct Scratch : CFuzzLedgerSession
 {
-    QTemporaryDir dir;
     QTemporaryDir inbox;
-    CKxDatabase book{0};
-    CKxTabState state;
-    CYesPrompt prompt;
     QByteArray report;
     bool ready = false;
 
-    Scratch()
+    Scratch() : CFuzzLedgerSession(QStringLiteral("0133"))
     {
-        SetKxPromptService(&prompt);
-        SetKxTabState(&state);
-        state.SetRightsText(QStringLiteral("0133"));
-        KxContext().SetOperator(QStringLiteral("101"), QString());
-        GetAppEnvironment().m_nPY = 2008;
         InstallLedgerSums();
-        ready = book.CreateDatabase(dir.filePath(QStringLiteral("book.db"))) && book.CreateLockTable()
+        ready = CreateBook()
                 && CCwPrj(1).CreateTable(&book, 1) && CCwPrj(2).CreateTable(&book, 2)
                 && CCwPrj(-1).CreateTable(&book, -1)
                 && book.Execute(QStringLiteral("Create Table SysTab(NA Char(40),AN Char(10),PY Long,MM Long)"))

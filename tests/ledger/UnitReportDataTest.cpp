@@ -6,6 +6,7 @@
 #include "LedgerFixture.h"
 #include "KxLogTask.h"
 #include "LedgerSums.h"
+#include "SystemTables.h"
 #include "UnitReportData.h"
 #include "VoucherBook.h"
 
@@ -355,6 +356,81 @@ TEST_P(UnitReportDataTest, BatchOfThreeWhoseSecondFailsKeepsEachUnitWholeAndList
 }
 
 KX_INSTANTIATE_BACKENDS(UnitReportDataTest);
+
+// Backups of the units' own data files at their set addresses (a folder beside the open file
+// on the file kind; the server kinds' four-digit numbers need databases named as a book's).
+class UnitReportFilesTest : public UnitReportDataTest
+{
+protected:
+    // What the system-management module makes in a restored file: the book table.
+    class CBookTableModule : public CKxDataType
+    {
+    public:
+        bool CreateTables(CKxDatabase* db) override { return CSystemTables::CreateBookTable(db); }
+    };
+    void SetUp() override
+    {
+        UnitReportDataTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_system.Register();
+    }
+    CBookTableModule m_system;
+};
+
+TEST_P(UnitReportFilesTest, UnitsAreBackedUpAndRestoredFromTheirNewestBackup)
+{
+    const QFileInfo open(Db()->GetDatabaseName());
+    const QDir base(open.absolutePath());
+    QTemporaryDir unitDir(base.filePath(QStringLiteral("unitA-XXXXXX")));
+    QTemporaryDir backups;
+    QTemporaryDir saved;
+    {
+        CKxDatabase unit(0);
+        ASSERT_TRUE(unit.CreateDatabase(QDir(unitDir.path()).filePath(open.fileName())));
+        ASSERT_TRUE(m_zw->CreateTables(&unit));
+        ASSERT_TRUE(CSystemTables::CreateBookTable(&unit));
+        ASSERT_TRUE(unit.Execute(QStringLiteral("Insert Into SysTab(NA,PY,MM) Values('分厂',2005,0)")));
+        ASSERT_TRUE(Account(-1, "3", "客户").InsertRecord(&unit, -1));
+    }
+    // The address relative to the open file's folder; the second unit has none.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWPRG11 Set ADR=? Where KNO='901'"), QString(),
+                              {QFileInfo(unitDir.path()).fileName()}));
+    CUnitReportData data(Db(), 1);
+    QStringList done, failed;
+
+    GrantRights({"0101"});
+    data.BackupUnits({QStringLiteral("901")}, backups.path(), &done, &failed);
+    EXPECT_TRUE(done.isEmpty() && failed.isEmpty()) << "nothing without the right";
+    GrantRights({"0101", "0133"});
+
+    data.BackupUnits({QStringLiteral("901"), QStringLiteral("902")}, backups.path(), &done, &failed);
+    EXPECT_EQ(done, QStringList{QStringLiteral("分厂")});
+    EXPECT_EQ(failed, QStringList{QStringLiteral("二厂")});
+    EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files).size(), 1);
+
+    // The unit's file changes; the restore saves it first, then brings the backup back.
+    {
+        CKxDatabase unit(0);
+        ASSERT_TRUE(unit.Open(QDir(unitDir.path()).filePath(open.fileName())));
+        ASSERT_TRUE(Account(-1, "4", "供应商").InsertRecord(&unit, -1));
+    }
+    done.clear();
+    failed.clear();
+    data.RestoreUnits({QStringLiteral("901"), QStringLiteral("902")}, backups.path(), saved.path(), &done, &failed);
+    EXPECT_EQ(done, QStringList{QStringLiteral("分厂")});
+    EXPECT_EQ(failed, QStringList{QStringLiteral("二厂")});
+    EXPECT_EQ(QDir(saved.path()).entryList(QDir::Files).size(), 1) << "the content before the restore";
+    CKxDatabase unit(0);
+    ASSERT_TRUE(unit.OpenReadOnly(QDir(unitDir.path()).filePath(open.fileName())));
+    QStringList codes[1];
+    unit.QueryStringColumns(QStringLiteral("Select rtrim(KNO) From CWPRG11 Order By KNO"), QString(), QVariantList(),
+                            codes, 1);
+    EXPECT_EQ(codes[0], QStringList{QStringLiteral("3")});
+    EXPECT_EQ(unit.QueryStringAndCount(QStringLiteral("max(NA) From SysTab")).trimmed(), QStringLiteral("分厂"));
+}
+
+KX_INSTANTIATE_FILE_BACKEND(UnitReportFilesTest);
 
 TEST(UnitReportResult, ListsAreCutToFiftyNamesTwoToALine)
 {
