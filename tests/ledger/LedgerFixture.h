@@ -19,6 +19,7 @@
 #include "LedgerSeams.h"
 #include "ScriptedPrompt.h"
 #include "SysCsParam.h"
+#include "VoucherBook.h"
 #include "Wbt.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,24 @@ protected:
 
     // An account: code, name, LB, CK and unit; the parent is the longest stored code that
     // begins it, as the dialogs give it.
+    // One line of voucher "记0001" written through the engine: period (empty for a year-begin
+    // row, `ye` 0), account, direction, amount, the first and the fifth auxiliary codes.
+    static bool PutLine(CLedgerBookContext& book, int rn, const char* tt, const char* kno, int f, double my, int ye,
+                        const char* k0, int jc = 0, const char* k4 = "")
+    {
+        book.m_header.Clear();
+        book.m_header.TT = QString::fromLatin1(tt);
+        book.m_header.T = book.m_header.TT.isEmpty() ? QString() : book.m_header.TT + QStringLiteral("10");
+        book.m_header.CER = QStringLiteral("记0001");
+        book.m_header.MK = 4;
+        book.m_line.Clear();
+        book.m_line.KNO = QString::fromLatin1(kno);
+        book.m_line.K[0] = QString::fromLatin1(k0);
+        book.m_line.K[4] = QString::fromLatin1(k4);
+        book.m_line.F = f;
+        book.m_line.MY = my;
+        return book.InsertLine(rn, ye, jc, false);
+    }
     static CCwPrj Account(int book, const char* code, const char* name, const char* lb = "", const char* ck = "",
                           const char* unit = "")
     {

@@ -162,17 +162,7 @@ protected:
             CCwPrj bank = Account(1, "1002", "银行存款");
             EXPECT_TRUE(bank.InsertRecord(unit, 1));
             auto put = [&](const char* tt, const char* kno, int f, double my, int ye, const char* k0) {
-                book.m_header.Clear();
-                book.m_header.TT = QString::fromLatin1(tt);
-                book.m_header.T = book.m_header.TT.isEmpty() ? QString() : book.m_header.TT + QStringLiteral("10");
-                book.m_header.CER = QStringLiteral("记0001");
-                book.m_header.MK = 4;
-                book.m_line.Clear();
-                book.m_line.KNO = QString::fromLatin1(kno);
-                book.m_line.K[0] = QString::fromLatin1(k0);
-                book.m_line.F = f;
-                book.m_line.MY = my;
-                return book.InsertLine(1, ye, 0, false);
+                return PutLine(book, 1, tt, kno, f, my, ye, k0);
             };
             EXPECT_TRUE(put("", "113101", 1, 7, 0, "301"));
             EXPECT_TRUE(put("", "1002", -1, 7, 0, ""));

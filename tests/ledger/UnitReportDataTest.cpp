@@ -82,17 +82,7 @@ protected:
         EXPECT_TRUE(Account(1, "1002", "银行存款").InsertRecord(unit, 1));
         int rn = 0;
         auto put = [&](const char* tt, const char* kno, int f, double my, int ye, const char* k0) {
-            book.m_header.Clear();
-            book.m_header.TT = QString::fromLatin1(tt);
-            book.m_header.T = book.m_header.TT.isEmpty() ? QString() : book.m_header.TT + QStringLiteral("10");
-            book.m_header.CER = QStringLiteral("记0001");
-            book.m_header.MK = 4;
-            book.m_line.Clear();
-            book.m_line.KNO = QString::fromLatin1(kno);
-            book.m_line.K[0] = QString::fromLatin1(k0);
-            book.m_line.F = f;
-            book.m_line.MY = my;
-            return book.InsertLine(++rn, ye, 0, false);
+            return PutLine(book, ++rn, tt, kno, f, my, ye, k0);
         };
         for (const char* tt : {"", "200501", "200503", "200505"}) {
             EXPECT_TRUE(put(tt, "113101", 1, 10, tt[0] ? 1 : 0, tt[0] == 0 || tt[5] != '3' ? "301" : "302"));
@@ -108,18 +98,7 @@ protected:
     void PutReported(const char* k4, const char* tt, int ye = 1)
     {
         CLedgerBookContext ctx(Db(), 1);
-        ctx.m_header.Clear();
-        ctx.m_header.TT = QString::fromLatin1(tt);
-        ctx.m_header.T = ctx.m_header.TT.isEmpty() ? QString() : ctx.m_header.TT + QStringLiteral("01");
-        ctx.m_header.CER = QStringLiteral("记0001");
-        ctx.m_header.MK = 4;
-        ctx.m_line.Clear();
-        ctx.m_line.KNO = QStringLiteral("113101");
-        ctx.m_line.K[0] = QStringLiteral("301");
-        ctx.m_line.K[4] = QString::fromLatin1(k4);
-        ctx.m_line.F = 1;
-        ctx.m_line.MY = 1;
-        ASSERT_TRUE(ctx.InsertLine(++m_rn, ye, 1, false));
+        ASSERT_TRUE(PutLine(ctx, ++m_rn, tt, "113101", 1, 1, ye, "301", 1, k4));
     }
 
     int m_rn = 0;
