@@ -17,6 +17,8 @@
 #include "KxSqlText.h"
 #include "KxTabState.h"
 #include "LedgerSeams.h"
+#include "LedgerSums.h"
+#include "OperatingEnvironment.h"
 #include "ScriptedPrompt.h"
 #include "SysCsParam.h"
 #include "VoucherBook.h"
@@ -149,6 +151,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_restoreYear)
+            GetAppEnvironment().m_nPY = m_savedYear;
         if (m_prompt)
             m_prompt->Verify();
         m_prompt.reset();
@@ -190,6 +194,27 @@ protected:
 
     // An account: code, name, LB, CK and unit; the parent is the longest stored code that
     // begins it, as the dialogs give it.
+    // A book of `year` kept with its period sums: empty line tables of both books, a SysTab row
+    // of the year and the environment's year (given back at the end).
+    void StartSummedBook(int year)
+    {
+        InstallLedgerSums();
+        for (const char* t : {"CWBOOK1", "CWDIR1", "CWBOOKC", "CWBOOK2", "CWDIR2", "CERCLS"}) {
+            if (Db()->TableExists(QString::fromLatin1(t))) {
+                ASSERT_TRUE(Db()->DropTables(QString::fromLatin1(t)));
+            }
+        }
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SysTab(NA Char(40),AN Char(10),PY Long,MM Long)")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(NA,AN,PY,MM) Values('','',?,0)"), QString(), {year}));
+        COperatingEnvironment& env = GetAppEnvironment();
+        m_savedYear = env.m_nPY;
+        env.m_nPY = year;
+        m_restoreYear = true;
+        for (int book : {1, 2}) {
+            CLedgerBookContext ctx(Db(), book);
+            ASSERT_TRUE(ctx.CreateVoucherTables());
+        }
+    }
     // One line of voucher "记0001" written through the engine: period (empty for a year-begin
     // row, `ye` 0), account, direction, amount, the first and the fifth auxiliary codes.
     static bool PutLine(CLedgerBookContext& book, int rn, const char* tt, const char* kno, int f, double my, int ye,
@@ -271,6 +296,8 @@ protected:
     std::unique_ptr<CXmDataType> m_xm;
 
 private:
+    int m_savedYear = 0;
+    bool m_restoreYear = false;
     CKxTabState m_state;
     CKxTabState* m_previousState = nullptr;
     QString m_previousOperator;

@@ -22,23 +22,11 @@ protected:
         LedgerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        InstallLedgerSums();
         GrantRights({"0101", "0102", "0103", "0133", "0233"});
-        for (const char* t : {"CWBOOK1", "CWDIR1", "CWBOOKC", "CWBOOK2", "CWDIR2", "CERCLS"}) {
-            if (Db()->TableExists(QString::fromLatin1(t))) {
-                ASSERT_TRUE(Db()->DropTables(QString::fromLatin1(t)));
-            }
-        }
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SysTab(NA Char(40),AN Char(10),PY Long,MM Long)")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(NA,AN,PY,MM) Values('总公司','00',2005,0)")));
-        COperatingEnvironment& env = GetAppEnvironment();
-        m_savedYear = env.m_nPY;
-        env.m_nPY = 2005;
-        m_restoreYear = true;
-        for (int book : {1, 2}) {
-            CLedgerBookContext ctx(Db(), book);
-            ASSERT_TRUE(ctx.CreateVoucherTables());
-        }
+        StartSummedBook(2005);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set NA='总公司',AN='00'")));
         Store(Account(1, "1002", "银行存款"));
         Store(Account(1, "1131", "应收账款", "", "3"));
         Store(Account(1, "113101", "本地", "", "3"), "1131");
@@ -48,12 +36,6 @@ protected:
         Store(Account(-1, "9", "外部单位"));
         Store(Account(-1, "901", "分厂"), "9");
         Store(Account(-1, "902", "二厂"), "9");
-    }
-    void TearDown() override
-    {
-        if (m_restoreYear)
-            GetAppEnvironment().m_nPY = m_savedYear;
-        LedgerTest::TearDown();
     }
 
     // A reporting unit's book of 2005, account-set number "01": a year-begin row and lines of
@@ -102,8 +84,6 @@ protected:
     }
 
     int m_rn = 0;
-    int m_savedYear = 0;
-    bool m_restoreYear = false;
 };
 
 TEST_P(UnitReportDataTest, ReportFileIsWrittenWholeAndImportedAsReportedRows)
