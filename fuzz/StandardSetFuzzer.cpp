@@ -9,7 +9,7 @@
 
 #include "AccountingPeriods.h"
 #include "CwPrj.h"
-#include "FuzzYesPrompt.h"
+#include "FuzzLedgerSession.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxOperaters.h"
@@ -31,24 +31,15 @@
 
 namespace {
 
-struct Scratch
+struct Scratch : CFuzzLedgerSession
 {
-    QTemporaryDir dir;
     QTemporaryDir set;
-    CKxDatabase book{0};
-    CKxTabState state;
-    CYesPrompt prompt;
     bool ready = false;
 
-    Scratch()
+    Scratch() : CFuzzLedgerSession(QStringLiteral("0137"))
     {
-        SetKxPromptService(&prompt);
-        SetKxTabState(&state);
-        state.SetRightsText(QStringLiteral("0137"));
-        KxContext().SetOperator(QStringLiteral("101"), QString());
-        GetAppEnvironment().m_nPY = 2008;
         CLedgerBookContext context(&book, 1);
-        ready = book.CreateDatabase(dir.filePath(QStringLiteral("book.db"))) && book.CreateLockTable()
+        ready = CreateBook()
                 && CCwPrj(1).CreateTable(&book, 1) && CCwPrj(-1).CreateTable(&book, -1)
                 && CWbt().CreateTable(&book, 0) && CKxOperaters().CreateTable(&book, 0)
                 && CAccountingPeriods(&book, 1).CreateTable() && context.CreateVoucherTables()

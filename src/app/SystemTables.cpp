@@ -143,6 +143,14 @@ bool CSystemTables::IsStepDone(CKxDatabase* db, int step, bool* ok)
     return read && rows > 0;
 }
 
+bool CSystemTables::CreateBookTable(CKxDatabase* db)
+{
+    return CreateWhenMissing(db, QStringLiteral("SysTab"),
+                             QStringLiteral("CREATE TABLE SYSTAB(NA CHAR(40),KJ CHAR(8),")
+                                 + QStringLiteral("AN CHAR(10),PY LONG,MM LONG,JT CHAR(3),T1 CHAR(8),T13 CHAR(8))"),
+                             QStringLiteral("LONG"));
+}
+
 bool CSystemTables::CreateTables(CKxDatabase* db)
 {
     if (!db || !db->IsOpen())
@@ -152,10 +160,7 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
     const bool oldFile = db->TableExists(QStringLiteral("SysTab"));
     const bool oldUnits = db->TableExists(QStringLiteral("KXDW"));
 
-    if (!CreateWhenMissing(db, QStringLiteral("SysTab"),
-                           QStringLiteral("CREATE TABLE SYSTAB(NA CHAR(40),KJ CHAR(8),")
-                               + QStringLiteral("AN CHAR(10),PY LONG,MM LONG,JT CHAR(3),T1 CHAR(8),T13 CHAR(8))"),
-                           QStringLiteral("LONG")))
+    if (!CreateBookTable(db))
         return false;
 
     if (!CSysCsParam::EnsureTables(db))

@@ -45,6 +45,8 @@ public:
     // The unit list of the application is reloaded when `db` is the application's database.
     // The data version is stamped by the caller once every module succeeded (UpgradeModules).
     [[nodiscard]] static bool CreateTables(CKxDatabase* db);
+    // The book table SysTab alone, when missing (report files carry only it).
+    [[nodiscard]] static bool CreateBookTable(CKxDatabase* db);
     // Row 1 of the data-version stamp, unless a newer program stamped the file (then it is
     // kept, and TRUE). FALSE when it could not be read or written.
     [[nodiscard]] static bool StampDataVersion(CKxDatabase* db);

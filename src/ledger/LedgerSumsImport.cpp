@@ -14,6 +14,7 @@
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
+#include "UnitReportData.h"
 
 bool CLedgerBookContext::CheckUnitDataFile(const QString& month, const QString& unitCode, const QString& unitName,
                                            CKxDatabase* unitDb, QString* message)
@@ -26,9 +27,7 @@ bool CLedgerBookContext::CheckUnitDataFile(const QString& month, const QString& 
             KxMessageBox(title + text, MB_OK | MB_ICONSTOP);
         return false;
     };
-    const QString n = QString::number(m_nBook);
-    if (!unitDb->TablesExist({QStringLiteral("SysTab"), QStringLiteral("CwPrg") + n + u'0', QStringLiteral("CwBook") + n,
-                              QStringLiteral("CwPrg11")}))
+    if (!CUnitReportData::HasUnitTables(unitDb, m_nBook, m_db))
         return refuse(QStringLiteral("没有所需要的辅助账报表！"));
     int count = 0;
     const int year = unitDb->QueryIntAndCount(QStringLiteral("max(PY) From SysTab"), QString(), &count);
@@ -57,7 +56,10 @@ bool CLedgerBookContext::CheckUnitDataFile(const QString& month, const QString& 
     // The leaf accounts with auxiliary groups, with their accounts in the summary book.
     CCwPrj chart(m_nBook);
     CKxTabArray accounts;
-    chart.SelectRecords(unitDb, m_nBook, QString(), QStringLiteral("Order By KNO"), &accounts);
+    QList<QList<int>> noExtras;
+    if (!chart.SelectRecordsWith(unitDb, m_nBook, QString(), QStringLiteral("Order By KNO"), QStringList(), accounts,
+                                 noExtras))
+        return refuse(unitDb->LastError());
     QHash<QString, QString> kept;
     for (int i = 0; i < accounts.size(); ++i) {
         const QString code = accounts[i].CodeValue();

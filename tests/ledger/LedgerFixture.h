@@ -17,8 +17,11 @@
 #include "KxSqlText.h"
 #include "KxTabState.h"
 #include "LedgerSeams.h"
+#include "LedgerSums.h"
+#include "OperatingEnvironment.h"
 #include "ScriptedPrompt.h"
 #include "SysCsParam.h"
+#include "VoucherBook.h"
 #include "Wbt.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +151,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_restoreYear)
+            GetAppEnvironment().m_nPY = m_savedYear;
         if (m_prompt)
             m_prompt->Verify();
         m_prompt.reset();
@@ -189,6 +194,45 @@ protected:
 
     // An account: code, name, LB, CK and unit; the parent is the longest stored code that
     // begins it, as the dialogs give it.
+    // A book of `year` kept with its period sums: empty line tables of both books, a SysTab row
+    // of the year and the environment's year (given back at the end).
+    void StartSummedBook(int year)
+    {
+        InstallLedgerSums();
+        for (const char* t : {"CWBOOK1", "CWDIR1", "CWBOOKC", "CWBOOK2", "CWDIR2", "CERCLS"}) {
+            if (Db()->TableExists(QString::fromLatin1(t))) {
+                ASSERT_TRUE(Db()->DropTables(QString::fromLatin1(t)));
+            }
+        }
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SysTab(NA Char(40),AN Char(10),PY Long,MM Long)")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(NA,AN,PY,MM) Values('','',?,0)"), QString(), {year}));
+        COperatingEnvironment& env = GetAppEnvironment();
+        m_savedYear = env.m_nPY;
+        env.m_nPY = year;
+        m_restoreYear = true;
+        for (int book : {1, 2}) {
+            CLedgerBookContext ctx(Db(), book);
+            ASSERT_TRUE(ctx.CreateVoucherTables());
+        }
+    }
+    // One line of voucher "记0001" written through the engine: period (empty for a year-begin
+    // row, `ye` 0), account, direction, amount, the first and the fifth auxiliary codes.
+    static bool PutLine(CLedgerBookContext& book, int rn, const char* tt, const char* kno, int f, double my, int ye,
+                        const char* k0, int jc = 0, const char* k4 = "")
+    {
+        book.m_header.Clear();
+        book.m_header.TT = QString::fromLatin1(tt);
+        book.m_header.T = book.m_header.TT.isEmpty() ? QString() : book.m_header.TT + QStringLiteral("10");
+        book.m_header.CER = QStringLiteral("记0001");
+        book.m_header.MK = 4;
+        book.m_line.Clear();
+        book.m_line.KNO = QString::fromLatin1(kno);
+        book.m_line.K[0] = QString::fromLatin1(k0);
+        book.m_line.K[4] = QString::fromLatin1(k4);
+        book.m_line.F = f;
+        book.m_line.MY = my;
+        return book.InsertLine(rn, ye, jc, false);
+    }
     static CCwPrj Account(int book, const char* code, const char* name, const char* lb = "", const char* ck = "",
                           const char* unit = "")
     {
@@ -252,6 +296,8 @@ protected:
     std::unique_ptr<CXmDataType> m_xm;
 
 private:
+    int m_savedYear = 0;
+    bool m_restoreYear = false;
     CKxTabState m_state;
     CKxTabState* m_previousState = nullptr;
     QString m_previousOperator;

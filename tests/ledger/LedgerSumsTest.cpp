@@ -48,23 +48,10 @@ protected:
         LedgerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        InstallLedgerSums();
-        for (const char* t : {"CWBOOK1", "CWDIR1", "CWBOOKC", "CWBOOK2", "CWDIR2", "CERCLS"}) {
-            if (Db()->TableExists(QString::fromLatin1(t))) {
-                ASSERT_TRUE(Db()->DropTables(QString::fromLatin1(t)));
-            }
-        }
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2005,0)")));
+        StartSummedBook(2005);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(CAccountingPeriods(Db(), 1).CreateTable());
-        COperatingEnvironment& env = GetAppEnvironment();
-        m_savedYear = env.m_nPY;
-        env.m_nPY = 2005;
-        m_restoreYear = true;
-        for (int book : {1, 2}) {
-            CLedgerBookContext ctx(Db(), book);
-            ASSERT_TRUE(ctx.CreateVoucherTables());
-        }
         Store(Account(1, "1002", "银行存款"));
         Store(Account(1, "100201", "工行"), "1002");
         Store(Account(1, "100202", "建行"), "1002");
@@ -73,12 +60,6 @@ protected:
         Store(Account(-1, "3", "客户"));
         Store(Account(-1, "301", "甲"), "3");
         Store(Account(-1, "302", "乙"), "3");
-    }
-    void TearDown() override
-    {
-        if (m_restoreYear)
-            GetAppEnvironment().m_nPY = m_savedYear;
-        LedgerTest::TearDown();
     }
 
     void Put(const CLineSpec& s, int book = 1, int jc = 0, bool cashFlow = false)
@@ -162,17 +143,7 @@ protected:
             CCwPrj bank = Account(1, "1002", "银行存款");
             EXPECT_TRUE(bank.InsertRecord(unit, 1));
             auto put = [&](const char* tt, const char* kno, int f, double my, int ye, const char* k0) {
-                book.m_header.Clear();
-                book.m_header.TT = QString::fromLatin1(tt);
-                book.m_header.T = book.m_header.TT.isEmpty() ? QString() : book.m_header.TT + QStringLiteral("10");
-                book.m_header.CER = QStringLiteral("记0001");
-                book.m_header.MK = 4;
-                book.m_line.Clear();
-                book.m_line.KNO = QString::fromLatin1(kno);
-                book.m_line.K[0] = QString::fromLatin1(k0);
-                book.m_line.F = f;
-                book.m_line.MY = my;
-                return book.InsertLine(1, ye, 0, false);
+                return PutLine(book, 1, tt, kno, f, my, ye, k0);
             };
             EXPECT_TRUE(put("", "113101", 1, 7, 0, "301"));
             EXPECT_TRUE(put("", "1002", -1, 7, 0, ""));
@@ -185,8 +156,6 @@ protected:
     }
 
     int m_rn = 0;
-    int m_savedYear = 0;
-    bool m_restoreYear = false;
 };
 
 TEST_P(LedgerSumsTest, BalancesAndTurnoversOfWholeMonthsAndOfDays)

@@ -39,7 +39,7 @@ public:
     int BatchMode(int ask) override;
 
     // The display text of column `id` for a loaded account.
-    QString ValueText(const CCwPrj& record, int id) const;
+    virtual QString ValueText(const CCwPrj& record, int id) const;
     // The column ids of the list as built last.
     const QList<int>& ColumnIds() const { return m_columnIds; }
 

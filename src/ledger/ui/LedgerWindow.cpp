@@ -2,6 +2,7 @@
 
 #include "AddInfoTopicDlg.h"
 #include "AuxLedgerOpenDlg.h"
+#include "CkDataDlg.h"
 #include "BookOpenDialogs.h"
 #include "CwDataType.h"
 #include "CwPrjChildFrm.h"
@@ -136,6 +137,12 @@ void InitLedgerWindows()
         }
         case 10113: {
             CWbtDlg dlg(0, KxContext().GetDatabase());
+            dlg.DoModal();
+            return true;
+        }
+        case 10192: {
+            // External units' reported data of this ledger kind.
+            CCkDataDlg dlg(KxContext().GetDatabase(), module->m_nType);
             dlg.DoModal();
             return true;
         }
