@@ -46,11 +46,6 @@ int ClosedMonth(CKxDatabase* db)
     return ok ? closed : -1;
 }
 
-bool InClosedMonth(const QString& period, int closed)
-{
-    return period.left(4).toInt() == GetAppEnvironment().m_nPY && period.mid(4, 2).toInt() <= closed;
-}
-
 // A fund account of the unit; FALSE when there is none.
 bool LoadFund(CKxDatabase* db, const QString& unit, const QString& code, CBk& fund)
 {
@@ -79,6 +74,11 @@ QString LogName(const CYsMoneyRecord& r)
 }
 
 } // namespace
+
+bool InClosedMonth(const QString& period, int closed)
+{
+    return period.left(4).toInt() == GetAppEnvironment().m_nPY && period.mid(4, 2).toInt() <= closed;
+}
 
 bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNoteResult& saved)
 {

@@ -41,6 +41,9 @@ struct CYsNoteResult
     CYsMoneyRecord deposit;
 };
 
+// Whether `period` (year and month) lies in the book year at or before the closed month.
+bool InClosedMonth(const QString& period, int closed);
+
 // FALSE when refused (message and field), when the user declined to change a printed
 // document (no message) or when a write failed (the reason); nothing is written then.
 [[nodiscard]] bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNoteResult& saved);

@@ -11,6 +11,8 @@
 #include "KxTab.h"
 #include "KxTemplateMakers.h"
 #include "VoucherBook.h"
+#include "YsBkDoc.h"
+#include "YsBkViews.h"
 
 #include <memory>
 
@@ -39,6 +41,9 @@ void InitCashierWindows()
     // The item window of the double-entry ledger's template 103.
     SetKxTemplateMakers(
         103, [] { return static_cast<CVrkDoc*>(new CCshfDoc); }, CFormChildFrm::Factory<CCshfChildFrm>());
+    // The appropriation slip window of the single-entry ledger's template 201.
+    SetKxTemplateMakers(
+        201, [] { return static_cast<CVrkDoc*>(new CYsBkDoc); }, CFormChildFrm::Factory<CYsBkChildFrm>());
     SetCashFlowDialogs(
         [](const QString& current) {
             const QString root = QStringLiteral("1");
