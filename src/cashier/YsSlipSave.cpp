@@ -10,6 +10,7 @@
 #include "KxNumber.h"
 #include "KxPrompt.h"
 #include "KxRights.h"
+#include "KxSqlText.h"
 #include "KxTransaction.h"
 #include "OperatingEnvironment.h"
 #include "SlipKind.h"
@@ -224,7 +225,7 @@ bool ReviewYsSlips(CKxDatabase* db, const QString& unit, const QString& period, 
 {
     if (done)
         done->clear();
-    if (!HasModuleRight(kCashierModule, QStringLiteral("50")))
+    if (!HasModuleRight(kCashierModule, QStringLiteral("50")) || numbers.isEmpty())
         return true;
     if (!db->LockExclusiveWrite(QStringLiteral("YsMoney"), QStringLiteral("(取消)复核拨款单")))
         return false;
@@ -233,19 +234,57 @@ bool ReviewYsSlips(CKxDatabase* db, const QString& unit, const QString& period, 
         CKxDatabase* db;
         ~Unlock() { (void)db->UnlockExclusiveWrite(); }
     } unlock{db};
+    bool read = false;
+    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &read);
+    if (!read)
+        return false;
+    const QString operatorCode = KxContext().GetOperatorCode();
+    // The selection in one read per few hundred numbers; a slip that may not change is left out silently.
+    const auto where = [&](const QStringList& part, QVariantList& params) {
+        return CYsMoneyRecord::BuildWhere(0, -1, &unit, period.left(4), nullptr, QString(), QString(), QString(),
+                                          QString(), 1, params)
+               + QStringLiteral(" And DH In (") + QStringList(QList<QString>(part.size(), QStringLiteral("?"))).join(u',')
+               + u')';
+    };
+    QStringList eligible;
+    for (qsizetype at = 0; at < numbers.size(); at += 400) {
+        const QStringList part = numbers.mid(at, 400);
+        QVariantList params;
+        const QString condition = where(part, params);
+        for (const QString& n : part)
+            params.append(n);
+        QList<CYsMoneyRecord> rows;
+        CYsMoneyRecord reader;
+        if (reader.LoadRows(condition, params, QStringLiteral("Order By DH,RN"), &rows, db) < 0)
+            return false;
+        for (const CYsMoneyRecord& r : std::as_const(rows)) {
+            if (eligible.contains(r.DH))
+                continue;
+            const bool may = cancel ? r.OPNO[1] == operatorCode && !operatorCode.isEmpty() && r.KTT.isEmpty()
+                                          && !InClosedMonth(r.TT, closed)
+                                    : r.OPNO[1].isEmpty();
+            if (may)
+                eligible.append(r.DH);
+        }
+    }
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return false;
-    QStringList changed;
-    for (const QString& number : numbers) {
-        const bool ok = cancel ? CYsMoneyRecord::CancelReview(&unit, 0, -1, period.left(4), number, db)
-                               : CYsMoneyRecord::Review(&unit, 0, -1, period.left(4), number, db);
-        if (ok)
-            changed.append(number);
+    for (qsizetype at = 0; at < eligible.size(); at += 400) {
+        const QStringList part = eligible.mid(at, 400);
+        QVariantList params{cancel ? QStringLiteral("") : operatorCode};
+        const QString condition = where(part, params);
+        for (const QString& n : part)
+            params.append(n);
+        if (!db->Execute(QStringLiteral("Update YsMoney Set OPNO1=?") + condition, QString(), BoundValues(params), 1,
+                         false))
+            return false;
     }
     if (!tx.Commit())
         return false;
     if (done)
-        *done = changed;
+        for (const QString& n : numbers)
+            if (eligible.contains(n))
+                done->append(n);
     return true;
 }

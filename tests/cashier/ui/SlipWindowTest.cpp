@@ -3,6 +3,7 @@
 // the list.
 
 #include "BankDlg.h"
+#include "KxLayout.h"
 #include "KxListCtrl.h"
 #include "KxLogTask.h"
 #include "SlipFixture.h"
@@ -10,7 +11,11 @@
 #include "YsBkDoc.h"
 #include "YsBkViews.h"
 
+#include "CashierWindow.h"
 #include "KxContext.h"
+#include "KxDocTemplate.h"
+#include "KxTemplateMakers.h"
+#include "YsSlipSave.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -209,5 +214,99 @@ TEST_P(SlipWindowTest, TheCardFollowsThePayeesWayAndASlipIsTypedSavedAndDeleted)
 }
 
 KX_INSTANTIATE_BACKENDS(SlipWindowTest);
+
+class SlipTemplateTest : public SlipTest
+{
+protected:
+    void SetUp() override
+    {
+        SlipTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (GetWorkSession().nTask == 0) {
+            ASSERT_TRUE(BeginWorkSession(Db()));
+            m_session = true;
+        }
+        for (const char* r : {"'0001','基本户','2','0','01',''", "'0002','甲公司','0','0','01',''"})
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KDO) Values(''," )
+                                      + QString::fromUtf8(r) + u')'));
+        KxContext().SetDatabase(Db());
+        InitCashierWindows();
+    }
+    void TearDown() override
+    {
+        CYsBkDoc::OpenDialog() = nullptr;
+        SetKxTemplateMakers(201, nullptr, nullptr);
+        if (m_session) {
+            EXPECT_TRUE(EndWorkSession());
+        }
+        SlipTest::TearDown();
+    }
+    void SaveSlip(const char* number, const char* date)
+    {
+        CYsSlipEdit e;
+        e.doc.T = QString::fromLatin1(date);
+        e.doc.DH = QString::fromLatin1(number);
+        e.doc.My = 100;
+        e.doc.Mry = QStringLiteral("经费");
+        e.doc.typ = -1;
+        e.doc.MNO[0] = QStringLiteral("0001");
+        e.doc.MNO[1] = QStringLiteral("0002");
+        CYsSlipResult saved;
+        ASSERT_TRUE(SaveYsSlip(Db(), QString(), e, saved)) << saved.message.toStdString();
+    }
+    bool m_session = false;
+};
+
+TEST_P(SlipTemplateTest, TheOpenDialogPicksTheMonthAndCancelLeavesTheWindowUnopened)
+{
+    SaveSlip("1", "20050310");
+    SaveSlip("2", "20050402");
+    CKxDocTemplate docTemplate(310, KxInstalledDocumentMaker(201), KxInstalledFrameMaker(201), 201, false);
+    CFormEntry entry;
+    entry.sName = QStringLiteral("拨款单");
+    entry.nTemplate = 201;
+    entry.bHasRight = 1;
+    docTemplate.m_openModes = QStringList(8, QString());
+    docTemplate.m_openModes[0] = QStringLiteral("200503");
+    docTemplate.m_openModes[4] = QStringLiteral("20050315");
+
+    KxTest::WhenModalShown([](QWidget* dlg) { KxTest::ClickControl(dlg, IDCANCEL); });
+    EXPECT_EQ(docTemplate.OpenFormEntry(entry, 1, true), nullptr);
+
+    // 2005 and April by keys, then 打开.
+    KxTest::WhenModalShown([](QWidget* dlg) {
+        auto* year = KxFindControl(dlg, 1235);
+        year->setFocus();
+        QTest::keyClick(year, Qt::Key_Home);
+        auto* month = KxFindControl(dlg, 1236);
+        month->setFocus();
+        QTest::keyClick(month, Qt::Key_Home);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(month, Qt::Key_Down);
+        KxTest::SaveScreenshot(dlg, QStringLiteral("slip-open-797"));
+        KxTest::ClickControl(dlg, IDOK);
+    });
+    auto* doc = dynamic_cast<CYsBkDoc*>(docTemplate.OpenFormEntry(entry, 1, true));
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CYsBkChildFrm*>(doc->m_pFrame);
+    ASSERT_NE(frame, nullptr);
+    frame->resize(1200, 640);
+    frame->show();
+    KxTest::Pump();
+    EXPECT_EQ(doc->OpenParameters().value(0), QStringLiteral("200504"));
+    CYsBkListView* list = frame->GetListView();
+    ASSERT_NE(list, nullptr);
+    const int length = CYsMoneyRecord::NumberLength(0, Db());
+    ASSERT_EQ(list->GetRowCount(), 2);
+    EXPECT_EQ(list->GetItemText(0, 0), QString(length - 1, u'0') + u'2');
+    EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("新单"));
+    EXPECT_EQ(list->GetSelectedTexts(), QStringList({QStringLiteral("新单")}));
+    EXPECT_EQ(doc->m_card.cells.size(), 27);
+    KxTest::SaveScreenshot(frame, QStringLiteral("slip-window-201"));
+    docTemplate.CloseAllDocuments();
+}
+
+KX_INSTANTIATE_BACKENDS(SlipTemplateTest);
 
 } // namespace
