@@ -1,6 +1,5 @@
 #include "YsSlipSave.h"
 
-#include "AccountingPeriods.h"
 #include "Bk.h"
 #include "CwDataType.h"
 #include "CwPrj.h"
@@ -38,24 +37,11 @@ bool SaveYsSlip(CKxDatabase* db, const QString& unit, CYsSlipEdit& edit, CYsSlip
 
     // ----- Date, period and months ---------------------------------------------------------
     {
-        CAccountingPeriods periods(db, 2);
-        QString date = doc.T;
-        QString month;
-        if (periods.GetMonthOfDate(date, month) != 0 || month.isEmpty())
-            return RefuseSlip(saved, QStringLiteral("时间不在账套年度内！"), YsSlipField::Year);
-        doc.TT = month;
+        QString periodMessage;
+        const int refused = CheckSavePeriod(db, doc.T, edit.change ? &stored.TT : nullptr, doc.TT, periodMessage);
+        if (refused != 0)
+            return RefuseSlip(saved, periodMessage, refused == 1 ? YsSlipField::Year : YsSlipField::Month);
     }
-    QString yearMessage;
-    if (!CanEditYearData(doc.TT.left(4), &yearMessage))
-        return RefuseSlip(saved, yearMessage, YsSlipField::Year);
-    bool read = false;
-    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &read);
-    if (!read)
-        return RefuseSlip(saved, db->LastError(), YsSlipField::Month);
-    if (edit.change && InClosedMonth(stored.TT, closed))
-        return RefuseSlip(saved, QStringLiteral("原单所在月已作月结！"), YsSlipField::Month);
-    if (InClosedMonth(doc.TT, closed))
-        return RefuseSlip(saved, QStringLiteral("本月已作月结！"), YsSlipField::Month);
 
     // ----- Number, amount, purpose -----------------------------------------------------------
     doc.DH = doc.DH.trimmed();
@@ -194,9 +180,8 @@ bool DeleteYsSlip(CKxDatabase* db, const QString& unit, const QString& period, c
         return false;
     };
     say(QString());
-    bool read = false;
-    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &read);
-    if (!read)
+    const int closed = ReadClosedMonth(db);
+    if (closed < 0)
         return say(db->LastError());
     if (InClosedMonth(period, closed))
         return say(QStringLiteral("本月已作月结，不能执行删除！"));
@@ -234,9 +219,8 @@ bool ReviewYsSlips(CKxDatabase* db, const QString& unit, const QString& period, 
         CKxDatabase* db;
         ~Unlock() { (void)db->UnlockExclusiveWrite(); }
     } unlock{db};
-    bool read = false;
-    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &read);
-    if (!read)
+    const int closed = ReadClosedMonth(db);
+    if (closed < 0)
         return false;
     const QString operatorCode = KxContext().GetOperatorCode();
     // The selection in one read per few hundred numbers; a slip that may not change is left out silently.

@@ -3,6 +3,7 @@
 // ledger's seam, its tables and default banks, book year 2005 and the slip rights.
 
 #include "Bk.h"
+#include "KxLogTask.h"
 #include "LedgerCashier.h"
 #include "LedgerWindowsFixture.h"
 #include "OperatingEnvironment.h"
@@ -33,6 +34,9 @@ protected:
     }
     void TearDown() override
     {
+        if (m_session) {
+            EXPECT_TRUE(EndWorkSession());
+        }
         if (m_installed) {
             SetLedgerCashier(m_previousCashier);
             GetAppEnvironment().m_nPY = m_previousYear;
@@ -40,6 +44,21 @@ protected:
         LedgerWindowsTest::TearDown();
     }
 
+    // Log entries are written within a work session; TearDown ends it.
+    void StartWorkSession()
+    {
+        if (GetWorkSession().nTask == 0) {
+            ASSERT_TRUE(BeginWorkSession(Db()));
+            m_session = true;
+        }
+    }
+    // Fund accounts open to every unit, each "'code','name','category','way','bank kind','single account'".
+    void AddFunds(std::initializer_list<const char*> rows)
+    {
+        for (const char* r : rows)
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KDO) Values('',")
+                                      + QString::fromUtf8(r) + u')'));
+    }
     // A document's header: kind, way, date, number; the period is the date's month.
     static CYsMoneyRecord Slip(int kind, int way, const char* date, const char* number, double amount = 100)
     {
@@ -87,4 +106,5 @@ private:
     ILedgerCashier* m_previousCashier = nullptr;
     int m_previousYear = 0;
     bool m_installed = false;
+    bool m_session = false;
 };

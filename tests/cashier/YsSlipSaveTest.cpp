@@ -7,7 +7,6 @@
 #include "YsSlipSave.h"
 
 #include "KxContext.h"
-#include "KxLogTask.h"
 
 namespace {
 
@@ -19,26 +18,11 @@ protected:
         SlipTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (GetWorkSession().nTask == 0) {
-            ASSERT_TRUE(BeginWorkSession(Db()));
-            m_session = true;
-        }
+        StartWorkSession();
         // Own bank accounts with and without a single-entry account, payees of ways 0 and 1.
-        const char* rows[] = {
-            "'0001','基本户','2','0','01','101'", "'0003','专户','2','0','01',''",
-            "'0002','甲公司','0','0','01',''",    "'0004','乙公司','1','1','01',''",
-        };
-        for (const char* r : rows)
-            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KDO) Values(''," )
-                                      + QString::fromUtf8(r) + u')'));
+        AddFunds({"'0001','基本户','2','0','01','101'", "'0003','专户','2','0','01',''", "'0002','甲公司','0','0','01',''",
+                  "'0004','乙公司','1','1','01',''"});
         m_length = CYsMoneyRecord::NumberLength(0, Db());
-    }
-    void TearDown() override
-    {
-        if (m_session) {
-            EXPECT_TRUE(EndWorkSession());
-        }
-        SlipTest::TearDown();
     }
     static CYsSlipEdit Typed(const char* number = "12", const char* date = "20050315")
     {
@@ -67,7 +51,6 @@ protected:
         return Db()->QueryInt(QStringLiteral("Select Count(*) From KxLog Where rtrim(sNote)=?"), QString(), {note});
     }
     int m_length = 5;
-    bool m_session = false;
 };
 
 TEST_P(YsSlipSaveTest, RefusalsInTheirOrderPointAtTheFieldAndWriteNothing)

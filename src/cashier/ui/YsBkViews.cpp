@@ -5,6 +5,7 @@
 #include "KxCommandEvent.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxEdit.h"
 #include "KxLayout.h"
 #include "KxLogTask.h"
 #include "KxNumber.h"
@@ -28,6 +29,9 @@
 
 namespace {
 
+// The "…" buttons of auxiliary positions 0-4.
+constexpr int kAuxChoosers[5] = {1022, 1051, 1054, 1056, 1058};
+
 const QString kModifiedMessage = QStringLiteral("当前单据已被修改，请先“确认”或“取消”修改！");
 
 bool CanWriteSlips()
@@ -35,13 +39,15 @@ bool CanWriteSlips()
     return HasModuleRight(kCashierModule, QStringLiteral("50"));
 }
 
-QLineEdit* MakeEdit(QWidget* parent, int id, int width, int limit = 0)
+// An edit with its input rule; no rule for the read-only name edits.
+QLineEdit* MakeEdit(QWidget* parent, int id, int width, const QString& spec = QString(), int limit1 = -1,
+                    int limit2 = -1)
 {
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new CKxEdit(parent);
     KxSetControlId(edit, id);
     edit->resize(width, 22);
-    if (limit > 0)
-        edit->setMaxLength(limit);
+    if (!spec.isEmpty())
+        edit->SetValueSpec(spec, limit1, limit2);
     return edit;
 }
 
@@ -314,15 +320,16 @@ CYsBkFrmView::CYsBkFrmView(CYsBkDoc* doc, QWidget* parent) : CKxCardFrmView(796,
     const int dateLimits[3] = {4, 2, 2};
     const char* dateWords[3] = {"年", "月", "日"};
     for (int i = 0; i < 3; ++i) {
-        m_date[i] = MakeEdit(this, dateIds[i], i == 0 ? 50 : 30, dateLimits[i]);
+        m_date[i] = MakeEdit(this, dateIds[i], i == 0 ? 50 : 30, QStringLiteral("STRING DIGIT"), dateLimits[i]);
         auto* word = new QLabel(QString::fromUtf8(dateWords[i]), this);
         KxSetControlId(word, dateIds[i] + 1);
     }
-    m_number = MakeEdit(this, 1012, 90, CYsMoneyRecord::NumberLength(0, doc->m_pDb));
+    // Numbers are typed in kind 0's configured length, as the save pads them.
+    m_number = MakeEdit(this, 1012, 90, QStringLiteral("STRING DIGIT"), CYsMoneyRecord::NumberLength(0, doc->m_pDb));
     m_payer = new QComboBox(this);
     KxSetControlId(m_payer, 1013);
     m_payee = MakeButton(this, 1040, QStringLiteral("…"), 24);
-    m_amount = MakeEdit(this, 1041, 140, 18);
+    m_amount = MakeEdit(this, 1041, 140, QStringLiteral("NUMBER"), 14, 2);
     m_purpose = new QComboBox(this);
     m_purpose->setEditable(true);
     m_purpose->lineEdit()->setMaxLength(100);
@@ -339,7 +346,7 @@ CYsBkFrmView::CYsBkFrmView(CYsBkDoc* doc, QWidget* parent) : CKxCardFrmView(796,
     for (int p = 0; p < 5; ++p) {
         m_auxCaption[p] = new QLabel(this);
         KxSetControlId(m_auxCaption[p], captionIds[p]);
-        m_auxCode[p] = MakeEdit(this, codeIds[p], 95, 29);
+        m_auxCode[p] = MakeEdit(this, codeIds[p], 95, QStringLiteral("STRING DIGIT"), 29);
         m_auxName[p] = MakeEdit(this, nameIds[p], 300);
         m_auxName[p]->setReadOnly(true);
     }
@@ -363,6 +370,10 @@ CYsBkFrmView::CYsBkFrmView(CYsBkDoc* doc, QWidget* parent) : CKxCardFrmView(796,
     });
     connect(m_payee, &QPushButton::clicked, this, [this] { SelectPayee(); });
     connect(m_accountButton, &QPushButton::clicked, this, [this] { SelectAccount(); });
+    for (int p = 0; p < 5; ++p) {
+        auto* button = MakeButton(this, kAuxChoosers[p], QStringLiteral("…"), 24);
+        connect(button, &QPushButton::clicked, this, [this, p] { SelectAuxItem(p); });
+    }
     connect(m_accountCode, &QLineEdit::textEdited, this, [this] {
         ExchangeData(1);
         m_pDoc->LoadReceivingAccount();
@@ -491,6 +502,8 @@ bool CYsBkFrmView::UpdateControlStates()
         const bool open = editable && (m_pDoc->m_account.GetAuxGroup(p) >= 0 || (openPositions & (1 << p)));
         m_auxCode[p]->setReadOnly(!open);
         m_auxCode[p]->setEnabled(open || !m_auxCode[p]->text().isEmpty());
+        if (QWidget* chooser = Item<QWidget>(kAuxChoosers[p]))
+            chooser->setEnabled(open);
     }
     if (auto* ok = Item<QPushButton>(IDOK))
         ok->setEnabled(editable);
@@ -568,7 +581,7 @@ void CYsBkFrmView::OnUpdate()
     };
     row(m_accountCaption, m_accountCode, m_accountButton, m_accountName, bottom + 20);
     for (int p = 0; p < 5; ++p)
-        row(m_auxCaption[p], m_auxCode[p], nullptr, m_auxName[p], bottom + 50 + 30 * p);
+        row(m_auxCaption[p], m_auxCode[p], Item<QWidget>(kAuxChoosers[p]), m_auxName[p], bottom + 50 + 30 * p);
     MoveControlTo(Item<QWidget>(1044), left + 700, bottom + 50);
     MoveControlTo(Item<QWidget>(IDOK), left + 700, bottom + 80);
     MoveControlTo(Item<QWidget>(IDCANCEL), left + 700, bottom + 110);
@@ -576,7 +589,59 @@ void CYsBkFrmView::OnUpdate()
 
 void CYsBkFrmView::OnEnterKey()
 {
+    QWidget* focus = focusWidget();
+    CYsMoneyRecord& slip = m_pDoc->m_slip;
+    const QString unit = m_pDoc->GetUnitCode();
+    // The next auxiliary code that takes input after position `after`, else the save button.
+    const auto next = [this](int after) {
+        for (int p = after + 1; p < 5; ++p)
+            if (!m_auxCode[p]->isReadOnly() && m_auxCode[p]->isEnabled()) {
+                m_auxCode[p]->setFocus();
+                return;
+            }
+        if (auto* ok = Item<QPushButton>(IDOK))
+            ok->setFocus();
+    };
+    if (focus == m_accountCode && !m_accountCode->isReadOnly()) {
+        ExchangeData(1);
+        CCwPrj probe(slip.typ < 0 ? 2 : slip.typ);
+        if (slip.KNO.isEmpty() || probe.CheckLeafAccount(m_pDoc->m_pDb, slip.typ, &slip.KNO, &unit, true) != 1)
+            SelectAccount();
+        else
+            next(-1);
+        return;
+    }
+    for (int p = 0; p < 5; ++p) {
+        if (focus != m_auxCode[p] || m_auxCode[p]->isReadOnly())
+            continue;
+        ExchangeData(1);
+        CCwPrj probe(-1);
+        if (slip.K[p].size() > 1 && probe.CheckLeafAccount(m_pDoc->m_pDb, -1, &slip.K[p], &unit, true) == 1)
+            next(p);
+        else
+            SelectAuxItem(p);
+        return;
+    }
     CKxCardFrmView::OnEnterKey();
+}
+
+void CYsBkFrmView::SelectAuxItem(int position)
+{
+    ExchangeData(1);
+    CYsMoneyRecord& slip = m_pDoc->m_slip;
+    const int group = m_pDoc->m_account.GetAuxGroup(position);
+    const QString groupText = group < 0 ? QString() : QString::number(group);
+    CCwPrjDlg dlg(m_pDoc->m_pDb, 1, -1, 0, -1, slip.K[position], group < 0 ? nullptr : &groupText, 760, true, this);
+    if (dlg.DoModal() != IDOK || !dlg.GetTable())
+        return;
+    slip.K[position] = dlg.GetTable()->CodeValue();
+    const int chosen = slip.K[position].left(1).toInt();
+    m_pDoc->m_auxCaptions[position] =
+        chosen < m_pDoc->m_groups.size() ? m_pDoc->m_groups[chosen].NameValue() + QStringLiteral("：") : QString();
+    m_pDoc->LoadAuxItem(position);
+    ExchangeData(0);
+    RefreshAfterChange();
+    m_auxCode[position]->setFocus();
 }
 
 bool CYsBkFrmView::OnCommand(int id)

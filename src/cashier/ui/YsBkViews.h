@@ -67,6 +67,7 @@ public:
     void RefreshAfterChange();
     void SelectPayee();
     void SelectAccount();
+    void SelectAuxItem(int position);
 
 protected:
     void OnInitialUpdate() override;

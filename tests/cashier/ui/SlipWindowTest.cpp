@@ -5,7 +5,6 @@
 #include "BankDlg.h"
 #include "KxLayout.h"
 #include "KxListCtrl.h"
-#include "KxLogTask.h"
 #include "SlipFixture.h"
 #include "UiTestSupport.h"
 #include "YsBkDoc.h"
@@ -35,18 +34,8 @@ protected:
         SlipTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (GetWorkSession().nTask == 0) {
-            ASSERT_TRUE(BeginWorkSession(Db()));
-            m_session = true;
-        }
-        const char* rows[] = {
-            "'0001','基本户','2','0','01','101'",
-            "'0002','甲公司','0','0','01',''",
-            "'0004','乙公司','1','1','01',''",
-        };
-        for (const char* r : rows)
-            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KDO) Values(''," )
-                                      + QString::fromUtf8(r) + u')'));
+        StartWorkSession();
+        AddFunds({"'0001','基本户','2','0','01','101'", "'0002','甲公司','0','0','01',''", "'0004','乙公司','1','1','01',''"});
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Update YsBank Set BkHA=NA,BkNO='6222'||KNO,BkNA='工行' Where jb<>'9'")));
         m_doc = std::make_unique<CYsBkDoc>();
         m_doc->m_nTemplate = 201;
@@ -73,9 +62,6 @@ protected:
     {
         m_frame.reset();
         m_doc.reset();
-        if (m_session) {
-            EXPECT_TRUE(EndWorkSession());
-        }
         SlipTest::TearDown();
     }
     QString ListNumbers()
@@ -148,7 +134,6 @@ protected:
     std::unique_ptr<QWidget> m_frame;
     CYsBkListView* m_list = nullptr;
     CYsBkFrmView* m_form = nullptr;
-    bool m_session = false;
 };
 
 TEST_P(SlipWindowTest, TheCardFollowsThePayeesWayAndASlipIsTypedSavedAndDeleted)
@@ -223,13 +208,8 @@ protected:
         SlipTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (GetWorkSession().nTask == 0) {
-            ASSERT_TRUE(BeginWorkSession(Db()));
-            m_session = true;
-        }
-        for (const char* r : {"'0001','基本户','2','0','01',''", "'0002','甲公司','0','0','01',''"})
-            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KDO) Values(''," )
-                                      + QString::fromUtf8(r) + u')'));
+        StartWorkSession();
+        AddFunds({"'0001','基本户','2','0','01',''", "'0002','甲公司','0','0','01',''"});
         KxContext().SetDatabase(Db());
         InitCashierWindows();
     }
@@ -237,9 +217,6 @@ protected:
     {
         CYsBkDoc::OpenDialog() = nullptr;
         SetKxTemplateMakers(201, nullptr, nullptr);
-        if (m_session) {
-            EXPECT_TRUE(EndWorkSession());
-        }
         SlipTest::TearDown();
     }
     void SaveSlip(const char* number, const char* date)
@@ -255,7 +232,6 @@ protected:
         CYsSlipResult saved;
         ASSERT_TRUE(SaveYsSlip(Db(), QString(), e, saved)) << saved.message.toStdString();
     }
-    bool m_session = false;
 };
 
 TEST_P(SlipTemplateTest, TheOpenDialogPicksTheMonthAndCancelLeavesTheWindowUnopened)
