@@ -3,6 +3,7 @@
 // ledger's seam, its tables and default banks, book year 2005 and the slip rights.
 
 #include "Bk.h"
+#include "KxContext.h"
 #include "KxLogTask.h"
 #include "LedgerCashier.h"
 #include "LedgerWindowsFixture.h"
@@ -10,6 +11,7 @@
 #include "SlipKind.h"
 #include "XmBank.h"
 #include "YsMoneyRecord.h"
+#include "YsSlipSave.h"
 
 class SlipTest : public LedgerWindowsTest
 {
@@ -58,6 +60,21 @@ protected:
         for (const char* r : rows)
             ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KDO) Values('',")
                                       + QString::fromUtf8(r) + u')'));
+    }
+    // An appropriation slip of 500.00 as the slip form types it: from own account 0001 to
+    // payee 0002, without a receiving account.
+    static CYsSlipEdit TypedSlip(const char* number = "12", const char* date = "20050315")
+    {
+        CYsSlipEdit e;
+        e.doc.T = QString::fromLatin1(date);
+        e.doc.DH = QString::fromLatin1(number);
+        e.doc.My = 500;
+        e.doc.Mry = QStringLiteral("拨付经费");
+        e.doc.typ = -1;
+        e.doc.MNO[0] = QStringLiteral("0001");
+        e.doc.MNO[1] = QStringLiteral("0002");
+        e.doc.OPNO[0] = KxContext().GetOperatorCode();
+        return e;
     }
     // A document's header: kind, way, date, number; the period is the date's month.
     static CYsMoneyRecord Slip(int kind, int way, const char* date, const char* number, double amount = 100)

@@ -24,19 +24,6 @@ protected:
                   "'0004','乙公司','1','1','01',''"});
         m_length = CYsMoneyRecord::NumberLength(0, Db());
     }
-    static CYsSlipEdit Typed(const char* number = "12", const char* date = "20050315")
-    {
-        CYsSlipEdit e;
-        e.doc.T = QString::fromLatin1(date);
-        e.doc.DH = QString::fromLatin1(number);
-        e.doc.My = 500;
-        e.doc.Mry = QStringLiteral("拨付经费");
-        e.doc.typ = -1;
-        e.doc.MNO[0] = QStringLiteral("0001");
-        e.doc.MNO[1] = QStringLiteral("0002");
-        e.doc.OPNO[0] = KxContext().GetOperatorCode();
-        return e;
-    }
     QString Save(CYsSlipEdit& e, CYsSlipResult* out = nullptr)
     {
         CYsSlipResult saved;
@@ -87,7 +74,7 @@ TEST_P(YsSlipSaveTest, RefusalsInTheirOrderPointAtTheFieldAndWriteNothing)
          QStringLiteral("收款账户是拨款账户！"), YsSlipField::Payee},
     };
     for (const auto& c : cases) {
-        CYsSlipEdit e = Typed();
+        CYsSlipEdit e = TypedSlip();
         c.change(e);
         const CYsMoneyRecord typed = e.doc;
         CYsSlipResult saved;
@@ -96,14 +83,14 @@ TEST_P(YsSlipSaveTest, RefusalsInTheirOrderPointAtTheFieldAndWriteNothing)
         EXPECT_TRUE(e.doc == typed) << c.name << ": what was typed stays";
     }
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=3")));
-    CYsSlipEdit closed = Typed();
+    CYsSlipEdit closed = TypedSlip();
     EXPECT_EQ(Save(closed), QStringLiteral("本月已作月结！"));
     EXPECT_EQ(Column(QStringLiteral("Select Count(*) From YsMoney")), QStringLiteral("0"));
 }
 
 TEST_P(YsSlipSaveTest, ANumberIsPaddedAndOnlyAPayerWithASingleAccountPosts)
 {
-    CYsSlipEdit first = Typed("12");
+    CYsSlipEdit first = TypedSlip("12");
     ASSERT_EQ(Save(first), QString());
     EXPECT_EQ(first.doc.DH, Padded(12));
     EXPECT_EQ(first.doc.TT, QStringLiteral("200503"));
@@ -112,15 +99,15 @@ TEST_P(YsSlipSaveTest, ANumberIsPaddedAndOnlyAPayerWithASingleAccountPosts)
     EXPECT_EQ(LogRows(QStringLiteral("新增：№200503-") + Padded(12)), 1);
 
     // The same number again is refused; a payer without a single-entry account writes no journal row.
-    CYsSlipEdit again = Typed("12");
+    CYsSlipEdit again = TypedSlip("12");
     EXPECT_EQ(Save(again), QStringLiteral("该单号已被使用！"));
-    CYsSlipEdit plain = Typed("13");
+    CYsSlipEdit plain = TypedSlip("13");
     plain.doc.MNO[0] = QStringLiteral("0003");
     ASSERT_EQ(Save(plain), QString());
     EXPECT_EQ(JournalNumbers(), QStringLiteral("00") + Padded(12));
 
     // The way follows the payee; a new slip drops the review, link and prints it was copied from.
-    CYsSlipEdit remit = Typed("14");
+    CYsSlipEdit remit = TypedSlip("14");
     remit.doc.MNO[1] = QStringLiteral("0004");
     remit.doc.OPNO[1] = QStringLiteral("999");
     remit.doc.KTT = QStringLiteral("200503");
@@ -135,7 +122,7 @@ TEST_P(YsSlipSaveTest, ANumberIsPaddedAndOnlyAPayerWithASingleAccountPosts)
 
 TEST_P(YsSlipSaveTest, AChangeIsLoggedAndAReviewedSlipIsRefusedKeepingTheValues)
 {
-    CYsSlipEdit e = Typed("12");
+    CYsSlipEdit e = TypedSlip("12");
     ASSERT_EQ(Save(e), QString());
     CYsSlipEdit changed;
     changed.change = true;
@@ -163,7 +150,7 @@ TEST_P(YsSlipSaveTest, AChangeIsLoggedAndAReviewedSlipIsRefusedKeepingTheValues)
 TEST_P(YsSlipSaveTest, TheListDeletesWithJournalRowsAndReviewsSilentlySkippingRefusals)
 {
     for (const char* n : {"1", "2", "3"}) {
-        CYsSlipEdit e = Typed(n);
+        CYsSlipEdit e = TypedSlip(n);
         ASSERT_EQ(Save(e), QString());
     }
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update YsMoney Set OPNO1='102' Where DH=?"), QString(), {Padded(2)}));

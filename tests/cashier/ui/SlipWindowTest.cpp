@@ -221,14 +221,7 @@ protected:
     }
     void SaveSlip(const char* number, const char* date)
     {
-        CYsSlipEdit e;
-        e.doc.T = QString::fromLatin1(date);
-        e.doc.DH = QString::fromLatin1(number);
-        e.doc.My = 100;
-        e.doc.Mry = QStringLiteral("经费");
-        e.doc.typ = -1;
-        e.doc.MNO[0] = QStringLiteral("0001");
-        e.doc.MNO[1] = QStringLiteral("0002");
+        CYsSlipEdit e = TypedSlip(number, date);
         CYsSlipResult saved;
         ASSERT_TRUE(SaveYsSlip(Db(), QString(), e, saved)) << saved.message.toStdString();
     }
