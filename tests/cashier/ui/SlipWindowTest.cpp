@@ -11,6 +11,7 @@
 #include "YsBkViews.h"
 
 #include "CashierWindow.h"
+#include "KxCommandEvent.h"
 #include "KxContext.h"
 #include "KxDocTemplate.h"
 #include "KxTemplateMakers.h"
@@ -196,6 +197,39 @@ TEST_P(SlipWindowTest, TheCardFollowsThePayeesWayAndASlipIsTypedSavedAndDeleted)
     EXPECT_EQ(Numbers(0), QString());
     EXPECT_EQ(JournalNumbers(), QString());
     EXPECT_EQ(ListNumbers(), QStringLiteral("新单"));
+}
+
+TEST_P(SlipWindowTest, ASlipWithAVoucherIsOnlyShownAndTheListReviewsASelection)
+{
+    for (const char* n : {"1", "2"}) {
+        CYsSlipEdit e = TypedSlip(n);
+        CYsSlipResult saved;
+        ASSERT_TRUE(SaveYsSlip(Db(), QString(), e, saved)) << saved.message.toStdString();
+    }
+    const int length = CYsMoneyRecord::NumberLength(0, Db());
+    const QString first = QString(length - 1, u'0') + u'1';
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update YsMoney Set KTT='200503',Cer='0007' Where DH=?"), QString(), {first}));
+    m_list->LoadRows();
+    ASSERT_EQ(m_list->GetRowCount(), 3);
+    EXPECT_EQ(m_list->GetItemText(0, 3), QStringLiteral("200503_0007"));
+    EXPECT_EQ(m_list->GetRowImage(0), 1) << "a voucher was made";
+    RowClick(0);
+    EXPECT_FALSE(m_form->Item<QPushButton>(IDOK)->isEnabled()) << "a slip with a voucher is only shown";
+    EXPECT_TRUE(m_form->Item<QLineEdit>(1041)->isReadOnly());
+    RowClick(1);
+    EXPECT_TRUE(m_form->Item<QPushButton>(IDOK)->isEnabled());
+
+    // Both selected, 复核: the maker reviews his own slips.
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      m_list->visualItemRect(m_list->topLevelItem(0)).center());
+    KxTest::Pump();
+    ASSERT_EQ(m_list->GetSelectedRows().size(), 2);
+    EXPECT_TRUE(KxSendCommand(m_list, 43562));
+    const QString me = KxContext().GetOperatorCode();
+    EXPECT_EQ(m_list->GetItemText(0, 2), me);
+    EXPECT_EQ(m_list->GetItemText(1, 2), me);
+    EXPECT_EQ(m_list->GetSelectedRows().size(), 2) << "the reviewed slips stay selected";
+    KxTest::SaveScreenshot(m_frame.get(), QStringLiteral("slip-window-reviewed"));
 }
 
 KX_INSTANTIATE_BACKENDS(SlipWindowTest);
