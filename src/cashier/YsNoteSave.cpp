@@ -38,19 +38,6 @@ QString TrimEnds(const QString& text, const QString& chars)
     return text.mid(from, to - from);
 }
 
-// The last closed month of the book's year; -1 when it could not be read.
-int ClosedMonth(CKxDatabase* db)
-{
-    bool ok = false;
-    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &ok);
-    return ok ? closed : -1;
-}
-
-bool InClosedMonth(const QString& period, int closed)
-{
-    return period.left(4).toInt() == GetAppEnvironment().m_nPY && period.mid(4, 2).toInt() <= closed;
-}
-
 // A fund account of the unit; FALSE when there is none.
 bool LoadFund(CKxDatabase* db, const QString& unit, const QString& code, CBk& fund)
 {
@@ -79,6 +66,47 @@ QString LogName(const CYsMoneyRecord& r)
 }
 
 } // namespace
+
+bool InClosedMonth(const QString& period, int closed)
+{
+    return period.left(4).toInt() == GetAppEnvironment().m_nPY && period.mid(4, 2).toInt() <= closed;
+}
+
+int ReadClosedMonth(CKxDatabase* db)
+{
+    bool ok = false;
+    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &ok);
+    return ok ? closed : -1;
+}
+
+int CheckSavePeriod(CKxDatabase* db, const QString& date, const QString* storedPeriod, QString& period,
+                    QString& message)
+{
+    CAccountingPeriods periods(db, 2);
+    QString typed = date;
+    QString month;
+    if (periods.GetMonthOfDate(typed, month) != 0 || month.isEmpty()) {
+        message = QStringLiteral("时间不在账套年度内！");
+        return 1;
+    }
+    if (!CanEditYearData(month.left(4), &message))
+        return 1;
+    const int closed = ReadClosedMonth(db);
+    if (closed < 0) {
+        message = db->LastError();
+        return 2;
+    }
+    if (storedPeriod && InClosedMonth(*storedPeriod, closed)) {
+        message = QStringLiteral("原单所在月已作月结！");
+        return 2;
+    }
+    if (InClosedMonth(month, closed)) {
+        message = QStringLiteral("本月已作月结！");
+        return 2;
+    }
+    period = month;
+    return 0;
+}
 
 bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNoteResult& saved)
 {
@@ -150,23 +178,11 @@ bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNote
         return Refuse(saved, QStringLiteral("所有附加信息的字符数不能超过253！"), YsNoteField::Extra1);
     doc.OPNO[0] = KxContext().GetOperatorCode();
     {
-        CAccountingPeriods periods(db, 2);
-        QString date = doc.T;
-        QString month;
-        if (periods.GetMonthOfDate(date, month) != 0 || month.isEmpty())
-            return Refuse(saved, QStringLiteral("时间不在账套年度内！"), YsNoteField::Year);
-        doc.TT = month;
+        QString periodMessage;
+        const int refused = CheckSavePeriod(db, doc.T, edit.change ? &stored.TT : nullptr, doc.TT, periodMessage);
+        if (refused != 0)
+            return Refuse(saved, periodMessage, refused == 1 ? YsNoteField::Year : YsNoteField::Month);
     }
-    QString yearMessage;
-    if (!CanEditYearData(doc.TT.left(4), &yearMessage))
-        return Refuse(saved, yearMessage, YsNoteField::Year);
-    const int closed = ClosedMonth(db);
-    if (closed < 0)
-        return Refuse(saved, db->LastError(), YsNoteField::Month);
-    if (edit.change && InClosedMonth(stored.TT, closed))
-        return Refuse(saved, QStringLiteral("原单所在月已作月结！"), YsNoteField::Month);
-    if (InClosedMonth(doc.TT, closed))
-        return Refuse(saved, QStringLiteral("本月已作月结！"), YsNoteField::Month);
 
     // ----- Under the lock: what depends on the stored data, and the writing ----------------
     if (!db->LockExclusiveWrite(QStringLiteral("YsMoney"), QStringLiteral("操作") + kindName))

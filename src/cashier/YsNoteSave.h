@@ -41,6 +41,16 @@ struct CYsNoteResult
     CYsMoneyRecord deposit;
 };
 
+// Whether `period` (year and month) lies in the book year at or before the closed month.
+bool InClosedMonth(const QString& period, int closed);
+// The book's last closed month; -1 when it could not be read.
+int ReadClosedMonth(CKxDatabase* db);
+// The accounting period of a document dated `date` that may be saved: 0 with `period` set;
+// 1 refused at the date or year, 2 at the month (of `storedPeriod`, a changed document's
+// old period, or of the new one), with `message`.
+int CheckSavePeriod(CKxDatabase* db, const QString& date, const QString* storedPeriod, QString& period,
+                    QString& message);
+
 // FALSE when refused (message and field), when the user declined to change a printed
 // document (no message) or when a write failed (the reason); nothing is written then.
 [[nodiscard]] bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNoteResult& saved);

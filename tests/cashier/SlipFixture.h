@@ -3,12 +3,15 @@
 // ledger's seam, its tables and default banks, book year 2005 and the slip rights.
 
 #include "Bk.h"
+#include "KxContext.h"
+#include "KxLogTask.h"
 #include "LedgerCashier.h"
 #include "LedgerWindowsFixture.h"
 #include "OperatingEnvironment.h"
 #include "SlipKind.h"
 #include "XmBank.h"
 #include "YsMoneyRecord.h"
+#include "YsSlipSave.h"
 
 class SlipTest : public LedgerWindowsTest
 {
@@ -33,6 +36,9 @@ protected:
     }
     void TearDown() override
     {
+        if (m_session) {
+            EXPECT_TRUE(EndWorkSession());
+        }
         if (m_installed) {
             SetLedgerCashier(m_previousCashier);
             GetAppEnvironment().m_nPY = m_previousYear;
@@ -40,6 +46,36 @@ protected:
         LedgerWindowsTest::TearDown();
     }
 
+    // Log entries are written within a work session; TearDown ends it.
+    void StartWorkSession()
+    {
+        if (GetWorkSession().nTask == 0) {
+            ASSERT_TRUE(BeginWorkSession(Db()));
+            m_session = true;
+        }
+    }
+    // Fund accounts open to every unit, each "'code','name','category','way','bank kind','single account'".
+    void AddFunds(std::initializer_list<const char*> rows)
+    {
+        for (const char* r : rows)
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KDO) Values('',")
+                                      + QString::fromUtf8(r) + u')'));
+    }
+    // An appropriation slip of 500.00 as the slip form types it: from own account 0001 to
+    // payee 0002, without a receiving account.
+    static CYsSlipEdit TypedSlip(const char* number = "12", const char* date = "20050315")
+    {
+        CYsSlipEdit e;
+        e.doc.T = QString::fromLatin1(date);
+        e.doc.DH = QString::fromLatin1(number);
+        e.doc.My = 500;
+        e.doc.Mry = QStringLiteral("拨付经费");
+        e.doc.typ = -1;
+        e.doc.MNO[0] = QStringLiteral("0001");
+        e.doc.MNO[1] = QStringLiteral("0002");
+        e.doc.OPNO[0] = KxContext().GetOperatorCode();
+        return e;
+    }
     // A document's header: kind, way, date, number; the period is the date's month.
     static CYsMoneyRecord Slip(int kind, int way, const char* date, const char* number, double amount = 100)
     {
@@ -87,4 +123,5 @@ private:
     ILedgerCashier* m_previousCashier = nullptr;
     int m_previousYear = 0;
     bool m_installed = false;
+    bool m_session = false;
 };

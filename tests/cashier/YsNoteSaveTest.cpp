@@ -17,13 +17,8 @@ protected:
         SlipTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const char* rows[] = {
-            "'0001','基本户','2','0','01','101'", "'0005','现金','5','0','','101'",
-            "'0006','一般户','2','0','02','101'", "'0002','甲公司','0','0','01',''",
-        };
-        for (const char* r : rows)
-            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KDO) Values(''," )
-                                      + QString::fromUtf8(r) + u')'));
+        AddFunds({"'0001','基本户','2','0','01','101'", "'0005','现金','5','0','','101'",
+                  "'0006','一般户','2','0','02','101'", "'0002','甲公司','0','0','01',''"});
         m_length = CYsMoneyRecord::NumberLength(1, Db());
     }
     QString Number(int n) const { return QString::number(n).rightJustified(m_length, u'0'); }

@@ -10,7 +10,11 @@
 #include "LedgerCashier.h"
 #include "KxTab.h"
 #include "KxTemplateMakers.h"
+#include "KxNumber.h"
 #include "VoucherBook.h"
+#include "YsBkDoc.h"
+#include "YsBkOpenDlg.h"
+#include "YsBkViews.h"
 
 #include <memory>
 
@@ -39,6 +43,20 @@ void InitCashierWindows()
     // The item window of the double-entry ledger's template 103.
     SetKxTemplateMakers(
         103, [] { return static_cast<CVrkDoc*>(new CCshfDoc); }, CFormChildFrm::Factory<CCshfChildFrm>());
+    // The appropriation slip window of the single-entry ledger's template 201.
+    SetKxTemplateMakers(
+        201, [] { return static_cast<CVrkDoc*>(new CYsBkDoc); }, CFormChildFrm::Factory<CYsBkChildFrm>());
+    CYsBkDoc::OpenDialog() = [](CYsBkDoc* doc) {
+        QStringList& p = doc->OpenParameters();
+        CYsBkOpenDlg dlg(p[0].left(4), p[0].mid(4, 2), p[1], TextToInt(p[2]), p[3], doc->m_pDb);
+        if (dlg.DoModal() != IDOK)
+            return false;
+        p[0] = dlg.m_year + dlg.m_month;
+        p[1] = dlg.m_way;
+        p[2] = QString::number(dlg.m_unprinted);
+        p[3] = dlg.m_unit;
+        return true;
+    };
     SetCashFlowDialogs(
         [](const QString& current) {
             const QString root = QStringLiteral("1");
