@@ -832,7 +832,8 @@ bool CStockDocEngine::RelinkReferencingDocs(CKxDatabase* db, int docClass, bool 
 }
 
 int CStockDocEngine::LoadRecords(CKxDatabase* db, int docClass, bool directory, const QString& condition,
-                                 const QString& order, CStockDocEngineArray* records, const QVariantList& params)
+                                 const QString& order, CStockDocEngineArray* records, const QVariantList& params,
+                                 bool* ok)
 {
     if (records)
         records->clear();
@@ -843,7 +844,12 @@ int CStockDocEngine::LoadRecords(CKxDatabase* db, int docClass, bool directory, 
                         + GetStockDocTableName(docClass, directory) + u' ' + condition + u' ' + order;
     const int textCount = directory ? 47 : 42;
     CKxRecordset rs(3, 10, textCount, db);
-    if (!rs.Open(sql, QString(), params) || rs.IsEOF())
+    if (!rs.Open(sql, QString(), params)) {
+        if (ok)
+            *ok = false;
+        return 0;
+    }
+    if (rs.IsEOF())
         return 0;
     CStockDocEngine first;
     int count = 0;
