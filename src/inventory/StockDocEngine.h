@@ -15,6 +15,7 @@
 #include <QVariant>
 
 class CKxDatabase;
+class CKxTab;
 class CStockDocEngine;
 
 using CStockDocEngineArray = QList<CStockDocEngine>;
@@ -179,6 +180,32 @@ public:
     // transaction.
     [[nodiscard]] bool RefreshOrderState(CKxDatabase* db, bool force);
 
+    // ----- Counterpart columns (StockDocColumns.cpp) -------------------------------------------------
+    // Each check passes an empty field for a type without the column; otherwise the code must
+    // be found in its table (for the document's unit) and its name comes back in `name`.
+    bool CheckWarehouse(CKxDatabase* db, int docClass, int kind, int sign, QString* name, QString* message) const;
+    bool CheckCounterpart(CKxDatabase* db, int docClass, int kind, int sign, QString* name, QString* message) const;
+    bool CheckSecondCounterpart(CKxDatabase* db, int docClass, int kind, int sign, QString* name,
+                                QString* message) const;
+    bool CheckAccountingUnit(int docClass, int kind, int sign, QString* name, QString* message) const;
+    // The code table behind a header column, new and owned by the caller, with the kind to
+    // select on it; null when the title is not the type's column (`anyTitle`: any column the
+    // type has).
+    static CKxTab* CreateCounterpartTable(const QString& title, int docClass, int kind, int sign, int* tableKind,
+                                          bool anyTitle = false);
+    static CKxTab* CreateUnitTable(const QString& title, int kind, int sign, int* tableKind, bool anyTitle = false);
+    static CKxTab* CreateCodeTableForColumn(const QString& title, int docClass, int kind, int sign, int* tableKind,
+                                            bool anyTitle = false);
+
+    // ----- Workflow steps (StockDocSteps.cpp) -------------------------------------------------------
+    // Performs (`execute`) or cancels a step on the stored document whose key the record holds,
+    // in one transaction after the step's rights: step 5 with the fund account and, for mode 1
+    // (cash on delivery), the settled amount. FALSE when the step may not change now
+    // (reason in `message` when one is given); the voucher steps 7-9 are never written here.
+    bool ExecuteFlowStep(CKxDatabase* db, int docClass, bool directory, int step, const QString& fundAccount, int mode,
+                         bool execute, QString* message = nullptr);
+    static QString GetSettledAmountExpression() { return QStringLiteral("case when F=1 then MY else MYS end"); }
+
     // ----- Source links and checks before saving (StockDocSave.cpp) -------------------------------
     bool CheckAndLinkSource(CKxDatabase* db, int docClass, CStockDocEngine* source, bool isNew,
                             const CStockDocEngine& old, QString* message);
@@ -233,6 +260,17 @@ QString GetSecondCounterpartLabel(int docClass, int kind, int sign, int* width =
 bool IsTextLess(const QString& a, const QString& b);
 // The save lock of the stock books, held to the end of the open transaction.
 [[nodiscard]] bool LockStockBookForSave(CKxDatabase* db);
+
+// The labels only when the column's code table has rows.
+QString GetWarehouseLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign);
+QString GetCounterpartLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign, int* width = nullptr);
+QString GetSecondCounterpartLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign, int* width = nullptr);
+// The counterpart unit of transfers, while the book has at least two accounting units.
+QString GetTransferUnitLabel(int kind, int sign);
+CKxTab* CreateWarehouseTable(const QString& title, int docClass, int kind, int sign, int* tableKind,
+                             bool anyTitle = false);
+CKxTab* CreateSecondCounterpartTable(const QString& title, int docClass, int kind, int sign, int* tableKind,
+                                     bool anyTitle = false);
 
 void MergeLinesByItem(CStockDocEngineArray& target, const CStockDocEngineArray& source, int factor);
 int RemoveEmptyLines(CStockDocEngineArray& records);

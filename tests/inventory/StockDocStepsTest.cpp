@@ -1,0 +1,96 @@
+// Workflow steps on stored stock documents: settlement with its fund account and amount,
+// the review after the listed steps, and the refusals that keep the order of the steps.
+
+#include "StockDocFixture.h"
+
+class StockDocStepsTest : public StockDocTest
+{
+protected:
+    static CStockDocEngine KeyOf(const CStockDocEngine& doc)
+    {
+        CStockDocEngine key;
+        key.YW = doc.YW;
+        key.F = doc.F;
+        key.TT = doc.TT;
+        key.DH = doc.DH;
+        key.LNO = doc.LNO;
+        key.FNO = doc.FNO;
+        key.FNO2 = doc.FNO2;
+        key.HDO = doc.HDO;
+        return key;
+    }
+    QString Row(const char* columns, const char* table = "DCH0", const char* where = "YW='0'")
+    {
+        return Column(QStringLiteral("Select ") + QString::fromLatin1(columns) + QStringLiteral(" From ")
+                      + QString::fromLatin1(table) + QStringLiteral(" Where ") + QString::fromLatin1(where));
+    }
+};
+
+TEST_P(StockDocStepsTest, SettlementWritesTheAccountAndTheSettledAmount)
+{
+    CStockDocEngine doc = KeyOf(Stored(0, Doc(0, 1, "0001"), {Line("A", 1, 10), Line("B", 2, 25.5)}));
+    struct Case
+    {
+        int mode;
+        bool execute;
+        const char* account;
+        double settled;
+    } cases[] = {
+        {1, true, "K1", 35.5},
+        {1, false, "", 0},
+        {0, true, "K2", 0},
+        {0, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(doc.ExecuteFlowStep(Db(), 0, true, 5, QString::fromLatin1(c.account), c.mode, c.execute))
+            << c.mode << c.execute;
+        EXPECT_EQ(Row("rtrim(JNO)"), QString::fromLatin1(c.account));
+        EXPECT_EQ(Row("WLK").toDouble(), c.settled);
+        EXPECT_EQ(Row("Sum(WLK)", "PCH0").toDouble(), c.mode == 1 && c.execute ? 35.5 : 0.0) << "every line settled";
+        EXPECT_EQ(Row("rtrim(OPR5)", "PCH0", "RN=1"), c.execute ? QStringLiteral("101") : QString());
+    }
+}
+
+TEST_P(StockDocStepsTest, StepsKeepTheirOrder)
+{
+    ChangeParam(5, 1);
+    CStockDocEngine doc = KeyOf(Stored(0, Doc(0, 1, "0001"), {Line("A", 1, 10)}));
+    ChangeParam(1, 1);
+    struct Case
+    {
+        const char* what;
+        int step;
+        bool execute;
+        const char* before; // statement run first, or empty
+        bool done;
+    } cases[] = {
+        {"a voucher step", 8, true, "", false},
+        {"review before the warehouse step", 6, true, "", false},
+        {"warehouse step", 2, true, "", true},
+        {"review without settlement", 6, true, "", true},
+        {"a step on a reviewed document", 2, false, "", false},
+        {"review cancelled after a voucher", 6, false, "Update DCH0 Set OPR7='101'", false},
+        {"review cancelled", 6, false, "Update DCH0 Set OPR7=''", true},
+        {"another's step cancelled", 2, false, "Update DCH0 Set OPR2='102'", false},
+    };
+    for (const Case& c : cases) {
+        if (*c.before)
+            ASSERT_TRUE(Db()->Execute(QString::fromLatin1(c.before)));
+        EXPECT_EQ(doc.ExecuteFlowStep(Db(), 0, true, c.step, QString(), 0, c.execute), c.done) << c.what;
+    }
+    EXPECT_EQ(Row("rtrim(OPR2) || '/' || rtrim(OPR6)"), QStringLiteral("102/"));
+}
+
+TEST_P(StockDocStepsTest, CostingASamePriceTransferOutCostsItsTransferIn)
+{
+    CStockDocEngine out = Doc(3, -1, "0001");
+    out.FNO = QStringLiteral("02");
+    out = Stored(0, out, {Line("A", 1, 10)});
+    Stored(0, Doc(3, 1, "0001", "20050306"), {Line("A", 1, 10)}, KeyOf(out));
+    CStockDocEngine costing = KeyOf(out);
+    ASSERT_TRUE(costing.ExecuteFlowStep(Db(), 0, true, 4, QString(), 0, true));
+    EXPECT_EQ(Row("rtrim(OPR4)", "DCH0", "F>0"), QStringLiteral("101"));
+    EXPECT_EQ(Row("rtrim(OPR4)", "PCH0", "F>0"), QStringLiteral("101"));
+}
+
+KX_INSTANTIATE_BACKENDS(StockDocStepsTest);
