@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class CKxDatabase;
 class CKxTab;
 class CStockDocEngine;
@@ -205,6 +207,12 @@ public:
     bool ExecuteFlowStep(CKxDatabase* db, int docClass, bool directory, int step, const QString& fundAccount, int mode,
                          bool execute, QString* message = nullptr);
     static QString GetSettledAmountExpression() { return QStringLiteral("case when F=1 then MY else MYS end"); }
+    // Asks how the selected documents of one side (+1 payments, -1 receipts) are settled before
+    // step 5 is performed on each: `mode` 0 through the current account, 1 cash on delivery,
+    // 2 entered in the settlement dialog (one document with a counterpart); `fundAccount` the
+    // account chosen. FALSE when rights are missing, a document is gone or the user cancels.
+    static bool ChooseSettlement(CKxDatabase* db, int sign, const QString& accountFilter, QString* unitText,
+                                 const CStockDocEngineArray& documents, int* mode, QString* fundAccount);
 
     // ----- Source links and checks before saving (StockDocSave.cpp) -------------------------------
     bool CheckAndLinkSource(CKxDatabase* db, int docClass, CStockDocEngine* source, bool isNew,
@@ -258,6 +266,17 @@ QString GetCounterpartLabel(int docClass, int kind, int sign, int* width = nullp
 QString GetSecondCounterpartLabel(int docClass, int kind, int sign, int* width = nullptr);
 
 bool IsTextLess(const QString& a, const QString& b);
+
+// The settlement dialogs of the document windows, installed by their library: the entry of one
+// document's receipt or payment (TRUE: entered), and the choice of fund account and mode among
+// several accounts (TRUE: chosen).
+struct StockSettlementDialogs
+{
+    std::function<bool(CKxDatabase* db, const CStockDocEngine& document)> enter;
+    std::function<bool(CKxDatabase* db, int sign, const QString& prompt, int* mode, QString* account)> chooseAccount;
+};
+// Installs the dialogs; returns the ones in force before.
+StockSettlementDialogs SetStockSettlementDialogs(StockSettlementDialogs dialogs);
 // The save lock of the stock books, held to the end of the open transaction.
 [[nodiscard]] bool LockStockBookForSave(CKxDatabase* db);
 

@@ -4,11 +4,15 @@
 
 #include "StockDocEngine.h"
 
+#include "ChCodeTables.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxLogTask.h"
+#include "KxPrompt.h"
+#include "KxTabArray.h"
 #include "KxText.h"
 #include "KxTransaction.h"
+#include "KxUnitServices.h"
 
 namespace {
 
@@ -88,4 +92,98 @@ bool CStockDocEngine::ExecuteFlowStep(CKxDatabase* db, int docClass, bool direct
         return RefuseStep(message, db->LastError());
     OPR[step] = execute ? operatorCode : QString();
     return true;
+}
+
+// ----- Settlement confirmation -------------------------------------------------------------------
+
+namespace {
+
+StockSettlementDialogs& SettlementDialogs()
+{
+    static StockSettlementDialogs dialogs;
+    return dialogs;
+}
+
+} // namespace
+
+StockSettlementDialogs SetStockSettlementDialogs(StockSettlementDialogs dialogs)
+{
+    std::swap(SettlementDialogs(), dialogs);
+    return dialogs;
+}
+
+bool CStockDocEngine::ChooseSettlement(CKxDatabase* db, int sign, const QString& accountFilter, QString* unitText,
+                                       const CStockDocEngineArray& documents, int* mode, QString* fundAccount)
+{
+    if (!CheckFlowStepRights(0, 7, sign, 5, true))
+        return false;
+    *mode = 1;
+    fundAccount->clear();
+    if (documents.isEmpty())
+        return false;
+    // The documents as stored now, read together: all must still be there.
+    QStringList keys;
+    for (const CStockDocEngine& doc : documents) {
+        CStockDocEngine key(doc);
+        keys.append(u'(' + key.GetDocNumberScope(0, true, 0, db) + u')');
+    }
+    CStockDocEngineArray stored;
+    CStockDocEngine loader;
+    bool ok = true;
+    if (loader.LoadRecords(db, 0, true, QStringLiteral("Where ") + keys.join(QStringLiteral(" Or ")), QString(), &stored,
+                           QVariantList(), &ok)
+            != documents.size()
+        || !ok)
+        return false;
+    int withCounterpart = 0;
+    for (const CStockDocEngine& doc : std::as_const(stored))
+        if (!doc.FNO.isEmpty())
+            ++withCounterpart;
+
+    CChDesh accounts;
+    CKxTabArray list;
+    accounts.LoadByKeyDefault(db, accountFilter, &list, CKxTab::MATCH_BRANCH, nullptr, 0);
+    if (!list.IsEmpty())
+        *fundAccount = list[0].CodeValue();
+    const QString side = GetPayReceiveChar(sign);
+
+    if (withCounterpart == 0) {
+        if (list.GetSize() <= 1)
+            return KxAskYesNoCancel(FormatString("真的要做%s款确认吗？", side)) == IDYES;
+        QStringList choices;
+        for (int i = 0; i < list.GetSize(); ++i)
+            choices.append(list[i].GetCodeNameText());
+        const int chosen = KxPrompt().ChooseItem(choices, CChDesh().GetCaption(0), FormatString("请选择%s款账户", side), 0);
+        if (chosen < 0)
+            return false;
+        *fundAccount = list[chosen].CodeValue();
+        return true;
+    }
+    if (stored.size() == 1) {
+        const StockSettlementDialogs& dialogs = SettlementDialogs();
+        if (!dialogs.enter)
+            return false;
+        SetCurrentUnit(stored.first().HDO, true);
+        if (unitText)
+            *unitText = GetCurrentUnitCode();
+        *mode = 2;
+        CStockDocEngine copy = stored.first();
+        copy.F = sign;
+        const bool entered = dialogs.enter(db, copy);
+        RestoreCurrentUnit();
+        if (unitText)
+            *unitText = GetCurrentUnitCode();
+        return entered;
+    }
+    const QString prompt = withCounterpart == stored.size() ? QStringLiteral("请选择结算方式")
+                                                            : QStringLiteral("未指定客户的现款现货，指定了的请选择");
+    if (list.GetSize() <= 1) {
+        const int chosen = ChooseOptionText(QStringLiteral("全额通过往来款结算;现款现货"), prompt, QString());
+        if (chosen < 0)
+            return false;
+        *mode = chosen;
+        return true;
+    }
+    const StockSettlementDialogs& dialogs = SettlementDialogs();
+    return dialogs.chooseAccount && dialogs.chooseAccount(db, sign, prompt, mode, fundAccount);
 }

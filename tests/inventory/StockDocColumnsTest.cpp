@@ -53,6 +53,7 @@ TEST_P(StockDocColumnsTest, LabelsFollowTheDocumentType)
 
 TEST_P(StockDocColumnsTest, CodesAreCheckedAgainstTheirTables)
 {
+    GrantRights({"0703"});
     EXPECT_EQ(GetWarehouseLabelIfUsed(Db(), 0, 0, 1), QString()) << "no warehouse yet";
     AddWarehouse("01", "主仓");
     AddWarehouse("02", "分仓");

@@ -1,6 +1,8 @@
 // Workflow steps on stored stock documents: settlement with its fund account and amount,
 // the review after the listed steps, and the refusals that keep the order of the steps.
 
+#include "ChDataType.h"
+#include "KxPrompt.h"
 #include "StockDocFixture.h"
 
 class StockDocStepsTest : public StockDocTest
@@ -74,8 +76,9 @@ TEST_P(StockDocStepsTest, StepsKeepTheirOrder)
         {"another's step cancelled", 2, false, "Update DCH0 Set OPR2='102'", false},
     };
     for (const Case& c : cases) {
-        if (*c.before)
+        if (*c.before) {
             ASSERT_TRUE(Db()->Execute(QString::fromLatin1(c.before)));
+        }
         EXPECT_EQ(doc.ExecuteFlowStep(Db(), 0, true, c.step, QString(), 0, c.execute), c.done) << c.what;
     }
     EXPECT_EQ(Row("rtrim(OPR2) || '/' || rtrim(OPR6)"), QStringLiteral("102/"));
@@ -94,3 +97,63 @@ TEST_P(StockDocStepsTest, CostingASamePriceTransferOutCostsItsTransferIn)
 }
 
 KX_INSTANTIATE_BACKENDS(StockDocStepsTest);
+
+class StockDocSettlementTest : public StockDocStepsTest
+{
+protected:
+    void PrepareDatabase() override
+    {
+        StockDocStepsTest::PrepareDatabase();
+        CChDataType module;
+        ASSERT_TRUE(module.CreateTables(Db()));
+    }
+    void TearDown() override
+    {
+        SetStockSettlementDialogs(StockSettlementDialogs());
+        StockDocStepsTest::TearDown();
+    }
+    CStockDocEngine Sale(const char* dh, const char* customer)
+    {
+        CStockDocEngine sale = Doc(0, -1, dh);
+        sale.FNO = QString::fromLatin1(customer);
+        return KeyOf(Stored(0, sale, {Line("A", 1, 10, 12)}));
+    }
+};
+
+TEST_P(StockDocSettlementTest, TheConfirmationAsksAsTheSelectionNeeds)
+{
+    const CStockDocEngine cash1 = Sale("0001", ""), cash2 = Sale("0002", ""), billed = Sale("0003", "C1");
+    QList<int> entered;
+    StockSettlementDialogs dialogs;
+    dialogs.enter = [&](CKxDatabase*, const CStockDocEngine& doc) {
+        entered.append(doc.F);
+        return true;
+    };
+    SetStockSettlementDialogs(dialogs);
+    int mode = -1;
+    QString account = QStringLiteral("x");
+
+    // Cash sales alone: one question.
+    Prompt().ExpectMessage(QString::fromUtf8("真的要做收款确认吗？"), IDYES);
+    EXPECT_TRUE(CStockDocEngine::ChooseSettlement(Db(), -1, QString(), nullptr, {cash1, cash2}, &mode, &account));
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(account, QString());
+    Prompt().ExpectMessage(QString::fromUtf8("真的要做收款确认吗？"), IDNO);
+    EXPECT_FALSE(CStockDocEngine::ChooseSettlement(Db(), -1, QString(), nullptr, {cash1}, &mode, &account));
+
+    // One document with a customer: the settlement dialog, with the document's side.
+    EXPECT_TRUE(CStockDocEngine::ChooseSettlement(Db(), -1, QString(), nullptr, {billed}, &mode, &account));
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(entered, QList<int>({-1}));
+
+    // Several, some with a customer: the two modes to choose from.
+    Prompt().ExpectChoice(QString::fromUtf8("未指定客户的现款现货，指定了的请选择"), 0);
+    EXPECT_TRUE(CStockDocEngine::ChooseSettlement(Db(), -1, QString(), nullptr, {cash1, cash2, billed}, &mode, &account));
+    EXPECT_EQ(mode, 0);
+
+    // A document deleted meanwhile stops the confirmation.
+    EXPECT_FALSE(CStockDocEngine::ChooseSettlement(Db(), -1, QString(), nullptr, {cash1, KeyOf(Doc(0, -1, "0099"))},
+                                                   &mode, &account));
+}
+
+KX_INSTANTIATE_BACKENDS(StockDocSettlementTest);
