@@ -271,21 +271,52 @@ bool SetStateOnBoth(CKxDatabase* db, CStockDocEngine& doc, int docClass, int sta
     return true;
 }
 
+// The start of a change of a stored document: the message head, then its header read under
+// the open transaction. 1 found, 0 nothing stored (nothing to do), -1 not read.
+int LoadForChange(CKxDatabase* db, CStockDocEngine& doc, int docClass, bool directory, QString& m)
+{
+    m = StateText("<") + doc.DescribeDoc(docClass) + StateText(">单据，");
+    const int found = doc.LoadDocumentHeader(db, docClass, directory);
+    if (found < 0) {
+        m += db->LastError();
+        return -1;
+    }
+    return found > 0 ? 1 : 0;
+}
+
+// Voiding (4) or restoring (0): the document, then its transfer-in or the order it executes,
+// the log row and the commit.
+int FinishStateChange(CKxDatabase* db, CStockDocEngine& doc, int docClass, int state, CStockDocEngine& partner,
+                      int linked, CKxTransaction& tx, QString& m)
+{
+    if (!SetStateOnBoth(db, doc, docClass, state, true))
+        return StateFail(m, state == 4 ? StateText("作废失败！") : StateText("恢复作废失败！"));
+    CKxLogTask(7, 30 + FlowSteps(docClass, doc.YW, doc.F).first(),
+               (state == 4 ? StateText("作废：") : StateText("恢复作废：")) + doc.DescribeDoc(docClass));
+    bool ok = true;
+    if (!doc.fDH.isEmpty() && !partner.DH.isEmpty()) {
+        if ((doc.YW == 3 || doc.YW == 4) && doc.F < 0)
+            ok = SetStateOnBoth(db, partner, linked, state, false);
+        else if (docClass == 0 && doc.YW == 0)
+            ok = partner.RefreshOrderState(db, false);
+    }
+    if (!ok || !tx.Commit())
+        return StateFail(m, db->LastError());
+    return 1;
+}
+
 } // namespace
 
 int CStockDocEngine::DeleteDocument(CKxDatabase* db, int docClass, bool directory, QString* msg)
 {
     QString local;
     QString& m = msg ? *msg : local;
-    m = StateText("<") + DescribeDoc(docClass) + StateText(">单据，");
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return StateFail(m, db->LastError());
-    const int found = LoadDocumentHeader(db, docClass, directory);
-    if (found < 0)
-        return StateFail(m, db->LastError());
-    if (found == 0)
-        return 1;
+    const int found = LoadForChange(db, *this, docClass, directory, m);
+    if (found <= 0)
+        return found == 0 ? 1 : 0;
     if (!MayRunFirstFlowStep(docClass, YW, F, &m))
         return 0;
     if ((YW == 3 || YW == 4) && F < 0 && !fDH.isEmpty())
@@ -334,15 +365,12 @@ int CStockDocEngine::VoidDocument(CKxDatabase* db, int docClass, QString* msg)
 {
     QString local;
     QString& m = msg ? *msg : local;
-    m = StateText("<") + DescribeDoc(docClass) + StateText(">单据，");
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return StateFail(m, db->LastError());
-    const int found = LoadDocumentHeader(db, docClass, true);
-    if (found < 0)
-        return StateFail(m, db->LastError());
-    if (found == 0)
-        return 1;
+    const int found = LoadForChange(db, *this, docClass, true, m);
+    if (found <= 0)
+        return found == 0 ? 1 : 0;
     if (DOCASE == 4)
         return StateFail(m, StateText("已经作废！"));
     if (YW == 0 && docClass == 1 && !fDH.isEmpty())
@@ -364,34 +392,19 @@ int CStockDocEngine::VoidDocument(CKxDatabase* db, int docClass, QString* msg)
                                             partner.DescribeDoc(linked),
                                             GetFlowStepName(linked, partner.YW, partner.F, steps[i], 2)));
     }
-    if (!SetStateOnBoth(db, *this, docClass, 4, true))
-        return StateFail(m, StateText("作废失败！"));
-    CKxLogTask(7, 30 + FlowSteps(docClass, YW, F).first(), StateText("作废：") + DescribeDoc(docClass));
-    bool ok = true;
-    if (!fDH.isEmpty() && !partner.DH.isEmpty()) {
-        if (transferOut)
-            ok = SetStateOnBoth(db, partner, linked, 4, false);
-        else if (docClass == 0 && YW == 0)
-            ok = partner.RefreshOrderState(db, false);
-    }
-    if (!ok || !tx.Commit())
-        return StateFail(m, db->LastError());
-    return 1;
+    return FinishStateChange(db, *this, docClass, 4, partner, linked, tx, m);
 }
 
 int CStockDocEngine::RestoreDocument(CKxDatabase* db, int docClass, QString* msg)
 {
     QString local;
     QString& m = msg ? *msg : local;
-    m = StateText("<") + DescribeDoc(docClass) + StateText(">单据，");
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return StateFail(m, db->LastError());
-    const int found = LoadDocumentHeader(db, docClass, true);
-    if (found < 0)
-        return StateFail(m, db->LastError());
-    if (found == 0)
-        return 1;
+    const int found = LoadForChange(db, *this, docClass, true, m);
+    if (found <= 0)
+        return found == 0 ? 1 : 0;
     if (DOCASE == 0)
         return StateFail(m, StateText("正常单据！"));
     if ((YW == 3 || YW == 4) && F > 0)
@@ -402,17 +415,5 @@ int CStockDocEngine::RestoreDocument(CKxDatabase* db, int docClass, QString* msg
     int linked = -1;
     if (!LoadPartner(db, docClass, *this, &partner, &linked, m))
         return 0;
-    if (!SetStateOnBoth(db, *this, docClass, 0, true))
-        return StateFail(m, StateText("恢复作废失败！"));
-    CKxLogTask(7, 30 + FlowSteps(docClass, YW, F).first(), StateText("恢复作废：") + DescribeDoc(docClass));
-    bool ok = true;
-    if (!fDH.isEmpty() && !partner.DH.isEmpty()) {
-        if ((YW == 3 || YW == 4) && F < 0)
-            ok = SetStateOnBoth(db, partner, linked, 0, false);
-        else if (docClass == 0 && YW == 0)
-            ok = partner.RefreshOrderState(db, false);
-    }
-    if (!ok || !tx.Commit())
-        return StateFail(m, db->LastError());
-    return 1;
+    return FinishStateChange(db, *this, docClass, 0, partner, linked, tx, m);
 }

@@ -23,21 +23,8 @@ protected:
             return;
         GrantRights({"0702", "0710", "0711", "0712", "0713", "0714", "0715", "0716", "0717", "0720", "0721", "0740",
                      "0741", "0742", "0743", "0744", "0745", "0746", "0750", "0751", "0739"});
-        m_year = GetAppEnvironment().m_nPY;
-        m_month = GetAppEnvironment().m_nMM;
-        GetAppEnvironment().m_nPY = 2005;
-        GetAppEnvironment().m_nMM = 0;
-        m_changed = true;
+        OpenYear(2005, 0);
     }
-    void TearDown() override
-    {
-        if (m_changed) {
-            GetAppEnvironment().m_nPY = m_year;
-            GetAppEnvironment().m_nMM = m_month;
-        }
-        InventoryTest::TearDown();
-    }
-
     // Stores a parameter in place of the value it had.
     void ChangeParam(int index, int value)
     {
@@ -67,6 +54,20 @@ protected:
         r.MYS = mys;
         return r;
     }
+    // The key of a document as a window hands it over (as source, or to load it).
+    static CStockDocEngine KeyOf(const CStockDocEngine& doc)
+    {
+        CStockDocEngine key;
+        key.YW = doc.YW;
+        key.F = doc.F;
+        key.TT = doc.TT;
+        key.DH = doc.DH;
+        key.LNO = doc.LNO;
+        key.FNO = doc.FNO;
+        key.FNO2 = doc.FNO2;
+        key.HDO = doc.HDO;
+        return key;
+    }
     // The window's sequence: checks, then the save; the message of the first that refuses.
     int Save(int docClass, CStockDocEngine& head, CStockDocEngineArray lines, CStockDocEngine source = CStockDocEngine(),
              bool isNew = true, const CStockDocEngine& old = CStockDocEngine(), QString* message = nullptr)
@@ -94,23 +95,5 @@ protected:
                       + QString::fromLatin1(table) + QStringLiteral(" Order By DH,RN"));
     }
 
-    // Makes every insert into `table` whose `column` holds `value` fail, as a full disk would.
-    bool AddFailingTrigger(const QString& table, const QString& column, const QString& value)
-    {
-        if (Kind() == 0)
-            return Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE INSERT ON %1 WHEN "
-                                                      "rtrim(NEW.%2)='%3' BEGIN SELECT RAISE(ABORT,'refused'); END")
-                                           .arg(table, column, value));
-        return Db()->ExecuteNative(QStringLiteral("CREATE FUNCTION kx_fail_%1() RETURNS trigger AS $$ BEGIN "
-                                                  "IF rtrim(NEW.%2::text)='%3' THEN RAISE EXCEPTION 'refused'; END IF; "
-                                                  "RETURN NEW; END $$ LANGUAGE plpgsql")
-                                       .arg(table.toLower(), column.toLower(), value))
-               && Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE INSERT ON %1 FOR EACH ROW "
-                                                     "EXECUTE FUNCTION kx_fail_%1()")
-                                          .arg(table.toLower()));
-    }
 
-private:
-    int m_year = 0, m_month = 0;
-    bool m_changed = false;
 };

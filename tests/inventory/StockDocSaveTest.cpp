@@ -17,20 +17,6 @@ protected:
         order.FNO = QStringLiteral("S1");
         return Stored(1, order, {Line("A", 10, 100), Line("B", 5, 50)});
     }
-    // The key of a document as a window hands it over as source.
-    static CStockDocEngine KeyOf(const CStockDocEngine& doc)
-    {
-        CStockDocEngine key;
-        key.YW = doc.YW;
-        key.F = doc.F;
-        key.TT = doc.TT;
-        key.DH = doc.DH;
-        key.LNO = doc.LNO;
-        key.FNO = doc.FNO;
-        key.FNO2 = doc.FNO2;
-        key.HDO = doc.HDO;
-        return key;
-    }
     int OrderState(const char* dh = "0001")
     {
         return Column(QStringLiteral("Select DOCASE From DCH1 Where DH=") + QStringLiteral("'") + QString::fromLatin1(dh)

@@ -7,19 +7,6 @@
 class StockDocStatesTest : public StockDocTest
 {
 protected:
-    static CStockDocEngine KeyOf(const CStockDocEngine& doc)
-    {
-        CStockDocEngine key;
-        key.YW = doc.YW;
-        key.F = doc.F;
-        key.TT = doc.TT;
-        key.DH = doc.DH;
-        key.LNO = doc.LNO;
-        key.FNO = doc.FNO;
-        key.FNO2 = doc.FNO2;
-        key.HDO = doc.HDO;
-        return key;
-    }
     // A same-price transfer from warehouse 01 to 02 with its transfer-in.
     void Transfer(CStockDocEngine* out, CStockDocEngine* in)
     {

@@ -8,19 +8,6 @@
 class StockDocStepsTest : public StockDocTest
 {
 protected:
-    static CStockDocEngine KeyOf(const CStockDocEngine& doc)
-    {
-        CStockDocEngine key;
-        key.YW = doc.YW;
-        key.F = doc.F;
-        key.TT = doc.TT;
-        key.DH = doc.DH;
-        key.LNO = doc.LNO;
-        key.FNO = doc.FNO;
-        key.FNO2 = doc.FNO2;
-        key.HDO = doc.HDO;
-        return key;
-    }
     QString Row(const char* columns, const char* table = "DCH0", const char* where = "YW='0'")
     {
         return Column(QStringLiteral("Select ") + QString::fromLatin1(columns) + QStringLiteral(" From ")
