@@ -284,18 +284,57 @@ int LoadForChange(CKxDatabase* db, CStockDocEngine& doc, int docClass, bool dire
     return found > 0 ? 1 : 0;
 }
 
-// Voiding (4) or restoring (0): the document, then its transfer-in or the order it executes,
-// the log row and the commit.
-int FinishStateChange(CKxDatabase* db, CStockDocEngine& doc, int docClass, int state, CStockDocEngine& partner,
-                      int linked, CKxTransaction& tx, QString& m)
+// Voiding or restoring a document: the refusals, then the state on the document and on its
+// transfer-in, or the refresh of the order it executes, the log row and the commit.
+int ChangeVoidState(CKxDatabase* db, CStockDocEngine& doc, int docClass, bool voiding, QString* msg)
 {
+    QString local;
+    QString& m = msg ? *msg : local;
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return StateFail(m, db->LastError());
+    const int found = LoadForChange(db, doc, docClass, true, m);
+    if (found <= 0)
+        return found == 0 ? 1 : 0;
+    const bool transfer = doc.YW == 3 || doc.YW == 4;
+    if (voiding) {
+        if (doc.DOCASE == 4)
+            return StateFail(m, StateText("已经作废！"));
+        if (doc.YW == 0 && docClass == 1 && !doc.fDH.isEmpty())
+            return StateFail(m, StateText("已引用的订单不能作废！"));
+        // A transfer-in goes with its transfer-out only.
+        if (transfer && doc.F > 0)
+            return StateFail(m, StateText("要作废调入单，请作废对应的调出单！"));
+    } else {
+        if (doc.DOCASE == 0)
+            return StateFail(m, StateText("正常单据！"));
+        if (transfer && doc.F > 0)
+            return StateFail(m, StateText("要恢复作废的调入单，请恢复对应作废的调入单！"));
+    }
+    if (!MayRunFirstFlowStep(docClass, doc.YW, doc.F, &m) || !CheckOwnerAndSteps(docClass, doc, voiding, m))
+        return 0;
+    CStockDocEngine partner;
+    int linked = -1;
+    if (!LoadPartner(db, docClass, doc, &partner, &linked, m))
+        return 0;
+    const bool transferOut = transfer && doc.F < 0;
+    if (voiding && transferOut && !doc.fDH.isEmpty() && !partner.DH.isEmpty()) {
+        const QList<int> steps = FlowSteps(linked, partner.YW, partner.F);
+        for (int i = 1; i < steps.size(); ++i)
+            if (IsLaterStepThatBlocks(steps[i]) && !partner.OPR[steps[i]].isEmpty())
+                return StateFail(m, FormatString("%s<%s>的“%s”流程，已经操作！", GetDocKindName(docClass, doc.YW, doc.F),
+                                                 partner.DescribeDoc(linked),
+                                                 CStockDocEngine::GetFlowStepName(linked, partner.YW, partner.F,
+                                                                                  steps[i], 2)));
+    }
+    const int state = voiding ? 4 : 0;
     if (!SetStateOnBoth(db, doc, docClass, state, true))
-        return StateFail(m, state == 4 ? StateText("作废失败！") : StateText("恢复作废失败！"));
+        return StateFail(m, voiding ? StateText("作废失败！") : StateText("恢复作废失败！"));
     CKxLogTask(7, 30 + FlowSteps(docClass, doc.YW, doc.F).first(),
-               (state == 4 ? StateText("作废：") : StateText("恢复作废：")) + doc.DescribeDoc(docClass));
+               (voiding ? StateText("作废：") : StateText("恢复作废：")) + doc.DescribeDoc(docClass));
     bool ok = true;
     if (!doc.fDH.isEmpty() && !partner.DH.isEmpty()) {
-        if ((doc.YW == 3 || doc.YW == 4) && doc.F < 0)
+        if (transferOut)
             ok = SetStateOnBoth(db, partner, linked, state, false);
         else if (docClass == 0 && doc.YW == 0)
             ok = partner.RefreshOrderState(db, false);
@@ -363,57 +402,10 @@ int CStockDocEngine::DeleteDocument(CKxDatabase* db, int docClass, bool director
 
 int CStockDocEngine::VoidDocument(CKxDatabase* db, int docClass, QString* msg)
 {
-    QString local;
-    QString& m = msg ? *msg : local;
-    CKxTransaction tx(db);
-    if (!tx.IsActive())
-        return StateFail(m, db->LastError());
-    const int found = LoadForChange(db, *this, docClass, true, m);
-    if (found <= 0)
-        return found == 0 ? 1 : 0;
-    if (DOCASE == 4)
-        return StateFail(m, StateText("已经作废！"));
-    if (YW == 0 && docClass == 1 && !fDH.isEmpty())
-        return StateFail(m, StateText("已引用的订单不能作废！"));
-    if ((YW == 3 || YW == 4) && F > 0)
-        return StateFail(m, StateText("要作废调入单，请作废对应的调出单！"));
-    if (!MayRunFirstFlowStep(docClass, YW, F, &m) || !CheckOwnerAndSteps(docClass, *this, true, m))
-        return 0;
-    CStockDocEngine partner;
-    int linked = -1;
-    if (!LoadPartner(db, docClass, *this, &partner, &linked, m))
-        return 0;
-    const bool transferOut = (YW == 3 || YW == 4) && F < 0;
-    if (transferOut && !fDH.isEmpty() && !partner.DH.isEmpty()) {
-        const QList<int> steps = FlowSteps(linked, partner.YW, partner.F);
-        for (int i = 1; i < steps.size(); ++i)
-            if (IsLaterStepThatBlocks(steps[i]) && !partner.OPR[steps[i]].isEmpty())
-                return StateFail(m, FormatString("%s<%s>的“%s”流程，已经操作！", GetDocKindName(docClass, YW, F),
-                                            partner.DescribeDoc(linked),
-                                            GetFlowStepName(linked, partner.YW, partner.F, steps[i], 2)));
-    }
-    return FinishStateChange(db, *this, docClass, 4, partner, linked, tx, m);
+    return ChangeVoidState(db, *this, docClass, true, msg);
 }
 
 int CStockDocEngine::RestoreDocument(CKxDatabase* db, int docClass, QString* msg)
 {
-    QString local;
-    QString& m = msg ? *msg : local;
-    CKxTransaction tx(db);
-    if (!tx.IsActive())
-        return StateFail(m, db->LastError());
-    const int found = LoadForChange(db, *this, docClass, true, m);
-    if (found <= 0)
-        return found == 0 ? 1 : 0;
-    if (DOCASE == 0)
-        return StateFail(m, StateText("正常单据！"));
-    if ((YW == 3 || YW == 4) && F > 0)
-        return StateFail(m, StateText("要恢复作废的调入单，请恢复对应作废的调入单！"));
-    if (!MayRunFirstFlowStep(docClass, YW, F, &m) || !CheckOwnerAndSteps(docClass, *this, false, m))
-        return 0;
-    CStockDocEngine partner;
-    int linked = -1;
-    if (!LoadPartner(db, docClass, *this, &partner, &linked, m))
-        return 0;
-    return FinishStateChange(db, *this, docClass, 0, partner, linked, tx, m);
+    return ChangeVoidState(db, *this, docClass, false, msg);
 }
