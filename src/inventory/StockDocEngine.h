@@ -14,7 +14,10 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class CKxDatabase;
+class CKxTab;
 class CStockDocEngine;
 
 using CStockDocEngineArray = QList<CStockDocEngine>;
@@ -118,6 +121,118 @@ public:
     [[nodiscard]] bool UpdateSourceLinkByKey(CKxDatabase* db, int docClass, bool directory, int options = 128);
     [[nodiscard]] bool RelinkReferencingDocs(CKxDatabase* db, int docClass, bool directory,
                                              const CStockDocEngine& record, int options = 128) const;
+    // ----- Position and neighbours (StockDocKeys.cpp) ------------------------------------------
+    // 1 after, -1 before, 0 equal by date, day sequence, number and (unless `headerOnly`) line.
+    int CompareDocPosition(const CStockDocEngine& other, bool headerOnly) const;
+    // The key text of the previous or next document of this record's number series; empty
+    // when there is none that way (the reason in `message`, shown when it is null).
+    QString FindAdjacentDoc(CKxDatabase* db, int docClass, bool forward, QString* message = nullptr) const;
+
+    // ----- Descriptions and key texts (StockDocKeys.cpp) ----------------------------------------
+    // `unit` null: the current unit; the description names the document's unit when it differs.
+    QString DescribeDoc(int docClass, const QString* unit = nullptr) const;
+    QString DescribeDocWithFlags(int flags, int docClass, const QString* unit = nullptr) const;
+    // TT_DH[_key]_HDO; a "_" or "\" inside a value is escaped with "\".
+    QString GetDocKeyText(int docClass) const;
+    void SetKeyFromKeyText(int docClass, int kind, int sign, const QString& key);
+    QString GetDocListKey(int docClass, const QString& yearFilter, const QString& monthFilter,
+                          const QString& keyFilter, const QString* unit = nullptr) const;
+    QString ShortenDocKeyText(int docClass, int kind, int sign, const QString& yearFilter, const QString& monthFilter,
+                              const QString& keyFilter, const QString& fullKey) const;
+    QString ParseDocListKey(int docClass, int kind, int sign, const QString& yearFilter, const QString& monthFilter,
+                            const QString& keyFilter, const QString& shortKey);
+    // The value of the series key field of the type (empty without one), with its column and label.
+    QString GetDocKeyValue(int docClass, QString* column = nullptr, QString* label = nullptr) const;
+
+    // ----- Numbers and day sequence (StockDocKeys.cpp) -------------------------------------------
+    bool IsSameDocument(CStockDocEngine other, int docClass) const;
+    // One more than the series' largest number; FALSE (with the reason) when it could not be
+    // read or would not fit the number length of parameter 8.
+    [[nodiscard]] bool AssignNextDocNumber(CKxDatabase* db, int docClass, bool directory, QString* message = nullptr);
+    // The first number of the series not in use, read in number order.
+    [[nodiscard]] bool AssignFirstFreeDocNumber(CKxDatabase* db, int docClass, bool directory,
+                                                QString* message = nullptr);
+    // 0 refused, 1 accepted, 2 accepted with the gap warning appended to `message`.
+    int CheckDocNumber(CKxDatabase* db, int docClass, bool directory, bool isNew, const CStockDocEngine& old,
+                       QString* message = nullptr) const;
+    // Sets RD; FALSE when a position could not be read.
+    [[nodiscard]] bool AssignDaySequence(CKxDatabase* db, int docClass, bool isNew, const CStockDocEngine& old);
+    static int GetMaxDaySequence(CKxDatabase* db, int docClass, const QString& date, bool* ok = nullptr);
+
+    // ----- States, deleting, voiding, restoring (StockDocStates.cpp) ------------------------------
+    // Each runs in one transaction (opened or joined) with its partner documents and its log
+    // row, after the rights of the type's first step; 0 refused or failed (reason in `msg`), 1 done.
+    int StopOrResumeOrder(CKxDatabase* db, bool stop, QString* msg = nullptr);
+    int DeleteDocument(CKxDatabase* db, int docClass, bool directory, QString* msg = nullptr);
+    int VoidDocument(CKxDatabase* db, int docClass, QString* msg = nullptr);
+    int RestoreDocument(CKxDatabase* db, int docClass, QString* msg = nullptr);
+    [[nodiscard]] bool DeleteDocumentRows(CKxDatabase* db, int docClass, bool directory);
+    // Positive when the record's key found a stored row (loaded into the record); 0 none; -1
+    // when it could not be read.
+    int LoadDocumentHeader(CKxDatabase* db, int docClass, bool directory);
+    int LoadDocumentLines(CKxDatabase* db, int docClass, CStockDocEngineArray* lines) const;
+    int MoveSalesAmountsToAmounts(CStockDocEngineArray& lines) const;
+    int GetOrderRemainingLines(CKxDatabase* db, CStockDocEngineArray* remaining, CStockDocEngine* firstExecuted);
+    static int CountOpenOrders(CKxDatabase* db, int sign);
+    static int CountUnsettledStocktakings(CKxDatabase* db);
+    static void NormalizeDisplayOptions(int docClass, int kind, int sign, int* options);
+    static bool CanToggleDisplayOption(int index, int docClass, int kind, int sign, const int* options);
+    // Recomputes the order's execution state (0, 1, 2; a stopped order stays 3 unless it
+    // reaches 2 or `force`) and its link to the first executing document; joins the caller's
+    // transaction.
+    [[nodiscard]] bool RefreshOrderState(CKxDatabase* db, bool force);
+
+    // ----- Counterpart columns (StockDocColumns.cpp) -------------------------------------------------
+    // Each check passes an empty field for a type without the column; otherwise the code must
+    // be found in its table (for the document's unit) and its name comes back in `name`.
+    bool CheckWarehouse(CKxDatabase* db, int docClass, int kind, int sign, QString* name, QString* message) const;
+    bool CheckCounterpart(CKxDatabase* db, int docClass, int kind, int sign, QString* name, QString* message) const;
+    bool CheckSecondCounterpart(CKxDatabase* db, int docClass, int kind, int sign, QString* name,
+                                QString* message) const;
+    bool CheckAccountingUnit(int docClass, int kind, int sign, QString* name, QString* message) const;
+    // The code table behind a header column, new and owned by the caller, with the kind to
+    // select on it; null when the title is not the type's column (`anyTitle`: any column the
+    // type has).
+    static CKxTab* CreateCounterpartTable(const QString& title, int docClass, int kind, int sign, int* tableKind,
+                                          bool anyTitle = false);
+    static CKxTab* CreateUnitTable(const QString& title, int kind, int sign, int* tableKind, bool anyTitle = false);
+    static CKxTab* CreateCodeTableForColumn(const QString& title, int docClass, int kind, int sign, int* tableKind,
+                                            bool anyTitle = false);
+
+    // ----- Workflow steps (StockDocSteps.cpp) -------------------------------------------------------
+    // Performs (`execute`) or cancels a step on the stored document whose key the record holds,
+    // in one transaction after the step's rights: step 5 with the fund account and, for mode 1
+    // (cash on delivery), the settled amount. FALSE when the step may not change now
+    // (reason in `message` when one is given); the voucher steps 7-9 are never written here.
+    bool ExecuteFlowStep(CKxDatabase* db, int docClass, bool directory, int step, const QString& fundAccount, int mode,
+                         bool execute, QString* message = nullptr);
+    static QString GetSettledAmountExpression() { return QStringLiteral("case when F=1 then MY else MYS end"); }
+    // Asks how the selected documents of one side (+1 payments, -1 receipts) are settled before
+    // step 5 is performed on each: `mode` 0 through the current account, 1 cash on delivery,
+    // 2 entered in the settlement dialog (one document with a counterpart); `fundAccount` the
+    // account chosen. FALSE when rights are missing, a document is gone or the user cancels.
+    static bool ChooseSettlement(CKxDatabase* db, int sign, const QString& accountFilter, QString* unitText,
+                                 const CStockDocEngineArray& documents, int* mode, QString* fundAccount);
+
+    // ----- Source links and checks before saving (StockDocSave.cpp) -------------------------------
+    bool CheckAndLinkSource(CKxDatabase* db, int docClass, CStockDocEngine* source, bool isNew,
+                            const CStockDocEngine& old, QString* message);
+    bool CheckEditLock(int docClass, int* headerFlag = nullptr, int* costFlag = nullptr, QString* message = nullptr) const;
+    int ValidateBeforeSave(CKxDatabase* db, int docClass, CStockDocEngine* source, bool isNew,
+                           const CStockDocEngine& old, QString* message = nullptr);
+
+    // ----- Saving (StockDocSave.cpp) ------------------------------------------------------------
+    // One transaction, serialised per book: the number check again, the directory row
+    // (exactly one), the lines, the partner documents, the order state and the log. 0 nothing
+    // saved (reason in `message`), 1 saved, 2 empty and not kept.
+    int SaveDocument(CKxDatabase* db, int docClass, CStockDocEngineArray& lines, CStockDocEngine source, bool isNew,
+                     const CStockDocEngine& old, QString* message = nullptr, QString* changeLog = nullptr);
+    int PrepareLines(CStockDocEngineArray& lines);
+    [[nodiscard]] bool WriteLines(CKxDatabase* db, int docClass, CStockDocEngineArray& lines, bool isNew,
+                                  const CStockDocEngine& old);
+    [[nodiscard]] bool UpdateLinkedDocuments(CKxDatabase* db, int docClass, const CStockDocEngineArray& lines,
+                                             CStockDocEngine source, bool isNew, const CStockDocEngine& old);
+
     // Without an array: 0 none (or failure), 1 one row, 2 more (the first in the record).
     // With one: the number of rows, the first in the record. `params` bind the condition.
     // `ok` is set FALSE when the query failed (not when it found nothing).
@@ -149,6 +264,32 @@ QString GetPayReceiveChar(int sign);
 QString GetWarehouseLabel(int docClass, int kind, int sign);
 QString GetCounterpartLabel(int docClass, int kind, int sign, int* width = nullptr);
 QString GetSecondCounterpartLabel(int docClass, int kind, int sign, int* width = nullptr);
+
+bool IsTextLess(const QString& a, const QString& b);
+
+// The settlement dialogs of the document windows, installed by their library: the entry of one
+// document's receipt or payment (TRUE: entered), and the choice of fund account and mode among
+// several accounts (TRUE: chosen).
+struct StockSettlementDialogs
+{
+    std::function<bool(CKxDatabase* db, const CStockDocEngine& document)> enter;
+    std::function<bool(CKxDatabase* db, int sign, const QString& prompt, int* mode, QString* account)> chooseAccount;
+};
+// Installs the dialogs; returns the ones in force before.
+StockSettlementDialogs SetStockSettlementDialogs(StockSettlementDialogs dialogs);
+// The save lock of the stock books, held to the end of the open transaction.
+[[nodiscard]] bool LockStockBookForSave(CKxDatabase* db);
+
+// The labels only when the column's code table has rows.
+QString GetWarehouseLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign);
+QString GetCounterpartLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign, int* width = nullptr);
+QString GetSecondCounterpartLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign, int* width = nullptr);
+// The counterpart unit of transfers, while the book has at least two accounting units.
+QString GetTransferUnitLabel(int kind, int sign);
+CKxTab* CreateWarehouseTable(const QString& title, int docClass, int kind, int sign, int* tableKind,
+                             bool anyTitle = false);
+CKxTab* CreateSecondCounterpartTable(const QString& title, int docClass, int kind, int sign, int* tableKind,
+                                     bool anyTitle = false);
 
 void MergeLinesByItem(CStockDocEngineArray& target, const CStockDocEngineArray& source, int factor);
 int RemoveEmptyLines(CStockDocEngineArray& records);

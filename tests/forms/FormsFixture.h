@@ -57,22 +57,6 @@ protected:
     {
         return Db()->CountRecords(table, QString(), clause);
     }
-    // A statement that fails any insert into `table` whose text column `column` holds `value`;
-    // the engine's own trigger.
-    bool AddFailingTrigger(const QString& table, const QString& column, const QString& value)
-    {
-        if (Kind() == 0)
-            return Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE INSERT ON %1 WHEN rtrim(NEW.%2)='%3' "
-                                                      "BEGIN SELECT RAISE(ABORT,'refused'); END")
-                                           .arg(table, column, value));
-        return Db()->ExecuteNative(QStringLiteral("CREATE FUNCTION kx_fail_%1() RETURNS trigger AS $$ BEGIN "
-                                                  "IF rtrim(NEW.%2::text)='%3' THEN RAISE EXCEPTION 'refused'; END IF; "
-                                                  "RETURN NEW; END $$ LANGUAGE plpgsql")
-                                       .arg(table.toLower(), column.toLower(), value))
-               && Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE INSERT ON %1 FOR EACH ROW "
-                                                     "EXECUTE FUNCTION kx_fail_%1()")
-                                          .arg(table.toLower()));
-    }
 
 private:
     std::unique_ptr<COperatingEnvironment> m_env;

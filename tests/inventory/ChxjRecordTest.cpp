@@ -15,19 +15,7 @@ protected:
         for (int kind : {0, 1})
             ASSERT_TRUE(CChxjRecord::CreateTable(Db(), kind));
         ASSERT_TRUE(CAccountingPeriods(Db(), 7).CreateTable());
-        m_year = GetAppEnvironment().m_nPY;
-        m_month = GetAppEnvironment().m_nMM;
-        GetAppEnvironment().m_nPY = 2005;
-        GetAppEnvironment().m_nMM = 1;
-        m_changed = true;
-    }
-    void TearDown() override
-    {
-        if (m_changed) {
-            GetAppEnvironment().m_nPY = m_year;
-            GetAppEnvironment().m_nMM = m_month;
-        }
-        InventoryTest::TearDown();
+        OpenYear(2005, 1);
     }
     static CChxjRecord Row(const char* item, const char* kind, double price, const char* date, int unit = 0)
     {
@@ -56,8 +44,6 @@ protected:
                    : message;
     }
 
-    int m_year = 0, m_month = 0;
-    bool m_changed = false;
 };
 
 TEST_P(ChxjRecordTest, ThePriceInForceOnADay)

@@ -9,6 +9,7 @@
 #include "KxDatabase.h"
 #include "KxLogTask.h"
 #include "KxTabState.h"
+#include "OperatingEnvironment.h"
 #include "ScriptedPrompt.h"
 #include "SysCsParam.h"
 
@@ -39,6 +40,10 @@ protected:
         if (m_prompt)
             m_prompt->Verify();
         m_prompt.reset();
+        if (m_yearSet) {
+            GetAppEnvironment().m_nPY = m_year;
+            GetAppEnvironment().m_nMM = m_month;
+        }
         if (m_ready) {
             SetKxTabState(m_previousState);
             KxContext().SetOperator(m_previousOperator, QString());
@@ -53,6 +58,17 @@ protected:
         for (const char* c : codes)
             list.append(QString::fromLatin1(c));
         m_state.SetRightsText(list.join(u' '));
+    }
+    // Makes `year` the open year with its months up to `closedMonth` closed, until the test ends.
+    void OpenYear(int year, int closedMonth)
+    {
+        if (!m_yearSet) {
+            m_year = GetAppEnvironment().m_nPY;
+            m_month = GetAppEnvironment().m_nMM;
+            m_yearSet = true;
+        }
+        GetAppEnvironment().m_nPY = year;
+        GetAppEnvironment().m_nMM = closedMonth;
     }
     // Stores a parameter row as another workstation would, and reads the values afresh.
     void StoreParam(int index, int value)
@@ -76,5 +92,7 @@ private:
     CKxTabState* m_previousState = nullptr;
     QString m_previousOperator;
     bool m_ready = false;
+    bool m_yearSet = false;
+    int m_year = 0, m_month = 0;
     std::unique_ptr<CScriptedPrompt> m_prompt;
 };

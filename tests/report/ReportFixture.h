@@ -171,22 +171,7 @@ protected:
         ASSERT_TRUE(tx.Commit());
     }
 
-    // Makes every insert into `table` whose text column `column` holds `value` fail; the
-    // engine's own trigger, removed again by DropFailingTrigger.
-    bool AddFailingTrigger(const QString& table, const QString& column, const QString& value)
-    {
-        if (Kind() == 0)
-            return Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE INSERT ON %1 WHEN "
-                                                      "rtrim(NEW.%2)='%3' BEGIN SELECT RAISE(ABORT,'refused'); END")
-                                           .arg(table, column, value));
-        return Db()->ExecuteNative(QStringLiteral("CREATE FUNCTION kx_fail_%1() RETURNS trigger AS $$ BEGIN "
-                                                  "IF rtrim(NEW.%2::text)='%3' THEN RAISE EXCEPTION 'refused'; END IF; "
-                                                  "RETURN NEW; END $$ LANGUAGE plpgsql")
-                                       .arg(table.toLower(), column.toLower(), value))
-               && Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE INSERT ON %1 FOR EACH ROW "
-                                                     "EXECUTE FUNCTION kx_fail_%1()")
-                                          .arg(table.toLower()));
-    }
+    // Removes the trigger of AddFailingTrigger.
     bool DropFailingTrigger(const QString& table)
     {
         if (Kind() == 0)

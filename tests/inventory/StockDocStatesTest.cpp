@@ -1,0 +1,197 @@
+// The life of stored stock documents: voiding and restoring with the transfer partner,
+// deleting with the partners' links, stopping and resuming orders, and the refusals that
+// keep another operator's or a used document as it is.
+
+#include "StockDocFixture.h"
+
+class StockDocStatesTest : public StockDocTest
+{
+protected:
+    // A same-price transfer from warehouse 01 to 02 with its transfer-in.
+    void Transfer(CStockDocEngine* out, CStockDocEngine* in)
+    {
+        CStockDocEngine o = Doc(3, -1, "0001");
+        o.FNO = QStringLiteral("02");
+        *out = Stored(0, o, {Line("A", 1, 10)});
+        *in = Stored(0, Doc(3, 1, "0001", "20050306"), {Line("A", 1, 10)}, KeyOf(*out));
+        ASSERT_GT(out->LoadDocumentHeader(Db(), 0, true), 0);
+    }
+    QString StateOf(const char* table, const char* where)
+    {
+        return Column(QStringLiteral("Select DOCASE From ") + QString::fromLatin1(table) + QStringLiteral(" Where ")
+                      + QString::fromLatin1(where) + QStringLiteral(" Order By RN"));
+    }
+};
+
+TEST_P(StockDocStatesTest, ATransferInIsVoidedAndRestoredOnlyWithItsTransferOut)
+{
+    CStockDocEngine out, in;
+    Transfer(&out, &in);
+    struct Case
+    {
+        CStockDocEngine doc;
+        bool restore;
+        const char* refusal;
+    } cases[] = {
+        {KeyOf(in), false, "要作废调入单，请作废对应的调出单！"},
+    };
+    for (Case& c : cases) {
+        QString message;
+        EXPECT_EQ(c.restore ? c.doc.RestoreDocument(Db(), 0, &message) : c.doc.VoidDocument(Db(), 0, &message), 0);
+        EXPECT_TRUE(message.endsWith(QString::fromUtf8(c.refusal))) << qPrintable(message);
+    }
+    EXPECT_EQ(StateOf("PCH0", "F>0"), QStringLiteral("0"));
+
+    CStockDocEngine voiding = KeyOf(out);
+    ASSERT_EQ(voiding.VoidDocument(Db(), 0), 1);
+    EXPECT_EQ(StateOf("DCH0", "1=1"), QStringLiteral("4,4"));
+    EXPECT_EQ(StateOf("PCH0", "1=1"), QStringLiteral("4,4"));
+    QString message;
+    CStockDocEngine again = KeyOf(out);
+    EXPECT_EQ(again.VoidDocument(Db(), 0, &message), 0);
+    EXPECT_TRUE(message.endsWith(QString::fromUtf8("已经作废！")));
+    CStockDocEngine restoringIn = KeyOf(in);
+    EXPECT_EQ(restoringIn.RestoreDocument(Db(), 0, &message), 0);
+    EXPECT_TRUE(message.endsWith(QString::fromUtf8("要恢复作废的调入单，请恢复对应作废的调入单！")));
+
+    CStockDocEngine restoring = KeyOf(out);
+    ASSERT_EQ(restoring.RestoreDocument(Db(), 0, &message), 1) << qPrintable(message);
+    EXPECT_EQ(StateOf("DCH0", "1=1"), QStringLiteral("0,0"));
+    EXPECT_EQ(StateOf("PCH0", "1=1"), QStringLiteral("0,0"));
+    EXPECT_EQ(restoring.RestoreDocument(Db(), 0, &message), 0);
+    EXPECT_TRUE(message.endsWith(QString::fromUtf8("正常单据！")));
+}
+
+TEST_P(StockDocStatesTest, RefusalsKeepTheDocumentAsItIs)
+{
+    CStockDocEngine out, in;
+    Transfer(&out, &in);
+    CStockDocEngine others = Doc(0, 1, "0001");
+    others = Stored(0, others, {Line("A", 1, 10)});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update DCH0 Set OPR0='102' Where YW='0'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update PCH0 Set OPR0='102' Where YW='0'")));
+    const QString before = Column(QStringLiteral("Select DOCASE || rtrim(DH) || rtrim(fDH) From DCH0 Order By YW,F"));
+
+    ChangeParam(5, 1);
+    CStockDocEngine stepped = Stored(0, Doc(5, 1, "0001"), {Line("A", 1, 10)});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update DCH0 Set OPR2='101' Where YW='5'")));
+
+    struct Case
+    {
+        const char* what;
+        CStockDocEngine doc;
+        int action; // 0 void, 1 restore, 2 delete
+        QString refusal;
+    } cases[] = {
+        {"another's, void", KeyOf(others), 0, QString::fromUtf8("单据非你所做！")},
+        {"another's, delete", KeyOf(others), 2, QString::fromUtf8("删除失败！")},
+        {"transfer-out with its transfer-in, delete", KeyOf(out), 2, QString::fromUtf8("已生成调入单！")},
+        {"warehouse step done, void", KeyOf(stepped), 0, QString::fromUtf8("“入库”流程，已经操作！")},
+    };
+    for (Case& c : cases) {
+        QString message;
+        const int result = c.action == 0   ? c.doc.VoidDocument(Db(), 0, &message)
+                           : c.action == 1 ? c.doc.RestoreDocument(Db(), 0, &message)
+                                           : c.doc.DeleteDocument(Db(), 0, true, &message);
+        EXPECT_EQ(result, 0) << c.what;
+        EXPECT_TRUE(message.endsWith(c.refusal)) << c.what << ": " << qPrintable(message);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("<"))) << c.what;
+    }
+    EXPECT_EQ(Column(QStringLiteral("Select DOCASE || rtrim(DH) || rtrim(fDH) From DCH0 Where YW<>'5' Order By YW,F")),
+              before);
+
+    // A document that is not stored: nothing to do.
+    CStockDocEngine missing = Doc(0, 1, "0099");
+    EXPECT_EQ(missing.DeleteDocument(Db(), 0, true), 1);
+    EXPECT_EQ(missing.VoidDocument(Db(), 0), 1);
+    // Without the rights of the type's first step nothing is voided.
+    GrantRights({"0702"});
+    CStockDocEngine mine = KeyOf(stepped);
+    QString message;
+    EXPECT_EQ(mine.DeleteDocument(Db(), 0, true, &message), 0);
+    EXPECT_TRUE(message.contains(QString::fromUtf8("目前你都不具备！"))) << qPrintable(message);
+}
+
+TEST_P(StockDocStatesTest, DeletingClearsThePartnersLinks)
+{
+    // Deleting the transfer-in frees its transfer-out, which may then be deleted.
+    CStockDocEngine out, in;
+    Transfer(&out, &in);
+    CStockDocEngine deletingIn = KeyOf(in);
+    QString message;
+    ASSERT_EQ(deletingIn.DeleteDocument(Db(), 0, true, &message), 1) << qPrintable(message);
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(fDH) || rtrim(FDO) From DCH0")), QString());
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(fDH) From PCH0")), QString());
+    CStockDocEngine deletingOut = KeyOf(out);
+    ASSERT_EQ(deletingOut.DeleteDocument(Db(), 0, true, &message), 1) << qPrintable(message);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("DCH0")) + Db()->CountRecords(QStringLiteral("PCH0")), 0);
+
+    // A loss document frees its stocktaking order, which counts as open again.
+    CStockDocEngine stocktaking = Doc(6, 1, "0001", "20050301");
+    stocktaking = Stored(1, stocktaking, {Line("A", 1, 10)});
+    CStockDocEngine loss = Stored(0, Doc(6, 1, "0001"), {Line("A", -1, -10)}, KeyOf(stocktaking));
+    EXPECT_EQ(CStockDocEngine::CountUnsettledStocktakings(Db()), 0);
+    CStockDocEngine deletingLoss = KeyOf(loss);
+    ASSERT_EQ(deletingLoss.DeleteDocument(Db(), 0, true, &message), 1) << qPrintable(message);
+    EXPECT_EQ(CStockDocEngine::CountUnsettledStocktakings(Db()), 1);
+}
+
+TEST_P(StockDocStatesTest, OrdersAreStoppedResumedAndKeptWhileUsed)
+{
+    CStockDocEngine order = Doc(0, 1, "0001", "20050301");
+    order.LNO.clear();
+    order = Stored(1, order, {Line("A", 10, 100)});
+    EXPECT_EQ(CStockDocEngine::CountOpenOrders(Db(), 1), 1);
+
+    CStockDocEngine stopping = KeyOf(order);
+    ASSERT_EQ(stopping.StopOrResumeOrder(Db(), true), 1);
+    EXPECT_EQ(StateOf("DCH1", "1=1") + StateOf("PCH1", "1=1"), QStringLiteral("33"));
+    EXPECT_EQ(CStockDocEngine::CountOpenOrders(Db(), 1), 0);
+    ASSERT_EQ(stopping.StopOrResumeOrder(Db(), false), 1);
+    EXPECT_EQ(StateOf("DCH1", "1=1") + StateOf("PCH1", "1=1"), QStringLiteral("00")) << "nothing executed from it";
+
+    CStockDocEngine goods = Stored(0, Doc(0, 1, "0001", "20050305"), {Line("A", 10, 100)}, KeyOf(order));
+    EXPECT_EQ(StateOf("DCH1", "1=1"), QStringLiteral("2"));
+    QString message;
+    EXPECT_EQ(stopping.StopOrResumeOrder(Db(), true, &message), 0) << "a fully executed order is not stopped";
+    CStockDocEngine voiding = KeyOf(order);
+    EXPECT_EQ(voiding.VoidDocument(Db(), 1, &message), 0);
+    EXPECT_TRUE(message.endsWith(QString::fromUtf8("已引用的订单不能作废！")));
+
+    // Voiding the goods document sets the order back; restoring it executes it again.
+    CStockDocEngine voidingGoods = KeyOf(goods);
+    ASSERT_EQ(voidingGoods.VoidDocument(Db(), 0, &message), 1) << qPrintable(message);
+    EXPECT_EQ(StateOf("DCH1", "1=1"), QStringLiteral("0"));
+    ASSERT_EQ(voidingGoods.RestoreDocument(Db(), 0, &message), 1) << qPrintable(message);
+    EXPECT_EQ(StateOf("DCH1", "1=1"), QStringLiteral("2"));
+
+    // An order used by a document may be deleted; the document's link goes with it.
+    CStockDocEngine deleting = KeyOf(order);
+    ASSERT_EQ(deleting.DeleteDocument(Db(), 1, true, &message), 1) << qPrintable(message);
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(fDH) From DCH0")), QString());
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(fDH) From PCH0")), QString());
+}
+
+TEST_P(StockDocStatesTest, DisplayOptionsFollowTheDocumentType)
+{
+    ChangeParam(0, 1);
+    const int none[11] = {};
+    struct Case
+    {
+        int index, docClass, kind, sign;
+        bool allowed;
+    } cases[] = {
+        {2, 0, 0, 1, false},  // discount sales on an inbound document
+        {1, 0, 0, -1, true},  // the sales part of a sale
+        {1, 0, 1, -1, false}, // nor of an issue of materials
+        {0, 1, 6, 1, false},  // no cost on a stocktaking sheet
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CStockDocEngine::CanToggleDisplayOption(c.index, c.docClass, c.kind, c.sign, none), c.allowed)
+            << c.index << c.docClass << c.kind << c.sign;
+    ChangeParam(0, 0);
+    const int taxIncluded[11] = {0, 0, 0, 1, 1};
+    EXPECT_FALSE(CStockDocEngine::CanToggleDisplayOption(3, 0, 0, -1, taxIncluded));
+}
+
+KX_INSTANTIATE_BACKENDS(StockDocStatesTest);

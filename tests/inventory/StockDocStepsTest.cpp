@@ -1,0 +1,146 @@
+// Workflow steps on stored stock documents: settlement with its fund account and amount,
+// the review after the listed steps, and the refusals that keep the order of the steps.
+
+#include "ChDataType.h"
+#include "KxPrompt.h"
+#include "StockDocFixture.h"
+
+class StockDocStepsTest : public StockDocTest
+{
+protected:
+    QString Row(const char* columns, const char* table = "DCH0", const char* where = "YW='0'")
+    {
+        return Column(QStringLiteral("Select ") + QString::fromLatin1(columns) + QStringLiteral(" From ")
+                      + QString::fromLatin1(table) + QStringLiteral(" Where ") + QString::fromLatin1(where));
+    }
+};
+
+TEST_P(StockDocStepsTest, SettlementWritesTheAccountAndTheSettledAmount)
+{
+    CStockDocEngine doc = KeyOf(Stored(0, Doc(0, 1, "0001"), {Line("A", 1, 10), Line("B", 2, 25.5)}));
+    struct Case
+    {
+        int mode;
+        bool execute;
+        const char* account;
+        double settled;
+    } cases[] = {
+        {1, true, "K1", 35.5},
+        {1, false, "", 0},
+        {0, true, "K2", 0},
+        {0, false, "", 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(doc.ExecuteFlowStep(Db(), 0, true, 5, QString::fromLatin1(c.account), c.mode, c.execute))
+            << c.mode << c.execute;
+        EXPECT_EQ(Row("rtrim(JNO)"), QString::fromLatin1(c.account));
+        EXPECT_EQ(Row("WLK").toDouble(), c.settled);
+        EXPECT_EQ(Row("Sum(WLK)", "PCH0").toDouble(), c.mode == 1 && c.execute ? 35.5 : 0.0) << "every line settled";
+        EXPECT_EQ(Row("rtrim(OPR5)", "PCH0", "RN=1"), c.execute ? QStringLiteral("101") : QString());
+    }
+}
+
+TEST_P(StockDocStepsTest, StepsKeepTheirOrder)
+{
+    ChangeParam(5, 1);
+    CStockDocEngine doc = KeyOf(Stored(0, Doc(0, 1, "0001"), {Line("A", 1, 10)}));
+    ChangeParam(1, 1);
+    struct Case
+    {
+        const char* what;
+        int step;
+        bool execute;
+        const char* before; // statement run first, or empty
+        bool done;
+    } cases[] = {
+        {"a voucher step", 8, true, "", false},
+        {"review before the warehouse step", 6, true, "", false},
+        {"warehouse step", 2, true, "", true},
+        {"review without settlement", 6, true, "", true},
+        {"a step on a reviewed document", 2, false, "", false},
+        {"review cancelled after a voucher", 6, false, "Update DCH0 Set OPR7='101'", false},
+        {"review cancelled", 6, false, "Update DCH0 Set OPR7=''", true},
+        {"another's step cancelled", 2, false, "Update DCH0 Set OPR2='102'", false},
+    };
+    for (const Case& c : cases) {
+        if (*c.before) {
+            ASSERT_TRUE(Db()->Execute(QString::fromLatin1(c.before)));
+        }
+        EXPECT_EQ(doc.ExecuteFlowStep(Db(), 0, true, c.step, QString(), 0, c.execute), c.done) << c.what;
+    }
+    EXPECT_EQ(Row("rtrim(OPR2) || '/' || rtrim(OPR6)"), QStringLiteral("102/"));
+}
+
+TEST_P(StockDocStepsTest, CostingASamePriceTransferOutCostsItsTransferIn)
+{
+    CStockDocEngine out = Doc(3, -1, "0001");
+    out.FNO = QStringLiteral("02");
+    out = Stored(0, out, {Line("A", 1, 10)});
+    Stored(0, Doc(3, 1, "0001", "20050306"), {Line("A", 1, 10)}, KeyOf(out));
+    CStockDocEngine costing = KeyOf(out);
+    ASSERT_TRUE(costing.ExecuteFlowStep(Db(), 0, true, 4, QString(), 0, true));
+    EXPECT_EQ(Row("rtrim(OPR4)", "DCH0", "F>0"), QStringLiteral("101"));
+    EXPECT_EQ(Row("rtrim(OPR4)", "PCH0", "F>0"), QStringLiteral("101"));
+}
+
+KX_INSTANTIATE_BACKENDS(StockDocStepsTest);
+
+class StockDocSettlementTest : public StockDocStepsTest
+{
+protected:
+    void PrepareDatabase() override
+    {
+        StockDocStepsTest::PrepareDatabase();
+        CChDataType module;
+        ASSERT_TRUE(module.CreateTables(Db()));
+    }
+    void TearDown() override
+    {
+        SetStockSettlementDialogs(StockSettlementDialogs());
+        StockDocStepsTest::TearDown();
+    }
+    CStockDocEngine Sale(const char* dh, const char* customer)
+    {
+        CStockDocEngine sale = Doc(0, -1, dh);
+        sale.FNO = QString::fromLatin1(customer);
+        return KeyOf(Stored(0, sale, {Line("A", 1, 10, 12)}));
+    }
+};
+
+TEST_P(StockDocSettlementTest, TheConfirmationAsksAsTheSelectionNeeds)
+{
+    const CStockDocEngine cash1 = Sale("0001", ""), cash2 = Sale("0002", ""), billed = Sale("0003", "C1");
+    QList<int> entered;
+    StockSettlementDialogs dialogs;
+    dialogs.enter = [&](CKxDatabase*, const CStockDocEngine& doc) {
+        entered.append(doc.F);
+        return true;
+    };
+    SetStockSettlementDialogs(dialogs);
+    int mode = -1;
+    QString account = QStringLiteral("x");
+
+    // Cash sales alone: one question.
+    Prompt().ExpectMessage(QString::fromUtf8("真的要做收款确认吗？"), IDYES);
+    EXPECT_TRUE(CStockDocEngine::ChooseSettlement(Db(), -1, QString(), nullptr, {cash1, cash2}, &mode, &account));
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(account, QString());
+    Prompt().ExpectMessage(QString::fromUtf8("真的要做收款确认吗？"), IDNO);
+    EXPECT_FALSE(CStockDocEngine::ChooseSettlement(Db(), -1, QString(), nullptr, {cash1}, &mode, &account));
+
+    // One document with a customer: the settlement dialog, with the document's side.
+    EXPECT_TRUE(CStockDocEngine::ChooseSettlement(Db(), -1, QString(), nullptr, {billed}, &mode, &account));
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(entered, QList<int>({-1}));
+
+    // Several, some with a customer: the two modes to choose from.
+    Prompt().ExpectChoice(QString::fromUtf8("未指定客户的现款现货，指定了的请选择"), 0);
+    EXPECT_TRUE(CStockDocEngine::ChooseSettlement(Db(), -1, QString(), nullptr, {cash1, cash2, billed}, &mode, &account));
+    EXPECT_EQ(mode, 0);
+
+    // A document deleted meanwhile stops the confirmation.
+    EXPECT_FALSE(CStockDocEngine::ChooseSettlement(Db(), -1, QString(), nullptr, {cash1, KeyOf(Doc(0, -1, "0099"))},
+                                                   &mode, &account));
+}
+
+KX_INSTANTIATE_BACKENDS(StockDocSettlementTest);
