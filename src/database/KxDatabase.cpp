@@ -1233,12 +1233,15 @@ int CKxDatabase::CountRecords(const QString& table, const QString& expression, c
     return QueryInt(sql, QString(), QVariantList(), ok);
 }
 
-int CKxDatabase::FillDistinctValues(QStringList* values, const QString& column, const QString& table, int field)
+int CKxDatabase::FillDistinctValues(QStringList* values, const QString& column, const QString& table, int field,
+                                    const QString& condition, const QVariantList& params)
 {
     if (!values || !KxIsPlainIdentifier(column) || !KxIsPlainIdentifier(table))
         return 0;
     QStringList found[1];
-    QueryStringColumns(QStringLiteral("Select %1 From %2 Where %1<>'' Group By %1 Order By %1").arg(column, table), found, 1);
+    const QString sql = QStringLiteral("Select %1 From %2 Where %1<>''").arg(column, table) + condition
+                        + QStringLiteral(" Group By %1 Order By %1").arg(column);
+    QueryStringColumns(sql, QString(), params, found, 1);
     int added = 0;
     for (const QString& value : std::as_const(found[0])) {
         QString text = value;

@@ -162,8 +162,10 @@ public:
                      bool* ok = nullptr);
     // The distinct non-empty values of a column, grouped and ordered by it, appended to
     // `values` (with `field` >= 0: that line of each value, each once); the number appended.
-    // The window layer fills its combo boxes with them.
-    int FillDistinctValues(QStringList* values, const QString& column, const QString& table, int field = -1);
+    // The window layer fills its combo boxes with them. `condition` (" And ..." with "?" for
+    // each of `params`) narrows the rows, such as to a unit tree.
+    int FillDistinctValues(QStringList* values, const QString& column, const QString& table, int field = -1,
+                           const QString& condition = QString(), const QVariantList& params = QVariantList());
     // Table names separated by blanks, tabs or line breaks. A table that does not exist holds
     // nothing; one that cannot be counted is not empty (`ok` FALSE): a guard never clears what
     // it could not read.

@@ -271,6 +271,22 @@ TEST_P(DatabaseExecuteTest, DistinctValuesOfAColumnAndOfOneLineOfIt)
     EXPECT_EQ(Db()->FillDistinctValues(&values, QStringLiteral("NA"), QStringLiteral("T"), 1), 2);
     EXPECT_EQ(values, QStringList({QStringLiteral("二"), QStringLiteral("一")}));
     EXPECT_EQ(Db()->FillDistinctValues(&values, QStringLiteral("NA;x"), QStringLiteral("T")), 0);
+
+    // A bound condition: the public rows and those of unit 01's tree; a quote in a value stays a value.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update T Set KNO=''")));
+    for (const char* row : {"'0101','丁'", "'02','戊'", "'01''','己'"})
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA) Values(") + QString::fromUtf8(row) + u')'));
+    const QString tree = QStringLiteral(" And (KNO='' Or KNO Like ?)");
+    values.clear();
+    EXPECT_EQ(Db()->FillDistinctValues(&values, QStringLiteral("NA"), QStringLiteral("T"), -1, tree, {QStringLiteral("01%")}),
+              5);
+    EXPECT_EQ(values, QStringList({QStringLiteral("丁"), QStringLiteral("丙"), QStringLiteral("乙\r\n二"),
+                                   QStringLiteral("己"), QStringLiteral("甲\n一")}));
+    values.clear();
+    EXPECT_EQ(Db()->FillDistinctValues(&values, QStringLiteral("NA"), QStringLiteral("T"), -1,
+                                       QStringLiteral(" And KNO=?"), {QStringLiteral("01'")}),
+              1);
+    EXPECT_EQ(values, QStringList({QStringLiteral("己")}));
 }
 
 TEST_P(DatabaseExecuteTest, RoundingBlankTextsAndTextsOfNumbersAgreeOnEveryEngine)
