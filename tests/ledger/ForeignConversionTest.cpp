@@ -1,0 +1,393 @@
+// Other makers' account sets: finding them in a folder, the rules that list one unit once,
+// and the conversion of a desktop set into a new book whose accounts, year-begin rows and
+// vouchers come from the source. The sources are stand-ins built from the tables and
+// columns the conversion reads, written in the file form the desktop reader makes.
+
+#include "ForeignConversion.h"
+#include "ForeignSetFinder.h"
+#include "GlDataType.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxTabArray.h"
+#include "KxTabState.h"
+#include "LedgerFixture.h"
+#include "OperatingEnvironment.h"
+#include "VoucherBook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+struct KisSource
+{
+    QString unit = QStringLiteral("甲公司");
+    int year = 2005;
+    bool vouchers = true;
+    bool accounts = true;
+};
+
+// A desktop set of the product that keeps one category per account.
+bool MakeKisFile(const QString& path, const KisSource& k)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CKxDatabase db(0);
+    if (!db.CreateDatabase(path))
+        return false;
+    QStringList sql = {
+        "Create Table GLPref(FCompany Text(80),FCurrYear Long)",
+        "Create Table SysUsers(FUser Text(40))",
+        "Insert Into SysUsers Values('张三')",
+        "Insert Into SysUsers Values('李四')",
+        "Insert Into SysUsers Values('张三')",
+        "Create Table GLCls(FClsID Long,FClsName Text(40))",
+        "Insert Into GLCls Values(0,'无')",
+        "Insert Into GLCls Values(1,'客户')",
+        "Insert Into GLCls Values(12,'超出')",
+        "Create Table GLObj(FClsID Long,FObjID Text(20),FObjName Text(40),FLevel Long)",
+        "Insert Into GLObj Values(1,'01','甲客户',1)",
+        "Insert Into GLObj Values(1,'02','乙客户',1)",
+        "Insert Into GLObj Values(1,'9','汇总',0)",
+        "Create Table GLAcct(FQtyAux Long,FClsID Long,FAcctID Text(20),FAcctName Text(40),FDC Text(1),FUnit Text(10))",
+        "Create Table GLBal(FClsID Long,FBegBal Double,FAcctID Text(20),FObjID Text(20),FCyID Text(3),FPeriod Long)",
+        "Insert Into GLBal Values(0,500,'1001','','RMB',1)",
+        "Insert Into GLBal Values(1,300,'1131','01','RMB',1)",
+        "Insert Into GLBal Values(0,999,'1131','','RMB',1)",
+        "Insert Into GLBal Values(0,200,'1243','','RMB',1)",
+        "Insert Into GLBal Values(0,-1000,'2121','','RMB',1)",
+        "Insert Into GLBal Values(0,77,'1001','','USD',1)",
+        "Insert Into GLBal Values(0,88,'9999','','RMB',1)",
+        "Create Table GLQtyBal(FBegQty Double,FPeriod Long,FAcctID Text(20),FClsID Long,FObjID Text(20))",
+        "Insert Into GLQtyBal Values(10,1,'1243',0,'')",
+        "Insert Into GLQtyBal Values(5,1,'1243',0,'')",
+        "Insert Into GLQtyBal Values(7,2,'1243',0,'')",
+        "Create Table GLVchGroup(FGroup Text(10))",
+        "Insert Into GLVchGroup Values('记')",
+    };
+    if (k.accounts) {
+        sql += {"Insert Into GLAcct Values(0,NULL,'1001','现金','D','')",
+                "Insert Into GLAcct Values(0,NULL,'100101','零钱','D','')",
+                "Insert Into GLAcct Values(0,1,'1131','应收账款','D','')",
+                "Insert Into GLAcct Values(1,NULL,'1243','库存商品','D','件')",
+                "Insert Into GLAcct Values(0,NULL,'2121','应付账款','C','')",
+                "Insert Into GLAcct Values(0,NULL,'5101','','D','')"};
+    }
+    if (k.vouchers) {
+        sql += {"Create Table GlVch(FPeriod Long,FNum Long,FAttachment Long,FDate Double,FGroup Text(10),"
+                "FPreparer Text(40),FPoster Text(40),FExp Text(80),FClsID Long,FQty Double,FFcyAmt Double,"
+                "FDebit Double,FCredit Double,FAcctID Text(20),FObjID Text(20),FEntryID Long)",
+                // 38353.75 is the first of January 2005 at six in the evening.
+                "Insert Into GlVch Values(1,1,2,38353.75,'记','张三','李四','收''款',0,NULL,0,100,0,'1001','',0)",
+                "Insert Into GlVch Values(1,1,NULL,38353.75,'记','张三','李四','收''款',1,NULL,0,0,100,'1131','01',1)",
+                "Insert Into GlVch Values(2,1,0,38384,'记','王五','','付款',0,0,0,0,50,'2121','',1)",
+                "Insert Into GlVch Values(2,1,0,38384,'记','王五','','',0,0,0,50,0,'1001','',0)",
+                // The same period, category and number on another date: a second header, passed over.
+                "Insert Into GlVch Values(2,1,0,38385,'记','王五','','重号',0,0,0,9,0,'1001','',2)"};
+    }
+    for (const QString& s : sql) {
+        if (!db.Execute(s))
+            return false;
+    }
+    return db.Execute(QStringLiteral("Insert Into GLPref Values(?,?)"), QString(), {k.unit, k.year});
+}
+
+QStringList BookColumn(CKxDatabase& db, const char* sql)
+{
+    QStringList c[1];
+    db.QueryStringColumns(QString::fromUtf8(sql), QString(), {}, c, 1);
+    return c[0];
+}
+
+CForeignAccountSet Set(int kind, const char* unit, int year, const char* source = "s")
+{
+    CForeignAccountSet s;
+    s.kind = kind;
+    s.product = CForeignAccountSet::ProductName(kind);
+    s.unitName = QString::fromUtf8(unit);
+    s.AddYear(QString::fromUtf8(source), year);
+    return s;
+}
+
+} // namespace
+
+TEST(ForeignSetFinderTest, ServerSetsOfOneUnitGetDistinctNames)
+{
+    CForeignSetFinder f;
+    for (const char* db : {"d1", "d2", "d3"})
+        f.AddRenamed(Set(CForeignAccountSet::KindR9, "A", 2005, db));
+    QStringList names;
+    for (const CForeignAccountSet& s : f.m_sets)
+        names.append(s.unitName);
+    EXPECT_EQ(names, (QStringList{"A", "A1", "A11"}));
+}
+
+TEST(ForeignSetFinderTest, NumberedSetsJoinTheirUnit)
+{
+    CForeignSetFinder f;
+    f.AddJoiningUnit(Set(CForeignAccountSet::KindU8, "A", 2005, "x_001_2005"));
+    f.AddJoiningUnit(Set(CForeignAccountSet::KindU8, "a", 2005, "y_001_2005"));
+    f.AddJoiningUnit(Set(CForeignAccountSet::KindU8, "A", 2006, "x_001_2006"));
+    ASSERT_EQ(f.m_sets.size(), 1);
+    EXPECT_EQ(f.m_sets[0].years, (QList<int>{2005, 2006}));
+    EXPECT_EQ(f.m_sets[0].sources, (QStringList{"x_001_2005", "x_001_2006"}));
+}
+
+TEST(ForeignSetFinderTest, DesktopSetsMergeYearsAndRowTexts)
+{
+    CForeignSetFinder f;
+    f.AddMergingYears(Set(CForeignAccountSet::KindKis, "A", 2004, "/d/a.ais"));
+    f.AddMergingYears(Set(CForeignAccountSet::KindKis, "A", 2005, "/d/b.ais"));
+    f.AddMergingYears(Set(CForeignAccountSet::KindKis, "A", 2004, "/d/c.ais"));
+    ASSERT_EQ(f.m_sets.size(), 2);
+    EXPECT_EQ(CForeignSetFinder::RowTexts(f.m_sets[0]),
+              (QStringList{"/d/a.ais…", "A", "2004、2005", "金蝶KIS"}));
+    EXPECT_EQ(f.m_sets[1].unitName, QStringLiteral("A1"));
+    // The same source twice shows no mark of more files.
+    CForeignAccountSet same = Set(CForeignAccountSet::KindR9, "B", 2004, "db");
+    same.AddYear(QStringLiteral("db"), 2005);
+    EXPECT_EQ(CForeignSetFinder::RowTexts(same).value(0), QStringLiteral("db"));
+}
+
+TEST(ForeignSetFinderTest, YearFolderOfTheSeventhProduct)
+{
+    struct Case
+    {
+        const char* path;
+        int year;
+        const char* unit;
+    } cases[] = {
+        {"/data/A/2005/ZW.MDB", 2005, "A"}, {"/data/A/2005/zw.mdb", 2005, "A"}, {"/data/A/05/ZW.MDB", 0, ""},
+        {"/data/A/20a5/ZW.MDB", 0, ""},     {"/data/A/1899/ZW.MDB", 0, ""},     {"/data/A/2005/zw1.mdb", 0, ""},
+        {"/data/A/2005/zw.mdx", 0, ""},     {"/data/B.v1/2006/zw.mdb", 2006, "B"},
+    };
+    for (const Case& c : cases) {
+        QString unit;
+        EXPECT_EQ(CForeignSetFinder::Parse7xPath(QString::fromUtf8(c.path), &unit), c.year) << c.path;
+        if (c.year) {
+            EXPECT_EQ(unit, QString::fromUtf8(c.unit)) << c.path;
+        }
+    }
+}
+
+TEST(ForeignSetFinderTest, UnitNamesBecomeOnePlainFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"甲公司", "甲公司"}, {"../etc", "etc"}, {"a/b\\c", "abc"}, {".hidden", "hidden"},
+        {"", "未命名"},       {"..", "未命名"},  {"x\ty\n", "xy"},  {"O'Brien \"Co\"", "O'Brien \"Co\""},
+    };
+    for (const auto& [unit, folder] : cases)
+        EXPECT_EQ(CForeignConversion::BookFolderName(QString::fromUtf8(unit)), QString::fromUtf8(folder)) << unit;
+}
+
+class ForeignConversionTest : public LedgerTest
+{
+protected:
+    void SetUp() override
+    {
+        LedgerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        InstallVoucherEngine();
+        // The new files get the system tables as in the program.
+        m_gl = std::make_unique<CGlDataType>();
+        m_gl->Register();
+        GrantRights({"0101", "0112", "0113", "0137"});
+        ASSERT_TRUE(m_source.isValid());
+        ASSERT_TRUE(m_target.isValid());
+        m_savedYear = GetAppEnvironment().m_nPY;
+    }
+    void TearDown() override
+    {
+        CForeignConversion::YearHook() = nullptr;
+        LedgerTest::TearDown();
+        m_gl.reset();
+    }
+
+    QString Source(const char* name) const { return m_source.filePath(QString::fromUtf8(name)); }
+    QString Book() const { return m_target.filePath(QStringLiteral("甲公司")); }
+    // The sets the desktop reader finds in the source folder.
+    QList<CForeignAccountSet> Find()
+    {
+        CForeignSetFinder f;
+        f.FindKisAccountSets(m_source.path());
+        return f.m_sets;
+    }
+    bool Convert(const CForeignAccountSet& set, const QString& target)
+    {
+        CForeignConversion c(0, CKxConnectInfo());
+        return c.Convert(set, target);
+    }
+    QStringList Leftovers() const
+    {
+        return QDir(m_target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir m_source;
+    QTemporaryDir m_target;
+    int m_savedYear = 0;
+    std::unique_ptr<CGlDataType> m_gl;
+};
+
+TEST_P(ForeignConversionTest, FinderListsAUnitOnceAndPassesOverOtherFiles)
+{
+    ASSERT_TRUE(MakeKisFile(Source("a/2004.ais"), {QStringLiteral("A"), 2004}));
+    ASSERT_TRUE(MakeKisFile(Source("b/2005.ais"), {QStringLiteral("A"), 2005}));
+    ASSERT_TRUE(MakeKisFile(Source("c/again.ais"), {QStringLiteral("A"), 2004}));
+    ASSERT_TRUE(MakeKisFile(Source("d/old.ais"), {QStringLiteral("B"), 1800}));
+    KisSource noChart{QStringLiteral("C"), 2005};
+    ASSERT_TRUE(MakeKisFile(Source("e/nochart.ais"), noChart));
+    {
+        CKxDatabase db(0);
+        ASSERT_TRUE(db.Open(Source("e/nochart.ais")));
+        ASSERT_TRUE(db.Execute(QStringLiteral("Drop Table GLAcct")));
+    }
+    QFile junk(Source("f/junk.ais"));
+    QDir().mkpath(Source("f"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("Standard Jet DB\0\0\0 not a data file", 34);
+    junk.close();
+    ASSERT_TRUE(QFile::link(Source("a/2004.ais"), Source("g.ais")));
+
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 2);
+    EXPECT_EQ(CForeignSetFinder::RowTexts(sets[0]),
+              (QStringList{Source("a/2004.ais") + QStringLiteral("…"), "A", "2004、2005", "金蝶KIS"}));
+    EXPECT_EQ(sets[1].unitName, QStringLiteral("A1"));
+    EXPECT_EQ(sets[1].sources, QStringList{Source("c/again.ais")});
+}
+
+TEST_P(ForeignConversionTest, DesktopSetBecomesABookPerYear)
+{
+    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
+    KisSource older;
+    older.year = 2004;
+    older.vouchers = false;
+    ASSERT_TRUE(MakeKisFile(Source("2004.ais"), older));
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 1);
+    ASSERT_EQ(sets[0].years.size(), 2);
+
+    KxTabState().Units().RemoveAll();
+    GetAppEnvironment().m_nPY = 2011;
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    // A trailing separator names the same book.
+    ASSERT_TRUE(Convert(sets[0], m_target.path() + QStringLiteral("/")));
+    Prompt().Verify();
+    EXPECT_EQ(GetAppEnvironment().m_nPY, 2011);
+    EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("甲公司")});
+    EXPECT_TRUE(QFile::exists(Book() + QStringLiteral("/2004.vuz")));
+
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(Book() + QStringLiteral("/2005.vuz")));
+    EXPECT_EQ(book.QueryStringAndCount(QStringLiteral("max(NA) From SysTab")), QStringLiteral("甲公司"));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(OPNO)||':'||rtrim(NA) From OPR Order By OPNO").size(), 2);
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO) From CWPRG11 Order By KNO"), (QStringList{"1", "101", "102"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(FNO)||':'||F||':'||rtrim(CK) From CWPRG10 Order By KNO"),
+              (QStringList{"1001::1:", "100101:1001:1:", "1131::1:1", "1243::1:", "2121::-1:", "5101::1:"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(NA) From CWPRG10 Where KNO='5101'"), QStringList{"未命名"});
+    // Year-begin rows: the local currency of period 1, an auxiliary account only by its item,
+    // the quantity of the account in period 1, nothing for an account the chart lacks.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||MY||':'||NU||':'||rtrim(TT) From CWBOOK1 "
+                           "Where ye='0' Order By KNO"),
+              (QStringList{"1001::500.0:0.0:200501", "1131:101:300.0:0.0:200501", "1243::200.0:15.0:200501",
+                           "2121::-1000.0:0.0:200501"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(TT)||':'||rtrim(CER)||':'||rtrim(T)||':'||rtrim(OPP)||':'||rtrim(OPN)||':'||MK||':'||PN "
+                           "From CWDIR1 Order By TT"),
+              (QStringList{"200501:记0001:20050101:101:102:4:2", "200502:记0001:20050201:::0:0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||sum(MY) From CWBOOK1 Where ye='1' Group By KNO,F Order By KNO"),
+              (QStringList{"1001:1:159.0", "1131:-1:100.0", "2121:-1:50.0"}));
+    // A summary keeps its apostrophe; an empty one takes the voucher's last. The rows of a
+    // second date under the same number are lines of the first voucher of that number.
+    EXPECT_EQ(BookColumn(book, "Select Distinct rtrim(MRY) From CWBOOK1 Where ye='1' Order By 1"),
+              (QStringList{"付款", "收'款", "重号"}));
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWBOOK1 Where ye='1' And KNO='1131' And K0='101'"), QStringList{"1"});
+    EXPECT_EQ(BookColumn(book, "Select rtrim(CNO) From CERCLS Where CNO='记'"), QStringList{"记"});
+}
+
+TEST_P(ForeignConversionTest, AFailedYearKeepsNothingAndTheOldBookStays)
+{
+    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
+    KisSource older;
+    older.year = 2004;
+    ASSERT_TRUE(MakeKisFile(Source("2004.ais"), older));
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 1);
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    ASSERT_TRUE(Convert(sets[0], m_target.path()));
+
+    // Converting again: No keeps the book as it is.
+    Prompt().ExpectMessage(QStringLiteral("已存在，要删除它吗？"), IDNO);
+    EXPECT_FALSE(Convert(sets[0], m_target.path()));
+
+    // A write that fails in the second year: nothing new is kept, the book stays whole.
+    const int second = sets[0].years[1];
+    CForeignConversion::YearHook() = [second](int year) { return year != second; };
+    Prompt().ExpectMessage(QStringLiteral("已存在，要删除它吗？"), IDYES);
+    Prompt().ExpectMessage(QString::number(second) + QStringLiteral("：写入数据失败！"));
+    EXPECT_FALSE(Convert(sets[0], m_target.path()));
+    EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("甲公司")});
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(Book() + QStringLiteral("/2005.vuz")));
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWDIR1"), QStringList{"2"});
+    book.Close();
+
+    // A source that is no data file: reported, and nothing made.
+    CForeignConversion::YearHook() = nullptr;
+    CForeignAccountSet broken = sets[0];
+    broken.unitName = QStringLiteral("乙公司");
+    QFile file(Source("2004.ais"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("garbage");
+    file.close();
+    Prompt().ExpectMessage(QStringLiteral("打开数据文件“") + Source("2004.ais") + QStringLiteral("”失败！"));
+    EXPECT_FALSE(Convert(broken, m_target.path()));
+    EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("甲公司")});
+}
+
+TEST_P(ForeignConversionTest, RefusedWithoutTargetOrRight)
+{
+    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 1);
+    Prompt().ExpectMessage(QStringLiteral("没有指定目标账套位置！"));
+    EXPECT_FALSE(Convert(sets[0], QStringLiteral("  ")));
+    // A file where the book folder would go.
+    QFile blocker(Book());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Prompt().ExpectMessage(QStringLiteral("已存在"));
+    EXPECT_FALSE(Convert(sets[0], m_target.path()));
+    ASSERT_TRUE(QFile::remove(Book()));
+    GrantRights({"0101"});
+    Prompt().ExpectMessage(QString());
+    EXPECT_FALSE(Convert(sets[0], m_target.path()));
+    EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_P(ForeignConversionTest, SourceWithoutVoucherTableStillConverts)
+{
+    KisSource k;
+    k.unit = QStringLiteral("O'Brien & Co");
+    k.vouchers = false;
+    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), k));
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 1);
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    ASSERT_TRUE(Convert(sets[0], m_target.path()));
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(m_target.filePath(k.unit + QStringLiteral("/2005.vuz"))));
+    EXPECT_EQ(book.QueryStringAndCount(QStringLiteral("max(NA) From SysTab")), k.unit);
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWDIR1"), QStringList{"0"});
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWPRG10"), QStringList{"6"});
+    book.Close();
+
+    // A character that no file name may hold: the path checker's text, nothing made.
+    CForeignAccountSet quoted = sets[0];
+    quoted.unitName = QStringLiteral("\"Co\"");
+    Prompt().ExpectMessage(QStringLiteral("文件名中不能含有下列字符"));
+    EXPECT_FALSE(Convert(quoted, m_target.path()));
+    EXPECT_EQ(Leftovers(), QStringList{k.unit});
+}
+
+KX_INSTANTIATE_FILE_BACKEND(ForeignConversionTest);
