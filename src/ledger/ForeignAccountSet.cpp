@@ -30,6 +30,8 @@ bool CForeignAccountSet::Convert(CKxDatabase* source, CKxDatabase* target, int y
 {
     if (kind == KindKis)
         return ConvertKis(source, target, year, message);
+    if (kind == Kind7x)
+        return Convert7x(source, target, year, message);
     if (message)
         *message = QStringLiteral("不能转换%1的数据！").arg(product);
     return false;

@@ -8,6 +8,7 @@
 #include "LedgerUpgrade.h"
 #include "VoucherRows.h"
 
+#include <QDate>
 #include <QRandomGenerator>
 
 #include <cmath>
@@ -83,11 +84,12 @@ QString CForeignBookWriter::OperatorByName(const QString& name) const
     return i < 0 ? QString() : QString::number(101 + i);
 }
 
-void CForeignBookWriter::AddAuxRecord(const QString& code, const QString& name)
+void CForeignBookWriter::AddAuxRecord(const QString& code, const QString& name, const QString& note)
 {
     CCwPrj record(-1);
     record.CodeValue() = code;
     record.NameValue() = name;
+    record.Text(CCwPrj::kNote) = note;
     record.Direction() = 1;
     m_aux.append(record);
 }
@@ -97,7 +99,7 @@ void CForeignBookWriter::AddAccount(const CCwPrj& account)
     m_accounts.append(account);
 }
 
-bool CForeignBookWriter::WriteCharts()
+bool CForeignBookWriter::WriteCharts(bool classifyByName)
 {
     if (!IsOk())
         return false;
@@ -123,6 +125,8 @@ bool CForeignBookWriter::WriteCharts()
     }
     m_aux.clear();
     m_accounts.clear();
+    if (!classifyByName)
+        return true;
     CLedgerUpgrade upgrade(m_db, 1);
     if (!upgrade.ClassifyAccountsByName(0))
         return Fail(QStringLiteral("设置科目类别失败！") + upgrade.Message());
@@ -205,4 +209,45 @@ bool CForeignBookWriter::AddVoucher(CVoucherHeader header, QList<CVoucherLine> l
     if (!book.SaveVoucherLines(header, summary, lines))
         return Fail(QStringLiteral("写入凭证“%1 %2”的分录失败！").arg(header.TT, header.CER));
     return true;
+}
+
+bool CForeignBookWriter::SourceHas(CKxDatabase* db, const QString& table, std::initializer_list<const char*> columns)
+{
+    if (!db->TableExists(table))
+        return false;
+    for (const char* c : columns) {
+        if (!db->ColumnExists(table, QString::fromLatin1(c)))
+            return false;
+    }
+    return true;
+}
+
+int CForeignBookWriter::SourceRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n)
+{
+    bool ok = true;
+    const int rows = db->QueryStringColumns(sql, QString(), {}, columns, n, &ok);
+    return ok ? rows : 0;
+}
+
+int CForeignBookWriter::ToInt(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) && std::fabs(v) < 2e9 ? int(v) : 0;
+}
+
+double CForeignBookWriter::ToDouble(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+QString CForeignBookWriter::DayText(const QString& serial)
+{
+    bool ok = false;
+    const double v = serial.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < -600000 || v > 3000000)
+        return QString();
+    return QDate(1899, 12, 30).addDays(qint64(std::floor(v))).toString(QStringLiteral("yyyyMMdd"));
 }

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 class CKxDatabase;
 
 class CForeignBookWriter
@@ -33,12 +35,13 @@ public:
     // The new code of an operator by name (exact); empty when not among them.
     QString OperatorByName(const QString& name) const;
 
-    // Records kept until WriteCharts: a group (one digit) or item of the auxiliary chart, and
-    // an account of chart 1.
-    void AddAuxRecord(const QString& code, const QString& name);
+    // Records kept until WriteCharts: a group (one digit) or item of the auxiliary chart (with
+    // the source's identity of the item in its note), and an account of chart 1.
+    void AddAuxRecord(const QString& code, const QString& name, const QString& note = QString());
     void AddAccount(const CCwPrj& account);
-    // Both charts with their parent codes, then the classes of the accounts by their names.
-    bool WriteCharts();
+    // Both charts with their parent codes, then with `classifyByName` the classes of the
+    // accounts by their names.
+    bool WriteCharts(bool classifyByName);
     // The account of chart 1 (after WriteCharts); null when the chart lacks it.
     const CCwPrj* FindAccount(const QString& code) const;
 
@@ -50,6 +53,16 @@ public:
     // header and its lines in the engine's summary form. `skipped` counts those passed over.
     bool AddVoucher(CVoucherHeader header, QList<CVoucherLine> lines);
     int SkippedVouchers() const { return m_skipped; }
+
+    // Reading the source. Whether it has the table with every column (a missing one gives
+    // no rows); the rows of a query column by column (none when it failed); numbers of a
+    // source text (0 when it is none); a day serial (days from 30 December 1899, the fraction
+    // the time of day) as "yyyyMMdd", empty when out of range.
+    static bool SourceHas(CKxDatabase* db, const QString& table, std::initializer_list<const char*> columns);
+    static int SourceRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n);
+    static int ToInt(const QString& text);
+    static double ToDouble(const QString& text);
+    static QString DayText(const QString& serial);
 
 private:
     bool Fail(const QString& what);

@@ -6,56 +6,11 @@
 
 #include "KxDatabase.h"
 
-#include <QDate>
 #include <QHash>
 
 #include <cmath>
 
 namespace {
-
-// Whether the source has the table with every column; a missing one gives no rows.
-bool KisHasColumns(CKxDatabase* db, const QString& table, std::initializer_list<const char*> columns)
-{
-    if (!db->TableExists(table))
-        return false;
-    for (const char* c : columns) {
-        if (!db->ColumnExists(table, QString::fromLatin1(c)))
-            return false;
-    }
-    return true;
-}
-
-// The rows of a source query, column by column; none when it failed.
-int KisRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n)
-{
-    bool ok = true;
-    const int rows = db->QueryStringColumns(sql, QString(), {}, columns, n, &ok);
-    return ok ? rows : 0;
-}
-
-int KisInt(const QString& text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) && std::fabs(v) < 2e9 ? int(v) : 0;
-}
-
-double KisDouble(const QString& text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
-}
-
-// A day serial (days from 30 December 1899, the fraction the time of day) as "yyyyMMdd".
-QString KisDayText(const QString& serial)
-{
-    bool ok = false;
-    const double v = serial.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < -600000 || v > 3000000)
-        return QString();
-    return QDate(1899, 12, 30).addDays(qint64(std::floor(v))).toString(QStringLiteral("yyyyMMdd"));
-}
 
 QString KisAuxCode(int category, const QString& item)
 {
@@ -74,41 +29,41 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
     };
 
     // Book name.
-    if (KisHasColumns(s, QStringLiteral("GLPref"), {"FCompany"}))
+    if (CForeignBookWriter::SourceHas(s, QStringLiteral("GLPref"), {"FCompany"}))
         w.SetBookName(s->QueryStringAndCount(QStringLiteral("max(FCompany) From GLPref")));
 
     // Operators, known by name.
     QStringList users[1];
-    if (KisHasColumns(s, QStringLiteral("SysUsers"), {"FUser"}))
-        KisRows(s, QStringLiteral("Select distinct rtrim(FUser) From SysUsers"), users, 1);
+    if (CForeignBookWriter::SourceHas(s, QStringLiteral("SysUsers"), {"FUser"}))
+        CForeignBookWriter::SourceRows(s, QStringLiteral("Select distinct rtrim(FUser) From SysUsers"), users, 1);
     w.SetOperators(users[0]);
 
     // Auxiliary categories and their items.
-    if (KisHasColumns(s, QStringLiteral("GLCls"), {"FClsID", "FClsName"})) {
+    if (CForeignBookWriter::SourceHas(s, QStringLiteral("GLCls"), {"FClsID", "FClsName"})) {
         QStringList c[2];
-        const int n = KisRows(s, QStringLiteral("select FClsID,rtrim(FClsName) From GLCls Where FClsID<>0"), c, 2);
+        const int n = CForeignBookWriter::SourceRows(s, QStringLiteral("select FClsID,rtrim(FClsName) From GLCls Where FClsID<>0"), c, 2);
         for (int i = 0; i < n; ++i) {
             // Only a one-digit number can be a group.
-            const int category = KisInt(c[0][i]);
+            const int category = CForeignBookWriter::ToInt(c[0][i]);
             if (category >= 0 && category <= 9)
                 w.AddAuxRecord(QString::number(category), c[1][i]);
         }
     }
-    if (KisHasColumns(s, QStringLiteral("GLObj"), {"FClsID", "FObjID", "FObjName", "FLevel"})) {
+    if (CForeignBookWriter::SourceHas(s, QStringLiteral("GLObj"), {"FClsID", "FObjID", "FObjName", "FLevel"})) {
         QStringList c[3];
         const int n =
-            KisRows(s, QStringLiteral("select FClsID,rtrim(FObjID),rtrim(FObjName) From GLObj Where FLevel<>0"), c, 3);
+            CForeignBookWriter::SourceRows(s, QStringLiteral("select FClsID,rtrim(FObjID),rtrim(FObjName) From GLObj Where FLevel<>0"), c, 3);
         for (int i = 0; i < n; ++i) {
-            const int category = KisInt(c[0][i]);
+            const int category = CForeignBookWriter::ToInt(c[0][i]);
             if (category >= 0 && category <= 9)
                 w.AddAuxRecord(KisAuxCode(category, c[1][i]), c[2][i]);
         }
     }
 
     // Chart of accounts.
-    if (KisHasColumns(s, QStringLiteral("GLAcct"), {"FQtyAux", "FClsID", "FAcctID", "FAcctName", "FDC", "FUnit"})) {
+    if (CForeignBookWriter::SourceHas(s, QStringLiteral("GLAcct"), {"FQtyAux", "FClsID", "FAcctID", "FAcctName", "FDC", "FUnit"})) {
         QStringList c[6];
-        const int n = KisRows(s,
+        const int n = CForeignBookWriter::SourceRows(s,
                            QStringLiteral("select FQtyAux,iif(FClsID Is NULL,-1,FClsID),rtrim(FAcctID),rtrim(FAcctName),"
                                           "rtrim(FDC),rtrim(FUnit) from GLAcct order by FAcctID"),
                            c, 6);
@@ -119,36 +74,36 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
             a.CodeValue() = c[2][i];
             a.NameValue() = c[3][i].isEmpty() ? QStringLiteral("未命名") : c[3][i];
             a.Direction() = c[4][i] == QLatin1String("C") ? -1 : 1;
-            if (KisDouble(c[0][i]) != 0)
+            if (CForeignBookWriter::ToDouble(c[0][i]) != 0)
                 a.SetProperty(CCwPrj::P_QUANTITY, 1);
             a.Text(CCwPrj::kQuantityUnit) = c[5][i];
-            const int category = KisInt(c[1][i]);
+            const int category = CForeignBookWriter::ToInt(c[1][i]);
             if (category >= 0)
                 a.SetAuxGroup(0, category);
             w.AddAccount(a);
         }
     }
-    w.WriteCharts();
+    w.WriteCharts(true);
 
     // Opening quantities of period 1: per account, and per account with category and item.
     QHash<QString, double> accountQty;
     QHash<QString, double> itemQty;
-    if (KisHasColumns(s, QStringLiteral("GLQtyBal"), {"FBegQty", "FPeriod", "FAcctID", "FClsID", "FObjID"})) {
+    if (CForeignBookWriter::SourceHas(s, QStringLiteral("GLQtyBal"), {"FBegQty", "FPeriod", "FAcctID", "FClsID", "FObjID"})) {
         QStringList c[4];
-        const int n = KisRows(s,
+        const int n = CForeignBookWriter::SourceRows(s,
                            QStringLiteral("Select rtrim(FAcctID),FClsID,rtrim(FObjID),sum(iif(FBegQty Is Null,0,FBegQty)) "
                                           "From GLQtyBal Where FPeriod=1 Group By rtrim(FAcctID),FClsID,rtrim(FObjID)"),
                            c, 4);
         for (int i = 0; i < n; ++i) {
-            const double q = KisDouble(c[3][i]);
+            const double q = CForeignBookWriter::ToDouble(c[3][i]);
             accountQty[c[0][i]] += q;
-            itemQty[c[0][i] + u'\n' + QString::number(KisInt(c[1][i])) + u'\n' + c[2][i]] += q;
+            itemQty[c[0][i] + u'\n' + QString::number(CForeignBookWriter::ToInt(c[1][i])) + u'\n' + c[2][i]] += q;
         }
     }
     // Opening balances: the local currency of period 1.
-    if (KisHasColumns(s, QStringLiteral("GLBal"), {"FClsID", "FBegBal", "FAcctID", "FObjID", "FCyID", "FPeriod"})) {
+    if (CForeignBookWriter::SourceHas(s, QStringLiteral("GLBal"), {"FClsID", "FBegBal", "FAcctID", "FObjID", "FCyID", "FPeriod"})) {
         QStringList c[4];
-        const int n = KisRows(s,
+        const int n = CForeignBookWriter::SourceRows(s,
                            QStringLiteral("SELECT iif(FClsID > 0,FClsID,-1),FBegBal,rtrim(FAcctID),rtrim(FObjID) FROM GLBal "
                                           "WHERE FCyID='RMB' And FPeriod=1"),
                            c, 4);
@@ -156,12 +111,12 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
             const CCwPrj* account = w.FindAccount(c[2][i]);
             if (!account)
                 continue;
-            const int category = KisInt(c[0][i]);
+            const int category = CForeignBookWriter::ToInt(c[0][i]);
             if (account->GetAuxGroupCount() > 0 && category < 0)
                 continue;
             CVoucherLine l;
             l.F = 1;
-            l.MY = KisDouble(c[1][i]);
+            l.MY = CForeignBookWriter::ToDouble(c[1][i]);
             l.KNO = c[2][i];
             if (category >= 0) {
                 l.K[0] = KisAuxCode(category, c[3][i]);
@@ -174,9 +129,9 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
     }
 
     // Voucher categories.
-    if (KisHasColumns(s, QStringLiteral("GLVchGroup"), {"FGroup"})) {
+    if (CForeignBookWriter::SourceHas(s, QStringLiteral("GLVchGroup"), {"FGroup"})) {
         QStringList c[1];
-        const int n = KisRows(s, QStringLiteral("Select distinct rtrim(FGroup) From GLVchGroup"), c, 1);
+        const int n = CForeignBookWriter::SourceRows(s, QStringLiteral("Select distinct rtrim(FGroup) From GLVchGroup"), c, 1);
         for (int i = 0; i < n; ++i) {
             if (!c[0][i].isEmpty())
                 w.AddCategory(c[0][i], c[0][i]);
@@ -185,12 +140,12 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
 
     // Vouchers: the header rows, then every line of the year in one read, grouped by the
     // period, category and number of their voucher.
-    if (KisHasColumns(s, QStringLiteral("GlVch"),
+    if (CForeignBookWriter::SourceHas(s, QStringLiteral("GlVch"),
                    {"FPeriod", "FNum", "FAttachment", "FDate", "FGroup", "FPreparer", "FPoster", "FExp", "FClsID", "FQty",
                     "FFcyAmt", "FDebit", "FCredit", "FAcctID", "FObjID", "FEntryID"})) {
         QStringList h[8];
         const int headers =
-            KisRows(s,
+            CForeignBookWriter::SourceRows(s,
                  QStringLiteral("Select FPeriod,FNum,max(iif(FAttachment is null,0,FAttachment)),CDbl(FDate),rtrim(FGroup),"
                                 "max(FPreparer),max(FPoster),max(FExp) From GlVch where FPeriod>=1 and FPeriod<=12 "
                                 "Group By FPeriod,FDate,rtrim(FGroup),FNum Order By FPeriod,FDate,rtrim(FGroup),FNum"),
@@ -199,7 +154,7 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
         const int lines =
             headers == 0
                 ? 0
-                : KisRows(s,
+                : CForeignBookWriter::SourceRows(s,
                        QStringLiteral("select FPeriod,rtrim(FGroup),FNum,iif(FClsID > 0,FClsID,-1),iif(FQty is NULL,0,FQty),"
                                       "CDbl(FFcyAmt),CDbl(FDebit),CDbl(FCredit),rtrim(FAcctID),rtrim(FExp),rtrim(FObjID) "
                                       "from GlVch where FPeriod>=1 and FPeriod<=12 "
@@ -207,31 +162,31 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
                        l, 11);
         QHash<QString, QList<int>> linesOf;
         for (int i = 0; i < lines; ++i)
-            linesOf[QString::number(KisInt(l[0][i])) + u'\n' + l[1][i] + u'\n' + QString::number(KisInt(l[2][i]))].append(i);
+            linesOf[QString::number(CForeignBookWriter::ToInt(l[0][i])) + u'\n' + l[1][i] + u'\n' + QString::number(CForeignBookWriter::ToInt(l[2][i]))].append(i);
         for (int i = 0; i < headers && w.IsOk(); ++i) {
-            const int period = KisInt(h[0][i]);
-            const int number = KisInt(h[1][i]);
+            const int period = CForeignBookWriter::ToInt(h[0][i]);
+            const int number = CForeignBookWriter::ToInt(h[1][i]);
             CVoucherHeader header;
             header.HDO.clear();
-            header.T = KisDayText(h[3][i]);
+            header.T = CForeignBookWriter::DayText(h[3][i]);
             header.TT = QString::number(year * 100 + period);
             header.SetNumber(h[4][i], QString::number(number));
             header.OPP = w.OperatorByName(h[5][i]);
             header.OPN = w.OperatorByName(h[6][i]);
-            header.PN = KisInt(h[2][i]);
+            header.PN = CForeignBookWriter::ToInt(h[2][i]);
             header.MK = header.OPN.isEmpty() ? 0 : 4;
             QList<CVoucherLine> entries;
             for (int r : linesOf.value(QString::number(period) + u'\n' + h[4][i] + u'\n' + QString::number(number))) {
                 CVoucherLine line;
                 line.MRY = l[9][r].isEmpty() ? h[7][i] : l[9][r];
-                const double debit = KisDouble(l[6][r]);
+                const double debit = CForeignBookWriter::ToDouble(l[6][r]);
                 line.F = std::fabs(debit) > 0.001 ? 1 : -1;
-                line.NU = KisDouble(l[4][r]);
-                line.WB = KisDouble(l[5][r]);
-                line.MY = (debit - KisDouble(l[7][r])) * line.F;
+                line.NU = CForeignBookWriter::ToDouble(l[4][r]);
+                line.WB = CForeignBookWriter::ToDouble(l[5][r]);
+                line.MY = (debit - CForeignBookWriter::ToDouble(l[7][r])) * line.F;
                 line.OPNO = header.OPP;
                 line.KNO = l[8][r];
-                const int category = KisInt(l[3][r]);
+                const int category = CForeignBookWriter::ToInt(l[3][r]);
                 if (category >= 0)
                     line.K[0] = KisAuxCode(category, l[10][r]);
                 entries.append(line);

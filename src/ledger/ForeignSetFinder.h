@@ -20,6 +20,12 @@ public:
     void FindKisAccountSets(const QString& folder);
     void Find7xAccountSets(const QString& folder);
 
+    // The sets of the three server products among the databases of the server that `server`
+    // is connected to.
+    void FindR9AccountSets(CKxDatabase* server);
+    void FindU8AccountSets(CKxDatabase* server);
+    void FindK3AccountSets(CKxDatabase* server);
+
     // A desktop set joins the first listed set of its unit that lacks its year; one of a
     // unit whose year is listed gets "1" appended for every such set and is added.
     void AddMergingYears(CForeignAccountSet set);
@@ -41,6 +47,8 @@ public:
     QList<CForeignAccountSet> m_sets;
 
 private:
+    // The server's databases in name order.
+    static QStringList ListDatabases(CKxDatabase* server);
     // Every regular file below `folder`, depth first.
     static QStringList ListFiles(const QString& folder);
 };

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -90,6 +91,63 @@ bool MakeKisFile(const QString& path, const KisSource& k)
             return false;
     }
     return db.Execute(QStringLiteral("Insert Into GLPref Values(?,?)"), QString(), {k.unit, k.year});
+}
+
+// A set of the product with four fixed categories named by identities, in a year folder.
+bool Make7xFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CKxDatabase db(0);
+    if (!db.CreateDatabase(path))
+        return false;
+    const char* sql[] = {
+        "Create Table g_user(iuser_id Long,cuser_name Text(20))",
+        "Insert Into g_user Values(7,'张三')",
+        "Insert Into g_user Values(9,'李四')",
+        "Create Table g_depart(idept_id Long,cdept_id Text(12),cname Text(40))",
+        "Insert Into g_depart Values(1,'01','一部')",
+        "Insert Into g_depart Values(2,'02','二部')",
+        "Insert Into g_depart Values(3,'','无码部')",
+        "Create Table g_item(citem_id Text(20),citem_name Text(40))",
+        "Insert Into g_item Values('P1','工程')",
+        "Create Table g_itemss(citem_id Text(20),icol Long)",
+        "Insert Into g_itemss Values('P1',4)",
+        "Insert Into g_itemss Values('P1',6)",
+        "Create Table g_person(iperson_id Long,cperson_id Text(12),cname Text(40))",
+        "Insert Into g_person Values(5,'E5','王五')",
+        "Create Table g_code(nproperty Long,ccode Text(20),ccode_name Text(40),cclass Text(10))",
+        "Insert Into g_code Values(1,'1001','现金','资产')",
+        "Insert Into g_code Values(1,'1131','应收账款','资产')",
+        "Insert Into g_code Values(1,'1002','银行','资产')",
+        "Insert Into g_code Values(1,'100201','工行','资产')",
+        "Insert Into g_code Values(0,'5101','收入','损益')",
+        "Insert Into g_code Values(0,'9999','杂项','其他')",
+        "Create Table g_accsum(ccode Text(20),nb_s Double,mb_f Double,mb Double,iperiod Long)",
+        "Insert Into g_accsum Values('1001',NULL,NULL,500,1)",
+        "Insert Into g_accsum Values('1002',NULL,NULL,900,1)",
+        "Insert Into g_accsum Values('100201',NULL,NULL,900,1)",
+        "Insert Into g_accsum Values('1131',NULL,NULL,700,1)",
+        "Create Table g_accass(ccode Text(20),idept_id Long,iitem_id Long,iperson_id Long,ienter_id Long,"
+        "nb_s Double,mb_f Double,mb Double,iperiod Long)",
+        "Insert Into g_accass Values('1131',3,NULL,5,NULL,NULL,NULL,700,1)",
+        "Create Table g_sign(csign Text(4),ctext Text(20))",
+        "Insert Into g_sign Values('记','记账凭证')",
+        "Create Table g_pvouch(isid Long,iperiod Long,ino_id Long,ibill_id Long,icheck_id Long,ibook_id Long,"
+        "idoc Long,dbill_date Double,csign Text(4))",
+        "Insert Into g_pvouch Values(1,1,1,7,9,NULL,3,38353,'记')",
+        "Insert Into g_pvouch Values(2,13,1,NULL,NULL,NULL,NULL,38717,'记')",
+        "Create Table g_pvouchs(isid Long,snid Long,cd_c Long,idept_id Long,iitem_id Long,iperson_id Long,"
+        "ienter_id Long,namount Double,mmoney_f Double,mmoney Double,ccode Text(20),cdigest Text(60))",
+        "Insert Into g_pvouchs Values(1,1,1,NULL,NULL,NULL,NULL,NULL,NULL,80,'1001','收''款')",
+        "Insert Into g_pvouchs Values(1,2,0,1,NULL,5,NULL,NULL,NULL,80,'1131','收''款')",
+        "Insert Into g_pvouchs Values(2,1,1,NULL,6,NULL,NULL,NULL,NULL,20,'1001','结转')",
+        "Insert Into g_pvouchs Values(2,2,0,NULL,NULL,NULL,NULL,NULL,NULL,20,'5101','结转')",
+    };
+    for (const char* s : sql) {
+        if (!db.Execute(QString::fromUtf8(s)))
+            return false;
+    }
+    return true;
 }
 
 QStringList BookColumn(CKxDatabase& db, const char* sql)
@@ -343,6 +401,71 @@ TEST_P(ForeignConversionTest, AFailedYearKeepsNothingAndTheOldBookStays)
     Prompt().ExpectMessage(QStringLiteral("打开数据文件“") + Source("2004.ais") + QStringLiteral("”失败！"));
     EXPECT_FALSE(Convert(broken, m_target.path()));
     EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("甲公司")});
+}
+
+TEST_P(ForeignConversionTest, AProgramKilledInTheMiddleOfAYearLeavesTheOldBook)
+{
+    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
+    KisSource older;
+    older.year = 2004;
+    ASSERT_TRUE(MakeKisFile(Source("2004.ais"), older));
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 1);
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    ASSERT_TRUE(Convert(sets[0], m_target.path()));
+    const QStringList files = QDir(Book()).entryList(QDir::Files, QDir::Name);
+
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KX_FOREIGN_CONVERT_HELPER), {m_source.path(), m_target.path(), QStringLiteral("2005")});
+    ASSERT_TRUE(helper.waitForStarted(-1));
+    while (!helper.canReadLine())
+        ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1));
+    const QByteArray line = helper.readLine();
+    ASSERT_TRUE(line.startsWith("writing")) << line.constData();
+    helper.kill(); // the second year converted, not yet committed
+    helper.waitForFinished(-1);
+
+    EXPECT_EQ(QDir(Book()).entryList(QDir::Files, QDir::Name), files);
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(Book() + QStringLiteral("/2005.vuz")));
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWDIR1"), QStringList{"2"});
+    EXPECT_EQ(BookColumn(book, "Select rtrim(NA) From SysTab"), QStringList{"甲公司"});
+}
+
+TEST_P(ForeignConversionTest, SeventhProductSetBecomesABook)
+{
+    ASSERT_TRUE(Make7xFile(Source("乙公司/2005/ZW.MDB")));
+    ASSERT_TRUE(Make7xFile(Source("乙公司/05/ZW.MDB")));
+    CForeignSetFinder f;
+    f.Find7xAccountSets(m_source.path());
+    ASSERT_EQ(f.m_sets.size(), 1);
+    EXPECT_EQ(CForeignSetFinder::RowTexts(f.m_sets[0]),
+              (QStringList{Source("乙公司/2005/ZW.MDB"), "乙公司", "2005", "用友7x"}));
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    ASSERT_TRUE(Convert(f.m_sets[0], m_target.path()));
+
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("乙公司/2005.vuz"))));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(OPNO)||':'||rtrim(NA) From OPR Order By OPNO"),
+              (QStringList{"101:张三", "102:李四"}));
+    // The third department without a code, the project's identity from its greatest column.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(NT) From CWPRG11 Order By KNO"),
+              (QStringList{"0:", "00003:3", "001:1", "002:2", "1:", "1P1:6", "2:", "2E5:5", "3:"}));
+    // Categories by their place among the choices; the use the lines make of the categories
+    // (stored without trailing blanks).
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||substr(LB,2,1)||':'||rtrim(CK) From CWPRG10 Order By KNO"),
+              (QStringList{"1001:1:0:", "1002:1:0:", "100201:1:0:", "1131:1:0:0 2", "5101:-1:5:", "9999:-1::"}));
+    // Year-begin rows: accounts without sub-accounts or item balances, then the item balances.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||rtrim(K2)||':'||MY From CWBOOK1 "
+                               "Where ye='0' Order By KNO"),
+              (QStringList{"1001:::500.0", "100201:::900.0", "1131:00003:2E5:700.0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(TT)||':'||rtrim(CER)||':'||rtrim(T)||':'||rtrim(OPP)||':'||MK||':'||PN "
+                               "From CWDIR1 Order By TT"),
+              (QStringList{"200501:记0001:20050101:101:4:3", "200513:记0001:20051231::0:0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||rtrim(K1)||':'||rtrim(K2)||':'||rtrim(MRY) "
+                               "From CWBOOK1 Where ye='1' And MY<>0 Order By TT,KNO,K0"),
+              (QStringList{"1001::::收'款", "1131:001::2E5:收'款", "1001::1P1::结转", "5101::::结转"}));
 }
 
 TEST_P(ForeignConversionTest, RefusedWithoutTargetOrRight)
