@@ -112,6 +112,20 @@ std::unique_ptr<CKxDatabase> Scratch()
     return db;
 }
 
+// A fresh target in an open transaction, made outside the timing; null after a skip.
+std::unique_ptr<CKxDatabase> OpenTarget(benchmark::State& state)
+{
+    state.PauseTiming();
+    std::unique_ptr<CKxDatabase> t = Scratch();
+    if (!t || !t->BeginTrans()) {
+        state.SkipWithError("no target");
+        return nullptr;
+    }
+    KxContext().SetDatabase(t.get());
+    state.ResumeTiming();
+    return t;
+}
+
 void BM_Convert(benchmark::State& state)
 {
     const QString source = Source();
@@ -123,14 +137,9 @@ void BM_Convert(benchmark::State& state)
     CForeignAccountSet set;
     set.kind = CForeignAccountSet::KindKis;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<CKxDatabase> t = Scratch();
-        if (!t || !t->BeginTrans()) {
-            state.SkipWithError("no target");
+        std::unique_ptr<CKxDatabase> t = OpenTarget(state);
+        if (!t)
             return;
-        }
-        KxContext().SetDatabase(t.get());
-        state.ResumeTiming();
         QString message;
         if (!set.ConvertKis(&s, t.get(), 2024, &message) || !t->CommitTrans()) {
             state.SkipWithError(qPrintable(message));
@@ -172,14 +181,9 @@ void BM_EngineSave(benchmark::State& state)
         vouchers.append(voucher);
     }
     for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<CKxDatabase> t = Scratch();
-        if (!t || !t->BeginTrans()) {
-            state.SkipWithError("no target");
+        std::unique_ptr<CKxDatabase> t = OpenTarget(state);
+        if (!t)
             return;
-        }
-        KxContext().SetDatabase(t.get());
-        state.ResumeTiming();
         CLedgerBookContext book(t.get(), 1);
         for (const Voucher& v : vouchers) {
             QList<CVoucherLine> lines = v.lines;

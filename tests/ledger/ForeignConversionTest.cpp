@@ -276,6 +276,18 @@ protected:
         CForeignConversion c(0, CKxConnectInfo());
         return c.Convert(set, target);
     }
+    // A set of the years 2004 and 2005 found and converted into the target.
+    void ConvertTwoYears(QList<CForeignAccountSet>* sets)
+    {
+        ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
+        KisSource older;
+        older.year = 2004;
+        ASSERT_TRUE(MakeKisFile(Source("2004.ais"), older));
+        *sets = Find();
+        ASSERT_EQ(sets->size(), 1);
+        Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+        ASSERT_TRUE(Convert(sets->first(), m_target.path()));
+    }
     QStringList Leftovers() const
     {
         return QDir(m_target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -365,14 +377,9 @@ TEST_P(ForeignConversionTest, DesktopSetBecomesABookPerYear)
 
 TEST_P(ForeignConversionTest, AFailedYearKeepsNothingAndTheOldBookStays)
 {
-    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
-    KisSource older;
-    older.year = 2004;
-    ASSERT_TRUE(MakeKisFile(Source("2004.ais"), older));
-    const QList<CForeignAccountSet> sets = Find();
-    ASSERT_EQ(sets.size(), 1);
-    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
-    ASSERT_TRUE(Convert(sets[0], m_target.path()));
+    QList<CForeignAccountSet> sets;
+    ConvertTwoYears(&sets);
+    ASSERT_FALSE(HasFatalFailure());
 
     // Converting again: No keeps the book as it is.
     Prompt().ExpectMessage(QStringLiteral("已存在，要删除它吗？"), IDNO);
@@ -405,14 +412,9 @@ TEST_P(ForeignConversionTest, AFailedYearKeepsNothingAndTheOldBookStays)
 
 TEST_P(ForeignConversionTest, AProgramKilledInTheMiddleOfAYearLeavesTheOldBook)
 {
-    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
-    KisSource older;
-    older.year = 2004;
-    ASSERT_TRUE(MakeKisFile(Source("2004.ais"), older));
-    const QList<CForeignAccountSet> sets = Find();
-    ASSERT_EQ(sets.size(), 1);
-    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
-    ASSERT_TRUE(Convert(sets[0], m_target.path()));
+    QList<CForeignAccountSet> sets;
+    ConvertTwoYears(&sets);
+    ASSERT_FALSE(HasFatalFailure());
     const QStringList files = QDir(Book()).entryList(QDir::Files, QDir::Name);
 
     QProcess helper;
