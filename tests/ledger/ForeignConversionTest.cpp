@@ -470,6 +470,91 @@ TEST_P(ForeignConversionTest, SeventhProductSetBecomesABook)
               (QStringList{"1001::::收'款", "1131:001::2E5:收'款", "1001::1P1::结转", "5101::::结转"}));
 }
 
+TEST_P(ForeignConversionTest, ServerSetWithFlagsAndItemClassesBecomesABook)
+{
+    if (!ServerConfigured(2))
+        GTEST_SKIP() << "no test server";
+    const KxBackendParams p = MakeDatabaseOfKind(2);
+    CKxDatabase* s = OpenDatabase(p);
+    ASSERT_TRUE(s);
+    const char* sql[] = {
+        "Create Table Code(bdept Int,bcus Int,bperson Int,bsup Int,bitem Int,bproperty Int,Ccode Varchar(20),"
+        "ccode_name Varchar(40),cclass Varchar(10),cass_item Varchar(10),cmeasure Varchar(10))",
+        "Insert Into Code Values(0,0,0,0,0,1,'1001','现金','资产','','')",
+        "Insert Into Code Values(0,1,0,0,0,1,'1122','应收账款','资产','','')",
+        "Insert Into Code Values(0,0,0,1,1,0,'2202','应付账款','负债','ch','')",
+        "Insert Into Code Values(0,0,0,0,0,0,'6001','主营业务收入','损益','','吨')",
+        "Create Table Department(cDepCode Varchar(12),cDepName Varchar(40))",
+        "Insert Into Department Values('D1','一部')",
+        "Create Table Customer(cCusCode Varchar(12),cCusName Varchar(40))",
+        "Insert Into Customer Values('C1','甲客户')",
+        "Create Table Vendor(cVenCode Varchar(12),cVenName Varchar(40))",
+        "Insert Into Vendor Values('V1','乙供应商')",
+        "Create Table Fitem(citem_class Varchar(4),citem_Name Varchar(40),ctable Varchar(40),cclasstable Varchar(40))",
+        "Insert Into Fitem Values('ch','存货','Inventory','InventoryClass')",
+        "Insert Into Fitem Values('00','项目','fitemss00','fitemss00class')",
+        "Create Table Inventory(cInvCode Varchar(12),cInvName Varchar(40))",
+        "Insert Into Inventory Values('I1','螺丝')",
+        "Create Table InventoryClass(cInvCCode Varchar(12),cInvCName Varchar(40))",
+        "Insert Into InventoryClass Values('01','五金')",
+        "Create Table gl_accsum(nb_s Numeric(18,4),mb_f Numeric(18,2),mb Numeric(18,2),ccode Varchar(20),"
+        "cbegind_c Varchar(2),iperiod Int)",
+        "Insert Into gl_accsum Values(0,0,500,'1001','借',1)",
+        "Insert Into gl_accsum Values(0,0,300,'1122','借',1)",
+        "Create Table gl_accass(nb_s Numeric(18,4),mb_f Numeric(18,2),mb Numeric(18,2),ccode Varchar(20),"
+        "cdept_id Varchar(12),ccus_id Varchar(12),cperson_id Varchar(12),csup_id Varchar(12),citem_id Varchar(12),"
+        "citem_class Varchar(4),cbegind_c Varchar(2),iperiod Int)",
+        "Insert Into gl_accass Values(0,0,300,'1122','','C1','','','','','借',1)",
+        "Create Table dsign(Csign Varchar(4),Ctext Varchar(20))",
+        "Insert Into dsign Values('记','记账凭证')",
+        "Create Table gl_accvouch(iperiod Int,ino_id Int,idoc Int,dbill_date Timestamp,csign Varchar(4),"
+        "cbill Varchar(20),ccheck Varchar(20),iflag Varchar(2),nd_s Numeric(18,4),nc_s Numeric(18,4),"
+        "md_f Numeric(18,2),mc_f Numeric(18,2),md Numeric(18,4),mc Numeric(18,4),ccode Varchar(20),"
+        "cdept_id Varchar(12),ccus_id Varchar(12),cperson_id Varchar(12),csup_id Varchar(12),"
+        "citem_id Varchar(12),citem_class Varchar(4),cdigest Varchar(60))",
+        "Insert Into gl_accvouch Values(3,1,2,'2005-03-10','记','张三','李四',NULL,0,0,0,0,100,0,'1001','','','','','','','收''款')",
+        "Insert Into gl_accvouch Values(3,1,2,'2005-03-10','记','张三','李四',NULL,0,0,0,0,0,100,'1122','','C1','','','','','收''款')",
+        "Insert Into gl_accvouch Values(3,2,NULL,'2005-03-11','记','李四',NULL,'',0,0,0,0,0.0005,0,'1001','','','','','','','零头')",
+        "Insert Into gl_accvouch Values(3,2,NULL,'2005-03-11','记','李四',NULL,'',0,0,0,0,50,0,'1001','','','','','','','销售')",
+        "Insert Into gl_accvouch Values(3,2,NULL,'2005-03-11','记','李四',NULL,'',0,0,0,0,0,50,'6001','','','','','','','销售')",
+        "Insert Into gl_accvouch Values(3,3,NULL,'2005-03-12','记','李四',NULL,'1',0,0,0,0,9,0,'1001','','','','','','','作废')",
+    };
+    for (const char* q : sql)
+        ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
+    s->Close();
+
+    CForeignAccountSet set;
+    set.kind = CForeignAccountSet::KindU8;
+    set.product = CForeignAccountSet::ProductName(set.kind);
+    set.unitName = QStringLiteral("丙公司");
+    set.AddYear(p.database, 2005);
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    CForeignConversion conversion(2, ConnectInfo(p));
+    ASSERT_TRUE(conversion.Convert(set, m_target.path()));
+
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("丙公司/2005.vuz"))));
+    // The reviewers first, then the makers who do not review.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(OPNO)||':'||rtrim(NA) From OPR Order By OPNO"),
+              (QStringList{"101:李四", "102:张三"}));
+    // Customers and suppliers are used, departments not; the inventory class reads its own columns.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO) From CWPRG11 Order By KNO"),
+              (QStringList{"0", "0C1", "1", "1V1", "2", "201", "2I1"}));
+    // Position 4 takes only group 9: the class's group is refused there.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||substr(LB,2,1)||':'||rtrim(CK)||':'||rtrim(NU) "
+                               "From CWPRG10 Order By KNO"),
+              (QStringList{"1001:1:0::", "1122:1:0: 0:", "2202:-1:1:   1:", "6001:-1:5::吨"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K1)||':'||MY From CWBOOK1 Where ye='0' Order By KNO"),
+              (QStringList{"1001::500.0", "1122:0C1:300.0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(TT)||':'||rtrim(CER)||':'||rtrim(T)||':'||rtrim(OPP)||':'||rtrim(OPN)||':'||MK "
+                               "From CWDIR1 Order By CER"),
+              (QStringList{"200503:记0001:20050310:102:101:4", "200503:记0002:20050311:101::0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||rtrim(K1)||':'||sum(MY) From CWBOOK1 Where ye='1' And MY<>0 "
+                               "Group By KNO,F,K1 Order By KNO,F"),
+              (QStringList{"1001:1::150.0", "1122:-1:0C1:100.0", "6001:-1::50.0"}));
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWBOOK1 Where MRY='收''款'"), QStringList{"3"});
+}
+
 TEST_P(ForeignConversionTest, RefusedWithoutTargetOrRight)
 {
     ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
