@@ -217,15 +217,9 @@ bool CForeignAccountSet::Convert7x(CKxDatabase* s, CKxDatabase* t, int year, QSt
         for (int i = 0; i < lines; ++i)
             linesOf[W::ToInt(l[0][i])].append(i);
         for (int i = 0; i < headers && w.IsOk(); ++i) {
-            CVoucherHeader header;
-            header.HDO.clear();
-            header.T = W::DayText(h[6][i]);
-            header.TT = QString::number(year * 100 + W::ToInt(h[1][i]));
-            header.SetNumber(h[7][i], QString::number(W::ToInt(h[2][i])));
-            header.OPP = operators.value(W::ToInt(h[3][i]));
-            header.OPN = operators.value(W::ToInt(h[4][i]));
-            header.PN = W::ToInt(h[5][i]);
-            header.MK = header.OPN.isEmpty() ? 0 : 4;
+            const CVoucherHeader header =
+                w.MakeHeader(W::DayText(h[6][i]), W::ToInt(h[1][i]), h[7][i], W::ToInt(h[2][i]),
+                             operators.value(W::ToInt(h[3][i])), operators.value(W::ToInt(h[4][i])), W::ToInt(h[5][i]));
             QList<CVoucherLine> entries;
             for (int r : linesOf.value(W::ToInt(h[0][i]))) {
                 CVoucherLine line;

@@ -180,6 +180,21 @@ bool CForeignBookWriter::AddCategory(const QString& code, const QString& name)
     return true;
 }
 
+CVoucherHeader CForeignBookWriter::MakeHeader(const QString& date, int period, const QString& word, int number,
+                                              const QString& maker, const QString& reviewer, int attachments) const
+{
+    CVoucherHeader header;
+    header.HDO.clear();
+    header.T = date;
+    header.TT = QString::number(m_year * 100 + period);
+    header.SetNumber(word, QString::number(number));
+    header.OPP = maker;
+    header.OPN = reviewer;
+    header.PN = attachments;
+    header.MK = reviewer.isEmpty() ? 0 : 4;
+    return header;
+}
+
 bool CForeignBookWriter::AddVoucher(CVoucherHeader header, QList<CVoucherLine> lines)
 {
     if (!IsOk())

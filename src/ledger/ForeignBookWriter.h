@@ -53,6 +53,10 @@ public:
     // header and its lines in the engine's summary form. `skipped` counts those passed over.
     bool AddVoucher(CVoucherHeader header, QList<CVoucherLine> lines);
     int SkippedVouchers() const { return m_skipped; }
+    // The header of a source voucher: its day code, the month `period` of the year, the
+    // number from the word and sequence, maker and reviewer (reviewed when there is one).
+    CVoucherHeader MakeHeader(const QString& date, int period, const QString& word, int number, const QString& maker,
+                              const QString& reviewer, int attachments) const;
 
     // Reading the source. Whether it has the table with every column (a missing one gives
     // no rows); the rows of a query column by column (none when it failed); numbers of a

@@ -166,15 +166,9 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
         for (int i = 0; i < headers && w.IsOk(); ++i) {
             const int period = CForeignBookWriter::ToInt(h[0][i]);
             const int number = CForeignBookWriter::ToInt(h[1][i]);
-            CVoucherHeader header;
-            header.HDO.clear();
-            header.T = CForeignBookWriter::DayText(h[3][i]);
-            header.TT = QString::number(year * 100 + period);
-            header.SetNumber(h[4][i], QString::number(number));
-            header.OPP = w.OperatorByName(h[5][i]);
-            header.OPN = w.OperatorByName(h[6][i]);
-            header.PN = CForeignBookWriter::ToInt(h[2][i]);
-            header.MK = header.OPN.isEmpty() ? 0 : 4;
+            const CVoucherHeader header =
+                w.MakeHeader(CForeignBookWriter::DayText(h[3][i]), period, h[4][i], number, w.OperatorByName(h[5][i]),
+                             w.OperatorByName(h[6][i]), CForeignBookWriter::ToInt(h[2][i]));
             QList<CVoucherLine> entries;
             for (int r : linesOf.value(QString::number(period) + u'\n' + h[4][i] + u'\n' + QString::number(number))) {
                 CVoucherLine line;

@@ -249,15 +249,8 @@ bool CForeignAccountSet::ConvertU8(CKxDatabase* s, CKxDatabase* t, int year, QSt
         for (int i = 0; i < headers && w.IsOk(); ++i) {
             const int period = W::ToInt(h[0][i]);
             const int number = W::ToInt(h[1][i]);
-            CVoucherHeader header;
-            header.HDO.clear();
-            header.T = DateText(h[3][i]);
-            header.TT = QString::number(year * 100 + period);
-            header.SetNumber(h[4][i], QString::number(number));
-            header.OPP = w.OperatorByName(h[5][i]);
-            header.OPN = w.OperatorByName(h[6][i]);
-            header.PN = W::ToInt(h[2][i]);
-            header.MK = header.OPN.isEmpty() ? 0 : 4;
+            const CVoucherHeader header = w.MakeHeader(DateText(h[3][i]), period, h[4][i], number, w.OperatorByName(h[5][i]),
+                                                       w.OperatorByName(h[6][i]), W::ToInt(h[2][i]));
             QList<CVoucherLine> entries;
             for (int r : linesOf.value(QString::number(period) + u'\n' + h[4][i] + u'\n' + QString::number(number))) {
                 CVoucherLine line;
