@@ -9,6 +9,7 @@
 
 #include "AccountingPeriods.h"
 #include "CwPrj.h"
+#include "FuzzLedgerBook.h"
 #include "FuzzLedgerSession.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -38,31 +39,10 @@ struct Scratch : CFuzzLedgerSession
 
     Scratch() : CFuzzLedgerSession(QStringLiteral("0137"))
     {
-        CLedgerBookContext context(&book, 1);
-        ready = CreateBook()
-                && CCwPrj(1).CreateTable(&book, 1) && CCwPrj(-1).CreateTable(&book, -1)
-                && CWbt().CreateTable(&book, 0) && CKxOperaters().CreateTable(&book, 0)
-                && CAccountingPeriods(&book, 1).CreateTable() && context.CreateVoucherTables()
-                && book.Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long,NA Char(60))"))
-                && book.Execute(QStringLiteral("Insert Into SysTab(PY,MM,NA) Values(2008,0,'')"));
+        ready = MakeFuzzLedgerBook(book, dir.filePath(QStringLiteral("book.db")), 2008);
         KxContext().SetDatabase(&book);
     }
 };
-
-QString Snapshot(CKxDatabase& db)
-{
-    QString all;
-    for (const char* sql : {"Select KNO,NA,CK From CWPRG10 Order By KNO", "Select KNO,NA From CWPRG11 Order By KNO",
-                            "Select KNO,K0,K1,F,MY,TT,CER From CWBOOK1 Order By KNO,TT,CER,RN",
-                            "Select TT,CER From CWDIR1 Order By TT,CER", "Select KNO From WBT Order By KNO",
-                            "Select NA,MM From SysTab", "Select OPNO From OPR Order By OPNO"}) {
-        QStringList c[7];
-        db.QueryStringColumns(QString::fromLatin1(sql), QString(), QVariantList(), c, 7);
-        for (const QStringList& l : c)
-            all += l.join(u',') + u'\n';
-    }
-    return all;
-}
 
 } // namespace
 
@@ -96,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString message;
     if (!ReadStandardSet(folder.path(), standard, description, 2008, &set, &message))
         return 0;
-    const QString before = Snapshot(scratch.book);
-    if (!WriteStandardSet(&scratch.book, set, &message) && Snapshot(scratch.book) != before)
+    const QString before = FuzzLedgerBookSnapshot(scratch.book);
+    if (!WriteStandardSet(&scratch.book, set, &message) && FuzzLedgerBookSnapshot(scratch.book) != before)
         abort();
     return 0;
 }

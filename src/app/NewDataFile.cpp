@@ -296,7 +296,7 @@ bool CNewDataFile::Create()
     }
     if (probe.DatabaseExists(newFile, m_info))
         return Fail(kYearControl, FormatString("下列数据文件已存在：\n%s！", newFile));
-    const bool previousExists = m_nMode == ModeNew && probe.DatabaseExists(previous, m_info);
+    const bool previousExists = m_nMode == ModeNew && !m_bStandaloneYear && probe.DatabaseExists(previous, m_info);
     if (m_bAutomatic && !previousExists)
         return Fail(kLocationControl, QString::fromUtf8("应该选择一个存在的账套！"));
 
@@ -319,7 +319,7 @@ bool CNewDataFile::Create()
             return Fail(kLocationControl, QString());
     }
 
-    if (m_nMode != ModeConvert) {
+    if (m_nMode != ModeConvert && !m_bStandaloneYear) {
         const QString question = m_bAutomatic
             ? FormatString("真的要创建新年度文件“%s” ，并执行%s─→%s年数据结转吗？", newFile, previousYear, year)
             : QString::fromUtf8("真的要创建吗？");

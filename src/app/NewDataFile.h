@@ -85,6 +85,9 @@ public:
     int m_nMode = ModeNew;
     bool m_bAutomatic;
     bool m_bAskToOpen = true;
+    // A first year made without a question and without carrying from a previous year in the
+    // same folder (a book filled by a conversion from another program).
+    bool m_bStandaloneYear = false;
     bool m_bOpenNow = false;
     bool m_bPreviousExists = false;
     QString m_strNewFile;

@@ -13,6 +13,7 @@
 #include "KxOperaters.h"
 #include "KxPrompt.h"
 #include "KxRights.h"
+#include "KxText.h"
 #include "KxUnitServices.h"
 #include "LedgerExchange.h"
 #include "OperatingEnvironment.h"
@@ -81,15 +82,6 @@ double ToDouble(const QString& text)
     bool ok = false;
     const double v = t.left(i).toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
-}
-
-bool IsDigitsOnly(const QString& text)
-{
-    for (QChar c : text) {
-        if (!c.isDigit() || c.unicode() >= 128)
-            return false;
-    }
-    return true;
 }
 
 QString Ut(const char16_t* text)

@@ -1,0 +1,603 @@
+// Other makers' account sets: finding them in a folder, the rules that list one unit once,
+// and the conversion of a desktop set into a new book whose accounts, year-begin rows and
+// vouchers come from the source. The sources are stand-ins built from the tables and
+// columns the conversion reads, written in the file form the desktop reader makes.
+
+#include "ForeignConversion.h"
+#include "ForeignSetFinder.h"
+#include "GlDataType.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxTabArray.h"
+#include "KxTabState.h"
+#include "LedgerFixture.h"
+#include "OperatingEnvironment.h"
+#include "VoucherBook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct KisSource
+{
+    QString unit = QStringLiteral("甲公司");
+    int year = 2005;
+    bool vouchers = true;
+    bool accounts = true;
+};
+
+// A desktop set of the product that keeps one category per account.
+bool MakeKisFile(const QString& path, const KisSource& k)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CKxDatabase db(0);
+    if (!db.CreateDatabase(path))
+        return false;
+    QStringList sql = {
+        "Create Table GLPref(FCompany Text(80),FCurrYear Long)",
+        "Create Table SysUsers(FUser Text(40))",
+        "Insert Into SysUsers Values('张三')",
+        "Insert Into SysUsers Values('李四')",
+        "Insert Into SysUsers Values('张三')",
+        "Create Table GLCls(FClsID Long,FClsName Text(40))",
+        "Insert Into GLCls Values(0,'无')",
+        "Insert Into GLCls Values(1,'客户')",
+        "Insert Into GLCls Values(12,'超出')",
+        "Create Table GLObj(FClsID Long,FObjID Text(20),FObjName Text(40),FLevel Long)",
+        "Insert Into GLObj Values(1,'01','甲客户',1)",
+        "Insert Into GLObj Values(1,'02','乙客户',1)",
+        "Insert Into GLObj Values(1,'9','汇总',0)",
+        "Create Table GLAcct(FQtyAux Long,FClsID Long,FAcctID Text(20),FAcctName Text(40),FDC Text(1),FUnit Text(10))",
+        "Create Table GLBal(FClsID Long,FBegBal Double,FAcctID Text(20),FObjID Text(20),FCyID Text(3),FPeriod Long)",
+        "Insert Into GLBal Values(0,500,'1001','','RMB',1)",
+        "Insert Into GLBal Values(1,300,'1131','01','RMB',1)",
+        "Insert Into GLBal Values(0,999,'1131','','RMB',1)",
+        "Insert Into GLBal Values(0,200,'1243','','RMB',1)",
+        "Insert Into GLBal Values(0,-1000,'2121','','RMB',1)",
+        "Insert Into GLBal Values(0,77,'1001','','USD',1)",
+        "Insert Into GLBal Values(0,88,'9999','','RMB',1)",
+        "Create Table GLQtyBal(FBegQty Double,FPeriod Long,FAcctID Text(20),FClsID Long,FObjID Text(20))",
+        "Insert Into GLQtyBal Values(10,1,'1243',0,'')",
+        "Insert Into GLQtyBal Values(5,1,'1243',0,'')",
+        "Insert Into GLQtyBal Values(7,2,'1243',0,'')",
+        "Create Table GLVchGroup(FGroup Text(10))",
+        "Insert Into GLVchGroup Values('记')",
+    };
+    if (k.accounts) {
+        sql += {"Insert Into GLAcct Values(0,NULL,'1001','现金','D','')",
+                "Insert Into GLAcct Values(0,NULL,'100101','零钱','D','')",
+                "Insert Into GLAcct Values(0,1,'1131','应收账款','D','')",
+                "Insert Into GLAcct Values(1,NULL,'1243','库存商品','D','件')",
+                "Insert Into GLAcct Values(0,NULL,'2121','应付账款','C','')",
+                "Insert Into GLAcct Values(0,NULL,'5101','','D','')"};
+    }
+    if (k.vouchers) {
+        sql += {"Create Table GlVch(FPeriod Long,FNum Long,FAttachment Long,FDate Double,FGroup Text(10),"
+                "FPreparer Text(40),FPoster Text(40),FExp Text(80),FClsID Long,FQty Double,FFcyAmt Double,"
+                "FDebit Double,FCredit Double,FAcctID Text(20),FObjID Text(20),FEntryID Long)",
+                // 38353.75 is the first of January 2005 at six in the evening.
+                "Insert Into GlVch Values(1,1,2,38353.75,'记','张三','李四','收''款',0,NULL,0,100,0,'1001','',0)",
+                "Insert Into GlVch Values(1,1,NULL,38353.75,'记','张三','李四','收''款',1,NULL,0,0,100,'1131','01',1)",
+                "Insert Into GlVch Values(2,1,0,38384,'记','王五','','付款',0,0,0,0,50,'2121','',1)",
+                "Insert Into GlVch Values(2,1,0,38384,'记','王五','','',0,0,0,50,0,'1001','',0)",
+                // The same period, category and number on another date: a second header, passed over.
+                "Insert Into GlVch Values(2,1,0,38385,'记','王五','','重号',0,0,0,9,0,'1001','',2)"};
+    }
+    for (const QString& s : sql) {
+        if (!db.Execute(s))
+            return false;
+    }
+    return db.Execute(QStringLiteral("Insert Into GLPref Values(?,?)"), QString(), {k.unit, k.year});
+}
+
+// A set of the product with four fixed categories named by identities, in a year folder.
+bool Make7xFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    CKxDatabase db(0);
+    if (!db.CreateDatabase(path))
+        return false;
+    const char* sql[] = {
+        "Create Table g_user(iuser_id Long,cuser_name Text(20))",
+        "Insert Into g_user Values(7,'张三')",
+        "Insert Into g_user Values(9,'李四')",
+        "Create Table g_depart(idept_id Long,cdept_id Text(12),cname Text(40))",
+        "Insert Into g_depart Values(1,'01','一部')",
+        "Insert Into g_depart Values(2,'02','二部')",
+        "Insert Into g_depart Values(3,'','无码部')",
+        "Create Table g_item(citem_id Text(20),citem_name Text(40))",
+        "Insert Into g_item Values('P1','工程')",
+        "Create Table g_itemss(citem_id Text(20),icol Long)",
+        "Insert Into g_itemss Values('P1',4)",
+        "Insert Into g_itemss Values('P1',6)",
+        "Create Table g_person(iperson_id Long,cperson_id Text(12),cname Text(40))",
+        "Insert Into g_person Values(5,'E5','王五')",
+        "Create Table g_code(nproperty Long,ccode Text(20),ccode_name Text(40),cclass Text(10))",
+        "Insert Into g_code Values(1,'1001','现金','资产')",
+        "Insert Into g_code Values(1,'1131','应收账款','资产')",
+        "Insert Into g_code Values(1,'1002','银行','资产')",
+        "Insert Into g_code Values(1,'100201','工行','资产')",
+        "Insert Into g_code Values(0,'5101','收入','损益')",
+        "Insert Into g_code Values(0,'9999','杂项','其他')",
+        "Create Table g_accsum(ccode Text(20),nb_s Double,mb_f Double,mb Double,iperiod Long)",
+        "Insert Into g_accsum Values('1001',NULL,NULL,500,1)",
+        "Insert Into g_accsum Values('1002',NULL,NULL,900,1)",
+        "Insert Into g_accsum Values('100201',NULL,NULL,900,1)",
+        "Insert Into g_accsum Values('1131',NULL,NULL,700,1)",
+        "Create Table g_accass(ccode Text(20),idept_id Long,iitem_id Long,iperson_id Long,ienter_id Long,"
+        "nb_s Double,mb_f Double,mb Double,iperiod Long)",
+        "Insert Into g_accass Values('1131',3,NULL,5,NULL,NULL,NULL,700,1)",
+        "Create Table g_sign(csign Text(4),ctext Text(20))",
+        "Insert Into g_sign Values('记','记账凭证')",
+        "Create Table g_pvouch(isid Long,iperiod Long,ino_id Long,ibill_id Long,icheck_id Long,ibook_id Long,"
+        "idoc Long,dbill_date Double,csign Text(4))",
+        "Insert Into g_pvouch Values(1,1,1,7,9,NULL,3,38353,'记')",
+        "Insert Into g_pvouch Values(2,13,1,NULL,NULL,NULL,NULL,38717,'记')",
+        "Create Table g_pvouchs(isid Long,snid Long,cd_c Long,idept_id Long,iitem_id Long,iperson_id Long,"
+        "ienter_id Long,namount Double,mmoney_f Double,mmoney Double,ccode Text(20),cdigest Text(60))",
+        "Insert Into g_pvouchs Values(1,1,1,NULL,NULL,NULL,NULL,NULL,NULL,80,'1001','收''款')",
+        "Insert Into g_pvouchs Values(1,2,0,1,NULL,5,NULL,NULL,NULL,80,'1131','收''款')",
+        "Insert Into g_pvouchs Values(2,1,1,NULL,6,NULL,NULL,NULL,NULL,20,'1001','结转')",
+        "Insert Into g_pvouchs Values(2,2,0,NULL,NULL,NULL,NULL,NULL,NULL,20,'5101','结转')",
+    };
+    for (const char* s : sql) {
+        if (!db.Execute(QString::fromUtf8(s)))
+            return false;
+    }
+    return true;
+}
+
+QStringList BookColumn(CKxDatabase& db, const char* sql)
+{
+    QStringList c[1];
+    db.QueryStringColumns(QString::fromUtf8(sql), QString(), {}, c, 1);
+    return c[0];
+}
+
+CForeignAccountSet Set(int kind, const char* unit, int year, const char* source = "s")
+{
+    CForeignAccountSet s;
+    s.kind = kind;
+    s.product = CForeignAccountSet::ProductName(kind);
+    s.unitName = QString::fromUtf8(unit);
+    s.AddYear(QString::fromUtf8(source), year);
+    return s;
+}
+
+} // namespace
+
+TEST(ForeignSetFinderTest, ServerSetsOfOneUnitGetDistinctNames)
+{
+    CForeignSetFinder f;
+    for (const char* db : {"d1", "d2", "d3"})
+        f.AddRenamed(Set(CForeignAccountSet::KindR9, "A", 2005, db));
+    QStringList names;
+    for (const CForeignAccountSet& s : f.m_sets)
+        names.append(s.unitName);
+    EXPECT_EQ(names, (QStringList{"A", "A1", "A11"}));
+}
+
+TEST(ForeignSetFinderTest, NumberedSetsJoinTheirUnit)
+{
+    CForeignSetFinder f;
+    f.AddJoiningUnit(Set(CForeignAccountSet::KindU8, "A", 2005, "x_001_2005"));
+    f.AddJoiningUnit(Set(CForeignAccountSet::KindU8, "a", 2005, "y_001_2005"));
+    f.AddJoiningUnit(Set(CForeignAccountSet::KindU8, "A", 2006, "x_001_2006"));
+    ASSERT_EQ(f.m_sets.size(), 1);
+    EXPECT_EQ(f.m_sets[0].years, (QList<int>{2005, 2006}));
+    EXPECT_EQ(f.m_sets[0].sources, (QStringList{"x_001_2005", "x_001_2006"}));
+}
+
+TEST(ForeignSetFinderTest, DesktopSetsMergeYearsAndRowTexts)
+{
+    CForeignSetFinder f;
+    f.AddMergingYears(Set(CForeignAccountSet::KindKis, "A", 2004, "/d/a.ais"));
+    f.AddMergingYears(Set(CForeignAccountSet::KindKis, "A", 2005, "/d/b.ais"));
+    f.AddMergingYears(Set(CForeignAccountSet::KindKis, "A", 2004, "/d/c.ais"));
+    ASSERT_EQ(f.m_sets.size(), 2);
+    EXPECT_EQ(CForeignSetFinder::RowTexts(f.m_sets[0]),
+              (QStringList{"/d/a.ais…", "A", "2004、2005", "金蝶KIS"}));
+    EXPECT_EQ(f.m_sets[1].unitName, QStringLiteral("A1"));
+    // The same source twice shows no mark of more files.
+    CForeignAccountSet same = Set(CForeignAccountSet::KindR9, "B", 2004, "db");
+    same.AddYear(QStringLiteral("db"), 2005);
+    EXPECT_EQ(CForeignSetFinder::RowTexts(same).value(0), QStringLiteral("db"));
+}
+
+TEST(ForeignSetFinderTest, YearFolderOfTheSeventhProduct)
+{
+    struct Case
+    {
+        const char* path;
+        int year;
+        const char* unit;
+    } cases[] = {
+        {"/data/A/2005/ZW.MDB", 2005, "A"}, {"/data/A/2005/zw.mdb", 2005, "A"}, {"/data/A/05/ZW.MDB", 0, ""},
+        {"/data/A/20a5/ZW.MDB", 0, ""},     {"/data/A/1899/ZW.MDB", 0, ""},     {"/data/A/2005/zw1.mdb", 0, ""},
+        {"/data/A/2005/zw.mdx", 0, ""},     {"/data/B.v1/2006/zw.mdb", 2006, "B"},
+    };
+    for (const Case& c : cases) {
+        QString unit;
+        EXPECT_EQ(CForeignSetFinder::Parse7xPath(QString::fromUtf8(c.path), &unit), c.year) << c.path;
+        if (c.year) {
+            EXPECT_EQ(unit, QString::fromUtf8(c.unit)) << c.path;
+        }
+    }
+}
+
+TEST(ForeignSetFinderTest, UnitNamesBecomeOnePlainFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"甲公司", "甲公司"}, {"../etc", "etc"}, {"a/b\\c", "abc"}, {".hidden", "hidden"},
+        {"", "未命名"},       {"..", "未命名"},  {"x\ty\n", "xy"},  {"O'Brien \"Co\"", "O'Brien \"Co\""},
+    };
+    for (const auto& [unit, folder] : cases)
+        EXPECT_EQ(CForeignConversion::BookFolderName(QString::fromUtf8(unit)), QString::fromUtf8(folder)) << unit;
+}
+
+class ForeignConversionTest : public LedgerTest
+{
+protected:
+    void SetUp() override
+    {
+        LedgerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        InstallVoucherEngine();
+        // The new files get the system tables as in the program.
+        m_gl = std::make_unique<CGlDataType>();
+        m_gl->Register();
+        GrantRights({"0101", "0112", "0113", "0137"});
+        ASSERT_TRUE(m_source.isValid());
+        ASSERT_TRUE(m_target.isValid());
+        m_savedYear = GetAppEnvironment().m_nPY;
+    }
+    void TearDown() override
+    {
+        CForeignConversion::YearHook() = nullptr;
+        LedgerTest::TearDown();
+        m_gl.reset();
+    }
+
+    QString Source(const char* name) const { return m_source.filePath(QString::fromUtf8(name)); }
+    QString Book() const { return m_target.filePath(QStringLiteral("甲公司")); }
+    // The sets the desktop reader finds in the source folder.
+    QList<CForeignAccountSet> Find()
+    {
+        CForeignSetFinder f;
+        f.FindKisAccountSets(m_source.path());
+        return f.m_sets;
+    }
+    bool Convert(const CForeignAccountSet& set, const QString& target)
+    {
+        CForeignConversion c(0, CKxConnectInfo());
+        return c.Convert(set, target);
+    }
+    // A set of the years 2004 and 2005 found and converted into the target.
+    void ConvertTwoYears(QList<CForeignAccountSet>* sets)
+    {
+        ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
+        KisSource older;
+        older.year = 2004;
+        ASSERT_TRUE(MakeKisFile(Source("2004.ais"), older));
+        *sets = Find();
+        ASSERT_EQ(sets->size(), 1);
+        Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+        ASSERT_TRUE(Convert(sets->first(), m_target.path()));
+    }
+    QStringList Leftovers() const
+    {
+        return QDir(m_target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir m_source;
+    QTemporaryDir m_target;
+    int m_savedYear = 0;
+    std::unique_ptr<CGlDataType> m_gl;
+};
+
+TEST_P(ForeignConversionTest, FinderListsAUnitOnceAndPassesOverOtherFiles)
+{
+    ASSERT_TRUE(MakeKisFile(Source("a/2004.ais"), {QStringLiteral("A"), 2004}));
+    ASSERT_TRUE(MakeKisFile(Source("b/2005.ais"), {QStringLiteral("A"), 2005}));
+    ASSERT_TRUE(MakeKisFile(Source("c/again.ais"), {QStringLiteral("A"), 2004}));
+    ASSERT_TRUE(MakeKisFile(Source("d/old.ais"), {QStringLiteral("B"), 1800}));
+    KisSource noChart{QStringLiteral("C"), 2005};
+    ASSERT_TRUE(MakeKisFile(Source("e/nochart.ais"), noChart));
+    {
+        CKxDatabase db(0);
+        ASSERT_TRUE(db.Open(Source("e/nochart.ais")));
+        ASSERT_TRUE(db.Execute(QStringLiteral("Drop Table GLAcct")));
+    }
+    QFile junk(Source("f/junk.ais"));
+    QDir().mkpath(Source("f"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("Standard Jet DB\0\0\0 not a data file", 34);
+    junk.close();
+    ASSERT_TRUE(QFile::link(Source("a/2004.ais"), Source("g.ais")));
+
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 2);
+    EXPECT_EQ(CForeignSetFinder::RowTexts(sets[0]),
+              (QStringList{Source("a/2004.ais") + QStringLiteral("…"), "A", "2004、2005", "金蝶KIS"}));
+    EXPECT_EQ(sets[1].unitName, QStringLiteral("A1"));
+    EXPECT_EQ(sets[1].sources, QStringList{Source("c/again.ais")});
+}
+
+TEST_P(ForeignConversionTest, DesktopSetBecomesABookPerYear)
+{
+    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
+    KisSource older;
+    older.year = 2004;
+    older.vouchers = false;
+    ASSERT_TRUE(MakeKisFile(Source("2004.ais"), older));
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 1);
+    ASSERT_EQ(sets[0].years.size(), 2);
+
+    KxTabState().Units().RemoveAll();
+    GetAppEnvironment().m_nPY = 2011;
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    // A trailing separator names the same book.
+    ASSERT_TRUE(Convert(sets[0], m_target.path() + QStringLiteral("/")));
+    Prompt().Verify();
+    EXPECT_EQ(GetAppEnvironment().m_nPY, 2011);
+    EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("甲公司")});
+    EXPECT_TRUE(QFile::exists(Book() + QStringLiteral("/2004.vuz")));
+
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(Book() + QStringLiteral("/2005.vuz")));
+    EXPECT_EQ(book.QueryStringAndCount(QStringLiteral("max(NA) From SysTab")), QStringLiteral("甲公司"));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(OPNO)||':'||rtrim(NA) From OPR Order By OPNO").size(), 2);
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO) From CWPRG11 Order By KNO"), (QStringList{"1", "101", "102"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(FNO)||':'||F||':'||rtrim(CK) From CWPRG10 Order By KNO"),
+              (QStringList{"1001::1:", "100101:1001:1:", "1131::1:1", "1243::1:", "2121::-1:", "5101::1:"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(NA) From CWPRG10 Where KNO='5101'"), QStringList{"未命名"});
+    // Year-begin rows: the local currency of period 1, an auxiliary account only by its item,
+    // the quantity of the account in period 1, nothing for an account the chart lacks.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||MY||':'||NU||':'||rtrim(TT) From CWBOOK1 "
+                           "Where ye='0' Order By KNO"),
+              (QStringList{"1001::500.0:0.0:200501", "1131:101:300.0:0.0:200501", "1243::200.0:15.0:200501",
+                           "2121::-1000.0:0.0:200501"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(TT)||':'||rtrim(CER)||':'||rtrim(T)||':'||rtrim(OPP)||':'||rtrim(OPN)||':'||MK||':'||PN "
+                           "From CWDIR1 Order By TT"),
+              (QStringList{"200501:记0001:20050101:101:102:4:2", "200502:记0001:20050201:::0:0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||sum(MY) From CWBOOK1 Where ye='1' Group By KNO,F Order By KNO"),
+              (QStringList{"1001:1:159.0", "1131:-1:100.0", "2121:-1:50.0"}));
+    // A summary keeps its apostrophe; an empty one takes the voucher's last. The rows of a
+    // second date under the same number are lines of the first voucher of that number.
+    EXPECT_EQ(BookColumn(book, "Select Distinct rtrim(MRY) From CWBOOK1 Where ye='1' Order By 1"),
+              (QStringList{"付款", "收'款", "重号"}));
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWBOOK1 Where ye='1' And KNO='1131' And K0='101'"), QStringList{"1"});
+    EXPECT_EQ(BookColumn(book, "Select rtrim(CNO) From CERCLS Where CNO='记'"), QStringList{"记"});
+}
+
+TEST_P(ForeignConversionTest, AFailedYearKeepsNothingAndTheOldBookStays)
+{
+    QList<CForeignAccountSet> sets;
+    ConvertTwoYears(&sets);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // Converting again: No keeps the book as it is.
+    Prompt().ExpectMessage(QStringLiteral("已存在，要删除它吗？"), IDNO);
+    EXPECT_FALSE(Convert(sets[0], m_target.path()));
+
+    // A write that fails in the second year: nothing new is kept, the book stays whole.
+    const int second = sets[0].years[1];
+    CForeignConversion::YearHook() = [second](int year) { return year != second; };
+    Prompt().ExpectMessage(QStringLiteral("已存在，要删除它吗？"), IDYES);
+    Prompt().ExpectMessage(QString::number(second) + QStringLiteral("：写入数据失败！"));
+    EXPECT_FALSE(Convert(sets[0], m_target.path()));
+    EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("甲公司")});
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(Book() + QStringLiteral("/2005.vuz")));
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWDIR1"), QStringList{"2"});
+    book.Close();
+
+    // A source that is no data file: reported, and nothing made.
+    CForeignConversion::YearHook() = nullptr;
+    CForeignAccountSet broken = sets[0];
+    broken.unitName = QStringLiteral("乙公司");
+    QFile file(Source("2004.ais"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("garbage");
+    file.close();
+    Prompt().ExpectMessage(QStringLiteral("打开数据文件“") + Source("2004.ais") + QStringLiteral("”失败！"));
+    EXPECT_FALSE(Convert(broken, m_target.path()));
+    EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("甲公司")});
+}
+
+TEST_P(ForeignConversionTest, AProgramKilledInTheMiddleOfAYearLeavesTheOldBook)
+{
+    QList<CForeignAccountSet> sets;
+    ConvertTwoYears(&sets);
+    ASSERT_FALSE(HasFatalFailure());
+    const QStringList files = QDir(Book()).entryList(QDir::Files, QDir::Name);
+
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KX_FOREIGN_CONVERT_HELPER), {m_source.path(), m_target.path(), QStringLiteral("2005")});
+    ASSERT_TRUE(helper.waitForStarted(-1));
+    while (!helper.canReadLine())
+        ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1));
+    const QByteArray line = helper.readLine();
+    ASSERT_TRUE(line.startsWith("writing")) << line.constData();
+    helper.kill(); // the second year converted, not yet committed
+    helper.waitForFinished(-1);
+
+    EXPECT_EQ(QDir(Book()).entryList(QDir::Files, QDir::Name), files);
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(Book() + QStringLiteral("/2005.vuz")));
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWDIR1"), QStringList{"2"});
+    EXPECT_EQ(BookColumn(book, "Select rtrim(NA) From SysTab"), QStringList{"甲公司"});
+}
+
+TEST_P(ForeignConversionTest, SeventhProductSetBecomesABook)
+{
+    ASSERT_TRUE(Make7xFile(Source("乙公司/2005/ZW.MDB")));
+    ASSERT_TRUE(Make7xFile(Source("乙公司/05/ZW.MDB")));
+    CForeignSetFinder f;
+    f.Find7xAccountSets(m_source.path());
+    ASSERT_EQ(f.m_sets.size(), 1);
+    EXPECT_EQ(CForeignSetFinder::RowTexts(f.m_sets[0]),
+              (QStringList{Source("乙公司/2005/ZW.MDB"), "乙公司", "2005", "用友7x"}));
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    ASSERT_TRUE(Convert(f.m_sets[0], m_target.path()));
+
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("乙公司/2005.vuz"))));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(OPNO)||':'||rtrim(NA) From OPR Order By OPNO"),
+              (QStringList{"101:张三", "102:李四"}));
+    // The third department without a code, the project's identity from its greatest column.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(NT) From CWPRG11 Order By KNO"),
+              (QStringList{"0:", "00003:3", "001:1", "002:2", "1:", "1P1:6", "2:", "2E5:5", "3:"}));
+    // Categories by their place among the choices; the use the lines make of the categories
+    // (stored without trailing blanks).
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||substr(LB,2,1)||':'||rtrim(CK) From CWPRG10 Order By KNO"),
+              (QStringList{"1001:1:0:", "1002:1:0:", "100201:1:0:", "1131:1:0:0 2", "5101:-1:5:", "9999:-1::"}));
+    // Year-begin rows: accounts without sub-accounts or item balances, then the item balances.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||rtrim(K2)||':'||MY From CWBOOK1 "
+                               "Where ye='0' Order By KNO"),
+              (QStringList{"1001:::500.0", "100201:::900.0", "1131:00003:2E5:700.0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(TT)||':'||rtrim(CER)||':'||rtrim(T)||':'||rtrim(OPP)||':'||MK||':'||PN "
+                               "From CWDIR1 Order By TT"),
+              (QStringList{"200501:记0001:20050101:101:4:3", "200513:记0001:20051231::0:0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||rtrim(K1)||':'||rtrim(K2)||':'||rtrim(MRY) "
+                               "From CWBOOK1 Where ye='1' And MY<>0 Order By TT,KNO,K0"),
+              (QStringList{"1001::::收'款", "1131:001::2E5:收'款", "1001::1P1::结转", "5101::::结转"}));
+}
+
+TEST_P(ForeignConversionTest, ServerSetWithFlagsAndItemClassesBecomesABook)
+{
+    if (!ServerConfigured(2))
+        GTEST_SKIP() << "no test server";
+    const KxBackendParams p = MakeDatabaseOfKind(2);
+    CKxDatabase* s = OpenDatabase(p);
+    ASSERT_TRUE(s);
+    const char* sql[] = {
+        "Create Table Code(bdept Int,bcus Int,bperson Int,bsup Int,bitem Int,bproperty Int,Ccode Varchar(20),"
+        "ccode_name Varchar(40),cclass Varchar(10),cass_item Varchar(10),cmeasure Varchar(10))",
+        "Insert Into Code Values(0,0,0,0,0,1,'1001','现金','资产','','')",
+        "Insert Into Code Values(0,1,0,0,0,1,'1122','应收账款','资产','','')",
+        "Insert Into Code Values(0,0,0,1,1,0,'2202','应付账款','负债','ch','')",
+        "Insert Into Code Values(0,0,0,0,0,0,'6001','主营业务收入','损益','','吨')",
+        "Create Table Department(cDepCode Varchar(12),cDepName Varchar(40))",
+        "Insert Into Department Values('D1','一部')",
+        "Create Table Customer(cCusCode Varchar(12),cCusName Varchar(40))",
+        "Insert Into Customer Values('C1','甲客户')",
+        "Create Table Vendor(cVenCode Varchar(12),cVenName Varchar(40))",
+        "Insert Into Vendor Values('V1','乙供应商')",
+        "Create Table Fitem(citem_class Varchar(4),citem_Name Varchar(40),ctable Varchar(40),cclasstable Varchar(40))",
+        "Insert Into Fitem Values('ch','存货','Inventory','InventoryClass')",
+        "Insert Into Fitem Values('00','项目','fitemss00','fitemss00class')",
+        "Create Table Inventory(cInvCode Varchar(12),cInvName Varchar(40))",
+        "Insert Into Inventory Values('I1','螺丝')",
+        "Create Table InventoryClass(cInvCCode Varchar(12),cInvCName Varchar(40))",
+        "Insert Into InventoryClass Values('01','五金')",
+        "Create Table gl_accsum(nb_s Numeric(18,4),mb_f Numeric(18,2),mb Numeric(18,2),ccode Varchar(20),"
+        "cbegind_c Varchar(2),iperiod Int)",
+        "Insert Into gl_accsum Values(0,0,500,'1001','借',1)",
+        "Insert Into gl_accsum Values(0,0,300,'1122','借',1)",
+        "Create Table gl_accass(nb_s Numeric(18,4),mb_f Numeric(18,2),mb Numeric(18,2),ccode Varchar(20),"
+        "cdept_id Varchar(12),ccus_id Varchar(12),cperson_id Varchar(12),csup_id Varchar(12),citem_id Varchar(12),"
+        "citem_class Varchar(4),cbegind_c Varchar(2),iperiod Int)",
+        "Insert Into gl_accass Values(0,0,300,'1122','','C1','','','','','借',1)",
+        "Create Table dsign(Csign Varchar(4),Ctext Varchar(20))",
+        "Insert Into dsign Values('记','记账凭证')",
+        "Create Table gl_accvouch(iperiod Int,ino_id Int,idoc Int,dbill_date Timestamp,csign Varchar(4),"
+        "cbill Varchar(20),ccheck Varchar(20),iflag Varchar(2),nd_s Numeric(18,4),nc_s Numeric(18,4),"
+        "md_f Numeric(18,2),mc_f Numeric(18,2),md Numeric(18,4),mc Numeric(18,4),ccode Varchar(20),"
+        "cdept_id Varchar(12),ccus_id Varchar(12),cperson_id Varchar(12),csup_id Varchar(12),"
+        "citem_id Varchar(12),citem_class Varchar(4),cdigest Varchar(60))",
+        "Insert Into gl_accvouch Values(3,1,2,'2005-03-10','记','张三','李四',NULL,0,0,0,0,100,0,'1001','','','','','','','收''款')",
+        "Insert Into gl_accvouch Values(3,1,2,'2005-03-10','记','张三','李四',NULL,0,0,0,0,0,100,'1122','','C1','','','','','收''款')",
+        "Insert Into gl_accvouch Values(3,2,NULL,'2005-03-11','记','李四',NULL,'',0,0,0,0,0.0005,0,'1001','','','','','','','零头')",
+        "Insert Into gl_accvouch Values(3,2,NULL,'2005-03-11','记','李四',NULL,'',0,0,0,0,50,0,'1001','','','','','','','销售')",
+        "Insert Into gl_accvouch Values(3,2,NULL,'2005-03-11','记','李四',NULL,'',0,0,0,0,0,50,'6001','','','','','','','销售')",
+        "Insert Into gl_accvouch Values(3,3,NULL,'2005-03-12','记','李四',NULL,'1',0,0,0,0,9,0,'1001','','','','','','','作废')",
+    };
+    for (const char* q : sql)
+        ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
+    s->Close();
+
+    CForeignAccountSet set;
+    set.kind = CForeignAccountSet::KindU8;
+    set.product = CForeignAccountSet::ProductName(set.kind);
+    set.unitName = QStringLiteral("丙公司");
+    set.AddYear(p.database, 2005);
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    CForeignConversion conversion(2, ConnectInfo(p));
+    ASSERT_TRUE(conversion.Convert(set, m_target.path()));
+
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("丙公司/2005.vuz"))));
+    // The reviewers first, then the makers who do not review.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(OPNO)||':'||rtrim(NA) From OPR Order By OPNO"),
+              (QStringList{"101:李四", "102:张三"}));
+    // Customers and suppliers are used, departments not; the inventory class reads its own columns.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO) From CWPRG11 Order By KNO"),
+              (QStringList{"0", "0C1", "1", "1V1", "2", "201", "2I1"}));
+    // Position 4 takes only group 9: the class's group is refused there.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||substr(LB,2,1)||':'||rtrim(CK)||':'||rtrim(NU) "
+                               "From CWPRG10 Order By KNO"),
+              (QStringList{"1001:1:0::", "1122:1:0: 0:", "2202:-1:1:   1:", "6001:-1:5::吨"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K1)||':'||MY From CWBOOK1 Where ye='0' Order By KNO"),
+              (QStringList{"1001::500.0", "1122:0C1:300.0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(TT)||':'||rtrim(CER)||':'||rtrim(T)||':'||rtrim(OPP)||':'||rtrim(OPN)||':'||MK "
+                               "From CWDIR1 Order By CER"),
+              (QStringList{"200503:记0001:20050310:102:101:4", "200503:记0002:20050311:101::0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||rtrim(K1)||':'||sum(MY) From CWBOOK1 Where ye='1' And MY<>0 "
+                               "Group By KNO,F,K1 Order By KNO,F"),
+              (QStringList{"1001:1::150.0", "1122:-1:0C1:100.0", "6001:-1::50.0"}));
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWBOOK1 Where MRY='收''款'"), QStringList{"3"});
+}
+
+TEST_P(ForeignConversionTest, RefusedWithoutTargetOrRight)
+{
+    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 1);
+    Prompt().ExpectMessage(QStringLiteral("没有指定目标账套位置！"));
+    EXPECT_FALSE(Convert(sets[0], QStringLiteral("  ")));
+    // A file where the book folder would go.
+    QFile blocker(Book());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Prompt().ExpectMessage(QStringLiteral("已存在"));
+    EXPECT_FALSE(Convert(sets[0], m_target.path()));
+    ASSERT_TRUE(QFile::remove(Book()));
+    GrantRights({"0101"});
+    Prompt().ExpectMessage(QString());
+    EXPECT_FALSE(Convert(sets[0], m_target.path()));
+    EXPECT_TRUE(Leftovers().isEmpty());
+}
+
+TEST_P(ForeignConversionTest, SourceWithoutVoucherTableStillConverts)
+{
+    KisSource k;
+    k.unit = QStringLiteral("O'Brien & Co");
+    k.vouchers = false;
+    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), k));
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 1);
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    ASSERT_TRUE(Convert(sets[0], m_target.path()));
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(m_target.filePath(k.unit + QStringLiteral("/2005.vuz"))));
+    EXPECT_EQ(book.QueryStringAndCount(QStringLiteral("max(NA) From SysTab")), k.unit);
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWDIR1"), QStringList{"0"});
+    EXPECT_EQ(BookColumn(book, "Select Count(*) From CWPRG10"), QStringList{"6"});
+    book.Close();
+
+    // A character that no file name may hold: the path checker's text, nothing made.
+    CForeignAccountSet quoted = sets[0];
+    quoted.unitName = QStringLiteral("\"Co\"");
+    Prompt().ExpectMessage(QStringLiteral("文件名中不能含有下列字符"));
+    EXPECT_FALSE(Convert(quoted, m_target.path()));
+    EXPECT_EQ(Leftovers(), QStringList{k.unit});
+}
+
+KX_INSTANTIATE_FILE_BACKEND(ForeignConversionTest);
