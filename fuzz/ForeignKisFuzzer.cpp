@@ -14,6 +14,7 @@
 #include "ForeignAccountSet.h"
 #include "ForeignSetFinder.h"
 #include "FuzzLedgerBook.h"
+#include "FuzzLedgerSession.h"
 #include "FuzzYesPrompt.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -57,21 +58,13 @@ const QList<Table>& Tables()
     return tables;
 }
 
-struct Scratch
+struct Scratch : CFuzzLedgerSession
 {
-    QTemporaryDir dir;
     QTemporaryDir files;
-    CKxDatabase book{0};
-    CKxTabState state;
-    CYesPrompt prompt;
     bool ready = false;
 
-    Scratch()
+    Scratch() : CFuzzLedgerSession(QString(), 2005)
     {
-        SetKxPromptService(&prompt);
-        SetKxTabState(&state);
-        KxContext().SetOperator(QStringLiteral("101"), QString());
-        GetAppEnvironment().m_nPY = 2005;
         ready = MakeFuzzLedgerBook(book, dir.filePath(QStringLiteral("book.db")), 2005);
         KxContext().SetDatabase(&book);
     }
