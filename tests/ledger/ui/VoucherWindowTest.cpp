@@ -5,7 +5,6 @@
 #include "CwPrjDlg.h"
 #include "CwpzDoc.h"
 #include "CwpzView.h"
-#include "DropDownTree.h"
 #include "KxApp.h"
 #include "KxClock.h"
 #include "KxDocTemplate.h"
@@ -35,10 +34,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -1011,22 +1008,8 @@ TEST_P(VoucherWindowTest, ANewVoucherTakesTheUnitChosenAmongTheOperatorsUnits)
     KxTest::WhenModalShown([&offered](QWidget* w) {
         auto* dlg = qobject_cast<CUnitChoiceDlg*>(w);
         ASSERT_NE(dlg, nullptr);
-        CDropDownTree* selector = dlg->m_pUnitSelector;
-        ASSERT_NE(selector, nullptr);
-        selector->ShowDropDown();
-        QTreeWidgetItem* branch = nullptr;
-        std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
-            offered << item->text(0).trimmed();
-            if (item->text(0).contains(QString::fromUtf8("分厂")))
-                branch = item;
-            for (int i = 0; i < item->childCount(); ++i)
-                visit(item->child(i));
-        };
-        for (int i = 0; i < selector->GetTree()->topLevelItemCount(); ++i)
-            visit(selector->GetTree()->topLevelItem(i));
-        ASSERT_NE(branch, nullptr);
-        selector->GetTree()->setCurrentItem(branch);
-        QTest::keyClick(selector->GetTree(), Qt::Key_Return);
+        ASSERT_NE(dlg->m_pUnitSelector, nullptr);
+        ASSERT_TRUE(KxTest::ChooseInDropDown(dlg->m_pUnitSelector, QString::fromUtf8("分厂"), &offered));
         KxTest::SaveScreenshot(w, QStringLiteral("voucher_unit_choice"));
         KxTest::ClickControl(w, IDOK);
     });
