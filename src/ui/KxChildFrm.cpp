@@ -69,6 +69,13 @@ void CKxChildFrm::ShowFrame()
         if (guard)
             guard->deleteLater();
     });
+    // Sized to its content, as far as the client area holds it; the tool bar folds the buttons
+    // that do not fit, so the width is the central widget's.
+    QSize content = sizeHint();
+    if (QWidget* central = centralWidget(); central && central->sizeHint().isValid())
+        content.setWidth(central->sizeHint().width());
+    const QSize decoration = sub->sizeHint() - sizeHint();
+    sub->resize((content + decoration).boundedTo(area->viewport()->size()));
     sub->show();
     area->setActiveSubWindow(sub);
 }

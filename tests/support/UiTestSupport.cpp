@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 
+#include "DropDownTree.h"
 #include "KxLayout.h"
+#include "KxTreeCtrl.h"
 #include "KxTestEnv.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 
 #include <algorithm>
@@ -102,6 +105,23 @@ void ClickControl(QWidget* parent, int id)
     auto* button = qobject_cast<QAbstractButton*>(KxFindControl(parent, id));
     ASSERT_NE(button, nullptr) << "no button " << id;
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool ChooseInDropDown(CDropDownTree* selector, const QString& part, QStringList* seen)
+{
+    selector->ShowDropDown();
+    QTreeWidgetItem* chosen = nullptr;
+    for (QTreeWidgetItemIterator it(selector->GetTree()); *it; ++it) {
+        if (seen)
+            *seen << (*it)->text(0).trimmed();
+        if (!chosen && (*it)->text(0).contains(part))
+            chosen = *it;
+    }
+    if (!chosen)
+        return false;
+    selector->GetTree()->setCurrentItem(chosen);
+    QTest::keyClick(selector->GetTree(), Qt::Key_Return);
+    return true;
 }
 
 void Pump(int times)

@@ -3,9 +3,11 @@
 // test opens, and keys and clicks on controls found by their numbers.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class CDropDownTree;
 class QWidget;
 
 namespace KxTest {
@@ -23,6 +25,9 @@ void ClickControl(QWidget* parent, int id);
 // Types `text` into the line edit numbered `id` inside `parent` as a user would: its old text
 // deleted, keys for plain text, an input method's commit for Chinese.
 void TypeInto(QWidget* parent, int id, const QString& text);
+// Opens the drop-down tree, takes the first entry whose text holds `part` with Enter, as a user
+// would; the entry texts seen on the way go to `seen` when given. False when none holds it.
+bool ChooseInDropDown(CDropDownTree* selector, const QString& part, QStringList* seen = nullptr);
 // Lets queued events run.
 void Pump(int times = 3);
 

@@ -274,7 +274,7 @@ QSize CKxFormView::GetPageSize(bool printing) const
     return QSize(m_screen.PageWidth(), viewport()->height());
 }
 
-void CKxFormView::FillLayout(CKxFormLayout& layout, bool printing, QPaintDevice* device)
+void CKxFormView::FillLayout(CKxFormLayout& layout, bool printing, QPaintDevice* device) const
 {
     layout.bPrinting = printing;
     layout.nHeadLines = m_nHeadLines;
@@ -305,6 +305,18 @@ void CKxFormView::FillLayout(CKxFormLayout& layout, bool printing, QPaintDevice*
     layout.Prepare(metrics);
     if (!printing)
         layout.nPageWidth = layout.PageWidth();
+}
+
+QSize CKxFormView::sizeHint() const
+{
+    CKxFormLayout layout;
+    FillLayout(layout, false, nullptr);
+    // No client width: the columns keep their own widths.
+    layout.nClientWidth = 0;
+    layout.Prepare(CQtFormMetrics(*this, false, nullptr));
+    const int frame = 2 * frameWidth();
+    return QSize(layout.PageWidth() + verticalScrollBar()->sizeHint().width() + frame,
+                 layout.FixedHeight() + layout.nBodyRows * layout.Pitch() + frame);
 }
 
 void CKxFormView::PrepareLayout()

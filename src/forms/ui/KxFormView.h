@@ -184,6 +184,9 @@ public:
     void SyncColumnWidths();
     void UpdateCellState();
     void UpdateScrollSizes(bool redraw) override;
+    // The form at its own size: its columns unstretched and every body row, with room for the
+    // scroll bar; a frame opens at it.
+    QSize sizeHint() const override;
     void PlaceCaret(int row, int column, int caret, const QString& area, int x, int y, bool update);
     void SetCurrentCell(int row, int column, const QString& area);
     void ScrollToCurrentCell();
@@ -311,7 +314,7 @@ protected:
     int ScrollX() const;
     void SetFirstRow(int row);
     // Refills the layout of the device in use by a drawing pass.
-    void FillLayout(CKxFormLayout& layout, bool printing, QPaintDevice* device);
+    void FillLayout(CKxFormLayout& layout, bool printing, QPaintDevice* device) const;
 
     CKxFormLayout m_screen;
     CKxFormLayout m_print;

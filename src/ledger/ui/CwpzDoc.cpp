@@ -9,13 +9,13 @@
 #include "KxClock.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
-#include "KxDwDlg.h"
 #include "KxNumber.h"
 #include "KxOperaters.h"
 #include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxTabState.h"
 #include "KxText.h"
+#include "KxUnitChoiceDlg.h"
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 #include "VoucherDirDlg.h"
@@ -41,16 +41,13 @@ CCwpzDoc::DirectoryRunner& PzDirectoryRunner()
     return runner;
 }
 
-// The unit choice of a new voucher: only when the data file keeps units.
-bool PzChooseUnitByDialog(CVrkDoc* doc)
+// The unit choice of a new voucher, among the units the operator may use: only when the data
+// file keeps units. The choice becomes the current unit.
+bool PzChooseUnitByDialog(CVrkDoc*)
 {
     if (KxTabState().Units().GetSize() == 0)
         return true;
-    CKxDwDlg dlg(2, GetCurrentUnitCode(), doc->m_pDb);
-    if (dlg.DoModal() != IDOK)
-        return false;
-    SetCurrentUnit(dlg.GetTable()->CodeValue());
-    return true;
+    return ShowUnitChoiceDialog(1, 2, KxContext().GetOperatorCode(), QString::fromUtf8("全部"));
 }
 
 CCwpzDoc::UnitChooser& PzUnitChooser()

@@ -121,6 +121,21 @@ QRect CKxbbView::GetScreenCellRect(int col, int row) const
     return GetReportCellRect(PaintContext(), col, row);
 }
 
+QSize CKxbbView::sizeHint() const
+{
+    if (!m_pDoc)
+        return QAbstractScrollArea::sizeHint();
+    const CKxbbData& s = m_pDoc->sheet;
+    const QPoint h = GetHeaderOffset();
+    QSize size(h.x(), h.y());
+    for (int c = 0; c < s.nColNum; ++c)
+        size.rwidth() += ReportDeviceLength(s.arrColWidth.value(c), s.nScrFact, kReportScreenScale);
+    for (int r = 0; r < s.nRowNum; ++r)
+        size.rheight() += ReportDeviceLength(s.arrRowHeight.value(r), s.nScrFact, kReportScreenScale);
+    const int frame = 2 * frameWidth();
+    return size + QSize(verticalScrollBar()->sizeHint().width() + frame, horizontalScrollBar()->sizeHint().height() + frame);
+}
+
 QRect CKxbbView::GetSheetArea() const
 {
     const QPoint h = GetHeaderOffset();

@@ -88,6 +88,8 @@ public:
     QRect GetScreenCellRect(int col, int row) const;
     QRect GetSheetArea() const;
     KxReportPaintContext PaintContext() const;
+    // The whole sheet with its headers and scroll bars; a frame opens at it.
+    QSize sizeHint() const override;
     // The cell under a pane point; kinds: 0 nothing, 10 a cell, 11 the current cell.
     int HitTestCell(QPoint pt, QPoint& cell) const;
     // Headers: 1 a header or the corner, 2 a boundary, 3 the boundary of a hidden column or row.

@@ -8,6 +8,7 @@
 #include "GridChildFrm.h"
 #include "KxDocTemplate.h"
 #include "ForthView.h"
+#include "KxApp.h"
 #include "KxDoc.h"
 #include "KxLayout.h"
 #include "KxViewTipWnd.h"
@@ -20,6 +21,9 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -246,6 +250,51 @@ TEST_P(GridViewTest, AFormOpensInItsGridViewAndTheFrameKeysReachIt)
     KxTest::SaveScreenshot(frame, QStringLiteral("grid_view_in_frame"));
     grid->SetModified(false);
     opened->CloseDocument();
+}
+
+// In the client area of the main window a form opens at its own size: its columns whole and
+// its rows shown, without stretching to the area; a form larger than the area gets the area.
+TEST_P(GridViewTest, AFormOpensAtItsOwnSizeWithinTheClientArea)
+{
+    KxContext().SetDatabase(Db());
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.resize(1400, 1000);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QWidget* previousMain = KxApp().GetMainWnd();
+    KxApp().SetMainWnd(&main);
+    CKxDocTemplate docTemplate(307, [] { return new CGridTestDoc; }, CGridChildFrm::Factory<CChoiceView>(), 104, true);
+    CFormEntry entry;
+    entry.nForm = 0;
+    entry.sName = QStringLiteral("明细账");
+    for (const QSize mainSize : {QSize(1400, 1000), QSize(320, 240)}) {
+        main.resize(mainSize);
+        KxTest::Pump();
+        CVrkDoc* opened = docTemplate.OpenFormEntry(entry, 0, true);
+        ASSERT_TRUE(opened);
+        auto* frame = dynamic_cast<CGridChildFrm*>(opened->m_pFrame);
+        ASSERT_TRUE(frame);
+        KxTest::Pump();
+        auto* sub = qobject_cast<QMdiSubWindow*>(frame->parentWidget());
+        ASSERT_TRUE(sub);
+        CKxFormView* grid = frame->GetView();
+        const QSize natural = grid->sizeHint();
+        const QSize room = area->viewport()->size();
+        if (mainSize.width() > 1000) {
+            // The whole grid shows without a horizontal scroll and with no stretch to spare.
+            EXPECT_EQ(grid->size(), natural);
+            EXPECT_LT(sub->width(), room.width());
+            EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+            KxTest::SaveScreenshot(&main, QStringLiteral("grid_view_own_size"));
+        } else {
+            EXPECT_EQ(sub->size(), room);
+        }
+        opened->CloseDocument();
+        KxTest::Pump();
+    }
+    KxApp().SetMainWnd(previousMain);
 }
 
 // ===== Layout and drawing ======================================================================

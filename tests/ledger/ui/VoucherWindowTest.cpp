@@ -8,14 +8,18 @@
 #include "KxApp.h"
 #include "KxClock.h"
 #include "KxDocTemplate.h"
+#include "KxDw.h"
 #include "KxNumber.h"
 #include "KxOperaters.h"
+#include "KxUnitChoiceDlg.h"
+#include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 #include "CarryOver.h"
 #include "LedgerTools.h"
 #include "LedgerToolsWindow.h"
 #include "VoucherTemplateDlg.h"
 #include "LedgerWindowsFixture.h"
+#include "SysCsParam.h"
 #include "SystemTables.h"
 #include "UiTestSupport.h"
 #include "PrintTestSupport.h"
@@ -29,6 +33,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -955,4 +960,62 @@ TEST_P(VoucherWindowTest, TheLinesTakeTheRoomOfTheWindow)
     EXPECT_LT(Pane()->height(), frame->height() / 6);
     EXPECT_GT(View()->Layout(false).RowsPerPage(), withPane);
     KxTest::SaveScreenshot(frame, QStringLiteral("voucher_window_lines_fit"));
+}
+
+// A new voucher in a book with units asks for its unit among those the operator may use: an
+// operator granted one unit of two chooses it (the units' own dialog, which only an operator
+// with every unit may open, would refuse him); cancelling opens nothing; without units nothing
+// is asked.
+TEST_P(VoucherWindowTest, ANewVoucherTakesTheUnitChosenAmongTheOperatorsUnits)
+{
+    CCwpzDoc::SetUnitChooser(nullptr);
+    CKxUnitServiceInstaller service;
+    // A dialog shown here would be closed by the first event its loop runs.
+    QTimer::singleShot(0, qApp, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "asked for a unit in a book without units";
+            KxTest::ClickControl(modal, IDCANCEL);
+        }
+    });
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(doc->m_header.HDO, QString());
+    m_template->CloseAllDocuments();
+    m_template.reset();
+
+    for (const auto& [code, name] : {std::pair{"01", "总部"}, std::pair{"02", "分厂"}}) {
+        CKxDw unit;
+        unit.CodeValue() = QString::fromUtf8(code);
+        unit.NameValue() = QString::fromUtf8(name);
+        unit.TextValue(unit.FindColumn(QStringLiteral("JA"))) = QString::fromUtf8(name);
+        ASSERT_TRUE(unit.InsertRecord(Db(), 0));
+    }
+    // 102 may use 02 alone.
+    CSysCsParam grant(Db());
+    grant.Set(4000, 1, QStringLiteral("02"), QStringLiteral("102"));
+    ASSERT_TRUE(grant.Insert());
+    CKxDw().SelectRecords(Db(), 0, QString(), QString(), &State().Units());
+    BecomeOperator("102", "复核员");
+    SetCurrentUnit(QString());
+
+    KxTest::WhenModalShown([](QWidget* w) {
+        ASSERT_NE(qobject_cast<CUnitChoiceDlg*>(w), nullptr) << "the unit choice, not the units' dialog";
+        KxTest::ClickControl(w, IDCANCEL);
+    });
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(doc, nullptr);
+
+    QStringList offered;
+    KxTest::WhenModalShown([&offered](QWidget* w) {
+        auto* dlg = qobject_cast<CUnitChoiceDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_NE(dlg->m_pUnitSelector, nullptr);
+        ASSERT_TRUE(KxTest::ChooseInDropDown(dlg->m_pUnitSelector, QString::fromUtf8("分厂"), &offered));
+        KxTest::SaveScreenshot(w, QStringLiteral("voucher_unit_choice"));
+        KxTest::ClickControl(w, IDOK);
+    });
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(offered.join(u'|').contains(QString::fromUtf8("总部"))) << offered.join(u'|').toStdString();
+    EXPECT_EQ(GetCurrentUnitCode(), QStringLiteral("02"));
+    EXPECT_EQ(doc->m_header.HDO, QStringLiteral("02"));
+    SetCurrentUnit(QString());
 }

@@ -314,21 +314,8 @@ TEST_P(ReportFunctionBoxTest, SubReportOpensForTheUnitChosenFirst)
     KxTest::WhenModalShown([](QWidget* w) {
         auto* dlg = qobject_cast<CUnitChoiceDlg*>(w);
         ASSERT_NE(dlg, nullptr);
-        CDropDownTree* selector = dlg->m_pUnitSelector;
-        ASSERT_NE(selector, nullptr);
-        selector->ShowDropDown();
-        QTreeWidgetItem* second = nullptr;
-        std::function<void(QTreeWidgetItem*)> find = [&](QTreeWidgetItem* item) {
-            if (item->text(0).contains(QString::fromUtf8("分厂")))
-                second = item;
-            for (int i = 0; i < item->childCount(); ++i)
-                find(item->child(i));
-        };
-        for (int i = 0; i < selector->GetTree()->topLevelItemCount(); ++i)
-            find(selector->GetTree()->topLevelItem(i));
-        ASSERT_NE(second, nullptr);
-        selector->GetTree()->setCurrentItem(second);
-        QTest::keyClick(selector->GetTree(), Qt::Key_Return);
+        ASSERT_NE(dlg->m_pUnitSelector, nullptr);
+        ASSERT_TRUE(KxTest::ChooseInDropDown(dlg->m_pUnitSelector, QString::fromUtf8("分厂")));
         KxTest::ClickControl(w, IDOK);
     });
     ASSERT_TRUE(m_module->OpenTreeItem(month));

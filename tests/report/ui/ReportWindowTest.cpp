@@ -5,6 +5,7 @@
 #include "AccountingApp.h"
 #include "KxDw.h"
 #include "KxIncomTax.h"
+#include "KxApp.h"
 #include "KxLayout.h"
 #include "KxTabState.h"
 #include "KxbbChildFrm.h"
@@ -24,6 +25,9 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -676,6 +680,43 @@ TEST_F(ReportWindow, CtrlEnterEditsAndTestsTheFetchFormulaOfTheCell)
     QTest::keyClick(v, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(CKxbbData::GetPart(Text(f, 26, 0), 1), QStringLiteral("1:(2+3)*4"));
     EXPECT_EQ(CKxbbData::GetPart(Text(f, 26, 0), 0), kWinEsc + QStringLiteral("Gtitle"));
+}
+
+// In the client area of the main window a report opens at the size of its sheet, every
+// column and row shown; a sheet larger than the area gets the area.
+TEST_F(ReportWindow, AReportOpensAtTheSizeOfItsSheetWithinTheClientArea)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    main.resize(1400, 1000);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QWidget* previousMain = KxApp().GetMainWnd();
+    KxApp().SetMainWnd(&main);
+    for (const auto& [cols, rows] : {std::pair{4, 5}, std::pair{40, 200}}) {
+        auto doc = std::make_unique<CKxbbDoc>();
+        doc->OnNewDocument();
+        doc->InsertRowsCols(0, 0, cols, rows);
+        auto* frame = new CKxbbChildFrm(doc.get());
+        frame->ShowFrame();
+        KxTest::Pump();
+        auto* sub = qobject_cast<QMdiSubWindow*>(frame->parentWidget());
+        ASSERT_NE(sub, nullptr);
+        CKxbbView* v = View(frame);
+        if (cols == 4) {
+            EXPECT_EQ(v->size(), v->sizeHint());
+            // The last cell ends inside the sheet area.
+            EXPECT_TRUE(v->GetSheetArea().contains(v->GetScreenCellRect(cols - 1, rows - 1).bottomRight()));
+            KxTest::SaveScreenshot(&main, QStringLiteral("report_window_own_size"));
+        } else {
+            EXPECT_EQ(sub->size(), area->viewport()->size());
+        }
+        // The frame goes before its document, its child window with it.
+        delete frame;
+        KxTest::Pump();
+    }
+    KxApp().SetMainWnd(previousMain);
 }
 
 TEST_F(ReportWindow, PanesOfOneColumnScrollTogetherAndOnlyTheFirstShowHeaders)
