@@ -5,19 +5,27 @@
 //   - the year's sums per employee and item beside the raw grouped query;
 //   - a department change of every employee of a month beside one bare UPDATE;
 //   - the accrual voucher lines of a month (150,000 rows, links 600 and 601) beside the raw
-//     read of the rows with one LookupAccount per row and kind.
+//     read of the rows with one LookupAccount per row and kind;
+//   - opening December's sheet (style 1 of the 30 items) in the sheet document beside the raw
+//     read of its rows, and saving it (150,000 rows, recomputed and checked, under the lock)
+//     beside the raw delete and row inserts in one transaction. The saves commit; they run
+//     last and rewrite December with the same rows each time.
 // Each write runs inside a transaction that is rolled back, so every iteration sees the same
 // book.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
 // them those cases are skipped.
 
+#include "FormDefinition.h"
 #include "GzBatch.h"
+#include "GzBookDoc.h"
+#include "GzOpenSheet.h"
 #include "GzBook.h"
 #include "GzCaculate.h"
 #include "GzLegacy.h"
 #include "GzVoucher.h"
 #include "GzXm.h"
+#include "GzXmc.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxIncomTax.h"
@@ -73,7 +81,8 @@ bool Fill(CKxDatabase* db)
     if (!CSysCsParam::EnsureTables(db) || !db->CreateLockTable()
         || !db->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)"))
         || !db->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2024,0)")) || !CKxIncomTax().CreateTable(db, 0)
-        || !CKxIncomTax::InsertDefaultBrackets(db) || !CreateGzTables(db) || !CreateToZwTable(db))
+        || !CKxIncomTax::InsertDefaultBrackets(db) || !CreateGzTables(db) || !CreateToZwTable(db)
+        || !CreateFormTables(db))
         return false;
     // Public links: wages of every item to 5501 and 2211.
     for (const auto& [kind, account] : {std::pair{600, "5501"}, std::pair{601, "2211"}}) {
@@ -82,10 +91,18 @@ bool Fill(CKxDatabase* db)
         if (!link.Insert(db, kind))
             return false;
     }
+    QStringList styleItems;
     for (int i = 1; i <= kItems; ++i) {
         if (!BenchItem(i).InsertRecord(db, 0))
             return false;
+        styleItems.append(QString::asprintf("%02d", i));
     }
+    CGzXmc style;
+    style.CodeValue() = QStringLiteral("1");
+    style.NameValue() = QStringLiteral("全部项目");
+    style.Items() = styleItems.join(u';');
+    if (!style.InsertRecord(db, 0) || !style.AfterInsert(db, 0))
+        return false;
     const QString employees = QString::number(n);
     if (db->IsServer()) {
         return db->ExecuteNative(
@@ -356,6 +373,92 @@ void BM_AccrualVoucherRaw(benchmark::State& state, int kind)
     state.counters["lines"] = double(n);
 }
 
+// December's sheet of style 1 as the open dialog and template 145 prepare it.
+std::unique_ptr<CGzBookDoc> OpenSheet(CKxDatabase* db)
+{
+    auto doc = std::make_unique<CGzBookDoc>();
+    doc->m_pDb = db;
+    doc->m_nTemplate = 145;
+    doc->InitDocument();
+    if (!doc->m_xmc.LoadStyleItems(db, false, QStringLiteral("1"), nullptr))
+        return nullptr;
+    doc->AcceptSelection(QStringLiteral("2024"), QStringLiteral("12"), QStringLiteral("12"), false);
+    if (!OpenGzSheet(db, false, 1, doc->m_strFrom, doc->m_strTo, QString(), doc->m_xmc.CodeValue(), QString(), QString(),
+                     &doc->m_employees))
+        return nullptr;
+    doc->LoadFormat();
+    doc->RefreshReadOnly();
+    doc->LoadData();
+    return doc;
+}
+
+void BM_OpenSheet(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    qsizetype n = 0;
+    for (auto _ : state) {
+        const std::unique_ptr<CGzBookDoc> doc = OpenSheet(db);
+        if (!doc) {
+            state.SkipWithError("sheet not opened");
+            return;
+        }
+        n = doc->m_rows.size();
+    }
+    state.counters["rows"] = double(n);
+}
+
+void BM_OpenSheetRaw(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    qsizetype n = 0;
+    for (auto _ : state) {
+        QStringList c[6];
+        n = db->QueryStringColumns(QStringLiteral("Select rtrim(KNO),rtrim(XM),my,rtrim(SY),rtrim(BANK),rtrim(BNO) From GzBook "
+                                                  "Where T='202412' And HDO='' And XMC='1' Order By KNO,XM"),
+                                   QString(), QVariantList(), c, 6);
+    }
+    state.counters["rows"] = double(n);
+}
+
+void BM_SaveSheet(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    const std::unique_ptr<CGzBookDoc> doc = OpenSheet(db);
+    if (!doc) {
+        state.SkipWithError("sheet not opened");
+        return;
+    }
+    for (auto _ : state) {
+        if (!doc->SaveData(0)) {
+            state.SkipWithError(qPrintable(db->LastError()));
+            return;
+        }
+    }
+    state.counters["employees"] = double(doc->m_rows.size());
+    state.counters["rows"] = db->QueryDoubleAndCount(QStringLiteral("count(*) From GzBook Where T='202412'"));
+}
+
+void BM_SaveSheetRaw(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    CGzBookRowArray rows;
+    CGzBookRow().SelectRows(db, QStringLiteral("Where T='202412' And XMC='1'"), QStringLiteral("Order By KNO,XM"), rows);
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        bool ok = tx.IsActive() && db->Execute(QStringLiteral("Delete From GzBook Where T='202412' And HDO='' And XMC='1'"));
+        for (qsizetype i = 0; ok && i < rows.size(); ++i)
+            ok = db->Execute(QStringLiteral("Insert Into GzBook(T,HDO,KNO,DW,XM,XMC,BANK,BNO,SY,my) Values(?,?,?,?,?,?,?,?,?,?)"),
+                             QString(),
+                             {rows[i].T, rows[i].HDO, rows[i].KNO, rows[i].DW, rows[i].XM, rows[i].XMC, rows[i].BANK,
+                              rows[i].BNO, rows[i].SY, rows[i].My});
+        if (!ok || !tx.Commit()) {
+            state.SkipWithError(qPrintable(db->LastError()));
+            return;
+        }
+    }
+    state.counters["rows"] = double(rows.size());
+}
+
 } // namespace
 
 #define KX_PAYROLL_BENCH(fn)                                                          \
@@ -372,6 +475,10 @@ KX_PAYROLL_BENCH(BM_DepartmentChange);
 KX_PAYROLL_BENCH(BM_DepartmentChangeRaw);
 KX_PAYROLL_BENCH(BM_AccrualVoucher);
 KX_PAYROLL_BENCH(BM_AccrualVoucherRaw);
+KX_PAYROLL_BENCH(BM_OpenSheet);
+KX_PAYROLL_BENCH(BM_OpenSheetRaw);
+KX_PAYROLL_BENCH(BM_SaveSheet);
+KX_PAYROLL_BENCH(BM_SaveSheetRaw);
 
 int main(int argc, char** argv)
 {

@@ -9,6 +9,8 @@
 #include "GzOpenSheet.h"
 #include "KxDep.h"
 #include "KxNumber.h"
+#include "KxSqlText.h"
+#include "KxTransaction.h"
 
 #include <memory>
 
@@ -68,6 +70,22 @@ protected:
     static QString& Cell(CGzBookDoc& doc, const char* employee, const char* item)
     {
         return doc.m_rows[RowOf(doc, employee)][doc.FindItemColumn(QString::fromLatin1(item))];
+    }
+    // Every later insert of the employee's GzBook rows fails inside the database.
+    void FailInsertsOf(const QString& employee)
+    {
+        if (Kind() == 0) {
+            ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_gz BEFORE INSERT ON GzBook WHEN NEW.KNO=")
+                                            + KxSqlLiteral(employee, Db())
+                                            + QStringLiteral(" BEGIN SELECT RAISE(ABORT,'fault'); END")));
+        } else {
+            ASSERT_TRUE(Db()->ExecuteNative(
+                QStringLiteral("CREATE OR REPLACE FUNCTION kx_fail_gz() RETURNS trigger AS $$ BEGIN IF rtrim(NEW.kno)=")
+                + KxSqlLiteral(employee, Db())
+                + QStringLiteral(" THEN RAISE EXCEPTION 'fault'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
+            ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral(
+                "CREATE TRIGGER kx_fail_gz BEFORE INSERT ON gzbook FOR EACH ROW EXECUTE FUNCTION kx_fail_gz()")));
+        }
     }
     QString Rows(const char* where = "")
     {
@@ -317,21 +335,39 @@ TEST_P(GzBookDocTest, ARefusedSaveWritesNothing)
         auto doc = Open();
         Cell(*doc, "01", "01") = QStringLiteral("5");
         Cell(*doc, "02", "01") = QStringLiteral("6");
-        if (Kind() == 0) {
-            ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_gz BEFORE INSERT ON GzBook "
-                                                           "WHEN NEW.KNO='02' BEGIN SELECT RAISE(ABORT,'fault'); END")));
-        } else {
-            ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral(
-                "CREATE OR REPLACE FUNCTION kx_fail_gz() RETURNS trigger AS $$ BEGIN IF rtrim(NEW.kno)='02' THEN "
-                "RAISE EXCEPTION 'fault'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")));
-            ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral(
-                "CREATE TRIGGER kx_fail_gz BEFORE INSERT ON gzbook FOR EACH ROW EXECUTE FUNCTION kx_fail_gz()")));
-        }
+        FailInsertsOf("02");
         Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK, MB_ICONHAND);
         Prompt().ExpectMessage(QStringLiteral("保存工资表失败，工资数据没有改变"), IDOK, MB_ICONHAND);
         EXPECT_FALSE(doc->SaveData(0));
         EXPECT_FALSE(Db()->HoldsWriteLock());
     }
+    EXPECT_EQ(Rows(), before);
+}
+
+TEST_P(GzBookDocTest, AFailureAtTheMiddleEmployeeOfALargeSheetChangesNothing)
+{
+    constexpr int kEmployees = 5000;
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        for (int i = 1; i <= kEmployees; ++i) {
+            const QByteArray code = QString::asprintf("%05d", i).toLatin1();
+            StoreEmployee(code.constData());
+            Put("200503", code.constData(), "01", i, "", "1");
+            Put("200503", code.constData(), "02", 1, "", "1");
+        }
+        ASSERT_TRUE(tx.Commit());
+    }
+    const QString before = Rows();
+    auto doc = Open();
+    ASSERT_EQ(RowOf(*doc, "05000"), kEmployees - 1);
+    for (int r = 0; r < kEmployees; ++r)
+        doc->m_rows[r][doc->FindItemColumn(QStringLiteral("01"))] = QStringLiteral("7");
+    FailInsertsOf(QStringLiteral("02500"));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK, MB_ICONHAND);
+    Prompt().ExpectMessage(QStringLiteral("保存工资表失败，工资数据没有改变"), IDOK, MB_ICONHAND);
+    EXPECT_FALSE(doc->SaveData(0));
+    EXPECT_FALSE(Db()->HoldsWriteLock());
     EXPECT_EQ(Rows(), before);
 }
 

@@ -4,6 +4,7 @@
 #include "PayrollFixture.h"
 
 #include "CaculateChild.h"
+#include "FormDefinition.h"
 #include "KxTransaction.h"
 
 #include <QProcess>
@@ -227,6 +228,50 @@ TEST_P(GzBookFaultTest, AKilledCopyLeavesTheMonthEmptyOrWhole)
         helper.waitForFinished(10000);
         const int rows = Db()->CountRecords(QStringLiteral("GzBook"), QString(), QStringLiteral("Where T='200502'"));
         EXPECT_TRUE(rows == 0 || rows == whole) << "round " << round << ": " << rows;
+    }
+}
+
+TEST_P(GzBookFaultTest, AKilledSheetSaveLeavesTheMonthWhollyOldOrWhollyNew)
+{
+    constexpr int kEmployees = 5000;
+    ASSERT_TRUE(CreateFormTables(Db()));
+    StoreItem(Item("01", "工资", 10));
+    StoreItem(Item("02", "奖金", 10));
+    StoreStyle("1", "01;02");
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        for (int i = 1; i <= kEmployees; ++i) {
+            const QByteArray code = QString::asprintf("%05d", i).toLatin1();
+            StoreEmployee(code.constData());
+            Put("200503", code.constData(), "01", 5, "", "1");
+            Put("200503", code.constData(), "02", 1, "", "1");
+        }
+        ASSERT_TRUE(tx.Commit());
+    }
+    const QString month = QStringLiteral("Where T='200503' And XM='01'");
+    for (int round = 0; round < 50; ++round) {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_GZ_SAVE_HELPER), {Params().database});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        // Killed right after one, two or three saves, within the save that follows.
+        for (int saves = 0; saves <= round % 3; ++saves) {
+            while (!helper.canReadLine())
+                ASSERT_TRUE(helper.waitForReadyRead(60000)) << "round " << round;
+            const QByteArray line = helper.readLine();
+            ASSERT_TRUE(line.startsWith("saved")) << line.constData();
+        }
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        EXPECT_EQ(Db()->CountRecords(QStringLiteral("GzBook"), QString(), month), kEmployees) << "round " << round;
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From (Select Distinct my From GzBook ") + month
+                         + QStringLiteral(") d")),
+                  QStringLiteral("1"))
+            << "round " << round;
+        EXPECT_EQ(Db()->CountRecords(QStringLiteral("GzBook"), QString(), QStringLiteral("Where T='200503' And XM='02'")),
+                  kEmployees)
+            << "round " << round;
     }
 }
 

@@ -120,4 +120,75 @@ TEST_P(GzVoucherDlgTest, AMonthsEarningIsAccrued)
     EXPECT_EQ(lines.join(u'|'), QStringLiteral("5501 1 5000 计提2005年03月工资|2211 -1 5000 计提2005年03月工资"));
 }
 
+// Paying a month whose deduction is linked under other payables (602) and cash (603): the
+// deduction's negative cash line merges into the pay, and a salary wholly deducted leaves no
+// cash line at all.
+TEST_P(GzVoucherDlgTest, APaymentNetsDeductionsOutOfTheCash)
+{
+    CXmDataType chart;
+    ASSERT_TRUE(chart.CreateTables(Db()));
+    ASSERT_TRUE(CreateToZwTable(Db()));
+    for (const auto& [code, name] : {std::pair{"2211", "应付工资"}, std::pair{"2241", "其它应付款"}, std::pair{"1001", "现金"}}) {
+        CCwPrj a(1);
+        a.CodeValue() = QString::fromUtf8(code);
+        a.NameValue() = QString::fromUtf8(name);
+        a.Direction() = 1;
+        ASSERT_TRUE(a.InsertRecord(Db(), 1)) << code;
+    }
+    const struct
+    {
+        int kind;
+        const char* item;
+        const char* account;
+    } links[] = {{601, "01", "2211"}, {602, "04", "2241"}, {603, "", "1001"}};
+    for (const auto& l : links) {
+        CToZwLink link;
+        link.KNO[2] = QString::fromLatin1(l.item);
+        link.ZNO = QString::fromLatin1(l.account);
+        ASSERT_TRUE(link.Insert(Db(), l.kind));
+    }
+    StoreItem(Item("01", "工资", 10));
+    StoreItem(Item("04", "扣款", 20));
+    StoreEmployee("005");
+    GrantRights({"0112", "0612"});
+    const struct
+    {
+        const char* month;
+        double deduction;
+        const char* lines;
+    } cases[] = {
+        {"03", 300, "2211 1 5000|1001 -1 4700|2241 -1 300"},
+        {"04", 5000, "2211 1 5000|2241 -1 5000"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray month = QByteArray("2005") + c.month;
+        Put(month.constData(), "005", "01", 5000);
+        Put(month.constData(), "005", "04", c.deduction);
+        CGzVoucherDlg dlg(Db());
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        KxTest::Pump();
+        auto* kind = qobject_cast<QComboBox*>(dlg.GetDlgItem(2003));
+        ASSERT_NE(kind, nullptr);
+        kind->setFocus();
+        QTest::keyClick(kind, Qt::Key_Down);
+        KxTest::Pump();
+        ASSERT_EQ(dlg.m_nKind, 1);
+        KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
+        KxTest::TypeInto(&dlg, 1002, QString::fromLatin1(c.month));
+        KxTest::TypeInto(&dlg, 1003, QStringLiteral("28"));
+        KxTest::TypeInto(&dlg, 1004, QString::fromLatin1(c.month) + QStringLiteral("01"));
+        KxTest::ClickControl(&dlg, IDOK);
+        KxTest::Pump();
+        Prompt().Verify();
+        QStringList rows[3];
+        Db()->QueryStringColumns(QStringLiteral("Select rtrim(KNO),F,MY From CWBOOK1 Where TT=? Order By F Desc,MY Desc"),
+                                 QString(), {QString::fromLatin1(month)}, rows, 3);
+        QStringList lines;
+        for (int i = 0; i < rows[0].size(); ++i)
+            lines.append(rows[0][i] + u' ' + rows[1][i] + u' ' + rows[2][i]);
+        EXPECT_EQ(lines.join(u'|'), QString::fromUtf8(c.lines)) << c.month;
+    }
+}
+
 KX_INSTANTIATE_BACKENDS(GzVoucherDlgTest);
