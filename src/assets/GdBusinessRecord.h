@@ -14,6 +14,7 @@ class CGdBusinessRecord;
 class CVoucherLine;
 class CKxTab;
 class CKxTabArray;
+class CBookRow;
 
 using CGdBusinessArray = QList<CGdBusinessRecord>;
 
@@ -156,6 +157,14 @@ public:
     // The title of a report: kind 0 明细表, 1 业务明细表, 2 变动情况表 (sub-kinds 10-14 and
     // 21-24), 3 分类汇总表 (sub-kinds 10-13); "固定资产" in front unless `withoutPrefix`.
     static QString GetReportTitle(int kind, int subKind, bool withoutPrefix);
+
+    // The detail-ledger rows of one asset (unit and code exact) for a four-digit year: the
+    // opening row, a row per business with running balances, and per year the year-total
+    // (more than one business) and year-balance (depreciation computed) rows; with
+    // `sumEarlierYears` the opening sums earlier years and the ledger's carry line ends the
+    // year. The business kind is in each row's nTag. The row count; -1 when a query failed.
+    int BuildLedgerRows(CKxDatabase* db, bool includeUnreviewed, bool sumEarlierYears, const QString& year,
+                        const QString& asset, const QString& unit, QList<CBookRow>& rows);
 
     // --- Classification kinds: 0 LB, 1 GB, 2 BULD, 3 DEP, 4 FUN, 5 US, 6 REMV, 7 the asset ---
     // The member holding the kind's code; null for 7 and any other number.

@@ -6,6 +6,7 @@
 #include "GdUs.h"
 #include "KxDep.h"
 #include "KxTabArray.h"
+#include "VoucherRows.h"
 
 TEST(GdClassKinds, TableOfKinds)
 {
@@ -152,3 +153,75 @@ TEST_P(GdClassKindsTest, LoadCurrentState)
 }
 
 KX_INSTANTIATE_BACKENDS(GdClassKindsTest);
+
+class GdLedgerRowsTest : public AssetsTest
+{
+protected:
+    QList<CBookRow> Rows(bool sumEarlierYears, const char* year = "2004")
+    {
+        QList<CBookRow> rows;
+        CGdBusinessRecord scratch;
+        const int count = scratch.BuildLedgerRows(Db(), true, sumEarlierYears, QString::fromLatin1(year),
+                                                  QStringLiteral("1"), QStringLiteral("01"), rows);
+        EXPECT_EQ(count, rows.size());
+        return rows;
+    }
+};
+
+TEST_P(GdLedgerRowsTest, OneBusinessHasNoYearTotal)
+{
+    Param(0, "1");
+    Save(Business("01", "1", gdOpening, "20040101", "", 1000, 120));
+    Save(Business("01", "1", gdAcquisition, "20040310", "0001", 500, 0));
+    Save(Business("01", "10", gdAcquisition, "20040310", "0002", 7)); // another asset
+    const QList<CBookRow> rows = Rows(false);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].nKind, int(CBookRow::Opening));
+    EXPECT_DOUBLE_EQ(rows[0].amounts[14], 1000);
+    EXPECT_DOUBLE_EQ(rows[0].amounts[12], 120);
+    EXPECT_EQ(rows[1].nKind, int(CBookRow::Detail));
+    EXPECT_EQ(rows[1].nTag, int(gdAcquisition));
+    EXPECT_EQ(rows[1].strSummary, QStringLiteral("新增固定资产"));
+    EXPECT_EQ(rows[1].strPeriod, QStringLiteral("200403"));
+    EXPECT_DOUBLE_EQ(rows[1].amounts[4], 500);
+    EXPECT_DOUBLE_EQ(rows[1].amounts[14], 1500);
+    EXPECT_EQ(rows[2].strSummary, QStringLiteral("    本年余额"));
+    EXPECT_EQ(rows[2].strDate, QStringLiteral("20041231"));
+    EXPECT_DOUBLE_EQ(rows[2].amounts[14], 1500);
+}
+
+TEST_P(GdLedgerRowsTest, WithoutDepreciationRetirementDecreases)
+{
+    Param(0, "0");
+    Save(Business("01", "1", gdAcquisition, "20040110", "0001", 8000, 120));
+    CGdBusinessRecord out = Business("01", "1", gdRetirement, "20040520", "0002", -5000);
+    out.UY0 = -60;
+    Save(out);
+    const QList<CBookRow> rows = Rows(false);
+    // No opening row, two business rows, the year total; no year balance without depreciation.
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_DOUBLE_EQ(rows[1].amounts[9], 5000);
+    EXPECT_DOUBLE_EQ(rows[1].amounts[7], 60);
+    EXPECT_DOUBLE_EQ(rows[1].amounts[4], 0);
+    EXPECT_DOUBLE_EQ(rows[1].amounts[14], 3000);
+    EXPECT_EQ(rows[2].strSummary, QStringLiteral("    本年合计"));
+    EXPECT_DOUBLE_EQ(rows[2].amounts[4], 8000);
+    EXPECT_DOUBLE_EQ(rows[2].amounts[9], 5000);
+}
+
+TEST_P(GdLedgerRowsTest, EarlierYearsSummedIntoTheOpening)
+{
+    Param(0, "1");
+    Save(Business("01", "1", gdAcquisition, "20030110", "0001", 1000, 120));
+    Save(Business("01", "1", gdChange, "20040210", "0001", 200, 0));
+    const QList<CBookRow> rows = Rows(true);
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_EQ(rows[0].strDate, QStringLiteral("20040101"));
+    EXPECT_EQ(rows[0].strSummary, QStringLiteral("    年初余额"));
+    EXPECT_DOUBLE_EQ(rows[0].amounts[14], 1000);
+    EXPECT_DOUBLE_EQ(rows[1].amounts[14], 1200);
+    // Without summing, 2003's acquisition is no opening balance of 2004.
+    EXPECT_EQ(Rows(false).size(), 2);
+}
+
+KX_INSTANTIATE_BACKENDS(GdLedgerRowsTest);
