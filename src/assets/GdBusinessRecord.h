@@ -73,6 +73,8 @@ public:
     // --- Rows -------------------------------------------------------------------------
     // One row into GdBk0 (table 0) or GdBk1 (table 1); values bound, amounts at two decimals.
     [[nodiscard]] bool Insert(CKxDatabase* db, int table, int options = 128) const;
+    // Many rows into one table in multi-row statements; FALSE at the first that fails.
+    [[nodiscard]] static bool InsertMany(CKxDatabase* db, int table, const CGdBusinessArray& rows);
     // Rows of GdBk0 (mask without bit 1) or GdBk1; grouped and summed when mask > 1. The
     // number of rows (with `rows`), else 1 for one row and 2 for more; 0 when none or when the
     // query failed (`ok` FALSE then), the record left as it was.
