@@ -8,7 +8,7 @@
 #include "KxTabArray.h"
 #include "VoucherRows.h"
 
-TEST(GdClassKinds, TableOfKinds)
+TEST(GdCategories, TableOfKinds)
 {
     struct Case
     {
@@ -48,7 +48,7 @@ TEST(GdClassKinds, TableOfKinds)
     EXPECT_EQ(CGdBusinessRecord::ClassKindFromLetter('X'), -1);
 }
 
-TEST(GdClassKinds, ValueKindsAndTexts)
+TEST(GdCategories, ValueKindsAndTexts)
 {
     EXPECT_EQ(CGdBusinessRecord::GetValueKindName(2), QStringLiteral("折旧"));
     EXPECT_TRUE(CGdBusinessRecord::GetValueKindName(4).isEmpty());
@@ -72,7 +72,7 @@ TEST(GdClassKinds, ValueKindsAndTexts)
     EXPECT_TRUE(CGdBusinessRecord::TakeCodePart(QStringLiteral("原值")).isEmpty());
 }
 
-TEST(GdClassKinds, CountDistinctValues)
+TEST(GdCategories, CountDistinctValues)
 {
     CGdBusinessRecord a, b, c;
     a.DEP = b.DEP = QStringLiteral("01");
@@ -87,7 +87,7 @@ TEST(GdClassKinds, CountDistinctValues)
     EXPECT_DOUBLE_EQ(r.MY0, 10); // the first is left loaded
 }
 
-TEST(GdClassKinds, ShareListText)
+TEST(GdCategories, ShareListText)
 {
     CGdUs us;
     CKxTabArray records;
@@ -115,11 +115,11 @@ TEST(GdClassKinds, ShareListText)
     EXPECT_TRUE(GetShareListText(scratch, {blank}, &CGdBusinessRecord::US, us, records, CKxTab::MATCH_KEY).isEmpty());
 }
 
-class GdClassKindsTest : public AssetsTest
+class GdCategoriesTest : public AssetsTest
 {
 };
 
-TEST_P(GdClassKindsTest, LoadCurrentState)
+TEST_P(GdCategoriesTest, LoadCurrentState)
 {
     Save(Business("01", "1", gdAcquisition, "20040115", "0001", 1000), {Line("01", 600), Line("02", 400)},
          {Dep("D1", 60), Dep("D2", 40)});
@@ -152,7 +152,7 @@ TEST_P(GdClassKindsTest, LoadCurrentState)
     EXPECT_TRUE(lines[0].isEmpty());
 }
 
-KX_INSTANTIATE_BACKENDS(GdClassKindsTest);
+KX_INSTANTIATE_BACKENDS(GdCategoriesTest);
 
 class GdLedgerRowsTest : public AssetsTest
 {
