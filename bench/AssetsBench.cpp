@@ -1,7 +1,11 @@
 // The fixed-asset month run on a book of 50,000 straight-line assets with two department share
 // rows each (KX_BENCH_GD_ASSETS changes the count), SQLite (kind 0) and PostgreSQL (kind 2):
 //   - the month's depreciation run beside one raw INSERT … SELECT of the same rows;
-//   - the month's preview beside the raw grouped SELECT of the assets' totals.
+//   - the month's preview beside the raw grouped SELECT of the assets' totals;
+//   - the new-year carry (每年不保留: one opening row per asset and share) into an empty new
+//     file beside the raw INSERT … SELECT … GROUP BY of the same openings (SQLite: the old
+//     file attached to the new one; PostgreSQL: into tables of the old database, as two
+//     databases on one server cannot be joined).
 // Each run is rolled back, so every iteration sees the same book.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
@@ -12,6 +16,7 @@
 #include "KxDatabase.h"
 #include "KxTabState.h"
 #include "KxTransaction.h"
+#include "NewDataFile.h"
 #include "OperatingEnvironment.h"
 #include "SysCsParam.h"
 
@@ -20,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <memory>
 
@@ -195,6 +201,104 @@ void BM_PreviewRaw(benchmark::State& state, int kind)
     state.counters["rows"] = n;
 }
 
+// An empty file of the next year with the business tables.
+std::unique_ptr<CKxDatabase> NewYearOn(int kind)
+{
+    auto db = std::make_unique<CKxDatabase>(kind);
+    bool ok = false;
+    if (kind == 0) {
+        const QString path = TempDirPath() + QStringLiteral("/2005.vuz");
+        QFile::remove(path);
+        ok = db->CreateDatabase(path);
+    } else {
+        const QString name = QStringLiteral("kxbench_assets2005");
+        ok = (!db->DatabaseExists(name, PgInfo()) || db->DropDatabase(name, PgInfo())) &&
+             db->CreateDatabase(name, PgInfo());
+    }
+    if (!ok || !CSysCsParam::EnsureTables(db.get()) || !CreateGdBkTable(db.get(), 0) ||
+        !CreateGdBkTable(db.get(), 1) || !db->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")) ||
+        !db->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2005,0)")))
+        return nullptr;
+    return db;
+}
+
+bool EmptyNewYear(CKxDatabase* db)
+{
+    return db->Execute(QStringLiteral("Delete From GdBk0")) && db->Execute(QStringLiteral("Delete From GdBk1"));
+}
+
+void BM_NewYearCarry(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    const auto target = NewYearOn(kind);
+    if (!target) {
+        state.SkipWithError("no new-year file");
+        return;
+    }
+    for (auto _ : state) {
+        QString message;
+        if (!CGdBusinessRecord::CarryForwardYear(db, target.get(), &message)) {
+            state.SkipWithError(qPrintable(message));
+            return;
+        }
+        state.PauseTiming();
+        ClearCarryForwardFinishers();
+        const bool emptied = EmptyNewYear(target.get());
+        state.ResumeTiming();
+        if (!emptied) {
+            state.SkipWithError("could not empty the new year");
+            return;
+        }
+    }
+}
+
+void BM_NewYearCarryRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    std::unique_ptr<CKxDatabase> target;
+    CKxDatabase* into = db;
+    QString prefix = QStringLiteral("Raw");
+    if (kind == 0) {
+        target = NewYearOn(kind);
+        if (!target || !target->ExecuteNative(QStringLiteral("Attach Database ? As old"),
+                                              {TempDirPath() + QStringLiteral("/2004.vuz")})) {
+            state.SkipWithError("no new-year file");
+            return;
+        }
+        into = target.get();
+        prefix.clear();
+    } else if (!CreateGdBkTable(db, 0, QStringLiteral("RawGdBk0")) ||
+               !CreateGdBkTable(db, 1, QStringLiteral("RawGdBk1"))) {
+        state.SkipWithError("no raw tables");
+        return;
+    }
+    const QString from = kind == 0 ? QStringLiteral("old.") : QString();
+    const QString cols = QLatin1String(kColumns);
+    const QString head = QStringLiteral(" Select HDO,'20050101','','0','    上年结转','101','101','','',KNO,max(LB),"
+                                        "max(GB),'',sum(NU),sum(UY0),sum(UY1),sum(UY2),sum(CZ),");
+    const QString tail = QStringLiteral(" Where substr(T,1,4)<='2004' Group By ");
+    for (auto _ : state) {
+        if (!into->ExecuteNative(QStringLiteral("Insert Into ") + prefix + QStringLiteral("GdBk0(") + cols + u')' +
+                                 head + QStringLiteral("max(BULD),sum(MY0),sum(MY1),max(DEP),max(FUN),max(US),"
+                                                       "max(USEP) From ") +
+                                 from + QStringLiteral("GdBk0") + tail + QStringLiteral("HDO,KNO")) ||
+            !into->ExecuteNative(QStringLiteral("Insert Into ") + prefix + QStringLiteral("GdBk1(") + cols + u')' +
+                                 head + QStringLiteral("BULD,sum(MY0),sum(MY1),DEP,FUN,US,USEP From ") + from +
+                                 QStringLiteral("GdBk1") + tail + QStringLiteral("HDO,KNO,BULD,DEP,FUN,US,USEP"))) {
+            state.SkipWithError(qPrintable(into->LastError()));
+            return;
+        }
+        state.PauseTiming();
+        const bool emptied = into->Execute(QStringLiteral("Delete From ") + prefix + QStringLiteral("GdBk0")) &&
+                             into->Execute(QStringLiteral("Delete From ") + prefix + QStringLiteral("GdBk1"));
+        state.ResumeTiming();
+        if (!emptied) {
+            state.SkipWithError("could not empty");
+            return;
+        }
+    }
+}
+
 #define KX_ASSET_BENCH(fn)                                                                     \
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
@@ -203,6 +307,8 @@ KX_ASSET_BENCH(BM_MonthRun);
 KX_ASSET_BENCH(BM_MonthRunRaw);
 KX_ASSET_BENCH(BM_Preview);
 KX_ASSET_BENCH(BM_PreviewRaw);
+KX_ASSET_BENCH(BM_NewYearCarry);
+KX_ASSET_BENCH(BM_NewYearCarryRaw);
 
 } // namespace
 

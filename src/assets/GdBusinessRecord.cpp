@@ -232,22 +232,62 @@ int g_insertFaultAt = 0;
 
 void SetGdInsertFaultAt(int count) { g_insertFaultAt = count; }
 
+namespace {
+
+const char* const kInsertColumns =
+    "(HDO,T,DH,yw,MRY,OPR0,OPR1,TT,CER,KNO,LB,GB,REMV,NU,UY0,UY1,UY2,CZ,BULD,MY0,MY1,DEP,FUN,US,USEP)";
+const QString kInsertMarks = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+
+// The values of one row in the column order above; FALSE for a number the four-digit column
+// cannot hold (never cut into another business's number).
+bool AppendInsertValues(const CGdBusinessRecord& r, QVariantList& params)
+{
+    if (r.DH.size() > 4)
+        return false;
+    auto money = [](double v) { return QVariant(RoundDouble(v, 2)); };
+    params << r.HDO << r.T << r.DH << QString::number(r.yw < 0 ? 0 : r.yw) << r.MRY << r.OPR0 << r.OPR1 << r.TT
+           << r.CER << r.KNO << r.LB << r.GB << r.REMV << money(r.NU) << r.UY0 << r.UY1 << r.UY2 << money(r.CZ)
+           << r.BULD << money(r.MY0) << money(r.MY1) << r.DEP << r.FUN << r.US << money(r.USEP);
+    return true;
+}
+
+} // namespace
+
 bool CGdBusinessRecord::Insert(CKxDatabase* db, int table, int options) const
 {
     if (g_insertFaultAt > 0 && --g_insertFaultAt == 0)
         return false;
-    // A number the four-digit column cannot hold is never cut into another business's number.
-    if (DH.size() > 4)
+    QVariantList params;
+    if (!AppendInsertValues(*this, params))
         return false;
-    const QString sql = QStringLiteral("Insert Into ") + GetGdBkTableName(table ? 1 : 0) +
-                        QStringLiteral("(HDO,T,DH,yw,MRY,OPR0,OPR1,TT,CER,KNO,LB,GB,REMV,NU,UY0,UY1,UY2,CZ,"
-                                       "BULD,MY0,MY1,DEP,FUN,US,USEP) Values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                                       "?,?,?,?,?,?,?)");
-    auto money = [](double v) { return QVariant(RoundDouble(v, 2)); };
-    const QVariantList params = {HDO, T, DH, QString::number(yw < 0 ? 0 : yw), MRY, OPR0, OPR1, TT, CER,
-                                 KNO, LB, GB, REMV, money(NU), UY0, UY1, UY2, money(CZ), BULD, money(MY0),
-                                 money(MY1), DEP, FUN, US, money(USEP)};
-    return db->Execute(sql, QString(), params, options);
+    return db->Execute(QStringLiteral("Insert Into ") + GetGdBkTableName(table ? 1 : 0) +
+                           QLatin1String(kInsertColumns) + QStringLiteral(" Values") + kInsertMarks,
+                       QString(), params, options);
+}
+
+bool CGdBusinessRecord::InsertMany(CKxDatabase* db, int table, const CGdBusinessArray& rows)
+{
+    // 25 values a row: 32 rows stay below the 999 parameters every engine accepts.
+    constexpr int kRowsPerStatement = 32;
+    for (int first = 0; first < rows.size(); first += kRowsPerStatement) {
+        const int count = std::min<int>(kRowsPerStatement, int(rows.size()) - first);
+        QVariantList params;
+        params.reserve(count * 25);
+        QString sql = QStringLiteral("Insert Into ") + GetGdBkTableName(table ? 1 : 0) +
+                      QLatin1String(kInsertColumns) + QStringLiteral(" Values");
+        for (int i = 0; i < count; ++i) {
+            if (g_insertFaultAt > 0 && --g_insertFaultAt == 0)
+                return false;
+            if (!AppendInsertValues(rows[first + i], params))
+                return false;
+            if (i)
+                sql += u',';
+            sql += kInsertMarks;
+        }
+        if (!db->Execute(sql, QString(), params, 128))
+            return false;
+    }
+    return true;
 }
 
 // --- Queries -----------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // of the same shape. An asset's state is never stored: it is the sum of its rows up to a point.
 
 #include <QList>
+#include <memory>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,6 +12,9 @@
 class CKxDatabase;
 class CGdBusinessRecord;
 class CVoucherLine;
+class CKxTab;
+class CKxTabArray;
+class CBookRow;
 
 using CGdBusinessArray = QList<CGdBusinessRecord>;
 
@@ -69,6 +73,8 @@ public:
     // --- Rows -------------------------------------------------------------------------
     // One row into GdBk0 (table 0) or GdBk1 (table 1); values bound, amounts at two decimals.
     [[nodiscard]] bool Insert(CKxDatabase* db, int table, int options = 128) const;
+    // Many rows into one table in multi-row statements; FALSE at the first that fails.
+    [[nodiscard]] static bool InsertMany(CKxDatabase* db, int table, const CGdBusinessArray& rows);
     // Rows of GdBk0 (mask without bit 1) or GdBk1; grouped and summed when mask > 1. The
     // number of rows (with `rows`), else 1 for one row and 2 for more; 0 when none or when the
     // query failed (`ok` FALSE then), the record left as it was.
@@ -153,6 +159,41 @@ public:
     // The title of a report: kind 0 明细表, 1 业务明细表, 2 变动情况表 (sub-kinds 10-14 and
     // 21-24), 3 分类汇总表 (sub-kinds 10-13); "固定资产" in front unless `withoutPrefix`.
     static QString GetReportTitle(int kind, int subKind, bool withoutPrefix);
+
+    // The detail-ledger rows of one asset (unit and code exact) for a four-digit year: the
+    // opening row, a row per business with running balances, and per year the year-total
+    // (more than one business) and year-balance (depreciation computed) rows; with
+    // `sumEarlierYears` the opening sums earlier years and the ledger's carry line ends the
+    // year. The business kind is in each row's nTag. The row count; -1 when a query failed.
+    int BuildLedgerRows(CKxDatabase* db, bool includeUnreviewed, bool sumEarlierYears, const QString& year,
+                        const QString& asset, const QString& unit, QList<CBookRow>& rows);
+
+    // --- Classification kinds: 0 LB, 1 GB, 2 BULD, 3 DEP, 4 FUN, 5 US, 6 REMV, 7 the asset ---
+    // The member holding the kind's code; null for 7 and any other number.
+    QString* GetClassField(int kind);
+    // The column of GdBk0/GdBk1; "KNO" for 7 and above.
+    static QString GetClassColumnName(int kind);
+    // The tag letter (L G Q B Y Z T); 0 for 7 and above.
+    static char GetClassLetter(int kind);
+    // The first kind 0-7 with that letter (0 gives 7); -1 when none.
+    static int ClassKindFromLetter(char letter);
+
+    // --- Value kinds: 0 数量 NU, 1 原值 MY0, 2 折旧 MY1, 3 净值 MY0 - MY1 -----------------
+    static QString GetValueKindName(int kind);
+    // The first value kind whose name starts with the text's first character; 1 when none.
+    static int ValueKindFromName(const QString& text);
+    // The record's value of the kind named by the text's first character; 0 for any other.
+    double GetValueByName(const QString& text) const;
+
+    // The text from its first ASCII digit on, cut before the first "/"; empty without a digit.
+    static QString TakeCodePart(const QString& text);
+    // Loads each business of `list` in turn and counts the first plus every later one whose
+    // `member` differs from the first's; the first is left loaded. 0 (record untouched) when empty.
+    int CountDistinctValues(const CGdBusinessArray& list, QString CGdBusinessRecord::*member);
+
+    // The asset's (HDO, KNO) totals up to T into the record and its lines: [0] by acquisition
+    // way, [1] by department. FALSE when it has no business or could not be read (`ok` FALSE).
+    bool LoadCurrentState(CKxDatabase* db, CGdBusinessArray lines[2], bool* ok = nullptr);
 
     // The summary of `kind` (null: the record's) from `text` (null: MRY; then the result is
     // stored into MRY too): an empty text becomes the kind's default.
@@ -307,6 +348,16 @@ QString GetLifeFieldLabel(bool workload, int field);
 // Test seam: the count-th insert of a business row from now fails (0: none), as a full disk
 // or a lost connection would.
 void SetGdInsertFaultAt(int count);
+
+// The item table of a classification kind, with the variant to pass it (21 departments of
+// this module, 1 retirement reasons); null (variant 0) outside 0-7.
+std::unique_ptr<CKxTab> GetGdItemTableClass(int kind, int* variant);
+// The name in `table` of the first business's `member` code among `records` (cleared when
+// that code is empty), followed by "；……" when the list holds more than one value. `scratch`
+// is working storage.
+QString GetShareListText(CGdBusinessRecord& scratch, const CGdBusinessArray& list,
+                         QString CGdBusinessRecord::*member, CKxTab& table, const CKxTabArray& records,
+                         int matchMode);
 
 // "GdBk0" or "GdBk1".
 QString GetGdBkTableName(int index);

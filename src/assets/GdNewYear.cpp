@@ -52,6 +52,7 @@ bool CGdBusinessRecord::CarryForwardYear(CKxDatabase* source, CKxDatabase* targe
         work.Query(source, mask, upToOldYear, QString(), &rows, &ok);
         if (!ok)
             return CarryFailed(message, source->LastError());
+        CGdBusinessArray openings;
         for (CGdBusinessRecord& r : rows) {
             if (std::fabs(r.MY0) < 1e-6 && std::fabs(r.MY1) < 1e-6) {
                 // A retired asset's history stays behind; only its own rows go.
@@ -74,9 +75,10 @@ bool CGdBusinessRecord::CarryForwardYear(CKxDatabase* source, CKxDatabase* targe
             r.CER.clear();
             r.REMV.clear();
             r.yw = gdOpening;
-            if (!r.Insert(target, pass))
-                return CarryFailed(message, target->LastError());
+            openings.append(r);
         }
+        if (!InsertMany(target, pass, openings))
+            return CarryFailed(message, target->LastError());
     }
 
     // Cards and pictures, then those of assets without any business in the new file.
