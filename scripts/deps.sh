@@ -18,6 +18,8 @@ KX_PACKAGES=(
   # engine libraries
   libicu-dev libsodium-dev zlib1g-dev libjpeg-dev libpng-dev libtiff-dev libopenjp2-7-dev
   libxlsxwriter-dev libarchive-dev
+  # the desktop-database reader of the conversions (apps/KxMdbRead), read only
+  mdbtools-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev unzip
   # desktop entries checked by desktop-file-validate in the installer tests

@@ -1,6 +1,7 @@
 #include "ForeignConversion.h"
 
 #include "FileNameCheck.h"
+#include "ForeignDesktopSource.h"
 #include "ForeignSetFinder.h"
 #include "KxDatabase.h"
 #include "KxText.h"
@@ -140,12 +141,16 @@ bool CForeignConversion::ConvertYear(const CForeignAccountSet& set, int index, c
     const int year = set.years[index];
     const QString source = set.sources.value(index);
     const QString openFailed = QStringLiteral("打开数据文件“%1”失败！").arg(source);
-    CKxDatabase sourceDb(m_nSourceKind);
-    if (m_nSourceKind == 0 && !CForeignSetFinder::HasDataFileHeader(source)) {
-        *message = openFailed;
-        return false;
-    }
-    if (!sourceDb.OpenReadOnly(source, m_sourceInfo)) {
+    CForeignDesktopSource desktop(set.kind);
+    CKxDatabase server(m_nSourceKind);
+    CKxDatabase* sourceDb = &server;
+    if (m_nSourceKind == 0) {
+        if (!desktop.Open(source)) {
+            *message = openFailed;
+            return false;
+        }
+        sourceDb = desktop.Database();
+    } else if (!server.OpenReadOnly(source, m_sourceInfo)) {
         *message = openFailed;
         return false;
     }
@@ -168,7 +173,7 @@ bool CForeignConversion::ConvertYear(const CForeignAccountSet& set, int index, c
         if (!target.Open(job.m_strNewFile) || !target.BeginTrans()) {
             *message = QStringLiteral("打开数据文件“%1”失败！").arg(job.m_strNewFile);
         } else {
-            ok = set.Convert(&sourceDb, &target, year, message);
+            ok = set.Convert(sourceDb, &target, year, message);
             if (ok && YearHook() && !YearHook()(year)) {
                 *message = QStringLiteral("写入数据失败！");
                 ok = false;

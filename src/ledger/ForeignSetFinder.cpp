@@ -1,5 +1,6 @@
 #include "ForeignSetFinder.h"
 
+#include "ForeignDesktopSource.h"
 #include "KxDatabase.h"
 #include "KxText.h"
 
@@ -43,18 +44,6 @@ QStringList CForeignSetFinder::ListFiles(const QString& folder)
     return files;
 }
 
-bool CForeignSetFinder::HasDataFileHeader(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    static const QByteArray header("SQLite format 3", 16);
-    return file.read(header.size()) == header;
-}
-
 int CForeignSetFinder::Parse7xPath(const QString& path, QString* unit)
 {
     const QFileInfo info(path);
@@ -83,11 +72,10 @@ int CForeignSetFinder::Parse7xPath(const QString& path, QString* unit)
 void CForeignSetFinder::FindKisAccountSets(const QString& folder)
 {
     for (const QString& path : ListFiles(folder)) {
-        if (!HasDataFileHeader(path))
+        CForeignDesktopSource source(CForeignAccountSet::KindKis);
+        if (!source.Open(path))
             continue;
-        CKxDatabase db(0);
-        if (!db.OpenReadOnly(path))
-            continue;
+        CKxDatabase& db = *source.Database();
         if (!db.TableExists(QStringLiteral("GLPref")) || !db.TableExists(QStringLiteral("GLAcct"))
             || !db.ColumnExists(QStringLiteral("GLPref"), QStringLiteral("FCompany"))
             || !db.ColumnExists(QStringLiteral("GLPref"), QStringLiteral("FCurrYear")))
@@ -109,11 +97,12 @@ void CForeignSetFinder::Find7xAccountSets(const QString& folder)
     for (const QString& path : ListFiles(folder)) {
         QString unit;
         const int year = Parse7xPath(path, &unit);
-        if (year == 0 || !HasDataFileHeader(path))
+        if (year == 0)
             continue;
-        CKxDatabase db(0);
-        if (!db.OpenReadOnly(path))
+        CForeignDesktopSource source(CForeignAccountSet::Kind7x);
+        if (!source.Open(path))
             continue;
+        CKxDatabase& db = *source.Database();
         if (!db.TableExists(QStringLiteral("g_code")) || !db.TableExists(QStringLiteral("g_pvouchs")))
             continue;
         CForeignAccountSet set;

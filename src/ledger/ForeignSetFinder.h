@@ -38,8 +38,6 @@ public:
     // The four column texts of a set's row: first source (with "…" when its first two
     // sources differ), unit name, years joined by "、", product.
     static QStringList RowTexts(const CForeignAccountSet& set);
-    // Whether a file starts with the header of the data files the desktop readers take.
-    static bool HasDataFileHeader(const QString& path);
     // The year of a 7x data file from its path: the year folder's four-digit name within
     // 1900-9999, with a non-empty unit folder above it; 0 otherwise. `unit` gets the unit.
     static int Parse7xPath(const QString& path, QString* unit);

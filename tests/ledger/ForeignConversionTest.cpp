@@ -4,6 +4,7 @@
 // columns the conversion reads, written in the file form the desktop reader makes.
 
 #include "ForeignConversion.h"
+#include "ForeignDesktopSource.h"
 #include "ForeignSetFinder.h"
 #include "GlDataType.h"
 #include "KxContext.h"
@@ -598,6 +599,58 @@ TEST_P(ForeignConversionTest, SourceWithoutVoucherTableStillConverts)
     Prompt().ExpectMessage(QStringLiteral("文件名中不能含有下列字符"));
     EXPECT_FALSE(Convert(quoted, m_target.path()));
     EXPECT_EQ(Leftovers(), QStringList{k.unit});
+}
+
+// A file of the desktop-database format is read by a child program. Whatever goes wrong on the
+// way (the library refusing it, the child failing or crashing, a link, a missing file), the
+// year reports that its file could not be opened, no book is made and the finder passes it over.
+TEST_P(ForeignConversionTest, DesktopFileTheReaderCannotReadMakesNothing)
+{
+    QFile desktop(Source("zw.mdb"));
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+    desktop.write(QByteArray("\0\1\0\0Standard Jet DB\0", 20) + QByteArray(2048, '\x5a'));
+    desktop.close();
+    QFile crash(Source("crash.sh"));
+    ASSERT_TRUE(crash.open(QIODevice::WriteOnly));
+    crash.write("#!/bin/sh\nkill -SEGV $$\n");
+    crash.close();
+    ASSERT_TRUE(crash.setPermissions(crash.permissions() | QFileDevice::ExeOwner));
+    ASSERT_TRUE(QFile::link(Source("zw.mdb"), Source("link.mdb")));
+    QFile plain(Source("plain.mdb"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("not a data file of any kind");
+    plain.close();
+
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        QString reader;
+    };
+    const Case cases[] = {
+        {"the library refuses the file", "zw.mdb", QStringLiteral(KX_MDB_READER)},
+        {"the reader exits non-zero", "zw.mdb", QStringLiteral("/bin/false")},
+        {"the reader crashes", "zw.mdb", Source("crash.sh")},
+        {"the reader is missing", "zw.mdb", Source("no-such-reader")},
+        {"a symbolic link", "link.mdb", QStringLiteral(KX_MDB_READER)},
+        {"no data file", "plain.mdb", QStringLiteral(KX_MDB_READER)},
+        {"a missing file", "gone.mdb", QStringLiteral(KX_MDB_READER)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CForeignDesktopSource::SetReaderProgram(c.reader);
+        CForeignAccountSet set;
+        set.kind = CForeignAccountSet::KindKis;
+        set.product = CForeignAccountSet::ProductName(set.kind);
+        set.unitName = QStringLiteral("甲公司");
+        set.AddYear(Source(c.file), 2005);
+        Prompt().ExpectMessage(QStringLiteral("2005：打开数据文件“") + Source(c.file) + QStringLiteral("”失败！"));
+        EXPECT_FALSE(Convert(set, m_target.path()));
+        Prompt().Verify();
+        EXPECT_TRUE(Leftovers().isEmpty());
+        EXPECT_TRUE(Find().isEmpty());
+    }
+    CForeignDesktopSource::SetReaderProgram(QString());
 }
 
 KX_INSTANTIATE_FILE_BACKEND(ForeignConversionTest);
