@@ -11,7 +11,9 @@
 #include "KxUnitServices.h"
 #include "SlipKind.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -61,6 +63,78 @@ void FillFunds(QComboBox* combo, const QStringList& entries, const QString& code
 }
 
 } // namespace
+
+CXmZpNoteList::CXmZpNoteList(QWidget* parent) : CKxListCtrl(parent)
+{
+    GetNoteDenominations(&m_fen);
+    m_counts = QList<int>(m_fen.size(), 0);
+    connect(this, &QTreeWidget::itemChanged, this, &CXmZpNoteList::OnEndLabelEdit);
+}
+
+void CXmZpNoteList::SetupColumns()
+{
+    SetColumns({QStringLiteral("张数"), QStringLiteral("面值")}, {60, 80});
+}
+
+void CXmZpNoteList::LoadRows()
+{
+    m_loading = true;
+    DeleteAllRows();
+    for (int i = 0; i < m_fen.size(); ++i) {
+        AddRow({QString::number(m_counts.value(i)), GetDenominationName(m_fen[i])});
+        topLevelItem(i)->setFlags(topLevelItem(i)->flags() | Qt::ItemIsEditable);
+    }
+    m_loading = false;
+}
+
+void CXmZpNoteList::EditCount()
+{
+    const int row = GetSelectedIndex();
+    if (row >= 0 && isEnabled())
+        editItem(topLevelItem(row), 0);
+}
+
+bool CXmZpNoteList::IsCommandAllowed(int id) const
+{
+    Q_UNUSED(id);
+    // Rows are the fixed denominations: nothing is added, removed, cut or pasted.
+    return false;
+}
+
+void CXmZpNoteList::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_F2 || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (state() != QAbstractItemView::EditingState) {
+            EditCount();
+            return;
+        }
+    }
+    CKxListCtrl::keyPressEvent(e);
+}
+
+void CXmZpNoteList::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    Q_UNUSED(e);
+    EditCount();
+}
+
+void CXmZpNoteList::OnEndLabelEdit(QTreeWidgetItem* item, int column)
+{
+    if (m_loading || column != 0)
+        return;
+    const int row = indexOfTopLevelItem(item);
+    const QString typed = item->text(0).trimmed();
+    bool digits = !typed.isEmpty();
+    for (const QChar c : typed)
+        digits = digits && c.isDigit() && c.unicode() < 128;
+    if (digits)
+        m_counts[row] = typed.toInt();
+    m_loading = true;
+    item->setText(0, QString::number(m_counts[row]));
+    m_loading = false;
+    if (digits)
+        emit countsChanged();
+}
 
 CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& year, const QString& number,
                    QWidget* parent)
@@ -140,6 +214,15 @@ CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& 
     }
     grid->addWidget(extra, r++, 0, 1, 4);
 
+    auto* notesColumn = new QVBoxLayout;
+    auto* countBox = new QCheckBox(QStringLiteral("在右框中录入现钞张数："), this);
+    KxSetControlId(countBox, 1327);
+    notesColumn->addWidget(countBox);
+    notesColumn->addWidget(label(1325, QStringLiteral("在下框中，双击或按F2键可录入现钞张数。")));
+    m_notes = new CXmZpNoteList(this);
+    KxSetControlId(m_notes, 1324);
+    notesColumn->addWidget(m_notes, 1);
+
     auto* buttons = new QVBoxLayout;
     const struct
     {
@@ -155,8 +238,11 @@ CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& 
     buttons->addStretch(1);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(grid, 1);
+    layout->addLayout(notesColumn);
     layout->addLayout(buttons);
 
+    connect(countBox, &QCheckBox::clicked, this, [this] { OnNoteCountCheck(); });
+    connect(m_notes, &CXmZpNoteList::countsChanged, this, [this] { OnCountsChanged(); });
     connect(Item<QComboBox>(1005), QOverload<int>::of(&QComboBox::activated), this, [this] { OnWayCloseUp(); });
     connect(Item<QComboBox>(1015), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { OnPartySelChange(); });
@@ -235,11 +321,22 @@ bool CXmZpDlg::OnInitDialog()
     }
     for (int i = 0; i < 3; ++i)
         m_extra[i] = Field(m_doc.NT, i);
+    if (kind == 3) {
+        ParseNoteCounts(m_doc.DSH, &m_notes->m_counts);
+        m_notes->ApplySavedLook();
+        m_notes->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+        m_notes->SetupColumns();
+        m_notes->LoadRows();
+    } else {
+        for (int id : {1327, 1325, 1324})
+            GetDlgItem(id)->hide();
+    }
     if (kind != 2)
         GetDlgItem(1321)->hide();
     m_amountText = m_doc.My == 0 ? QString() : QString::number(m_doc.My, 'f', 2);
     m_filling = false;
     UpdateData(false);
+    OnNoteCountCheck();
     m_stored = m_doc;
     adjustSize();
     return true;
@@ -312,6 +409,7 @@ bool CXmZpDlg::DoDataExchange(bool save)
     DDX_Text(save, 1314, m_amountText);
     DDX_Text(save, 1315, m_bills[1]);
     DDX_Text(save, 1326, m_bills[2]);
+    DDX_Check(save, 1327, m_countNotes);
     auto* summary = Item<QComboBox>(1008);
     auto* name = Item<QComboBox>(1007);
     auto* billKind = Item<QComboBox>(1018);
@@ -345,6 +443,7 @@ bool CXmZpDlg::CheckAndSave()
     edit.change = m_mode == 0;
     edit.stored = m_stored;
     edit.countNotes = m_countNotes != 0;
+    edit.noteCounts = m_notes->m_counts;
     for (int i = 0; i < 3; ++i) {
         edit.bills[i] = m_bills[i];
         edit.extra[i] = m_extra[i];
@@ -369,6 +468,31 @@ bool CXmZpDlg::CheckAndSave()
     m_stored = edit.doc;
     m_amountText = QString::number(m_doc.My, 'f', 2);
     return true;
+}
+
+void CXmZpDlg::OnNoteCountCheck()
+{
+    UpdateData(true);
+    const bool counted = m_doc.LB == 3 && m_countNotes;
+    Item<CKxEdit>(1314)->setReadOnly(counted);
+    m_notes->setEnabled(counted);
+}
+
+void CXmZpDlg::OnCountsChanged()
+{
+    UpdateData(true);
+    m_doc.My = SumNoteCounts(m_notes->m_counts, 0, true);
+    m_amountText = QString::number(m_doc.My, 'f', 2);
+    UpdateData(false);
+}
+
+bool CXmZpDlg::OnEnterKey()
+{
+    if (m_notes->hasFocus()) {
+        m_notes->EditCount();
+        return true;
+    }
+    return CKxVrkDlg::OnEnterKey();
 }
 
 void CXmZpDlg::SaveWithPrintMode(int mode)

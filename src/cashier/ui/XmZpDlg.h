@@ -2,6 +2,7 @@
 // 812 "开支票": writes a new document of a register's kind or changes one, laid out per kind.
 // The window only asks; the save and all its refusals are the engine's (SaveYsNote).
 
+#include "KxListCtrl.h"
 #include "KxVrkDlg.h"
 #include "YsMoneyRecord.h"
 #include "YsNoteSave.h"
@@ -10,6 +11,33 @@
 #include <QString>
 
 class QComboBox;
+
+// The note counts of a cash deposit slip: one row per denomination, the count edited in place.
+class CXmZpNoteList : public CKxListCtrl
+{
+    Q_OBJECT
+
+public:
+    explicit CXmZpNoteList(QWidget* parent = nullptr);
+    QList<int> m_fen;
+    QList<int> m_counts;
+    void SetupColumns() override;
+    void LoadRows() override;
+    // Starts the in-place edit of the selected row's count.
+    void EditCount();
+    bool IsCommandAllowed(int id) const override;
+
+signals:
+    void countsChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    void OnEndLabelEdit(QTreeWidgetItem* item, int column);
+    bool m_loading = false;
+};
 
 class CXmZpDlg : public CKxVrkDlg
 {
@@ -36,6 +64,7 @@ protected:
     bool DoDataExchange(bool save) override;
     bool CheckAndSave() override;
     bool OnCommand(int id) override;
+    bool OnEnterKey() override;
 
 private:
     void FillAccountCombo();
@@ -44,6 +73,9 @@ private:
     void OnWayCloseUp();
     void OnPartySelChange();
     void SaveWithPrintMode(int mode);
+    void OnNoteCountCheck();
+    void OnCountsChanged();
+    CXmZpNoteList* m_notes = nullptr;
     QString m_amountText;
     bool m_filling = false;
 };

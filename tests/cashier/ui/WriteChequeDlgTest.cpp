@@ -147,6 +147,38 @@ TEST_P(WriteChequeDlgTest, ReceiptAndPaymentDocumentHasNoPartyAccountNorPaymentC
     KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_receipt"));
 }
 
+TEST_P(WriteChequeDlgTest, CashDepositSlipSumsTheTypedNoteCounts)
+{
+    CXmZpDlg dlg(Db(), 1, 3, 0, QStringLiteral("2005"), QString());
+    Open(dlg);
+    auto* notes = dlg.Item<CXmZpNoteList>(1324);
+    ASSERT_EQ(notes->GetRowCount(), 13);
+    EXPECT_EQ(notes->GetItemText(5, 1), QStringLiteral("5角"));
+    EXPECT_EQ(notes->GetItemText(12, 1), QStringLiteral("100元"));
+    EXPECT_FALSE(notes->isEnabled());
+    KxTest::ClickControl(&dlg, 1327);
+    EXPECT_TRUE(notes->isEnabled());
+    EXPECT_TRUE(dlg.Item<QLineEdit>(1314)->isReadOnly());
+
+    const auto typeCount = [&](int row, const QString& text) {
+        notes->setFocus();
+        notes->SelectRow(row);
+        QTest::keyClick(notes, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        KxTest::Pump();
+    };
+    typeCount(12, QStringLiteral("3"));
+    typeCount(5, QStringLiteral("2"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("301.00"));
+    typeCount(5, QStringLiteral("4x"));
+    EXPECT_EQ(notes->GetItemText(5, 0), QStringLiteral("2"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("301.00"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_cash_deposit"));
+}
+
 KX_INSTANTIATE_BACKENDS(WriteChequeDlgTest);
 
 } // namespace
