@@ -58,7 +58,7 @@ protected:
     QString StoredCheques()
     {
         QStringList c[5];
-        Db()->QueryStringColumns(QStringLiteral("Select Rtrim(DH),Fs,Rtrim(MNO1),Rtrim(MNA1),My From YsMoney Where LB=1 "
+        Db()->QueryStringColumns(QStringLiteral("Select Rtrim(DH),Fs,Rtrim(MNO1),Rtrim(MNA1),My From YsMoney Where LB='1' "
                                                 "Order By DH"),
                                  QString(), QVariantList(), c, 5);
         QStringList texts;
