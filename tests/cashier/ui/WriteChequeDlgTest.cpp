@@ -1,0 +1,184 @@
+// 812 "开支票" offscreen, driven by keys and clicks: the form of a new cash cheque, switching
+// its way, the payee name taken from the chosen account, a refusal that keeps the dialog open
+// and a save that stores the cheque, and the form of a receipt and payment document.
+
+#include "SlipFixture.h"
+#include "UiTestSupport.h"
+#include "XmZpDlg.h"
+
+#include "KxLayout.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+class WriteChequeDlgTest : public SlipTest
+{
+protected:
+    void SetUp() override
+    {
+        SlipTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        StartWorkSession();
+        AddFunds({"'0001','基本户','2','0','01','101'", "'0005','现金','5','0','',''", "'0006','备用金','5','0','',''",
+                  "'0002','甲公司','0','0','01',''"});
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update YsBank Set BkHA=NA||'户' Where jb<>'9'")));
+    }
+    static QStringList Entries(QComboBox* combo)
+    {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts.append(combo->itemText(i));
+        return texts;
+    }
+    // Opens a new document of `kind` dated in the book year, as the register's loop does.
+    static void Open(CXmZpDlg& dlg)
+    {
+        dlg.m_doc.T = QStringLiteral("20050315");
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        KxTest::Pump();
+    }
+    static void TypeInCombo(CXmZpDlg& dlg, int id, const QString& text)
+    {
+        QLineEdit* edit = dlg.Item<QComboBox>(id)->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        // Chinese arrives as an input method's commit.
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
+    }
+    QString StoredCheques()
+    {
+        QStringList c[5];
+        Db()->QueryStringColumns(QStringLiteral("Select Rtrim(DH),Fs,Rtrim(MNO1),Rtrim(MNA1),My From YsMoney Where LB='1' "
+                                                "Order By DH"),
+                                 QString(), QVariantList(), c, 5);
+        QStringList texts;
+        for (int i = 0; i < c[0].size(); ++i)
+            texts.append(c[0][i] + u'/' + c[1][i] + u'/' + c[2][i] + u'/' + c[3][i] + u'/'
+                         + QString::number(c[4][i].toDouble(), 'f', 2));
+        return texts.join(u',');
+    }
+};
+
+TEST_P(WriteChequeDlgTest, NewCashChequeSwitchesWayTakesThePayeeAndSaves)
+{
+    const QString year = QStringLiteral("2005");
+    CYsMoneyRecord earlier = Slip(1, 1, "20050301", "00000007", 10);
+    earlier.MNO[0] = QStringLiteral("0001");
+    ASSERT_TRUE(earlier.InsertRow(QString(), 0, Db()));
+    const QString cashNumber = CYsMoneyRecord::NextNumber(nullptr, 1, 0, year, Db());
+    const QString transferNumber = CYsMoneyRecord::NextNumber(nullptr, 1, 1, year, Db());
+    ASSERT_NE(cashNumber, transferNumber);
+
+    CXmZpDlg dlg(Db(), 1, 1, 0, year, QString());
+    Open(dlg);
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("新开") + GetSlipTypeName(1, -1));
+    EXPECT_EQ(dlg.Item<QComboBox>(1005)->currentText(), GetWayName(1, 0));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1313)->text(), cashNumber);
+    EXPECT_TRUE(dlg.Item<QLineEdit>(1316)->text().isEmpty());
+    EXPECT_EQ(Entries(dlg.Item<QComboBox>(1015)), (QStringList{QStringLiteral("0005 现金"), QStringLiteral("0006 备用金")}));
+    EXPECT_EQ(Entries(dlg.Item<QComboBox>(1003)), QStringList{QStringLiteral("0001 基本户")});
+    EXPECT_FALSE(dlg.GetDlgItem(1007)->isHidden());
+    EXPECT_TRUE(dlg.GetDlgItem(1321)->isHidden());
+    EXPECT_TRUE(dlg.GetDlgItem(1020)->isHidden());
+
+    // To 转账 and back by keys: each way takes its own next number and its party accounts.
+    auto* ways = dlg.Item<QComboBox>(1005);
+    ways->setFocus();
+    QTest::keyClick(ways, Qt::Key_Down);
+    EXPECT_EQ(dlg.Item<QLineEdit>(1313)->text(), transferNumber);
+    EXPECT_EQ(Entries(dlg.Item<QComboBox>(1015)),
+              (QStringList{QStringLiteral("0001 基本户"), QStringLiteral("0002 甲公司")}));
+    QTest::keyClick(ways, Qt::Key_Up);
+    EXPECT_EQ(dlg.Item<QLineEdit>(1313)->text(), cashNumber);
+
+    auto* account = dlg.Item<QComboBox>(1003);
+    account->setFocus();
+    QTest::keyClick(account, Qt::Key_Down);
+    auto* party = dlg.Item<QComboBox>(1015);
+    party->setFocus();
+    QTest::keyClick(party, Qt::Key_Down);
+    QTest::keyClick(party, Qt::Key_Down);
+    EXPECT_EQ(party->currentText(), QStringLiteral("0006 备用金"));
+    EXPECT_EQ(dlg.Item<QComboBox>(1007)->currentText(), QStringLiteral("备用金户"));
+    TypeInCombo(dlg, 1007, QStringLiteral("张三"));
+    KxTest::TypeInto(&dlg, 1314, QStringLiteral("301"));
+
+    // No purpose yet: the engine refuses, the dialog stays open at the purpose.
+    Prompt().ExpectMessage(QStringLiteral("未录入") + GetSummaryCaption(1) + QStringLiteral("！"));
+    KxTest::ClickControl(&dlg, 1317);
+    KxTest::Pump();
+    EXPECT_TRUE(dlg.isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == dlg.GetDlgItem(1008) || dlg.GetDlgItem(1008)->isAncestorOf(focus));
+    EXPECT_TRUE(StoredCheques().startsWith(QStringLiteral("00000007/1/")));
+    EXPECT_EQ(StoredCheques().count(u','), 0);
+
+    TypeInCombo(dlg, 1008, QStringLiteral("备用金"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_cash"));
+    KxTest::ClickControl(&dlg, 1317);
+    KxTest::Pump();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.m_printMode, 0);
+    EXPECT_EQ(StoredCheques().toStdString(),
+              (cashNumber + QStringLiteral("/0/0006/张三/301.00,00000007/1///10.00")).toStdString());
+    EXPECT_EQ(dlg.m_stored.DH, cashNumber);
+}
+
+TEST_P(WriteChequeDlgTest, ReceiptAndPaymentDocumentHasNoPartyAccountNorPaymentCode)
+{
+    CXmZpDlg dlg(Db(), 1, 2, 0, QStringLiteral("2005"), QString());
+    Open(dlg);
+    for (const int id : {1015, 1322, 1323, 1316, 1011, 1020})
+        EXPECT_TRUE(dlg.GetDlgItem(id)->isHidden()) << id;
+    EXPECT_FALSE(dlg.GetDlgItem(1321)->isHidden());
+    EXPECT_FALSE(dlg.GetDlgItem(1007)->isHidden());
+    // Own cash accounts are offered beside the bank account.
+    EXPECT_EQ(Entries(dlg.Item<QComboBox>(1003)).size(), 3);
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_receipt"));
+}
+
+TEST_P(WriteChequeDlgTest, CashDepositSlipSumsTheTypedNoteCounts)
+{
+    CXmZpDlg dlg(Db(), 1, 3, 0, QStringLiteral("2005"), QString());
+    Open(dlg);
+    auto* notes = dlg.Item<CXmZpNoteList>(1324);
+    ASSERT_EQ(notes->GetRowCount(), 13);
+    EXPECT_EQ(notes->GetItemText(5, 1), QStringLiteral("5角"));
+    EXPECT_EQ(notes->GetItemText(12, 1), QStringLiteral("100元"));
+    EXPECT_FALSE(notes->isEnabled());
+    KxTest::ClickControl(&dlg, 1327);
+    EXPECT_TRUE(notes->isEnabled());
+    EXPECT_TRUE(dlg.Item<QLineEdit>(1314)->isReadOnly());
+
+    const auto typeCount = [&](int row, const QString& text) {
+        notes->setFocus();
+        notes->SelectRow(row);
+        QTest::keyClick(notes, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        KxTest::Pump();
+    };
+    typeCount(12, QStringLiteral("3"));
+    typeCount(5, QStringLiteral("2"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("301.00"));
+    typeCount(5, QStringLiteral("4x"));
+    EXPECT_EQ(notes->GetItemText(5, 0), QStringLiteral("2"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("301.00"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_cash_deposit"));
+}
+
+KX_INSTANTIATE_BACKENDS(WriteChequeDlgTest);
+
+} // namespace
