@@ -232,8 +232,8 @@ TEST_P(StockDocStatesTest, RemovingADocumentKeepsTheIdentityPagesConsistent)
 }
 
 // A transfer-out leaves the pages together with its transfer-in: alone, the transfer-in would
-// receive a unit that is still in stock.
-TEST_P(StockDocStatesTest, VoidingATransferOutTakesItsTransferInOffTheIdentityPages)
+// receive a unit that is still in stock. Restored, both come back.
+TEST_P(StockDocStatesTest, ATransferOutLeavesAndReturnsToTheIdentityPagesWithItsTransferIn)
 {
     CStockDocEngine line = Line("A", 1, 500);
     line.MNO = QStringLiteral("M1");
@@ -247,6 +247,9 @@ TEST_P(StockDocStatesTest, VoidingATransferOutTakesItsTransferInOffTheIdentityPa
     QString message;
     ASSERT_EQ(voiding.VoidDocument(Db(), 0, &message), 1) << qPrintable(message);
     EXPECT_EQ(StateOf("PCH0", "YW='3'"), QStringLiteral("4,4"));
+    CStockDocEngine restoring = KeyOf(out);
+    ASSERT_EQ(restoring.RestoreDocument(Db(), 0, &message), 1) << qPrintable(message);
+    EXPECT_EQ(StateOf("PCH0", "YW='3'"), QStringLiteral("0,0"));
 }
 
 TEST_P(StockDocStatesTest, DisplayOptionsFollowTheDocumentType)
