@@ -335,7 +335,7 @@ int CostOutboundDocumentsFromMonth(CKxDatabase* db, const QString& fromMonth, QS
     all.clear();
     QHash<QString, QList<PageLine>> linesOf;
     const auto before = [](const CStockDocEngine& a, const CStockDocEngine& b) {
-        return ComparePagePosition(a, b, false) < 0;
+        return a.CompareDocPosition(b, false) < 0;
     };
     for (Page& page : pages) {
         // Already in order unless the engine sorts texts its own way.

@@ -6,6 +6,7 @@
 #include "StockDocEngine.h"
 
 #include "InventoryParams.h"
+#include "StockLedgerPages.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxLogTask.h"
@@ -261,6 +262,25 @@ int CheckOwnerAndSteps(int docClass, const CStockDocEngine& doc, bool steps, QSt
     return 1;
 }
 
+// Whether the identity pages stay consistent once the stored document leaves them (a
+// transfer-out with its transfer-in, which goes with it) or, when restoring, comes back. Only
+// goods documents stand on pages. The check's text replaces the message.
+int CheckIdentityPagesForChange(CKxDatabase* db, const CStockDocEngine& doc, int docClass, bool restoring,
+                                const CStockDocEngine& partner, QString& m)
+{
+    if (docClass != 0 || doc.MNO.isEmpty())
+        return 1;
+    int failed = -1;
+    if (!restoring)
+        return CheckIdentityPages(doc, db, nullptr, nullptr, false, &doc, partner, &failed, &m);
+    CStockDocEngineArray lines;
+    if (doc.LoadDocumentLines(db, docClass, &lines) < 0) {
+        m = db->LastError();
+        return 0;
+    }
+    return CheckIdentityPages(doc, db, &lines, nullptr, true, nullptr, CStockDocEngine(), &failed, &m);
+}
+
 bool SetStateOnBoth(CKxDatabase* db, CStockDocEngine& doc, int docClass, int state, bool requireOne)
 {
     if (!doc.SetDocState(db, docClass, true, state) || (requireOne && db->GetRecordsAffected() != 1))
@@ -327,6 +347,8 @@ int ChangeVoidState(CKxDatabase* db, CStockDocEngine& doc, int docClass, bool vo
                                                  CStockDocEngine::GetFlowStepName(linked, partner.YW, partner.F,
                                                                                   steps[i], 2)));
     }
+    if (!CheckIdentityPagesForChange(db, doc, docClass, !voiding, partner, m))
+        return 0;
     const int state = voiding ? 4 : 0;
     if (!SetStateOnBoth(db, doc, docClass, state, true))
         return StateFail(m, voiding ? StateText("作废失败！") : StateText("恢复作废失败！"));
@@ -365,6 +387,8 @@ int CStockDocEngine::DeleteDocument(CKxDatabase* db, int docClass, bool director
     CStockDocEngine partner;
     int linked = -1;
     if (!LoadPartner(db, docClass, *this, &partner, &linked, m))
+        return 0;
+    if (!CheckIdentityPagesForChange(db, *this, docClass, false, partner, m))
         return 0;
 
     const QList<int> steps = FlowSteps(docClass, YW, F);

@@ -15,12 +15,6 @@ namespace {
 
 constexpr double kTol = 1e-7;
 
-int CompareText(const QString& a, const QString& b)
-{
-    const int c = a.compare(b);
-    return c > 0 ? 1 : (c < 0 ? -1 : 0);
-}
-
 // Adds a record to a balance kept in the direction `sign`, as CStockDocEngine::Add does for
 // these fields.
 void Accrue(CStockBalance& balance, const CStockDocEngine& r, int sign = 1)
@@ -63,31 +57,8 @@ void Append(QString* msg, const QString& text)
 
 QString DescribePageRecord(const CStockDocEngine& r, const QString& unit)
 {
-    if (r.YW < 0)
-        return QStringLiteral("年初余额");
-    const int flags = GetInventoryParamInt(r.F > 0 ? 6 : 7);
-    QString text = FormatDateText(r.TT.left((flags & 1) ? 6 : 4), QString());
-    if (unit != r.HDO)
-        text += QStringLiteral("、") + r.HDO + QStringLiteral("单位");
-    text += QStringLiteral("、");
-    if (!r.DH.isEmpty())
-        text += GetBusinessTypeShortName(0, r.YW, r.F) + r.DH + QStringLiteral("号单据");
-    else
-        text += CStockDocEngine::GetBusinessTypeName(0, r.YW, r.F) + GetDocClassName(0, r.YW);
-    return text;
-}
-
-int ComparePagePosition(const CStockDocEngine& a, const CStockDocEngine& b, bool headerOnly)
-{
-    if (const int c = CompareText(a.T, b.T))
-        return c;
-    if (a.RD != b.RD)
-        return a.RD > b.RD ? 1 : -1;
-    if (const int c = CompareText(a.DH, b.DH))
-        return c;
-    if (headerOnly || a.RN == b.RN)
-        return 0;
-    return a.RN > b.RN ? 1 : -1;
+    // Page messages name no key value.
+    return r.DescribeDocWithFlags(GetInventoryParamInt(r.F > 0 ? 6 : 7) & 1, 0, &unit);
 }
 
 QString BuildStockLineFilterRange(QVariantList* params, int mode, const QString& unit, const QString& warehouse,
@@ -187,7 +158,7 @@ bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool iden
     if (!ok)
         return false;
     std::stable_sort(all->begin(), all->end(), [](const CStockDocEngine& a, const CStockDocEngine& b) {
-        return ComparePagePosition(a, b, false) < 0;
+        return a.CompareDocPosition(b, false) < 0;
     });
     return true;
 }
@@ -219,7 +190,7 @@ bool LoadStockPage(CKxDatabase* db, const CStockDocEngine& line, bool identityPa
         return false;
     // The engines differ in how they sort texts; the page follows the program's order.
     std::stable_sort(page->begin(), page->end(), [](const CStockDocEngine& a, const CStockDocEngine& b) {
-        return ComparePagePosition(a, b, false) < 0;
+        return a.CompareDocPosition(b, false) < 0;
     });
     return true;
 }
@@ -227,14 +198,14 @@ bool LoadStockPage(CKxDatabase* db, const CStockDocEngine& line, bool identityPa
 int FindPagePosition(const CStockDocEngine& line, const CStockDocEngineArray& page)
 {
     const auto it = std::lower_bound(page.begin(), page.end(), line, [](const CStockDocEngine& r, const CStockDocEngine& l) {
-        return ComparePagePosition(r, l, false) < 0;
+        return r.CompareDocPosition(l, false) < 0;
     });
     return int(it - page.begin());
 }
 
 int RemoveDocumentFromPage(const CStockDocEngine& doc, CStockDocEngineArray& page)
 {
-    return int(page.removeIf([&doc](const CStockDocEngine& r) { return ComparePagePosition(doc, r, true) == 0; }));
+    return int(page.removeIf([&doc](const CStockDocEngine& r) { return doc.CompareDocPosition(r, true) == 0; }));
 }
 
 int InsertDocumentLinesIntoPage(const CStockDocEngineArray& lines, const CStockDocEngine& key, bool identityPage,
@@ -265,7 +236,7 @@ int CostOutboundLine(CStockDocEngine& line, int method, CStockDocEngineArray& pa
         Append(msg, QStringLiteral("在账页中找不到存货<") + PageItemText(line) + QStringLiteral(">的记录\n"));
         return 0;
     }
-    if (ComparePagePosition(page[pos], line, false) != 0) {
+    if (page[pos].CompareDocPosition(line, false) != 0) {
         Append(msg, QStringLiteral("在账页中找到的记录不是存货<") + PageItemText(line) + QStringLiteral(">的记录\n"));
         return 0;
     }

@@ -21,10 +21,6 @@ constexpr int kLineAdded = 43004;
 constexpr int kLineChanged = 43006;
 constexpr int kLineDeleted = 43007;
 
-// 1 when `a` comes after `b` by date, day sequence, number and (unless `headerOnly`) line
-// number, -1 when before, 0 when equal.
-int ComparePagePosition(const CStockDocEngine& a, const CStockDocEngine& b, bool headerOnly);
-
 // The condition (beginning with "Where ") that selects stock line rows; values go into
 // `params`. Mode 0 every line, 1 confirmed by the warehouse keeper (when that step is used),
 // 2 reviewed, 3 and above with a voucher. An empty filter sets no condition; the unit takes its

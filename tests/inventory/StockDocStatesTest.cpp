@@ -172,6 +172,86 @@ TEST_P(StockDocStatesTest, OrdersAreStoppedResumedAndKeptWhileUsed)
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(fDH) From PCH0")), QString());
 }
 
+// A unit of an individually valued item is followed through all its movements: taking a
+// document off its page (or putting it back) must leave every movement of the unit in order.
+TEST_P(StockDocStatesTest, RemovingADocumentKeepsTheIdentityPagesConsistent)
+{
+    CStockDocEngine unit = Line("A", 1, 500);
+    unit.MNO = QStringLiteral("M1");
+    const CStockDocEngine receipt = Stored(0, Doc(0, 1, "0001", "20050301"), {unit});
+    const CStockDocEngine sale = Stored(0, Doc(0, -1, "0001", "20050305"), {unit});
+    const auto rows = [this] {
+        return Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From DCH0 Order By DH,F"))
+               + QStringLiteral("/")
+               + Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From PCH0 Order By DH,F"));
+    };
+
+    enum Action { Void, Restore, Delete };
+    struct Case
+    {
+        const char* what;
+        CStockDocEngine doc;
+        Action action;
+        const char* refusal; // null: allowed
+    } cases[] = {
+        {"delete the receipt the sale issues", KeyOf(receipt), Delete,
+         "删除后，货物<A>账页中,2005年03月、销0001号单据行，数量为1不正确，应为-1！"},
+        {"void the receipt the sale issues", KeyOf(receipt), Void,
+         "删除后，货物<A>账页中,2005年03月、销0001号单据行，数量为1不正确，应为-1！"},
+        {"void the sale", KeyOf(sale), Void, nullptr},
+        {"restore the sale", KeyOf(sale), Restore, nullptr},
+        {"delete the sale", KeyOf(sale), Delete, nullptr},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = rows();
+        QString message;
+        const int result = c.action == Void      ? c.doc.VoidDocument(Db(), 0, &message)
+                           : c.action == Restore ? c.doc.RestoreDocument(Db(), 0, &message)
+                                                 : c.doc.DeleteDocument(Db(), 0, true, &message);
+        if (c.refusal) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(message, QString::fromUtf8(c.refusal));
+            EXPECT_EQ(rows(), before) << "a refusal changes nothing";
+        } else {
+            EXPECT_EQ(result, 1) << qPrintable(message);
+            EXPECT_NE(rows(), before);
+        }
+    }
+
+    // A voided sale is not restored once the unit was sold again.
+    CStockDocEngine voided = Stored(0, Doc(0, -1, "0002", "20050305"), {unit});
+    ASSERT_EQ(voided.VoidDocument(Db(), 0), 1);
+    Stored(0, Doc(0, -1, "0003", "20050306"), {unit});
+    const QString before = rows();
+    CStockDocEngine restoring = KeyOf(voided);
+    QString message;
+    EXPECT_EQ(restoring.RestoreDocument(Db(), 0, &message), 0);
+    EXPECT_TRUE(message.startsWith(QString::fromUtf8("新增后，货物<A>账页中,"))) << qPrintable(message);
+    EXPECT_EQ(rows(), before);
+}
+
+// A transfer-out leaves the pages together with its transfer-in: alone, the transfer-in would
+// receive a unit that is still in stock. Restored, both come back.
+TEST_P(StockDocStatesTest, ATransferOutLeavesAndReturnsToTheIdentityPagesWithItsTransferIn)
+{
+    CStockDocEngine line = Line("A", 1, 500);
+    line.MNO = QStringLiteral("M1");
+    Stored(0, Doc(0, 1, "0001", "20050301"), {line});
+    CStockDocEngine o = Doc(3, -1, "0001");
+    o.FNO = QStringLiteral("02");
+    const CStockDocEngine out = Stored(0, o, {line});
+    Stored(0, Doc(3, 1, "0001", "20050306"), {line}, KeyOf(out));
+
+    CStockDocEngine voiding = KeyOf(out);
+    QString message;
+    ASSERT_EQ(voiding.VoidDocument(Db(), 0, &message), 1) << qPrintable(message);
+    EXPECT_EQ(StateOf("PCH0", "YW='3'"), QStringLiteral("4,4"));
+    CStockDocEngine restoring = KeyOf(out);
+    ASSERT_EQ(restoring.RestoreDocument(Db(), 0, &message), 1) << qPrintable(message);
+    EXPECT_EQ(StateOf("PCH0", "YW='3'"), QStringLiteral("0,0"));
+}
+
 TEST_P(StockDocStatesTest, DisplayOptionsFollowTheDocumentType)
 {
     ChangeParam(0, 1);
