@@ -124,6 +124,8 @@ public:
     int LoadRecords(CKxDatabase* db, int docClass, bool directory, const QString& condition, const QString& order,
                     CStockDocEngineArray* records, const QVariantList& params = QVariantList(), bool* ok = nullptr);
 };
+// Only implicitly shared texts and plain values: a growing array moves its records by memory.
+Q_DECLARE_TYPEINFO(CStockDocEngine, Q_RELOCATABLE_TYPE);
 
 // ----- Free functions of the type vocabulary ----------------------------------------------------
 QString GetDocClassName(int docClass, int kind);
