@@ -104,6 +104,9 @@ public:
     // Empty when every text fits its column (GBK bytes); otherwise the refusal.
     QString CheckWidths(bool directory) const;
     [[nodiscard]] bool InsertRecord(CKxDatabase* db, int docClass, bool directory, int options = 128) const;
+    // Inserts `records` in a few multi-row statements; nothing is written when one is too wide.
+    [[nodiscard]] static bool InsertRecords(CKxDatabase* db, int docClass, bool directory,
+                                            const QList<CStockDocEngine>& records, int options = 128);
     // `condition` is a complete clause ("Where ..."), its values in `params` or quoted.
     [[nodiscard]] bool UpdateRecord(CKxDatabase* db, int docClass, bool directory, const QString& condition,
                                     const QVariantList& params = QVariantList(), int options = 128) const;
