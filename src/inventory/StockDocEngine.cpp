@@ -740,19 +740,7 @@ QString CStockDocEngine::CheckWidths(bool directory) const
 
 bool CStockDocEngine::InsertRecord(CKxDatabase* db, int docClass, bool directory, int options) const
 {
-    const QString refusal = CheckWidths(directory);
-    if (!refusal.isEmpty()) {
-        KxError(refusal);
-        return false;
-    }
-    const QVariantList values = GetValues(directory);
-    QStringList marks;
-    for (int i = 0; i < values.size(); ++i)
-        marks.append(QStringLiteral("?"));
-    const QString sql = QStringLiteral("Insert Into ") + GetStockDocTableName(docClass, directory) + u'('
-                        + GetStockDocFieldList(directory, 0) + u',' + GetStockDocFieldList(directory, 1) + u','
-                        + GetStockDocFieldList(directory, 2) + QStringLiteral(") Values(") + marks.join(u',') + u')';
-    return db->Execute(sql, QString(), values, options, true);
+    return InsertRecords(db, docClass, directory, {*this}, options);
 }
 
 bool CStockDocEngine::InsertRecords(CKxDatabase* db, int docClass, bool directory,
