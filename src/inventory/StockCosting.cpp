@@ -46,13 +46,8 @@ bool LoadDocLines(CKxDatabase* db, CStockDocEngine doc, CStockDocEngineArray* li
 // Replaces the stored lines of `doc` (found by `key`) with `lines`.
 bool RewriteLines(CKxDatabase* db, CStockDocEngine key, const CStockDocEngineArray& lines)
 {
-    if (!db->Execute(QStringLiteral("Delete From PCH0") + key.GetDocNumberScope(0, true, 1, db)))
-        return false;
-    for (const CStockDocEngine& l : lines) {
-        if (!l.InsertRecord(db, 0, false))
-            return false;
-    }
-    return true;
+    return db->Execute(QStringLiteral("Delete From PCH0") + key.GetDocNumberScope(0, true, 1, db))
+           && CStockDocEngine::InsertRecords(db, 0, false, lines);
 }
 
 void SumCosts(CStockDocEngine& header, const CStockDocEngineArray& lines)

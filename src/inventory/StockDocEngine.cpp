@@ -706,6 +706,9 @@ bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory)
                           + QStringLiteral("(HDO,Yw,TT,DH)"))
            && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("1 On ") + table
                           + QStringLiteral("(HDO,LNO,KNO)"))
+           // A document is found by its number: the number scope wraps the month in Left().
+           && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("2 On ") + table
+                          + QStringLiteral("(DH,Yw,HDO)"))
            && tx.Commit();
 }
 
@@ -737,19 +740,39 @@ QString CStockDocEngine::CheckWidths(bool directory) const
 
 bool CStockDocEngine::InsertRecord(CKxDatabase* db, int docClass, bool directory, int options) const
 {
-    const QString refusal = CheckWidths(directory);
-    if (!refusal.isEmpty()) {
-        KxError(refusal);
-        return false;
+    return InsertRecords(db, docClass, directory, {*this}, options);
+}
+
+bool CStockDocEngine::InsertRecords(CKxDatabase* db, int docClass, bool directory,
+                                    const QList<CStockDocEngine>& records, int options)
+{
+    for (const CStockDocEngine& r : records) {
+        const QString refusal = r.CheckWidths(directory);
+        if (!refusal.isEmpty()) {
+            KxError(refusal);
+            return false;
+        }
     }
-    const QVariantList values = GetValues(directory);
-    QStringList marks;
-    for (int i = 0; i < values.size(); ++i)
-        marks.append(QStringLiteral("?"));
-    const QString sql = QStringLiteral("Insert Into ") + GetStockDocTableName(docClass, directory) + u'('
-                        + GetStockDocFieldList(directory, 0) + u',' + GetStockDocFieldList(directory, 1) + u','
-                        + GetStockDocFieldList(directory, 2) + QStringLiteral(") Values(") + marks.join(u',') + u')';
-    return db->Execute(sql, QString(), values, options, true);
+    // Ten rows a statement stay below the smallest bound-value limit of the back ends.
+    constexpr int kRowsPerStatement = 10;
+    const QString head = QStringLiteral("Insert Into ") + GetStockDocTableName(docClass, directory) + u'('
+                         + GetStockDocFieldList(directory, 0) + u',' + GetStockDocFieldList(directory, 1) + u','
+                         + GetStockDocFieldList(directory, 2) + QStringLiteral(") Values");
+    for (qsizetype from = 0; from < records.size(); from += kRowsPerStatement) {
+        QString sql = head;
+        QVariantList values;
+        for (qsizetype i = from; i < records.size() && i < from + kRowsPerStatement; ++i) {
+            const QVariantList row = records[i].GetValues(directory);
+            QString marks = QStringLiteral("(?");
+            for (qsizetype k = 1; k < row.size(); ++k)
+                marks += QStringLiteral(",?");
+            sql += (i > from ? QStringLiteral(",") : QString()) + marks + u')';
+            values += row;
+        }
+        if (!db->Execute(sql, QString(), values, options, true))
+            return false;
+    }
+    return true;
 }
 
 bool CStockDocEngine::UpdateRecord(CKxDatabase* db, int docClass, bool directory, const QString& condition,

@@ -107,6 +107,9 @@ public:
     // Empty when every text fits its column (GBK bytes); otherwise the refusal.
     QString CheckWidths(bool directory) const;
     [[nodiscard]] bool InsertRecord(CKxDatabase* db, int docClass, bool directory, int options = 128) const;
+    // Inserts `records` in a few multi-row statements; nothing is written when one is too wide.
+    [[nodiscard]] static bool InsertRecords(CKxDatabase* db, int docClass, bool directory,
+                                            const QList<CStockDocEngine>& records, int options = 128);
     // `condition` is a complete clause ("Where ..."), its values in `params` or quoted.
     [[nodiscard]] bool UpdateRecord(CKxDatabase* db, int docClass, bool directory, const QString& condition,
                                     const QVariantList& params = QVariantList(), int options = 128) const;
@@ -239,6 +242,8 @@ public:
     int LoadRecords(CKxDatabase* db, int docClass, bool directory, const QString& condition, const QString& order,
                     CStockDocEngineArray* records, const QVariantList& params = QVariantList(), bool* ok = nullptr);
 };
+// Only implicitly shared texts and plain values: a growing array moves its records by memory.
+Q_DECLARE_TYPEINFO(CStockDocEngine, Q_RELOCATABLE_TYPE);
 
 // ----- Free functions of the type vocabulary ----------------------------------------------------
 QString GetDocClassName(int docClass, int kind);

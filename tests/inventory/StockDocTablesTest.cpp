@@ -102,6 +102,34 @@ TEST_P(StockDocTablesTest, AnOverlongTextIsRefusedNotCut)
     EXPECT_TRUE(r.InsertRecord(Db(), 0, false));
 }
 
+TEST_P(StockDocTablesTest, ManyLinesAreInsertedTogetherOrNotAtAll)
+{
+    // 23 lines cross two statement boundaries; each keeps its own values.
+    CStockDocEngineArray lines;
+    for (int i = 0; i < 23; ++i) {
+        CStockDocEngine l = Doc(0, -1, "0007");
+        l.RN = i;
+        l.KNO = QStringLiteral("K%1").arg(i);
+        l.NU = i + 0.5;
+        lines.append(l);
+    }
+    lines[22].MRY = QString(31, QChar(0x5E93));
+    Prompt().ExpectMessage(QStringLiteral("MRY"), IDOK);
+    EXPECT_FALSE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("PCH0")), 0);
+
+    lines[22].MRY.clear();
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
+    CStockDocEngine first;
+    CStockDocEngineArray all;
+    ASSERT_EQ(first.LoadRecords(Db(), 0, false, QStringLiteral("Where DH='0007'"), QStringLiteral("Order By RN"), &all), 23);
+    for (int i = 0; i < 23; ++i) {
+        EXPECT_EQ(all[i].RN, i);
+        EXPECT_EQ(all[i].KNO, QStringLiteral("K%1").arg(i));
+        EXPECT_DOUBLE_EQ(all[i].NU, i + 0.5);
+    }
+}
+
 TEST_P(StockDocTablesTest, StateVoucherStepsAndLinksChangeOnlyTheDocument)
 {
     // Numbering by month (parameters 6 and 7 both 1): the series is month, kind, side, unit.
