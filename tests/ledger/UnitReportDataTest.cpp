@@ -163,6 +163,31 @@ TEST_P(UnitReportDataTest, ReportFileIsWrittenWholeAndImportedAsReportedRows)
     EXPECT_EQ(message, QStringLiteral("应在列表框中选择一个末级数据接收单位！"));
 }
 
+// A unit's lines go in several statements; every line comes, once, with its own row number.
+TEST_P(UnitReportDataTest, ManyLinesOfAUnitComeOverWhole)
+{
+    CKxDatabase* unitBook = MakeUnitBook();
+    ASSERT_NE(unitBook, nullptr);
+    CLedgerBookContext book(unitBook, 1);
+    int rn = 8;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(PutLine(book, ++rn, "200502", "113101", 1, i + 1, 1, "302"));
+        ASSERT_TRUE(PutLine(book, ++rn, "200502", "1002", -1, i + 1, 1, ""));
+    }
+    PutReported("901", "200501");
+    CUnitReportData receiver(Db(), 1);
+    bool read = false;
+    const auto units = receiver.LoadUnits({QStringLiteral("901")}, &read);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(units.size(), 1);
+    QString message;
+    ASSERT_TRUE(receiver.ImportUnit(units[0], QString(), unitBook, QString(), &message)) << message.toStdString();
+    EXPECT_EQ(Reported(), 104);
+    EXPECT_EQ(Reported(" And TT='200502' And K0='302' And K4='901'"), 100);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(Distinct RN) From CWBOOK1 Where jc='1' And TT='200502'")), 100);
+    EXPECT_EQ(Reported(" And TT='200502' And MY>99.5"), 1) << "the last line's amount";
+}
+
 TEST_P(UnitReportDataTest, FilesThatAreNotReportsAreRefusedAndChangeNothing)
 {
     PutReported("901", "200502");
