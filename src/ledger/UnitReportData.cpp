@@ -404,16 +404,22 @@ bool CUnitReportData::DeleteReportedRows(const QString& period, const QStringLis
     return ok || Refuse(error, message);
 }
 
-bool CUnitReportData::BackupUnits(const QStringList& codes, const QString& folder, QStringList* done,
-                                  QStringList* failed, QString* message)
+bool CUnitReportData::LoadUnitsToWork(const QStringList& codes, QList<CUnitReportFile>* units, QString* message) const
 {
     if (!CheckRight(message) || !CheckLeafUnit(message))
         return false;
     bool read = true;
-    const QList<CUnitReportFile> units = LoadUnits(codes, &read);
-    if (!read)
-        return Refuse(UnreadableUnitsText(), message);
-    for (const CUnitReportFile& unit : units) {
+    *units = LoadUnits(codes, &read);
+    return read || Refuse(UnreadableUnitsText(), message);
+}
+
+bool CUnitReportData::BackupUnits(const QStringList& codes, const QString& folder, QStringList* done,
+                                  QStringList* failed, QString* message)
+{
+    QList<CUnitReportFile> units;
+    if (!LoadUnitsToWork(codes, &units, message))
+        return false;
+    for (const CUnitReportFile& unit : std::as_const(units)) {
         CKxDatabase unitDb(m_db->GetType());
         const bool ok = CCwPrj::FindUnitDataFile(&unitDb, false, UnitItem(unit), m_db)
                         && CCwPrj::BackupUnitDataFile(&unitDb, folder);
@@ -425,13 +431,10 @@ bool CUnitReportData::BackupUnits(const QStringList& codes, const QString& folde
 bool CUnitReportData::RestoreUnits(const QStringList& codes, const QString& folder, const QString& saveFolder,
                                    QStringList* done, QStringList* failed, QString* message)
 {
-    if (!CheckRight(message) || !CheckLeafUnit(message))
+    QList<CUnitReportFile> units;
+    if (!LoadUnitsToWork(codes, &units, message))
         return false;
-    bool read = true;
-    const QList<CUnitReportFile> units = LoadUnits(codes, &read);
-    if (!read)
-        return Refuse(UnreadableUnitsText(), message);
-    for (const CUnitReportFile& unit : units) {
+    for (const CUnitReportFile& unit : std::as_const(units)) {
         CKxDatabase unitDb(m_db->GetType());
         bool ok = CCwPrj::FindUnitDataFile(&unitDb, false, UnitItem(unit), m_db)
                   && !CCwPrj::FindLatestUnitBackup(&unitDb, folder).isEmpty();

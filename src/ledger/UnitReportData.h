@@ -99,6 +99,8 @@ private:
     // Every external unit of the current unit, in code order; none with `ok` FALSE when they
     // could not be read.
     QList<CUnitReportFile> LoadAllUnits(bool* ok) const;
+    // The right, a leaf current unit and the listed units read; FALSE with the reason.
+    bool LoadUnitsToWork(const QStringList& codes, QList<CUnitReportFile>* units, QString* message) const;
 
     CKxDatabase* m_db;
     int m_book;
