@@ -258,10 +258,11 @@ public:
     [[nodiscard]] bool SelectRecordsWith(CKxDatabase* db, int variant, const QString& where, const QString& order,
                                          const QStringList& extras, CKxTabArray& records,
                                          QList<QList<int>>& extraValues);
+    // `ok` FALSE when the read failed (0 then is not "none").
     int SelectWhere(CKxDatabase* db, int variant, CKxTabArray* records, bool parentKey, int matchMode,
-                    const QString* unit, int unitMode, const QString& order = QString());
+                    const QString* unit, int unitMode, const QString& order = QString(), bool* ok = nullptr);
     int LoadByKey(CKxDatabase* db, int variant, const QString& key, CKxTabArray* records, int matchMode,
-                  const QString* unit, int unitMode, const QString& order = QString());
+                  const QString* unit, int unitMode, const QString& order = QString(), bool* ok = nullptr);
     int LoadByKeyDefault(CKxDatabase* db, const QString& key, CKxTabArray* records, int matchMode,
                          const QString* unit, int unitMode);
     // 0 with `ok` FALSE when the count failed.

@@ -254,42 +254,46 @@ int CKxTab::ReadRecords(CKxDatabase* db, int variant, const QString& where, cons
 }
 
 int CKxTab::SelectWhere(CKxDatabase* db, int variant, CKxTabArray* records, bool parentKey, int matchMode,
-                        const QString* unit, int unitMode, const QString& order)
+                        const QString* unit, int unitMode, const QString& order, bool* ok)
 {
+    if (ok)
+        *ok = true;
     const QString where = BuildWhere(1, parentKey, matchMode, unit, unitMode, db);
     QString orderText = order;
     if (orderText.isEmpty() && Layout().codeId >= 0)
         orderText = QStringLiteral("Order By ") + Layout().codeColumn;
     if (!records)
-        return SelectRecords(db, variant, where, orderText, nullptr);
+        return ReadRecords(db, variant, where, orderText, QStringList(), nullptr, nullptr, ok);
     const CKxTab keep(*this);
-    const int n = SelectRecords(db, variant, where, orderText, records);
+    const int n = ReadRecords(db, variant, where, orderText, QStringList(), records, nullptr, ok);
     CopyValuesFrom(keep);
     return n;
 }
 
 int CKxTab::LoadByKey(CKxDatabase* db, int variant, const QString& key, CKxTabArray* records, int matchMode,
-                      const QString* unit, int unitMode, const QString& order)
+                      const QString* unit, int unitMode, const QString& order, bool* ok)
 {
+    if (ok)
+        *ok = true;
     if (matchMode == MATCH_CHILDREN) {
         // Without a parent column every record is a child of the top and none of a record.
         if (Layout().parentId < 0) {
             if (key.isEmpty())
-                return SelectWhere(db, variant, records, false, -1, unit, unitMode, order);
+                return SelectWhere(db, variant, records, false, -1, unit, unitMode, order, ok);
             if (records)
                 records->RemoveAll();
             return 0;
         }
         ParentValue() = key;
-        return SelectWhere(db, variant, records, true, MATCH_KEY, unit, unitMode, order);
+        return SelectWhere(db, variant, records, true, MATCH_KEY, unit, unitMode, order, ok);
     }
     CodeValue() = key;
     if (matchMode != MATCH_LEAVES && matchMode != MATCH_PARENTS)
-        return SelectWhere(db, variant, records, false, matchMode, unit, unitMode, order);
+        return SelectWhere(db, variant, records, false, matchMode, unit, unitMode, order, ok);
 
     CKxTabArray local;
     CKxTabArray& rows = records ? *records : local;
-    SelectWhere(db, variant, &rows, false, MATCH_BRANCH, unit, unitMode, order);
+    SelectWhere(db, variant, &rows, false, MATCH_BRANCH, unit, unitMode, order, ok);
     // In code order a record is a parent exactly when the next record's code begins with its code.
     const int n = rows.GetSize();
     std::vector<bool> keep(size_t(n), false);

@@ -93,20 +93,25 @@ bool CLedgerBookContext::CheckUnitDataFile(const QString& month, const QString& 
             bool read = true;
             const int rows = unitBook.LoadVoucherRows(where, QString(), false, params, &read);
             ok = read;
+            QList<CVoucherHeader> headers;
+            QList<CVoucherLine> lines;
+            QList<int> rns;
             for (int k = 0; ok && k < rows; ++k) {
-                const CVoucherLine& l = unitBook.m_lines.at(k);
+                CVoucherLine l = unitBook.m_lines.at(k);
                 if (!l.HasAuxiliaryCodes() || !kept.contains(l.KNO))
                     continue;
-                m_header = unitBook.m_headers.at(k);
-                m_line = l;
+                CVoucherHeader h = unitBook.m_headers.at(k);
                 const QString summary = kept.value(l.KNO);
                 if (!summary.isEmpty())
-                    m_line.KNO = summary;
-                m_line.OPNO = operatorCode;
-                m_header.OPP = operatorCode;
-                m_line.K[4] = unitCode;
-                ok = InsertLine(k + 1, ye, 1, false);
+                    l.KNO = summary;
+                l.OPNO = operatorCode;
+                h.OPP = operatorCode;
+                l.K[4] = unitCode;
+                headers.append(h);
+                lines.append(l);
+                rns.append(k + 1);
             }
+            ok = ok && InsertLines(headers, lines, rns, ye, 1, false);
         }
         ok = ok && tx.Commit();
     }

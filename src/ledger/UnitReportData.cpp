@@ -74,6 +74,11 @@ bool CUnitReportData::CheckLeafUnit(QString* message) const
     return CheckCurrentUnitIsLeaf(nullptr) || Refuse(QStringLiteral("应选择一个末级单位！"), message);
 }
 
+QString CUnitReportData::UnreadableUnitsText() const
+{
+    return QStringLiteral("读取外部单位失败！\n") + m_db->LastError();
+}
+
 QString CUnitReportData::GetReportFilePath(const QString& folder, const QString& month) const
 {
     const QString name = CCwPrj::SafeFileNamePart(GetSysTabNA(GetAppEnvironment()).trimmed());
@@ -192,9 +197,12 @@ QList<CUnitReportFile> CUnitReportData::LoadAllUnits(bool* ok) const
     CCwPrj reader(-1);
     CKxTabArray records;
     const QString unit = GetCurrentUnitCode();
-    reader.LoadByKey(m_db, -1, QStringLiteral("9"), &records, CKxTab::MATCH_LEAVES, &unit, 0);
+    bool read = true;
+    reader.LoadByKey(m_db, -1, QStringLiteral("9"), &records, CKxTab::MATCH_LEAVES, &unit, 0, QString(), &read);
     if (ok)
-        *ok = true;
+        *ok = read;
+    if (!read)
+        return units;
     for (int i = 0; i < records.GetSize(); ++i) {
         const CCwPrj item(records[i]);
         if (!item.CodeValue().startsWith(u'9') || item.CodeValue().size() < 2)
@@ -314,7 +322,14 @@ void CUnitReportData::ImportFromAddresses(const QStringList& codes, const QStrin
             *messages = refusal;
         return;
     }
-    for (const CUnitReportFile& unit : LoadUnits(codes)) {
+    bool read = true;
+    const QList<CUnitReportFile> units = LoadUnits(codes, &read);
+    if (!read) {
+        if (messages)
+            *messages = UnreadableUnitsText();
+        return;
+    }
+    for (const CUnitReportFile& unit : units) {
         CKxDatabase unitDb(m_db->GetType());
         QString why;
         const bool ok = CCwPrj::FindUnitDataFile(&unitDb, false, UnitItem(unit), m_db)
@@ -348,7 +363,10 @@ bool CUnitReportData::ImportFile(const QString& code, const QString& path, const
 {
     if (!CheckRight(message) || !CheckLeafUnit(message))
         return false;
-    const QList<CUnitReportFile> units = LoadUnits({code});
+    bool read = true;
+    const QList<CUnitReportFile> units = LoadUnits({code}, &read);
+    if (!read)
+        return Refuse(UnreadableUnitsText(), message);
     if (units.isEmpty())
         return Refuse(QStringLiteral("应在列表框中选择一个末级数据接收单位！"), message);
     CKxDatabase file(0);
@@ -386,25 +404,37 @@ bool CUnitReportData::DeleteReportedRows(const QString& period, const QStringLis
     return ok || Refuse(error, message);
 }
 
-void CUnitReportData::BackupUnits(const QStringList& codes, const QString& folder, QStringList* done,
-                                  QStringList* failed)
+bool CUnitReportData::LoadUnitsToWork(const QStringList& codes, QList<CUnitReportFile>* units, QString* message) const
 {
-    if (!CheckRight(nullptr) || !CheckLeafUnit(nullptr))
-        return;
-    for (const CUnitReportFile& unit : LoadUnits(codes)) {
+    if (!CheckRight(message) || !CheckLeafUnit(message))
+        return false;
+    bool read = true;
+    *units = LoadUnits(codes, &read);
+    return read || Refuse(UnreadableUnitsText(), message);
+}
+
+bool CUnitReportData::BackupUnits(const QStringList& codes, const QString& folder, QStringList* done,
+                                  QStringList* failed, QString* message)
+{
+    QList<CUnitReportFile> units;
+    if (!LoadUnitsToWork(codes, &units, message))
+        return false;
+    for (const CUnitReportFile& unit : std::as_const(units)) {
         CKxDatabase unitDb(m_db->GetType());
         const bool ok = CCwPrj::FindUnitDataFile(&unitDb, false, UnitItem(unit), m_db)
                         && CCwPrj::BackupUnitDataFile(&unitDb, folder);
         (ok ? done : failed)->append(unit.name);
     }
+    return true;
 }
 
-void CUnitReportData::RestoreUnits(const QStringList& codes, const QString& folder, const QString& saveFolder,
-                                   QStringList* done, QStringList* failed)
+bool CUnitReportData::RestoreUnits(const QStringList& codes, const QString& folder, const QString& saveFolder,
+                                   QStringList* done, QStringList* failed, QString* message)
 {
-    if (!CheckRight(nullptr) || !CheckLeafUnit(nullptr))
-        return;
-    for (const CUnitReportFile& unit : LoadUnits(codes)) {
+    QList<CUnitReportFile> units;
+    if (!LoadUnitsToWork(codes, &units, message))
+        return false;
+    for (const CUnitReportFile& unit : std::as_const(units)) {
         CKxDatabase unitDb(m_db->GetType());
         bool ok = CCwPrj::FindUnitDataFile(&unitDb, false, UnitItem(unit), m_db)
                   && !CCwPrj::FindLatestUnitBackup(&unitDb, folder).isEmpty();
@@ -419,6 +449,7 @@ void CUnitReportData::RestoreUnits(const QStringList& codes, const QString& fold
         }
         (ok ? done : failed)->append(unit.name);
     }
+    return true;
 }
 
 QString CUnitReportData::FormatResultReport(const QStringList& done, const QStringList& failed)

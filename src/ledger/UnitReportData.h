@@ -34,6 +34,8 @@ public:
 
     // FALSE without the right "33", the reason in `message`.
     bool CheckRight(QString* message) const;
+    // The refusal when the external units could not be read, with the database's error.
+    QString UnreadableUnitsText() const;
 
     // "<folder>/<book name><month>.ckrpt".
     QString GetReportFilePath(const QString& folder, const QString& month) const;
@@ -79,10 +81,12 @@ public:
     [[nodiscard]] bool DeleteReportedRows(const QString& period, const QStringList& codes, QString* message);
 
     // Backs up the units' data files into `folder`; restores each from its newest backup
-    // there after saving its current content into `saveFolder`.
-    void BackupUnits(const QStringList& codes, const QString& folder, QStringList* done, QStringList* failed);
-    void RestoreUnits(const QStringList& codes, const QString& folder, const QString& saveFolder, QStringList* done,
-                      QStringList* failed);
+    // there after saving its current content into `saveFolder`. FALSE, nothing done, when
+    // refused (the right, the unit, the units unreadable), the reason in `message`.
+    [[nodiscard]] bool BackupUnits(const QStringList& codes, const QString& folder, QStringList* done,
+                                   QStringList* failed, QString* message);
+    [[nodiscard]] bool RestoreUnits(const QStringList& codes, const QString& folder, const QString& saveFolder,
+                                    QStringList* done, QStringList* failed, QString* message);
 
     // The two lists of processed and failed units, names two to a line, at most 50 in all.
     static QString FormatResultReport(const QStringList& done, const QStringList& failed);
@@ -92,8 +96,11 @@ public:
 private:
     bool Refuse(const QString& text, QString* message) const;
     bool CheckLeafUnit(QString* message) const;
-    // Every external unit of the current unit, in code order.
+    // Every external unit of the current unit, in code order; none with `ok` FALSE when they
+    // could not be read.
     QList<CUnitReportFile> LoadAllUnits(bool* ok) const;
+    // The right, a leaf current unit and the listed units read; FALSE with the reason.
+    bool LoadUnitsToWork(const QStringList& codes, QList<CUnitReportFile>* units, QString* message) const;
 
     CKxDatabase* m_db;
     int m_book;

@@ -488,19 +488,55 @@ bool CVoucherBook::UpdateHeader(const QString& unit, const QString& oldPeriod, c
     return m_db->Execute(sql, QString(), BoundValues(params), options, true);
 }
 
+namespace {
+
+// The line table's columns InsertLine writes, and one row's values for them.
+const QString kLineColumns =
+    QStringLiteral("(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB)");
+constexpr int kLineColumnCount = 24;
+
+QVariantList LineValues(const CVoucherHeader& h, const CVoucherLine& l, int rn, int ye, int jc)
+{
+    return {h.HDO, h.T, h.TT, h.CER, Mark(l.DZ), h.DH, l.MRY, l.KNO, l.K[0], l.K[1], l.K[2], l.K[3], l.K[4], l.OPNO,
+            Mark(h.MK), Mark(h.LY), Mark(h.bz), Mark(jc), Mark(ye), rn, l.F, RoundDouble(l.MY, 2),
+            RoundDouble(l.NU, 6), RoundDouble(l.WB, 2)};
+}
+
+QString RowPlaceholders()
+{
+    QString row = QStringLiteral("(?");
+    for (int i = 1; i < kLineColumnCount; ++i)
+        row += QStringLiteral(",?");
+    return row + u')';
+}
+
+} // namespace
+
 bool CVoucherBook::InsertLine(int rn, int ye, int jc, bool cashFlow, int options)
 {
-    const CVoucherHeader& h = m_header;
-    const CVoucherLine& l = m_line;
-    return m_db->Execute(
-        QStringLiteral("Insert Into ") + GetLineTable(cashFlow)
-            + QStringLiteral("(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
-                             "Values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-        QString(),
-        {h.HDO, h.T, h.TT, h.CER, Mark(l.DZ), h.DH, l.MRY, l.KNO, l.K[0], l.K[1], l.K[2], l.K[3], l.K[4], l.OPNO,
-         Mark(h.MK), Mark(h.LY), Mark(h.bz), Mark(jc), Mark(ye), rn, l.F, RoundDouble(l.MY, 2),
-         RoundDouble(l.NU, 6), RoundDouble(l.WB, 2)},
-        options, true);
+    return InsertLines({m_header}, {m_line}, {rn}, ye, jc, cashFlow, options);
+}
+
+bool CVoucherBook::InsertLines(const QList<CVoucherHeader>& headers, const QList<CVoucherLine>& lines,
+                               const QList<int>& rns, int ye, int jc, bool cashFlow, int options)
+{
+    // 40 rows of 24 values stay below the 999 bound values the smallest back end takes.
+    constexpr int kRowsPerStatement = 40;
+    const QString insert = QStringLiteral("Insert Into ") + GetLineTable(cashFlow) + kLineColumns + QStringLiteral(" Values");
+    const QString row = RowPlaceholders();
+    const int total = int(qMin(headers.size(), qMin(lines.size(), rns.size())));
+    for (int start = 0; start < total; start += kRowsPerStatement) {
+        const int end = qMin(total, start + kRowsPerStatement);
+        QString sql = insert;
+        QVariantList params;
+        for (int i = start; i < end; ++i) {
+            sql += (i == start ? QString() : QStringLiteral(",")) + row;
+            params += LineValues(headers.at(i), lines.at(i), rns.at(i), ye, jc);
+        }
+        if (!m_db->Execute(sql, QString(), params, options, true))
+            return false;
+    }
+    return true;
 }
 
 // ----- Numbering ---------------------------------------------------------------------------------

@@ -153,6 +153,10 @@ public:
                                     const QString& extra, int options = 128);
     // The current line with the current header's keys; amounts at 2 decimals, quantities at 6.
     [[nodiscard]] bool InsertLine(int rn, int ye, int jc, bool cashFlow, int options = 128);
+    // As InsertLine for each header and line (element i of each, row number `rns`[i]), a
+    // chunk of rows to a statement.
+    [[nodiscard]] bool InsertLines(const QList<CVoucherHeader>& headers, const QList<CVoucherLine>& lines,
+                                   const QList<int>& rns, int ye, int jc, bool cashFlow, int options = 128);
 
     // ===== Numbering and loading one voucher =================================================
     // The next number of the category in the period's month (or year, by parameter 0) and

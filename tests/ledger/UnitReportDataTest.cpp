@@ -163,6 +163,31 @@ TEST_P(UnitReportDataTest, ReportFileIsWrittenWholeAndImportedAsReportedRows)
     EXPECT_EQ(message, QStringLiteral("应在列表框中选择一个末级数据接收单位！"));
 }
 
+// A unit's lines go in several statements; every line comes, once, with its own row number.
+TEST_P(UnitReportDataTest, ManyLinesOfAUnitComeOverWhole)
+{
+    CKxDatabase* unitBook = MakeUnitBook();
+    ASSERT_NE(unitBook, nullptr);
+    CLedgerBookContext book(unitBook, 1);
+    int rn = 8;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(PutLine(book, ++rn, "200502", "113101", 1, i + 1, 1, "302"));
+        ASSERT_TRUE(PutLine(book, ++rn, "200502", "1002", -1, i + 1, 1, ""));
+    }
+    PutReported("901", "200501");
+    CUnitReportData receiver(Db(), 1);
+    bool read = false;
+    const auto units = receiver.LoadUnits({QStringLiteral("901")}, &read);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(units.size(), 1);
+    QString message;
+    ASSERT_TRUE(receiver.ImportUnit(units[0], QString(), unitBook, QString(), &message)) << message.toStdString();
+    EXPECT_EQ(Reported(), 104);
+    EXPECT_EQ(Reported(" And TT='200502' And K0='302' And K4='901'"), 100);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(Distinct RN) From CWBOOK1 Where jc='1' And TT='200502'")), 100);
+    EXPECT_EQ(Reported(" And TT='200502' And MY>99.5"), 1) << "the last line's amount";
+}
+
 TEST_P(UnitReportDataTest, FilesThatAreNotReportsAreRefusedAndChangeNothing)
 {
     PutReported("901", "200502");
@@ -243,6 +268,54 @@ TEST_P(UnitReportDataTest, BatchTakesTheLatestUsableFileOfEachUnit)
     // No file of any unit.
     QTemporaryDir empty;
     EXPECT_TRUE(receiver.FindReportFiles(empty.path()).isEmpty());
+}
+
+// A failed read of the external units is no empty list: every operation on them refuses and
+// the book keeps its rows.
+TEST_P(UnitReportDataTest, UnitsThatCannotBeReadRefuseEveryOperationOnThem)
+{
+    CKxDatabase* unitBook = MakeUnitBook();
+    ASSERT_NE(unitBook, nullptr);
+    QTemporaryDir dir;
+    QString message;
+    const QString report = dir.filePath(QStringLiteral("a200505.ckrpt"));
+    ASSERT_TRUE(CUnitReportData(unitBook, 1).WriteReportFile(report, QStringLiteral("200505"), false, &message))
+        << message.toStdString();
+    PutReported("901", "200502");
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table CWPRG11")));
+    CUnitReportData receiver(Db(), 1);
+    const QString refusal = QStringLiteral("读取外部单位失败！");
+    // The failed statement is shown once by each of the six reads.
+    for (int i = 0; i < 6; ++i)
+        Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+
+    bool ok = true;
+    EXPECT_TRUE(receiver.LoadUnits({QStringLiteral("901")}, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    ok = true;
+    EXPECT_TRUE(receiver.FindReportFiles(dir.path(), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+
+    EXPECT_FALSE(receiver.ImportFile(QStringLiteral("901"), report, QString(), &message));
+    EXPECT_TRUE(message.startsWith(refusal)) << message.toStdString();
+
+    QStringList done, failed;
+    QString messages;
+    receiver.ImportFromAddresses({QStringLiteral("901")}, QStringLiteral("200505"), &done, &failed, &messages);
+    EXPECT_TRUE(messages.startsWith(refusal)) << messages.toStdString();
+    EXPECT_TRUE(done.isEmpty() && failed.isEmpty());
+
+    QTemporaryDir backups;
+    message.clear();
+    EXPECT_FALSE(receiver.BackupUnits({QStringLiteral("901")}, backups.path(), &done, &failed, &message));
+    EXPECT_TRUE(message.startsWith(refusal)) << message.toStdString();
+    message.clear();
+    EXPECT_FALSE(receiver.RestoreUnits({QStringLiteral("901")}, backups.path(), dir.path(), &done, &failed, &message));
+    EXPECT_TRUE(message.startsWith(refusal)) << message.toStdString();
+    EXPECT_TRUE(done.isEmpty() && failed.isEmpty());
+    EXPECT_TRUE(QDir(backups.path()).isEmpty());
+
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(TT) From CWBOOK1 Where jc='1'")), QStringLiteral("200502"));
 }
 
 TEST_P(UnitReportDataTest, DeletionGoesByMonthYearOrAllAndNeedsTheRight)
@@ -358,12 +431,16 @@ TEST_P(UnitReportFilesTest, UnitsAreBackedUpAndRestoredFromTheirNewestBackup)
     CUnitReportData data(Db(), 1);
     QStringList done, failed;
 
+    QString message;
+
     GrantRights({"0101"});
-    data.BackupUnits({QStringLiteral("901")}, backups.path(), &done, &failed);
+    EXPECT_FALSE(data.BackupUnits({QStringLiteral("901")}, backups.path(), &done, &failed, &message));
     EXPECT_TRUE(done.isEmpty() && failed.isEmpty()) << "nothing without the right";
     GrantRights({"0101", "0133"});
 
-    data.BackupUnits({QStringLiteral("901"), QStringLiteral("902")}, backups.path(), &done, &failed);
+    ASSERT_TRUE(data.BackupUnits({QStringLiteral("901"), QStringLiteral("902")}, backups.path(), &done, &failed,
+                                 &message))
+        << message.toStdString();
     EXPECT_EQ(done, QStringList{QStringLiteral("分厂")});
     EXPECT_EQ(failed, QStringList{QStringLiteral("二厂")});
     EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files).size(), 1);
@@ -376,7 +453,9 @@ TEST_P(UnitReportFilesTest, UnitsAreBackedUpAndRestoredFromTheirNewestBackup)
     }
     done.clear();
     failed.clear();
-    data.RestoreUnits({QStringLiteral("901"), QStringLiteral("902")}, backups.path(), saved.path(), &done, &failed);
+    ASSERT_TRUE(data.RestoreUnits({QStringLiteral("901"), QStringLiteral("902")}, backups.path(), saved.path(), &done,
+                                  &failed, &message))
+        << message.toStdString();
     EXPECT_EQ(done, QStringList{QStringLiteral("分厂")});
     EXPECT_EQ(failed, QStringList{QStringLiteral("二厂")});
     EXPECT_EQ(QDir(saved.path()).entryList(QDir::Files).size(), 1) << "the content before the restore";

@@ -321,7 +321,12 @@ void CCkDataDlg::OnImportFromFolder()
     if (folder.isEmpty())
         return;
     CUnitReportData data(m_pDatabase, m_nBook);
-    const QList<CUnitReportFile> found = data.FindReportFiles(folder);
+    bool read = true;
+    const QList<CUnitReportFile> found = data.FindReportFiles(folder, &read);
+    if (!read) {
+        KxMessageBox(data.UnreadableUnitsText(), MB_OK | MB_ICONHAND);
+        return;
+    }
     if (found.isEmpty()) {
         KxMessageBox(QStringLiteral("没有找到可用的报表！"), MB_OK | MB_ICONHAND);
         return;
@@ -397,9 +402,17 @@ void CCkDataDlg::OnBackupUnits(bool restore)
         return;
     CUnitReportData data(m_pDatabase, m_nBook);
     QStringList done, failed;
+    QString message;
+    bool ok = true;
     if (restore) {
+        bool read = true;
+        const QList<CUnitReportFile> units = data.LoadUnits(codes, &read);
+        if (!read) {
+            KxMessageBox(data.UnreadableUnitsText(), MB_OK | MB_ICONHAND);
+            return;
+        }
         QString names;
-        for (const CUnitReportFile& u : data.LoadUnits(codes))
+        for (const CUnitReportFile& u : units)
             names += QStringLiteral("    ") + u.name + u'\n';
         if (KxMessageBox(QStringLiteral("要用最新的备份件恢复下列单位的数据文件吗？\n") + names,
                          MB_YESNOCANCEL | MB_ICONQUESTION)
@@ -408,10 +421,11 @@ void CCkDataDlg::OnBackupUnits(bool restore)
         int mode = 0, period = 0;
         QString saveFolder;
         GetAppEnvironment().LoadBackupSettings(&mode, &period, &saveFolder);
-        data.RestoreUnits(codes, folder, saveFolder, &done, &failed);
+        ok = data.RestoreUnits(codes, folder, saveFolder, &done, &failed, &message);
     } else {
-        data.BackupUnits(codes, folder, &done, &failed);
+        ok = data.BackupUnits(codes, folder, &done, &failed, &message);
     }
-    KxMessageBox(CUnitReportData::FormatResultReport(done, failed), MB_OK | MB_ICONINFORMATION);
+    KxMessageBox(ok ? CUnitReportData::FormatResultReport(done, failed) : message,
+                 ok ? MB_OK | MB_ICONINFORMATION : MB_OK | MB_ICONHAND);
     ChartList()->setFocus();
 }
