@@ -5,6 +5,7 @@
 #include "ImageStore.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxInsertRows.h"
 #include "KxNumber.h"
 #include "KxRights.h"
 #include "KxSqlText.h"
@@ -127,6 +128,19 @@ bool CGzBookRow::Insert(CKxDatabase* db, int options)
 {
     return db->Execute(QStringLiteral("Insert Into GzBook(T,HDO,KNO,DW,XM,XMC,BANK,BNO,SY,my) Values(?,?,?,?,?,?,?,?,?,?)"),
                        QString(), {T, HDO, KNO, DW, XM, XMC, BANK, BNO, SY, RoundDouble(My, 2)}, options);
+}
+
+bool CGzBookRow::InsertAll(CKxDatabase* db, const QList<CGzBookRow>& rows)
+{
+    QVariantList values;
+    values.reserve(rows.size() * 10);
+    for (const CGzBookRow& r : rows)
+        values << r.T << r.HDO << r.KNO << r.DW << r.XM << r.XMC << r.BANK << r.BNO << r.SY << RoundDouble(r.My, 2);
+    return KxInsertRows(db, QStringLiteral("GzBook"),
+                          {QStringLiteral("T"), QStringLiteral("HDO"), QStringLiteral("KNO"), QStringLiteral("DW"),
+                           QStringLiteral("XM"), QStringLiteral("XMC"), QStringLiteral("BANK"), QStringLiteral("BNO"),
+                           QStringLiteral("SY"), QStringLiteral("my")},
+                          values);
 }
 
 bool CreateGzBookTable(CKxDatabase* db, const QString& table)

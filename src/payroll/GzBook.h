@@ -50,6 +50,8 @@ public:
                         QList<CVoucherLine>& lines, QString* message, CGzLinkLookup* links = nullptr) const;
     // The amount is stored rounded to two decimals.
     [[nodiscard]] bool Insert(CKxDatabase* db, int options = 128);
+    // Inserts all the rows in statements of many rows each; FALSE at the first failure.
+    [[nodiscard]] static bool InsertAll(CKxDatabase* db, const QList<CGzBookRow>& rows);
 
     QString T, HDO, KNO, DW, XM, XMC, BANK, BNO;
     double My = 0;

@@ -413,8 +413,8 @@ bool CGzBookDoc::SaveData(int)
                                      + KxSqlInList(saved.mid(first, kDeleteChunk), m_pDb),
                                  QString(), QVariantList(), CKxDatabase::dbFailOnError, false);
     }
-    for (int i = 0; written && i < inserts.size(); ++i)
-        written = inserts[i].Insert(m_pDb, CKxDatabase::dbFailOnError);
+    if (written)
+        written = CGzBookRow::InsertAll(m_pDb, inserts);
     if (written)
         written = tx.Commit();
     if (!written) {
