@@ -7,25 +7,18 @@
 class GdRenumberTest : public AssetsTest
 {
 protected:
-    // "unit date number" of every business row of GdBk0, by unit, date and number.
-    QStringList Numbers()
-    {
-        QStringList rows[3];
-        Db()->QueryStringColumns(QStringLiteral("Select rtrim(HDO),rtrim(KNO),rtrim(DH) From GdBk0 Order By HDO,KNO"),
-                                 rows, 3);
-        QStringList lines;
-        for (int i = 0; i < rows[0].size(); ++i)
-            lines.append(rows[0][i] + u' ' + rows[1][i] + u' ' + rows[2][i]);
-        return lines;
-    }
-    QStringList DatedNumbers()
+    // "unit asset number" of every business row of GdBk0 by unit and asset, or with the date
+    // ("unit asset date number") by unit, asset, date and number.
+    QStringList Numbers(bool dated = false)
     {
         QStringList rows[4];
         Db()->QueryStringColumns(
-            QStringLiteral("Select rtrim(HDO),rtrim(KNO),rtrim(T),rtrim(DH) From GdBk0 Order By HDO,KNO,T,DH"), rows, 4);
+            QStringLiteral("Select rtrim(HDO),rtrim(KNO),rtrim(T),rtrim(DH) From GdBk0 Order By HDO,KNO") +
+                (dated ? QStringLiteral(",T,DH") : QString()),
+            rows, 4);
         QStringList lines;
         for (int i = 0; i < rows[0].size(); ++i)
-            lines.append(rows[0][i] + u' ' + rows[1][i] + u' ' + rows[2][i] + u' ' + rows[3][i]);
+            lines.append(rows[0][i] + u' ' + rows[1][i] + u' ' + (dated ? rows[2][i] + u' ' : QString()) + rows[3][i]);
         return lines;
     }
     // Share rows that carry another number than their business row.
@@ -160,7 +153,7 @@ TEST_P(GdRenumberTest, FreshSeriesByUnitAndYear)
                           : c.scope == Unit ? CGdBusinessRecord::RenumberUnit(Db(), "01", &message)
                                             : CGdBusinessRecord::RenumberYear(Db(), "01", "2004", &message);
         EXPECT_TRUE(done) << message.toStdString();
-        EXPECT_EQ(DatedNumbers(), c.expected);
+        EXPECT_EQ(Numbers(true), c.expected);
         EXPECT_EQ(StrayShares(), 0);
         EXPECT_FALSE(Db()->HoldsWriteLock());
     }
@@ -174,7 +167,7 @@ TEST_P(GdRenumberTest, FreshSeriesRefusedWholeWhenAWriteFails)
     QString message;
     EXPECT_FALSE(CGdBusinessRecord::RenumberAll(Db(), &message));
     EXPECT_FALSE(message.isEmpty());
-    EXPECT_EQ(DatedNumbers(), QStringList({"01 a 20040105 0004", "02 b 20040105 0006"}));
+    EXPECT_EQ(Numbers(true), QStringList({"01 a 20040105 0004", "02 b 20040105 0006"}));
     EXPECT_FALSE(Db()->HoldsWriteLock());
     // A failed read is a refusal too, not an empty year.
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table GdBk0")));
