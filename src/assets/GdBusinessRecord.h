@@ -208,6 +208,15 @@ public:
     // 超界！") or a statement failed (nothing changed; the reason in `message`, else shown).
     static int RenumberBusinesses(CKxDatabase* db, const QString& date, const QString& start, const QString& unit,
                                   int shift, QString* message = nullptr);
+    // Every business of each unit and year numbered afresh from 0001 in date order (after data
+    // upgrades): all units, the units under `unit`, or those units in one year. Openings and
+    // dates without a month keep their numbers; a month's depreciation takes one number. One
+    // transaction under the write lock; FALSE when the lock was refused, a read or statement
+    // failed or a series passed 9999 (nothing changed; the reason in `message`, else shown).
+    [[nodiscard]] static bool RenumberAll(CKxDatabase* db, QString* message = nullptr);
+    [[nodiscard]] static bool RenumberUnit(CKxDatabase* db, const QString& unit, QString* message = nullptr);
+    [[nodiscard]] static bool RenumberYear(CKxDatabase* db, const QString& unit, const QString& year,
+                                           QString* message = nullptr);
 
     // The new year's businesses, cards and pictures from the old file (`source`) into the new
     // one (`target`, its year from SysTab), in one transaction of the target: all businesses
