@@ -252,6 +252,59 @@ TEST_P(StockDocStatesTest, ATransferOutLeavesAndReturnsToTheIdentityPagesWithIts
     EXPECT_EQ(StateOf("PCH0", "YW='3'"), QStringLiteral("0,0"));
 }
 
+// A restored transfer-out brings its transfer-in back: once the unit the transfer-in receives
+// was received again in its warehouse meanwhile, neither comes back, whether the transfer-in
+// carries the transfer-out's unit or another one (whose page the transfer-out never touches).
+TEST_P(StockDocStatesTest, ARestoredTransferOutIsRefusedWhereItsTransferInNoLongerFits)
+{
+    struct Case
+    {
+        const char* what;
+        const char* number;  // of the receipt in 01 and of the transfer
+        const char* again;   // of the later receipt in 02
+        const char* sent;
+        const char* received;
+        const char* refusal;
+    } cases[] = {
+        {"the same unit", "0001", "0002", "M1", "M1",
+         "新增后，货物<A>账页中,2005年03月、购0002号单据行，数量为1不正确，应为-1或0(调价)！"},
+        {"another unit", "0003", "0004", "M2", "M3",
+         "新增后，货物<A>账页中,2005年03月、购0004号单据行，数量为1不正确，应为-1或0(调价)！"},
+    };
+    const auto states = [this] {
+        return Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From DCH0 Order By YW,DH,F"))
+               + QStringLiteral("/")
+               + Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From PCH0 Order By YW,DH,F"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStockDocEngine sent = Line("A", 1, 500);
+        sent.MNO = QString::fromLatin1(c.sent);
+        CStockDocEngine received = sent;
+        received.MNO = QString::fromLatin1(c.received);
+        Stored(0, Doc(0, 1, c.number, "20050301"), {sent});
+        CStockDocEngine o = Doc(3, -1, c.number);
+        o.FNO = QStringLiteral("02");
+        const CStockDocEngine out = Stored(0, o, {sent});
+        CStockDocEngine i = Doc(3, 1, c.number, "20050306");
+        i.LNO = QStringLiteral("02");
+        i.FNO = QStringLiteral("01");
+        Stored(0, i, {received}, KeyOf(out));
+        CStockDocEngine voiding = KeyOf(out);
+        ASSERT_EQ(voiding.VoidDocument(Db(), 0), 1);
+        CStockDocEngine again = Doc(0, 1, c.again, "20050307");
+        again.LNO = QStringLiteral("02");
+        Stored(0, again, {received});
+
+        const QString before = states();
+        CStockDocEngine restoring = KeyOf(out);
+        QString message;
+        EXPECT_EQ(restoring.RestoreDocument(Db(), 0, &message), 0);
+        EXPECT_EQ(message, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(states(), before) << "a refusal changes nothing";
+    }
+}
+
 TEST_P(StockDocStatesTest, DisplayOptionsFollowTheDocumentType)
 {
     ChangeParam(0, 1);
