@@ -16,6 +16,13 @@ protected:
         *in = Stored(0, Doc(3, 1, "0001", "20050306"), {Line("A", 1, 10)}, KeyOf(*out));
         ASSERT_GT(out->LoadDocumentHeader(Db(), 0, true), 0);
     }
+    // Every stored document's number, side and state, headers then lines.
+    QString Rows()
+    {
+        return Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From DCH0 Order By YW,DH,F"))
+               + QStringLiteral("/")
+               + Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From PCH0 Order By YW,DH,F"));
+    }
     QString StateOf(const char* table, const char* where)
     {
         return Column(QStringLiteral("Select DOCASE From ") + QString::fromLatin1(table) + QStringLiteral(" Where ")
@@ -180,11 +187,6 @@ TEST_P(StockDocStatesTest, RemovingADocumentKeepsTheIdentityPagesConsistent)
     unit.MNO = QStringLiteral("M1");
     const CStockDocEngine receipt = Stored(0, Doc(0, 1, "0001", "20050301"), {unit});
     const CStockDocEngine sale = Stored(0, Doc(0, -1, "0001", "20050305"), {unit});
-    const auto rows = [this] {
-        return Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From DCH0 Order By DH,F"))
-               + QStringLiteral("/")
-               + Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From PCH0 Order By DH,F"));
-    };
 
     enum Action { Void, Restore, Delete };
     struct Case
@@ -204,7 +206,7 @@ TEST_P(StockDocStatesTest, RemovingADocumentKeepsTheIdentityPagesConsistent)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString before = rows();
+        const QString before = Rows();
         QString message;
         const int result = c.action == Void      ? c.doc.VoidDocument(Db(), 0, &message)
                            : c.action == Restore ? c.doc.RestoreDocument(Db(), 0, &message)
@@ -212,10 +214,10 @@ TEST_P(StockDocStatesTest, RemovingADocumentKeepsTheIdentityPagesConsistent)
         if (c.refusal) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(message, QString::fromUtf8(c.refusal));
-            EXPECT_EQ(rows(), before) << "a refusal changes nothing";
+            EXPECT_EQ(Rows(), before) << "a refusal changes nothing";
         } else {
             EXPECT_EQ(result, 1) << qPrintable(message);
-            EXPECT_NE(rows(), before);
+            EXPECT_NE(Rows(), before);
         }
     }
 
@@ -223,12 +225,12 @@ TEST_P(StockDocStatesTest, RemovingADocumentKeepsTheIdentityPagesConsistent)
     CStockDocEngine voided = Stored(0, Doc(0, -1, "0002", "20050305"), {unit});
     ASSERT_EQ(voided.VoidDocument(Db(), 0), 1);
     Stored(0, Doc(0, -1, "0003", "20050306"), {unit});
-    const QString before = rows();
+    const QString before = Rows();
     CStockDocEngine restoring = KeyOf(voided);
     QString message;
     EXPECT_EQ(restoring.RestoreDocument(Db(), 0, &message), 0);
     EXPECT_TRUE(message.startsWith(QString::fromUtf8("新增后，货物<A>账页中,"))) << qPrintable(message);
-    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(Rows(), before);
 }
 
 // A transfer-out leaves the pages together with its transfer-in: alone, the transfer-in would
@@ -271,11 +273,6 @@ TEST_P(StockDocStatesTest, ARestoredTransferOutIsRefusedWhereItsTransferInNoLong
         {"another unit", "0003", "0004", "M2", "M3",
          "新增后，货物<A>账页中,2005年03月、购0004号单据行，数量为1不正确，应为-1或0(调价)！"},
     };
-    const auto states = [this] {
-        return Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From DCH0 Order By YW,DH,F"))
-               + QStringLiteral("/")
-               + Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From PCH0 Order By YW,DH,F"));
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CStockDocEngine sent = Line("A", 1, 500);
@@ -296,12 +293,12 @@ TEST_P(StockDocStatesTest, ARestoredTransferOutIsRefusedWhereItsTransferInNoLong
         again.LNO = QStringLiteral("02");
         Stored(0, again, {received});
 
-        const QString before = states();
+        const QString before = Rows();
         CStockDocEngine restoring = KeyOf(out);
         QString message;
         EXPECT_EQ(restoring.RestoreDocument(Db(), 0, &message), 0);
         EXPECT_EQ(message, QString::fromUtf8(c.refusal));
-        EXPECT_EQ(states(), before) << "a refusal changes nothing";
+        EXPECT_EQ(Rows(), before) << "a refusal changes nothing";
     }
 }
 
