@@ -278,7 +278,17 @@ int CheckIdentityPagesForChange(CKxDatabase* db, const CStockDocEngine& doc, int
         m = db->LastError();
         return 0;
     }
-    return CheckIdentityPages(doc, db, &lines, nullptr, true, nullptr, CStockDocEngine(), &failed, &m);
+    // A restored transfer-out brings its transfer-in back with it: both stand on the pages.
+    CStockDocEngineArray partnerLines;
+    if (doc.YW == 3 || doc.YW == 4) {
+        if (doc.F < 0 && !partner.DH.isEmpty() && partner.LoadDocumentLines(db, docClass, &partnerLines) < 0) {
+            m = db->LastError();
+            return 0;
+        }
+        for (CStockDocEngine& l : partnerLines)
+            l.CopyHeader(partner);
+    }
+    return CheckIdentityPages(doc, db, &lines, nullptr, true, nullptr, CStockDocEngine(), &failed, &m, &partnerLines);
 }
 
 bool SetStateOnBoth(CKxDatabase* db, CStockDocEngine& doc, int docClass, int state, bool requireOne)

@@ -432,7 +432,8 @@ int CheckIdentityPage(const CStockDocEngine& line, int code, const CStockDocEngi
 
 int CheckIdentityPages(const CStockDocEngine& doc, CKxDatabase* db, const CStockDocEngineArray* lines,
                        const QList<int>* post, bool isNew, const CStockDocEngine* oldDoc,
-                       const CStockDocEngine& partner, int* failedIndex, QString* msg)
+                       const CStockDocEngine& partner, int* failedIndex, QString* msg,
+                       const CStockDocEngineArray* partnerLines)
 {
     CStockDocEngineArray work = lines ? *lines : CStockDocEngineArray();
     QList<int> codes(work.size(), kLineAdded);
@@ -443,6 +444,12 @@ int CheckIdentityPages(const CStockDocEngine& doc, CKxDatabase* db, const CStock
         check[i] = post ? post->value(i) == 2 : !work[i].MNO.isEmpty();
     }
     const int newCount = work.size();
+    const CStockDocEngineArray partnerNew = partnerLines ? *partnerLines : CStockDocEngineArray();
+    for (const CStockDocEngine& l : partnerNew) {
+        work.append(l);
+        codes.append(kLineAdded);
+        check.append(!l.MNO.isEmpty());
+    }
     if (!isNew && oldDoc) {
         CStockDocEngineArray old;
         bool ok = true;
@@ -485,8 +492,10 @@ int CheckIdentityPages(const CStockDocEngine& doc, CKxDatabase* db, const CStock
             RemoveDocumentFromPage(*oldDoc, page);
         if (codes[j] == kLineDeleted && IsTransfer(doc) && doc.F < 0 && !partner.DH.isEmpty())
             RemoveDocumentFromPage(partner, page);
-        if (codes[j] != kLineDeleted)
+        if (codes[j] != kLineDeleted) {
             InsertDocumentLinesIntoPage(newLines, work[j], true, page);
+            InsertDocumentLinesIntoPage(partnerNew, work[j], true, page);
+        }
         if (!CheckIdentityPage(work[j], codes[j], page, msg))
             return 0;
     }

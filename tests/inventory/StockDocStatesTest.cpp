@@ -16,6 +16,13 @@ protected:
         *in = Stored(0, Doc(3, 1, "0001", "20050306"), {Line("A", 1, 10)}, KeyOf(*out));
         ASSERT_GT(out->LoadDocumentHeader(Db(), 0, true), 0);
     }
+    // Every stored document's number, side and state, headers then lines.
+    QString Rows()
+    {
+        return Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From DCH0 Order By YW,DH,F"))
+               + QStringLiteral("/")
+               + Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From PCH0 Order By YW,DH,F"));
+    }
     QString StateOf(const char* table, const char* where)
     {
         return Column(QStringLiteral("Select DOCASE From ") + QString::fromLatin1(table) + QStringLiteral(" Where ")
@@ -180,11 +187,6 @@ TEST_P(StockDocStatesTest, RemovingADocumentKeepsTheIdentityPagesConsistent)
     unit.MNO = QStringLiteral("M1");
     const CStockDocEngine receipt = Stored(0, Doc(0, 1, "0001", "20050301"), {unit});
     const CStockDocEngine sale = Stored(0, Doc(0, -1, "0001", "20050305"), {unit});
-    const auto rows = [this] {
-        return Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From DCH0 Order By DH,F"))
-               + QStringLiteral("/")
-               + Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(DOCASE) From PCH0 Order By DH,F"));
-    };
 
     enum Action { Void, Restore, Delete };
     struct Case
@@ -204,7 +206,7 @@ TEST_P(StockDocStatesTest, RemovingADocumentKeepsTheIdentityPagesConsistent)
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString before = rows();
+        const QString before = Rows();
         QString message;
         const int result = c.action == Void      ? c.doc.VoidDocument(Db(), 0, &message)
                            : c.action == Restore ? c.doc.RestoreDocument(Db(), 0, &message)
@@ -212,10 +214,10 @@ TEST_P(StockDocStatesTest, RemovingADocumentKeepsTheIdentityPagesConsistent)
         if (c.refusal) {
             EXPECT_EQ(result, 0);
             EXPECT_EQ(message, QString::fromUtf8(c.refusal));
-            EXPECT_EQ(rows(), before) << "a refusal changes nothing";
+            EXPECT_EQ(Rows(), before) << "a refusal changes nothing";
         } else {
             EXPECT_EQ(result, 1) << qPrintable(message);
-            EXPECT_NE(rows(), before);
+            EXPECT_NE(Rows(), before);
         }
     }
 
@@ -223,12 +225,12 @@ TEST_P(StockDocStatesTest, RemovingADocumentKeepsTheIdentityPagesConsistent)
     CStockDocEngine voided = Stored(0, Doc(0, -1, "0002", "20050305"), {unit});
     ASSERT_EQ(voided.VoidDocument(Db(), 0), 1);
     Stored(0, Doc(0, -1, "0003", "20050306"), {unit});
-    const QString before = rows();
+    const QString before = Rows();
     CStockDocEngine restoring = KeyOf(voided);
     QString message;
     EXPECT_EQ(restoring.RestoreDocument(Db(), 0, &message), 0);
     EXPECT_TRUE(message.startsWith(QString::fromUtf8("新增后，货物<A>账页中,"))) << qPrintable(message);
-    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(Rows(), before);
 }
 
 // A transfer-out leaves the pages together with its transfer-in: alone, the transfer-in would
@@ -250,6 +252,54 @@ TEST_P(StockDocStatesTest, ATransferOutLeavesAndReturnsToTheIdentityPagesWithIts
     CStockDocEngine restoring = KeyOf(out);
     ASSERT_EQ(restoring.RestoreDocument(Db(), 0, &message), 1) << qPrintable(message);
     EXPECT_EQ(StateOf("PCH0", "YW='3'"), QStringLiteral("0,0"));
+}
+
+// A restored transfer-out brings its transfer-in back: once the unit the transfer-in receives
+// was received again in its warehouse meanwhile, neither comes back, whether the transfer-in
+// carries the transfer-out's unit or another one (whose page the transfer-out never touches).
+TEST_P(StockDocStatesTest, ARestoredTransferOutIsRefusedWhereItsTransferInNoLongerFits)
+{
+    struct Case
+    {
+        const char* what;
+        const char* number;  // of the receipt in 01 and of the transfer
+        const char* again;   // of the later receipt in 02
+        const char* sent;
+        const char* received;
+        const char* refusal;
+    } cases[] = {
+        {"the same unit", "0001", "0002", "M1", "M1",
+         "新增后，货物<A>账页中,2005年03月、购0002号单据行，数量为1不正确，应为-1或0(调价)！"},
+        {"another unit", "0003", "0004", "M2", "M3",
+         "新增后，货物<A>账页中,2005年03月、购0004号单据行，数量为1不正确，应为-1或0(调价)！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStockDocEngine sent = Line("A", 1, 500);
+        sent.MNO = QString::fromLatin1(c.sent);
+        CStockDocEngine received = sent;
+        received.MNO = QString::fromLatin1(c.received);
+        Stored(0, Doc(0, 1, c.number, "20050301"), {sent});
+        CStockDocEngine o = Doc(3, -1, c.number);
+        o.FNO = QStringLiteral("02");
+        const CStockDocEngine out = Stored(0, o, {sent});
+        CStockDocEngine i = Doc(3, 1, c.number, "20050306");
+        i.LNO = QStringLiteral("02");
+        i.FNO = QStringLiteral("01");
+        Stored(0, i, {received}, KeyOf(out));
+        CStockDocEngine voiding = KeyOf(out);
+        ASSERT_EQ(voiding.VoidDocument(Db(), 0), 1);
+        CStockDocEngine again = Doc(0, 1, c.again, "20050307");
+        again.LNO = QStringLiteral("02");
+        Stored(0, again, {received});
+
+        const QString before = Rows();
+        CStockDocEngine restoring = KeyOf(out);
+        QString message;
+        EXPECT_EQ(restoring.RestoreDocument(Db(), 0, &message), 0);
+        EXPECT_EQ(message, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(Rows(), before) << "a refusal changes nothing";
+    }
 }
 
 TEST_P(StockDocStatesTest, DisplayOptionsFollowTheDocumentType)
