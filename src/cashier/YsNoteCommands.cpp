@@ -12,6 +12,7 @@
 #include "SlipKind.h"
 #include "VoucherBook.h"
 #include "YsMoneyRecord.h"
+#include "YsNoteSave.h"
 
 #include <QHash>
 
@@ -160,9 +161,8 @@ bool DeleteYsNotes(CKxDatabase* db, const QString& unit, int kind, const QString
     QList<CYsMoneyRecord> docs;
     if (!LoadShown(db, kind, year, shownNumbers, docs))
         return Say(message, db->LastError());
-    bool read = false;
-    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &read);
-    if (!read)
+    const int closed = ReadClosedMonth(db);
+    if (closed < 0)
         return Say(message, db->LastError());
     for (int i = 0; i < docs.size(); ++i) {
         const CYsMoneyRecord& doc = docs[i];
@@ -221,9 +221,8 @@ bool ReviewYsNotes(CKxDatabase* db, int kind, const QString& year, const QString
     QList<CYsMoneyRecord> docs;
     if (!LoadShown(db, kind, year, shownNumbers, docs))
         return Say(message, db->LastError());
-    bool read = false;
-    const int closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &read);
-    if (!read)
+    const int closed = ReadClosedMonth(db);
+    if (closed < 0)
         return Say(message, db->LastError());
     for (int i = 0; i < docs.size(); ++i) {
         const CYsMoneyRecord& doc = docs[i];
