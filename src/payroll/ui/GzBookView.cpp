@@ -5,6 +5,8 @@
 #include "GzBookDoc.h"
 #include "GzDlg.h"
 #include "GzReportDoc.h"
+#include "GzSheetDoc.h"
+#include "GzSheetView.h"
 #include "GzEmplDlg.h"
 #include "KxUnitServices.h"
 #include "KxMenus.h"
@@ -231,5 +233,7 @@ void InstallGzSheetWindows()
     report(171, [] { return static_cast<CVrkDoc*>(new CGzTimeDoc(2)); });
     for (int grouping = 0; grouping < 4; ++grouping)
         report(175 + grouping, [grouping] { return static_cast<CVrkDoc*>(new CGzYearDoc(grouping)); });
+    SetKxTemplateMakers(172, [] { return static_cast<CVrkDoc*>(new CGzSheetDoc); },
+                        CGridChildFrm::Factory<CGzSheetView>());
     SetKxTemplateMakers(181, [] { return static_cast<CVrkDoc*>(new CGzNotDoc); }, CGridChildFrm::Factory<CGzNotView>());
 }

@@ -45,7 +45,7 @@ public:
 // Shows 806 for the document and takes its answer; FALSE when cancelled.
 class CGzDoc;
 bool RunGzOpenDialog(CGzDoc* doc);
-// The sheet editor (145), the read-only sheet (173) and the reports of one period (147, 148,
-// 174, 184) and their multi-column forms (179, 180, 182, 183) with their windows, and the
-// open dialog of every payroll document.
+// The sheet editor (145), the read-only sheet (173), the reports of one period (147, 148,
+// 174, 184) and their multi-column forms (179, 180, 182, 183), the payslips (172) with their
+// windows, and the open dialog of every payroll document.
 void InstallGzSheetWindows();
