@@ -34,13 +34,6 @@ int Identity(const CFormItem& column)
     return column.nType % 100;
 }
 
-QString SpecFormula(const CFormItem& column)
-{
-    QString name, type, align, formula;
-    int kind, scale, total, wrap, abbreviate;
-    ParseColumnSpec(column, name, type, align, kind, formula, scale, total, wrap, abbreviate);
-    return formula.trimmed();
-}
 
 QString SpecType(const CFormItem& column)
 {
@@ -161,7 +154,7 @@ bool CGzDoc::CheckStoredLayout()
     for (const CFormItem& column : std::as_const(m_def.aColumns)) {
         if (Identity(column) != 2)
             continue;
-        const QString code = SpecFormula(column);
+        const QString code = ColumnItemCode(column);
         codes.append(code);
         const CGzXm* item = FindItem(code);
         const bool number = SpecType(column) == QLatin1String("NUMBER");
@@ -248,7 +241,7 @@ void CGzDoc::MakeDefaultHeadingBlocks(CFormDefinition& definition)
         if (column.nType < 100)
             continue;
         identities.append(Identity(column));
-        const CGzXm* item = Identity(column) == 2 ? FindItem(SpecFormula(column)) : nullptr;
+        const CGzXm* item = Identity(column) == 2 ? FindItem(ColumnItemCode(column)) : nullptr;
         types.append(item ? item->Type() : 0);
     }
     const int code = int(identities.indexOf(10)) + 1, name = int(identities.indexOf(11)) + 1;
@@ -372,6 +365,14 @@ int CGzDoc::AddRowToTotals(const QStringList& row, QList<double>& sums)
 }
 
 // ===== Columns ================================================================================
+
+QString CGzDoc::ColumnItemCode(const CFormItem& column)
+{
+    QString name, type, align, formula;
+    int kind, scale, total, wrap, abbreviate;
+    ParseColumnSpec(column, name, type, align, kind, formula, scale, total, wrap, abbreviate);
+    return formula.trimmed();
+}
 
 const CGzXm* CGzDoc::FindItem(const QString& code) const
 {

@@ -117,6 +117,8 @@ public:
     // The item code of a shown column (kind 2 column); empty for the others.
     QString ColumnItem(int column) const;
     const CGzXm* FindItem(const QString& code) const;
+    // The variable part of a column's spec: an item column's item code.
+    static QString ColumnItemCode(const CFormItem& column);
 
     // ----- Selection ------------------------------------------------------------------------
     QString m_strFrom;

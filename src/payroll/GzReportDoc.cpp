@@ -71,6 +71,41 @@ int CGzMultDoc::GetColumnKind(const CFormDefinition& definition, int position)
     return definition.aColumns[position].nType % 100 == 0 ? 0 : 2;
 }
 
+bool CGzMultDoc::HasRequiredColumns()
+{
+    RebuildStoredColumns(m_def);
+    return true;
+}
+
+void CGzMultDoc::RebuildStoredColumns(CFormDefinition& definition)
+{
+    CFormDefinition set;
+    AddKeyColumns(set);
+    AddItemColumns(set);
+    QList<CFormItem> fresh, taken;
+    for (CFormItem column : std::as_const(set.aColumns)) {
+        const int variable = column.nType % 100;
+        const CFormItem* stored = nullptr;
+        for (const CFormItem& s : std::as_const(definition.aColumns)) {
+            if (s.nType >= 100 && s.nType % 100 == variable
+                && (variable != 2 || ColumnItemCode(s) == ColumnItemCode(column))) {
+                stored = &s;
+                break;
+            }
+        }
+        if (stored) {
+            fresh.append(*stored);
+            taken.append(*stored);
+        } else {
+            column.nType = variable;
+            fresh.append(column);
+        }
+    }
+    for (int copy = 1; copy < qMax(1, m_nRepeat); ++copy)
+        fresh += taken;
+    definition.aColumns = fresh;
+}
+
 void CGzMultDoc::LoadData()
 {
     LoadRowsByGroup();

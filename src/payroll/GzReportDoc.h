@@ -52,7 +52,15 @@ public:
     void InitDocument() override;
     void MakeDefaultColumns(CFormDefinition& definition) override;
     int GetColumnKind(const CFormDefinition& definition, int position) override;
+    // A stored layout is rebuilt (RebuildStoredColumns) and then always complete.
+    bool HasRequiredColumns() override;
     void LoadData() override;
+
+    // One set of the grouping's columns, each with the settings of the first shown stored
+    // column of its identity (an item column: of its item); one without loses its shown mark.
+    // Then N - 1 copies of the stored columns taken over, so the groups follow the repeat
+    // count whatever count the layout was stored with.
+    void RebuildStoredColumns(CFormDefinition& definition);
 
     // Appends the totals row and folds the rows into the N column groups: row i of group g
     // takes row g × C + i, C = (rows - 1) / N + 1. Nothing happens unless N is at least 1,

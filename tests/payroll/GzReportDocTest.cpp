@@ -102,6 +102,42 @@ TEST_P(GzReportDocTest, MultiColumnRowsRunDownEachGroupAndTheTotalsEndTheLast)
         << "one group: the totals row is appended and nothing is folded";
 }
 
+TEST_P(GzReportDocTest, AStoredMultiColumnLayoutFollowsTheRepeatCount)
+{
+    const char* employees[] = {"01", "02", "03", "04", "05"};
+    for (int i = 0; i < 5; ++i) {
+        StoreEmployee(employees[i]);
+        Put("200503", employees[i], "30", i + 1, "", "1");
+    }
+    CFormDefinition layout;
+    {
+        // Stored with three groups and a wider name column.
+        CGzMultDoc stored;
+        Load(stored, 3);
+        ASSERT_EQ(stored.m_nShownColumns, 6);
+        for (CFormItem& c : stored.m_def.aColumns)
+            if (c.nType == 111)
+                c.nFact = 1515;
+        ASSERT_TRUE(stored.m_def.SaveFormulas());
+        layout = stored.m_def;
+    }
+    CGzMultDoc doc;
+    Load(doc, 2);
+    ASSERT_EQ(doc.m_nShownColumns, 4) << "two groups, not the three stored";
+    EXPECT_EQ(doc.m_displayWidths.value(0), 15);
+    EXPECT_EQ(doc.m_displayWidths.value(2), 15) << "the later group takes the stored settings too";
+    EXPECT_EQ(Rows(doc), QStringLiteral("员工01|1|员工04|4 员工02|2|员工05|5 员工03|3|合计|15"));
+
+    // A stored layout without the item's column: no group shows it.
+    layout.aColumns.removeIf([](const CFormItem& c) { return c.nType == 102; });
+    ASSERT_TRUE(layout.SaveFormulas());
+    CGzMultDoc without;
+    Load(without, 2);
+    EXPECT_EQ(without.m_nShownColumns, 2);
+    EXPECT_EQ(without.FindItemColumn(QStringLiteral("30")), -1);
+    EXPECT_EQ(Rows(without), QStringLiteral("员工01|员工04 员工02|员工05 员工03|合计"));
+}
+
 TEST_P(GzReportDocTest, UnpaidWagesMarkThePayrollMonthsWithoutRows)
 {
     for (const char* e : {"01", "02", "03"})
