@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -1586,6 +1587,7 @@ void CKxFormView::OnDelete()
     }
     if (m_anchor.sArea != m_cur.sArea)
         return;
+    const QScopedValueRollback<int> clearing(m_bClearingBlock, 1);
     const QString area = m_cur.sArea;
     const int c1 = std::min(m_anchor.nColumn, m_cur.nColumn), c2 = std::max(m_anchor.nColumn, m_cur.nColumn);
     const int r1 = std::min(m_anchor.nRow, m_cur.nRow), r2 = std::max(m_anchor.nRow, m_cur.nRow);

@@ -198,6 +198,9 @@ public:
     void ScrollToRow(int row);
     bool HasTextSelection() const;
     bool HasBlock() const;
+    // Whether the delete command is clearing a block of cells just now (a view may let every
+    // cell of the block be emptied).
+    bool IsClearingBlock() const { return m_bClearingBlock != 0; }
 
     // ----- Undo ------------------------------------------------------------------------------
     void RecordUndo(const CKxUndoRecord& before);
@@ -328,6 +331,7 @@ protected:
     QString m_strDragName;
     bool m_bHasFocus = false;
     bool m_bShiftHeld = false;
+    int m_bClearingBlock = 0;
 
     friend class CKxFormViewTestAccess;
 };

@@ -8,6 +8,7 @@
 #include "GzSheetDoc.h"
 #include "GzSheetView.h"
 #include "GzEmplDlg.h"
+#include "GzPayDlg.h"
 #include "KxUnitServices.h"
 #include "KxMenus.h"
 #include "KxPrompt.h"
@@ -60,7 +61,57 @@ void CGzBookView::ResetView()
 bool CGzBookView::IsCellEditable(int row, int column, const QString& area)
 {
     CGzBookDoc* doc = GetBookDoc();
+    if (doc && area == kText && IsClearingBlock())
+        return !doc->m_bReadOnly;
     return doc && area == kText && doc->CanEditCell(row, column);
+}
+
+bool CGzBookView::GetCellChoices(int mode, int& handled, QSize& size, int row, int column, const QString& area)
+{
+    CGzBookDoc* doc = GetBookDoc();
+    const int identity = doc ? ColumnIdentity(doc, column) : -1;
+    if (!doc || !m_bEditable || area != kText || (identity != 10 && identity != 15) || row < 0
+        || row >= doc->m_rows.size() || !IsCellEditable(row, column, area))
+        return CForthView::GetCellChoices(mode, handled, size, row, column, area);
+    if (mode == 2)
+        return false;
+    const QString typed = doc->m_rows[row].value(column).trimmed();
+    QString code = typed;
+    QString message;
+    const bool found = identity == 10
+                           ? CGzEmpl().LoadByCode(doc->m_pDb, 0, nullptr, typed, false, &message) == 1
+                           : CGzPay().LoadByCode(doc->m_pDb, 0, nullptr, typed, false, &message) == 1;
+    if (!found || mode == 0) {
+        handled = 1;
+        std::unique_ptr<CKxTabDlg> dlg;
+        if (identity == 10)
+            dlg = std::make_unique<CGzEmplDlg>(doc->m_pDb, 1, typed);
+        else
+            dlg = std::make_unique<CGzPayDlg>(doc->m_pDb, 1, typed);
+        if (dlg->DoModal() != IDOK || !dlg->GetTable())
+            return false;
+        code = dlg->GetTable()->CodeValue();
+    }
+    if (code != doc->m_rows[row].value(column)) {
+        SetCellText(row, column, area, code);
+        OnCellChanged(code, row, column, area);
+        m_cur.nCaret = m_anchor.nCaret = 0;
+        UpdateCellState();
+        SetModified(true);
+        viewport()->update();
+    }
+    return false;
+}
+
+int CGzBookView::SyncCellEditor()
+{
+    // Enter on an employee or agency code looks it up (the plain grid's choices); amounts are
+    // checked as the form views check them.
+    CGzBookDoc* doc = GetBookDoc();
+    const int identity = doc && m_cur.sArea == kText ? ColumnIdentity(doc, m_cur.nColumn) : -1;
+    if (identity == 10 || identity == 15)
+        return CThirdView::SyncCellEditor();
+    return CForthView::SyncCellEditor();
 }
 
 void CGzBookView::OnCellChanged(const QString& text, int row, int column, const QString& area)
@@ -123,6 +174,10 @@ bool CGzBookView::OnCommand(int id)
 {
     if (id == 43029) {
         OnRecalculate();
+        return true;
+    }
+    if (id == 43043) {
+        ShowCurrentCellChoices();
         return true;
     }
     return CForthView::OnCommand(id);

@@ -1,8 +1,9 @@
 #pragma once
 // The payroll sheet editor's grid (template 145): only the employee code (with a leaf
-// department), the paying agency and account and the items without formula take input; a
-// changed item recomputes its row, a typed employee or agency fills its cells; 43029
-// recomputes the whole sheet after asking.
+// department), the paying agency and account and the items without formula take input (a
+// block being cleared empties every cell, so whole rows can go); a changed item recomputes
+// its row, a typed or picked employee or agency fills its cells; 43029 recomputes the whole
+// sheet after asking.
 
 #include "ForthView.h"
 
@@ -27,6 +28,10 @@ public:
     bool OnCommand(int id) override;
     bool IsCommandEnabled(int id) override;
     void GetTipText(QString& text, int row, int column, const QString& area) override;
+    // The employee code and agency cells look their code up: Enter on an unknown code, F2,
+    // a double click and 43043 open the employees' or agencies' pick dialog at the typed code.
+    bool GetCellChoices(int mode, int& handled, QSize& size, int row, int column, const QString& area) override;
+    int SyncCellEditor() override;
 
     // 43029: the whole sheet by the items' formulas.
     void OnRecalculate();

@@ -10,10 +10,14 @@
 #include "GzBookView.h"
 #include "GzOpenSheet.h"
 #include "GzReportDoc.h"
+#include "KxTabDlg.h"
 #include "SystemTables.h"
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QDialog>
+#include <QScrollBar>
 #include <QTest>
 
 class GzBookViewTest : public PayrollTest
@@ -116,6 +120,75 @@ TEST_P(GzBookViewTest, ARefusedSaveMakesTheFailingCellCurrent)
     EXPECT_EQ(view->m_cur.nRow, 1);
     EXPECT_EQ(view->m_cur.nColumn, doc->FindValueColumn(10));
     KxTest::SaveScreenshot(view.get(), QStringLiteral("GzBookView_refused"));
+}
+
+// The pick dialog of the employee code cell: the user moves to the last employee and takes it.
+static void PickLastRecord(QWidget* w)
+{
+    ASSERT_TRUE(qobject_cast<CKxTabDlg*>(w));
+    QWidget* list = nullptr;
+    for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>()) {
+        if (v->isVisible())
+            list = v;
+    }
+    ASSERT_TRUE(list);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    KxTest::Pump();
+    KxTest::SaveScreenshot(w, QStringLiteral("GzBookView_pick"));
+    KxTest::ClickControl(w, 1411);
+}
+
+TEST_P(GzBookViewTest, AnUnknownEmployeeCodeOpensThePickDialogAndThePickFillsTheRow)
+{
+    StoreEmployee("03");
+    Open();
+    const int code = doc->FindValueColumn(10);
+    ASSERT_GE(code, 0);
+    // Typed and left by Enter: not an employee, so the dialog opens; the pick fills the row.
+    KxTest::ClickFormCell(*view, 0, code);
+    QTest::keyClick(view.get(), Qt::Key_End);
+    QTest::keyClick(view.get(), Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClicks(view.get(), QStringLiteral("9"));
+    KxTest::WhenModalShown(PickLastRecord);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    KxTest::Pump();
+    EXPECT_EQ(doc->m_rows[0][code], QStringLiteral("03"));
+    EXPECT_EQ(doc->m_rows[0][doc->m_nShownColumns + 1], QStringLiteral("员工03"));
+    EXPECT_TRUE(view->IsModified());
+
+    // 43043 on a known code opens the dialog too; cancelling leaves the cell.
+    view->SetCurrentCell(1, code, QStringLiteral("TEXT"));
+    bool shown = false;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        shown = true;
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_TRUE(view->OnCommand(43043));
+    KxTest::Pump();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(doc->m_rows[1][code], QStringLiteral("02"));
+    bool remove = true;
+    QString text;
+    doc->GetCommandText(43043, remove, text);
+    EXPECT_EQ(text, QStringLiteral("目录查询"));
+}
+
+TEST_P(GzBookViewTest, ClearingWholeRowsDeletesThemThoughTheirTotalsTakeNoInput)
+{
+    Open();
+    ASSERT_EQ(doc->m_rows.size(), 2);
+    const int last = doc->m_nShownColumns - 1;
+    KxTest::ClickFormCell(*view, 0, 0);
+    const QRect r = view->Layout(false).CellRect(0, last, QStringLiteral("TEXT"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(r.center().x() - view->horizontalScrollBar()->value(), r.center().y()));
+    ASSERT_FALSE(view->IsCellEditable(0, ItemColumn("30"), QStringLiteral("TEXT"))) << "a total takes no keys";
+    QTest::keyClick(view.get(), Qt::Key_Delete);
+    KxTest::Pump();
+    EXPECT_FALSE(view->IsClearingBlock());
+    EXPECT_EQ(doc->RowKey(0), QStringLiteral("02")) << "employee 01's row went";
+    EXPECT_EQ(Cell(0, "01"), QStringLiteral("2000"));
 }
 
 KX_INSTANTIATE_BACKENDS(GzBookViewTest);
