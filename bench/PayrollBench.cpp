@@ -409,18 +409,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
-    CKxTabState state;
-    CKxTabState* previous = SetKxTabState(&state);
-    state.SetRightsText(QStringLiteral("0604 0612"));
-    KxContext().SetOperator(QStringLiteral("101"), QString());
-    GetAppEnvironment().m_nPY = 2024;
-    GetAppEnvironment().m_nMM = 0;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    KxContext().SetDatabase(nullptr);
+    RunPayrollBenchmarks(argc, argv, QStringLiteral("0604 0612"));
     for (auto& book : g_books)
         book.reset();
-    SetKxTabState(previous);
     return 0;
 }

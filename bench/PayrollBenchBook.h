@@ -8,11 +8,16 @@
 #include "GzLegacy.h"
 #include "GzXm.h"
 #include "GzXmc.h"
+#include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxIncomTax.h"
+#include "KxTabState.h"
 #include "KxTransaction.h"
+#include "OperatingEnvironment.h"
 #include "SysCsParam.h"
 #include "ToZwLink.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QString>
 #include <QStringList>
@@ -96,6 +101,22 @@ inline bool FillPayrollBook(CKxDatabase* db, int months)
                                                  "printf('%02d',i.n),'1',printf('%02d',e.n%5),'ACC',round(e.n*0.01+i.n,2),'' "
                                                  "From e,i,m"))
            && tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
+}
+
+// Runs the program's benchmarks as operator 101 holding `rights`, in book year 2024.
+inline void RunPayrollBenchmarks(int& argc, char** argv, const QString& rights)
+{
+    CKxTabState state;
+    CKxTabState* previous = SetKxTabState(&state);
+    state.SetRightsText(rights);
+    KxContext().SetOperator(QStringLiteral("101"), QString());
+    GetAppEnvironment().m_nPY = 2024;
+    GetAppEnvironment().m_nMM = 0;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KxContext().SetDatabase(nullptr);
+    SetKxTabState(previous);
 }
 
 } // namespace KxPayrollBench

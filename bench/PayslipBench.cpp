@@ -182,18 +182,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
-    CKxTabState state;
-    CKxTabState* previous = SetKxTabState(&state);
-    state.SetRightsText(QStringLiteral("0613"));
-    KxContext().SetOperator(QStringLiteral("101"), QString());
-    GetAppEnvironment().m_nPY = 2024;
-    GetAppEnvironment().m_nMM = 0;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    KxContext().SetDatabase(nullptr);
+    RunPayrollBenchmarks(argc, argv, QStringLiteral("0613"));
     g_books.Reset();
     QFile::remove(CBenchPrintSeam::File());
-    SetKxTabState(previous);
     return 0;
 }

@@ -103,13 +103,8 @@ int KxPrintRowCount(CThirdView* view)
     return rows;
 }
 
-bool CFormViewPrintJob::OnPreparePrinting(KxPrintInfo& info)
+bool KxCreatePrinterForSettings(const CPrintSettings& s)
 {
-    m_view->m_bPrinted = 0;
-    CBusyWindow busy;
-    if (m_view->m_bDirectPrint)
-        info.bDirect = true;
-    const CPrintSettings& s = m_view->m_settings;
     KxPrinterPage page;
     // The settings keep the paper in portrait whatever the orientation, as the set-up wants it.
     page.nPaperWidth = s.PageWidth;
@@ -119,7 +114,16 @@ bool CFormViewPrintJob::OnPreparePrinting(KxPrintInfo& info)
     page.nRight = s.PageRight;
     page.nBottom = s.PageBottom;
     page.bLandscape = s.Portrait == 0;
-    if (!KxApp().CreatePrinterDC(page))
+    return KxApp().CreatePrinterDC(page);
+}
+
+bool CFormViewPrintJob::OnPreparePrinting(KxPrintInfo& info)
+{
+    m_view->m_bPrinted = 0;
+    CBusyWindow busy;
+    if (m_view->m_bDirectPrint)
+        info.bDirect = true;
+    if (!KxCreatePrinterForSettings(m_view->m_settings))
         return false;
     if (!m_view->PreparePrintLayout(KxApp().GetPrinter()) || m_view->GetPageCount(true) <= 0) {
         KxError(QString::fromUtf8("行距太大，或纸张太小！"));

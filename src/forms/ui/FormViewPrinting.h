@@ -10,6 +10,7 @@
 #include <QString>
 
 class CFormDefinition;
+class CPrintSettings;
 class CThirdView;
 class CVrkDoc;
 
@@ -21,6 +22,9 @@ QString KxApplyPrintModeMarks(const QString& text, const CVrkDoc* doc, bool prin
 // words of every heading block.
 void KxExpandPrintVariables(CFormDefinition& def, const CVrkDoc* doc, bool printer, bool overprint, int pages, int page,
                             int fromPage = 1);
+// The application's printer on the paper, margins and orientation of a form's print settings;
+// FALSE when it cannot be had.
+bool KxCreatePrinterForSettings(const CPrintSettings& settings);
 // The body rows a print takes: an editable view leaves out its empty rows at the end.
 int KxPrintRowCount(CThirdView* view);
 

@@ -5,7 +5,6 @@
 #include "FormViewPrinting.h"
 #include "GzSheetDoc.h"
 #include "KxApp.h"
-#include "KxPrinterPage.h"
 #include "KxPrompt.h"
 
 #include <QFontMetrics>
@@ -48,16 +47,7 @@ public:
     bool OnPreparePrinting(KxPrintInfo& info) override
     {
         CBusyWindow busy;
-        const CPrintSettings& s = m_view->m_settings;
-        KxPrinterPage page;
-        page.nPaperWidth = s.PageWidth;
-        page.nPaperLength = s.PageLength;
-        page.nLeft = s.PageLeft;
-        page.nTop = s.PageTop;
-        page.nRight = s.PageRight;
-        page.nBottom = s.PageBottom;
-        page.bLandscape = s.Portrait == 0;
-        if (!KxApp().CreatePrinterDC(page))
+        if (!KxCreatePrinterForSettings(m_view->m_settings))
             return false;
         QPrinter* printer = KxApp().GetPrinter();
         m_view->m_dPrinterScaleX = KxPixelsPerTenthMm(printer->logicalDpiX());
