@@ -82,13 +82,6 @@ CKxDatabase* BookOn(int kind)
     return g_books[kind].get();
 }
 
-#define KX_PAYROLL_BOOK(kind)                                \
-    CKxDatabase* db = BookOn(kind);                          \
-    if (!db) {                                               \
-        state.SkipWithError("no payroll book of this kind"); \
-        return;                                              \
-    }                                                        \
-    KxContext().SetDatabase(db);
 
 // The sheet of December: every employee's row of the 30 items.
 CGzSheetCalc LoadSheet(CKxDatabase* db)
@@ -386,9 +379,7 @@ void BM_SaveSheetRaw(benchmark::State& state, int kind)
 
 } // namespace
 
-#define KX_PAYROLL_BENCH(fn)                                                          \
-    BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3); \
-    BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3)
+#define KX_PAYROLL_BENCH(fn) KX_PAYROLL_BENCH_N(fn, 3)
 
 KX_PAYROLL_BENCH(BM_RecomputeMonth);
 KX_PAYROLL_BENCH(BM_RecomputeMonthBareCalculator);

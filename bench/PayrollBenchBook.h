@@ -22,6 +22,21 @@
 #include <QString>
 #include <QStringList>
 
+// The opening of a payroll benchmark: the book of `kind` (the program's BookOn) or the case is
+// skipped.
+#define KX_PAYROLL_BOOK(kind)                                \
+    CKxDatabase* db = BookOn(kind);                          \
+    if (!db) {                                               \
+        state.SkipWithError("no payroll book of this kind"); \
+        return;                                              \
+    }                                                        \
+    KxContext().SetDatabase(db);
+
+// A benchmark on SQLite and on PostgreSQL, `n` iterations each.
+#define KX_PAYROLL_BENCH_N(fn, n)                                                     \
+    BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(n); \
+    BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(n)
+
 namespace KxPayrollBench {
 
 inline constexpr int kItems = 30;

@@ -54,17 +54,10 @@ public:
     static QString File() { return TempDirPath() + QStringLiteral("/payslips.pdf"); }
 };
 
-#define KX_PAYSLIP_BOOK(kind)                                \
-    CKxDatabase* db = BookOn(kind);                          \
-    if (!db) {                                               \
-        state.SkipWithError("no payroll book of this kind"); \
-        return;                                              \
-    }                                                        \
-    KxContext().SetDatabase(db);
 
 void BM_Payslips(benchmark::State& state, int kind)
 {
-    KX_PAYSLIP_BOOK(kind)
+    KX_PAYROLL_BOOK(kind)
     CBenchPrintSeam seam;
     IKxPrintSeam* previous = SetKxPrintSeam(&seam);
     qsizetype slips = 0;
@@ -118,7 +111,7 @@ RawSums QueryRaw(CKxDatabase* db)
 
 void BM_PayslipsRawQuery(benchmark::State& state, int kind)
 {
-    KX_PAYSLIP_BOOK(kind)
+    KX_PAYROLL_BOOK(kind)
     qsizetype n = 0;
     for (auto _ : state)
         n = QueryRaw(db).c[0].size();
@@ -129,7 +122,7 @@ void BM_PayslipsRawQuery(benchmark::State& state, int kind)
 // in a grid of three pairs a line, six payslips a page.
 void BM_PayslipsRawQueryAndDraw(benchmark::State& state, int kind)
 {
-    KX_PAYSLIP_BOOK(kind)
+    KX_PAYROLL_BOOK(kind)
     for (auto _ : state) {
         const RawSums raw = QueryRaw(db);
         QPdfWriter writer(CBenchPrintSeam::File());
@@ -168,9 +161,7 @@ void BM_PayslipsRawQueryAndDraw(benchmark::State& state, int kind)
 
 } // namespace
 
-#define KX_PAYSLIP_BENCH(fn)                                                          \
-    BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2); \
-    BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
+#define KX_PAYSLIP_BENCH(fn) KX_PAYROLL_BENCH_N(fn, 2)
 
 KX_PAYSLIP_BENCH(BM_Payslips);
 KX_PAYSLIP_BENCH(BM_PayslipsRawQuery);
