@@ -6,6 +6,8 @@
 //   - a department change of every employee of a month beside one bare UPDATE;
 //   - the accrual voucher lines of a month (150,000 rows, links 600 and 601) beside the raw
 //     read of the rows with one LookupAccount per row and kind;
+//   - the months of the year by department (1.8 million rows summed by month and item) beside
+//     the raw grouped query;
 //   - opening December's sheet (style 1 of the 30 items) in the sheet document beside the raw
 //     read of its rows, and saving it (150,000 rows, recomputed and checked, under the lock)
 //     beside the raw delete and row inserts in one transaction. The saves commit; they run
@@ -20,6 +22,7 @@
 #include "GzBatch.h"
 #include "GzBookDoc.h"
 #include "GzOpenSheet.h"
+#include "GzReportDoc.h"
 #include "GzBook.h"
 #include "GzCaculate.h"
 #include "GzLegacy.h"
@@ -377,6 +380,43 @@ void BM_SaveSheetRaw(benchmark::State& state, int kind)
     state.counters["rows"] = double(rows.size());
 }
 
+// The year's months by department (template 171): every month's sums of the 30 items over
+// the whole year's rows.
+void BM_DepartmentYear(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    qsizetype n = 0;
+    for (auto _ : state) {
+        CGzTimeDoc doc(2);
+        doc.m_pDb = db;
+        doc.m_nTemplate = 171;
+        doc.InitDocument();
+        if (!doc.m_xmc.LoadStyleItems(db, false, QStringLiteral("1"), nullptr)) {
+            state.SkipWithError("no sheet style");
+            return;
+        }
+        doc.AcceptSelection(QStringLiteral("2024"), QStringLiteral("01"), QStringLiteral("12"), true);
+        doc.LoadFormat();
+        doc.RefreshReadOnly();
+        doc.LoadData();
+        n = doc.m_rows.size();
+    }
+    state.counters["months"] = double(n);
+}
+
+void BM_DepartmentYearRaw(benchmark::State& state, int kind)
+{
+    KX_PAYROLL_BOOK(kind)
+    qsizetype n = 0;
+    for (auto _ : state) {
+        QStringList c[3];
+        n = db->QueryStringColumns(QStringLiteral("Select rtrim(T),rtrim(XM),sum(my) From GzBook Where T Like '2024%' "
+                                                  "Group By T,XM Order By T,XM"),
+                                   QString(), QVariantList(), c, 3);
+    }
+    state.counters["sums"] = double(n);
+}
+
 } // namespace
 
 #define KX_PAYROLL_BENCH(fn) KX_PAYROLL_BENCH_N(fn, 3)
@@ -393,6 +433,8 @@ KX_PAYROLL_BENCH(BM_AccrualVoucher);
 KX_PAYROLL_BENCH(BM_AccrualVoucherRaw);
 KX_PAYROLL_BENCH(BM_OpenSheet);
 KX_PAYROLL_BENCH(BM_OpenSheetRaw);
+KX_PAYROLL_BENCH(BM_DepartmentYear);
+KX_PAYROLL_BENCH(BM_DepartmentYearRaw);
 KX_PAYROLL_BENCH(BM_SaveSheet);
 KX_PAYROLL_BENCH(BM_SaveSheetRaw);
 
