@@ -727,22 +727,17 @@ void CGzDoc::AddMonthColumns(CFormDefinition& definition)
         definition.AddColumn(162, 614, 0, 2, QStringLiteral("合计/NUMBER/RIGHT"));
 }
 
-void CGzDoc::FillPeriodRows()
+void CGzDoc::FillPeriodRows(const CGzBookRowArray& sums)
 {
     m_rows.clear();
     m_rowFlags.clear();
-    QStringList periods[1];
-    bool ok = true;
-    m_pDb->QueryStringColumns(QStringLiteral("Select distinct rtrim(T) From GzBook")
-                                  + BuildGzBookWhere(true, m_strFrom.left(4), GetUnitCode(), m_empl.CodeValue(),
-                                                     m_dep.CodeValue(), QString(), m_xmc.CodeValue(),
-                                                     m_pay.CodeValue(), m_pDb)
-                                  + QStringLiteral(" Order By rtrim(T)"),
-                              QString(), QVariantList(), periods, 1, &ok);
-    if (!ok)
-        KxError(m_pDb->LastError());
+    QStringList periods;
+    for (const CGzBookRow& r : sums)
+        periods.append(r.KNO);
+    periods.removeDuplicates();
+    periods.sort();
     const int month = FindValueColumn(30);
-    for (const QString& period : std::as_const(periods[0])) {
+    for (const QString& period : std::as_const(periods)) {
         AppendEmptyRow();
         m_rows.last()[m_nShownColumns] = period;
         // Without the year and 年: "03月".

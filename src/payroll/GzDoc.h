@@ -89,9 +89,9 @@ public:
     // Posts the sums into the item columns of the rows whose key begins the row's KNO.
     void PostAmountsByItem(const CGzBookRowArray& rows);
     void PostAgencyCells(const CGzBookRowArray& rows);
-    // One row a payroll month of the year with rows under the selections: the period in the
+    // One row a period of `sums` (summed by T, the period in KNO), in order: the period in the
     // key cell, "03月" in the month column (130).
-    void FillPeriodRows();
+    void FillPeriodRows(const CGzBookRowArray& sums);
     // Posts sums by period (T) into the month columns of the rows of their key; a numeric
     // item also into 合计.
     void PostAmountsByMonth(const CGzBookRowArray& rows);

@@ -294,7 +294,6 @@ void CGzTimeDoc::MakeDefaultColumns(CFormDefinition& definition)
 
 void CGzTimeDoc::LoadData()
 {
-    FillPeriodRows();
     const QString unit = GetUnitCode();
     const QString employee = m_nGroup == 0 ? m_empl.CodeValue() : QString();
     const QString where = BuildGzBookWhere(true, m_strFrom.left(4), unit, employee, m_dep.CodeValue(), QString(),
@@ -304,6 +303,8 @@ void CGzTimeDoc::LoadData()
     CGzBookRow().SumRows(m_pDb, QStringLiteral("T"), false, false, where, sums, &ok);
     if (!ok)
         KxError(m_pDb->LastError());
+    // The months with rows are those of the sums: one reading of the year.
+    FillPeriodRows(sums);
     PostAmountsByItem(sums);
     if (m_nGroup != 0)
         return;

@@ -212,4 +212,23 @@ TEST_P(GzReportDocTest, TheEmployeesMonthsWithTheirDepartments)
     EXPECT_EQ(rows.join(u' '), QStringLiteral("01月/0101/部门0101/100/ 03月/01/部门01/120/120"));
 }
 
+TEST_P(GzReportDocTest, TheDepartmentsMonthsAreEveryEmployeesWhateverEmployeeWasLastChosen)
+{
+    StoreDepartment("01");
+    StoreEmployee("1");
+    StoreEmployee("2");
+    Put("200501", "1", "01", 100, "01", "1");
+    Put("200502", "2", "01", 30, "01", "1");
+    Put("200503", "1", "01", 120, "01", "1");
+    Put("200503", "2", "01", 5, "01", "1");
+    CGzTimeDoc doc(2);
+    Load(doc, 3, "", "1");
+    const int amount = doc.FindItemColumn(QStringLiteral("01"));
+    ASSERT_GE(amount, 0);
+    QStringList rows;
+    for (int r = 0; r < doc.m_rows.size(); ++r)
+        rows.append(doc.m_rows[r][doc.FindValueColumn(30)] + u'=' + doc.m_rows[r][amount]);
+    EXPECT_EQ(rows.join(u' '), QStringLiteral("01月=100 02月=30 03月=125"));
+}
+
 KX_INSTANTIATE_BACKENDS(GzReportDocTest);
