@@ -28,6 +28,8 @@ QString CForeignAccountSet::ProductName(int kind)
 
 bool CForeignAccountSet::Convert(CKxDatabase* source, CKxDatabase* target, int year, QString* message) const
 {
+    if (kind == KindR9)
+        return ConvertR9(source, target, year, message);
     if (kind == KindKis)
         return ConvertKis(source, target, year, message);
     if (kind == KindU8)

@@ -4,9 +4,13 @@
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxGbk.h"
+#include "KxDw.h"
 #include "KxOperaters.h"
+#include "KxTabArray.h"
+#include "KxTabState.h"
 #include "LedgerUpgrade.h"
 #include "VoucherRows.h"
+#include "Wbt.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -156,6 +160,48 @@ bool CForeignBookWriter::AddOpening(const CVoucherLine& l, const QString& unit)
         || Fail(QStringLiteral("写入科目“%1”的年初余额失败！").arg(l.KNO));
 }
 
+bool CForeignBookWriter::AddUnit(const QString& code, const QString& name)
+{
+    if (!IsOk())
+        return false;
+    CKxDw unit;
+    unit.CodeValue() = code;
+    unit.NameValue() = name;
+    unit.TextValue(unit.FindColumn(QStringLiteral("JA"))) = name;
+    if (!unit.InsertRecord(m_db, 0, 128))
+        return Fail(QStringLiteral("写入核算单位“%1”失败！").arg(code));
+    KxTabState().Units().Add(unit);
+    return true;
+}
+
+bool CForeignBookWriter::AddCurrency(const QString& code, const QString& name, const QString& unit)
+{
+    if (!IsOk())
+        return false;
+    CWbt currency;
+    currency.CodeValue() = code;
+    currency.NameValue() = name;
+    currency.UnitOfValue() = unit;
+    return currency.InsertRecord(m_db, 0, 128) || Fail(QStringLiteral("写入外币“%1”失败！").arg(code));
+}
+
+bool CForeignBookWriter::SetMonthDates(const QStringList& first, const QStringList& last)
+{
+    if (!IsOk())
+        return false;
+    const QString year = QString::number(m_year);
+    CAccountingPeriods periods(m_db, 1);
+    QStringList dates;
+    periods.GetYearDates(year, dates);
+    for (int m = 0; m < 12 && dates.size() >= 24; ++m) {
+        if (!first.value(m).isEmpty())
+            dates[m] = first[m];
+        if (!last.value(m).isEmpty())
+            dates[m + 12] = last[m];
+    }
+    return periods.WriteYearDates(year, dates) || Fail(QStringLiteral("写入%1年度的会计期间失败！").arg(year));
+}
+
 bool CForeignBookWriter::AddCategory(const QString& code, const QString& name)
 {
     if (!IsOk())
@@ -200,16 +246,17 @@ bool CForeignBookWriter::AddVoucher(CVoucherHeader header, QList<CVoucherLine> l
     if (!IsOk())
         return false;
     if (!m_vouchersRead) {
-        QStringList keys[2];
+        QStringList keys[3];
         bool ok = true;
-        m_db->QueryStringColumns(QStringLiteral("Select rtrim(TT),rtrim(CER) From CWDIR1"), QString(), {}, keys, 2, &ok);
+        m_db->QueryStringColumns(QStringLiteral("Select rtrim(HDO),rtrim(TT),rtrim(CER) From CWDIR1"), QString(), {}, keys,
+                                 3, &ok);
         if (!ok)
             return Fail(QStringLiteral("读取凭证失败！"));
         for (int i = 0; i < keys[0].size(); ++i)
-            m_voucherKeys.insert(keys[0][i] + u'\n' + keys[1][i]);
+            m_voucherKeys.insert(keys[0][i] + u'\n' + keys[1][i] + u'\n' + keys[2][i]);
         m_vouchersRead = true;
     }
-    const QString key = header.TT + u'\n' + header.CER;
+    const QString key = header.HDO + u'\n' + header.TT + u'\n' + header.CER;
     if (m_voucherKeys.contains(key)) {
         ++m_skipped;
         return true;
@@ -237,10 +284,11 @@ bool CForeignBookWriter::SourceHas(CKxDatabase* db, const QString& table, std::i
     return true;
 }
 
-int CForeignBookWriter::SourceRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n)
+int CForeignBookWriter::SourceRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n,
+                                   const QVariantList& params)
 {
     bool ok = true;
-    const int rows = db->QueryStringColumns(sql, QString(), {}, columns, n, &ok);
+    const int rows = db->QueryStringColumns(sql, QString(), params, columns, n, &ok);
     return ok ? rows : 0;
 }
 

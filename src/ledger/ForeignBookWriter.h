@@ -47,9 +47,16 @@ public:
 
     // A year-begin row of book 1 (and of the unit `unit`), written only when it is not zero.
     bool AddOpening(const CVoucherLine& line, const QString& unit = QString());
+    // A department of the source as an accounting unit of the file, added to the
+    // application's unit list as well.
+    bool AddUnit(const QString& code, const QString& name);
+    // A foreign currency with its unit of value.
+    bool AddCurrency(const QString& code, const QString& name, const QString& unit);
+    // The first and last days of the year's twelve months; an empty day keeps the month's own.
+    bool SetMonthDates(const QStringList& first, const QStringList& last);
     // A voucher category not yet in the file.
     bool AddCategory(const QString& code, const QString& name);
-    // A voucher of book 1: passed over (TRUE) when its period and number exist; else the
+    // A voucher of book 1: passed over (TRUE) when its unit, period and number exist; else the
     // header and its lines in the engine's summary form. `skipped` counts those passed over.
     bool AddVoucher(CVoucherHeader header, QList<CVoucherLine> lines);
     int SkippedVouchers() const { return m_skipped; }
@@ -63,7 +70,8 @@ public:
     // source text (0 when it is none); a day serial (days from 30 December 1899, the fraction
     // the time of day) as "yyyyMMdd", empty when out of range.
     static bool SourceHas(CKxDatabase* db, const QString& table, std::initializer_list<const char*> columns);
-    static int SourceRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n);
+    static int SourceRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n,
+                          const QVariantList& params = {});
     static int ToInt(const QString& text);
     static double ToDouble(const QString& text);
     static QString DayText(const QString& serial);

@@ -485,6 +485,143 @@ TEST_P(ForeignConversionTest, ServerSetWithFlagsAndItemClassesBecomesABook)
     EXPECT_EQ(BookColumn(book, "Select Count(*) From CWBOOK1 Where MRY='收''款'"), QStringList{"3"});
 }
 
+// A server stand-in of the product that holds several companies in one database: the rows of
+// company X and of no company are converted, those of company Y not; with the department
+// question answered Yes, departments become units and each voucher is split by department.
+TEST_P(ForeignConversionTest, ServerSetOfOneCompanyWithOrWithoutDepartmentUnits)
+{
+    if (!ServerConfigured(2))
+        GTEST_SKIP() << "no test server";
+    const KxBackendParams p = MakeDatabaseOfKind(2);
+    CKxDatabase* s = OpenDatabase(p);
+    ASSERT_TRUE(s);
+    const char* sql[] = {
+        "Create Table GL_Czy(ID Int,Name Varchar(20))",
+        "Insert Into GL_Czy Values(2,'李四')",
+        "Insert Into GL_Czy Values(1,'张三')",
+        "Create Table kjqj(kjnd Char(4),kjqj Int,qsrq Char(8),zzrq Char(8))",
+        "Insert Into kjqj Values('2005',1,'20041226','20050125')",
+        "Insert Into kjqj Values('2004',1,'20031226','20040125')",
+        "Create Table GL_Kmxx(gsdm Varchar(4),kjnd Char(4),kmdm Varchar(20),kmmc Varchar(40),kmxz Varchar(2),"
+        "yefx Varchar(2),fzsm Varchar(20),fzhs Varchar(20),kmdw Varchar(10),kmbz Varchar(10))",
+        "Insert Into GL_Kmxx Values('X','2005','1001','现金','0','J','','','','')",
+        "Insert Into GL_Kmxx Values('','2005','1122','应收账款','0','J','',' 0, 2','','')",
+        "Insert Into GL_Kmxx Values('X','2005','2202','应付账款','1','D','','S,W','吨','USD')",
+        "Insert Into GL_Kmxx Values('X','2005','6001','收入','4','d','','','','')",
+        "Insert Into GL_Kmxx Values('Y','2005','9999','他公司','0','J','','','','')",
+        "Create Table PubBmxx(gsdm Varchar(4),kjnd Char(4),bmdm Varchar(12),bmmc Varchar(40))",
+        "Insert Into PubBmxx Values('X','2005','01','一部')",
+        "Insert Into PubBmxx Values('X','2005','02','二部')",
+        // Projects kept under no year: read again with the empty year.
+        "Create Table GL_Xmzl(gsdm Varchar(4),kjnd Char(4),xmdm Varchar(12),xmmc Varchar(40))",
+        "Insert Into GL_Xmzl Values('X','','P1','工程')",
+        "Create Table Pubzyxx(gsdm Varchar(4),kjnd Char(4),zydm Varchar(12),zyxm Varchar(40))",
+        "Insert Into Pubzyxx Values('','2005','E1','王五')",
+        "Insert Into Pubzyxx Values('Y','2005','E9','他人')",
+        "Create Table GL_Fzxlb(gsdm Varchar(4),kjnd Char(4),lbdm Varchar(4),lbmc Varchar(40))",
+        "Insert Into GL_Fzxlb Values('X','2005','5','合同')",
+        "Insert Into GL_Fzxlb Values('X','2005','12','超长')",
+        "Insert Into GL_Fzxlb Values('X','2005','6','无项')",
+        "Create Table GL_Fzxzl(gsdm Varchar(4),kjnd Char(4),lbdm Varchar(4),fzdm Varchar(12),fzmc Varchar(40))",
+        "Insert Into GL_Fzxzl Values('X','2005','5','C1','甲合同')",
+        "Insert Into GL_Fzxzl Values('X','2005','12','C2','乙合同')",
+        "Create Table PubBizh(gsdm Varchar(4),wbdm Varchar(4),wbmc Varchar(20),wbdw Varchar(10))",
+        "Insert Into PubBizh Values('X','USD','美元','元')",
+        "Create Table GL_YEB(gsdm Varchar(4),kjnd Char(4),kmdm Varchar(20),yeblx Char(1),ncj Numeric(18,4),"
+        "ncd Numeric(18,4),fzdm0 Varchar(12),fzdm1 Varchar(12),fzdm2 Varchar(12),fzdm3 Varchar(12),"
+        "fzdm4 Varchar(12),fzdm5 Varchar(12),fzdm6 Varchar(12),fzdm7 Varchar(12),fzdm8 Varchar(12),fzdm9 Varchar(12))",
+        "Insert Into GL_YEB Values('X','2005','1001','B',500,0,'01','','','','','','','','','')",
+        "Insert Into GL_YEB Values('X','2005','1122','B',300,0,'01','','E1','','','','','','','')",
+        "Insert Into GL_YEB Values('X','2005','2202','S',0,10,'02','','','','','','','','','')",
+        "Insert Into GL_YEB Values('X','2005','2202','B',0,1000,'02','','','','','','','','','')",
+        "Insert Into GL_YEB Values('X','2005','8888','B',5,0,'01','','','','','','','','','')",
+        "Insert Into GL_YEB Values('Y','2005','1001','B',999,0,'01','','','','','','','','','')",
+        "Create Table GL_Pzlx(gsdm Varchar(4),pzlxdm Varchar(4),pzlxmc Varchar(20),pzlxjc Varchar(4))",
+        "Insert Into GL_Pzlx Values('X','记','记账凭证','')",
+        "Create Table GL_Pzml(gsdm Varchar(4),srID Int,shID Int,fjzs Int,Pzrq Char(8),kjqj Char(6),pzh Varchar(10),"
+        "pzzy Varchar(40))",
+        "Insert Into GL_Pzml Values('X',1,2,3,'20050310','200503','记0001','')",
+        "Insert Into GL_Pzml Values('X',2,7,0,'20050311','200503','记 002','')",
+        "Insert Into GL_Pzml Values('Y',1,2,0,'20050311','200503','记0009','')",
+        "Create Table GL_Pznr(gsdm Varchar(4),kjqj Char(6),pzh Varchar(10),flh Int,sl Numeric(18,4),wbje Numeric(18,2),"
+        "je Numeric(18,2),kmdm Varchar(20),bmdm Varchar(12),xmdm Varchar(12),wldm Varchar(12),fzdm5 Varchar(12),"
+        "jdbz Varchar(2),zy Varchar(60))",
+        "Insert Into GL_Pznr Values('X','200503','记0001',1,0,0,100,'1001','01','','','','借','收款')",
+        "Insert Into GL_Pznr Values('X','200503','记0001',2,0,0,60,'1122','01','','E1','','贷','O''Brien')",
+        "Insert Into GL_Pznr Values('X','200503','记0001',3,0,0,40,'1122','02','','E1','','贷','O''Brien')",
+        "Insert Into GL_Pznr Values('X','200503','记 002',1,0,0,50,'1001','02','','','','借','销售')",
+        "Insert Into GL_Pznr Values('X','200503','记 002',2,0,0,50,'6001','02','','','','贷','销售')",
+        "Insert Into GL_Pznr Values('Y','200503','记0009',1,0,0,9,'1001','02','','','','借','他')",
+    };
+    for (const char* q : sql)
+        ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
+    s->Close();
+
+    struct Case
+    {
+        int answer;
+        QStringList units, aux, chart, openings, vouchers, lines;
+    };
+    const Case cases[] = {
+        {IDNO,
+         {},
+         {"0", "001", "002", "1", "1P1", "2", "2E1", "3", "5", "5C1"},
+         {"1001:1:0:::::", "1122:1:0:02::::", "2202:-1:1::1:1:吨:USD", "6001:-1:4:::::"},
+         {":1001::500.0:0.0", ":1122:001:300.0:0.0", ":2202::-1000.0:-10.0"},
+         {":200503:记0001:20050310:101:102:4:3", ":200503:记0002:20050311:102::0:0"},
+         {":1001:1::100.0", ":1001:1::50.0", ":1122:-1:001:60.0", ":1122:-1:002:40.0", ":6001:-1::50.0"}},
+        {IDYES,
+         {"01:一部", "02:二部"},
+         {"0", "1", "1P1", "2", "2E1", "3", "5", "5C1"},
+         {"1001:1:0:::::", "1122:1:0:2::::", "2202:-1:1::1:1:吨:USD", "6001:-1:4:::::"},
+         {"01:1001::500.0:0.0", "01:1122:2E1:300.0:0.0", "02:2202::-1000.0:-10.0"},
+         {"01:200503:记0001:20050310:101:102:4:3", "02:200503:记0001:20050310:101:102:4:3",
+          "02:200503:记0002:20050311:102::0:0"},
+         {"01:1001:1::100.0", "01:1122:-1:2E1:60.0", "02:1001:1::50.0", "02:1122:-1:2E1:40.0", "02:6001:-1::50.0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer == IDYES ? "departments as units" : "departments as items");
+        CForeignAccountSet set;
+        set.kind = CForeignAccountSet::KindR9;
+        set.product = CForeignAccountSet::ProductName(set.kind);
+        set.unitName = QStringLiteral("丁公司");
+        set.AddYear(p.database, 2005);
+        if (QFileInfo::exists(m_target.filePath(set.unitName)))
+            Prompt().ExpectMessage(QStringLiteral("已存在，要删除它吗？"), IDYES);
+        Prompt().ExpectMessage(QStringLiteral("2005年度：需要将部门核算转换成集团核算模式吗？"), c.answer, MB_ICONQUESTION);
+        Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+        const int units = KxTabState().Units().GetSize();
+        CForeignConversion conversion(2, ConnectInfo(p));
+        ASSERT_TRUE(conversion.Convert(set, m_target.path()));
+        Prompt().Verify();
+        EXPECT_EQ(KxTabState().Units().GetSize(), units) << "the unit list is given back";
+
+        CKxDatabase book(0);
+        ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("丁公司/2005.vuz"))));
+        EXPECT_EQ(BookColumn(book, "Select rtrim(OPNO)||':'||rtrim(NA) From OPR Order By OPNO"),
+                  (QStringList{"101:张三", "102:李四"}));
+        EXPECT_EQ(BookColumn(book, "Select rtrim(T0)||':'||rtrim(T1) From VRKMONTH Where nType=1 And YY='2005' And MM='01'"),
+                  QStringList{"20041226:20050125"});
+        EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(NA) From KXDW Order By KNO"), c.units);
+        EXPECT_EQ(BookColumn(book, "Select rtrim(KNO) From CWPRG11 Order By KNO"), c.aux);
+        EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||substr(LB,2,1)||':'||rtrim(CK)||':'||substr(LB,7,1)||':'"
+                                   "||substr(LB,8,1)||':'||rtrim(NU)||':'||rtrim(WB) From CWPRG10 Order By KNO"),
+                  c.chart);
+        EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(NA)||':'||rtrim(NU) From WBT"), QStringList{"USD:美元:元"});
+        EXPECT_EQ(BookColumn(book, "Select rtrim(HDO)||':'||rtrim(KNO)||':'||rtrim(K0)||':'||MY||':'||NU From CWBOOK1 "
+                                   "Where ye='0' Order By HDO,KNO"),
+                  c.openings);
+        EXPECT_EQ(BookColumn(book, "Select rtrim(HDO)||':'||rtrim(TT)||':'||rtrim(CER)||':'||rtrim(T)||':'||rtrim(OPP)||':'"
+                                   "||rtrim(OPN)||':'||MK||':'||PN From CWDIR1 Order By CER,HDO"),
+                  c.vouchers);
+        EXPECT_EQ(BookColumn(book, "Select rtrim(HDO)||':'||rtrim(KNO)||':'||F||':'||rtrim(K0)||':'||MY From CWBOOK1 "
+                                   "Where ye='1' And MY<>0 Order By HDO,KNO,K0,MY Desc"),
+                  c.lines);
+        EXPECT_EQ(BookColumn(book, "Select Distinct rtrim(MRY) From CWBOOK1 Where ye='1' And KNO='1122'"),
+                  QStringList{"O'Brien"});
+    }
+}
+
 TEST_P(ForeignConversionTest, RefusedWithoutTargetOrRight)
 {
     ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
