@@ -34,6 +34,8 @@ bool CForeignAccountSet::Convert(CKxDatabase* source, CKxDatabase* target, int y
         return ConvertKis(source, target, year, message);
     if (kind == KindU8)
         return ConvertU8(source, target, year, message);
+    if (kind == KindK3)
+        return ConvertK3(source, target, year, message);
     if (kind == Kind7x)
         return Convert7x(source, target, year, message);
     if (message)

@@ -314,3 +314,9 @@ QString CForeignBookWriter::DayText(const QString& serial)
         return QString();
     return QDate(1899, 12, 30).addDays(qint64(std::floor(v))).toString(QStringLiteral("yyyyMMdd"));
 }
+
+QString CForeignBookWriter::DateText(const QString& text)
+{
+    const QDate d = QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
+}

@@ -75,6 +75,9 @@ public:
     static int ToInt(const QString& text);
     static double ToDouble(const QString& text);
     static QString DayText(const QString& serial);
+    // A server's date or date-time text as "yyyyMMdd", read as such rather than as a day number,
+    // whose origin differs between the engines; empty when it is none.
+    static QString DateText(const QString& text);
 
 private:
     bool Fail(const QString& what);

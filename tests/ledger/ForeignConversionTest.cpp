@@ -622,6 +622,124 @@ TEST_P(ForeignConversionTest, ServerSetOfOneCompanyWithOrWithoutDepartmentUnits)
     }
 }
 
+// A server stand-in of the product that names everything by identities: categories by their
+// number of items, items and accounts without their dots, the details' codes, and the opening
+// balances and voucher lines each product rule lets through.
+TEST_P(ForeignConversionTest, ServerSetWithIdentitiesAndDetailsBecomesABook)
+{
+    if (!ServerConfigured(2))
+        GTEST_SKIP() << "no test server";
+    const KxBackendParams p = MakeDatabaseOfKind(2);
+    CKxDatabase* s = OpenDatabase(p);
+    ASSERT_TRUE(s);
+    const char* sql[] = {
+        "Create Table t_User(FUserID Int,Fname Varchar(20))",
+        "Insert Into t_User Values(2,'李四')",
+        "Insert Into t_User Values(1,'张三')",
+        "Insert Into t_User Values(0,'系统')",
+        "Create Table t_ItemClass(FItemClassID Int,FName Varchar(20))",
+        "Insert Into t_ItemClass Values(1,'客户')",
+        "Insert Into t_ItemClass Values(2,'项目')",
+        "Insert Into t_ItemClass Values(3,'部门')",
+        "Insert Into t_ItemClass Values(9,'无明细')",
+        // Class 3 has the most items, then 1, then 2; class 9 is in no detail.
+        "Create Table t_Item(FItemClassID Int,FItemID Int,FNumber Varchar(20),FName Varchar(40))",
+        "Insert Into t_Item Values(3,31,'01','一部')",
+        "Insert Into t_Item Values(3,32,'02','二部')",
+        "Insert Into t_Item Values(3,33,'03','三部')",
+        "Insert Into t_Item Values(1,11,'C1','甲客户')",
+        "Insert Into t_Item Values(1,12,'C2','乙客户')",
+        "Insert Into t_Item Values(2,21,'1.01','工程')",
+        "Insert Into t_Item Values(9,91,'X','杂')",
+        "Insert Into t_Item Values(9,92,'Y','杂')",
+        "Insert Into t_Item Values(9,93,'Z','杂')",
+        "Insert Into t_Item Values(9,94,'W','杂')",
+        "Create Table t_ItemDetailV(FDetailID Int,FItemClassID Int,FItemID Int)",
+        "Insert Into t_ItemDetailV Values(10,2,21)",
+        "Insert Into t_ItemDetailV Values(10,1,-1)",
+        "Insert Into t_ItemDetailV Values(20,3,-1)",
+        "Insert Into t_ItemDetailV Values(30,3,32)",
+        "Create Table t_Account(FDC Int,FAccountID Int,FDetailID Int,FNumber Varchar(20),FName Varchar(40))",
+        "Insert Into t_Account Values(1,1,0,'1001','现金')",
+        "Insert Into t_Account Values(1,2,0,'1002','银行')",
+        "Insert Into t_Account Values(1,3,0,'1002.01','工行')",
+        "Insert Into t_Account Values(1,4,10,'1122','应收账款')",
+        "Insert Into t_Account Values(-1,5,0,'2202','应付账款')",
+        "Insert Into t_Account Values(1,6,20,'6602','管理费用')",
+        "Create Table t_QuantityBalance(FAccountID Int,FDetailID Int,FBeginQty Numeric(18,4),FYear Int,FPeriod Int)",
+        "Insert Into t_QuantityBalance Values(1,0,7,2005,1)",
+        "Insert Into t_QuantityBalance Values(3,0,0.001,2005,1)",
+        "Insert Into t_QuantityBalance Values(5,0,4,2005,1)",
+        "Create Table t_Balance(FAccountID Int,FDetailID Int,FBeginBalance Numeric(18,2),FYear Int,FPeriod Int,"
+        "FCurrencyID Int)",
+        "Insert Into t_Balance Values(1,0,500,2005,1,0)",
+        "Insert Into t_Balance Values(1,0,80,2005,1,1)",
+        "Insert Into t_Balance Values(2,0,900,2005,1,0)",
+        "Insert Into t_Balance Values(3,0,900,2005,1,0)",
+        "Insert Into t_Balance Values(4,10,300,2005,1,0)",
+        "Insert Into t_Balance Values(4,0,77,2005,1,0)",
+        "Insert Into t_Balance Values(5,30,50,2005,1,0)",
+        "Insert Into t_Balance Values(6,99,20,2005,1,0)",
+        "Insert Into t_Balance Values(8,0,5,2005,1,0)",
+        "Insert Into t_Balance Values(1,0,111,2004,1,0)",
+        "Create Table t_VoucherGroup(FGroupID Int,FName Varchar(10))",
+        "Insert Into t_VoucherGroup Values(1,'记')",
+        "Insert Into t_VoucherGroup Values(2,'收')",
+        "Create Table t_Voucher(FYear Int,FPeriod Int,FGroupID Int,FNumber Int,FPreparerID Int,FPosterID Int,"
+        "FCashierID Int,FAttachments Int,FVoucherID Int,FDate Timestamp,FExplanation Varchar(60))",
+        "Insert Into t_Voucher Values(2005,3,1,1,1,2,2,2,100,'2005-03-10','收款')",
+        "Insert Into t_Voucher Values(2005,3,2,1,2,0,7,0,101,'2005-03-31 18:00:00','销售')",
+        "Insert Into t_Voucher Values(2005,3,9,2,1,2,0,0,102,'2005-03-11','无类别')",
+        "Insert Into t_Voucher Values(2004,3,1,1,1,2,0,0,103,'2004-03-11','上年')",
+        "Create Table t_VoucherEntry(FVoucherID Int,FEntryID Int,FAccountID Int,FCurrencyID Int,FDC Int,FDetailID Int,"
+        "FQuantity Numeric(18,4),FAmountFor Numeric(18,2),FAmount Numeric(18,2),FExplanation Varchar(60))",
+        "Insert Into t_VoucherEntry Values(100,0,1,0,1,0,0,0,100,'')",
+        "Insert Into t_VoucherEntry Values(100,1,4,0,0,10,0,0,100,'O''Brien')",
+        "Insert Into t_VoucherEntry Values(100,2,8,0,0,0,0,0,5,'无科目')",
+        "Insert Into t_VoucherEntry Values(101,0,1,0,1,0,0,0,50,'')",
+        "Insert Into t_VoucherEntry Values(101,1,5,0,-1,0,0,0,50,'')",
+        "Insert Into t_VoucherEntry Values(102,0,1,0,1,0,0,0,9,'')",
+        "Insert Into t_VoucherEntry Values(103,0,1,0,1,0,0,0,9,'')",
+    };
+    for (const char* q : sql)
+        ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
+    s->Close();
+
+    CForeignAccountSet set;
+    set.kind = CForeignAccountSet::KindK3;
+    set.product = CForeignAccountSet::ProductName(set.kind);
+    set.unitName = QStringLiteral("戊公司");
+    set.AddYear(p.database, 2005);
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    CForeignConversion conversion(2, ConnectInfo(p));
+    ASSERT_TRUE(conversion.Convert(set, m_target.path()));
+
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("戊公司/2005.vuz"))));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(OPNO)||':'||rtrim(NA) From OPR Order By OPNO"),
+              (QStringList{"101:张三", "102:李四"}));
+    // The class with most items is group 0; 1.01 of the class at place 2 is 2101.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(NA)||':'||rtrim(NT) From CWPRG11 Order By KNO"),
+              (QStringList{"0:部门:", "001:一部:31", "002:二部:32", "003:三部:33", "1:客户:", "1C1:甲客户:11",
+                           "1C2:乙客户:12", "2:项目:", "2101:工程:21"}));
+    // The detail's classes by their identities: class 1 (group 1) first, then class 2 (group 2).
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||rtrim(CK)||':'||rtrim(NT) From CWPRG10 Order By KNO"),
+              (QStringList{"1001:1::1", "1002:1::2", "100201:1::3", "1122:1:12:4", "2202:-1::5", "6602:1:0:6"}));
+    // Kept: a plain account, a leaf, an auxiliary account with its detail. Left out: another
+    // currency, an account with sub-accounts, an auxiliary account without a detail, a plain
+    // account with one, an unknown detail's code kept as it is, an account the chart lacks.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||rtrim(K1)||':'||MY||':'||NU From CWBOOK1 "
+                               "Where ye='0' Order By KNO"),
+              (QStringList{"1001:::500.0:7.0", "100201:::900.0:0.0", "1122:1:2101:300.0:0.0", "6602:99::20.0:0.0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(TT)||':'||rtrim(CER)||':'||rtrim(T)||':'||rtrim(OPP)||':'||rtrim(OPN)||':'"
+                               "||rtrim(OPC)||':'||MK||':'||PN From CWDIR1 Order By CER"),
+              (QStringList{"200503:收0001:20050331:102:::0:0", "200503:记0001:20050310:101:102:102:4:2"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(CER)||':'||rtrim(KNO)||':'||F||':'||rtrim(K0)||':'||rtrim(K1)||':'||MY||':'"
+                               "||rtrim(MRY) From CWBOOK1 Where ye='1' And MY<>0 Order By CER,KNO"),
+              (QStringList{"收0001:1001:1:::50.0:销售", "收0001:2202:-1:::50.0:销售", "记0001:1001:1:::100.0:收款",
+                           "记0001:1122:-1:1:2101:100.0:O'Brien"}));
+}
+
 TEST_P(ForeignConversionTest, RefusedWithoutTargetOrRight)
 {
     ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
