@@ -12,10 +12,14 @@
 #include "KxDatabase.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -94,4 +98,21 @@ inline void ConvertForeignFuzzSource(CForeignFuzzScratch& scratch, const QString
     scratch.book.Rollback();
     if (FuzzLedgerBookSnapshot(scratch.book) != before)
         ForeignFuzzFail(target, 8);
+}
+
+// One input of a server product's converter: its tables filled from the input, converted and
+// rolled back.
+inline int RunForeignFuzzInput(const uint8_t* data, size_t size, const QList<CForeignFuzzTable>& tables, int kind,
+                               const char* target)
+{
+    static CForeignFuzzScratch scratch;
+    if (!scratch.ready)
+        ForeignFuzzFail(target, 1);
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString path = QDir(scratch.files.path()).filePath(QStringLiteral("set.db"));
+    QFile::remove(path);
+    if (!WriteForeignFuzzSource(path, input, tables))
+        ForeignFuzzFail(target, 3);
+    ConvertForeignFuzzSource(scratch, path, kind, target);
+    return 0;
 }

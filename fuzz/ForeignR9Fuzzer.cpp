@@ -9,9 +9,6 @@
 #include "ForeignFuzzSource.h"
 #include "FuzzYesPrompt.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -44,14 +41,5 @@ const QList<CForeignFuzzTable>& Tables()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CForeignFuzzScratch scratch;
-    if (!scratch.ready)
-        ForeignFuzzFail("foreign_r9", 1);
-    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString path = QDir(scratch.files.path()).filePath(QStringLiteral("set.db"));
-    QFile::remove(path);
-    if (!WriteForeignFuzzSource(path, input, Tables()))
-        ForeignFuzzFail("foreign_r9", 3);
-    ConvertForeignFuzzSource(scratch, path, CForeignAccountSet::KindR9, "foreign_r9");
-    return 0;
+    return RunForeignFuzzInput(data, size, Tables(), CForeignAccountSet::KindR9, "foreign_r9");
 }
