@@ -143,6 +143,17 @@ const CCwPrj* CForeignBookWriter::FindAccount(const QString& code) const
     return it == m_chart.constEnd() ? nullptr : &it.value();
 }
 
+bool CForeignBookWriter::InsertLine(int book, const QString& unit, const QString& date, const QString& period,
+                                    const QString& summary, const CVoucherLine& l, const QString& ye, int row)
+{
+    const QString table = book == 2 ? QStringLiteral("CWBOOK2") : QStringLiteral("CWBOOK1");
+    return Run(QStringLiteral("Insert Into ") + table
+                   + QStringLiteral("(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
+                                    "Values(?,?,?,'','3','',?,?,?,?,?,?,?,?,'4','0','0','0',?,?,?,?,?,?)"),
+               {unit, date, period, summary, l.KNO, l.K[0], l.K[1], l.K[2], l.K[3], l.K[4],
+                l.OPNO.isEmpty() ? QStringLiteral("101") : l.OPNO, ye, row, l.F, l.MY, l.NU, l.WB});
+}
+
 bool CForeignBookWriter::AddOpening(const CVoucherLine& l, const QString& unit)
 {
     if (!IsOk())
@@ -153,11 +164,50 @@ bool CForeignBookWriter::AddOpening(const CVoucherLine& l, const QString& unit)
         m_openingPeriod = MakeYmdText(m_year, 1);
         m_openingDate = CAccountingPeriods(m_db, 1).GetMonthDateByCode(m_openingPeriod, 0);
     }
-    return Run(QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,"
-                              "ye,RN,F,MY,NU,WB) Values(?,?,?,'','3','',?,?,?,?,?,?,?,'101','4','0','0','0','0',0,?,?,?,?)"),
-               {unit, m_openingDate, m_openingPeriod, QStringLiteral("    年初余额"), l.KNO, l.K[0], l.K[1], l.K[2],
-                l.K[3], l.K[4], l.F, l.MY, l.NU, l.WB})
+    CVoucherLine row = l;
+    row.OPNO = QStringLiteral("101");
+    return InsertLine(1, unit, m_openingDate, m_openingPeriod, QStringLiteral("    年初余额"), row, QStringLiteral("0"), 0)
         || Fail(QStringLiteral("写入科目“%1”的年初余额失败！").arg(l.KNO));
+}
+
+bool CForeignBookWriter::WriteCashierChart(QList<CCwPrj> accounts)
+{
+    if (!IsOk())
+        return false;
+    SetParents(accounts);
+    QSet<QString> seen;
+    for (CCwPrj& a : accounts) {
+        if (seen.contains(a.CodeValue()))
+            continue;
+        seen.insert(a.CodeValue());
+        if (!a.InsertRecord(m_db, 2, 128))
+            return Fail(QStringLiteral("写入出纳科目“%1”失败！").arg(a.CodeValue()));
+    }
+    return true;
+}
+
+bool CForeignBookWriter::AddCashierOpening(const CVoucherLine& l)
+{
+    if (!IsOk())
+        return false;
+    if (std::fabs(l.MY) <= 0.001)
+        return true;
+    const QString period = MakeYmdText(m_year, 1);
+    const QString date = CAccountingPeriods(m_db, 1).GetMonthDateByCode(period, 0);
+    CVoucherLine row = l;
+    row.OPNO = QStringLiteral("101");
+    return InsertLine(2, QString(), date, period, QStringLiteral("    年初余额"), row, QStringLiteral("0"), 0)
+        || Fail(QStringLiteral("写入出纳科目“%1”的年初余额失败！").arg(l.KNO));
+}
+
+bool CForeignBookWriter::AddCashierLine(const CVoucherLine& l, const QString& period, const QString& date)
+{
+    if (!IsOk())
+        return false;
+    if (std::fabs(l.MY) <= 0.001)
+        return true;
+    return InsertLine(2, QString(), date, period, l.MRY, l, QStringLiteral("1"), m_cashierRows++)
+        || Fail(QStringLiteral("写入出纳账“%1 %2”失败！").arg(period, l.KNO));
 }
 
 bool CForeignBookWriter::AddUnit(const QString& code, const QString& name)

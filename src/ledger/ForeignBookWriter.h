@@ -47,6 +47,13 @@ public:
 
     // A year-begin row of book 1 (and of the unit `unit`), written only when it is not zero.
     bool AddOpening(const CVoucherLine& line, const QString& unit = QString());
+
+    // The cashier's single-entry book 2: its chart (with parent codes), a year-begin row, and a
+    // journal row without voucher (period `period`, day `date`, operator `OPNO` of the line),
+    // each written only when its amount is not zero; journal rows are numbered from 0.
+    bool WriteCashierChart(QList<CCwPrj> accounts);
+    bool AddCashierOpening(const CVoucherLine& line);
+    bool AddCashierLine(const CVoucherLine& line, const QString& period, const QString& date);
     // A department of the source as an accounting unit of the file, added to the
     // application's unit list as well.
     bool AddUnit(const QString& code, const QString& name);
@@ -82,6 +89,9 @@ public:
 private:
     bool Fail(const QString& what);
     bool Run(const QString& sql, const QVariantList& params);
+    // One row of book 1 or 2 without voucher.
+    bool InsertLine(int book, const QString& unit, const QString& date, const QString& period, const QString& summary,
+                    const CVoucherLine& l, const QString& ye, int row);
 
     CKxDatabase* m_db;
     int m_year;
@@ -97,4 +107,5 @@ private:
     QSet<QString> m_voucherKeys;
     bool m_vouchersRead = false;
     int m_skipped = 0;
+    int m_cashierRows = 0;
 };

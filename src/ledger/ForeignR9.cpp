@@ -379,6 +379,72 @@ bool CForeignAccountSet::ConvertR9(CKxDatabase* s, CKxDatabase* t, int year, QSt
             }
         }
     }
+
+    // The cashier's journal kept in the same database goes into the single-entry book.
+    if (W::SourceHas(s, QStringLiteral("kmk"), {"kmdm", "kmmc"})) {
+        QStringList c[2];
+        const int n = W::SourceRows(s, QStringLiteral("Select kmdm,kmmc From kmk Order By kmdm"), c, 2);
+        QList<CCwPrj> accounts;
+        QStringList codes;
+        for (int i = 0; i < n; ++i) {
+            CCwPrj a(2);
+            a.CodeValue() = c[0][i].trimmed();
+            a.NameValue() = c[1][i].trimmed();
+            a.Direction() = 1;
+            if (a.CodeValue().isEmpty())
+                continue;
+            accounts.append(a);
+            codes.append(a.CodeValue());
+        }
+        w.WriteCashierChart(accounts);
+        const auto isLeaf = [&codes](const QString& code) {
+            for (const QString& other : codes) {
+                if (other != code && other.startsWith(code))
+                    return false;
+            }
+            return true;
+        };
+        const auto companyOf = [s, &company](const QString& table, QVariantList* params) {
+            return s->ColumnExists(table, QStringLiteral("gsdm")) ? QStringLiteral(" And ") + company.Company(params)
+                                                                   : QString();
+        };
+        if (W::SourceHas(s, QStringLiteral("cm_kmye"), {"kmncj", "kmncd", "kmdm", "kjnd", "yeblx"})) {
+            QVariantList params{y};
+            const QString where = companyOf(QStringLiteral("cm_kmye"), &params);
+            QStringList b[2];
+            const int m = W::SourceRows(s,
+                                        QStringLiteral("Select kmncj-kmncd,kmdm From cm_kmye Where kjnd=? And yeblx='B'")
+                                            + where,
+                                        b, 2, params);
+            for (int i = 0; i < m && w.IsOk(); ++i) {
+                CVoucherLine l;
+                l.F = 1;
+                l.MY = W::ToDouble(b[0][i]);
+                l.KNO = b[1][i].trimmed();
+                // Only accounts of the journal's chart without sub-accounts.
+                if (codes.contains(l.KNO) && isLeaf(l.KNO))
+                    w.AddCashierOpening(l);
+            }
+        }
+        if (W::SourceHas(s, QStringLiteral("CM_SFPD"), {"JE", "JFKM", "DFKM", "ndqj", "SFRQ", "ZY", "ZDR"})) {
+            QVariantList params{y};
+            const QString where = companyOf(QStringLiteral("CM_SFPD"), &params);
+            QStringList j[7];
+            const int m = W::SourceRows(
+                s, QStringLiteral("Select JE,JFKM,DFKM,ndqj,SFRQ,ZY,ZDR From CM_SFPD Where Left(ndqj,4)=?") + where, j, 7,
+                params);
+            for (int i = 0; i < m && w.IsOk(); ++i) {
+                CVoucherLine l;
+                const QString debit = j[1][i].trimmed();
+                l.F = debit.isEmpty() ? -1 : 1;
+                l.KNO = debit.isEmpty() ? j[2][i].trimmed() : debit;
+                l.MY = W::ToDouble(j[0][i]);
+                l.MRY = j[5][i];
+                l.OPNO = w.OperatorByName(j[6][i].trimmed());
+                w.AddCashierLine(l, j[3][i].trimmed(), j[4][i].trimmed());
+            }
+        }
+    }
     if (message)
         *message = w.Message();
     return w.IsOk();

@@ -552,6 +552,23 @@ TEST_P(ForeignConversionTest, ServerSetOfOneCompanyWithOrWithoutDepartmentUnits)
         "Insert Into GL_Pznr Values('X','200503','记 002',1,0,0,50,'1001','02','','','','借','销售')",
         "Insert Into GL_Pznr Values('X','200503','记 002',2,0,0,50,'6001','02','','','','贷','销售')",
         "Insert Into GL_Pznr Values('Y','200503','记0009',1,0,0,9,'1001','02','','','','借','他')",
+        // The cashier's journal.
+        "Create Table kmk(kmdm Varchar(20),kmmc Varchar(40))",
+        "Insert Into kmk Values('1001','现金')",
+        "Insert Into kmk Values('1002','银行')",
+        "Insert Into kmk Values('100201','工行')",
+        "Create Table cm_kmye(gsdm Varchar(4),kjnd Char(4),kmdm Varchar(20),yeblx Char(1),kmncj Numeric(18,2),"
+        "kmncd Numeric(18,2))",
+        "Insert Into cm_kmye Values('X','2005','1001','B',300,0)",
+        "Insert Into cm_kmye Values('X','2005','1002','B',900,0)",
+        "Insert Into cm_kmye Values('X','2005','100201','B',900,0)",
+        "Insert Into cm_kmye Values('Y','2005','1001','B',7,0)",
+        "Create Table CM_SFPD(gsdm Varchar(4),JE Numeric(18,2),JFKM Varchar(20),DFKM Varchar(20),ndqj Char(6),"
+        "SFRQ Char(8),ZY Varchar(60),ZDR Varchar(20))",
+        "Insert Into CM_SFPD Values('X',20,'1001','100201','200503','20050305','提现','李四')",
+        "Insert Into CM_SFPD Values('X',30,'','1001','200503','20050306','O''Brien','无名')",
+        "Insert Into CM_SFPD Values('X',0,'1001','','200503','20050307','零','李四')",
+        "Insert Into CM_SFPD Values('X',5,'1001','','200403','20040307','上年','李四')",
     };
     for (const char* q : sql)
         ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
@@ -619,6 +636,15 @@ TEST_P(ForeignConversionTest, ServerSetOfOneCompanyWithOrWithoutDepartmentUnits)
                   c.lines);
         EXPECT_EQ(BookColumn(book, "Select Distinct rtrim(MRY) From CWBOOK1 Where ye='1' And KNO='1122'"),
                   QStringList{"O'Brien"});
+        // The journal: a debit on the debit account alone, the maker by name (else 101), rows
+        // of no amount left out; year-begin rows of leaf accounts of company X.
+        EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(FNO) From CWPRG20 Order By KNO"),
+                  (QStringList{"1001:", "1002:", "100201:1002"}));
+        EXPECT_EQ(BookColumn(book, "Select ye||':'||RN||':'||rtrim(TT)||':'||rtrim(T)||':'||rtrim(KNO)||':'||F||':'||MY||':'"
+                                   "||rtrim(OPNO)||':'||rtrim(MRY) From CWBOOK2 Order By ye,RN,KNO"),
+                  (QStringList{"0:0:200501:20041226:1001:1:300.0:101:    年初余额",
+                               "0:0:200501:20041226:100201:1:900.0:101:    年初余额",
+                               "1:0:200503:20050305:1001:1:20.0:102:提现", "1:1:200503:20050306:1001:-1:30.0:101:O'Brien"}));
     }
 }
 
