@@ -6,6 +6,7 @@
 #include "ForeignSourceFiles.h"
 #include "GlDataType.h"
 #include "KxCommandEvent.h"
+#include "KxLayout.h"
 #include "KxMenus.h"
 #include "LedgerWindowsFixture.h"
 #include "OperatingEnvironment.h"
@@ -13,6 +14,8 @@
 #include "UiTestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -165,6 +168,84 @@ TEST_P(DataConvertDlgTest, TargetFolderChosenAndRememberedOnReopening)
     EXPECT_EQ(dlg.Item<QLineEdit>(CDataConvertDlg::IDC_TARGET)->text(), m_target.path());
     EXPECT_EQ(dlg.Item<QLineEdit>(CDataConvertDlg::IDC_SOURCE)->text(), m_source.path());
     KxTest::ClickControl(&dlg, IDCANCEL);
+}
+
+// The server kind: dialog 693 connects, the server's sets are listed, and one converts.
+TEST_P(DataConvertDlgTest, ServerSetListedAfterLogInAndConverted)
+{
+    if (!ServerConfigured(2))
+        GTEST_SKIP() << "no test server";
+    const KxBackendParams p = MakeDatabaseOfKind(2);
+    CKxDatabase* s = OpenDatabase(p);
+    ASSERT_TRUE(s);
+    const char* sql[] = {
+        "Create Table t_SystemProfile(FKey Varchar(40),FValue Varchar(80))",
+        "Insert Into t_SystemProfile Values('CompanyName','己公司')",
+        "Insert Into t_SystemProfile Values('StartYear','2005')",
+        "Insert Into t_SystemProfile Values('CurrentYear','2005')",
+        "Create Table t_User(FUserID Int,Fname Varchar(20))",
+        "Insert Into t_User Values(1,'张三')",
+        "Create Table t_Account(FDC Int,FAccountID Int,FDetailID Int,FNumber Varchar(20),FName Varchar(40))",
+        "Insert Into t_Account Values(1,1,0,'1001','现金')",
+        "Insert Into t_Account Values(-1,2,0,'6001','收入')",
+        "Create Table t_VoucherGroup(FGroupID Int,FName Varchar(10))",
+        "Insert Into t_VoucherGroup Values(1,'记')",
+        "Create Table t_Voucher(FYear Int,FPeriod Int,FGroupID Int,FNumber Int,FPreparerID Int,FPosterID Int,"
+        "FCashierID Int,FAttachments Int,FVoucherID Int,FDate Timestamp,FExplanation Varchar(60))",
+        "Insert Into t_Voucher Values(2005,1,1,1,1,0,0,0,7,'2005-01-05','销售')",
+        "Create Table t_VoucherEntry(FVoucherID Int,FEntryID Int,FAccountID Int,FCurrencyID Int,FDC Int,FDetailID Int,"
+        "FQuantity Numeric(18,4),FAmountFor Numeric(18,2),FAmount Numeric(18,2),FExplanation Varchar(60))",
+        "Insert Into t_VoucherEntry Values(7,0,1,0,1,0,0,0,10,'')",
+        "Insert Into t_VoucherEntry Values(7,1,2,0,0,0,0,0,10,'')",
+    };
+    for (const char* q : sql)
+        ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
+    s->Close();
+    const CKxConnectInfo server = ConnectInfo(p);
+
+    CDataConvertDlg dlg;
+    dlg.show();
+    KxTest::Pump();
+    KxTest::TypeInto(&dlg, CDataConvertDlg::IDC_TARGET, m_target.path());
+    // Dialog 693 proposes no user; the server, user and password are typed.
+    KxTest::WhenModalShown([&server](QWidget* w) {
+        EXPECT_TRUE(KxFindControl(w, 1087) && qobject_cast<QLineEdit*>(KxFindControl(w, 1087))->text().isEmpty());
+        KxTest::TypeInto(w, 1089, server.server);
+        KxTest::TypeInto(w, 1087, server.user);
+        KxTest::TypeInto(w, 1088, server.password);
+        KxTest::ClickControl(w, IDOK);
+    });
+    auto* kind = dlg.Item<QComboBox>(CDataConvertDlg::IDC_KIND);
+    kind->setFocus();
+    QTest::keyClick(kind, Qt::Key_Down);
+    KxTest::Pump();
+    EXPECT_EQ(dlg.m_nKind, 2);
+    EXPECT_EQ(dlg.Item<QLineEdit>(CDataConvertDlg::IDC_SOURCE)->text(), server.server);
+    CDataConvertList* list = dlg.List();
+    int row = -1;
+    for (int i = 0; i < list->GetRowCount(); ++i) {
+        if (list->GetItemText(i, 0) == p.database)
+            row = i;
+    }
+    ASSERT_GE(row, 0) << "the stand-in is listed";
+    EXPECT_EQ(RowTexts(list, row), (QStringList{p.database, "己公司", "2005", "金蝶K3"}));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < row; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->GetSelectedIndex(), row);
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("DataConvertDlg-server"));
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"), IDOK, MB_ICONINFORMATION);
+    KxTest::ClickControl(&dlg, IDOK);
+    Prompt().Verify();
+    EXPECT_TRUE(dlg.isVisible());
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("己公司/2005.vuz"))));
+    EXPECT_EQ(book.QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 1);
+    book.Close();
+
+    KxTest::ClickControl(&dlg, IDCANCEL);
+    EXPECT_EQ(Remembered("CwChgDlg_Rsd1"), server.server);
 }
 
 KX_INSTANTIATE_BACKENDS(DataConvertDlgTest);
