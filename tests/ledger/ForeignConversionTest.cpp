@@ -218,6 +218,24 @@ protected:
         Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
         ASSERT_TRUE(Convert(sets->first(), m_target.path()));
     }
+    // A database of the test server filled by `sql`.
+    template <size_t N> void MakeServerSource(KxBackendParams* p, const char* const (&sql)[N])
+    {
+        *p = MakeDatabaseOfKind(2);
+        CKxDatabase* s = OpenDatabase(*p);
+        ASSERT_TRUE(s);
+        for (const char* q : sql)
+            ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
+        s->Close();
+    }
+    // The year 2005 of the server set in the database `p`, converted into the target.
+    bool ConvertServerSet(int kind, const char* unit, const KxBackendParams& p)
+    {
+        CForeignAccountSet set = Set(kind, unit, 2005);
+        set.sources = QStringList{p.database};
+        CForeignConversion conversion(2, ConnectInfo(p));
+        return conversion.Convert(set, m_target.path());
+    }
     QStringList Leftovers() const
     {
         return QDir(m_target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -404,9 +422,6 @@ TEST_P(ForeignConversionTest, ServerSetWithFlagsAndItemClassesBecomesABook)
 {
     if (!ServerConfigured(2))
         GTEST_SKIP() << "no test server";
-    const KxBackendParams p = MakeDatabaseOfKind(2);
-    CKxDatabase* s = OpenDatabase(p);
-    ASSERT_TRUE(s);
     const char* sql[] = {
         "Create Table Code(bdept Int,bcus Int,bperson Int,bsup Int,bitem Int,bproperty Int,Ccode Varchar(20),"
         "ccode_name Varchar(40),cclass Varchar(10),cass_item Varchar(10),cmeasure Varchar(10))",
@@ -449,18 +464,12 @@ TEST_P(ForeignConversionTest, ServerSetWithFlagsAndItemClassesBecomesABook)
         "Insert Into gl_accvouch Values(3,2,NULL,'2005-03-11','记','李四',NULL,'',0,0,0,0,0,50,'6001','','','','','','','销售')",
         "Insert Into gl_accvouch Values(3,3,NULL,'2005-03-12','记','李四',NULL,'1',0,0,0,0,9,0,'1001','','','','','','','作废')",
     };
-    for (const char* q : sql)
-        ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
-    s->Close();
+    KxBackendParams p;
+    MakeServerSource(&p, sql);
+    ASSERT_FALSE(HasFatalFailure());
 
-    CForeignAccountSet set;
-    set.kind = CForeignAccountSet::KindU8;
-    set.product = CForeignAccountSet::ProductName(set.kind);
-    set.unitName = QStringLiteral("丙公司");
-    set.AddYear(p.database, 2005);
     Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
-    CForeignConversion conversion(2, ConnectInfo(p));
-    ASSERT_TRUE(conversion.Convert(set, m_target.path()));
+    ASSERT_TRUE(ConvertServerSet(CForeignAccountSet::KindU8, "丙公司", p));
 
     CKxDatabase book(0);
     ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("丙公司/2005.vuz"))));
@@ -492,9 +501,6 @@ TEST_P(ForeignConversionTest, ServerSetOfOneCompanyWithOrWithoutDepartmentUnits)
 {
     if (!ServerConfigured(2))
         GTEST_SKIP() << "no test server";
-    const KxBackendParams p = MakeDatabaseOfKind(2);
-    CKxDatabase* s = OpenDatabase(p);
-    ASSERT_TRUE(s);
     const char* sql[] = {
         "Create Table GL_Czy(ID Int,Name Varchar(20))",
         "Insert Into GL_Czy Values(2,'李四')",
@@ -570,9 +576,9 @@ TEST_P(ForeignConversionTest, ServerSetOfOneCompanyWithOrWithoutDepartmentUnits)
         "Insert Into CM_SFPD Values('X',0,'1001','','200503','20050307','零','李四')",
         "Insert Into CM_SFPD Values('X',5,'1001','','200403','20040307','上年','李四')",
     };
-    for (const char* q : sql)
-        ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
-    s->Close();
+    KxBackendParams p;
+    MakeServerSource(&p, sql);
+    ASSERT_FALSE(HasFatalFailure());
 
     struct Case
     {
@@ -598,18 +604,12 @@ TEST_P(ForeignConversionTest, ServerSetOfOneCompanyWithOrWithoutDepartmentUnits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer == IDYES ? "departments as units" : "departments as items");
-        CForeignAccountSet set;
-        set.kind = CForeignAccountSet::KindR9;
-        set.product = CForeignAccountSet::ProductName(set.kind);
-        set.unitName = QStringLiteral("丁公司");
-        set.AddYear(p.database, 2005);
-        if (QFileInfo::exists(m_target.filePath(set.unitName)))
+        if (QFileInfo::exists(m_target.filePath(QStringLiteral("丁公司"))))
             Prompt().ExpectMessage(QStringLiteral("已存在，要删除它吗？"), IDYES);
         Prompt().ExpectMessage(QStringLiteral("2005年度：需要将部门核算转换成集团核算模式吗？"), c.answer, MB_ICONQUESTION);
         Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
         const int units = KxTabState().Units().GetSize();
-        CForeignConversion conversion(2, ConnectInfo(p));
-        ASSERT_TRUE(conversion.Convert(set, m_target.path()));
+        ASSERT_TRUE(ConvertServerSet(CForeignAccountSet::KindR9, "丁公司", p));
         Prompt().Verify();
         EXPECT_EQ(KxTabState().Units().GetSize(), units) << "the unit list is given back";
 
@@ -655,11 +655,8 @@ TEST_P(ForeignConversionTest, ServerSetWithIdentitiesAndDetailsBecomesABook)
 {
     if (!ServerConfigured(2))
         GTEST_SKIP() << "no test server";
-    const KxBackendParams p = MakeDatabaseOfKind(2);
-    CKxDatabase* s = OpenDatabase(p);
-    ASSERT_TRUE(s);
     const char* sql[] = {
-        "Create Table t_User(FUserID Int,Fname Varchar(20))",
+        kK3UserTable,
         "Insert Into t_User Values(2,'李四')",
         "Insert Into t_User Values(1,'张三')",
         "Insert Into t_User Values(0,'系统')",
@@ -685,7 +682,7 @@ TEST_P(ForeignConversionTest, ServerSetWithIdentitiesAndDetailsBecomesABook)
         "Insert Into t_ItemDetailV Values(10,1,-1)",
         "Insert Into t_ItemDetailV Values(20,3,-1)",
         "Insert Into t_ItemDetailV Values(30,3,32)",
-        "Create Table t_Account(FDC Int,FAccountID Int,FDetailID Int,FNumber Varchar(20),FName Varchar(40))",
+        kK3AccountTable,
         "Insert Into t_Account Values(1,1,0,'1001','现金')",
         "Insert Into t_Account Values(1,2,0,'1002','银行')",
         "Insert Into t_Account Values(1,3,0,'1002.01','工行')",
@@ -708,17 +705,15 @@ TEST_P(ForeignConversionTest, ServerSetWithIdentitiesAndDetailsBecomesABook)
         "Insert Into t_Balance Values(6,99,20,2005,1,0)",
         "Insert Into t_Balance Values(8,0,5,2005,1,0)",
         "Insert Into t_Balance Values(1,0,111,2004,1,0)",
-        "Create Table t_VoucherGroup(FGroupID Int,FName Varchar(10))",
+        kK3GroupTable,
         "Insert Into t_VoucherGroup Values(1,'记')",
         "Insert Into t_VoucherGroup Values(2,'收')",
-        "Create Table t_Voucher(FYear Int,FPeriod Int,FGroupID Int,FNumber Int,FPreparerID Int,FPosterID Int,"
-        "FCashierID Int,FAttachments Int,FVoucherID Int,FDate Timestamp,FExplanation Varchar(60))",
+        kK3VoucherTable,
         "Insert Into t_Voucher Values(2005,3,1,1,1,2,2,2,100,'2005-03-10','收款')",
         "Insert Into t_Voucher Values(2005,3,2,1,2,0,7,0,101,'2005-03-31 18:00:00','销售')",
         "Insert Into t_Voucher Values(2005,3,9,2,1,2,0,0,102,'2005-03-11','无类别')",
         "Insert Into t_Voucher Values(2004,3,1,1,1,2,0,0,103,'2004-03-11','上年')",
-        "Create Table t_VoucherEntry(FVoucherID Int,FEntryID Int,FAccountID Int,FCurrencyID Int,FDC Int,FDetailID Int,"
-        "FQuantity Numeric(18,4),FAmountFor Numeric(18,2),FAmount Numeric(18,2),FExplanation Varchar(60))",
+        kK3EntryTable,
         "Insert Into t_VoucherEntry Values(100,0,1,0,1,0,0,0,100,'')",
         "Insert Into t_VoucherEntry Values(100,1,4,0,0,10,0,0,100,'O''Brien')",
         "Insert Into t_VoucherEntry Values(100,2,8,0,0,0,0,0,5,'无科目')",
@@ -727,18 +722,12 @@ TEST_P(ForeignConversionTest, ServerSetWithIdentitiesAndDetailsBecomesABook)
         "Insert Into t_VoucherEntry Values(102,0,1,0,1,0,0,0,9,'')",
         "Insert Into t_VoucherEntry Values(103,0,1,0,1,0,0,0,9,'')",
     };
-    for (const char* q : sql)
-        ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
-    s->Close();
+    KxBackendParams p;
+    MakeServerSource(&p, sql);
+    ASSERT_FALSE(HasFatalFailure());
 
-    CForeignAccountSet set;
-    set.kind = CForeignAccountSet::KindK3;
-    set.product = CForeignAccountSet::ProductName(set.kind);
-    set.unitName = QStringLiteral("戊公司");
-    set.AddYear(p.database, 2005);
     Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
-    CForeignConversion conversion(2, ConnectInfo(p));
-    ASSERT_TRUE(conversion.Convert(set, m_target.path()));
+    ASSERT_TRUE(ConvertServerSet(CForeignAccountSet::KindK3, "戊公司", p));
 
     CKxDatabase book(0);
     ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("戊公司/2005.vuz"))));

@@ -81,3 +81,18 @@ inline bool MakeKisFile(const QString& path, const KisSource& k)
     }
     return db.Execute(QStringLiteral("Insert Into GLPref Values(?,?)"), QString(), {k.unit, k.year});
 }
+
+// The tables of the server product that names everything by identities that hold its
+// operators, chart and vouchers, in the server's dialect.
+inline constexpr const char* kK3UserTable =
+    "Create Table t_User(FUserID Int,Fname Varchar(20))";
+inline constexpr const char* kK3AccountTable =
+    "Create Table t_Account(FDC Int,FAccountID Int,FDetailID Int,FNumber Varchar(20),FName Varchar(40))";
+inline constexpr const char* kK3GroupTable =
+    "Create Table t_VoucherGroup(FGroupID Int,FName Varchar(10))";
+inline constexpr const char* kK3VoucherTable =
+    "Create Table t_Voucher(FYear Int,FPeriod Int,FGroupID Int,FNumber Int,FPreparerID Int,FPosterID Int,"
+    "FCashierID Int,FAttachments Int,FVoucherID Int,FDate Timestamp,FExplanation Varchar(60))";
+inline constexpr const char* kK3EntryTable =
+    "Create Table t_VoucherEntry(FVoucherID Int,FEntryID Int,FAccountID Int,FCurrencyID Int,FDC Int,FDetailID Int,"
+    "FQuantity Numeric(18,4),FAmountFor Numeric(18,2),FAmount Numeric(18,2),FExplanation Varchar(60))";

@@ -183,18 +183,16 @@ TEST_P(DataConvertDlgTest, ServerSetListedAfterLogInAndConverted)
         "Insert Into t_SystemProfile Values('CompanyName','己公司')",
         "Insert Into t_SystemProfile Values('StartYear','2005')",
         "Insert Into t_SystemProfile Values('CurrentYear','2005')",
-        "Create Table t_User(FUserID Int,Fname Varchar(20))",
+        kK3UserTable,
         "Insert Into t_User Values(1,'张三')",
-        "Create Table t_Account(FDC Int,FAccountID Int,FDetailID Int,FNumber Varchar(20),FName Varchar(40))",
+        kK3AccountTable,
         "Insert Into t_Account Values(1,1,0,'1001','现金')",
         "Insert Into t_Account Values(-1,2,0,'6001','收入')",
-        "Create Table t_VoucherGroup(FGroupID Int,FName Varchar(10))",
+        kK3GroupTable,
         "Insert Into t_VoucherGroup Values(1,'记')",
-        "Create Table t_Voucher(FYear Int,FPeriod Int,FGroupID Int,FNumber Int,FPreparerID Int,FPosterID Int,"
-        "FCashierID Int,FAttachments Int,FVoucherID Int,FDate Timestamp,FExplanation Varchar(60))",
+        kK3VoucherTable,
         "Insert Into t_Voucher Values(2005,1,1,1,1,0,0,0,7,'2005-01-05','销售')",
-        "Create Table t_VoucherEntry(FVoucherID Int,FEntryID Int,FAccountID Int,FCurrencyID Int,FDC Int,FDetailID Int,"
-        "FQuantity Numeric(18,4),FAmountFor Numeric(18,2),FAmount Numeric(18,2),FExplanation Varchar(60))",
+        kK3EntryTable,
         "Insert Into t_VoucherEntry Values(7,0,1,0,1,0,0,0,10,'')",
         "Insert Into t_VoucherEntry Values(7,1,2,0,0,0,0,0,10,'')",
     };
