@@ -180,7 +180,6 @@ TEST_P(DataConvertDlgTest, ServerSetListedAfterLogInAndConverted)
     ASSERT_TRUE(s);
     const char* sql[] = {
         "Create Table t_SystemProfile(FKey Varchar(40),FValue Varchar(80))",
-        "Insert Into t_SystemProfile Values('CompanyName','己公司')",
         "Insert Into t_SystemProfile Values('StartYear','2005')",
         "Insert Into t_SystemProfile Values('CurrentYear','2005')",
         kK3UserTable,
@@ -198,6 +197,9 @@ TEST_P(DataConvertDlgTest, ServerSetListedAfterLogInAndConverted)
     };
     for (const char* q : sql)
         ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
+    // A unit of its own: the runs on the other back ends list their stand-ins on the same server.
+    const QString unit = QStringLiteral("己公司") + p.database;
+    ASSERT_TRUE(s->Execute(QStringLiteral("Insert Into t_SystemProfile Values('CompanyName',?)"), QString(), {unit}));
     s->Close();
     const CKxConnectInfo server = ConnectInfo(p);
 
@@ -226,7 +228,7 @@ TEST_P(DataConvertDlgTest, ServerSetListedAfterLogInAndConverted)
             row = i;
     }
     ASSERT_GE(row, 0) << "the stand-in is listed";
-    EXPECT_EQ(RowTexts(list, row), (QStringList{p.database, "己公司", "2005", "金蝶K3"}));
+    EXPECT_EQ(RowTexts(list, row), (QStringList{p.database, unit, "2005", "金蝶K3"}));
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Home);
     for (int i = 0; i < row; ++i)
@@ -238,7 +240,7 @@ TEST_P(DataConvertDlgTest, ServerSetListedAfterLogInAndConverted)
     Prompt().Verify();
     EXPECT_TRUE(dlg.isVisible());
     CKxDatabase book(0);
-    ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("己公司/2005.vuz"))));
+    ASSERT_TRUE(book.Open(m_target.filePath(unit + QStringLiteral("/2005.vuz"))));
     EXPECT_EQ(book.QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 1);
     book.Close();
 
