@@ -28,10 +28,14 @@ QString CForeignAccountSet::ProductName(int kind)
 
 bool CForeignAccountSet::Convert(CKxDatabase* source, CKxDatabase* target, int year, QString* message) const
 {
+    if (kind == KindR9)
+        return ConvertR9(source, target, year, message);
     if (kind == KindKis)
         return ConvertKis(source, target, year, message);
     if (kind == KindU8)
         return ConvertU8(source, target, year, message);
+    if (kind == KindK3)
+        return ConvertK3(source, target, year, message);
     if (kind == Kind7x)
         return Convert7x(source, target, year, message);
     if (message)

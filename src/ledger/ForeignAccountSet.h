@@ -33,7 +33,9 @@ public:
 
     // The converter of the set's kind; FALSE for a kind not built.
     [[nodiscard]] bool Convert(CKxDatabase* source, CKxDatabase* target, int year, QString* message) const;
+    [[nodiscard]] bool ConvertR9(CKxDatabase* source, CKxDatabase* target, int year, QString* message) const;
     [[nodiscard]] bool ConvertKis(CKxDatabase* source, CKxDatabase* target, int year, QString* message) const;
+    [[nodiscard]] bool ConvertK3(CKxDatabase* source, CKxDatabase* target, int year, QString* message) const;
     [[nodiscard]] bool ConvertU8(CKxDatabase* source, CKxDatabase* target, int year, QString* message) const;
     [[nodiscard]] bool Convert7x(CKxDatabase* source, CKxDatabase* target, int year, QString* message) const;
 

@@ -4,9 +4,13 @@
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxGbk.h"
+#include "KxDw.h"
 #include "KxOperaters.h"
+#include "KxTabArray.h"
+#include "KxTabState.h"
 #include "LedgerUpgrade.h"
 #include "VoucherRows.h"
+#include "Wbt.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -139,6 +143,17 @@ const CCwPrj* CForeignBookWriter::FindAccount(const QString& code) const
     return it == m_chart.constEnd() ? nullptr : &it.value();
 }
 
+bool CForeignBookWriter::InsertLine(int book, const QString& unit, const QString& date, const QString& period,
+                                    const QString& summary, const CVoucherLine& l, const QString& ye, int row)
+{
+    const QString table = book == 2 ? QStringLiteral("CWBOOK2") : QStringLiteral("CWBOOK1");
+    return Run(QStringLiteral("Insert Into ") + table
+                   + QStringLiteral("(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
+                                    "Values(?,?,?,'','3','',?,?,?,?,?,?,?,?,'4','0','0','0',?,?,?,?,?,?)"),
+               {unit, date, period, summary, l.KNO, l.K[0], l.K[1], l.K[2], l.K[3], l.K[4],
+                l.OPNO.isEmpty() ? QStringLiteral("101") : l.OPNO, ye, row, l.F, l.MY, l.NU, l.WB});
+}
+
 bool CForeignBookWriter::AddOpening(const CVoucherLine& l, const QString& unit)
 {
     if (!IsOk())
@@ -149,11 +164,92 @@ bool CForeignBookWriter::AddOpening(const CVoucherLine& l, const QString& unit)
         m_openingPeriod = MakeYmdText(m_year, 1);
         m_openingDate = CAccountingPeriods(m_db, 1).GetMonthDateByCode(m_openingPeriod, 0);
     }
-    return Run(QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,"
-                              "ye,RN,F,MY,NU,WB) Values(?,?,?,'','3','',?,?,?,?,?,?,?,'101','4','0','0','0','0',0,?,?,?,?)"),
-               {unit, m_openingDate, m_openingPeriod, QStringLiteral("    年初余额"), l.KNO, l.K[0], l.K[1], l.K[2],
-                l.K[3], l.K[4], l.F, l.MY, l.NU, l.WB})
+    CVoucherLine row = l;
+    row.OPNO = QStringLiteral("101");
+    return InsertLine(1, unit, m_openingDate, m_openingPeriod, QStringLiteral("    年初余额"), row, QStringLiteral("0"), 0)
         || Fail(QStringLiteral("写入科目“%1”的年初余额失败！").arg(l.KNO));
+}
+
+bool CForeignBookWriter::WriteCashierChart(QList<CCwPrj> accounts)
+{
+    if (!IsOk())
+        return false;
+    SetParents(accounts);
+    QSet<QString> seen;
+    for (CCwPrj& a : accounts) {
+        if (seen.contains(a.CodeValue()))
+            continue;
+        seen.insert(a.CodeValue());
+        if (!a.InsertRecord(m_db, 2, 128))
+            return Fail(QStringLiteral("写入出纳科目“%1”失败！").arg(a.CodeValue()));
+    }
+    return true;
+}
+
+bool CForeignBookWriter::AddCashierOpening(const CVoucherLine& l)
+{
+    if (!IsOk())
+        return false;
+    if (std::fabs(l.MY) <= 0.001)
+        return true;
+    const QString period = MakeYmdText(m_year, 1);
+    const QString date = CAccountingPeriods(m_db, 1).GetMonthDateByCode(period, 0);
+    CVoucherLine row = l;
+    row.OPNO = QStringLiteral("101");
+    return InsertLine(2, QString(), date, period, QStringLiteral("    年初余额"), row, QStringLiteral("0"), 0)
+        || Fail(QStringLiteral("写入出纳科目“%1”的年初余额失败！").arg(l.KNO));
+}
+
+bool CForeignBookWriter::AddCashierLine(const CVoucherLine& l, const QString& period, const QString& date)
+{
+    if (!IsOk())
+        return false;
+    if (std::fabs(l.MY) <= 0.001)
+        return true;
+    return InsertLine(2, QString(), date, period, l.MRY, l, QStringLiteral("1"), m_cashierRows++)
+        || Fail(QStringLiteral("写入出纳账“%1 %2”失败！").arg(period, l.KNO));
+}
+
+bool CForeignBookWriter::AddUnit(const QString& code, const QString& name)
+{
+    if (!IsOk())
+        return false;
+    CKxDw unit;
+    unit.CodeValue() = code;
+    unit.NameValue() = name;
+    unit.TextValue(unit.FindColumn(QStringLiteral("JA"))) = name;
+    if (!unit.InsertRecord(m_db, 0, 128))
+        return Fail(QStringLiteral("写入核算单位“%1”失败！").arg(code));
+    KxTabState().Units().Add(unit);
+    return true;
+}
+
+bool CForeignBookWriter::AddCurrency(const QString& code, const QString& name, const QString& unit)
+{
+    if (!IsOk())
+        return false;
+    CWbt currency;
+    currency.CodeValue() = code;
+    currency.NameValue() = name;
+    currency.UnitOfValue() = unit;
+    return currency.InsertRecord(m_db, 0, 128) || Fail(QStringLiteral("写入外币“%1”失败！").arg(code));
+}
+
+bool CForeignBookWriter::SetMonthDates(const QStringList& first, const QStringList& last)
+{
+    if (!IsOk())
+        return false;
+    const QString year = QString::number(m_year);
+    CAccountingPeriods periods(m_db, 1);
+    QStringList dates;
+    periods.GetYearDates(year, dates);
+    for (int m = 0; m < 12 && dates.size() >= 24; ++m) {
+        if (!first.value(m).isEmpty())
+            dates[m] = first[m];
+        if (!last.value(m).isEmpty())
+            dates[m + 12] = last[m];
+    }
+    return periods.WriteYearDates(year, dates) || Fail(QStringLiteral("写入%1年度的会计期间失败！").arg(year));
 }
 
 bool CForeignBookWriter::AddCategory(const QString& code, const QString& name)
@@ -200,16 +296,17 @@ bool CForeignBookWriter::AddVoucher(CVoucherHeader header, QList<CVoucherLine> l
     if (!IsOk())
         return false;
     if (!m_vouchersRead) {
-        QStringList keys[2];
+        QStringList keys[3];
         bool ok = true;
-        m_db->QueryStringColumns(QStringLiteral("Select rtrim(TT),rtrim(CER) From CWDIR1"), QString(), {}, keys, 2, &ok);
+        m_db->QueryStringColumns(QStringLiteral("Select rtrim(HDO),rtrim(TT),rtrim(CER) From CWDIR1"), QString(), {}, keys,
+                                 3, &ok);
         if (!ok)
             return Fail(QStringLiteral("读取凭证失败！"));
         for (int i = 0; i < keys[0].size(); ++i)
-            m_voucherKeys.insert(keys[0][i] + u'\n' + keys[1][i]);
+            m_voucherKeys.insert(keys[0][i] + u'\n' + keys[1][i] + u'\n' + keys[2][i]);
         m_vouchersRead = true;
     }
-    const QString key = header.TT + u'\n' + header.CER;
+    const QString key = header.HDO + u'\n' + header.TT + u'\n' + header.CER;
     if (m_voucherKeys.contains(key)) {
         ++m_skipped;
         return true;
@@ -237,10 +334,11 @@ bool CForeignBookWriter::SourceHas(CKxDatabase* db, const QString& table, std::i
     return true;
 }
 
-int CForeignBookWriter::SourceRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n)
+int CForeignBookWriter::SourceRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n,
+                                   const QVariantList& params)
 {
     bool ok = true;
-    const int rows = db->QueryStringColumns(sql, QString(), {}, columns, n, &ok);
+    const int rows = db->QueryStringColumns(sql, QString(), params, columns, n, &ok);
     return ok ? rows : 0;
 }
 
@@ -265,4 +363,10 @@ QString CForeignBookWriter::DayText(const QString& serial)
     if (!ok || !std::isfinite(v) || v < -600000 || v > 3000000)
         return QString();
     return QDate(1899, 12, 30).addDays(qint64(std::floor(v))).toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString CForeignBookWriter::DateText(const QString& text)
+{
+    const QDate d = QDate::fromString(text.trimmed().left(10), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
 }

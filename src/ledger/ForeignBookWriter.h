@@ -47,9 +47,23 @@ public:
 
     // A year-begin row of book 1 (and of the unit `unit`), written only when it is not zero.
     bool AddOpening(const CVoucherLine& line, const QString& unit = QString());
+
+    // The cashier's single-entry book 2: its chart (with parent codes), a year-begin row, and a
+    // journal row without voucher (period `period`, day `date`, operator `OPNO` of the line),
+    // each written only when its amount is not zero; journal rows are numbered from 0.
+    bool WriteCashierChart(QList<CCwPrj> accounts);
+    bool AddCashierOpening(const CVoucherLine& line);
+    bool AddCashierLine(const CVoucherLine& line, const QString& period, const QString& date);
+    // A department of the source as an accounting unit of the file, added to the
+    // application's unit list as well.
+    bool AddUnit(const QString& code, const QString& name);
+    // A foreign currency with its unit of value.
+    bool AddCurrency(const QString& code, const QString& name, const QString& unit);
+    // The first and last days of the year's twelve months; an empty day keeps the month's own.
+    bool SetMonthDates(const QStringList& first, const QStringList& last);
     // A voucher category not yet in the file.
     bool AddCategory(const QString& code, const QString& name);
-    // A voucher of book 1: passed over (TRUE) when its period and number exist; else the
+    // A voucher of book 1: passed over (TRUE) when its unit, period and number exist; else the
     // header and its lines in the engine's summary form. `skipped` counts those passed over.
     bool AddVoucher(CVoucherHeader header, QList<CVoucherLine> lines);
     int SkippedVouchers() const { return m_skipped; }
@@ -63,14 +77,21 @@ public:
     // source text (0 when it is none); a day serial (days from 30 December 1899, the fraction
     // the time of day) as "yyyyMMdd", empty when out of range.
     static bool SourceHas(CKxDatabase* db, const QString& table, std::initializer_list<const char*> columns);
-    static int SourceRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n);
+    static int SourceRows(CKxDatabase* db, const QString& sql, QStringList* columns, int n,
+                          const QVariantList& params = {});
     static int ToInt(const QString& text);
     static double ToDouble(const QString& text);
     static QString DayText(const QString& serial);
+    // A server's date or date-time text as "yyyyMMdd", read as such rather than as a day number,
+    // whose origin differs between the engines; empty when it is none.
+    static QString DateText(const QString& text);
 
 private:
     bool Fail(const QString& what);
     bool Run(const QString& sql, const QVariantList& params);
+    // One row of book 1 or 2 without voucher.
+    bool InsertLine(int book, const QString& unit, const QString& date, const QString& period, const QString& summary,
+                    const CVoucherLine& l, const QString& ye, int row);
 
     CKxDatabase* m_db;
     int m_year;
@@ -86,4 +107,5 @@ private:
     QSet<QString> m_voucherKeys;
     bool m_vouchersRead = false;
     int m_skipped = 0;
+    int m_cashierRows = 0;
 };

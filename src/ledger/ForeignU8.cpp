@@ -6,7 +6,6 @@
 
 #include "KxDatabase.h"
 
-#include <QDate>
 #include <QHash>
 
 #include <cmath>
@@ -30,14 +29,6 @@ const CCategoryU8 kStandard[4] = {
     {u"个人", "cPersonCode", "cPersonName", "Person", "bperson"},
     {u"供应商", "cVenCode", "cVenName", "Vendor", "bsup"},
 };
-
-// A date of the source as "yyyyMMdd": a date or date-time text, read as such rather than as
-// a day number, whose origin differs between the engines.
-QString DateText(const QString& text)
-{
-    const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")) : QString();
-}
 
 bool IsPlainName(const QString& name)
 {
@@ -249,7 +240,7 @@ bool CForeignAccountSet::ConvertU8(CKxDatabase* s, CKxDatabase* t, int year, QSt
         for (int i = 0; i < headers && w.IsOk(); ++i) {
             const int period = W::ToInt(h[0][i]);
             const int number = W::ToInt(h[1][i]);
-            const CVoucherHeader header = w.MakeHeader(DateText(h[3][i]), period, h[4][i], number, w.OperatorByName(h[5][i]),
+            const CVoucherHeader header = w.MakeHeader(W::DateText(h[3][i]), period, h[4][i], number, w.OperatorByName(h[5][i]),
                                                        w.OperatorByName(h[6][i]), W::ToInt(h[2][i]));
             QList<CVoucherLine> entries;
             for (int r : linesOf.value(QString::number(period) + u'\n' + h[4][i] + u'\n' + QString::number(number))) {

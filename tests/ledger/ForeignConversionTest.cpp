@@ -6,6 +6,7 @@
 #include "ForeignConversion.h"
 #include "ForeignDesktopSource.h"
 #include "ForeignSetFinder.h"
+#include "ForeignSourceFiles.h"
 #include "GlDataType.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -21,78 +22,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-struct KisSource
-{
-    QString unit = QStringLiteral("甲公司");
-    int year = 2005;
-    bool vouchers = true;
-    bool accounts = true;
-};
-
-// A desktop set of the product that keeps one category per account.
-bool MakeKisFile(const QString& path, const KisSource& k)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    CKxDatabase db(0);
-    if (!db.CreateDatabase(path))
-        return false;
-    QStringList sql = {
-        "Create Table GLPref(FCompany Text(80),FCurrYear Long)",
-        "Create Table SysUsers(FUser Text(40))",
-        "Insert Into SysUsers Values('张三')",
-        "Insert Into SysUsers Values('李四')",
-        "Insert Into SysUsers Values('张三')",
-        "Create Table GLCls(FClsID Long,FClsName Text(40))",
-        "Insert Into GLCls Values(0,'无')",
-        "Insert Into GLCls Values(1,'客户')",
-        "Insert Into GLCls Values(12,'超出')",
-        "Create Table GLObj(FClsID Long,FObjID Text(20),FObjName Text(40),FLevel Long)",
-        "Insert Into GLObj Values(1,'01','甲客户',1)",
-        "Insert Into GLObj Values(1,'02','乙客户',1)",
-        "Insert Into GLObj Values(1,'9','汇总',0)",
-        "Create Table GLAcct(FQtyAux Long,FClsID Long,FAcctID Text(20),FAcctName Text(40),FDC Text(1),FUnit Text(10))",
-        "Create Table GLBal(FClsID Long,FBegBal Double,FAcctID Text(20),FObjID Text(20),FCyID Text(3),FPeriod Long)",
-        "Insert Into GLBal Values(0,500,'1001','','RMB',1)",
-        "Insert Into GLBal Values(1,300,'1131','01','RMB',1)",
-        "Insert Into GLBal Values(0,999,'1131','','RMB',1)",
-        "Insert Into GLBal Values(0,200,'1243','','RMB',1)",
-        "Insert Into GLBal Values(0,-1000,'2121','','RMB',1)",
-        "Insert Into GLBal Values(0,77,'1001','','USD',1)",
-        "Insert Into GLBal Values(0,88,'9999','','RMB',1)",
-        "Create Table GLQtyBal(FBegQty Double,FPeriod Long,FAcctID Text(20),FClsID Long,FObjID Text(20))",
-        "Insert Into GLQtyBal Values(10,1,'1243',0,'')",
-        "Insert Into GLQtyBal Values(5,1,'1243',0,'')",
-        "Insert Into GLQtyBal Values(7,2,'1243',0,'')",
-        "Create Table GLVchGroup(FGroup Text(10))",
-        "Insert Into GLVchGroup Values('记')",
-    };
-    if (k.accounts) {
-        sql += {"Insert Into GLAcct Values(0,NULL,'1001','现金','D','')",
-                "Insert Into GLAcct Values(0,NULL,'100101','零钱','D','')",
-                "Insert Into GLAcct Values(0,1,'1131','应收账款','D','')",
-                "Insert Into GLAcct Values(1,NULL,'1243','库存商品','D','件')",
-                "Insert Into GLAcct Values(0,NULL,'2121','应付账款','C','')",
-                "Insert Into GLAcct Values(0,NULL,'5101','','D','')"};
-    }
-    if (k.vouchers) {
-        sql += {"Create Table GlVch(FPeriod Long,FNum Long,FAttachment Long,FDate Double,FGroup Text(10),"
-                "FPreparer Text(40),FPoster Text(40),FExp Text(80),FClsID Long,FQty Double,FFcyAmt Double,"
-                "FDebit Double,FCredit Double,FAcctID Text(20),FObjID Text(20),FEntryID Long)",
-                // 38353.75 is the first of January 2005 at six in the evening.
-                "Insert Into GlVch Values(1,1,2,38353.75,'记','张三','李四','收''款',0,NULL,0,100,0,'1001','',0)",
-                "Insert Into GlVch Values(1,1,NULL,38353.75,'记','张三','李四','收''款',1,NULL,0,0,100,'1131','01',1)",
-                "Insert Into GlVch Values(2,1,0,38384,'记','王五','','付款',0,0,0,0,50,'2121','',1)",
-                "Insert Into GlVch Values(2,1,0,38384,'记','王五','','',0,0,0,50,0,'1001','',0)",
-                // The same period, category and number on another date: a second header, passed over.
-                "Insert Into GlVch Values(2,1,0,38385,'记','王五','','重号',0,0,0,9,0,'1001','',2)"};
-    }
-    for (const QString& s : sql) {
-        if (!db.Execute(s))
-            return false;
-    }
-    return db.Execute(QStringLiteral("Insert Into GLPref Values(?,?)"), QString(), {k.unit, k.year});
-}
 
 // A set of the product with four fixed categories named by identities, in a year folder.
 bool Make7xFile(const QString& path)
@@ -289,6 +218,24 @@ protected:
         Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
         ASSERT_TRUE(Convert(sets->first(), m_target.path()));
     }
+    // A database of the test server filled by `sql`.
+    template <size_t N> void MakeServerSource(KxBackendParams* p, const char* const (&sql)[N])
+    {
+        *p = MakeDatabaseOfKind(2);
+        CKxDatabase* s = OpenDatabase(*p);
+        ASSERT_TRUE(s);
+        for (const char* q : sql)
+            ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
+        s->Close();
+    }
+    // The year 2005 of the server set in the database `p`, converted into the target.
+    bool ConvertServerSet(int kind, const char* unit, const KxBackendParams& p)
+    {
+        CForeignAccountSet set = Set(kind, unit, 2005);
+        set.sources = QStringList{p.database};
+        CForeignConversion conversion(2, ConnectInfo(p));
+        return conversion.Convert(set, m_target.path());
+    }
     QStringList Leftovers() const
     {
         return QDir(m_target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -475,9 +422,6 @@ TEST_P(ForeignConversionTest, ServerSetWithFlagsAndItemClassesBecomesABook)
 {
     if (!ServerConfigured(2))
         GTEST_SKIP() << "no test server";
-    const KxBackendParams p = MakeDatabaseOfKind(2);
-    CKxDatabase* s = OpenDatabase(p);
-    ASSERT_TRUE(s);
     const char* sql[] = {
         "Create Table Code(bdept Int,bcus Int,bperson Int,bsup Int,bitem Int,bproperty Int,Ccode Varchar(20),"
         "ccode_name Varchar(40),cclass Varchar(10),cass_item Varchar(10),cmeasure Varchar(10))",
@@ -520,18 +464,12 @@ TEST_P(ForeignConversionTest, ServerSetWithFlagsAndItemClassesBecomesABook)
         "Insert Into gl_accvouch Values(3,2,NULL,'2005-03-11','记','李四',NULL,'',0,0,0,0,0,50,'6001','','','','','','','销售')",
         "Insert Into gl_accvouch Values(3,3,NULL,'2005-03-12','记','李四',NULL,'1',0,0,0,0,9,0,'1001','','','','','','','作废')",
     };
-    for (const char* q : sql)
-        ASSERT_TRUE(s->Execute(QString::fromUtf8(q), QString::fromUtf8(q))) << q;
-    s->Close();
+    KxBackendParams p;
+    MakeServerSource(&p, sql);
+    ASSERT_FALSE(HasFatalFailure());
 
-    CForeignAccountSet set;
-    set.kind = CForeignAccountSet::KindU8;
-    set.product = CForeignAccountSet::ProductName(set.kind);
-    set.unitName = QStringLiteral("丙公司");
-    set.AddYear(p.database, 2005);
     Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
-    CForeignConversion conversion(2, ConnectInfo(p));
-    ASSERT_TRUE(conversion.Convert(set, m_target.path()));
+    ASSERT_TRUE(ConvertServerSet(CForeignAccountSet::KindU8, "丙公司", p));
 
     CKxDatabase book(0);
     ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("丙公司/2005.vuz"))));
@@ -554,6 +492,267 @@ TEST_P(ForeignConversionTest, ServerSetWithFlagsAndItemClassesBecomesABook)
                                "Group By KNO,F,K1 Order By KNO,F"),
               (QStringList{"1001:1::150.0", "1122:-1:0C1:100.0", "6001:-1::50.0"}));
     EXPECT_EQ(BookColumn(book, "Select Count(*) From CWBOOK1 Where MRY='收''款'"), QStringList{"3"});
+}
+
+// A server stand-in of the product that holds several companies in one database: the rows of
+// company X and of no company are converted, those of company Y not; with the department
+// question answered Yes, departments become units and each voucher is split by department.
+TEST_P(ForeignConversionTest, ServerSetOfOneCompanyWithOrWithoutDepartmentUnits)
+{
+    if (!ServerConfigured(2))
+        GTEST_SKIP() << "no test server";
+    const char* sql[] = {
+        "Create Table GL_Czy(ID Int,Name Varchar(20))",
+        "Insert Into GL_Czy Values(2,'李四')",
+        "Insert Into GL_Czy Values(1,'张三')",
+        "Create Table kjqj(kjnd Char(4),kjqj Int,qsrq Char(8),zzrq Char(8))",
+        "Insert Into kjqj Values('2005',1,'20041226','20050125')",
+        "Insert Into kjqj Values('2004',1,'20031226','20040125')",
+        "Create Table GL_Kmxx(gsdm Varchar(4),kjnd Char(4),kmdm Varchar(20),kmmc Varchar(40),kmxz Varchar(2),"
+        "yefx Varchar(2),fzsm Varchar(20),fzhs Varchar(20),kmdw Varchar(10),kmbz Varchar(10))",
+        "Insert Into GL_Kmxx Values('X','2005','1001','现金','0','J','','','','')",
+        "Insert Into GL_Kmxx Values('','2005','1122','应收账款','0','J','',' 0, 2','','')",
+        "Insert Into GL_Kmxx Values('X','2005','2202','应付账款','1','D','','S,W','吨','USD')",
+        "Insert Into GL_Kmxx Values('X','2005','6001','收入','4','d','','','','')",
+        "Insert Into GL_Kmxx Values('Y','2005','9999','他公司','0','J','','','','')",
+        "Create Table PubBmxx(gsdm Varchar(4),kjnd Char(4),bmdm Varchar(12),bmmc Varchar(40))",
+        "Insert Into PubBmxx Values('X','2005','01','一部')",
+        "Insert Into PubBmxx Values('X','2005','02','二部')",
+        // Projects kept under no year: read again with the empty year.
+        "Create Table GL_Xmzl(gsdm Varchar(4),kjnd Char(4),xmdm Varchar(12),xmmc Varchar(40))",
+        "Insert Into GL_Xmzl Values('X','','P1','工程')",
+        "Create Table Pubzyxx(gsdm Varchar(4),kjnd Char(4),zydm Varchar(12),zyxm Varchar(40))",
+        "Insert Into Pubzyxx Values('','2005','E1','王五')",
+        "Insert Into Pubzyxx Values('Y','2005','E9','他人')",
+        "Create Table GL_Fzxlb(gsdm Varchar(4),kjnd Char(4),lbdm Varchar(4),lbmc Varchar(40))",
+        "Insert Into GL_Fzxlb Values('X','2005','5','合同')",
+        "Insert Into GL_Fzxlb Values('X','2005','12','超长')",
+        "Insert Into GL_Fzxlb Values('X','2005','6','无项')",
+        "Create Table GL_Fzxzl(gsdm Varchar(4),kjnd Char(4),lbdm Varchar(4),fzdm Varchar(12),fzmc Varchar(40))",
+        "Insert Into GL_Fzxzl Values('X','2005','5','C1','甲合同')",
+        "Insert Into GL_Fzxzl Values('X','2005','12','C2','乙合同')",
+        "Create Table PubBizh(gsdm Varchar(4),wbdm Varchar(4),wbmc Varchar(20),wbdw Varchar(10))",
+        "Insert Into PubBizh Values('X','USD','美元','元')",
+        "Create Table GL_YEB(gsdm Varchar(4),kjnd Char(4),kmdm Varchar(20),yeblx Char(1),ncj Numeric(18,4),"
+        "ncd Numeric(18,4),fzdm0 Varchar(12),fzdm1 Varchar(12),fzdm2 Varchar(12),fzdm3 Varchar(12),"
+        "fzdm4 Varchar(12),fzdm5 Varchar(12),fzdm6 Varchar(12),fzdm7 Varchar(12),fzdm8 Varchar(12),fzdm9 Varchar(12))",
+        "Insert Into GL_YEB Values('X','2005','1001','B',500,0,'01','','','','','','','','','')",
+        "Insert Into GL_YEB Values('X','2005','1122','B',300,0,'01','','E1','','','','','','','')",
+        "Insert Into GL_YEB Values('X','2005','2202','S',0,10,'02','','','','','','','','','')",
+        "Insert Into GL_YEB Values('X','2005','2202','B',0,1000,'02','','','','','','','','','')",
+        "Insert Into GL_YEB Values('X','2005','8888','B',5,0,'01','','','','','','','','','')",
+        "Insert Into GL_YEB Values('Y','2005','1001','B',999,0,'01','','','','','','','','','')",
+        "Create Table GL_Pzlx(gsdm Varchar(4),pzlxdm Varchar(4),pzlxmc Varchar(20),pzlxjc Varchar(4))",
+        "Insert Into GL_Pzlx Values('X','记','记账凭证','')",
+        "Create Table GL_Pzml(gsdm Varchar(4),srID Int,shID Int,fjzs Int,Pzrq Char(8),kjqj Char(6),pzh Varchar(10),"
+        "pzzy Varchar(40))",
+        "Insert Into GL_Pzml Values('X',1,2,3,'20050310','200503','记0001','')",
+        "Insert Into GL_Pzml Values('X',2,7,0,'20050311','200503','记 002','')",
+        "Insert Into GL_Pzml Values('Y',1,2,0,'20050311','200503','记0009','')",
+        "Create Table GL_Pznr(gsdm Varchar(4),kjqj Char(6),pzh Varchar(10),flh Int,sl Numeric(18,4),wbje Numeric(18,2),"
+        "je Numeric(18,2),kmdm Varchar(20),bmdm Varchar(12),xmdm Varchar(12),wldm Varchar(12),fzdm5 Varchar(12),"
+        "jdbz Varchar(2),zy Varchar(60))",
+        "Insert Into GL_Pznr Values('X','200503','记0001',1,0,0,100,'1001','01','','','','借','收款')",
+        "Insert Into GL_Pznr Values('X','200503','记0001',2,0,0,60,'1122','01','','E1','','贷','O''Brien')",
+        "Insert Into GL_Pznr Values('X','200503','记0001',3,0,0,40,'1122','02','','E1','','贷','O''Brien')",
+        "Insert Into GL_Pznr Values('X','200503','记 002',1,0,0,50,'1001','02','','','','借','销售')",
+        "Insert Into GL_Pznr Values('X','200503','记 002',2,0,0,50,'6001','02','','','','贷','销售')",
+        "Insert Into GL_Pznr Values('Y','200503','记0009',1,0,0,9,'1001','02','','','','借','他')",
+        // The cashier's journal.
+        "Create Table kmk(kmdm Varchar(20),kmmc Varchar(40))",
+        "Insert Into kmk Values('1001','现金')",
+        "Insert Into kmk Values('1002','银行')",
+        "Insert Into kmk Values('100201','工行')",
+        "Create Table cm_kmye(gsdm Varchar(4),kjnd Char(4),kmdm Varchar(20),yeblx Char(1),kmncj Numeric(18,2),"
+        "kmncd Numeric(18,2))",
+        "Insert Into cm_kmye Values('X','2005','1001','B',300,0)",
+        "Insert Into cm_kmye Values('X','2005','1002','B',900,0)",
+        "Insert Into cm_kmye Values('X','2005','100201','B',900,0)",
+        "Insert Into cm_kmye Values('Y','2005','1001','B',7,0)",
+        "Create Table CM_SFPD(gsdm Varchar(4),JE Numeric(18,2),JFKM Varchar(20),DFKM Varchar(20),ndqj Char(6),"
+        "SFRQ Char(8),ZY Varchar(60),ZDR Varchar(20))",
+        "Insert Into CM_SFPD Values('X',20,'1001','100201','200503','20050305','提现','李四')",
+        "Insert Into CM_SFPD Values('X',30,'','1001','200503','20050306','O''Brien','无名')",
+        "Insert Into CM_SFPD Values('X',0,'1001','','200503','20050307','零','李四')",
+        "Insert Into CM_SFPD Values('X',5,'1001','','200403','20040307','上年','李四')",
+    };
+    KxBackendParams p;
+    MakeServerSource(&p, sql);
+    ASSERT_FALSE(HasFatalFailure());
+
+    struct Case
+    {
+        int answer;
+        QStringList units, aux, chart, openings, vouchers, lines;
+    };
+    const Case cases[] = {
+        {IDNO,
+         {},
+         {"0", "001", "002", "1", "1P1", "2", "2E1", "3", "5", "5C1"},
+         {"1001:1:0:::::", "1122:1:0:02::::", "2202:-1:1::1:1:吨:USD", "6001:-1:4:::::"},
+         {":1001::500.0:0.0", ":1122:001:300.0:0.0", ":2202::-1000.0:-10.0"},
+         {":200503:记0001:20050310:101:102:4:3", ":200503:记0002:20050311:102::0:0"},
+         {":1001:1::100.0", ":1001:1::50.0", ":1122:-1:001:60.0", ":1122:-1:002:40.0", ":6001:-1::50.0"}},
+        {IDYES,
+         {"01:一部", "02:二部"},
+         {"0", "1", "1P1", "2", "2E1", "3", "5", "5C1"},
+         {"1001:1:0:::::", "1122:1:0:2::::", "2202:-1:1::1:1:吨:USD", "6001:-1:4:::::"},
+         {"01:1001::500.0:0.0", "01:1122:2E1:300.0:0.0", "02:2202::-1000.0:-10.0"},
+         {"01:200503:记0001:20050310:101:102:4:3", "02:200503:记0001:20050310:101:102:4:3",
+          "02:200503:记0002:20050311:102::0:0"},
+         {"01:1001:1::100.0", "01:1122:-1:2E1:60.0", "02:1001:1::50.0", "02:1122:-1:2E1:40.0", "02:6001:-1::50.0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer == IDYES ? "departments as units" : "departments as items");
+        if (QFileInfo::exists(m_target.filePath(QStringLiteral("丁公司"))))
+            Prompt().ExpectMessage(QStringLiteral("已存在，要删除它吗？"), IDYES);
+        Prompt().ExpectMessage(QStringLiteral("2005年度：需要将部门核算转换成集团核算模式吗？"), c.answer, MB_ICONQUESTION);
+        Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+        const int units = KxTabState().Units().GetSize();
+        ASSERT_TRUE(ConvertServerSet(CForeignAccountSet::KindR9, "丁公司", p));
+        Prompt().Verify();
+        EXPECT_EQ(KxTabState().Units().GetSize(), units) << "the unit list is given back";
+
+        CKxDatabase book(0);
+        ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("丁公司/2005.vuz"))));
+        EXPECT_EQ(BookColumn(book, "Select rtrim(OPNO)||':'||rtrim(NA) From OPR Order By OPNO"),
+                  (QStringList{"101:张三", "102:李四"}));
+        EXPECT_EQ(BookColumn(book, "Select rtrim(T0)||':'||rtrim(T1) From VRKMONTH Where nType=1 And YY='2005' And MM='01'"),
+                  QStringList{"20041226:20050125"});
+        EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(NA) From KXDW Order By KNO"), c.units);
+        EXPECT_EQ(BookColumn(book, "Select rtrim(KNO) From CWPRG11 Order By KNO"), c.aux);
+        EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||substr(LB,2,1)||':'||rtrim(CK)||':'||substr(LB,7,1)||':'"
+                                   "||substr(LB,8,1)||':'||rtrim(NU)||':'||rtrim(WB) From CWPRG10 Order By KNO"),
+                  c.chart);
+        EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(NA)||':'||rtrim(NU) From WBT"), QStringList{"USD:美元:元"});
+        EXPECT_EQ(BookColumn(book, "Select rtrim(HDO)||':'||rtrim(KNO)||':'||rtrim(K0)||':'||MY||':'||NU From CWBOOK1 "
+                                   "Where ye='0' Order By HDO,KNO"),
+                  c.openings);
+        EXPECT_EQ(BookColumn(book, "Select rtrim(HDO)||':'||rtrim(TT)||':'||rtrim(CER)||':'||rtrim(T)||':'||rtrim(OPP)||':'"
+                                   "||rtrim(OPN)||':'||MK||':'||PN From CWDIR1 Order By CER,HDO"),
+                  c.vouchers);
+        EXPECT_EQ(BookColumn(book, "Select rtrim(HDO)||':'||rtrim(KNO)||':'||F||':'||rtrim(K0)||':'||MY From CWBOOK1 "
+                                   "Where ye='1' And MY<>0 Order By HDO,KNO,K0,MY Desc"),
+                  c.lines);
+        EXPECT_EQ(BookColumn(book, "Select Distinct rtrim(MRY) From CWBOOK1 Where ye='1' And KNO='1122'"),
+                  QStringList{"O'Brien"});
+        // The journal: a debit on the debit account alone, the maker by name (else 101), rows
+        // of no amount left out; year-begin rows of leaf accounts of company X.
+        EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(FNO) From CWPRG20 Order By KNO"),
+                  (QStringList{"1001:", "1002:", "100201:1002"}));
+        EXPECT_EQ(BookColumn(book, "Select ye||':'||RN||':'||rtrim(TT)||':'||rtrim(T)||':'||rtrim(KNO)||':'||F||':'||MY||':'"
+                                   "||rtrim(OPNO)||':'||rtrim(MRY) From CWBOOK2 Order By ye,RN,KNO"),
+                  (QStringList{"0:0:200501:20041226:1001:1:300.0:101:    年初余额",
+                               "0:0:200501:20041226:100201:1:900.0:101:    年初余额",
+                               "1:0:200503:20050305:1001:1:20.0:102:提现", "1:1:200503:20050306:1001:-1:30.0:101:O'Brien"}));
+    }
+}
+
+// A server stand-in of the product that names everything by identities: categories by their
+// number of items, items and accounts without their dots, the details' codes, and the opening
+// balances and voucher lines each product rule lets through.
+TEST_P(ForeignConversionTest, ServerSetWithIdentitiesAndDetailsBecomesABook)
+{
+    if (!ServerConfigured(2))
+        GTEST_SKIP() << "no test server";
+    const char* sql[] = {
+        kK3UserTable,
+        "Insert Into t_User Values(2,'李四')",
+        "Insert Into t_User Values(1,'张三')",
+        "Insert Into t_User Values(0,'系统')",
+        "Create Table t_ItemClass(FItemClassID Int,FName Varchar(20))",
+        "Insert Into t_ItemClass Values(1,'客户')",
+        "Insert Into t_ItemClass Values(2,'项目')",
+        "Insert Into t_ItemClass Values(3,'部门')",
+        "Insert Into t_ItemClass Values(9,'无明细')",
+        // Class 3 has the most items, then 1, then 2; class 9 is in no detail.
+        "Create Table t_Item(FItemClassID Int,FItemID Int,FNumber Varchar(20),FName Varchar(40))",
+        "Insert Into t_Item Values(3,31,'01','一部')",
+        "Insert Into t_Item Values(3,32,'02','二部')",
+        "Insert Into t_Item Values(3,33,'03','三部')",
+        "Insert Into t_Item Values(1,11,'C1','甲客户')",
+        "Insert Into t_Item Values(1,12,'C2','乙客户')",
+        "Insert Into t_Item Values(2,21,'1.01','工程')",
+        "Insert Into t_Item Values(9,91,'X','杂')",
+        "Insert Into t_Item Values(9,92,'Y','杂')",
+        "Insert Into t_Item Values(9,93,'Z','杂')",
+        "Insert Into t_Item Values(9,94,'W','杂')",
+        "Create Table t_ItemDetailV(FDetailID Int,FItemClassID Int,FItemID Int)",
+        "Insert Into t_ItemDetailV Values(10,2,21)",
+        "Insert Into t_ItemDetailV Values(10,1,-1)",
+        "Insert Into t_ItemDetailV Values(20,3,-1)",
+        "Insert Into t_ItemDetailV Values(30,3,32)",
+        kK3AccountTable,
+        "Insert Into t_Account Values(1,1,0,'1001','现金')",
+        "Insert Into t_Account Values(1,2,0,'1002','银行')",
+        "Insert Into t_Account Values(1,3,0,'1002.01','工行')",
+        "Insert Into t_Account Values(1,4,10,'1122','应收账款')",
+        "Insert Into t_Account Values(-1,5,0,'2202','应付账款')",
+        "Insert Into t_Account Values(1,6,20,'6602','管理费用')",
+        "Create Table t_QuantityBalance(FAccountID Int,FDetailID Int,FBeginQty Numeric(18,4),FYear Int,FPeriod Int)",
+        "Insert Into t_QuantityBalance Values(1,0,7,2005,1)",
+        "Insert Into t_QuantityBalance Values(3,0,0.001,2005,1)",
+        "Insert Into t_QuantityBalance Values(5,0,4,2005,1)",
+        "Create Table t_Balance(FAccountID Int,FDetailID Int,FBeginBalance Numeric(18,2),FYear Int,FPeriod Int,"
+        "FCurrencyID Int)",
+        "Insert Into t_Balance Values(1,0,500,2005,1,0)",
+        "Insert Into t_Balance Values(1,0,80,2005,1,1)",
+        "Insert Into t_Balance Values(2,0,900,2005,1,0)",
+        "Insert Into t_Balance Values(3,0,900,2005,1,0)",
+        "Insert Into t_Balance Values(4,10,300,2005,1,0)",
+        "Insert Into t_Balance Values(4,0,77,2005,1,0)",
+        "Insert Into t_Balance Values(5,30,50,2005,1,0)",
+        "Insert Into t_Balance Values(6,99,20,2005,1,0)",
+        "Insert Into t_Balance Values(8,0,5,2005,1,0)",
+        "Insert Into t_Balance Values(1,0,111,2004,1,0)",
+        kK3GroupTable,
+        "Insert Into t_VoucherGroup Values(1,'记')",
+        "Insert Into t_VoucherGroup Values(2,'收')",
+        kK3VoucherTable,
+        "Insert Into t_Voucher Values(2005,3,1,1,1,2,2,2,100,'2005-03-10','收款')",
+        "Insert Into t_Voucher Values(2005,3,2,1,2,0,7,0,101,'2005-03-31 18:00:00','销售')",
+        "Insert Into t_Voucher Values(2005,3,9,2,1,2,0,0,102,'2005-03-11','无类别')",
+        "Insert Into t_Voucher Values(2004,3,1,1,1,2,0,0,103,'2004-03-11','上年')",
+        kK3EntryTable,
+        "Insert Into t_VoucherEntry Values(100,0,1,0,1,0,0,0,100,'')",
+        "Insert Into t_VoucherEntry Values(100,1,4,0,0,10,0,0,100,'O''Brien')",
+        "Insert Into t_VoucherEntry Values(100,2,8,0,0,0,0,0,5,'无科目')",
+        "Insert Into t_VoucherEntry Values(101,0,1,0,1,0,0,0,50,'')",
+        "Insert Into t_VoucherEntry Values(101,1,5,0,-1,0,0,0,50,'')",
+        "Insert Into t_VoucherEntry Values(102,0,1,0,1,0,0,0,9,'')",
+        "Insert Into t_VoucherEntry Values(103,0,1,0,1,0,0,0,9,'')",
+    };
+    KxBackendParams p;
+    MakeServerSource(&p, sql);
+    ASSERT_FALSE(HasFatalFailure());
+
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！"));
+    ASSERT_TRUE(ConvertServerSet(CForeignAccountSet::KindK3, "戊公司", p));
+
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(m_target.filePath(QStringLiteral("戊公司/2005.vuz"))));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(OPNO)||':'||rtrim(NA) From OPR Order By OPNO"),
+              (QStringList{"101:张三", "102:李四"}));
+    // The class with most items is group 0; 1.01 of the class at place 2 is 2101.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(NA)||':'||rtrim(NT) From CWPRG11 Order By KNO"),
+              (QStringList{"0:部门:", "001:一部:31", "002:二部:32", "003:三部:33", "1:客户:", "1C1:甲客户:11",
+                           "1C2:乙客户:12", "2:项目:", "2101:工程:21"}));
+    // The detail's classes by their identities: class 1 (group 1) first, then class 2 (group 2).
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||F||':'||rtrim(CK)||':'||rtrim(NT) From CWPRG10 Order By KNO"),
+              (QStringList{"1001:1::1", "1002:1::2", "100201:1::3", "1122:1:12:4", "2202:-1::5", "6602:1:0:6"}));
+    // Kept: a plain account, a leaf, an auxiliary account with its detail. Left out: another
+    // currency, an account with sub-accounts, an auxiliary account without a detail, a plain
+    // account with one, an unknown detail's code kept as it is, an account the chart lacks.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||rtrim(K1)||':'||MY||':'||NU From CWBOOK1 "
+                               "Where ye='0' Order By KNO"),
+              (QStringList{"1001:::500.0:7.0", "100201:::900.0:0.0", "1122:1:2101:300.0:0.0", "6602:99::20.0:0.0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(TT)||':'||rtrim(CER)||':'||rtrim(T)||':'||rtrim(OPP)||':'||rtrim(OPN)||':'"
+                               "||rtrim(OPC)||':'||MK||':'||PN From CWDIR1 Order By CER"),
+              (QStringList{"200503:收0001:20050331:102:::0:0", "200503:记0001:20050310:101:102:102:4:2"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(CER)||':'||rtrim(KNO)||':'||F||':'||rtrim(K0)||':'||rtrim(K1)||':'||MY||':'"
+                               "||rtrim(MRY) From CWBOOK1 Where ye='1' And MY<>0 Order By CER,KNO"),
+              (QStringList{"收0001:1001:1:::50.0:销售", "收0001:2202:-1:::50.0:销售", "记0001:1001:1:::100.0:收款",
+                           "记0001:1122:-1:1:2101:100.0:O'Brien"}));
 }
 
 TEST_P(ForeignConversionTest, RefusedWithoutTargetOrRight)

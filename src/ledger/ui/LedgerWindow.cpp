@@ -7,6 +7,7 @@
 #include "CwDataType.h"
 #include "CwPrjChildFrm.h"
 #include "CwPrjDlg.h"
+#include "DataConvertDlg.h"
 #include "CwPrjDoc.h"
 #include "CwpzSumDoc.h"
 #include "GridChildFrm.h"
@@ -150,6 +151,12 @@ void InitLedgerWindows()
         case 10194: {
             // The standard-interface sets of the open year: export, or import replacing it.
             CStdExchangeDlg dlg(key == 10193, module);
+            dlg.DoModal();
+            return true;
+        }
+        case 10195: {
+            // Other makers' account sets into new books.
+            CDataConvertDlg dlg;
             dlg.DoModal();
             return true;
         }
