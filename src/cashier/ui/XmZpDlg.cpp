@@ -36,22 +36,6 @@ QString CodeOf(const QString& entry)
     return blank < 0 ? text : text.left(blank);
 }
 
-// The unit's fund accounts of the given categories as "code name", ordered by code.
-QStringList FundEntries(CKxDatabase* db, const QString& categories, const QString& unit)
-{
-    QString where;
-    for (const QChar c : categories)
-        where += (where.isEmpty() ? QString() : QStringLiteral(" Or ")) + QStringLiteral("jb='") + c + u'\'';
-    QStringList columns[2];
-    db->QueryStringColumns(QStringLiteral("Select KNO,NA From YsBank Where (") + where + u')'
-                               + AppendUnitCondition(2, &unit) + QStringLiteral(" Order By KNO"),
-                           columns, 2);
-    QStringList entries;
-    for (int i = 0; i < columns[0].size(); ++i)
-        entries.append(columns[0][i].trimmed() + u' ' + columns[1][i].trimmed());
-    return entries;
-}
-
 void FillFunds(QComboBox* combo, const QStringList& entries, const QString& code)
 {
     combo->clear();
@@ -352,10 +336,8 @@ void CXmZpDlg::SetCaptions()
 void CXmZpDlg::FillAccountCombo()
 {
     const QString unit = GetCurrentUnitCode();
-    const QStringList entries = m_doc.LB == 4 ? FundEntries(m_pDatabase, QStringLiteral("01234"), unit)
-                                              : FundEntries(m_pDatabase, m_doc.LB == 2 ? QStringLiteral("25")
-                                                                                       : QStringLiteral("2"),
-                                                            unit);
+    const QStringList entries = ListFundAccounts(
+        m_pDatabase, m_doc.LB == 4 ? QStringLiteral("01234") : OwnAccountCategories(m_doc.LB), unit);
     FillFunds(Item<QComboBox>(1003), entries, m_doc.MNO[0]);
 }
 
@@ -367,7 +349,7 @@ void CXmZpDlg::FillPartyCombo()
     const bool was = m_filling;
     m_filling = true;
     FillFunds(Item<QComboBox>(1015),
-              FundEntries(m_pDatabase, cash ? QStringLiteral("5") : QStringLiteral("01234"), GetCurrentUnitCode()),
+              ListFundAccounts(m_pDatabase, cash ? QStringLiteral("5") : QStringLiteral("01234"), GetCurrentUnitCode()),
               m_doc.MNO[1]);
     m_filling = was;
 }
