@@ -6,6 +6,7 @@
 #include "KxClock.h"
 #include "KxCommandEvent.h"
 #include "KxLayout.h"
+#include "KxMenus.h"
 #include "SlipFixture.h"
 #include "UiTestSupport.h"
 #include "XmZpDlg.h"
@@ -15,6 +16,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -186,7 +188,38 @@ TEST_P(ChequeRegisterTest, ListFiltersCommandsBeforeTheEngineWrites)
     const QString n1 = cash + QStringLiteral("00000001"), n2 = cash + QStringLiteral("00000002"),
                   n3 = cash + QStringLiteral("00000003");
 
-    // Reviewing the second by Enter-less command; its row shows the reviewer.
+    // The context menu: review after delete, the prints before the clipboard items, which go.
+    {
+        Select({n1});
+        std::unique_ptr<QMenu> menu(m_list->BuildContextMenu());
+        QList<int> ids;
+        for (QAction* a : menu->actions())
+            if (KxActionId(a) > 0)
+                ids.append(KxActionId(a));
+        const qsizetype del = ids.indexOf(ID_KX_DELETE);
+        ASSERT_GE(del, 0);
+        EXPECT_EQ(ids.value(del + 1), 43037);
+        EXPECT_LT(ids.indexOf(43052), ids.indexOf(43029));
+        for (const int gone : {int(ID_KX_OPEN), int(ID_EDIT_CUT), int(ID_EDIT_COPY), int(ID_EDIT_PASTE), 43047})
+            EXPECT_FALSE(ids.contains(gone)) << gone;
+        EXPECT_FALSE(m_list->IsCommandEnabled(43029)) << "a cash cheque has no deposit slip";
+    }
+    // Enter on a row changes it in 812.
+    bool shown = false;
+    KxTest::WhenModalShown([&](QWidget* modal) {
+        shown = true;
+        auto* dlg = dynamic_cast<CXmZpDlg*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("修改支票"));
+        EXPECT_EQ(dlg->Item<QLineEdit>(1313)->text(), QStringLiteral("00000001"));
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    m_list->setFocus();
+    QTest::keyClick(m_list, Qt::Key_Return);
+    KxTest::Pump();
+    EXPECT_TRUE(shown);
+
+    // Reviewing the second; its row shows the reviewer.
     Select({n2});
     Prompt().ExpectMessage(QStringLiteral("真的要复核所选择支票吗？"), IDYES);
     Command(43037);
