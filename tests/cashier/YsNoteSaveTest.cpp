@@ -168,6 +168,71 @@ TEST_P(YsNoteSaveTest, ACashChequeWritesTwoJournalRowsAndATransferChequeItsDepos
     EXPECT_EQ(reviewed.doc.My, 301);
 }
 
+// A payment-in form split over items: the paying-in account must carry one auxiliary group
+// besides the unit group, every typed row an amount and an existing item of that group.
+TEST_P(YsNoteSaveTest, PaymentInItemsAreCheckedThenStoredAsTheFormsLines)
+{
+    Store(Account(1, "5001", "无辅助"));
+    Store(Account(1, "5002", "按单位", "", "    5"));
+    Store(Account(1, "5003", "按部门", "", "3"));
+    Store(Account(1, "5004", "两项", "", "34"));
+    Store(Account(-1, "3", "部门"));
+    Store(Account(-1, "301", "办公室"), "3");
+    Store(Account(-1, "302", "财务部"), "3");
+    const auto form = [this](const char* account, QList<CYsNoteItemRow> rows) {
+        CYsNoteEdit e;
+        e.doc.LB = 6;
+        e.doc.DH = QString(CYsMoneyRecord::NumberLength(6, Db()) - 1, u'0') + u'1';
+        e.doc.T = QStringLiteral("20050315");
+        e.doc.My = 1200.5;
+        e.doc.Mry = QStringLiteral("上缴");
+        e.doc.KNO = QString::fromLatin1(account);
+        e.accountText = QStringLiteral("0001 基本户");
+        e.partyText = QStringLiteral("0002 甲公司");
+        e.itemRows = rows;
+        return e;
+    };
+    const struct
+    {
+        const char* account;
+        QList<CYsNoteItemRow> rows;
+        QString message; // empty: any text of the lookup
+        YsNoteField field;
+        int row, column;
+    } cases[] = {
+        {"5001", {}, QStringLiteral("支出项目会计科目应该带辅助核算！"), YsNoteField::PayAccount, -1, -1},
+        {"5002", {}, QStringLiteral("除了按单位核算外，支出项目会计科目还应该再带一项辅助核算！"), YsNoteField::PayAccount, -1, -1},
+        {"5004", {}, QStringLiteral("除了按单位核算外，支出项目会计科目只能带一项辅助核算！"), YsNoteField::PayAccount, -1, -1},
+        {"5999", {}, QString(), YsNoteField::PayAccount, -1, -1},
+        {"5003", {{1, "01", "1"}, {2, "02", "0"}}, QStringLiteral("未录入有效的金额！"), YsNoteField::Item, 2, 3},
+        {"5003", {{1, "", "5"}}, QStringLiteral("未录入缴款项目！"), YsNoteField::Item, 1, 1},
+        {"5003", {{1, "09", "5"}}, QString(), YsNoteField::Item, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        CYsNoteEdit e = form(c.account, c.rows);
+        CYsNoteResult saved;
+        EXPECT_FALSE(SaveYsNote(Db(), QString(), e, saved));
+        if (!c.message.isEmpty())
+            EXPECT_EQ(saved.message, c.message);
+        EXPECT_EQ(saved.field, c.field);
+        EXPECT_EQ(saved.itemRow, c.row);
+        EXPECT_EQ(saved.itemColumn, c.column);
+    }
+    EXPECT_EQ(Numbers(6), QString()) << "nothing stored";
+
+    // Blank rows are skipped; thousands separators are read.
+    CYsNoteEdit e = form("5003", {{1, "01", "1,000.50"}, {2, "", ""}, {3, "02", "200"}});
+    EXPECT_EQ(Save(e), QString());
+    QStringList c[3];
+    Db()->QueryStringColumns(QStringLiteral("Select Rtrim(K0),Rtrim(KNO),My From YsMoney Where LB='6' Order By RN"),
+                             QString(), QVariantList(), c, 3);
+    QStringList lines;
+    for (int i = 0; i < c[0].size(); ++i)
+        lines.append(c[0][i] + u':' + c[1][i] + u':' + QString::number(c[2][i].toDouble(), 'f', 2));
+    EXPECT_EQ(lines.join(u','), QStringLiteral("301:5003:1000.50,302:5003:200.00"));
+}
+
 KX_INSTANTIATE_BACKENDS(YsNoteSaveTest);
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "XmZpDlg.h"
 
+#include "AccountInputDlg.h"
 #include "Bk.h"
+#include "JkGrid.h"
 #include "KxComboHelpers.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
@@ -207,6 +209,22 @@ CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& 
     KxSetControlId(m_notes, 1324);
     notesColumn->addWidget(m_notes, 1);
 
+    auto* payColumn = new QVBoxLayout;
+    payColumn->addWidget(label(1022, QStringLiteral("缴款科目：")));
+    auto* payRow = new QHBoxLayout;
+    payRow->addWidget(combo(1023, true), 1);
+    auto* choosePay = new QPushButton(QStringLiteral("…"), this);
+    KxSetControlId(choosePay, 1328);
+    payRow->addWidget(choosePay);
+    payColumn->addLayout(payRow);
+    auto* payName = edit(1024);
+    payName->setReadOnly(true);
+    payColumn->addWidget(payName);
+    m_grid = new CJkGrid(this);
+    KxSetControlId(m_grid, 1016);
+    m_grid->setMinimumWidth(360);
+    payColumn->addWidget(m_grid, 1);
+
     auto* buttons = new QVBoxLayout;
     const struct
     {
@@ -223,11 +241,15 @@ CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(grid, 1);
     layout->addLayout(notesColumn);
+    layout->addLayout(payColumn);
     layout->addLayout(buttons);
 
     connect(countBox, &QCheckBox::clicked, this, [this] { OnNoteCountCheck(); });
     connect(m_notes, &CXmZpNoteList::countsChanged, this, [this] { OnCountsChanged(); });
     connect(Item<QComboBox>(1005), QOverload<int>::of(&QComboBox::activated), this, [this] { OnWayCloseUp(); });
+    connect(Item<QComboBox>(1023), &QComboBox::editTextChanged, this, [this] { OnPayAccountEdit(); });
+    connect(m_grid, &CJkGrid::itemsChanged, this,
+            [this](bool hasCodes, const QString& total) { OnItemsChanged(hasCodes, total); });
     connect(Item<QComboBox>(1015), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { OnPartySelChange(); });
 }
@@ -313,6 +335,34 @@ bool CXmZpDlg::OnInitDialog()
         m_notes->LoadRows();
     } else {
         for (int id : {1327, 1325, 1324})
+            GetDlgItem(id)->hide();
+    }
+    auto* payAccount = Item<QComboBox>(1023);
+    payAccount->lineEdit()->setMaxLength(30);
+    if (kind == 6) {
+        payAccount->clear();
+        if (m_doc.KNO.isEmpty()) {
+            QStringList earlier;
+            QVariantList params;
+            const QString tree = CYsMoneyRecord::BuildWhere(-1, -1, nullptr, QString(), nullptr, QString(), QString(),
+                                                            QString(), QString(), 2, params);
+            m_pDatabase->FillDistinctValues(&earlier, QStringLiteral("KNO"), QStringLiteral("YsMoney"), -1, tree, params);
+            payAccount->addItems(earlier);
+            m_doc.KNO = earlier.value(0);
+        }
+        m_grid->m_pDatabase = m_pDatabase;
+        m_grid->m_lines = m_lines;
+        {
+            const QSignalBlocker quiet(payAccount);
+            payAccount->setEditText(m_doc.KNO);
+        }
+        m_filling = false;
+        OnPayAccountEdit();
+        m_filling = true;
+        m_grid->BuildGrid();
+        OnItemsChanged(m_grid->HasCodes(), QString());
+    } else {
+        for (int id : {1022, 1023, 1328, 1024, 1016})
             GetDlgItem(id)->hide();
     }
     if (kind != 2)
@@ -430,9 +480,21 @@ bool CXmZpDlg::CheckAndSave()
         edit.bills[i] = m_bills[i];
         edit.extra[i] = m_extra[i];
     }
-    edit.items = m_lines;
+    if (m_doc.LB == 6)
+        edit.itemRows = m_grid->ItemRows();
     CYsNoteResult result;
     if (!SaveYsNote(m_pDatabase, GetCurrentUnitCode(), edit, result)) {
+        if (result.field == YsNoteField::Item) {
+            m_grid->SelectCell(result.itemRow, result.itemColumn);
+            return FailAt(m_grid, result.message);
+        }
+        if (result.field == YsNoteField::PayAccount) {
+            if (result.message.isEmpty()) {
+                GetDlgItem(1023)->setFocus();
+                return false;
+            }
+            return FailAt(1023, result.message);
+        }
         if (result.message.isEmpty())
             return false;
         static const QHash<YsNoteField, int> controls = {
@@ -468,6 +530,49 @@ void CXmZpDlg::OnCountsChanged()
     UpdateData(false);
 }
 
+void CXmZpDlg::OnPayAccountEdit()
+{
+    if (m_doc.LB != 6 || m_filling)
+        return;
+    m_filling = true;
+    auto* payAccount = Item<QComboBox>(1023);
+    CCwPrj account(1);
+    if (ResolveAccountInput(m_pDatabase, 1, payAccount->lineEdit(), GetDlgItem(1024), 0, &account) == 0)
+        account = CCwPrj(1);
+    m_grid->m_account = account;
+    m_doc.KNO = payAccount->currentText().trimmed();
+    m_filling = false;
+    UpdateGridState();
+}
+
+void CXmZpDlg::OnChoosePayAccount()
+{
+    CCwPrj account(1);
+    m_filling = true;
+    const int found = SelectAccountInput(m_pDatabase, 1, 1, false, Item<QComboBox>(1023)->lineEdit(), GetDlgItem(1024),
+                                         0, &account);
+    m_filling = false;
+    if (found != 0)
+        OnPayAccountEdit();
+}
+
+void CXmZpDlg::UpdateGridState()
+{
+    const CCwPrj& account = m_grid->m_account;
+    const bool oneGroup = account.GetAuxGroupCount() + (account.GetAuxGroup(4) < 0 ? 1 : 0) == 2;
+    m_grid->setEnabled(oneGroup);
+}
+
+void CXmZpDlg::OnItemsChanged(bool hasCodes, const QString& total)
+{
+    GetDlgItem(1023)->setEnabled(!hasCodes);
+    GetDlgItem(1328)->setEnabled(!hasCodes);
+    if (total.isEmpty())
+        return;
+    m_amountText = total;
+    Item<QLineEdit>(1314)->setText(total);
+}
+
 bool CXmZpDlg::OnEnterKey()
 {
     if (m_notes->hasFocus()) {
@@ -489,6 +594,7 @@ bool CXmZpDlg::OnCommand(int id)
     case IDOK: SaveWithPrintMode(1); return true;
     case 1321: SaveWithPrintMode(2); return true;
     case 1317: SaveWithPrintMode(0); return true;
+    case 1328: OnChoosePayAccount(); return true;
     default: return CKxVrkDlg::OnCommand(id);
     }
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+class CJkGrid;
 class QComboBox;
 
 // The note counts of a cash deposit slip: one row per denomination, the count edited in place.
@@ -75,7 +76,14 @@ private:
     void SaveWithPrintMode(int mode);
     void OnNoteCountCheck();
     void OnCountsChanged();
+    // The paying-in account of a payment-in form: resolved as typed, chosen in the chart.
+    void OnPayAccountEdit();
+    void OnChoosePayAccount();
+    // The grid takes input only under an account with one auxiliary group besides units.
+    void UpdateGridState();
+    void OnItemsChanged(bool hasCodes, const QString& total);
     CXmZpNoteList* m_notes = nullptr;
+    CJkGrid* m_grid = nullptr;
     QString m_amountText;
     bool m_filling = false;
 };
