@@ -222,7 +222,7 @@ CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& 
     payColumn->addWidget(payName);
     m_grid = new CJkGrid(this);
     KxSetControlId(m_grid, 1016);
-    m_grid->setMinimumWidth(360);
+    m_grid->setMinimumWidth(440);
     payColumn->addWidget(m_grid, 1);
 
     auto* buttons = new QVBoxLayout;

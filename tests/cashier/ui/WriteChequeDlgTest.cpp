@@ -4,6 +4,7 @@
 
 #include "SlipFixture.h"
 #include "UiTestSupport.h"
+#include "JkGrid.h"
 #include "XmZpDlg.h"
 
 #include "KxLayout.h"
@@ -177,6 +178,81 @@ TEST_P(WriteChequeDlgTest, CashDepositSlipSumsTheTypedNoteCounts)
     EXPECT_EQ(notes->GetItemText(5, 0), QStringLiteral("2"));
     EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("301.00"));
     KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_cash_deposit"));
+}
+
+TEST_P(WriteChequeDlgTest, PaymentInFormSplitsItsAmountOverTheAccountsItems)
+{
+    Store(Account(1, "5001", "无辅助"));
+    Store(Account(1, "5003", "按部门", "", "3"));
+    Store(Account(-1, "3", "部门"));
+    Store(Account(-1, "301", "办公室"), "3");
+    Store(Account(-1, "302", "财务部"), "3");
+    // The paying-in account of an earlier form is offered first.
+    CYsMoneyRecord earlier = Slip(6, 0, "20050301", "7", 10);
+    earlier.DH = earlier.DH.rightJustified(CYsMoneyRecord::NumberLength(6, Db()), u'0');
+    earlier.KNO = QStringLiteral("5003");
+    earlier.MNO[1] = QStringLiteral("0002");
+    MustSave(earlier);
+
+    CXmZpDlg dlg(Db(), 1, 6, 0, QStringLiteral("2005"), QString());
+    Open(dlg);
+    auto* account = dlg.Item<QComboBox>(1023);
+    auto* grid = dlg.Item<CJkGrid>(1016);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(account->currentText(), QStringLiteral("5003"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1024)->text(), QStringLiteral("按部门"));
+    EXPECT_TRUE(grid->isEnabled());
+    // An account without an auxiliary group leaves the grid shut.
+    TypeInCombo(dlg, 1023, QStringLiteral("5001"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1024)->text(), QStringLiteral("无辅助"));
+    EXPECT_FALSE(grid->isEnabled());
+    TypeInCombo(dlg, 1023, QStringLiteral("5003"));
+    ASSERT_TRUE(grid->isEnabled());
+
+    const auto typeCell = [&](int row, int column, const QString& text) {
+        grid->setFocus();
+        grid->SelectCell(row, column);
+        QTest::keyClick(grid, text.at(0).toLatin1());
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        KxTest::Pump();
+    };
+    typeCell(1, 1, QStringLiteral("01"));
+    EXPECT_EQ(grid->GetCellText(1, 2), QStringLiteral("办公室"));
+    EXPECT_FALSE(account->isEnabled()) << "the account is fixed under typed items";
+    typeCell(1, 3, QStringLiteral("1000.5"));
+    typeCell(2, 1, QStringLiteral("09"));
+    EXPECT_EQ(grid->GetCellText(2, 2), QString()) << "no such item";
+    EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("1000.5"));
+
+    auto* party = dlg.Item<QComboBox>(1015);
+    party->setFocus();
+    for (int i = 0; i < party->count() && !party->currentText().startsWith(QStringLiteral("0002")); ++i)
+        QTest::keyClick(party, Qt::Key_Down);
+    auto* own = dlg.Item<QComboBox>(1003);
+    own->setFocus();
+    QTest::keyClick(own, Qt::Key_Down);
+    TypeInCombo(dlg, 1008, QStringLiteral("上缴"));
+    // The second row has no amount: refused there.
+    Prompt().ExpectMessage(QStringLiteral("未录入有效的金额！"));
+    KxTest::ClickControl(&dlg, 1317);
+    KxTest::Pump();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(grid->GetRow(), 2);
+    EXPECT_EQ(grid->GetCol(), 3);
+
+    typeCell(2, 1, QStringLiteral("02"));
+    EXPECT_EQ(grid->GetCellText(2, 2), QStringLiteral("财务部"));
+    typeCell(2, 3, QStringLiteral("200"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("1200.5"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_payment_in"));
+    KxTest::ClickControl(&dlg, 1317);
+    KxTest::Pump();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(Column(QStringLiteral("Select Rtrim(K0) From YsMoney Where LB='6' And RN>0 Order By DH,RN")),
+              QStringLiteral("301,302"));
 }
 
 KX_INSTANTIATE_BACKENDS(WriteChequeDlgTest);
