@@ -2,6 +2,7 @@
 
 #include "AccountInputDlg.h"
 #include "Bk.h"
+#include "BankDlg.h"
 #include "JkGrid.h"
 #include "KxComboHelpers.h"
 #include "KxDatabase.h"
@@ -37,6 +38,21 @@ QString CodeOf(const QString& entry)
     const int blank = text.indexOf(u' ');
     return blank < 0 ? text : text.left(blank);
 }
+
+// An editable combo that asks for its entries when it drops down.
+class COfferCombo : public QComboBox
+{
+public:
+    COfferCombo(QWidget* parent, std::function<void()> offer) : QComboBox(parent), m_offer(std::move(offer)) {}
+    void showPopup() override
+    {
+        m_offer();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_offer;
+};
 
 void FillFunds(QComboBox* combo, const QStringList& entries, const QString& code)
 {
@@ -142,7 +158,7 @@ CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& 
         return l;
     };
     auto combo = [this](int id, bool editable) {
-        auto* c = new QComboBox(this);
+        auto* c = editable ? new COfferCombo(this, [this, id] { OfferEarlierValues(id); }) : new QComboBox(this);
         KxSetControlId(c, id);
         c->setEditable(editable);
         return c;
@@ -342,13 +358,8 @@ bool CXmZpDlg::OnInitDialog()
     if (kind == 6) {
         payAccount->clear();
         if (m_doc.KNO.isEmpty()) {
-            QStringList earlier;
-            QVariantList params;
-            const QString tree = CYsMoneyRecord::BuildWhere(-1, -1, nullptr, QString(), nullptr, QString(), QString(),
-                                                            QString(), QString(), 2, params);
-            m_pDatabase->FillDistinctValues(&earlier, QStringLiteral("KNO"), QStringLiteral("YsMoney"), -1, tree, params);
-            payAccount->addItems(earlier);
-            m_doc.KNO = earlier.value(0);
+            OfferEarlierValues(1023);
+            m_doc.KNO = payAccount->itemText(0);
         }
         m_grid->m_pDatabase = m_pDatabase;
         m_grid->m_lines = m_lines;
@@ -545,6 +556,68 @@ void CXmZpDlg::OnPayAccountEdit()
     UpdateGridState();
 }
 
+void CXmZpDlg::OfferEarlierValues(int id)
+{
+    static const QHash<int, QPair<QString, int>> columns = {
+        {1007, {QStringLiteral("MNA1"), -1}}, {1008, {QStringLiteral("MRY"), -1}}, {1012, {QStringLiteral("NT"), 0}},
+        {1013, {QStringLiteral("NT"), 1}},    {1014, {QStringLiteral("NT"), 2}},   {1018, {QStringLiteral("PSD"), 1}},
+        {1023, {QStringLiteral("KNO"), -1}}};
+    auto* combo = Item<QComboBox>(id);
+    if (!combo || !columns.contains(id))
+        return;
+    const QString unit = GetCurrentUnitCode();
+    QVariantList params;
+    const QString tree = CYsMoneyRecord::BuildWhere(-1, -1, &unit, QString(), nullptr, QString(), QString(), QString(),
+                                                    QString(), 2, params);
+    QStringList values;
+    m_pDatabase->FillDistinctValues(&values, columns[id].first, QStringLiteral("YsMoney"), columns[id].second, tree,
+                                    params);
+    const QString text = combo->currentText();
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    combo->addItems(values);
+    const qsizetype at = values.indexOf(text);
+    if (at >= 0)
+        combo->setCurrentIndex(int(at));
+    else
+        combo->setEditText(text);
+}
+
+void CXmZpDlg::OnChooseParty(bool add)
+{
+    UpdateData(true);
+    // A cash cheque and a cash deposit slip go to own cash; every other party is no cash.
+    const bool cash = (m_doc.LB == 1 && m_doc.Fs == 0) || m_doc.LB == 3;
+    const QString unit = GetCurrentUnitCode();
+    CBk fund;
+    const bool found = !m_doc.MNO[1].isEmpty()
+                       && fund.LoadByKeyDefault(m_pDatabase, m_doc.MNO[1], nullptr, CKxTab::MATCH_KEY, &unit, 0) > 0;
+    QString chosen;
+    if (add) {
+        CBk record;
+        record.Category() = cash ? 5 : 1;
+        CBkModifyDlg editor(m_pDatabase, this);
+        editor.m_nCategory = record.Category();
+        editor.AttachTable(&record, 0, 1, 0, 0);
+        if (editor.DoModal() == IDOK && editor.GetRecord())
+            chosen = editor.GetRecord()->CodeValue();
+        editor.DetachTable();
+    } else {
+        CBkDlg dlg(m_pDatabase, 1, 2, m_doc.MNO[1], found ? fund.Category() : (cash ? 5 : 1), this);
+        dlg.m_excluded = cash ? QList<int>{0, 1, 2, 3, 4} : QList<int>{5};
+        if (dlg.DoModal() == IDOK && dlg.GetTable())
+            chosen = dlg.GetTable()->CodeValue();
+    }
+    if (!chosen.isEmpty())
+        m_doc.MNO[1] = chosen.trimmed();
+    FillPartyCombo();
+    if (m_doc.LB == 4)
+        FillAccountCombo();
+    if (!chosen.isEmpty())
+        OnPartySelChange();
+    GetDlgItem(1015)->setFocus();
+}
+
 void CXmZpDlg::OnChoosePayAccount()
 {
     CCwPrj account(1);
@@ -595,6 +668,8 @@ bool CXmZpDlg::OnCommand(int id)
     case 1321: SaveWithPrintMode(2); return true;
     case 1317: SaveWithPrintMode(0); return true;
     case 1328: OnChoosePayAccount(); return true;
+    case 1322: OnChooseParty(false); return true;
+    case 1323: OnChooseParty(true); return true;
     default: return CKxVrkDlg::OnCommand(id);
     }
 }

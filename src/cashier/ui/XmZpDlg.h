@@ -81,6 +81,10 @@ private:
     void OnChoosePayAccount();
     // The grid takes input only under an account with one auxiliary group besides units.
     void UpdateGridState();
+    // Puts the distinct earlier values of the combo's column in the unit's tree into its list.
+    void OfferEarlierValues(int id);
+    // "…" chooses the party account in the fund accounts, "增" adds one.
+    void OnChooseParty(bool add);
     void OnItemsChanged(bool hasCodes, const QString& total);
     CXmZpNoteList* m_notes = nullptr;
     CJkGrid* m_grid = nullptr;

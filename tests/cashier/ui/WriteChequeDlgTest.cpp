@@ -4,6 +4,9 @@
 
 #include "SlipFixture.h"
 #include "UiTestSupport.h"
+#include "BankDlg.h"
+#include "CurrentUnitGuard.h"
+#include "KxListCtrl.h"
 #include "JkGrid.h"
 #include "XmZpDlg.h"
 
@@ -253,6 +256,94 @@ TEST_P(WriteChequeDlgTest, PaymentInFormSplitsItsAmountOverTheAccountsItems)
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(Column(QStringLiteral("Select Rtrim(K0) From YsMoney Where LB='6' And RN>0 Order By DH,RN")),
               QStringLiteral("301,302"));
+}
+
+TEST_P(WriteChequeDlgTest, EarlierValuesOfTheUnitsTreeAreOfferedWhenDropped)
+{
+    AddUnits({{"01", "总部"}, {"0101", "分部"}, {"02", "外单位"}});
+    const struct
+    {
+        const char* unit;
+        const char* number;
+        const char* purpose;
+        const char* notes;
+    } earlier[] = {{"01", "00000001", "办公费", "甲\n乙\n丙"},
+                   {"0101", "00000002", "差旅费", ""},
+                   {"01", "00000003", "办公费", "\n乙"},
+                   {"02", "00000004", "外单位的", "\n外"}};
+    for (const auto& e : earlier) {
+        CYsMoneyRecord r = Slip(1, 0, "20050301", e.number, 10);
+        r.Mry = QString::fromUtf8(e.purpose);
+        r.NT = QString::fromUtf8(e.notes);
+        MustSave(r, QString::fromLatin1(e.unit));
+    }
+    CCurrentUnitGuard unit(QStringLiteral("01"));
+    CXmZpDlg dlg(Db(), 1, 1, 0, QStringLiteral("2005"), QString());
+    Open(dlg);
+    const auto dropped = [&](int id) {
+        auto* combo = dlg.Item<QComboBox>(id);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        KxTest::Pump();
+        const QStringList offered = Entries(combo);
+        QTest::keyClick(combo->view(), Qt::Key_Escape);
+        KxTest::Pump();
+        return offered;
+    };
+    EXPECT_EQ(dropped(1008), (QStringList{QStringLiteral("办公费"), QStringLiteral("差旅费")}));
+    EXPECT_EQ(dropped(1013), QStringList{QStringLiteral("乙")});
+    EXPECT_EQ(dropped(1007), QStringList()) << "no payee typed before";
+    EXPECT_TRUE(dlg.Item<QComboBox>(1008)->currentText().isEmpty()) << "dropping chooses nothing";
+}
+
+TEST_P(WriteChequeDlgTest, PartyChosenOrAddedAmongTheAccountsThatFit)
+{
+    CXmZpDlg dlg(Db(), 1, 1, 0, QStringLiteral("2005"), QString());
+    Open(dlg);
+    // A cash cheque's party is own cash: the chooser leaves the other categories out.
+    bool chosen = false;
+    KxTest::WhenModalShown([&](QWidget* modal) {
+        auto* bank = dynamic_cast<CBkDlg*>(modal);
+        ASSERT_NE(bank, nullptr);
+        EXPECT_EQ(bank->m_excluded, (QList<int>{0, 1, 2, 3, 4}));
+        EXPECT_EQ(bank->Category(), 5);
+        for (auto* list : modal->findChildren<CKxListCtrl*>()) {
+            if (!list->isVisible())
+                continue;
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Home);
+            for (int r = 0; r < list->GetRowCount() && !chosen; ++r) {
+                if (list->GetItemText(list->indexOfTopLevelItem(list->currentItem()), 0).trimmed()
+                    == QStringLiteral("0006")) {
+                    chosen = true;
+                    KxTest::ClickControl(modal, 1411);
+                    break;
+                }
+                QTest::keyClick(list, Qt::Key_Down);
+            }
+        }
+        if (!chosen)
+            KxTest::ClickControl(modal, IDCANCEL);
+    });
+    KxTest::ClickControl(&dlg, 1322);
+    KxTest::Pump();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(dlg.Item<QComboBox>(1015)->currentText(), QStringLiteral("0006 备用金"));
+    EXPECT_EQ(dlg.Item<QComboBox>(1007)->currentText(), QStringLiteral("备用金户"));
+
+    // "增" opens the account editor on a new own cash account; cancelling keeps the party.
+    bool added = false;
+    KxTest::WhenModalShown([&](QWidget* modal) {
+        auto* editor = dynamic_cast<CBkModifyDlg*>(modal);
+        added = editor != nullptr;
+        if (editor)
+            EXPECT_EQ(editor->m_nCategory, 5);
+        KxTest::ClickControl(modal, IDCANCEL);
+    });
+    KxTest::ClickControl(&dlg, 1323);
+    KxTest::Pump();
+    EXPECT_TRUE(added);
+    EXPECT_EQ(dlg.Item<QComboBox>(1015)->currentText(), QStringLiteral("0006 备用金"));
 }
 
 KX_INSTANTIATE_BACKENDS(WriteChequeDlgTest);
