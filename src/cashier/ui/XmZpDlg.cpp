@@ -12,7 +12,9 @@
 #include "KxNumber.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
+#include "KxPrompt.h"
 #include "SlipKind.h"
+#include "YsPrinters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -522,6 +524,24 @@ bool CXmZpDlg::CheckAndSave()
     m_doc = edit.doc;
     m_stored = edit.doc;
     m_amountText = QString::number(m_doc.My, 'f', 2);
+    // Printing follows the commit: a print that fails leaves the document saved.
+    CYsMoneyRecord printed = edit.doc;
+    if (m_printMode == 1 || m_printMode == 2) {
+        if (m_printMode == 1 ? PrintOnBankForm(printed, m_pDatabase) : PrintOnPlainPaper(printed, m_pDatabase))
+            ++m_stored.PR;
+        else
+            KxMessageBox(m_pDatabase->LastError(), MB_OK | MB_ICONERROR);
+    }
+    if (result.depositMade) {
+        const QString told = (result.ownTransfer ? QStringLiteral("这是自己单位内部银行账户之间的转账支票，"
+                                                                  "系统同时为你生成了转账进账单，单号为：")
+                                                 : QStringLiteral("系统同时为你生成了这张支票的转账进账单，单号为："))
+                             + result.deposit.DH + QStringLiteral("，现在需要立即套打这张转账进账单吗？");
+        CYsMoneyRecord deposit = result.deposit;
+        if (KxMessageBox(told, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES
+            && !PrintOnBankForm(deposit, m_pDatabase))
+            KxMessageBox(m_pDatabase->LastError(), MB_OK | MB_ICONERROR);
+    }
     return true;
 }
 

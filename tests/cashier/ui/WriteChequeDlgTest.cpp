@@ -7,6 +7,7 @@
 #include "BankDlg.h"
 #include "CurrentUnitGuard.h"
 #include "KxListCtrl.h"
+#include "PrintTestSupport.h"
 #include "JkGrid.h"
 #include "XmZpDlg.h"
 
@@ -344,6 +345,30 @@ TEST_P(WriteChequeDlgTest, PartyChosenOrAddedAmongTheAccountsThatFit)
     KxTest::Pump();
     EXPECT_TRUE(added);
     EXPECT_EQ(dlg.Item<QComboBox>(1015)->currentText(), QStringLiteral("0006 备用金"));
+}
+
+TEST_P(WriteChequeDlgTest, ATransferChequePrintsOnSaveThenOffersItsDepositSlip)
+{
+    CTestPrintSeam seam(QStringLiteral("transfer-cheque.pdf"));
+    CXmZpDlg dlg(Db(), 1, 1, 1, QStringLiteral("2005"), QString());
+    Open(dlg);
+    ASSERT_EQ(dlg.Item<QComboBox>(1005)->currentText(), GetWayName(1, 1));
+    auto* own = dlg.Item<QComboBox>(1003);
+    own->setFocus();
+    QTest::keyClick(own, Qt::Key_Down);
+    auto* party = dlg.Item<QComboBox>(1015);
+    party->setFocus();
+    for (int i = 0; i < party->count() && !party->currentText().startsWith(QStringLiteral("0002")); ++i)
+        QTest::keyClick(party, Qt::Key_Down);
+    TypeInCombo(dlg, 1008, QStringLiteral("货款"));
+    KxTest::TypeInto(&dlg, 1314, QStringLiteral("88"));
+    // "保存并套打": saved, printed, then the deposit slip made with it is offered for printing.
+    Prompt().ExpectMessage(QStringLiteral("系统同时为你生成了这张支票的转账进账单，单号为："), IDYES);
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.m_stored.PR, 1);
+    EXPECT_EQ(Column(QStringLiteral("Select LB||':'||PR From YsMoney Order By LB")), QStringLiteral("1:1,4:1"));
 }
 
 KX_INSTANTIATE_BACKENDS(WriteChequeDlgTest);
