@@ -7,7 +7,9 @@
 //     and the bare link updates (each rolled back; the voucher's own write is the generator
 //     base's and is measured with it);
 //   - reviewing 1,000 selected cheques and undoing it, and deleting them (rolled back), beside
-//     the bare statements in one transaction.
+//     the bare statements in one transaction;
+//   - the register of cheques opened on the whole year (no day, month, way or account), its
+//     first screen drawn with the total row, beside the raw grouped query.
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
 #include "KxContext.h"
@@ -22,12 +24,13 @@
 #include "YsMoneyRecord.h"
 #include "YsNoteCommands.h"
 #include "UnattendedPrompt.h"
+#include "XmZpDoc.h"
 
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 
 #include <memory>
@@ -161,6 +164,28 @@ void BM_RawSummaries(benchmark::State& state, int kind)
                            "Max(MNO1),Max(MNA1),max(OPNO0),max(OPNO1),max(KTT),max(Cer) From YsMoney Where LB='1' And "
                            "Left(TT,4)='2005' Group By LB,Fs,Left(TT,4),DH Order By Max(TT),Rtrim(DH)"),
             QString(), QVariantList(), c, 26));
+    }
+}
+
+void BM_RegisterYear(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    for (auto _ : state) {
+        CXmZpDoc doc;
+        doc.m_pDb = db;
+        doc.m_kind = 1;
+        doc.OpenTexts() = {QStringLiteral("2005"), QString(), QString(), QStringLiteral("-1"), QString(),
+                           QStringLiteral("1")};
+        CXmZpView view(&doc);
+        view.resize(1000, 600);
+        view.show();
+        QCoreApplication::processEvents();
+        const int rows = view.m_pList->GetRowCount();
+        if (rows != Cheques() + 1) {
+            state.SkipWithError("the register does not list the year");
+            return;
+        }
+        benchmark::DoNotOptimize(view.m_pList->GetItemText(rows - 1, 2));
     }
 }
 
@@ -375,12 +400,14 @@ BENCHMARK_CAPTURE(BM_NextNumber, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RawMaxNumber, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Summaries, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawSummaries, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RegisterYear, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_NumberLength, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawNumberLength, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_NextNumber, postgres, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RawMaxNumber, postgres, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Summaries, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawSummaries, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RegisterYear, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_NumberLength, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawNumberLength, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -388,7 +415,10 @@ BENCHMARK_CAPTURE(BM_RawNumberLength, postgres, 2)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The register is a window: offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
     // The operator with the parameter right of the single-entry ledger.
     CKxTabState tabState;

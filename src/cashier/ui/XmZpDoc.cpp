@@ -198,6 +198,46 @@ void CXmZpList::SetupColumns()
     SetColumns(titles, widths);
 }
 
+namespace {
+
+// The register's documents as rows whose texts are made when shown: a year of cheques
+// lists at once.
+class CXmZpRows final : public IKxListRows
+{
+public:
+    QList<CYsMoneyRecord> docs;
+    QHash<QString, QString> names; // fund account names by code
+    bool partyNamed = false;
+    bool voucherColumn = false;
+    bool paymentCode = false;
+
+    int RowCount() const override { return int(docs.size()); }
+    QString RowText(int row, int column) const override
+    {
+        const CYsMoneyRecord& r = docs[row];
+        switch (column) {
+        case 0: return r.GetDisplayNumber();
+        case 1: return FormatDateText(r.T, QStringLiteral("."));
+        case 2: return r.Mry;
+        case 3: return names.value(r.MNO[0]);
+        case 4: return partyNamed ? r.MNA1 : names.value(r.MNO[1]);
+        case 5: return QString::number(r.My, 'f', 2);
+        case 6: return r.OPNO[0];
+        case 7: return r.OPNO[1];
+        default: break;
+        }
+        column -= 8;
+        if (voucherColumn && column-- == 0)
+            return r.Cer.isEmpty() ? QString() : r.KTT + u'_' + r.Cer;
+        // The payment code is a secret of the bank's: the list only shows that there is one.
+        if (paymentCode && column-- == 0)
+            return r.PSD.isEmpty() ? QString() : QStringLiteral("******");
+        return GetDelimitedField(r.NT, column, u'\n');
+    }
+};
+
+} // namespace
+
 void CXmZpList::LoadRows()
 {
     const QSignalBlocker quiet(this);
@@ -211,42 +251,35 @@ void CXmZpList::LoadRows()
     const QString where =
         CYsMoneyRecord::BuildWhere(kind, m_pView->m_way, &unit, m_pView->m_strYear + m_pView->m_strMonth + m_pView->m_strDay,
                                    nullptr, QString(), m_pView->m_account, QString(), QString(), 1, params);
-    QList<CYsMoneyRecord> rows;
+    auto rows = std::make_shared<CXmZpRows>();
     CYsMoneyRecord reader;
-    if (reader.LoadSlipSummaries(where, params, &rows, db) < 0) {
+    if (reader.LoadSlipSummaries(where, params, &rows->docs, db) < 0) {
         SayError(db->LastError());
         return;
     }
-    QHash<QString, QString> names;
     for (const QString& entry : ListFundAccounts(db, QStringLiteral("012345"), unit)) {
         const int blank = entry.indexOf(u' ');
-        names.insert(entry.left(blank), entry.mid(blank + 1));
+        rows->names.insert(entry.left(blank), entry.mid(blank + 1));
     }
-    const bool partyNamed = GetPartyFields(kind) & 2;
+    rows->partyNamed = GetPartyFields(kind) & 2;
+    rows->voucherColumn = VoucherColumn() >= 0;
+    rows->paymentCode = IsPayingKind(kind);
+    const int count = rows->RowCount();
     double total = 0;
-    for (const CYsMoneyRecord& r : std::as_const(rows)) {
-        QStringList texts = {r.GetDisplayNumber(),
-                             FormatDateText(r.T, QStringLiteral(".")),
-                             r.Mry,
-                             names.value(r.MNO[0]),
-                             partyNamed ? r.MNA1 : names.value(r.MNO[1]),
-                             QString::number(r.My, 'f', 2),
-                             r.OPNO[0],
-                             r.OPNO[1]};
-        if (VoucherColumn() >= 0)
-            texts.append(r.Cer.isEmpty() ? QString() : r.KTT + u'_' + r.Cer);
-        // The payment code is a secret of the bank's: the list only shows that there is one.
-        if (IsPayingKind(kind))
-            texts.append(r.PSD.isEmpty() ? QString() : QStringLiteral("******"));
-        const QStringList notes = r.NT.split(u'\n');
-        for (int i = 0; i < 3; ++i)
-            texts.append(notes.value(i));
-        AddRow(texts, (r.KTT.isEmpty() ? 0 : 1) + (r.PR > 0 ? 2 : 0));
+    QList<int> marked;
+    for (const CYsMoneyRecord& r : std::as_const(rows->docs)) {
         total += r.My;
+        if (!r.KTT.isEmpty() || r.PR > 0)
+            marked.append(int(&r - rows->docs.constData()));
     }
-    if (rows.size() > 1) {
+    SetRows(rows, 0);
+    for (const int row : std::as_const(marked)) {
+        const CYsMoneyRecord& r = rows->docs[row];
+        SetRowImage(row, (r.KTT.isEmpty() ? 0 : 1) + (r.PR > 0 ? 2 : 0));
+    }
+    if (count > 1) {
         QStringList texts(columnCount(), QString());
-        texts[2] = QStringLiteral("    合计(%1张)").arg(rows.size());
+        texts[2] = QStringLiteral("    合计(%1张)").arg(count);
         texts[5] = QString::number(total, 'f', 2);
         AddRow(texts, 4);
     }
