@@ -277,7 +277,7 @@ TEST_P(ChequeRegisterTest, ListFiltersCommandsBeforeTheEngineWrites)
     EXPECT_EQ(Numbers(1), QStringLiteral("00000003"));
 }
 
-TEST_P(ChequeRegisterTest, PaymentInFormsWithAVoucherAreNotReviewed)
+TEST_P(ChequeRegisterTest, PaymentInFormsAreReviewedAndPostedOnlyWhenTheSelectionAgrees)
 {
     for (const char* number : {"00000001", "00000002"}) {
         CYsMoneyRecord r = Slip(6, 0, "20050315", number, 10);
@@ -296,6 +296,19 @@ TEST_P(ChequeRegisterTest, PaymentInFormsWithAVoucherAreNotReviewed)
     EXPECT_TRUE(m_list->IsCommandEnabled(43047));
     Prompt().ExpectMessage(QStringLiteral("所选择缴款单没有全部复核！"));
     Command(43047);
+
+    // A reviewed form without a voucher goes to the voucher dialog of slips.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update YsMoney Set OPNO1=? Where LB='6'"), QString(),
+                              {KxContext().GetOperatorCode()}));
+    Command(ID_KX_REFRESH);
+    Select({QStringLiteral("00000001")});
+    QString shown;
+    KxTest::WhenModalShown([&](QWidget* modal) {
+        shown = QString::fromLatin1(modal->metaObject()->className());
+        modal->close();
+    });
+    Command(43047);
+    EXPECT_EQ(shown, QStringLiteral("CSlipVoucherDlg"));
 }
 
 TEST_P(ChequeRegisterTest, ANewChequeWidensTheFilterAndTheNextOneFollows)
