@@ -16,7 +16,9 @@
 #include "KxText.h"
 #include "KxUnitChoiceDlg.h"
 #include "KxUnitServices.h"
+#include "OverlayPrintSetDlg.h"
 #include "SlipKind.h"
+#include "SlipPrintValues.h"
 #include "SlipVoucherDlg.h"
 #include "XmZpDlg.h"
 #include "YsNoteCommands.h"
@@ -142,6 +144,48 @@ void CXmZpDoc::SaveOpenMode()
     }
     SetUnit(GetCurrentUnitCode());
     CVrkDoc::SaveOpenMode();
+}
+
+bool CXmZpDoc::OnCommand(int command)
+{
+    if (command == 43051) {
+        OverlayPrintSetup();
+        return true;
+    }
+    return CVrkDoc::OnCommand(command);
+}
+
+void CXmZpDoc::OverlayPrintSetup()
+{
+    // Receipts and payments have a layout per way, payment-in forms one, the others one per bank.
+    int code = 0;
+    const int row = m_pView ? m_pView->m_pList->GetSelectedIndex() : -1;
+    QString number = row < 0 ? QString() : m_pView->m_pList->GetItemText(row, 0);
+    int way = 0;
+    CYsMoneyRecord doc;
+    if (!number.isEmpty() && doc.ParseDisplayNumber(m_kind, &way, number)) {
+        const QString everyUnit;
+        if (m_kind == 2) {
+            code = way;
+        } else if (m_kind != 6
+                   && doc.LoadSlipTotal(&everyUnit, m_kind, way, m_pView->m_strYear, number, nullptr, m_pDb) > 0) {
+            CBk fund;
+            const QString unit = GetUnitCode();
+            if (fund.LoadByKeyDefault(m_pDb, m_kind == 4 ? doc.MNO[1] : doc.MNO[0], nullptr, CKxTab::MATCH_KEY, &unit, 0)
+                > 0)
+                code = TextToInt(fund.TextValue(CBk::kBank));
+        }
+    }
+    CYsNotePrinter printer(m_pDb, NoteLayoutNumber(m_kind, code));
+    printer.m_kind = m_kind;
+    QStringList numbers, names, pages;
+    printer.GetPrintForms(numbers, names, pages);
+    qsizetype index = numbers.indexOf(QString::number(NoteLayoutNumber(m_kind, code)));
+    for (qsizetype i = 0; i < numbers.size() && index < 0; ++i)
+        if (TextToInt(numbers[i]) / 100 == NoteLayoutNumber(m_kind, 0) / 100)
+            index = i;
+    COverlayPrintSetDlg dlg(m_pDb, &printer, int(std::max<qsizetype>(index, 0)));
+    dlg.DoModal();
 }
 
 // ===== List =======================================================================================

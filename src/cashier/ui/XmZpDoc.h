@@ -27,6 +27,9 @@ public:
     bool CanOpen(int mode) override;
     void GetCommandText(int command, bool& remove, QString& text) override;
     void SaveOpenMode() override;
+    bool OnCommand(int command) override;
+    // The bank-form positions of the kind, opened at the layout of the selected document.
+    void OverlayPrintSetup();
 
     // The six remembered filter texts: year, month, day, way, fund account, note-count box.
     QStringList& OpenTexts();

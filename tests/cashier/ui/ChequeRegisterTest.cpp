@@ -11,6 +11,7 @@
 #include "UiTestSupport.h"
 #include "XmZpDlg.h"
 #include "XmZpDoc.h"
+#include "YsPrinters.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -171,6 +172,24 @@ TEST_P(ChequeRegisterTest, FiltersByDayMonthYearWayAndAccountWithATotalRow)
     EXPECT_EQ(Column(0), cash + QStringLiteral("00000003")) << "one document, no total row";
     EXPECT_EQ(Column(3), QStringLiteral("专用户"));
     KxTest::SaveScreenshot(m_frame.get(), QStringLiteral("cheque-register-account"));
+
+    // The print set-up opens at the bank form of the selected cheque's account.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update YsBank Set HB='02' Where KNO='0003'")));
+    Select({cash + QStringLiteral("00000003")});
+    QStringList numbers, names, pages;
+    CYsNotePrinter(Db(), 0).GetPrintForms(numbers, names, pages);
+    const QString bank = names.value(numbers.indexOf(QStringLiteral("8102")));
+    ASSERT_FALSE(bank.isEmpty());
+    QStringList chosen;
+    KxTest::WhenModalShown([&](QWidget* modal) {
+        for (auto* combo : modal->findChildren<QComboBox*>())
+            chosen.append(combo->currentText());
+        KxTest::SaveScreenshot(modal, QStringLiteral("cheque-register-print-setup"));
+        modal->close();
+    });
+    m_list->setFocus();
+    m_doc->RouteCommand(43051);
+    EXPECT_TRUE(chosen.contains(bank)) << chosen.join(u',').toStdString();
 
     // The filter is remembered for the next opening.
     m_doc->SaveOpenMode();
