@@ -1,6 +1,8 @@
 #include "XmZpDoc.h"
 
 #include "Bk.h"
+#include "CardPageLayout.h"
+#include "CardPageSetupDlg.h"
 #include "FormDataType.h"
 #include "KxCommandEvent.h"
 #include "KxComboHelpers.h"
@@ -150,6 +152,19 @@ bool CXmZpDoc::OnCommand(int command)
 {
     if (command == 43051) {
         OverlayPrintSetup();
+        return true;
+    }
+    if (command == 43035 && m_kind == 2) {
+        // The page of receipts or payments printed on plain paper, kept per way.
+        int way = 0;
+        const int row = m_pView ? m_pView->m_pList->GetSelectedIndex() : -1;
+        QString number = row < 0 ? QString() : m_pView->m_pList->GetItemText(row, 0);
+        CYsMoneyRecord parser;
+        if (number.isEmpty() || !parser.ParseDisplayNumber(m_kind, &way, number))
+            way = 0;
+        CCardPageLayout layout;
+        SetPlainPaperLayout(layout, m_kind, way, m_pDb);
+        KxCardPageSetup(layout, m_pDb, true, m_pView);
         return true;
     }
     return CVrkDoc::OnCommand(command);

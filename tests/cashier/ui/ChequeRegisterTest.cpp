@@ -131,6 +131,14 @@ TEST_P(ChequeRegisterTest, OpensOnlyWithAnOwnAccountOfTheKind)
     // Receipts and payments may use an own cash account.
     EXPECT_TRUE(Open(2));
     EXPECT_TRUE(m_view->GetDlgItem(1005)->isVisibleTo(m_view));
+    // Their page on plain paper is set up from the register.
+    QString shown;
+    KxTest::WhenModalShown([&](QWidget* modal) {
+        shown = QString::fromLatin1(modal->metaObject()->className());
+        modal->close();
+    });
+    m_doc->RouteCommand(43035);
+    EXPECT_EQ(shown, QStringLiteral("CCardPageSetupDlg"));
 }
 
 TEST_P(ChequeRegisterTest, FiltersByDayMonthYearWayAndAccountWithATotalRow)
