@@ -6,6 +6,7 @@
 #include "YsNoteSave.h"
 
 #include "KxContext.h"
+#include "UnattendedPrompt.h"
 
 namespace {
 
@@ -231,6 +232,56 @@ TEST_P(YsNoteSaveTest, PaymentInItemsAreCheckedThenStoredAsTheFormsLines)
     for (int i = 0; i < c[0].size(); ++i)
         lines.append(c[0][i] + u':' + c[1][i] + u':' + QString::number(c[2][i].toDouble(), 'f', 2));
     EXPECT_EQ(lines.join(u','), QStringLiteral("301:5003:1000.50,302:5003:200.00"));
+}
+
+// A change of a transfer cheque failing at any of its statements keeps the cheque, its journal
+// rows and its deposit slip as they were.
+TEST_P(YsNoteSaveTest, AChangeFailingAtAnyStatementKeepsTheStoredCheque)
+{
+    if (GetParam() != 0)
+        GTEST_SKIP() << "the failure is injected by a trigger of the file kind";
+    CYsNoteEdit transfer = Cheque(13);
+    transfer.doc.Fs = 1;
+    transfer.partyText = QStringLiteral("0006 一般户");
+    transfer.doc.MNA1 = QStringLiteral("本单位");
+    ASSERT_EQ(Save(transfer), QString());
+    const auto stored = [this] {
+        return Column(QStringLiteral("Select LB||'/'||Fs||'/'||Rtrim(DH)||'/'||My From YsMoney Order By LB,DH")) + u'|'
+               + JournalRows();
+    };
+    const QString before = stored();
+    ASSERT_TRUE(before.contains(QStringLiteral("4/0/"))) << before.toStdString();
+    ASSERT_TRUE(before.contains(QStringLiteral("+"))) << "the journal rows of cheque and deposit slip";
+
+    // The database layer reports a failing statement in a box of its own.
+    class Quiet final : public KxHelperProgram::CUnattendedPrompt
+    {
+    public:
+        int MessageBox(const QString&, const QString&, unsigned) override { return IDOK; }
+    } quiet;
+    const char* failures[] = {
+        "Before Delete On YsMoney When Old.LB='1'",       "Before Delete On YsMoney When Old.LB='4'",
+        "Before Delete On CWBOOK2",                        "Before Insert On YsMoney When New.LB='1'",
+        "Before Insert On YsMoney When New.LB='4'",        "Before Insert On CWBOOK2 When New.RN<100000",
+        "Before Insert On CWBOOK2 When New.RN>=100000",
+    };
+    for (const char* failure : failures) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Trigger Injected ") + QString::fromLatin1(failure)
+                                  + QStringLiteral(" Begin Select Raise(Abort,'injected'); End")));
+        CYsNoteEdit changed = transfer;
+        changed.change = true;
+        changed.doc.My = 500;
+        EXPECT_NE(Save(changed), QString());
+        EXPECT_EQ(changed.doc.My, 500) << "what was typed is kept";
+        EXPECT_EQ(stored(), before);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Trigger Injected")));
+    }
+    CYsNoteEdit changed = transfer;
+    changed.change = true;
+    changed.doc.My = 500;
+    EXPECT_EQ(Save(changed), QString());
+    EXPECT_NE(stored(), before);
 }
 
 KX_INSTANTIATE_BACKENDS(YsNoteSaveTest);
