@@ -3,7 +3,10 @@
 // the total row, the commands' checks on a selection before any question, and writing a new
 // cheque that widens the filter.
 
+#include "CashierWindow.h"
 #include "KxClock.h"
+#include "KxDocTemplate.h"
+#include "KxTemplateMakers.h"
 #include "KxCommandEvent.h"
 #include "KxLayout.h"
 #include "KxMenus.h"
@@ -388,6 +391,46 @@ TEST_P(ChequeRegisterTest, ANewChequeWidensTheFilterAndTheNextOneFollows)
     EXPECT_EQ(Column(0), cash + QStringLiteral("00000001,") + cash + QStringLiteral("00000002,"));
     EXPECT_EQ(m_list->GetSelectedTexts(), QStringList{cash + QStringLiteral("00000002")});
     KxTest::SaveScreenshot(m_frame.get(), QStringLiteral("cheque-register-new"));
+}
+
+TEST_P(ChequeRegisterTest, OpensFromItsTemplateAndReopensWithItsFilter)
+{
+    KxContext().SetDatabase(Db());
+    InitCashierWindows();
+    MustSave(Cheque(0, "20050315", "00000001", 10));
+    CKxDocTemplate docTemplate(310, KxInstalledDocumentMaker(202), KxInstalledFrameMaker(202), 202, false);
+    CFormEntry entry;
+    entry.sName = GetSlipTypeName(1, -1);
+    entry.nTemplate = 202;
+    entry.nForm = 1;
+    entry.bHasRight = 1;
+    const auto open = [&]() -> CXmZpView* {
+        auto* doc = dynamic_cast<CXmZpDoc*>(docTemplate.OpenFormEntry(entry, 1, true));
+        auto* frame = doc ? dynamic_cast<CXmZpChildFrm*>(doc->m_pFrame) : nullptr;
+        if (!frame)
+            return nullptr;
+        frame->resize(1100, 420);
+        frame->show();
+        KxTest::Pump();
+        return frame->GetView();
+    };
+    CXmZpView* view = open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_pList->GetItemText(0, 0), GetWayName(1, 0).left(1) + QStringLiteral("00000001"));
+    Pick(view, 2006, QString());
+    Pick(view, 1003, QStringLiteral("0003"));
+    KxTest::SaveScreenshot(view->window(), QStringLiteral("cheque-register-202"));
+    view->GetDocument()->OnCloseDocument();
+
+    view = open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_strYear + u'|' + view->m_strMonth + u'|' + view->m_strDay, QStringLiteral("2005|03|"));
+    EXPECT_EQ(view->m_account, QStringLiteral("0003"));
+    EXPECT_EQ(view->m_way, 0);
+    EXPECT_EQ(view->Item<QComboBox>(1003)->currentText(), QStringLiteral("0003 专用户"));
+    docTemplate.CloseAllDocuments();
+    SetKxTemplateMakers(201, nullptr, nullptr);
+    SetKxTemplateMakers(202, nullptr, nullptr);
 }
 
 KX_INSTANTIATE_BACKENDS(ChequeRegisterTest);
