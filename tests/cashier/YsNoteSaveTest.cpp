@@ -6,6 +6,12 @@
 #include "YsNoteSave.h"
 
 #include "KxContext.h"
+#include "KxText.h"
+
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include "UnattendedPrompt.h"
 
 namespace {
@@ -285,5 +291,67 @@ TEST_P(YsNoteSaveTest, AChangeFailingAtAnyStatementKeepsTheStoredCheque)
 }
 
 KX_INSTANTIATE_BACKENDS(YsNoteSaveTest);
+
+class YsNoteSaveKillTest : public YsNoteSaveTest
+{
+};
+
+// A second program saving and changing transfer cheques, killed at random: every cheque is
+// whole with its journal row and its deposit slip with that slip's journal row, all of one
+// amount, and the file passes its integrity check.
+TEST_P(YsNoteSaveKillTest, AKilledSaveLeavesEachTransferChequeWhole)
+{
+    Db()->Close();
+    int saves = 0;
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_TRUE(Db()->Open(Params().database));
+        const int next = Db()->QueryInt(QStringLiteral("Select Count(*) From YsMoney Where LB='1'")) + 1;
+        Db()->Close();
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_TRANSFER_CHEQUE_HELPER), {Params().database, QString::number(next)});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        while (!helper.canReadLine())
+            ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
+        const QByteArray first = helper.readLine();
+        ASSERT_TRUE(first.startsWith("saved")) << first.constData();
+        QThread::msleep(QRandomGenerator::global()->bounded(0, 40));
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        saves += int(QString::fromLatin1(helper.readAllStandardOutput()).count(QStringLiteral("saved"))) + 1;
+    }
+    ASSERT_TRUE(Db()->Open(Params().database));
+    EXPECT_EQ(Column(QStringLiteral("Pragma integrity_check")), QStringLiteral("ok"));
+    QStringList cheques[2], deposits[3], journal[2];
+    Db()->QueryStringColumns(QStringLiteral("Select Rtrim(DH),My From YsMoney Where LB='1'"), QString(), QVariantList(),
+                             cheques, 2);
+    Db()->QueryStringColumns(QStringLiteral("Select Rtrim(DH),PSD,My From YsMoney Where LB='4'"), QString(),
+                             QVariantList(), deposits, 3);
+    Db()->QueryStringColumns(QStringLiteral("Select Rtrim(DH),MY From CWBOOK2 Where LY='1'"), QString(), QVariantList(),
+                             journal, 2);
+    QHash<QString, double> journalAmounts;
+    for (int i = 0; i < journal[0].size(); ++i)
+        journalAmounts.insert(journal[0][i], std::abs(journal[1][i].toDouble()));
+    QHash<QString, double> depositOf;
+    for (int i = 0; i < deposits[0].size(); ++i) {
+        const QString cheque = GetDelimitedField(deposits[1][i], 3, u'\n');
+        EXPECT_FALSE(depositOf.contains(cheque)) << "two deposit slips of " << cheque.toStdString();
+        depositOf.insert(cheque, deposits[2][i].toDouble());
+        EXPECT_EQ(journalAmounts.value(QStringLiteral("40") + deposits[0][i], -1), deposits[2][i].toDouble())
+            << "the journal row of deposit slip " << deposits[0][i].toStdString();
+    }
+    ASSERT_GE(cheques[0].size(), 1);
+    EXPECT_EQ(deposits[0].size(), cheques[0].size());
+    EXPECT_EQ(journal[0].size(), 2 * cheques[0].size());
+    for (int i = 0; i < cheques[0].size(); ++i) {
+        const double amount = cheques[1][i].toDouble();
+        EXPECT_EQ(depositOf.value(cheques[0][i], -1), amount) << "the deposit slip of " << cheques[0][i].toStdString();
+        EXPECT_EQ(journalAmounts.value(QStringLiteral("11") + cheques[0][i], -1), amount)
+            << "the journal row of cheque " << cheques[0][i].toStdString();
+    }
+    EXPECT_GE(saves, 100);
+}
+
+KX_INSTANTIATE_FILE_BACKEND(YsNoteSaveKillTest);
 
 } // namespace
