@@ -292,6 +292,32 @@ TEST_P(YsNoteSaveTest, AChangeFailingAtAnyStatementKeepsTheStoredCheque)
 
 KX_INSTANTIATE_BACKENDS(YsNoteSaveTest);
 
+// Two machines save a transfer cheque of the same number at once: one is stored, the other
+// is told the number is taken.
+TEST_P(YsNoteSaveTest, TwoMachinesSavingOneNumberStoreOne)
+{
+    if (!IsServer())
+        GTEST_SKIP() << "two machines share a server";
+    QProcess machines[2];
+    qputenv("KX_HELPER_PASSWORD", Params().password.toLocal8Bit());
+    for (QProcess& machine : machines) {
+        machine.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        machine.start(QStringLiteral(KX_TRANSFER_CHEQUE_HELPER),
+                      {QString::number(Kind()), Params().database, Params().server, Params().user, QStringLiteral("7"),
+                       QStringLiteral("once")});
+    }
+    QStringList answers;
+    for (QProcess& machine : machines) {
+        ASSERT_TRUE(machine.waitForFinished(60000));
+        answers.append(QString::fromUtf8(machine.readAllStandardOutput()).trimmed());
+    }
+    answers.sort();
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[0], QStringLiteral("refused 此单据号码已经被使用！")) << answers.join(u'|').toStdString();
+    EXPECT_EQ(answers[1], QStringLiteral("stored"));
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From YsMoney Where LB='1'")), QStringLiteral("1"));
+}
+
 class YsNoteSaveKillTest : public YsNoteSaveTest
 {
 };
@@ -309,7 +335,8 @@ TEST_P(YsNoteSaveKillTest, AKilledSaveLeavesEachTransferChequeWhole)
         Db()->Close();
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QStringLiteral(KX_TRANSFER_CHEQUE_HELPER), {Params().database, QString::number(next)});
+        helper.start(QStringLiteral(KX_TRANSFER_CHEQUE_HELPER),
+                     {QStringLiteral("0"), Params().database, QString(), QString(), QString::number(next)});
         ASSERT_TRUE(helper.waitForStarted(10000));
         while (!helper.canReadLine())
             ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
