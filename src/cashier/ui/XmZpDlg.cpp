@@ -42,10 +42,10 @@ QString CodeOf(const QString& entry)
 }
 
 // An editable combo that asks for its entries when it drops down.
-class COfferCombo : public QComboBox
+class CHistoryCombo : public QComboBox
 {
 public:
-    COfferCombo(QWidget* parent, std::function<void()> offer) : QComboBox(parent), m_offer(std::move(offer)) {}
+    CHistoryCombo(QWidget* parent, std::function<void()> offer) : QComboBox(parent), m_offer(std::move(offer)) {}
     void showPopup() override
     {
         m_offer();
@@ -160,7 +160,7 @@ CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& 
         return l;
     };
     auto combo = [this](int id, bool editable) {
-        auto* c = editable ? new COfferCombo(this, [this, id] { OfferEarlierValues(id); }) : new QComboBox(this);
+        auto* c = editable ? new CHistoryCombo(this, [this, id] { OfferEarlierValues(id); }) : new QComboBox(this);
         KxSetControlId(c, id);
         c->setEditable(editable);
         return c;
