@@ -337,8 +337,9 @@ TEST_P(WriteChequeDlgTest, PartyChosenOrAddedAmongTheAccountsThatFit)
     KxTest::WhenModalShown([&](QWidget* modal) {
         auto* editor = dynamic_cast<CBkModifyDlg*>(modal);
         added = editor != nullptr;
-        if (editor)
+        if (editor) {
             EXPECT_EQ(editor->m_nCategory, 5);
+        }
         KxTest::ClickControl(modal, IDCANCEL);
     });
     KxTest::ClickControl(&dlg, 1323);
