@@ -220,8 +220,9 @@ TEST_P(YsNoteSaveTest, PaymentInItemsAreCheckedThenStoredAsTheFormsLines)
         CYsNoteEdit e = form(c.account, c.rows);
         CYsNoteResult saved;
         EXPECT_FALSE(SaveYsNote(Db(), QString(), e, saved));
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(saved.message, c.message);
+        }
         EXPECT_EQ(saved.field, c.field);
         EXPECT_EQ(saved.itemRow, c.row);
         EXPECT_EQ(saved.itemColumn, c.column);
