@@ -7,7 +7,11 @@
 //     and the bare link updates (each rolled back; the voucher's own write is the generator
 //     base's and is measured with it);
 //   - reviewing 1,000 selected cheques and undoing it, and deleting them (rolled back), beside
-//     the bare statements in one transaction.
+//     the bare statements in one transaction;
+//   - saving one transfer cheque with its journal row and deposit slip (median) beside the bare
+//     inserts in one transaction;
+//   - the register of cheques opened on the whole year (no day, month, way or account), its
+//     first screen drawn with the total row, beside the raw grouped query.
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
 #include "KxContext.h"
@@ -21,13 +25,15 @@
 #include "SlipVoucher.h"
 #include "YsMoneyRecord.h"
 #include "YsNoteCommands.h"
+#include "YsNoteSave.h"
 #include "UnattendedPrompt.h"
+#include "XmZpDoc.h"
 
 #include "BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 
 #include <memory>
@@ -53,8 +59,9 @@ bool Fill(CKxDatabase* db)
         || !db->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2005,0)")))
         return false;
     if (!UpgradeYsMoneyTable(db) || !book.CreateVoucherTables() || !funds.CreateTable(db) || !chart.CreateTable(db, 1)
-        || !db->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KKO) Values('','0001','基本户','2','0',"
-                                       "'01','1002')")))
+        || !db->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KKO,KDO) Values('','0001','基本户','2',"
+                                       "'0','01','1002','101')"))
+        || !db->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB) Values('','0002','甲公司','0','0','01')")))
         return false;
     CKxTransaction tx(db);
     if (!tx.IsActive())
@@ -161,6 +168,28 @@ void BM_RawSummaries(benchmark::State& state, int kind)
                            "Max(MNO1),Max(MNA1),max(OPNO0),max(OPNO1),max(KTT),max(Cer) From YsMoney Where LB='1' And "
                            "Left(TT,4)='2005' Group By LB,Fs,Left(TT,4),DH Order By Max(TT),Rtrim(DH)"),
             QString(), QVariantList(), c, 26));
+    }
+}
+
+void BM_RegisterYear(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    for (auto _ : state) {
+        CXmZpDoc doc;
+        doc.m_pDb = db;
+        doc.m_kind = 1;
+        doc.OpenTexts() = {QStringLiteral("2005"), QString(), QString(), QStringLiteral("-1"), QString(),
+                           QStringLiteral("1")};
+        CXmZpView view(&doc);
+        view.resize(1000, 600);
+        view.show();
+        QCoreApplication::processEvents();
+        const int rows = view.m_pList->GetRowCount();
+        if (rows != Cheques() + 1) {
+            state.SkipWithError("the register does not list the year");
+            return;
+        }
+        benchmark::DoNotOptimize(view.m_pList->GetItemText(rows - 1, 2));
     }
 }
 
@@ -359,6 +388,58 @@ void BM_RawDeleteCheques(benchmark::State& state, int kind)
     }
 }
 
+void BM_SaveTransferCheque(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    AnswerYes yes;
+    // Numbers in the length the book configures (its default), none of them taken yet.
+    static int next = 0;
+    const int length = CYsMoneyRecord::NumberLength(1, db);
+    for (auto _ : state) {
+        CYsNoteEdit e;
+        e.doc.LB = 1;
+        e.doc.Fs = 1;
+        e.doc.DH = QString::number(++next).rightJustified(length, u'0');
+        e.doc.T = QStringLiteral("20050615");
+        e.doc.My = 100;
+        e.doc.Mry = QStringLiteral("货款");
+        e.doc.MNA1 = QStringLiteral("甲公司");
+        e.accountText = QStringLiteral("0001 基本户");
+        e.partyText = QStringLiteral("0002 甲公司");
+        CYsNoteResult saved;
+        if (!SaveYsNote(db, QString(), e, saved)) {
+            state.SkipWithError(qPrintable(QStringLiteral("save: ") + saved.message + db->LastError()));
+            return;
+        }
+    }
+}
+
+void BM_RawSaveTransferCheque(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind);
+    static int next = 0;
+    const QString insert = QStringLiteral("Insert Into YsMoney(HDO,LB,Fs,DH,T,TT,RN,Mry,PSD,NT,DSH,typ,KNO,K0,K1,K2,K3,K4,"
+                                          "My,MNO0,MNO1,MNA1,OPNO0,OPNO1,KTT,CER,PR) Values('',?,?,?,'20050615','200506',1,"
+                                          "'货款',?,'\n\n','',-1,'','','','','','',100,?,?,'甲公司','101','','','',0)");
+    for (auto _ : state) {
+        const QString number = QStringLiteral("9") + QString::number(++next).rightJustified(7, u'0');
+        CKxTransaction tx(db);
+        if (!db->Execute(insert, QString(), {QStringLiteral("1"), QStringLiteral("1"), number, QString(),
+                                             QStringLiteral("0001"), QStringLiteral("0002")})
+            || !db->Execute(QStringLiteral("Insert Into CWBOOK2(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,"
+                                           "jc,ye,RN,F,MY,NU,WB) Values('','20050615','200506','','3',?,'货款','101','',"
+                                           "'','','','','101','4','1','1','1','1',11001,-1,100,0,0)"),
+                            QString(), {QStringLiteral("11") + number})
+            || !db->Execute(insert, QString(), {QStringLiteral("4"), QStringLiteral("0"), number,
+                                                QStringLiteral("\n转账支票\n1\n") + number + QStringLiteral("\n1"),
+                                                QStringLiteral("0002"), QStringLiteral("0001")})
+            || !tx.Commit()) {
+            state.SkipWithError(qPrintable(db->LastError()));
+            return;
+        }
+    }
+}
+
 BENCHMARK_CAPTURE(BM_ReviewCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawReviewCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_DeleteCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -375,12 +456,18 @@ BENCHMARK_CAPTURE(BM_NextNumber, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RawMaxNumber, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Summaries, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawSummaries, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_SaveTransferCheque, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RawSaveTransferCheque, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RegisterYear, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_NumberLength, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawNumberLength, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_NextNumber, postgres, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RawMaxNumber, postgres, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Summaries, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawSummaries, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_SaveTransferCheque, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RawSaveTransferCheque, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RegisterYear, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_NumberLength, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawNumberLength, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -388,7 +475,10 @@ BENCHMARK_CAPTURE(BM_RawNumberLength, postgres, 2)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The register is a window: offscreen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
     // The operator with the parameter right of the single-entry ledger.
     CKxTabState tabState;

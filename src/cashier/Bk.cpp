@@ -252,3 +252,23 @@ QString BuildOwnAccountWhere(int kind, const QString* unit)
     const QString category = kind == 2 ? QStringLiteral("(jb='2' Or jb='5')") : QStringLiteral("jb='2'");
     return QStringLiteral(" Where ") + category + AppendUnitCondition(2, unit);
 }
+
+QString OwnAccountCategories(int kind)
+{
+    return kind == 2 ? QStringLiteral("25") : QStringLiteral("2");
+}
+
+QStringList ListFundAccounts(CKxDatabase* db, const QString& categories, const QString& unit)
+{
+    QString where;
+    for (const QChar c : categories)
+        where += (where.isEmpty() ? QString() : QStringLiteral(" Or ")) + QStringLiteral("jb='") + c + u'\'';
+    QStringList columns[2];
+    db->QueryStringColumns(QStringLiteral("Select KNO,NA From YsBank Where (") + where + u')'
+                               + AppendUnitCondition(2, &unit) + QStringLiteral(" Order By KNO"),
+                           columns, 2);
+    QStringList entries;
+    for (int i = 0; i < columns[0].size(); ++i)
+        entries.append(columns[0][i].trimmed() + u' ' + columns[1][i].trimmed());
+    return entries;
+}

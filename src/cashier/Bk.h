@@ -6,6 +6,8 @@
 
 #include "KxTab.h"
 
+#include <QStringList>
+
 class CBk : public CKxTab
 {
     KX_DECLARE_TAB(CBk)
@@ -48,3 +50,8 @@ public:
 // " Where" with the own accounts a kind may use (own bank; for kind 2 also own cash) of the
 // public accounts and those of exactly the unit (null: the current unit).
 QString BuildOwnAccountWhere(int kind, const QString* unit);
+// The categories of the own accounts a kind pays from or into: own bank, for kind 2 also own cash.
+QString OwnAccountCategories(int kind);
+// The fund accounts of the given categories ("25": own bank and cash) open to `unit`, each as
+// "code name", ordered by code.
+QStringList ListFundAccounts(CKxDatabase* db, const QString& categories, const QString& unit);

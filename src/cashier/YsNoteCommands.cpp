@@ -36,13 +36,6 @@ bool Say(QString* message, const QString& text)
     return false;
 }
 
-bool CheckRight(int kind, QString* message)
-{
-    if (HasModuleRight(kCashierModule, QString::number(50 + 2 * kind)))
-        return true;
-    return Say(message, QStringLiteral("你没有%1操作权限！").arg(GetSlipTypeName(kind, -1)));
-}
-
 // The first line of every shown number's document (an empty record when it does not exist),
 // read in a few statements; FALSE when a read failed.
 bool LoadShown(CKxDatabase* db, int kind, const QString& year, const QStringList& shown, QList<CYsMoneyRecord>& docs)
@@ -144,12 +137,19 @@ bool ExecuteOnDocuments(CKxDatabase* db, const QString& statement, const QVarian
 
 } // namespace
 
+bool CheckYsNoteRight(int kind, QString* message)
+{
+    if (HasModuleRight(kCashierModule, QString::number(50 + 2 * kind)))
+        return true;
+    return Say(message, QStringLiteral("你没有%1操作权限！").arg(GetSlipTypeName(kind, -1)));
+}
+
 bool DeleteYsNotes(CKxDatabase* db, const QString& unit, int kind, const QString& year,
                    const QStringList& shownNumbers, QString* message)
 {
     if (message)
         message->clear();
-    if (!CheckRight(kind, message))
+    if (!CheckYsNoteRight(kind, message))
         return false;
     const QString kindName = GetSlipTypeName(kind, -1);
     if (KxMessageBox(QStringLiteral("真的要删除所选择%1吗？").arg(kindName), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
@@ -207,7 +207,7 @@ bool ReviewYsNotes(CKxDatabase* db, int kind, const QString& year, const QString
 {
     if (message)
         message->clear();
-    if (!CheckRight(kind, message))
+    if (!CheckYsNoteRight(kind, message))
         return false;
     const QString kindName = GetSlipTypeName(kind, -1);
     const QString question = cancel ? QStringLiteral("真的要取消所选择%1的复核吗？").arg(kindName)

@@ -10,6 +10,9 @@
 
 class CKxDatabase;
 
+// The register's right of the kind (50+2k); FALSE with "你没有%s操作权限！" without it.
+[[nodiscard]] bool CheckYsNoteRight(int kind, QString* message);
+
 // FALSE when refused or failed (`message`, which begins with the document's shown number when
 // it is about one), or when the user said no (empty `message`).
 [[nodiscard]] bool DeleteYsNotes(CKxDatabase* db, const QString& unit, int kind, const QString& year,

@@ -16,6 +16,7 @@
 #include "OperatingEnvironment.h"
 #include "SlipKind.h"
 #include "VoucherBook.h"
+#include "YsNoteCommands.h"
 
 namespace {
 
@@ -108,6 +109,55 @@ int CheckSavePeriod(CKxDatabase* db, const QString& date, const QString* storedP
     return 0;
 }
 
+namespace {
+
+// The item lines of a payment-in form, one per typed row of its grid: the paying-in account
+// splits the amount over the items of its one auxiliary group besides the unit group.
+bool CollectPaymentItems(CKxDatabase* db, const QString& unit, const CYsNoteEdit& edit, QList<CYsMoneyRecord>& items,
+                         CYsNoteResult& saved)
+{
+    items.clear();
+    CCwPrj account(1);
+    QString message;
+    if (account.LoadByCode(db, 1, &unit, edit.doc.KNO, false, &message) != 1)
+        return Refuse(saved, message, YsNoteField::PayAccount);
+    if (account.GetAuxGroupCount() - (account.GetAuxGroup(4) >= 0 ? 1 : 0) != 1) {
+        if (account.GetAuxGroupCount() == 0)
+            return Refuse(saved, QStringLiteral("支出项目会计科目应该带辅助核算！"), YsNoteField::PayAccount);
+        return Refuse(saved,
+                      QStringLiteral("除了按单位核算外，支出项目会计科目%1一项辅助核算！")
+                          .arg(account.GetFirstAuxPosition() == 4 ? QStringLiteral("还应该再带") : QStringLiteral("只能带")),
+                      YsNoteField::PayAccount);
+    }
+    const int position = account.GetFirstAuxPosition();
+    const QString group = QString::number(account.GetAuxGroup(position));
+    const auto refuseAt = [&saved](const CYsNoteItemRow& row, int column, const QString& text) {
+        saved.itemRow = row.row;
+        saved.itemColumn = column;
+        return Refuse(saved, text, YsNoteField::Item);
+    };
+    for (const CYsNoteItemRow& row : edit.itemRows) {
+        const QString code = row.code.trimmed();
+        if (code.isEmpty() && row.amount.trimmed().isEmpty())
+            continue;
+        const double amount = TextToDouble(QString(row.amount).remove(u','));
+        if (amount < 0.001)
+            return refuseAt(row, 3, QStringLiteral("未录入有效的金额！"));
+        if (code.isEmpty())
+            return refuseAt(row, 1, QStringLiteral("未录入缴款项目！"));
+        CCwPrj item(-1);
+        if (item.LoadByCode(db, -1, &unit, group + code, false, &message) != 1)
+            return refuseAt(row, 1, message);
+        CYsMoneyRecord line;
+        line.My = amount;
+        line.K[position] = group + code;
+        items.append(line);
+    }
+    return true;
+}
+
+} // namespace
+
 bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNoteResult& saved)
 {
     saved = CYsNoteResult();
@@ -122,8 +172,10 @@ bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNote
         return Refuse(saved,
                       QStringLiteral("这是由%1号支票生成的进账单，不能单独修改它！").arg(GetDelimitedField(stored.PSD, 3, lf)),
                       YsNoteField::Number);
-    if (!HasModuleRight(kCashierModule, QString::number(50 + 2 * kind)))
-        return Refuse(saved, QStringLiteral("你没有%1操作权限！").arg(kindName), YsNoteField::Number);
+    if (!CheckYsNoteRight(kind, &saved.message)) {
+        saved.field = YsNoteField::Number;
+        return false;
+    }
     if (edit.change && stored.PR > 0
         && KxMessageBox(QStringLiteral("此%1已经打印，还要修改吗？").arg(kindName), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return false;
@@ -213,10 +265,13 @@ bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNote
         if (!cashWanted && partyAccount.Category() == 5)
             return Refuse(saved, partyCaption + QStringLiteral("不能是现金账户！"), YsNoteField::Party);
     }
+    QList<CYsMoneyRecord> items;
     if (kind == 6) {
         doc.typ = 1;
         doc.K[4] = partyAccount.TextValue(CBk::kOwnerUnit).trimmed();
         CCwPrj chart(1);
+        if (!CollectPaymentItems(db, unit, edit, items, saved))
+            return false;
         if (!doc.KNO.isEmpty() && chart.LoadByKey(db, 1, doc.KNO, nullptr, CKxTab::MATCH_KEY, &unit, 0) > 0
             && chart.GetAuxGroup(4) >= 0 && (doc.K[4].isEmpty() || doc.K[4].left(1).toInt() != chart.GetAuxGroup(4)))
             return Refuse(saved, QStringLiteral("缴款会计科目按单位辅助核算，但缴款单位账户未指定单位！"), YsNoteField::Party);
@@ -257,8 +312,8 @@ bool SaveYsNote(CKxDatabase* db, const QString& unit, CYsNoteEdit& edit, CYsNote
     }
     // Each line repeats the header; the item lines of a payment-in form carry their own codes.
     QList<CYsMoneyRecord> lines;
-    if (kind == 6 && !edit.items.isEmpty()) {
-        for (const CYsMoneyRecord& item : std::as_const(edit.items)) {
+    if (!items.isEmpty()) {
+        for (const CYsMoneyRecord& item : std::as_const(items)) {
             CYsMoneyRecord line = doc;
             line.My = item.My;
             for (int k = 0; k < 4; ++k)

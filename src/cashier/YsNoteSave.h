@@ -13,7 +13,20 @@
 class CKxDatabase;
 
 // Where a refusal points the user.
-enum class YsNoteField { None, Number, Summary, Amount, Bills, Way, Account, Party, Extra1, Extra2, Extra3, Year, Month };
+enum class YsNoteField {
+    None, Number, Summary, Amount, Bills, Way, Account, Party, Extra1, Extra2, Extra3, Year, Month,
+    PayAccount, // the paying-in ledger account of a payment-in form
+    Item        // a row of its item grid: CYsNoteResult::itemRow and itemColumn
+};
+
+// A row of a payment-in form's item grid as typed: the item's code without its group digit and
+// the amount (thousands separators allowed).
+struct CYsNoteItemRow
+{
+    int row = 0;
+    QString code;
+    QString amount;
+};
 
 struct CYsNoteEdit
 {
@@ -28,7 +41,7 @@ struct CYsNoteEdit
     QList<int> noteCounts; // kind 3
     QString bills[3];      // kind 4: the notes' kind, count and numbers
     QString extra[3];      // the additional information
-    QList<CYsMoneyRecord> items; // kind 6: the item lines (My, K0-K3)
+    QList<CYsNoteItemRow> itemRows; // kind 6: the grid's rows; blank ones are skipped
 };
 
 struct CYsNoteResult
@@ -39,6 +52,9 @@ struct CYsNoteResult
     bool depositMade = false;
     bool ownTransfer = false;
     CYsMoneyRecord deposit;
+    // The item grid's cell at fault (YsNoteField::Item): its row and column 1 (code) or 3 (amount).
+    int itemRow = -1;
+    int itemColumn = -1;
 };
 
 // Whether `period` (year and month) lies in the book year at or before the closed month.

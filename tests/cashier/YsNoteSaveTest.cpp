@@ -6,6 +6,13 @@
 #include "YsNoteSave.h"
 
 #include "KxContext.h"
+#include "KxText.h"
+
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include "UnattendedPrompt.h"
 
 namespace {
 
@@ -168,6 +175,211 @@ TEST_P(YsNoteSaveTest, ACashChequeWritesTwoJournalRowsAndATransferChequeItsDepos
     EXPECT_EQ(reviewed.doc.My, 301);
 }
 
+// A payment-in form split over items: the paying-in account must carry one auxiliary group
+// besides the unit group, every typed row an amount and an existing item of that group.
+TEST_P(YsNoteSaveTest, PaymentInItemsAreCheckedThenStoredAsTheFormsLines)
+{
+    Store(Account(1, "5001", "无辅助"));
+    Store(Account(1, "5002", "按单位", "", "    5"));
+    Store(Account(1, "5003", "按部门", "", "3"));
+    Store(Account(1, "5004", "两项", "", "34"));
+    Store(Account(-1, "3", "部门"));
+    Store(Account(-1, "301", "办公室"), "3");
+    Store(Account(-1, "302", "财务部"), "3");
+    const auto form = [this](const char* account, QList<CYsNoteItemRow> rows) {
+        CYsNoteEdit e;
+        e.doc.LB = 6;
+        e.doc.DH = QString(CYsMoneyRecord::NumberLength(6, Db()) - 1, u'0') + u'1';
+        e.doc.T = QStringLiteral("20050315");
+        e.doc.My = 1200.5;
+        e.doc.Mry = QStringLiteral("上缴");
+        e.doc.KNO = QString::fromLatin1(account);
+        e.accountText = QStringLiteral("0001 基本户");
+        e.partyText = QStringLiteral("0002 甲公司");
+        e.itemRows = rows;
+        return e;
+    };
+    const struct
+    {
+        const char* account;
+        QList<CYsNoteItemRow> rows;
+        QString message; // empty: any text of the lookup
+        YsNoteField field;
+        int row, column;
+    } cases[] = {
+        {"5001", {}, QStringLiteral("支出项目会计科目应该带辅助核算！"), YsNoteField::PayAccount, -1, -1},
+        {"5002", {}, QStringLiteral("除了按单位核算外，支出项目会计科目还应该再带一项辅助核算！"), YsNoteField::PayAccount, -1, -1},
+        {"5004", {}, QStringLiteral("除了按单位核算外，支出项目会计科目只能带一项辅助核算！"), YsNoteField::PayAccount, -1, -1},
+        {"5999", {}, QString(), YsNoteField::PayAccount, -1, -1},
+        {"5003", {{1, "01", "1"}, {2, "02", "0"}}, QStringLiteral("未录入有效的金额！"), YsNoteField::Item, 2, 3},
+        {"5003", {{1, "", "5"}}, QStringLiteral("未录入缴款项目！"), YsNoteField::Item, 1, 1},
+        {"5003", {{1, "09", "5"}}, QString(), YsNoteField::Item, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.account);
+        CYsNoteEdit e = form(c.account, c.rows);
+        CYsNoteResult saved;
+        EXPECT_FALSE(SaveYsNote(Db(), QString(), e, saved));
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(saved.message, c.message);
+        }
+        EXPECT_EQ(saved.field, c.field);
+        EXPECT_EQ(saved.itemRow, c.row);
+        EXPECT_EQ(saved.itemColumn, c.column);
+    }
+    EXPECT_EQ(Numbers(6), QString()) << "nothing stored";
+
+    // Blank rows are skipped; thousands separators are read.
+    CYsNoteEdit e = form("5003", {{1, "01", "1,000.50"}, {2, "", ""}, {3, "02", "200"}});
+    EXPECT_EQ(Save(e), QString());
+    QStringList c[3];
+    Db()->QueryStringColumns(QStringLiteral("Select Rtrim(K0),Rtrim(KNO),My From YsMoney Where LB='6' Order By RN"),
+                             QString(), QVariantList(), c, 3);
+    QStringList lines;
+    for (int i = 0; i < c[0].size(); ++i)
+        lines.append(c[0][i] + u':' + c[1][i] + u':' + QString::number(c[2][i].toDouble(), 'f', 2));
+    EXPECT_EQ(lines.join(u','), QStringLiteral("301:5003:1000.50,302:5003:200.00"));
+}
+
+// A change of a transfer cheque failing at any of its statements keeps the cheque, its journal
+// rows and its deposit slip as they were.
+TEST_P(YsNoteSaveTest, AChangeFailingAtAnyStatementKeepsTheStoredCheque)
+{
+    if (GetParam() != 0)
+        GTEST_SKIP() << "the failure is injected by a trigger of the file kind";
+    CYsNoteEdit transfer = Cheque(13);
+    transfer.doc.Fs = 1;
+    transfer.partyText = QStringLiteral("0006 一般户");
+    transfer.doc.MNA1 = QStringLiteral("本单位");
+    ASSERT_EQ(Save(transfer), QString());
+    const auto stored = [this] {
+        return Column(QStringLiteral("Select LB||'/'||Fs||'/'||Rtrim(DH)||'/'||My From YsMoney Order By LB,DH")) + u'|'
+               + JournalRows();
+    };
+    const QString before = stored();
+    ASSERT_TRUE(before.contains(QStringLiteral("4/0/"))) << before.toStdString();
+    ASSERT_TRUE(before.contains(QStringLiteral("+"))) << "the journal rows of cheque and deposit slip";
+
+    // The database layer reports a failing statement in a box of its own.
+    class Quiet final : public KxHelperProgram::CUnattendedPrompt
+    {
+    public:
+        int MessageBox(const QString&, const QString&, unsigned) override { return IDOK; }
+    } quiet;
+    const char* failures[] = {
+        "Before Delete On YsMoney When Old.LB='1'",       "Before Delete On YsMoney When Old.LB='4'",
+        "Before Delete On CWBOOK2",                        "Before Insert On YsMoney When New.LB='1'",
+        "Before Insert On YsMoney When New.LB='4'",        "Before Insert On CWBOOK2 When New.RN<100000",
+        "Before Insert On CWBOOK2 When New.RN>=100000",
+    };
+    for (const char* failure : failures) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Trigger Injected ") + QString::fromLatin1(failure)
+                                  + QStringLiteral(" Begin Select Raise(Abort,'injected'); End")));
+        CYsNoteEdit changed = transfer;
+        changed.change = true;
+        changed.doc.My = 500;
+        EXPECT_NE(Save(changed), QString());
+        EXPECT_EQ(changed.doc.My, 500) << "what was typed is kept";
+        EXPECT_EQ(stored(), before);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Trigger Injected")));
+    }
+    CYsNoteEdit changed = transfer;
+    changed.change = true;
+    changed.doc.My = 500;
+    EXPECT_EQ(Save(changed), QString());
+    EXPECT_NE(stored(), before);
+}
+
 KX_INSTANTIATE_BACKENDS(YsNoteSaveTest);
+
+// Two machines save a transfer cheque of the same number at once: one is stored, the other
+// is told the number is taken.
+TEST_P(YsNoteSaveTest, TwoMachinesSavingOneNumberStoreOne)
+{
+    if (!IsServer())
+        GTEST_SKIP() << "two machines share a server";
+    QProcess machines[2];
+    qputenv("KX_HELPER_PASSWORD", Params().password.toLocal8Bit());
+    for (QProcess& machine : machines) {
+        machine.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        machine.start(QStringLiteral(KX_TRANSFER_CHEQUE_HELPER),
+                      {QString::number(Kind()), Params().database, Params().server, Params().user, QStringLiteral("7"),
+                       QStringLiteral("once")});
+    }
+    QStringList answers;
+    for (QProcess& machine : machines) {
+        ASSERT_TRUE(machine.waitForFinished(60000));
+        answers.append(QString::fromUtf8(machine.readAllStandardOutput()).trimmed());
+    }
+    answers.sort();
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[0], QStringLiteral("refused 此单据号码已经被使用！")) << answers.join(u'|').toStdString();
+    EXPECT_EQ(answers[1], QStringLiteral("stored"));
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From YsMoney Where LB='1'")), QStringLiteral("1"));
+}
+
+class YsNoteSaveKillTest : public YsNoteSaveTest
+{
+};
+
+// A second program saving and changing transfer cheques, killed at random: every cheque is
+// whole with its journal row and its deposit slip with that slip's journal row, all of one
+// amount, and the file passes its integrity check.
+TEST_P(YsNoteSaveKillTest, AKilledSaveLeavesEachTransferChequeWhole)
+{
+    Db()->Close();
+    int saves = 0;
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_TRUE(Db()->Open(Params().database));
+        const int next = Db()->QueryInt(QStringLiteral("Select Count(*) From YsMoney Where LB='1'")) + 1;
+        Db()->Close();
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_TRANSFER_CHEQUE_HELPER),
+                     {QStringLiteral("0"), Params().database, QString(), QString(), QString::number(next)});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        while (!helper.canReadLine())
+            ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
+        const QByteArray first = helper.readLine();
+        ASSERT_TRUE(first.startsWith("saved")) << first.constData();
+        QThread::msleep(QRandomGenerator::global()->bounded(0, 40));
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        saves += int(QString::fromLatin1(helper.readAllStandardOutput()).count(QStringLiteral("saved"))) + 1;
+    }
+    ASSERT_TRUE(Db()->Open(Params().database));
+    EXPECT_EQ(Column(QStringLiteral("Pragma integrity_check")), QStringLiteral("ok"));
+    QStringList cheques[2], deposits[3], journal[2];
+    Db()->QueryStringColumns(QStringLiteral("Select Rtrim(DH),My From YsMoney Where LB='1'"), QString(), QVariantList(),
+                             cheques, 2);
+    Db()->QueryStringColumns(QStringLiteral("Select Rtrim(DH),PSD,My From YsMoney Where LB='4'"), QString(),
+                             QVariantList(), deposits, 3);
+    Db()->QueryStringColumns(QStringLiteral("Select Rtrim(DH),MY From CWBOOK2 Where LY='1'"), QString(), QVariantList(),
+                             journal, 2);
+    QHash<QString, double> journalAmounts;
+    for (int i = 0; i < journal[0].size(); ++i)
+        journalAmounts.insert(journal[0][i], std::abs(journal[1][i].toDouble()));
+    QHash<QString, double> depositOf;
+    for (int i = 0; i < deposits[0].size(); ++i) {
+        const QString cheque = GetDelimitedField(deposits[1][i], 3, u'\n');
+        EXPECT_FALSE(depositOf.contains(cheque)) << "two deposit slips of " << cheque.toStdString();
+        depositOf.insert(cheque, deposits[2][i].toDouble());
+        EXPECT_EQ(journalAmounts.value(QStringLiteral("40") + deposits[0][i], -1), deposits[2][i].toDouble())
+            << "the journal row of deposit slip " << deposits[0][i].toStdString();
+    }
+    ASSERT_GE(cheques[0].size(), 1);
+    EXPECT_EQ(deposits[0].size(), cheques[0].size());
+    EXPECT_EQ(journal[0].size(), 2 * cheques[0].size());
+    for (int i = 0; i < cheques[0].size(); ++i) {
+        const double amount = cheques[1][i].toDouble();
+        EXPECT_EQ(depositOf.value(cheques[0][i], -1), amount) << "the deposit slip of " << cheques[0][i].toStdString();
+        EXPECT_EQ(journalAmounts.value(QStringLiteral("11") + cheques[0][i], -1), amount)
+            << "the journal row of cheque " << cheques[0][i].toStdString();
+    }
+    EXPECT_GE(saves, 100);
+}
+
+KX_INSTANTIATE_FILE_BACKEND(YsNoteSaveKillTest);
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "YsBkDoc.h"
 #include "YsBkOpenDlg.h"
 #include "YsBkViews.h"
+#include "XmZpDoc.h"
 
 #include <memory>
 
@@ -46,6 +47,9 @@ void InitCashierWindows()
     // The appropriation slip window of the single-entry ledger's template 201.
     SetKxTemplateMakers(
         201, [] { return static_cast<CVrkDoc*>(new CYsBkDoc); }, CFormChildFrm::Factory<CYsBkChildFrm>());
+    // The registers of cheques and deposit slips, template 202, one form per kind.
+    SetKxTemplateMakers(
+        202, [] { return static_cast<CVrkDoc*>(new CXmZpDoc); }, CFormChildFrm::Factory<CXmZpChildFrm>());
     CYsBkDoc::OpenDialog() = [](CYsBkDoc* doc) {
         QStringList& p = doc->OpenParameters();
         CYsBkOpenDlg dlg(p[0].left(4), p[0].mid(4, 2), p[1], TextToInt(p[2]), p[3], doc->m_pDb);

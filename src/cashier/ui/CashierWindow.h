@@ -1,6 +1,7 @@
 #pragma once
-// Start-up of the cash-flow items: the ledger's cash-flow seam gets the real items, the
-// seam's dialogs (the item chooser, the item amounts) open the cash-flow item dialog, and
-// template 103 opens the item window.
+// Start-up of the cashier's windows: the ledger's cash-flow seam gets the real items and its
+// dialogs, template 103 opens the cash-flow item window, 201 the appropriation slips and 202
+// the registers of cheques and deposit slips, and the single-entry ledger's tree opens the
+// fund accounts and banks.
 
 void InitCashierWindows();

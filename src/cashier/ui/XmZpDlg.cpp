@@ -1,6 +1,9 @@
 #include "XmZpDlg.h"
 
+#include "AccountInputDlg.h"
 #include "Bk.h"
+#include "BankDlg.h"
+#include "JkGrid.h"
 #include "KxComboHelpers.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
@@ -9,7 +12,9 @@
 #include "KxNumber.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
+#include "KxPrompt.h"
 #include "SlipKind.h"
+#include "YsPrinters.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,21 +41,20 @@ QString CodeOf(const QString& entry)
     return blank < 0 ? text : text.left(blank);
 }
 
-// The unit's fund accounts of the given categories as "code name", ordered by code.
-QStringList FundEntries(CKxDatabase* db, const QString& categories, const QString& unit)
+// An editable combo that asks for its entries when it drops down.
+class CHistoryCombo : public QComboBox
 {
-    QString where;
-    for (const QChar c : categories)
-        where += (where.isEmpty() ? QString() : QStringLiteral(" Or ")) + QStringLiteral("jb='") + c + u'\'';
-    QStringList columns[2];
-    db->QueryStringColumns(QStringLiteral("Select KNO,NA From YsBank Where (") + where + u')'
-                               + AppendUnitCondition(2, &unit) + QStringLiteral(" Order By KNO"),
-                           columns, 2);
-    QStringList entries;
-    for (int i = 0; i < columns[0].size(); ++i)
-        entries.append(columns[0][i].trimmed() + u' ' + columns[1][i].trimmed());
-    return entries;
-}
+public:
+    CHistoryCombo(QWidget* parent, std::function<void()> offer) : QComboBox(parent), m_offer(std::move(offer)) {}
+    void showPopup() override
+    {
+        m_offer();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> m_offer;
+};
 
 void FillFunds(QComboBox* combo, const QStringList& entries, const QString& code)
 {
@@ -156,7 +160,7 @@ CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& 
         return l;
     };
     auto combo = [this](int id, bool editable) {
-        auto* c = new QComboBox(this);
+        auto* c = editable ? new CHistoryCombo(this, [this, id] { OfferEarlierValues(id); }) : new QComboBox(this);
         KxSetControlId(c, id);
         c->setEditable(editable);
         return c;
@@ -223,6 +227,22 @@ CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& 
     KxSetControlId(m_notes, 1324);
     notesColumn->addWidget(m_notes, 1);
 
+    auto* payColumn = new QVBoxLayout;
+    payColumn->addWidget(label(1022, QStringLiteral("缴款科目：")));
+    auto* payRow = new QHBoxLayout;
+    payRow->addWidget(combo(1023, true), 1);
+    auto* choosePay = new QPushButton(QStringLiteral("…"), this);
+    KxSetControlId(choosePay, 1328);
+    payRow->addWidget(choosePay);
+    payColumn->addLayout(payRow);
+    auto* payName = edit(1024);
+    payName->setReadOnly(true);
+    payColumn->addWidget(payName);
+    m_grid = new CJkGrid(this);
+    KxSetControlId(m_grid, 1016);
+    m_grid->setMinimumWidth(440);
+    payColumn->addWidget(m_grid, 1);
+
     auto* buttons = new QVBoxLayout;
     const struct
     {
@@ -239,11 +259,15 @@ CXmZpDlg::CXmZpDlg(CKxDatabase* db, int mode, int kind, int way, const QString& 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(grid, 1);
     layout->addLayout(notesColumn);
+    layout->addLayout(payColumn);
     layout->addLayout(buttons);
 
     connect(countBox, &QCheckBox::clicked, this, [this] { OnNoteCountCheck(); });
     connect(m_notes, &CXmZpNoteList::countsChanged, this, [this] { OnCountsChanged(); });
     connect(Item<QComboBox>(1005), QOverload<int>::of(&QComboBox::activated), this, [this] { OnWayCloseUp(); });
+    connect(Item<QComboBox>(1023), &QComboBox::editTextChanged, this, [this] { OnPayAccountEdit(); });
+    connect(m_grid, &CJkGrid::itemsChanged, this,
+            [this](bool hasCodes, const QString& total) { OnItemsChanged(hasCodes, total); });
     connect(Item<QComboBox>(1015), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this] { OnPartySelChange(); });
 }
@@ -331,6 +355,29 @@ bool CXmZpDlg::OnInitDialog()
         for (int id : {1327, 1325, 1324})
             GetDlgItem(id)->hide();
     }
+    auto* payAccount = Item<QComboBox>(1023);
+    payAccount->lineEdit()->setMaxLength(30);
+    if (kind == 6) {
+        payAccount->clear();
+        if (m_doc.KNO.isEmpty()) {
+            OfferEarlierValues(1023);
+            m_doc.KNO = payAccount->itemText(0);
+        }
+        m_grid->m_pDatabase = m_pDatabase;
+        m_grid->m_lines = m_lines;
+        {
+            const QSignalBlocker quiet(payAccount);
+            payAccount->setEditText(m_doc.KNO);
+        }
+        m_filling = false;
+        OnPayAccountEdit();
+        m_filling = true;
+        m_grid->BuildGrid();
+        OnItemsChanged(m_grid->HasCodes(), QString());
+    } else {
+        for (int id : {1022, 1023, 1328, 1024, 1016})
+            GetDlgItem(id)->hide();
+    }
     if (kind != 2)
         GetDlgItem(1321)->hide();
     m_amountText = m_doc.My == 0 ? QString() : QString::number(m_doc.My, 'f', 2);
@@ -352,10 +399,8 @@ void CXmZpDlg::SetCaptions()
 void CXmZpDlg::FillAccountCombo()
 {
     const QString unit = GetCurrentUnitCode();
-    const QStringList entries = m_doc.LB == 4 ? FundEntries(m_pDatabase, QStringLiteral("01234"), unit)
-                                              : FundEntries(m_pDatabase, m_doc.LB == 2 ? QStringLiteral("25")
-                                                                                       : QStringLiteral("2"),
-                                                            unit);
+    const QStringList entries = ListFundAccounts(
+        m_pDatabase, m_doc.LB == 4 ? QStringLiteral("01234") : OwnAccountCategories(m_doc.LB), unit);
     FillFunds(Item<QComboBox>(1003), entries, m_doc.MNO[0]);
 }
 
@@ -367,7 +412,7 @@ void CXmZpDlg::FillPartyCombo()
     const bool was = m_filling;
     m_filling = true;
     FillFunds(Item<QComboBox>(1015),
-              FundEntries(m_pDatabase, cash ? QStringLiteral("5") : QStringLiteral("01234"), GetCurrentUnitCode()),
+              ListFundAccounts(m_pDatabase, cash ? QStringLiteral("5") : QStringLiteral("01234"), GetCurrentUnitCode()),
               m_doc.MNO[1]);
     m_filling = was;
 }
@@ -448,9 +493,21 @@ bool CXmZpDlg::CheckAndSave()
         edit.bills[i] = m_bills[i];
         edit.extra[i] = m_extra[i];
     }
-    edit.items = m_lines;
+    if (m_doc.LB == 6)
+        edit.itemRows = m_grid->ItemRows();
     CYsNoteResult result;
     if (!SaveYsNote(m_pDatabase, GetCurrentUnitCode(), edit, result)) {
+        if (result.field == YsNoteField::Item) {
+            m_grid->SelectCell(result.itemRow, result.itemColumn);
+            return FailAt(m_grid, result.message);
+        }
+        if (result.field == YsNoteField::PayAccount) {
+            if (result.message.isEmpty()) {
+                GetDlgItem(1023)->setFocus();
+                return false;
+            }
+            return FailAt(1023, result.message);
+        }
         if (result.message.isEmpty())
             return false;
         static const QHash<YsNoteField, int> controls = {
@@ -467,6 +524,24 @@ bool CXmZpDlg::CheckAndSave()
     m_doc = edit.doc;
     m_stored = edit.doc;
     m_amountText = QString::number(m_doc.My, 'f', 2);
+    // Printing follows the commit: a print that fails leaves the document saved.
+    CYsMoneyRecord printed = edit.doc;
+    if (m_printMode == 1 || m_printMode == 2) {
+        if (m_printMode == 1 ? PrintOnBankForm(printed, m_pDatabase) : PrintOnPlainPaper(printed, m_pDatabase))
+            ++m_stored.PR;
+        else
+            KxMessageBox(m_pDatabase->LastError(), MB_OK | MB_ICONERROR);
+    }
+    if (result.depositMade) {
+        const QString told = (result.ownTransfer ? QStringLiteral("这是自己单位内部银行账户之间的转账支票，"
+                                                                  "系统同时为你生成了转账进账单，单号为：")
+                                                 : QStringLiteral("系统同时为你生成了这张支票的转账进账单，单号为："))
+                             + result.deposit.DH + QStringLiteral("，现在需要立即套打这张转账进账单吗？");
+        CYsMoneyRecord deposit = result.deposit;
+        if (KxMessageBox(told, MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES
+            && !PrintOnBankForm(deposit, m_pDatabase))
+            KxMessageBox(m_pDatabase->LastError(), MB_OK | MB_ICONERROR);
+    }
     return true;
 }
 
@@ -484,6 +559,111 @@ void CXmZpDlg::OnCountsChanged()
     m_doc.My = SumNoteCounts(m_notes->m_counts, 0, true);
     m_amountText = QString::number(m_doc.My, 'f', 2);
     UpdateData(false);
+}
+
+void CXmZpDlg::OnPayAccountEdit()
+{
+    if (m_doc.LB != 6 || m_filling)
+        return;
+    m_filling = true;
+    auto* payAccount = Item<QComboBox>(1023);
+    CCwPrj account(1);
+    if (ResolveAccountInput(m_pDatabase, 1, payAccount->lineEdit(), GetDlgItem(1024), 0, &account) == 0)
+        account = CCwPrj(1);
+    m_grid->m_account = account;
+    m_doc.KNO = payAccount->currentText().trimmed();
+    m_filling = false;
+    UpdateGridState();
+}
+
+void CXmZpDlg::OfferEarlierValues(int id)
+{
+    static const QHash<int, QPair<QString, int>> columns = {
+        {1007, {QStringLiteral("MNA1"), -1}}, {1008, {QStringLiteral("MRY"), -1}}, {1012, {QStringLiteral("NT"), 0}},
+        {1013, {QStringLiteral("NT"), 1}},    {1014, {QStringLiteral("NT"), 2}},   {1018, {QStringLiteral("PSD"), 1}},
+        {1023, {QStringLiteral("KNO"), -1}}};
+    auto* combo = Item<QComboBox>(id);
+    if (!combo || !columns.contains(id))
+        return;
+    const QString unit = GetCurrentUnitCode();
+    QVariantList params;
+    const QString tree = CYsMoneyRecord::BuildWhere(-1, -1, &unit, QString(), nullptr, QString(), QString(), QString(),
+                                                    QString(), 2, params);
+    QStringList values;
+    m_pDatabase->FillDistinctValues(&values, columns[id].first, QStringLiteral("YsMoney"), columns[id].second, tree,
+                                    params);
+    const QString text = combo->currentText();
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    combo->addItems(values);
+    const qsizetype at = values.indexOf(text);
+    if (at >= 0)
+        combo->setCurrentIndex(int(at));
+    else
+        combo->setEditText(text);
+}
+
+void CXmZpDlg::OnChooseParty(bool add)
+{
+    UpdateData(true);
+    // A cash cheque and a cash deposit slip go to own cash; every other party is no cash.
+    const bool cash = (m_doc.LB == 1 && m_doc.Fs == 0) || m_doc.LB == 3;
+    const QString unit = GetCurrentUnitCode();
+    CBk fund;
+    const bool found = !m_doc.MNO[1].isEmpty()
+                       && fund.LoadByKeyDefault(m_pDatabase, m_doc.MNO[1], nullptr, CKxTab::MATCH_KEY, &unit, 0) > 0;
+    QString chosen;
+    if (add) {
+        CBk record;
+        record.Category() = cash ? 5 : 1;
+        CBkModifyDlg editor(m_pDatabase, this);
+        editor.m_nCategory = record.Category();
+        editor.AttachTable(&record, 0, 1, 0, 0);
+        if (editor.DoModal() == IDOK && editor.GetRecord())
+            chosen = editor.GetRecord()->CodeValue();
+        editor.DetachTable();
+    } else {
+        CBkDlg dlg(m_pDatabase, 1, 2, m_doc.MNO[1], found ? fund.Category() : (cash ? 5 : 1), this);
+        dlg.m_excluded = cash ? QList<int>{0, 1, 2, 3, 4} : QList<int>{5};
+        if (dlg.DoModal() == IDOK && dlg.GetTable())
+            chosen = dlg.GetTable()->CodeValue();
+    }
+    if (!chosen.isEmpty())
+        m_doc.MNO[1] = chosen.trimmed();
+    FillPartyCombo();
+    if (m_doc.LB == 4)
+        FillAccountCombo();
+    if (!chosen.isEmpty())
+        OnPartySelChange();
+    GetDlgItem(1015)->setFocus();
+}
+
+void CXmZpDlg::OnChoosePayAccount()
+{
+    CCwPrj account(1);
+    m_filling = true;
+    const int found = SelectAccountInput(m_pDatabase, 1, 1, false, Item<QComboBox>(1023)->lineEdit(), GetDlgItem(1024),
+                                         0, &account);
+    m_filling = false;
+    if (found != 0)
+        OnPayAccountEdit();
+}
+
+void CXmZpDlg::UpdateGridState()
+{
+    const CCwPrj& account = m_grid->m_account;
+    const bool oneGroup = account.GetAuxGroupCount() + (account.GetAuxGroup(4) < 0 ? 1 : 0) == 2;
+    m_grid->setEnabled(oneGroup);
+}
+
+void CXmZpDlg::OnItemsChanged(bool hasCodes, const QString& total)
+{
+    GetDlgItem(1023)->setEnabled(!hasCodes);
+    GetDlgItem(1328)->setEnabled(!hasCodes);
+    if (total.isEmpty())
+        return;
+    m_amountText = total;
+    Item<QLineEdit>(1314)->setText(total);
 }
 
 bool CXmZpDlg::OnEnterKey()
@@ -507,6 +687,9 @@ bool CXmZpDlg::OnCommand(int id)
     case IDOK: SaveWithPrintMode(1); return true;
     case 1321: SaveWithPrintMode(2); return true;
     case 1317: SaveWithPrintMode(0); return true;
+    case 1328: OnChoosePayAccount(); return true;
+    case 1322: OnChooseParty(false); return true;
+    case 1323: OnChooseParty(true); return true;
     default: return CKxVrkDlg::OnCommand(id);
     }
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+class CJkGrid;
 class QComboBox;
 
 // The note counts of a cash deposit slip: one row per denomination, the count edited in place.
@@ -75,7 +76,18 @@ private:
     void SaveWithPrintMode(int mode);
     void OnNoteCountCheck();
     void OnCountsChanged();
+    // The paying-in account of a payment-in form: resolved as typed, chosen in the chart.
+    void OnPayAccountEdit();
+    void OnChoosePayAccount();
+    // The grid takes input only under an account with one auxiliary group besides units.
+    void UpdateGridState();
+    // Puts the distinct earlier values of the combo's column in the unit's tree into its list.
+    void OfferEarlierValues(int id);
+    // "…" chooses the party account in the fund accounts, "增" adds one.
+    void OnChooseParty(bool add);
+    void OnItemsChanged(bool hasCodes, const QString& total);
     CXmZpNoteList* m_notes = nullptr;
+    CJkGrid* m_grid = nullptr;
     QString m_amountText;
     bool m_filling = false;
 };

@@ -644,12 +644,17 @@ bool PrintOnBankForm(CYsMoneyRecord& record, CKxDatabase* db)
                               PrintLogNote(true, record.LB, record.Fs, record.DH), db);
 }
 
+void SetPlainPaperLayout(CCardPageLayout& layout, int kind, int way, CKxDatabase* db)
+{
+    layout.SetMargins(200, 100, 200, 2220, 1);
+    layout.SetTitle(18000 + 100 * kind + way, 10, GetSlipTypeName(kind, way), db);
+}
+
 bool PrintOnPlainPaper(CYsMoneyRecord& r, CKxDatabase* db)
 {
     CCardPrintJob job(0); // plain paper: the form's lines are drawn too
     CCardPageLayout& layout = job.m_layout;
-    layout.SetMargins(200, 100, 200, 2220, 1);
-    layout.SetTitle(18000 + 100 * r.LB + r.Fs, 10, GetSlipTypeName(r.LB, r.Fs), db);
+    SetPlainPaperLayout(layout, r.LB, r.Fs, db);
     COperatingEnvironment& env = GetAppEnvironment();
     const QString unitName = GetSysTabNA(env);
     const QString date = r.T.size() >= 8 ? r.T.left(4) + QStringLiteral("年") + r.T.mid(4, 2) + QStringLiteral("月")

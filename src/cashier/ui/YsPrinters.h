@@ -5,6 +5,7 @@
 
 #include "PositionedPrintJob.h"
 
+class CCardPageLayout;
 class CYsMoneyRecord;
 
 class CYsSlipPrinter : public CPrintJob
@@ -45,5 +46,8 @@ public:
 // Prints the register document held in `record` on its bank form, then counts and logs the
 // print. FALSE when the count or log could not be written, or a payment-in form was refused.
 [[nodiscard]] bool PrintOnBankForm(CYsMoneyRecord& record, CKxDatabase* db);
+// The page of a document of (kind, way) on plain paper: margins, title and the settings stored
+// for it.
+void SetPlainPaperLayout(CCardPageLayout& layout, int kind, int way, CKxDatabase* db);
 // Prints the document held in `record` on plain paper as a drawn form, then counts and logs.
 [[nodiscard]] bool PrintOnPlainPaper(CYsMoneyRecord& record, CKxDatabase* db);

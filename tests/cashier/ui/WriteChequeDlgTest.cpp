@@ -4,6 +4,11 @@
 
 #include "SlipFixture.h"
 #include "UiTestSupport.h"
+#include "BankDlg.h"
+#include "CurrentUnitGuard.h"
+#include "KxListCtrl.h"
+#include "PrintTestSupport.h"
+#include "JkGrid.h"
 #include "XmZpDlg.h"
 
 #include "KxLayout.h"
@@ -177,6 +182,194 @@ TEST_P(WriteChequeDlgTest, CashDepositSlipSumsTheTypedNoteCounts)
     EXPECT_EQ(notes->GetItemText(5, 0), QStringLiteral("2"));
     EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("301.00"));
     KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_cash_deposit"));
+}
+
+TEST_P(WriteChequeDlgTest, PaymentInFormSplitsItsAmountOverTheAccountsItems)
+{
+    Store(Account(1, "5001", "无辅助"));
+    Store(Account(1, "5003", "按部门", "", "3"));
+    Store(Account(-1, "3", "部门"));
+    Store(Account(-1, "301", "办公室"), "3");
+    Store(Account(-1, "302", "财务部"), "3");
+    // The paying-in account of an earlier form is offered first.
+    CYsMoneyRecord earlier = Slip(6, 0, "20050301", "7", 10);
+    earlier.DH = earlier.DH.rightJustified(CYsMoneyRecord::NumberLength(6, Db()), u'0');
+    earlier.KNO = QStringLiteral("5003");
+    earlier.MNO[1] = QStringLiteral("0002");
+    MustSave(earlier);
+
+    CXmZpDlg dlg(Db(), 1, 6, 0, QStringLiteral("2005"), QString());
+    Open(dlg);
+    auto* account = dlg.Item<QComboBox>(1023);
+    auto* grid = dlg.Item<CJkGrid>(1016);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(account->currentText(), QStringLiteral("5003"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1024)->text(), QStringLiteral("按部门"));
+    EXPECT_TRUE(grid->isEnabled());
+    // An account without an auxiliary group leaves the grid shut.
+    TypeInCombo(dlg, 1023, QStringLiteral("5001"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1024)->text(), QStringLiteral("无辅助"));
+    EXPECT_FALSE(grid->isEnabled());
+    TypeInCombo(dlg, 1023, QStringLiteral("5003"));
+    ASSERT_TRUE(grid->isEnabled());
+
+    const auto typeCell = [&](int row, int column, const QString& text) {
+        grid->setFocus();
+        grid->SelectCell(row, column);
+        QTest::keyClick(grid, text.at(0).toLatin1());
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        KxTest::Pump();
+    };
+    typeCell(1, 1, QStringLiteral("01"));
+    EXPECT_EQ(grid->GetCellText(1, 2), QStringLiteral("办公室"));
+    EXPECT_FALSE(account->isEnabled()) << "the account is fixed under typed items";
+    typeCell(1, 3, QStringLiteral("1000.5"));
+    typeCell(2, 1, QStringLiteral("09"));
+    EXPECT_EQ(grid->GetCellText(2, 2), QString()) << "no such item";
+    EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("1000.5"));
+
+    auto* party = dlg.Item<QComboBox>(1015);
+    party->setFocus();
+    for (int i = 0; i < party->count() && !party->currentText().startsWith(QStringLiteral("0002")); ++i)
+        QTest::keyClick(party, Qt::Key_Down);
+    auto* own = dlg.Item<QComboBox>(1003);
+    own->setFocus();
+    QTest::keyClick(own, Qt::Key_Down);
+    TypeInCombo(dlg, 1008, QStringLiteral("上缴"));
+    // The second row has no amount: refused there.
+    Prompt().ExpectMessage(QStringLiteral("未录入有效的金额！"));
+    KxTest::ClickControl(&dlg, 1317);
+    KxTest::Pump();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(grid->GetRow(), 2);
+    EXPECT_EQ(grid->GetCol(), 3);
+
+    typeCell(2, 1, QStringLiteral("02"));
+    EXPECT_EQ(grid->GetCellText(2, 2), QStringLiteral("财务部"));
+    typeCell(2, 3, QStringLiteral("200"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("1200.5"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_payment_in"));
+    KxTest::ClickControl(&dlg, 1317);
+    KxTest::Pump();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(Column(QStringLiteral("Select Rtrim(K0) From YsMoney Where LB='6' And RN>0 Order By DH,RN")),
+              QStringLiteral("301,302"));
+}
+
+TEST_P(WriteChequeDlgTest, EarlierValuesOfTheUnitsTreeAreOfferedWhenDropped)
+{
+    AddUnits({{"01", "总部"}, {"0101", "分部"}, {"02", "外单位"}});
+    const struct
+    {
+        const char* unit;
+        const char* number;
+        const char* purpose;
+        const char* notes;
+    } earlier[] = {{"01", "00000001", "办公费", "甲\n乙\n丙"},
+                   {"0101", "00000002", "差旅费", ""},
+                   {"01", "00000003", "办公费", "\n乙"},
+                   {"02", "00000004", "外单位的", "\n外"}};
+    for (const auto& e : earlier) {
+        CYsMoneyRecord r = Slip(1, 0, "20050301", e.number, 10);
+        r.Mry = QString::fromUtf8(e.purpose);
+        r.NT = QString::fromUtf8(e.notes);
+        MustSave(r, QString::fromLatin1(e.unit));
+    }
+    CCurrentUnitGuard unit(QStringLiteral("01"));
+    CXmZpDlg dlg(Db(), 1, 1, 0, QStringLiteral("2005"), QString());
+    Open(dlg);
+    const auto dropped = [&](int id) {
+        auto* combo = dlg.Item<QComboBox>(id);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+        KxTest::Pump();
+        const QStringList offered = Entries(combo);
+        QTest::keyClick(combo->view(), Qt::Key_Escape);
+        KxTest::Pump();
+        return offered;
+    };
+    EXPECT_EQ(dropped(1008), (QStringList{QStringLiteral("办公费"), QStringLiteral("差旅费")}));
+    EXPECT_EQ(dropped(1013), QStringList{QStringLiteral("乙")});
+    EXPECT_EQ(dropped(1007), QStringList()) << "no payee typed before";
+    EXPECT_TRUE(dlg.Item<QComboBox>(1008)->currentText().isEmpty()) << "dropping chooses nothing";
+}
+
+TEST_P(WriteChequeDlgTest, PartyChosenOrAddedAmongTheAccountsThatFit)
+{
+    CXmZpDlg dlg(Db(), 1, 1, 0, QStringLiteral("2005"), QString());
+    Open(dlg);
+    // A cash cheque's party is own cash: the chooser leaves the other categories out.
+    bool chosen = false;
+    KxTest::WhenModalShown([&](QWidget* modal) {
+        auto* bank = dynamic_cast<CBkDlg*>(modal);
+        ASSERT_NE(bank, nullptr);
+        EXPECT_EQ(bank->m_excluded, (QList<int>{0, 1, 2, 3, 4}));
+        EXPECT_EQ(bank->Category(), 5);
+        for (auto* list : modal->findChildren<CKxListCtrl*>()) {
+            if (!list->isVisible())
+                continue;
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Home);
+            for (int r = 0; r < list->GetRowCount() && !chosen; ++r) {
+                if (list->GetItemText(list->indexOfTopLevelItem(list->currentItem()), 0).trimmed()
+                    == QStringLiteral("0006")) {
+                    chosen = true;
+                    KxTest::ClickControl(modal, 1411);
+                    break;
+                }
+                QTest::keyClick(list, Qt::Key_Down);
+            }
+        }
+        if (!chosen)
+            KxTest::ClickControl(modal, IDCANCEL);
+    });
+    KxTest::ClickControl(&dlg, 1322);
+    KxTest::Pump();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(dlg.Item<QComboBox>(1015)->currentText(), QStringLiteral("0006 备用金"));
+    EXPECT_EQ(dlg.Item<QComboBox>(1007)->currentText(), QStringLiteral("备用金户"));
+
+    // "增" opens the account editor on a new own cash account; cancelling keeps the party.
+    bool added = false;
+    KxTest::WhenModalShown([&](QWidget* modal) {
+        auto* editor = dynamic_cast<CBkModifyDlg*>(modal);
+        added = editor != nullptr;
+        if (editor) {
+            EXPECT_EQ(editor->m_nCategory, 5);
+        }
+        KxTest::ClickControl(modal, IDCANCEL);
+    });
+    KxTest::ClickControl(&dlg, 1323);
+    KxTest::Pump();
+    EXPECT_TRUE(added);
+    EXPECT_EQ(dlg.Item<QComboBox>(1015)->currentText(), QStringLiteral("0006 备用金"));
+}
+
+TEST_P(WriteChequeDlgTest, ATransferChequePrintsOnSaveThenOffersItsDepositSlip)
+{
+    CTestPrintSeam seam(QStringLiteral("transfer-cheque.pdf"));
+    CXmZpDlg dlg(Db(), 1, 1, 1, QStringLiteral("2005"), QString());
+    Open(dlg);
+    ASSERT_EQ(dlg.Item<QComboBox>(1005)->currentText(), GetWayName(1, 1));
+    auto* own = dlg.Item<QComboBox>(1003);
+    own->setFocus();
+    QTest::keyClick(own, Qt::Key_Down);
+    auto* party = dlg.Item<QComboBox>(1015);
+    party->setFocus();
+    for (int i = 0; i < party->count() && !party->currentText().startsWith(QStringLiteral("0002")); ++i)
+        QTest::keyClick(party, Qt::Key_Down);
+    TypeInCombo(dlg, 1008, QStringLiteral("货款"));
+    KxTest::TypeInto(&dlg, 1314, QStringLiteral("88"));
+    // "保存并套打": saved, printed, then the deposit slip made with it is offered for printing.
+    Prompt().ExpectMessage(QStringLiteral("系统同时为你生成了这张支票的转账进账单，单号为："), IDYES);
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dlg.m_stored.PR, 1);
+    EXPECT_EQ(Column(QStringLiteral("Select LB||':'||PR From YsMoney Order By LB")), QStringLiteral("1:1,4:1"));
 }
 
 KX_INSTANTIATE_BACKENDS(WriteChequeDlgTest);
