@@ -18,6 +18,7 @@
 
 class CKxDatabase;
 class CKxTab;
+class CKxTabArray;
 class CStockDocEngine;
 
 using CStockDocEngineArray = QList<CStockDocEngine>;
@@ -217,6 +218,25 @@ public:
     static bool ChooseSettlement(CKxDatabase* db, int sign, const QString& accountFilter, QString* unitText,
                                  const CStockDocEngineArray& documents, int* mode, QString* fundAccount);
 
+    // ----- Opening balances (StockOpeningBalances.cpp) -----------------------------------------------
+    // Opening rows are class-0 lines without a business kind dated the first day of the year.
+    // Reads take a code's sub-codes and a unit's sub-units; a store replaces the rows of the
+    // exact unit and code (and warehouse and item), after the right ("64" payable partners,
+    // "75" receivable, "05" items), in one transaction (opened or joined). A store is refused
+    // without message outside a leaf unit or once a month of the year is closed.
+    static double GetCustomerOpeningBalance(CKxDatabase* db, int sign, const QString& unit, const QString& code,
+                                            bool* ok = nullptr);
+    // Column 2014 of each partner row: the opening balance of its code and the codes below,
+    // for display; with several rows a total row "合计" is added. The number of rows, or -1
+    // when the balances could not be read.
+    static int FillCustomerOpeningBalances(CKxDatabase* db, int sign, const QString& unit, const QString& prefix,
+                                           CKxTabArray& rows);
+    [[nodiscard]] static bool DeleteCustomerOpeningRows(CKxDatabase* db, int sign, const QString& unit,
+                                                        const QString& code);
+    [[nodiscard]] static bool SetCustomerOpeningBalance(CKxDatabase* db, int sign, const QString& unit,
+                                                        const QString& code, double amount,
+                                                        QString* message = nullptr);
+
     // ----- Source links and checks before saving (StockDocSave.cpp) -------------------------------
     bool CheckAndLinkSource(CKxDatabase* db, int docClass, CStockDocEngine* source, bool isNew,
                             const CStockDocEngine& old, QString* message);
@@ -284,6 +304,10 @@ struct StockSettlementDialogs
 StockSettlementDialogs SetStockSettlementDialogs(StockSettlementDialogs dialogs);
 // The save lock of the stock books, held to the end of the open transaction.
 [[nodiscard]] bool LockStockBookForSave(CKxDatabase* db);
+
+// Gives the partner tables (CChKh) their opening balances from the opening rows, and the
+// year-begin refresh of the ledger accounts linked to partners.
+void InstallPartnerOpeningBalances();
 
 // The labels only when the column's code table has rows.
 QString GetWarehouseLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign);
