@@ -23,6 +23,19 @@ class CStockDocEngine;
 
 using CStockDocEngineArray = QList<CStockDocEngine>;
 
+// An item's opening lines in one warehouse, entry by entry.
+struct CItemOpeningLines
+{
+    QStringList batches, expiries, identities;
+    QList<double> quantities, amounts, taxes;
+
+    int size() const { return int(batches.size()); }
+    void Append(const QString& batch, const QString& expiry, const QString& identity, double quantity,
+                double amount, double tax);
+    void Append(const CItemOpeningLines& other);
+    void RemoveLast();
+};
+
 class CStockDocEngine
 {
 public:
@@ -236,6 +249,32 @@ public:
     [[nodiscard]] static bool SetCustomerOpeningBalance(CKxDatabase* db, int sign, const QString& unit,
                                                         const QString& code, double amount,
                                                         QString* message = nullptr);
+
+    // Column 2011 of each catalogue row: "%lf;%lf;%lf", the opening quantity, amount and tax of
+    // its code and the codes below, in the unit's tree, the warehouse, class and category
+    // given; with several rows a total row "合计" is added. The number of rows, -1 when the
+    // sums could not be read.
+    static int FillItemOpeningBalances(CKxDatabase* db, const QString& unit, const QString& warehouse,
+                                       const QString& itemClass, const QString& category, CKxTabArray& rows);
+    [[nodiscard]] static bool DeleteItemOpeningRows(CKxDatabase* db, const QString& unit, const QString& warehouse,
+                                                    const QString& item);
+    // The opening lines of exactly this unit, warehouse and item in line order, with a total
+    // line (identity "合计") after two or more when `addTotal`; the number of entries, -1 when
+    // they could not be read.
+    static int ListItemOpeningLines(CKxDatabase* db, const QString& unit, const QString& warehouse,
+                                    const QString& item, CItemOpeningLines* lines, bool addTotal);
+    // Replaces the item's opening lines in the warehouse, checked by its cost method (which must
+    // still be `costMethod`) and its batch and expiry flags; `hasTotal`: the lines end with a
+    // total line. A line of batch, expiry or identity that documents use may not change.
+    [[nodiscard]] static bool SetItemOpeningBalance(CKxDatabase* db, int costMethod, const QString& unit,
+                                                    const QString& warehouse, const QString& item,
+                                                    CItemOpeningLines lines, bool hasTotal,
+                                                    QString* message = nullptr);
+    // The checks of new opening lines against the catalogue and the item's documents (for an
+    // item by identity or with batches or expiries); appends `old` to `lines`.
+    static bool CheckOpeningLineChanges(CKxDatabase* db, const CKxTab& item, const QString& itemCode,
+                                        CItemOpeningLines& lines, const CItemOpeningLines& old,
+                                        QString* message = nullptr);
 
     // ----- Source links and checks before saving (StockDocSave.cpp) -------------------------------
     bool CheckAndLinkSource(CKxDatabase* db, int docClass, CStockDocEngine* source, bool isNew,
