@@ -16,9 +16,11 @@
 
 #include <functional>
 
+class CBookRow;
 class CKxDatabase;
 class CKxTab;
 class CKxTabArray;
+class CVoucherLine;
 class CStockDocEngine;
 
 using CStockDocEngineArray = QList<CStockDocEngine>;
@@ -276,6 +278,21 @@ public:
                                         CItemOpeningLines& lines, const CItemOpeningLines& old,
                                         QString* message = nullptr);
 
+    // ----- Stock line queries (StockLineQueries.cpp) ----------------------------------------------------
+    // Of the ";"-separated item codes, those with a stock line (in the unit's tree and the
+    // warehouse; with `useEndDate` up to the second day, or month when no day is given, of
+    // `year`), each appended to `out` as an empty voucher line with that code, in the list's
+    // order. The number appended; -1 when the lines could not be read.
+    static int ListItemsWithMovements(CKxDatabase* db, int mode, bool useEndDate, const QString& year,
+                                      const QString months[2], const QString days[2], const QString& unit,
+                                      const QString& warehouse, const QString& codes, QList<CVoucherLine>* out);
+    // The item ledger's row of this line: receipts or issues by its side, or with
+    // `balanceColumns` the balance group signed by it; unit prices unrounded.
+    CBookRow MakeBookRow(bool balanceColumns) const;
+    // Folds later lines of one document with the same item, batch and expiry into a line that
+    // has an identity number; the new number of lines.
+    static int MergeIdentityLines(CStockDocEngineArray& lines);
+
     // ----- Source links and checks before saving (StockDocSave.cpp) -------------------------------
     bool CheckAndLinkSource(CKxDatabase* db, int docClass, CStockDocEngine* source, bool isNew,
                             const CStockDocEngine& old, QString* message);
@@ -343,6 +360,11 @@ struct StockSettlementDialogs
 StockSettlementDialogs SetStockSettlementDialogs(StockSettlementDialogs dialogs);
 // The save lock of the stock books, held to the end of the open transaction.
 [[nodiscard]] bool LockStockBookForSave(CKxDatabase* db);
+
+// The tracking the catalogue uses: 4 some item valued by identity, 1 some other item kept by
+// batch, 2 some other item by expiry only; `db` null: the application's database. -1 when the
+// catalogue could not be read.
+int GetUsedCostMethods(CKxDatabase* db);
 
 // Gives the partner tables (CChKh) their opening balances from the opening rows, and the
 // year-begin refresh of the ledger accounts linked to partners.
