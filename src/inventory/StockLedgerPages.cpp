@@ -129,11 +129,13 @@ namespace {
 // from it, so that a document reads its pages in one statement.
 bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool identityPage, CStockDocEngineArray* all)
 {
-    QStringList items;
+    QStringList items, identities;
     bool oneWarehouse = true;
     for (const CStockDocEngine& l : lines) {
         if (!items.contains(l.KNO))
             items.append(l.KNO);
+        if (!identities.contains(l.MNO))
+            identities.append(l.MNO);
         oneWarehouse = oneWarehouse && l.HDO == lines.first().HDO && l.LNO == lines.first().LNO;
     }
     all->clear();
@@ -146,12 +148,19 @@ bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool iden
         where += QStringLiteral(" And HDO=? And LNO=?");
         params << lines.first().HDO << lines.first().LNO;
     }
-    where += QStringLiteral(" And KNO In (");
-    for (int i = 0; i < items.size(); ++i) {
-        where += i ? QStringLiteral(",?") : QStringLiteral("?");
-        params.append(items[i]);
+    if (identityPage) {
+        // An identity page holds one unit's records only: the item's other units are not read.
+        // Quoted, not bound: a document of many units stays below the engines' bound-value limit.
+        where += QStringLiteral(" And KNO In ") + KxSqlInList(items, db) + QStringLiteral(" And MNO In ")
+                 + KxSqlInList(identities, db);
+    } else {
+        where += QStringLiteral(" And KNO In (");
+        for (int i = 0; i < items.size(); ++i) {
+            where += i ? QStringLiteral(",?") : QStringLiteral("?");
+            params.append(items[i]);
+        }
+        where += u')';
     }
-    where += u')';
     bool ok = true;
     CStockDocEngine loader;
     loader.LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), all, params, &ok);
