@@ -2,6 +2,7 @@
 // partner typed with an opening balance is saved with it, its empty texts derived; the
 // balance row is left out while the month value is above 0; a group shows no contact rows.
 
+#include "AccountingPeriods.h"
 #include "ChCodeTableDialogs.h"
 #include "ChCodeTables.h"
 #include "ChDataType.h"
@@ -10,6 +11,7 @@
 #include "KxLayout.h"
 #include "KxPrompt.h"
 #include "OperatingEnvironment.h"
+#include "StockDocEngine.h"
 #include "UiTestSupport.h"
 
 #include <QTest>
@@ -28,6 +30,8 @@ protected:
     {
         CChDataType module;
         ASSERT_TRUE(module.CreateTables(Db()));
+        CAccountingPeriods periods(Db(), 7);
+        ASSERT_TRUE(periods.CreateTable());
     }
     void SetUp() override
     {
@@ -116,6 +120,47 @@ TEST_P(ChKhDialogTest, TheBalanceRowIsOfferedOnlyWhileItMayBeEntered)
         EXPECT_TRUE(Shown(&dlg, 1057));
         dlg.reject();
     }
+}
+
+// With the stock engine behind it the typed balance becomes the partner's opening row, and the
+// dialog shows it again when the partner is changed.
+TEST_P(ChKhDialogTest, TheBalanceIsStoredAsTheOpeningRowOfTheStockTables)
+{
+    GrantRights({"0774", "0775"});
+    OpenYear(2005, 0);
+    InstallPartnerOpeningBalances();
+    CChKh record(1);
+    {
+        CChKhModifyDlg dlg(Db());
+        dlg.AttachTable(&record, 1, 1, 0, 0);
+        dlg.show();
+        TypeInto(&dlg, 1406, QStringLiteral("01"));
+        TypeInto(&dlg, 1407, U("乙公司"));
+        TypeInto(&dlg, 1055, QStringLiteral("860.25"));
+        Prompt().ExpectMessage(U("第一种"), IDYES);
+        ClickControl(&dlg, IDOK);
+        Prompt().Verify();
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    EXPECT_EQ(Column(QStringLiteral("Select F || ':' || rtrim(FNO) || ':' || Cast(Round(WLK*100) As Integer) From PCH0")),
+              QStringLiteral("-1:01:-86025"));
+
+    CChKh stored(1);
+    stored.CodeValue() = QStringLiteral("01");
+    ASSERT_GT(stored.LoadByKey(Db(), 1, QStringLiteral("01"), nullptr, 0, nullptr, -1), 0);
+    CChKhModifyDlg again(Db());
+    again.AttachTable(&stored, 1, 0, 0, 0);
+    again.show();
+    auto* balance = [&]() -> CKxEdit* {
+        for (CKxEdit* e : again.findChildren<CKxEdit*>())
+            if (KxControlId(e) == 1055)
+                return e;
+        return nullptr;
+    }();
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(balance->text(), QStringLiteral("860.25"));
+    KxTest::SaveScreenshot(&again, QStringLiteral("inventory_partner_opening_row"));
+    again.reject();
 }
 
 KX_INSTANTIATE_BACKENDS(ChKhDialogTest);
