@@ -9,11 +9,7 @@
 class StockLineQueriesTest : public StockDocTest
 {
 protected:
-    void PrepareDatabase() override
-    {
-        CChDataType module;
-        ASSERT_TRUE(module.CreateTables(Db()));
-    }
+    void PrepareDatabase() override { CreateModuleTables(); }
     void StoreLine(const char* item, const char* warehouse, const char* date, const char* dh)
     {
         CStockDocEngine line = Doc(0, 1, dh, date);

@@ -2,7 +2,6 @@
 // by replacing the rows of exactly its unit and code in one transaction, and the partner
 // dialog's and import's stores going through the stock engine.
 
-#include "AccountingPeriods.h"
 #include "ChCatalogue.h"
 #include "ChCodeTables.h"
 #include "ChDataType.h"
@@ -17,13 +16,7 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 class StockOpeningBalancesTest : public InventoryTest
 {
 protected:
-    void PrepareDatabase() override
-    {
-        CChDataType module;
-        ASSERT_TRUE(module.CreateTables(Db()));
-        CAccountingPeriods periods(Db(), 7);
-        ASSERT_TRUE(periods.CreateTable());
-    }
+    void PrepareDatabase() override { CreateModuleTables(); }
     void SetUp() override
     {
         InventoryTest::SetUp();

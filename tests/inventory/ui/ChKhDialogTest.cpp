@@ -2,7 +2,6 @@
 // partner typed with an opening balance is saved with it, its empty texts derived; the
 // balance row is left out while the month value is above 0; a group shows no contact rows.
 
-#include "AccountingPeriods.h"
 #include "ChCodeTableDialogs.h"
 #include "ChCodeTables.h"
 #include "ChDataType.h"
@@ -26,13 +25,7 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 class ChKhDialogTest : public InventoryTest
 {
 protected:
-    void PrepareDatabase() override
-    {
-        CChDataType module;
-        ASSERT_TRUE(module.CreateTables(Db()));
-        CAccountingPeriods periods(Db(), 7);
-        ASSERT_TRUE(periods.CreateTable());
-    }
+    void PrepareDatabase() override { CreateModuleTables(); }
     void SetUp() override
     {
         InventoryTest::SetUp();
@@ -60,12 +53,17 @@ protected:
         }
         InventoryTest::TearDown();
     }
-    static bool Shown(QWidget* dlg, int id)
+    static CKxEdit* Edit(QWidget* dlg, int id)
     {
         for (CKxEdit* e : dlg->findChildren<CKxEdit*>())
             if (KxControlId(e) == id)
-                return e->isVisibleTo(dlg);
-        return false;
+                return e;
+        return nullptr;
+    }
+    static bool Shown(QWidget* dlg, int id)
+    {
+        CKxEdit* e = Edit(dlg, id);
+        return e && e->isVisibleTo(dlg);
     }
 
     QMap<QString, double> m_balances;
@@ -151,12 +149,7 @@ TEST_P(ChKhDialogTest, TheBalanceIsStoredAsTheOpeningRowOfTheStockTables)
     CChKhModifyDlg again(Db());
     again.AttachTable(&stored, 1, 0, 0, 0);
     again.show();
-    auto* balance = [&]() -> CKxEdit* {
-        for (CKxEdit* e : again.findChildren<CKxEdit*>())
-            if (KxControlId(e) == 1055)
-                return e;
-        return nullptr;
-    }();
+    CKxEdit* balance = Edit(&again, 1055);
     ASSERT_NE(balance, nullptr);
     EXPECT_EQ(balance->text(), QStringLiteral("860.25"));
     KxTest::SaveScreenshot(&again, QStringLiteral("inventory_partner_opening_row"));
