@@ -72,6 +72,12 @@ CChDataType::CChDataType() = default;
 void CChDataType::RegisterMaker()
 {
     AddKxDataTypeMaker(QStringLiteral("CH"), [] { return std::make_unique<CChDataType>(); });
+    InstallPartnerOpeningBalances();
+}
+
+QList<CToZwLinkSet> CChDataType::GetLinkSets()
+{
+    return LinkSets() ? LinkSets()() : QList<CToZwLinkSet>();
 }
 
 CChDataType::EntryRunner CChDataType::SetEntryRunner(EntryRunner runner)

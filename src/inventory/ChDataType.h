@@ -47,6 +47,10 @@ public:
     // references; given by the stock engine.
     using LinkSetSource = std::function<QList<CToZwLinkSet>()>;
     static LinkSetSource SetLinkSetSource(LinkSetSource source);
+    // The link kinds the source gives; none while no source is installed.
+    static QList<CToZwLinkSet> GetLinkSets();
 
+    // Registers the module and gives the partner tables their opening balances from the
+    // stock engine.
     static void RegisterMaker();
 };

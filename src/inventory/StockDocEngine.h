@@ -16,11 +16,27 @@
 
 #include <functional>
 
+class CBookRow;
 class CKxDatabase;
 class CKxTab;
+class CKxTabArray;
+class CVoucherLine;
 class CStockDocEngine;
 
 using CStockDocEngineArray = QList<CStockDocEngine>;
+
+// An item's opening lines in one warehouse, entry by entry.
+struct CItemOpeningLines
+{
+    QStringList batches, expiries, identities;
+    QList<double> quantities, amounts, taxes;
+
+    int size() const { return int(batches.size()); }
+    void Append(const QString& batch, const QString& expiry, const QString& identity, double quantity,
+                double amount, double tax);
+    void Append(const CItemOpeningLines& other);
+    void RemoveLast();
+};
 
 class CStockDocEngine
 {
@@ -217,6 +233,66 @@ public:
     static bool ChooseSettlement(CKxDatabase* db, int sign, const QString& accountFilter, QString* unitText,
                                  const CStockDocEngineArray& documents, int* mode, QString* fundAccount);
 
+    // ----- Opening balances (StockOpeningBalances.cpp) -----------------------------------------------
+    // Opening rows are class-0 lines without a business kind dated the first day of the year.
+    // Reads take a code's sub-codes and a unit's sub-units; a store replaces the rows of the
+    // exact unit and code (and warehouse and item), after the right ("64" payable partners,
+    // "75" receivable, "05" items), in one transaction (opened or joined). A store is refused
+    // without message outside a leaf unit or once a month of the year is closed.
+    static double GetCustomerOpeningBalance(CKxDatabase* db, int sign, const QString& unit, const QString& code,
+                                            bool* ok = nullptr);
+    // Column 2014 of each partner row: the opening balance of its code and the codes below,
+    // for display; with several rows a total row "合计" is added. The number of rows, or -1
+    // when the balances could not be read.
+    static int FillCustomerOpeningBalances(CKxDatabase* db, int sign, const QString& unit, const QString& prefix,
+                                           CKxTabArray& rows);
+    [[nodiscard]] static bool DeleteCustomerOpeningRows(CKxDatabase* db, int sign, const QString& unit,
+                                                        const QString& code);
+    [[nodiscard]] static bool SetCustomerOpeningBalance(CKxDatabase* db, int sign, const QString& unit,
+                                                        const QString& code, double amount,
+                                                        QString* message = nullptr);
+
+    // Column 2011 of each catalogue row: "%lf;%lf;%lf", the opening quantity, amount and tax of
+    // its code and the codes below, in the unit's tree, the warehouse, class and category
+    // given; with several rows a total row "合计" is added. The number of rows, -1 when the
+    // sums could not be read.
+    static int FillItemOpeningBalances(CKxDatabase* db, const QString& unit, const QString& warehouse,
+                                       const QString& itemClass, const QString& category, CKxTabArray& rows);
+    [[nodiscard]] static bool DeleteItemOpeningRows(CKxDatabase* db, const QString& unit, const QString& warehouse,
+                                                    const QString& item);
+    // The opening lines of exactly this unit, warehouse and item in line order, with a total
+    // line (identity "合计") after two or more when `addTotal`; the number of entries, -1 when
+    // they could not be read.
+    static int ListItemOpeningLines(CKxDatabase* db, const QString& unit, const QString& warehouse,
+                                    const QString& item, CItemOpeningLines* lines, bool addTotal);
+    // Replaces the item's opening lines in the warehouse, checked by its cost method (which must
+    // still be `costMethod`) and its batch and expiry flags; `hasTotal`: the lines end with a
+    // total line. A line of batch, expiry or identity that documents use may not change.
+    [[nodiscard]] static bool SetItemOpeningBalance(CKxDatabase* db, int costMethod, const QString& unit,
+                                                    const QString& warehouse, const QString& item,
+                                                    CItemOpeningLines lines, bool hasTotal,
+                                                    QString* message = nullptr);
+    // The checks of new opening lines against the catalogue and the item's documents (for an
+    // item by identity or with batches or expiries); appends `old` to `lines`.
+    static bool CheckOpeningLineChanges(CKxDatabase* db, const CKxTab& item, const QString& itemCode,
+                                        CItemOpeningLines& lines, const CItemOpeningLines& old,
+                                        QString* message = nullptr);
+
+    // ----- Stock line queries (StockLineQueries.cpp) ----------------------------------------------------
+    // Of the ";"-separated item codes, those with a stock line (in the unit's tree and the
+    // warehouse; with `useEndDate` up to the second day, or month when no day is given, of
+    // `year`), each appended to `out` as an empty voucher line with that code, in the list's
+    // order. The number appended; -1 when the lines could not be read.
+    static int ListItemsWithMovements(CKxDatabase* db, int mode, bool useEndDate, const QString& year,
+                                      const QString months[2], const QString days[2], const QString& unit,
+                                      const QString& warehouse, const QString& codes, QList<CVoucherLine>* out);
+    // The item ledger's row of this line: receipts or issues by its side, or with
+    // `balanceColumns` the balance group signed by it; unit prices unrounded.
+    CBookRow MakeBookRow(bool balanceColumns) const;
+    // Folds later lines of one document with the same item, batch and expiry into a line that
+    // has an identity number; the new number of lines.
+    static int MergeIdentityLines(CStockDocEngineArray& lines);
+
     // ----- Source links and checks before saving (StockDocSave.cpp) -------------------------------
     bool CheckAndLinkSource(CKxDatabase* db, int docClass, CStockDocEngine* source, bool isNew,
                             const CStockDocEngine& old, QString* message);
@@ -284,6 +360,15 @@ struct StockSettlementDialogs
 StockSettlementDialogs SetStockSettlementDialogs(StockSettlementDialogs dialogs);
 // The save lock of the stock books, held to the end of the open transaction.
 [[nodiscard]] bool LockStockBookForSave(CKxDatabase* db);
+
+// The tracking the catalogue uses: 4 some item valued by identity, 1 some other item kept by
+// batch, 2 some other item by expiry only; `db` null: the application's database. -1 when the
+// catalogue could not be read.
+int GetUsedCostMethods(CKxDatabase* db);
+
+// Gives the partner tables (CChKh) their opening balances from the opening rows, and the
+// year-begin refresh of the ledger accounts linked to partners.
+void InstallPartnerOpeningBalances();
 
 // The labels only when the column's code table has rows.
 QString GetWarehouseLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign);

@@ -4,6 +4,7 @@
 
 #include "StockDocEngine.h"
 
+#include "StockLedgerPages.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxLogTask.h"
@@ -35,6 +36,44 @@ int FirstFlowStep(int docClass, int kind, int sign)
     QList<int> steps;
     CStockDocEngine::ListFlowSteps(2, docClass, kind, sign, &steps);
     return steps.isEmpty() ? 0 : steps.first();
+}
+
+// Whether saving `doc` rewrites the transfer-in `source` from it: a transfer-out with lines
+// whose transfer-in exists.
+bool RewritesTransferIn(const CStockDocEngine& doc, const CStockDocEngine& source)
+{
+    return doc.RN > 0 && IsTransfer(doc.YW) && doc.F < 0 && !source.DH.isEmpty();
+}
+
+// The transfer-in `in` as the transfer-out `out` rewrites it: header, warehouses, units and
+// lines; a price-changing transfer-in takes the sales amounts as its cost. Its new lines.
+CStockDocEngineArray RewriteTransferIn(const CStockDocEngine& out, const CStockDocEngineArray& lines,
+                                       CStockDocEngine& in)
+{
+    in.CopyLineFromSource(out);
+    CStockDocEngineArray copies = lines;
+    in.MoveSalesAmountsToAmounts(copies);
+    in.PrepareLines(copies);
+    return copies;
+}
+
+// The identity pages with the saved version in place of the stored one (and a rewritten
+// transfer-in in place of its stored version); the check's text on refusal.
+bool CheckIdentityPagesForSave(CKxDatabase* db, const CStockDocEngine& doc, const CStockDocEngineArray& lines,
+                               const CStockDocEngine& source, bool isNew, const CStockDocEngine& old, QString& m)
+{
+    CStockDocEngine partner;
+    CStockDocEngineArray partnerLines;
+    if (RewritesTransferIn(doc, source)) {
+        partner = source;
+        CStockDocEngine in(source);
+        partnerLines = RewriteTransferIn(doc, lines, in);
+    }
+    QString reason;
+    if (CheckIdentityPages(doc, db, &lines, nullptr, isNew, &old, partner, nullptr, &reason, &partnerLines))
+        return true;
+    m = reason;
+    return false;
 }
 
 } // namespace
@@ -244,13 +283,10 @@ bool CStockDocEngine::UpdateLinkedDocuments(CKxDatabase* db, int docClass, const
             if (!source.UpdateSourceLinkByKey(db, docClass, true) || !source.UpdateSourceLinkByKey(db, docClass, false))
                 return false;
         }
-        if (F < 0) {
-            // The transfer-in follows its transfer-out: header, warehouses, units and lines.
+        if (RewritesTransferIn(*this, source)) {
+            // The transfer-in follows its transfer-out.
             const CStockDocEngine oldKey(source);
-            source.CopyLineFromSource(*this);
-            CStockDocEngineArray copies = lines;
-            source.MoveSalesAmountsToAmounts(copies);
-            source.PrepareLines(copies);
+            CStockDocEngineArray copies = RewriteTransferIn(*this, lines, source);
             if (!source.UpdateRecordByKey(db, docClass, true, oldKey) || db->GetRecordsAffected() != 1
                 || !source.WriteLines(db, docClass, copies, false, oldKey))
                 return false;
@@ -299,6 +335,10 @@ int CStockDocEngine::SaveDocument(CKxDatabase* db, int docClass, CStockDocEngine
     QString numberMessage;
     if (CheckDocNumber(db, docClass, true, isNew, old, &numberMessage) == 0)
         return RefuseSave(&m, numberMessage);
+    // Goods documents stand on the identity pages: a unit comes in once, leaves once and moves
+    // only by a transfer-out and its own transfer-in.
+    if (docClass == 0 && !CheckIdentityPagesForSave(db, *this, lines, source, isNew, old, m))
+        return 0;
     const bool written = isNew ? InsertRecord(db, docClass, true) : UpdateRecordByKey(db, docClass, true, old);
     const int affected = written ? db->GetRecordsAffected() : 0;
     if (!written || affected != 1)

@@ -129,11 +129,13 @@ namespace {
 // from it, so that a document reads its pages in one statement.
 bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool identityPage, CStockDocEngineArray* all)
 {
-    QStringList items;
+    QStringList items, identities;
     bool oneWarehouse = true;
     for (const CStockDocEngine& l : lines) {
         if (!items.contains(l.KNO))
             items.append(l.KNO);
+        if (!identities.contains(l.MNO))
+            identities.append(l.MNO);
         oneWarehouse = oneWarehouse && l.HDO == lines.first().HDO && l.LNO == lines.first().LNO;
     }
     all->clear();
@@ -146,12 +148,19 @@ bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool iden
         where += QStringLiteral(" And HDO=? And LNO=?");
         params << lines.first().HDO << lines.first().LNO;
     }
-    where += QStringLiteral(" And KNO In (");
-    for (int i = 0; i < items.size(); ++i) {
-        where += i ? QStringLiteral(",?") : QStringLiteral("?");
-        params.append(items[i]);
+    if (identityPage) {
+        // An identity page holds one unit's records only: the item's other units are not read.
+        // Quoted, not bound: a document of many units stays below the engines' bound-value limit.
+        where += QStringLiteral(" And KNO In ") + KxSqlInList(items, db) + QStringLiteral(" And MNO In ")
+                 + KxSqlInList(identities, db);
+    } else {
+        where += QStringLiteral(" And KNO In (");
+        for (int i = 0; i < items.size(); ++i) {
+            where += i ? QStringLiteral(",?") : QStringLiteral("?");
+            params.append(items[i]);
+        }
+        where += u')';
     }
-    where += u')';
     bool ok = true;
     CStockDocEngine loader;
     loader.LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), all, params, &ok);
@@ -372,8 +381,14 @@ int CostDocumentLines(const CStockDocEngine& doc, CKxDatabase* db, CStockDocEngi
 
 int CheckIdentityPage(const CStockDocEngine& line, int code, const CStockDocEngineArray& page, QString* msg)
 {
-    QString local;
-    QString& text = msg ? *msg : local;
+    // Built per record; handed over only when a record fails, so a passing check leaves
+    // the caller's message as it was.
+    QString text;
+    const auto refuse = [&](const QString& reason) {
+        if (msg)
+            *msg = text + reason;
+        return 0;
+    };
     const int pos = FindPagePosition(line, page);
     CStockBalance b;
     const QString head = QStringLiteral("货物<") + line.KNO + QStringLiteral(">账页中,");
@@ -385,47 +400,34 @@ int CheckIdentityPage(const CStockDocEngine& line, int code, const CStockDocEngi
         else
             text += DescribePageRecord(r, line.HDO);
         text += QStringLiteral("行，");
-        if (qAbs(r.NU) > kTol && qAbs(qAbs(r.NU) - 1) > kTol) {
-            text += QStringLiteral("数量为") + DoubleToText(r.NU) + QStringLiteral("不正确，")
-                    + QStringLiteral("个别计价法下数量只能为1、-1、0！");
-            return 0;
-        }
+        if (qAbs(r.NU) > kTol && qAbs(qAbs(r.NU) - 1) > kTol)
+            return refuse(QStringLiteral("数量为") + DoubleToText(r.NU) + QStringLiteral("不正确，")
+                          + QStringLiteral("个别计价法下数量只能为1、-1、0！"));
         text = ChangeText(code) + QStringLiteral("后，") + text;
-        if (i > 0) {
-            const CStockDocEngine& prev = page[i - 1];
-            if (IsTransfer(prev) && prev.F < 0) {
-                const bool paired = (IsTransfer(r) && r.F > 0 && LinkNames(r, prev)) || LinkNames(prev, r);
-                if (!paired) {
-                    text += QStringLiteral("不是上个调出单") + DescribePageRecord(r, line.HDO) + QStringLiteral("对应的调入单！");
-                    return 0;
-                }
-            }
-            const bool transferIn = IsTransfer(r) && r.F > 0;
-            if (!transferIn && (r.HDO != prev.HDO || r.LNO != prev.LNO)) {
-                text += QStringLiteral("与上笔业务") + DescribePageRecord(prev, line.HDO) + QStringLiteral("不同仓库！");
-                return 0;
-            }
-        }
-        if (IsTransfer(r) && qAbs(r.NU) <= kTol) {
-            text += QStringLiteral("数量不能为0，即不能为调价单！");
-            return 0;
-        }
-        if (qAbs(b.NU) <= kTol && qAbs(r.NU - r.F) > kTol) {
-            text += QStringLiteral("数量为") + DoubleToText(r.NU) + QStringLiteral("不正确，应为")
-                    + QString::number(r.F) + QStringLiteral("！");
-            return 0;
-        }
-        if (qAbs(b.NU - 1) <= kTol && qAbs(r.NU + r.F) > kTol && qAbs(r.NU) > kTol) {
-            text += QStringLiteral("数量为") + DoubleToText(r.NU) + QStringLiteral("不正确，应为")
-                    + QString::number(-r.F) + QStringLiteral("或0(调价)！");
-            return 0;
-        }
+        const bool transferIn = IsTransfer(r) && r.F > 0;
+        const CStockDocEngine* prev = i > 0 ? &page[i - 1] : nullptr;
+        const bool afterTransferOut = prev && IsTransfer(*prev) && prev->F < 0;
+        const bool paired = afterTransferOut && ((transferIn && LinkNames(r, *prev)) || LinkNames(*prev, r));
+        if (afterTransferOut && !paired)
+            return refuse(QStringLiteral("不是上个调出单") + DescribePageRecord(r, line.HDO) + QStringLiteral("对应的调入单！"));
+        // A unit moves between warehouses only by a transfer-out and its own transfer-in: a
+        // transfer-in of a unit its transfer-out did not send would bring it in from nowhere.
+        if (transferIn && !paired)
+            return refuse(QStringLiteral("之前没有它对应的调出单！"));
+        if (prev && !transferIn && (r.HDO != prev->HDO || r.LNO != prev->LNO))
+            return refuse(QStringLiteral("与上笔业务") + DescribePageRecord(*prev, line.HDO) + QStringLiteral("不同仓库！"));
+        if (IsTransfer(r) && qAbs(r.NU) <= kTol)
+            return refuse(QStringLiteral("数量不能为0，即不能为调价单！"));
+        if (qAbs(b.NU) <= kTol && qAbs(r.NU - r.F) > kTol)
+            return refuse(QStringLiteral("数量为") + DoubleToText(r.NU) + QStringLiteral("不正确，应为")
+                          + QString::number(r.F) + QStringLiteral("！"));
+        if (qAbs(b.NU - 1) <= kTol && qAbs(r.NU + r.F) > kTol && qAbs(r.NU) > kTol)
+            return refuse(QStringLiteral("数量为") + DoubleToText(r.NU) + QStringLiteral("不正确，应为")
+                          + QString::number(-r.F) + QStringLiteral("或0(调价)！"));
         Accrue(b, r);
         if (code == kLineChanged && qAbs(b.NU) < kTol && (qAbs(b.MY) > kTol || qAbs(b.TAX) > kTol)
-            && !(i == pos && !r.TestDocTypeRule(1, 0))) {
-            text += QStringLiteral("此笔业务后，数量余额平，但金额不平！");
-            return 0;
-        }
+            && !(i == pos && !r.TestDocTypeRule(1, 0)))
+            return refuse(QStringLiteral("此笔业务后，数量余额平，但金额不平！"));
     }
     return 1;
 }
@@ -476,8 +478,14 @@ int CheckIdentityPages(const CStockDocEngine& doc, CKxDatabase* db, const CStock
         }
     }
     const CStockDocEngineArray newLines = work.mid(0, newCount);
+    // Only the items of the lines checked are read: the pages of the others are not looked at.
+    CStockDocEngineArray checked;
+    for (int j = 0; j < work.size(); ++j) {
+        if (check[j])
+            checked.append(work[j]);
+    }
     CStockDocEngineArray all;
-    if (!LoadItemLines(db, work, true, &all)) {
+    if (!LoadItemLines(db, checked, true, &all)) {
         if (msg)
             *msg = db->LastError();
         return 0;
@@ -490,7 +498,8 @@ int CheckIdentityPages(const CStockDocEngine& doc, CKxDatabase* db, const CStock
         CStockDocEngineArray page = CutPage(all, work[j], true);
         if (codes[j] != kLineAdded && oldDoc)
             RemoveDocumentFromPage(*oldDoc, page);
-        if (codes[j] == kLineDeleted && IsTransfer(doc) && doc.F < 0 && !partner.DH.isEmpty())
+        // The transfer-in leaves with its transfer-out, or is rewritten from it.
+        if (IsTransfer(doc) && doc.F < 0 && !partner.DH.isEmpty())
             RemoveDocumentFromPage(partner, page);
         if (codes[j] != kLineDeleted) {
             InsertDocumentLinesIntoPage(newLines, work[j], true, page);

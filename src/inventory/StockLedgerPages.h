@@ -92,10 +92,10 @@ int CheckIdentityPage(const CStockDocEngine& line, int code, const CStockDocEngi
 
 // Checks every identity page that the document held in `doc` touches: `lines` are the new
 // lines (null: none), `post` per line 2 when it is to be checked (null: every line with an
-// identity number), `oldDoc` the stored version unless `isNew`; `partner` the transfer partner
-// of a transfer-out being removed (no number: none), taken off the pages too; `partnerLines`
-// the lines, headers set, of the transfer-in that comes back with a restored transfer-out,
-// put on the pages and checked too. Writes nothing; 1 when every page is consistent, else 0
+// identity number), `oldDoc` the stored version unless `isNew`; `partner` the stored
+// transfer-in of a transfer-out being removed or rewritten (no number: none), taken off the
+// pages too; `partnerLines` the lines, headers set, of the transfer-in that comes back with a
+// restored transfer-out or is rewritten from a saved one, put on the pages and checked too. Writes nothing; 1 when every page is consistent, else 0
 // with the failing line in `failedIndex`. A page that could not be read is not consistent.
 int CheckIdentityPages(const CStockDocEngine& doc, CKxDatabase* db, const CStockDocEngineArray* lines,
                        const QList<int>* post, bool isNew, const CStockDocEngine* oldDoc,

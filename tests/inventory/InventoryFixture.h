@@ -3,6 +3,8 @@
 // the operator "101" holding the rights a test gives, the parameter cache emptied before and
 // after each test, and a helper that reads one column as a comma-joined text.
 
+#include "AccountingPeriods.h"
+#include "ChDataType.h"
 #include "DbFixture.h"
 #include "InventoryParams.h"
 #include "KxContext.h"
@@ -86,6 +88,15 @@ protected:
     }
 
     CScriptedPrompt& Prompt() { return *m_prompt; }
+
+    // The module's tables and the accounting periods, which date the opening rows.
+    void CreateModuleTables()
+    {
+        CChDataType module;
+        ASSERT_TRUE(module.CreateTables(Db()));
+        CAccountingPeriods periods(Db(), 7);
+        ASSERT_TRUE(periods.CreateTable());
+    }
 
 private:
     CKxTabState m_state;

@@ -281,6 +281,8 @@ TEST_P(StockCostingTest, IdentityPagesFollowOneUnit)
         if (c.want) {
             EXPECT_EQ(msg.toStdString(), c.want);
             EXPECT_EQ(failed, 0);
+        } else {
+            EXPECT_EQ(msg, QString()) << "a consistent page leaves no text";
         }
     }
 

@@ -29,7 +29,7 @@ protected:
 TEST_P(StockDocSaveTest, ADocumentIsStoredAsOneDirectoryRowAndItsLines)
 {
     CStockDocEngine head = Doc(0, 1, "0001");
-    CStockDocEngine second = Line("B", 2, 20);
+    CStockDocEngine second = Line("B", 1, 20);
     second.MRY = QStringLiteral("第二行");
     second.MNO = QStringLiteral("M2");
     QString log;
@@ -40,7 +40,7 @@ TEST_P(StockDocSaveTest, ADocumentIsStoredAsOneDirectoryRowAndItsLines)
     EXPECT_EQ(Column(QStringLiteral("Select RN From DCH0")), QStringLiteral("3"));
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(KNO) || rtrim(MNO) || rtrim(MRY) From DCH0")),
               QString::fromUtf8("AM2第二行")) << "each field from the first line that has it";
-    EXPECT_EQ(Column(QStringLiteral("Select NU From DCH0")).toDouble(), 6);
+    EXPECT_EQ(Column(QStringLiteral("Select NU From DCH0")).toDouble(), 5);
     EXPECT_EQ(Column(QStringLiteral("Select RN From PCH0 Order By RN")), QStringLiteral("0,1,2"));
     EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 Where DH='0001' And T='20050305' And OPR0='101'")),
               QStringLiteral("3"));
@@ -210,6 +210,85 @@ TEST_P(StockDocSaveTest, ATransferInFollowsItsTransferOut)
     EXPECT_EQ(Column(QStringLiteral("Select Sum(NU*10000+MY) From PCH0 Where F>0")).toDouble(), 40053)
         << "a price-changing transfer-in takes the sales amounts as its cost";
     EXPECT_EQ(Column(QStringLiteral("Select Sum(MYS) From PCH0 Where F>0")).toDouble(), 0);
+}
+
+// A unit valued individually comes in once, leaves once and moves between warehouses only by
+// a transfer-out and its own transfer-in. The save refuses a document that would break that
+// with the check's text, writing nothing; a save that passes leaves the message empty.
+TEST_P(StockDocSaveTest, TheSaveKeepsEachUnitsHistoryConsistent)
+{
+    const auto unit = [](const char* identity) {
+        CStockDocEngine line = Line("A", 1, 500);
+        line.MNO = QString::fromLatin1(identity);
+        return line;
+    };
+    const auto rows = [this] {
+        return Column(QStringLiteral("Select F || rtrim(YW) || rtrim(DH) || rtrim(MNO) From DCH0 Order By YW,F,DH"))
+               + QStringLiteral("/")
+               + Column(QStringLiteral("Select F || rtrim(YW) || rtrim(DH) || rtrim(LNO) || rtrim(MNO) From PCH0")
+                        + QStringLiteral(" Order By YW,F,DH,RN"));
+    };
+    Stored(0, Doc(0, 1, "0001", "20050301"), {unit("M1")});
+    Stored(0, Doc(0, 1, "0002", "20050301"), {unit("M2")});
+    CStockDocEngine send = Doc(3, -1, "0001", "20050305");
+    send.FNO = QStringLiteral("02");
+    const CStockDocEngine out = Stored(0, send, {unit("M2")});
+    const CStockDocEngine soldReceipt = Stored(0, Doc(0, 1, "0003", "20050301"), {unit("M3")});
+    Stored(0, Doc(0, -1, "0001", "20050304"), {unit("M3")});
+    Stored(0, Doc(0, 1, "0004", "20050301"), {unit("M4")});
+    CStockDocEngine in02 = Doc(0, 1, "0010", "20050310");
+    in02.LNO = QStringLiteral("02");
+    const CStockDocEngine receiveIn = Doc(3, 1, "0001", "20050306");
+
+    struct Case
+    {
+        const char* what;
+        CStockDocEngine doc;   // a new document, or the key of the stored one to change
+        bool isNew;
+        CStockDocEngineArray lines;
+        CStockDocEngine source;
+        const char* refusal;   // null: saved
+    } cases[] = {
+        {"a unit in stock in 01 received again in 02", in02, true, {unit("M1")}, {},
+         "新增后，货物<A>账页中,本单据行，与上笔业务2005年03月、购0001号单据不同仓库！"},
+        {"a unit in stock received again in its warehouse", Doc(0, 1, "0011", "20050310"), true, {unit("M1")}, {},
+         "新增后，货物<A>账页中,本单据行，数量为1不正确，应为-1或0(调价)！"},
+        {"a unit never received issued", Doc(0, -1, "0002", "20050310"), true, {unit("M9")}, {},
+         "新增后，货物<A>账页中,本单据行，数量为1不正确，应为-1！"},
+        {"a receipt changed to another unit after its unit was sold", KeyOf(soldReceipt), false, {unit("M7")}, {},
+         "删除后，货物<A>账页中,2005年03月、销0001号单据行，数量为1不正确，应为-1！"},
+        {"a transfer-in of another unit than its transfer-out sent", receiveIn, true, {unit("M8")}, KeyOf(out),
+         "新增后，货物<A>账页中,本单据行，之前没有它对应的调出单！"},
+        {"the transfer-in of the unit sent", receiveIn, true, {unit("M2")}, KeyOf(out), nullptr},
+        {"a transfer-out changed to a unit it does not hold", KeyOf(out), false, {unit("M9")}, {},
+         "新增后，货物<A>账页中,本单据行，数量为1不正确，应为-1！"},
+        {"a transfer-out changed with its transfer-in to another unit in stock", KeyOf(out), false, {unit("M4")}, {},
+         nullptr},
+        {"the unit in stock issued", Doc(0, -1, "0003", "20050310"), true, {unit("M1")}, {}, nullptr},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStockDocEngine stored = c.doc;
+        if (!c.isNew) {
+            ASSERT_GT(stored.LoadDocumentHeader(Db(), 0, true), 0);
+        }
+        CStockDocEngine doc = c.isNew ? c.doc : stored;
+        const QString before = rows();
+        QString message;
+        const int result = Save(0, doc, c.lines, c.source, c.isNew, stored, &message);
+        if (c.refusal) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(message, QString::fromUtf8(c.refusal));
+            EXPECT_EQ(rows(), before) << "a refusal writes nothing";
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(message, QString()) << "a passing check adds nothing";
+            EXPECT_NE(rows(), before);
+        }
+    }
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(LNO) || rtrim(MNO) From PCH0 Where YW='3' Order By F")),
+              QStringLiteral("01M4,02M4"))
+        << "the transfer-in was rewritten with its transfer-out";
 }
 
 TEST_P(StockDocSaveTest, AnOrderFollowsTheDocumentsThatExecuteIt)

@@ -255,8 +255,10 @@ TEST_P(StockDocStatesTest, ATransferOutLeavesAndReturnsToTheIdentityPagesWithIts
 }
 
 // A restored transfer-out brings its transfer-in back: once the unit the transfer-in receives
-// was received again in its warehouse meanwhile, neither comes back, whether the transfer-in
-// carries the transfer-out's unit or another one (whose page the transfer-out never touches).
+// was received again in its warehouse meanwhile, neither comes back. A transfer-in stored
+// with another unit than its transfer-out's does not come back either: nothing sent that unit.
+// Both books are written as stored before the save checked the pages (it refuses a unit in
+// stock received again, and a transfer-in of another unit).
 TEST_P(StockDocStatesTest, ARestoredTransferOutIsRefusedWhereItsTransferInNoLongerFits)
 {
     struct Case
@@ -270,8 +272,7 @@ TEST_P(StockDocStatesTest, ARestoredTransferOutIsRefusedWhereItsTransferInNoLong
     } cases[] = {
         {"the same unit", "0001", "0002", "M1", "M1",
          "新增后，货物<A>账页中,2005年03月、购0002号单据行，数量为1不正确，应为-1或0(调价)！"},
-        {"another unit", "0003", "0004", "M2", "M3",
-         "新增后，货物<A>账页中,2005年03月、购0004号单据行，数量为1不正确，应为-1或0(调价)！"},
+        {"another unit", "0003", "0004", "M2", "M3", "新增后，货物<A>账页中,本单据行，之前没有它对应的调出单！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -286,12 +287,17 @@ TEST_P(StockDocStatesTest, ARestoredTransferOutIsRefusedWhereItsTransferInNoLong
         CStockDocEngine i = Doc(3, 1, c.number, "20050306");
         i.LNO = QStringLiteral("02");
         i.FNO = QStringLiteral("01");
-        Stored(0, i, {received}, KeyOf(out));
+        Stored(0, i, {sent}, KeyOf(out));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update PCH0 Set MNO=? Where YW='3' And F>0 And DH=?"), QString(),
+                                  {received.MNO, QString::fromLatin1(c.number)}));
         CStockDocEngine voiding = KeyOf(out);
         ASSERT_EQ(voiding.VoidDocument(Db(), 0), 1);
         CStockDocEngine again = Doc(0, 1, c.again, "20050307");
         again.LNO = QStringLiteral("02");
-        Stored(0, again, {received});
+        CStockDocEngineArray againLines{received};
+        again.PrepareLines(againLines);
+        ASSERT_TRUE(again.InsertRecord(Db(), 0, true));
+        ASSERT_TRUE(againLines[0].InsertRecord(Db(), 0, false));
 
         const QString before = Rows();
         CStockDocEngine restoring = KeyOf(out);

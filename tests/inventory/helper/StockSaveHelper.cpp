@@ -5,6 +5,10 @@
 //   (password in KX_HELPER_PASSWORD)
 //
 // Prints "saved <count>" when done, "failed <message>" when a save is refused otherwise.
+//
+// With "transfer" for the count it changes the stored transfer-out 0001 of March 2005 over
+// and over, one line and forty lines in turn (each line's amount the round's number), printing
+// "saved <n>" after each save, until killed.
 
 #include "CancellingPrompt.h"
 #include "HelperProgram.h"
@@ -14,6 +18,43 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+int ChangeTransferForever(CKxDatabase& db)
+{
+    for (int n = 1;; ++n) {
+        CStockDocEngine stored;
+        stored.YW = 3;
+        stored.F = -1;
+        stored.TT = QStringLiteral("200503");
+        stored.DH = QStringLiteral("0001");
+        stored.LNO = QStringLiteral("01");
+        if (stored.LoadDocumentHeader(&db, 0, true) != 1) {
+            std::printf("failed to load\n");
+            return 1;
+        }
+        CStockDocEngineArray lines;
+        for (int k = 0; k < (n % 2 ? 40 : 1); ++k) {
+            CStockDocEngine line;
+            line.KNO = QStringLiteral("I%1").arg(k);
+            line.NU = 1;
+            line.MY = n;
+            lines.append(line);
+        }
+        CStockDocEngine changed = stored, source;
+        QString message;
+        if (changed.ValidateBeforeSave(&db, 0, &source, false, stored, &message) == 0
+            || changed.SaveDocument(&db, 0, lines, source, false, stored, &message) != 1) {
+            std::printf("failed %s\n", qPrintable(message));
+            return 1;
+        }
+        std::printf("saved %d\n", n);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -25,9 +66,14 @@ int main(int argc, char** argv)
     if (!KxHelperProgram::OpenFromArgs(db, argv))
         return 1;
     COperatingEnvironment env;
+    const bool transfer = QByteArray(argv[5]) == "transfer";
     KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[2]), 2005,
-                                   QStringLiteral("0710 0750 0740"));
+                                   transfer ? QStringLiteral("0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 "
+                                                             "0741 0742 0743 0744 0745 0746 0750 0751")
+                                            : QStringLiteral("0710 0750 0740"));
     env.m_nMM = 0;
+    if (transfer)
+        return ChangeTransferForever(db);
     const int count = std::atoi(argv[5]);
     for (int saved = 0; saved < count;) {
         CStockDocEngine head;

@@ -10,6 +10,7 @@
 #include "KxLayout.h"
 #include "KxPrompt.h"
 #include "OperatingEnvironment.h"
+#include "StockDocEngine.h"
 #include "UiTestSupport.h"
 
 #include <QTest>
@@ -24,11 +25,7 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 class ChKhDialogTest : public InventoryTest
 {
 protected:
-    void PrepareDatabase() override
-    {
-        CChDataType module;
-        ASSERT_TRUE(module.CreateTables(Db()));
-    }
+    void PrepareDatabase() override { CreateModuleTables(); }
     void SetUp() override
     {
         InventoryTest::SetUp();
@@ -56,12 +53,17 @@ protected:
         }
         InventoryTest::TearDown();
     }
-    static bool Shown(QWidget* dlg, int id)
+    static CKxEdit* Edit(QWidget* dlg, int id)
     {
         for (CKxEdit* e : dlg->findChildren<CKxEdit*>())
             if (KxControlId(e) == id)
-                return e->isVisibleTo(dlg);
-        return false;
+                return e;
+        return nullptr;
+    }
+    static bool Shown(QWidget* dlg, int id)
+    {
+        CKxEdit* e = Edit(dlg, id);
+        return e && e->isVisibleTo(dlg);
     }
 
     QMap<QString, double> m_balances;
@@ -116,6 +118,42 @@ TEST_P(ChKhDialogTest, TheBalanceRowIsOfferedOnlyWhileItMayBeEntered)
         EXPECT_TRUE(Shown(&dlg, 1057));
         dlg.reject();
     }
+}
+
+// With the stock engine behind it the typed balance becomes the partner's opening row, and the
+// dialog shows it again when the partner is changed.
+TEST_P(ChKhDialogTest, TheBalanceIsStoredAsTheOpeningRowOfTheStockTables)
+{
+    GrantRights({"0774", "0775"});
+    OpenYear(2005, 0);
+    InstallPartnerOpeningBalances();
+    CChKh record(1);
+    {
+        CChKhModifyDlg dlg(Db());
+        dlg.AttachTable(&record, 1, 1, 0, 0);
+        dlg.show();
+        TypeInto(&dlg, 1406, QStringLiteral("01"));
+        TypeInto(&dlg, 1407, U("乙公司"));
+        TypeInto(&dlg, 1055, QStringLiteral("860.25"));
+        Prompt().ExpectMessage(U("第一种"), IDYES);
+        ClickControl(&dlg, IDOK);
+        Prompt().Verify();
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    EXPECT_EQ(Column(QStringLiteral("Select F || ':' || rtrim(FNO) || ':' || Cast(Round(WLK*100) As Integer) From PCH0")),
+              QStringLiteral("-1:01:-86025"));
+
+    CChKh stored(1);
+    stored.CodeValue() = QStringLiteral("01");
+    ASSERT_GT(stored.LoadByKey(Db(), 1, QStringLiteral("01"), nullptr, 0, nullptr, -1), 0);
+    CChKhModifyDlg again(Db());
+    again.AttachTable(&stored, 1, 0, 0, 0);
+    again.show();
+    CKxEdit* balance = Edit(&again, 1055);
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(balance->text(), QStringLiteral("860.25"));
+    KxTest::SaveScreenshot(&again, QStringLiteral("inventory_partner_opening_row"));
+    again.reject();
 }
 
 KX_INSTANTIATE_BACKENDS(ChKhDialogTest);

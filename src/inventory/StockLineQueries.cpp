@@ -1,0 +1,111 @@
+// Queries the ledgers and reports build on: the items that have stock lines, the item ledger's
+// row of one line, identity-numbered lines folded per document, and the tracking the
+// catalogue uses.
+
+#include "StockDocEngine.h"
+
+#include "KxArray.h"
+#include "KxCodeList.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxNumber.h"
+#include "StockLedgerPages.h"
+#include "VoucherRows.h"
+
+int CStockDocEngine::ListItemsWithMovements(CKxDatabase* db, int mode, bool useEndDate, const QString& year,
+                                            const QString months[2], const QString days[2], const QString& unit,
+                                            const QString& warehouse, const QString& codes,
+                                            QList<CVoucherLine>* out)
+{
+    QStringList kept;
+    SplitCodeList(codes, kept);
+    QVariantList params;
+    QString sql = QStringLiteral("Select distinct rtrim(KNO) From ") + GetStockDocTableName(0, false) + u' '
+                  + BuildStockLineFilter(&params, mode, unit, warehouse, QString(), QString(), QString(), QString(),
+                                         QString(), QString(), db);
+    if (useEndDate) {
+        if (days[1].isEmpty()) {
+            sql += QStringLiteral(" And TT<=?");
+            params.append(year + months[1]);
+        } else {
+            sql += QStringLiteral(" And T<=?");
+            params.append(year + months[1] + days[1]);
+        }
+    }
+    QStringList moved[1];
+    bool ok = true;
+    db->QueryStringColumns(sql, QString(), params, moved, 1, &ok);
+    if (!ok)
+        return -1;
+    KeepCommonStrings(kept, moved[0]);
+    for (const QString& code : std::as_const(kept)) {
+        CVoucherLine line;
+        line.KNO = code;
+        out->append(line);
+    }
+    return int(kept.size());
+}
+
+CBookRow CStockDocEngine::MakeBookRow(bool balanceColumns) const
+{
+    CBookRow row;
+    row.strDate = T;
+    row.strPeriod = TT;
+    if (!DH.isEmpty()) {
+        row.strVoucherNo = GetBusinessTypeShortName(0, YW, F) + DH;
+        row.strDocument = GetDocKeyText(0);
+    }
+    row.strSummary = MRY;
+    row.strOperator = OPR[0];
+    // Five columns a group: quantity, unit price, foreign amount, rate, amount.
+    const int group = balanceColumns ? 2 : F > 0 ? 0 : 1;
+    const double factor = balanceColumns ? F : 1;
+    row.amounts[group * 5] = factor * NU;
+    row.amounts[group * 5 + 2] = 0;
+    row.amounts[group * 5 + 4] = factor * MY;
+    row.CalcUnitPrices(-1);
+    return row;
+}
+
+int CStockDocEngine::MergeIdentityLines(CStockDocEngineArray& lines)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].MNO.isEmpty())
+            continue;
+        for (int j = i + 1; j < lines.size();) {
+            const CStockDocEngine& other = lines[j];
+            if (other.KNO == lines[i].KNO && other.PNO == lines[i].PNO && other.QNO == lines[i].QNO
+                && lines[i].IsSameDocument(other, 0)) {
+                lines[i].Add(other);
+                lines.removeAt(j);
+            } else {
+                ++j;
+            }
+        }
+    }
+    return int(lines.size());
+}
+
+int GetUsedCostMethods(CKxDatabase* db)
+{
+    CKxDatabase* source = db ? db : KxContext().GetDatabase();
+    if (!source)
+        return -1;
+    QStringList columns[2];
+    bool ok = true;
+    source->QueryStringColumns(QStringLiteral("Select distinct rtrim(BEN),rtrim(HS) From CH"), QString(),
+                               QVariantList(), columns, 2, &ok);
+    if (!ok)
+        return -1;
+    int used = 0;
+    for (int i = 0; i < columns[0].size(); ++i) {
+        const int flags = TextToInt(columns[1][i]);
+        if (TextToInt(columns[0][i]) == 2)
+            used |= 4;
+        else if (flags & 1)
+            used |= 1;
+        else if (flags & 2)
+            used |= 2;
+    }
+    return used;
+}

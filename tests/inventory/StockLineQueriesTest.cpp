@@ -1,0 +1,152 @@
+// The queries the ledgers and reports build on: items with stock lines, the item ledger's row
+// of one line, identity-numbered lines folded per document, and the tracking the catalogue uses.
+
+#include "ChCatalogue.h"
+#include "ChDataType.h"
+#include "StockDocFixture.h"
+#include "VoucherRows.h"
+
+class StockLineQueriesTest : public StockDocTest
+{
+protected:
+    void PrepareDatabase() override { CreateModuleTables(); }
+    void StoreLine(const char* item, const char* warehouse, const char* date, const char* dh)
+    {
+        CStockDocEngine line = Doc(0, 1, dh, date);
+        line.LNO = QString::fromLatin1(warehouse);
+        line.KNO = QString::fromLatin1(item);
+        line.NU = 1;
+        ASSERT_TRUE(line.InsertRecord(Db(), 0, false));
+    }
+};
+
+TEST_P(StockLineQueriesTest, ItemsWithMovementsKeepTheListsOrder)
+{
+    StoreLine("A", "01", "20050305", "0001");
+    StoreLine("B", "02", "20050410", "0002");
+    StoreLine("AB", "01", "20050305", "0003");
+    const struct
+    {
+        const char* what;
+        bool useEndDate;
+        const char* month;
+        const char* day;
+        const char* warehouse;
+        const char* kept;
+    } cases[] = {
+        {"any date", false, "", "", "", "B,A"},
+        {"up to March", true, "03", "", "", "A"},
+        {"up to the 4th of March", true, "03", "04", "", ""},
+        {"in warehouse 02", false, "", "", "02", "B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString months[2] = {QString(), QString::fromLatin1(c.month)};
+        const QString days[2] = {QString(), QString::fromLatin1(c.day)};
+        QList<CVoucherLine> out{CVoucherLine()};
+        const int n = CStockDocEngine::ListItemsWithMovements(Db(), 0, c.useEndDate, QStringLiteral("2005"), months, days,
+                                                              QString(), QString::fromLatin1(c.warehouse),
+                                                              QStringLiteral("C;B;;A"), &out);
+        QStringList codes;
+        for (int i = 1; i < out.size(); ++i)
+            codes.append(out[i].KNO);
+        EXPECT_EQ(codes.join(u','), QString::fromLatin1(c.kept));
+        EXPECT_EQ(n, codes.size()) << "appended after what the list held";
+    }
+}
+
+TEST_P(StockLineQueriesTest, ABookRowTakesTheLinesSideOrItsBalance)
+{
+    CStockDocEngine receipt = Doc(0, 1, "0001");
+    receipt.NU = 4;
+    receipt.MY = 10;
+    receipt.MRY = QStringLiteral("memo");
+    CStockDocEngine issue = Doc(0, -1, "0002");
+    issue.NU = 3;
+    issue.MY = 10;
+    CStockDocEngine opening;
+    opening.F = 1;
+    opening.NU = 2;
+    opening.MY = 7;
+    const struct
+    {
+        const char* what;
+        const CStockDocEngine& line;
+        bool balance;
+        int group;
+        double quantity, price, amount;
+    } cases[] = {
+        {"a receipt", receipt, false, 0, 4, 2.5, 10},
+        {"an issue", issue, false, 1, 3, 10.0 / 3, 10},
+        {"an issue in the balance", issue, true, 2, -3, 10.0 / 3, -10},
+        {"an opening row", opening, false, 0, 2, 3.5, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CBookRow row = c.line.MakeBookRow(c.balance);
+        ASSERT_EQ(row.amounts.size(), 15);
+        for (int k = 0; k < 15; ++k) {
+            const double want = k == c.group * 5 ? c.quantity : k == c.group * 5 + 1 ? c.price
+                                                         : k == c.group * 5 + 4     ? c.amount
+                                                                                    : 0;
+            EXPECT_DOUBLE_EQ(row.amounts[k], want) << "column " << k;
+        }
+    }
+    const CBookRow row = receipt.MakeBookRow(false);
+    EXPECT_EQ(QStringList({row.strDate, row.strPeriod, row.strVoucherNo, row.strSummary, row.strOperator}),
+              QStringList({"20050305", "200503", QString::fromUtf8("购0001"), "memo", "101"}));
+    EXPECT_EQ(row.strDocument, receipt.GetDocKeyText(0));
+    const CBookRow openingRow = opening.MakeBookRow(false);
+    EXPECT_EQ(openingRow.strVoucherNo + openingRow.strDocument, QString()) << "no number, no label or key";
+}
+
+TEST_P(StockLineQueriesTest, IdentityLinesOfOneDocumentFoldIntoTheFirst)
+{
+    const auto line = [](const char* dh, const char* item, const char* batch, const char* identity, double nu) {
+        CStockDocEngine l = Doc(0, -1, dh);
+        l.KNO = QString::fromLatin1(item);
+        l.PNO = QString::fromLatin1(batch);
+        l.MNO = QString::fromLatin1(identity);
+        l.NU = nu;
+        l.MY = nu * 100;
+        return l;
+    };
+    CStockDocEngineArray lines = {line("0001", "A", "", "M1", 1), line("0001", "A", "", "M2", 1),
+                                  line("0001", "A", "P2", "M3", 1), line("0001", "B", "", "M4", 1),
+                                  line("0002", "A", "", "M5", 1),   line("0001", "A", "", "", 2)};
+    EXPECT_EQ(CStockDocEngine::MergeIdentityLines(lines), 4);
+    QStringList folded;
+    for (const CStockDocEngine& l : lines)
+        folded.append(l.DH + l.KNO + l.PNO + l.MNO + u':' + QString::number(l.NU) + u'/' + QString::number(l.MY));
+    EXPECT_EQ(folded.join(u' '), QStringLiteral("0001AM1:4/400 0001AP2M3:1/100 0001BM4:1/100 0002AM5:1/100"));
+}
+
+TEST_P(StockLineQueriesTest, TheCatalogueSurveyNamesTheTrackingInUse)
+{
+    const struct
+    {
+        QList<std::pair<int, int>> items;  // cost method, batch/expiry flags
+        int used;
+    } cases[] = {
+        {{}, 0}, {{{0, 0}}, 0}, {{{2, 1}}, 4}, {{{0, 1}, {1, 2}}, 3}, {{{0, 3}, {2, 0}}, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.used);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CH")));
+        int n = 0;
+        for (const auto& [method, flags] : c.items) {
+            CCh item;
+            item.CodeValue() = QString::number(++n);
+            item.NameValue() = QStringLiteral("item");
+            item.Group3Value(CCh::kCostMethod) = method;
+            item.Group3Value(CCh::kOtherMethod) = flags;
+            ASSERT_TRUE(item.InsertRecord(Db(), 0));
+        }
+        EXPECT_EQ(GetUsedCostMethods(Db()), c.used);
+    }
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table CH")));
+    Prompt().ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错！"));
+    EXPECT_EQ(GetUsedCostMethods(Db()), -1) << "an unread catalogue is not none";
+}
+
+KX_INSTANTIATE_BACKENDS(StockLineQueriesTest);
