@@ -8,6 +8,7 @@
 #include "GdBis.h"
 #include "GdFun.h"
 #include "GdLb.h"
+#include "GdParams.h"
 #include "GdUs.h"
 #include "KxNumber.h"
 #include "SysCsParam.h"
@@ -362,6 +363,88 @@ TEST_P(GdCardTest, ChangeWithoutChangeRefused)
         EXPECT_EQ(Count("GdBk0"), 1);
         EXPECT_EQ(Count("Gd", QStringLiteral("Where NA='资产1'")), 1);
     }
+}
+
+// Pictures are kept with the card in its save: written with a new card, replaced on a change,
+// and left as they were when the save fails after the business rows.
+TEST_P(GdCardTest, PicturesReplacedWithinTheSave)
+{
+    const auto pictures = [](std::initializer_list<const char*> bytes) {
+        auto array = std::make_shared<CImageDataArray>();
+        for (const char* b : bytes)
+            array->append(CImageData(QStringLiteral("png"), QByteArray(b)));
+        return array;
+    };
+    // Without depreciation a change needs no month's depreciation before it.
+    QString paramMessage;
+    KxTabState().SetRightsText(QStringLiteral("2109 2110 2180"));
+    ASSERT_TRUE(SetFixedAssetParam(Db(), 0, 0, &paramMessage)) << paramMessage.toStdString();
+    KxTabState().SetRightsText(QStringLiteral("2109 2110"));
+    CGd card = Card("1");
+    const auto stored = [&] {
+        CImageDataArray read;
+        CImageStore::ReadItemImages(Db(), 21, read, QStringLiteral("1"), card.UnitValue());
+        QStringList texts;
+        for (const CImageData& p : read)
+            texts << QString::fromLatin1(p.m_data);
+        return texts.join(u',');
+    };
+    card.SetSaveContext(Opening(1000));
+    card.SetPictures(pictures({"a", "b"}));
+    ASSERT_EQ(Insert(card), QString());
+    EXPECT_EQ(stored(), QStringLiteral("a,b"));
+
+    const auto change = [&](double cost) {
+        auto context = std::make_shared<GdCardSaveContext>();
+        context->business.yw = gdChange;
+        context->business.T = QStringLiteral("20040301");
+        context->business.DH = QStringLiteral("0001");
+        context->business.OPR0 = QStringLiteral("101");
+        context->business.NU = 1;
+        context->business.UY0 = 120;
+        context->shares[0] = {Line("01", cost)};
+        context->shares[1] = {Dep("D1", 100)};
+        return context;
+    };
+    // A change whose business row cannot be written keeps the card, its rows and pictures.
+    {
+        CGd edited = card;
+        edited.NameValue() = QStringLiteral("新名称");
+        edited.SetSaveContext(change(1200));
+        edited.SetPictures(pictures({"c"}));
+        CGd before = card;
+        before.SetSaveContext(nullptr);
+        before.SetPictures(nullptr);
+        SetGdInsertFaultAt(1);
+        QString message;
+        EXPECT_EQ(edited.DoModify(Db(), 0, before, false, &message), 0);
+        SetGdInsertFaultAt(0);
+        EXPECT_EQ(Count("Gd", QStringLiteral("Where NA='资产1'")), 1);
+        EXPECT_EQ(Count("GdBk0"), 1);
+        EXPECT_EQ(stored(), QStringLiteral("a,b"));
+    }
+    CGd edited = card;
+    edited.SetSaveContext(change(1200));
+    edited.SetPictures(pictures({"c"}));
+    CGd before = card;
+    before.SetSaveContext(nullptr);
+    before.SetPictures(nullptr);
+    QString message;
+    ASSERT_TRUE(edited.DoModify(Db(), 0, before, false, &message)) << message.toStdString();
+    EXPECT_EQ(Count("GdBk0"), 2);
+    EXPECT_EQ(stored(), QStringLiteral("c"));
+    // Without pictures given, the stored ones stay; an empty array deletes them.
+    CGd plain = edited;
+    plain.SetSaveContext(nullptr);
+    plain.SetPictures(nullptr);
+    plain.NameValue() = QStringLiteral("又一名称");
+    ASSERT_TRUE(plain.DoModify(Db(), 0, edited, false, &message)) << message.toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("c"));
+    CGd emptied = plain;
+    emptied.SetPictures(pictures({}));
+    emptied.NameValue() = QStringLiteral("名称三");
+    ASSERT_TRUE(emptied.DoModify(Db(), 0, plain, false, &message)) << message.toStdString();
+    EXPECT_EQ(stored(), QString());
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardTest);
