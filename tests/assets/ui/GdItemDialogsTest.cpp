@@ -20,26 +20,9 @@
 #include <QComboBox>
 #include <QTest>
 
+using KxTest::ChooseByKeys;
 using KxTest::ClickControl;
 using KxTest::TypeInto;
-
-namespace {
-
-void ChooseByKeys(QWidget* dlg, int id, const QString& text)
-{
-    auto* combo = qobject_cast<QComboBox*>(KxFindControl(dlg, id));
-    ASSERT_TRUE(combo);
-    const int target = combo->findText(text);
-    ASSERT_GE(target, 0) << text.toStdString();
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = 0; i < target; ++i)
-        QTest::keyClick(combo, Qt::Key_Down);
-    KxTest::Pump();
-    ASSERT_EQ(combo->currentText(), text);
-}
-
-} // namespace
 
 class GdItemDialogsTest : public AssetsTest
 {
