@@ -345,6 +345,32 @@ TEST_P(GdModifyDlgTest, ChangeShowsItsLogAndKeepsPictures)
     EXPECT_EQ(Rows("Select rtrim(KNO),rtrim(POS),rtrim(NA),rtrim(LB) From Gd Where KNO='1'"), QStringLiteral("1:二楼:车床:01"));
     CImageDataArray stored;
     EXPECT_EQ(CImageStore::ReadItemImages(Db(), 21, stored, QStringLiteral("1"), card.UnitValue()), 1);
+
+    // The change opened again shows what it alters and is replaced, not added to.
+    CGd again;
+    CGdModifyDlg open(Db());
+    open.AttachTable(&again, 0, 0, 0, 3);
+    open.m_business.yw = gdChange;
+    open.m_business.T = QStringLiteral("20040310");
+    open.m_business.DH = QStringLiteral("0001");
+    open.show();
+    KxTest::Pump();
+    ASSERT_TRUE(open.isVisible());
+    EXPECT_EQ(open.windowTitle(), QStringLiteral("修改：固定资产(变更)"));
+    EXPECT_FALSE(open.GetDlgItem(1090)->isVisible());
+    EXPECT_EQ(open.m_pictures.size(), 1);
+    auto* reopened = open.Item<QPlainTextEdit>(1202);
+    EXPECT_EQ(reopened->toPlainText(), QStringLiteral("取得方式发生了变化\n原值：1000 --> 1200\n"));
+    ClickRow(open, 1135, 0);
+    TypeInto(&open, 1087, QStringLiteral("1300"));
+    ClickControl(&open, 1194);
+    EXPECT_EQ(reopened->toPlainText(), QStringLiteral("取得方式发生了变化\n原值：1000 --> 1300\n"));
+    ClickControl(&open, IDOK);
+    KxTest::Pump();
+    prompt.Verify();
+    ASSERT_FALSE(open.isVisible()) << prompt.Shown().join(u'\n').toStdString();
+    EXPECT_EQ(Rows("Select rtrim(KNO),YW,DH,MY0 From GdBk0 Order By YW"), QStringLiteral("1:0::1000,1:6:0001:300"));
+    EXPECT_EQ(CImageStore::ReadItemImages(Db(), 21, stored, QStringLiteral("1"), card.UnitValue()), 1);
 }
 
 TEST_P(GdModifyDlgTest, RetirementKeepsTheCardAsItIs)
