@@ -8,12 +8,13 @@
 #include "GdBis.h"
 #include "GdFun.h"
 #include "GdLb.h"
-#include "GdParams.h"
 #include "GdUs.h"
 #include "KxNumber.h"
 #include "SysCsParam.h"
 #include "ImageStore.h"
 #include "ScriptedPrompt.h"
+
+#include <QProcess>
 
 class GdCardTest : public AssetsTest
 {
@@ -376,10 +377,7 @@ TEST_P(GdCardTest, PicturesReplacedWithinTheSave)
         return array;
     };
     // Without depreciation a change needs no month's depreciation before it.
-    QString paramMessage;
-    KxTabState().SetRightsText(QStringLiteral("2109 2110 2180"));
-    ASSERT_TRUE(SetFixedAssetParam(Db(), 0, 0, &paramMessage)) << paramMessage.toStdString();
-    KxTabState().SetRightsText(QStringLiteral("2109 2110"));
+    Param(0, "0");
     CGd card = Card("1");
     const auto stored = [&] {
         CImageDataArray read;
@@ -445,6 +443,44 @@ TEST_P(GdCardTest, PicturesReplacedWithinTheSave)
     emptied.NameValue() = QStringLiteral("名称三");
     ASSERT_TRUE(emptied.DoModify(Db(), 0, plain, false, &message)) << message.toStdString();
     EXPECT_EQ(stored(), QString());
+}
+
+// A program killed while it saves a change of a card (its business rows written, its pictures
+// being written) leaves the card, its rows and its pictures as they were, or all of them new.
+TEST_P(GdCardTest, KilledSaveLeavesTheOldCardBusinessAndPictures)
+{
+    Param(0, "0");
+    CGd card = Card("1");
+    card.SetSaveContext(Opening(1000));
+    auto pictures = std::make_shared<CImageDataArray>();
+    pictures->append(CImageData(QStringLiteral("png"), QByteArray("old")));
+    card.SetPictures(pictures);
+    ASSERT_EQ(Insert(card), QString());
+    // A second card: the code rules then ask nothing about the code length.
+    CGd second = Card("2");
+    second.SetSaveContext(Opening(500));
+    ASSERT_EQ(Insert(second), QString());
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KX_GD_RUN_HELPER), {QString::number(Params().kind), Params().database, Params().server,
+                                                     Params().user, QStringLiteral("cardsave")});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    QByteArray line;
+    while (!line.startsWith("started") && !line.startsWith("refused")) {
+        ASSERT_TRUE(helper.canReadLine() || helper.waitForReadyRead(60000));
+        line = helper.readLine().trimmed();
+    }
+    ASSERT_EQ(line, QByteArray("started"));
+    helper.kill(); // in the middle of the save, no clean-up of any kind
+    helper.waitForFinished(10000);
+    const int named = Count("Gd", QStringLiteral("Where NA='新名称'"));
+    const int rows = Count("GdBk0", QStringLiteral("Where KNO='1'"));
+    const int shares = Count("GdBk1", QStringLiteral("Where KNO='1'"));
+    const int stored = Count("GdImage", QStringLiteral("Where KNO='1'"));
+    const bool old = named == 0 && rows == 1 && shares == 1 && stored == 1;
+    const bool saved = named == 1 && rows == 2 && shares == 2 && stored == 200;
+    EXPECT_TRUE(old || saved) << named << " " << rows << " " << shares << " " << stored;
+    EXPECT_EQ(Count("Gd"), 2);
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardTest);
