@@ -445,6 +445,17 @@ TEST_P(GdCardTest, PicturesReplacedWithinTheSave)
     EXPECT_EQ(stored(), QString());
 }
 
+// The save itself asks for the right to keep asset businesses ("10"), whatever the window did.
+TEST_P(GdCardTest, SaveRefusedWithoutTheRight)
+{
+    KxTabState().SetRightsText(QStringLiteral("2109"));
+    CGd card = Card("1");
+    card.SetSaveContext(Opening(1000));
+    EXPECT_NE(Insert(card), QString());
+    EXPECT_EQ(Count("Gd"), 0);
+    EXPECT_EQ(Count("GdBk0"), 0);
+}
+
 // A program killed while it saves a change of a card (its business rows written, its pictures
 // being written) leaves the card, its rows and its pictures as they were, or all of them new.
 TEST_P(GdCardTest, KilledSaveLeavesTheOldCardBusinessAndPictures)
