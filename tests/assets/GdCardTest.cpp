@@ -25,13 +25,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         KxTabState().SetRightsText(QStringLiteral("2109 2110"));
-        for (const char* table : {"Gd", "GDLB", "GDUS"})
-            ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table ") + QLatin1String(table)));
-        ASSERT_TRUE(CGd().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdLb().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdUs().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdBis(0).CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdFun().CreateTable(Db(), 0));
+        CreateItemTables();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(CImageStore::CreateTable(Db(), 21));
         for (const char* sql : {"Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('01','房屋','','','0')",
                                 "Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('02','机器','','','0')",
@@ -54,19 +50,23 @@ protected:
         card.TextValue(CGd::kMeasure) = QStringLiteral("台");
         return card;
     }
-    static std::shared_ptr<GdCardSaveContext> Opening(double cost)
+    // A business of one asset (one way "01", department D1 at 100 %) to save with its card.
+    static std::shared_ptr<GdCardSaveContext> Context(int kind, const char* date, const char* number, double cost)
     {
         auto context = std::make_shared<GdCardSaveContext>();
-        context->business.yw = gdOpening;
-        context->business.T = QStringLiteral("20040101");
+        context->business.yw = kind;
+        context->business.T = QString::fromLatin1(date);
+        context->business.DH = QString::fromLatin1(number);
         context->business.OPR0 = QStringLiteral("101");
-        context->business.OPR1 = QStringLiteral("101");
+        if (kind == gdOpening)
+            context->business.OPR1 = QStringLiteral("101");
         context->business.NU = 1;
         context->business.UY0 = 120;
         context->shares[0] = {Line("01", cost)};
         context->shares[1] = {Dep("D1", 100)};
         return context;
     }
+    static std::shared_ptr<GdCardSaveContext> Opening(double cost) { return Context(gdOpening, "20040101", "", cost); }
     QString Insert(CGd& card)
     {
         QString message;
@@ -347,15 +347,7 @@ TEST_P(GdCardTest, ChangeWithoutChangeRefused)
         CGd edited = card;
         if (*c.newName)
             edited.NameValue() = QString::fromUtf8(c.newName);
-        auto change = std::make_shared<GdCardSaveContext>();
-        change->business.yw = gdChange;
-        change->business.T = QStringLiteral("20040301");
-        change->business.OPR0 = QStringLiteral("101");
-        change->business.NU = 1;
-        change->business.UY0 = 120;
-        change->shares[0] = {Line("01", 12000)};
-        change->shares[1] = {Dep("D1", 100)};
-        edited.SetSaveContext(change);
+        edited.SetSaveContext(Context(gdChange, "20040301", "", 12000));
         CGd stored = card;
         stored.SetSaveContext(nullptr);
         QString message;
@@ -392,18 +384,7 @@ TEST_P(GdCardTest, PicturesReplacedWithinTheSave)
     ASSERT_EQ(Insert(card), QString());
     EXPECT_EQ(stored(), QStringLiteral("a,b"));
 
-    const auto change = [&](double cost) {
-        auto context = std::make_shared<GdCardSaveContext>();
-        context->business.yw = gdChange;
-        context->business.T = QStringLiteral("20040301");
-        context->business.DH = QStringLiteral("0001");
-        context->business.OPR0 = QStringLiteral("101");
-        context->business.NU = 1;
-        context->business.UY0 = 120;
-        context->shares[0] = {Line("01", cost)};
-        context->shares[1] = {Dep("D1", 100)};
-        return context;
-    };
+    const auto change = [](double cost) { return Context(gdChange, "20040301", "0001", cost); };
     // A change whose business row cannot be written keeps the card, its rows and pictures.
     {
         CGd edited = card;

@@ -33,14 +33,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         KxTabState().SetRightsText(QStringLiteral("2102 2103 2104 2105 2106 2107"));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table GDLB")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table GDUS")));
-        ASSERT_TRUE(CGdLb().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdUs().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdBis(0).CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdBis(1).CreateTable(Db(), 1));
-        ASSERT_TRUE(CGdFun().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdGb().CreateTable(Db(), 0));
+        CreateItemTables();
     }
     QString Rows(const char* sql)
     {

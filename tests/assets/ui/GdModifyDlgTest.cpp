@@ -77,15 +77,9 @@ protected:
         AssetsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (const char* table : {"Gd", "GDLB", "GDUS"})
-            ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table ") + QLatin1String(table)));
-        ASSERT_TRUE(CGd().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdLb().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdUs().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdBis(0).CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdBis(1).CreateTable(Db(), 1));
-        ASSERT_TRUE(CGdFun().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdGb().CreateTable(Db(), 0));
+        CreateItemTables();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(CKxDep().CreateTable(Db(), 21));
         for (const char* sql : {"Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('01','房屋','','','0')",
                                 "Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('03','车辆','','','1')",
@@ -106,6 +100,18 @@ protected:
         AssetsTest::TearDown();
     }
     void DepreciationOff() { Param(0, "0"); }
+    // Opens the dialog of `kind` on `card`: a new business of `type` on `date`, or with
+    // `number` the stored business of that date and number.
+    static void Open(CGdModifyDlg& dlg, CGd& card, int kind, int type, const char* date, const char* number = nullptr)
+    {
+        dlg.AttachTable(&card, 0, number ? 0 : 1, 0, kind);
+        dlg.m_business.yw = type;
+        dlg.m_business.T = QString::fromLatin1(date);
+        if (number)
+            dlg.m_business.DH = QString::fromLatin1(number);
+        dlg.show();
+        KxTest::Pump();
+    }
     QString Rows(const char* sql)
     {
         QStringList lists[4];
@@ -135,11 +141,7 @@ TEST_P(GdModifyDlgTest, OpeningBalanceWithItsPeriods)
     CScriptedPrompt prompt;
     CGd card;
     CGdModifyDlg dlg(Db());
-    dlg.AttachTable(&card, 0, 1, 0, 2);
-    dlg.m_business.yw = gdOpening;
-    dlg.m_business.T = QStringLiteral("20040101");
-    dlg.show();
-    KxTest::Pump();
+    Open(dlg, card, 2, gdOpening, "20040101");
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("新增：固定资产(年初余额)"));
     // No start date: the day before the business date.
     EXPECT_EQ(dlg.Item<QDateEdit>(1183)->date(), QDate(2003, 12, 31));
@@ -179,11 +181,7 @@ TEST_P(GdModifyDlgTest, AcquisitionLinesAndTheirRefusals)
     CScriptedPrompt prompt;
     CGd card;
     CGdModifyDlg dlg(Db());
-    dlg.AttachTable(&card, 0, 1, 0, 3);
-    dlg.m_business.yw = gdAcquisition;
-    dlg.m_business.T = QStringLiteral("20040310");
-    dlg.show();
-    KxTest::Pump();
+    Open(dlg, card, 3, gdAcquisition, "20040310");
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("新增：固定资产"));
     EXPECT_FALSE(dlg.GetDlgItem(1092)->isVisible()) << "no depreciation, no accumulated depreciation";
     EXPECT_FALSE(dlg.GetDlgItem(1166)->isVisible());
@@ -248,11 +246,7 @@ TEST_P(GdModifyDlgTest, ZeroOriginalValueAsksFirst)
     CScriptedPrompt prompt;
     CGd card;
     CGdModifyDlg dlg(Db());
-    dlg.AttachTable(&card, 0, 1, 0, 3);
-    dlg.m_business.yw = gdAcquisition;
-    dlg.m_business.T = QStringLiteral("20040310");
-    dlg.show();
-    KxTest::Pump();
+    Open(dlg, card, 3, gdAcquisition, "20040310");
     TypeInto(&dlg, 1406, QStringLiteral("5"));
     TypeInto(&dlg, 1407, QStringLiteral("赠品"));
     TypeInto(&dlg, 1141, QStringLiteral("01"));
@@ -294,10 +288,7 @@ TEST_P(GdModifyDlgTest, ChangeShowsItsLogAndKeepsPictures)
         CGdModifyDlg::SetAssetPicker([](CKxDatabase*, QWidget*, QString&) { return false; });
         CGd card;
         CGdModifyDlg dlg(Db());
-        dlg.AttachTable(&card, 0, 1, 0, 3);
-        dlg.m_business.yw = gdChange;
-        dlg.m_business.T = QStringLiteral("20040310");
-        dlg.show();
+        Open(dlg, card, 3, gdChange, "20040310");
         KxTest::Pump(5);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), IDCANCEL);
@@ -308,11 +299,7 @@ TEST_P(GdModifyDlgTest, ChangeShowsItsLogAndKeepsPictures)
     });
     CGd card;
     CGdModifyDlg dlg(Db());
-    dlg.AttachTable(&card, 0, 1, 0, 3);
-    dlg.m_business.yw = gdChange;
-    dlg.m_business.T = QStringLiteral("20040310");
-    dlg.show();
-    KxTest::Pump();
+    Open(dlg, card, 3, gdChange, "20040310");
     ASSERT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("新增：固定资产(变更)"));
     EXPECT_EQ(dlg.Item<CKxEdit>(1407)->text(), QStringLiteral("车床"));
@@ -349,12 +336,7 @@ TEST_P(GdModifyDlgTest, ChangeShowsItsLogAndKeepsPictures)
     // The change opened again shows what it alters and is replaced, not added to.
     CGd again;
     CGdModifyDlg open(Db());
-    open.AttachTable(&again, 0, 0, 0, 3);
-    open.m_business.yw = gdChange;
-    open.m_business.T = QStringLiteral("20040310");
-    open.m_business.DH = QStringLiteral("0001");
-    open.show();
-    KxTest::Pump();
+    Open(open, again, 3, gdChange, "20040310", "0001");
     ASSERT_TRUE(open.isVisible());
     EXPECT_EQ(open.windowTitle(), QStringLiteral("修改：固定资产(变更)"));
     EXPECT_FALSE(open.GetDlgItem(1090)->isVisible());
@@ -385,11 +367,7 @@ TEST_P(GdModifyDlgTest, RetirementKeepsTheCardAsItIs)
     CScriptedPrompt prompt;
     CGd card;
     CGdModifyDlg dlg(Db());
-    dlg.AttachTable(&card, 0, 1, 0, 3);
-    dlg.m_business.yw = gdRetirement;
-    dlg.m_business.T = QStringLiteral("20040320");
-    dlg.show();
-    KxTest::Pump();
+    Open(dlg, card, 3, gdRetirement, "20040320");
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("新增：固定资产(退役)"));
     for (int id : {1407, 1137, 1141, 1156, 1162, 1087, 1148, 1193, 1194, 1195})
         EXPECT_FALSE(dlg.GetDlgItem(id)->isEnabled()) << id;
@@ -445,11 +423,7 @@ TEST_P(GdModifyDlgTest, WithoutTheRightNothingIsSaved)
     KxTabState().SetRightsText(QStringLiteral("2109"));
     CGd card;
     CGdModifyDlg dlg(Db());
-    dlg.AttachTable(&card, 0, 1, 0, 2);
-    dlg.m_business.yw = gdOpening;
-    dlg.m_business.T = QStringLiteral("20040101");
-    dlg.show();
-    KxTest::Pump();
+    Open(dlg, card, 2, gdOpening, "20040101");
     EXPECT_FALSE(dlg.GetDlgItem(IDOK)->isEnabled());
     dlg.reject();
 }
