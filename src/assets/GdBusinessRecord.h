@@ -277,6 +277,10 @@ public:
     [[nodiscard]] bool SetReviewed(CKxDatabase* db, bool review);
     // Gives the business that `old` identifies the record's date and number, both tables at once.
     [[nodiscard]] bool MoveBusiness(CKxDatabase* db, const CGdBusinessRecord& old, QString* message = nullptr);
+    // A month-end business (depreciation or workload) that `old` identifies takes the record's
+    // day and number: under the write lock, after the checks of a save (own and unreviewed,
+    // open year, same month, number in order). FALSE with the reason, nothing changed.
+    [[nodiscard]] bool RedateMonthEnd(CKxDatabase* db, const CGdBusinessRecord& old, QString* message);
 
     // --- The asset-card dialog -----------------------------------------------------------
     // Card mode 2 (opening balance) or 3 (business) fills `business` and its shares pair;

@@ -18,29 +18,45 @@ CGdMonthEndDlg::CGdMonthEndDlg(CKxDatabase* db, const QString& date, QWidget* pa
 bool CGdMonthEndDlg::OnInitDialog()
 {
     const bool depreciation = m_nBusinessKind == gdDepreciation;
-    m_strCaption = depreciation ? QStringLiteral("计提本月折旧") : QStringLiteral("录入本月工作量");
+    static const char* const captions[2][2] = {{"查询本月工作量", "查询本月折旧计提表"},
+                                               {"录入本月工作量", "计提本月折旧"}};
+    m_strCaption = QString::fromUtf8(captions[m_bEntry ? 1 : 0][depreciation ? 1 : 0]);
     m_business.yw = m_nBusinessKind;
     m_business.HDO = GetCurrentUnitCode();
-    m_business.T = m_strYear + m_strMonth + m_strDay;
-    if (!m_business.InitNew(m_pDatabase)) {
-        KxMessageBox(QStringLiteral("所有月份的折旧类业务都已处理完毕！"), MB_OK | MB_ICONHAND);
+    const auto cancel = [this](const QString& message) {
+        KxMessageBox(message, MB_OK | MB_ICONHAND);
         QTimer::singleShot(0, this, [this] { done(IDCANCEL); });
         return CGdPeriodDlg::OnInitDialog();
-    }
-    // Only the first month of a year without month-end businesses may be moved on.
-    if (m_business.T.left(6) != MakeYmdText(GetAppEnvironment().m_nPY, 1))
+    };
+    if (m_bEntry) {
+        m_business.T = m_strYear + m_strMonth + m_strDay;
+        if (!m_business.InitNew(m_pDatabase))
+            return cancel(QStringLiteral("所有月份的折旧类业务都已处理完毕！"));
+        // Only the first month of a year without month-end businesses may be moved on.
+        if (m_business.T.left(6) != MakeYmdText(GetAppEnvironment().m_nPY, 1))
+            m_bMonthEnabled = 0;
+    } else {
+        CGdBusinessRecord wanted = m_business;
+        if (m_business.LoadByNumber(m_pDatabase, 0, wanted.HDO, wanted.T, wanted.DH, nullptr) < 1 ||
+            m_business.yw != m_nBusinessKind)
+            return cancel(wanted.Describe() + QStringLiteral("：不存在！"));
         m_bMonthEnabled = 0;
+    }
     m_strYear = m_business.T.left(4);
     m_strMonth = m_business.T.mid(4, 2);
     m_strDay = m_business.T.mid(6);
-    // The run numbers each unit's business itself: the number is shown, not typed.
     m_strNumber = m_business.DH;
     m_bShowNumber = 1;
     CGdPeriodDlg::OnInitDialog();
     if (auto* number = Item<CKxEdit>(1095)) {
         number->SetValueSpec(QStringLiteral("STRING DIGIT"), 4, -1);
-        number->setReadOnly(true);
+        // A run numbers each unit's business itself: the number is shown, not typed.
+        number->setReadOnly(m_bEntry);
     }
+    m_initial = m_business;
+    // A business that may not change passes straight on to its table.
+    if (!m_bEntry && !(m_business.CheckYear(nullptr) && m_business.CheckOwner(nullptr)))
+        QTimer::singleShot(0, this, [this] { OnOK(); });
     return true;
 }
 
@@ -54,8 +70,21 @@ bool CGdMonthEndDlg::StayAtMonth()
 bool CGdMonthEndDlg::CheckAndSave()
 {
     const bool depreciation = m_nBusinessKind == gdDepreciation;
-    m_business.HDO = GetCurrentUnitCode();
     m_business.T = m_strYear + m_strMonth + m_strDay;
+    if (!m_bEntry) {
+        m_business.DH = m_strNumber;
+        if (m_business.T == m_initial.T && m_business.DH == m_initial.DH)
+            return true;
+        QString message;
+        if (!m_business.RedateMonthEnd(m_pDatabase, m_initial, &message)) {
+            KxMessageBox(message, MB_OK | MB_ICONHAND);
+            return false;
+        }
+        CKxLogTask(21, 10, m_strCaption + QStringLiteral("：") + m_initial.Describe() + QStringLiteral("-->") +
+                               m_business.Describe());
+        return true;
+    }
+    m_business.HDO = GetCurrentUnitCode();
     CGdBusinessRecord next = m_business;
     if (!next.InitNew(m_pDatabase))
         return false;

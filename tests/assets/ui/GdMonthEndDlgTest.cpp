@@ -102,4 +102,51 @@ TEST_P(GdMonthEndDlgTest, WorkloadOnlyWhereItIsNeeded)
     EXPECT_EQ(Businesses(gdWorkload, "200401"), 1);
 }
 
+TEST_P(GdMonthEndDlgTest, QueryFormRedatesWithinTheMonth)
+{
+    CScriptedPrompt prompt;
+    Asset("01", "1", gdStraightLine, "20031215", "0001", 12000, 120);
+    CGdBusinessRecord run = Business("01", "", gdDepreciation, "20040131", "", 0);
+    ASSERT_EQ(run.RunMonthDepreciation(Db()), 1);
+    const auto open = [&](CGdMonthEndDlg& dlg, const char* date, const char* number) {
+        dlg.m_bEntry = false;
+        dlg.m_nFirstYear = 2004;
+        dlg.m_business.T = QString::fromLatin1(date);
+        dlg.m_business.DH = QString::fromLatin1(number);
+        dlg.show();
+        KxTest::Pump();
+    };
+    {
+        CGdMonthEndDlg dlg(Db(), QStringLiteral("200401"));
+        prompt.ExpectMessage(QStringLiteral("：不存在！"), IDOK, MB_ICONHAND);
+        open(dlg, "20040131", "0009");
+        prompt.Verify();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), IDCANCEL);
+    }
+    {
+        CGdMonthEndDlg dlg(Db(), QStringLiteral("200401"));
+        open(dlg, "20040131", "0001");
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("查询本月折旧计提表"));
+        EXPECT_FALSE(dlg.GetDlgItem(2005)->isEnabled());
+        KxTest::ChooseByKeys(&dlg, 2006, QStringLiteral("28日"));
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("GdMonthEndDlg-query"));
+        KxTest::ClickControl(&dlg, IDOK);
+        KxTest::Pump();
+        prompt.Verify();
+        EXPECT_EQ(dlg.result(), IDOK);
+        EXPECT_EQ(Businesses(gdDepreciation, "20040128"), 1);
+        EXPECT_EQ(Count("GdBk1", QStringLiteral("Where YW='3' And T='20040128'")), 1);
+    }
+    // A reviewed business passes straight on, unchanged.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set OPR1='101' Where YW='3'")));
+    CGdMonthEndDlg dlg(Db(), QStringLiteral("200401"));
+    open(dlg, "20040128", "0001");
+    KxTest::Pump();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(Businesses(gdDepreciation, "20040128"), 1);
+    prompt.Verify();
+}
+
 KX_INSTANTIATE_BACKENDS(GdMonthEndDlgTest);
