@@ -1,0 +1,97 @@
+// The voucher dialog of asset businesses, offscreen, through the real generation base: dated
+// on the last day of the businesses' month, a voucher of another year refused before any
+// line, and a voucher made from two reviewed acquisitions that links both.
+
+#include "AssetsFixture.h"
+
+#include "AccountingPeriods.h"
+#include "CwDataType.h"
+#include "CwPrj.h"
+#include "GdVoucherDlg.h"
+#include "KxEdit.h"
+#include "ScriptedPrompt.h"
+#include "ToZwLink.h"
+#include "UiTestSupport.h"
+#include "VoucherBook.h"
+
+#include <QApplication>
+
+class GdVoucherDlgTest : public AssetsTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        BookYear(2004);
+        CZwDataType ledger;
+        ASSERT_TRUE(ledger.CreateTables(Db()));
+        ASSERT_TRUE(CAccountingPeriods(Db()).CreateTable());
+        CLedgerBookContext book(Db(), 1);
+        ASSERT_TRUE(book.CreateVoucherTables());
+        ASSERT_TRUE(book.CreateTemplateTables());
+        ASSERT_TRUE(book.CreateBookCardTable());
+        ASSERT_TRUE(book.InitCarryOverFlags());
+        CXmDataType chart;
+        ASSERT_TRUE(chart.CreateTables(Db()));
+        ASSERT_TRUE(CreateToZwTable(Db()));
+        for (const auto& [code, name] : {std::pair{"1601", "固定资产"}, std::pair{"4001", "实收资本"}}) {
+            CCwPrj a(1);
+            a.CodeValue() = QString::fromUtf8(code);
+            a.NameValue() = QString::fromUtf8(name);
+            a.Direction() = 1;
+            ASSERT_TRUE(a.InsertRecord(Db(), 1)) << code;
+        }
+        for (const auto& [kind, account] : {std::pair{2100, "1601"}, std::pair{2103, "4001"}}) {
+            CToZwLink link;
+            link.ZNO = QString::fromLatin1(account);
+            ASSERT_TRUE(link.Insert(Db(), kind));
+        }
+        for (const auto& [asset, number, cost] : {std::tuple{"1", "0001", 500.0}, {"2", "0002", 300.0}}) {
+            CGdBusinessRecord b = Business("", asset, gdAcquisition, "20040310", number, cost);
+            b.OPR1 = QStringLiteral("101");
+            Save(b);
+        }
+        KxTabState().SetRightsText(QStringLiteral("0112 2109 2110 2112"));
+    }
+    const QStringList m_dates = {QStringLiteral("20040310"), QStringLiteral("20040310")};
+    const QStringList m_numbers = {QStringLiteral("0001"), QStringLiteral("0002")};
+};
+
+TEST_P(GdVoucherDlgTest, VoucherOfTwoAcquisitions)
+{
+    CScriptedPrompt prompt;
+    {
+        CGdVoucherDlg dlg(Db(), m_dates, m_numbers);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        KxTest::Pump();
+        // The last day of the businesses' month, whatever today is.
+        EXPECT_EQ(dlg.Item<CKxEdit>(1001)->text() + dlg.Item<CKxEdit>(1002)->text() + dlg.Item<CKxEdit>(1003)->text(),
+                  QStringLiteral("20040331"));
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("GdVoucherDlg"));
+        KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
+        KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+        prompt.ExpectMessage(QStringLiteral("记账凭证和业务不在同一个年度！"));
+        KxTest::ClickControl(&dlg, IDOK);
+        KxTest::Pump();
+        prompt.Verify();
+        EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT<>''")), 0);
+        dlg.reject();
+    }
+    CGdVoucherDlg dlg(Db(), m_dates, m_numbers);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    KxTest::Pump();
+    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    prompt.Verify();
+    EXPECT_FALSE(dlg.isVisible()) << prompt.Shown().join(u'\n').toStdString();
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT='200403' And CER<>''")), 2);
+    EXPECT_EQ(Count("GdBk1", QStringLiteral("Where TT='200403' And CER<>''")), 2);
+    EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where TT='200403' And F=1")), 800);
+}
+
+KX_INSTANTIATE_BACKENDS(GdVoucherDlgTest);
