@@ -690,16 +690,22 @@ void CGdModifyDlg::OnPickAsset()
     CGd chosen;
     const QString unit = GetCurrentUnitCode();
     CKxTabArray found;
-    if (chosen.LoadByKey(m_pDatabase, 0, code, &found, CKxTab::MATCH_KEY, &unit, 0) < 1) {
+    // The dialog keeps the asset it shows until the chosen one is read whole.
+    CGdBusinessRecord business = m_business;
+    business.KNO = code;
+    CGdBusinessArray lines[2];
+    bool fromOpening = true;
+    CGdBusinessRecord loader;
+    if (chosen.LoadByKey(m_pDatabase, 0, code, &found, CKxTab::MATCH_KEY, &unit, 0) < 1 ||
+        !loader.LoadForCard(m_pDatabase, Kind(), m_bOpenedNew, business, lines, &fromOpening)) {
         KxMessageBox(QStringLiteral("没有读取到指定的固定资产数据！"), MB_OK | MB_ICONHAND);
         return;
     }
     Card()->CopyValuesFrom(found[0]);
-    m_business.KNO = code;
-    if (!LoadBusiness()) {
-        KxMessageBox(QStringLiteral("没有读取到指定的固定资产数据！"), MB_OK | MB_ICONHAND);
-        return;
-    }
+    m_business = business;
+    m_lines[0] = lines[0];
+    m_lines[1] = lines[1];
+    m_bNoEarlierYears = fromOpening;
     ReadPictures();
     ShowBusiness();
 }

@@ -355,6 +355,38 @@ TEST_P(GdModifyDlgTest, ChangeShowsItsLogAndKeepsPictures)
     EXPECT_EQ(CImageStore::ReadItemImages(Db(), 21, stored, QStringLiteral("1"), card.UnitValue()), 1);
 }
 
+// The "…" beside the code picks another asset: one without a business is not taken.
+TEST_P(GdModifyDlgTest, AnotherAssetPicked)
+{
+    DepreciationOff();
+    OpeningCard();
+    ASSERT_FALSE(HasFatalFailure());
+    QString next = QStringLiteral("1");
+    CGdModifyDlg::SetAssetPicker([&next](CKxDatabase*, QWidget*, QString& code) {
+        code = next;
+        return true;
+    });
+    CScriptedPrompt prompt;
+    CGd card;
+    CGdModifyDlg dlg(Db());
+    Open(dlg, card, 3, gdChange, "20040310");
+    ASSERT_TRUE(dlg.GetDlgItem(1090)->isVisible());
+    next = QStringLiteral("2");
+    prompt.ExpectMessage(QStringLiteral("没有读取到指定的固定资产数据！"), IDOK, MB_ICONHAND);
+    ClickControl(&dlg, 1090);
+    KxTest::Pump();
+    prompt.Verify();
+    EXPECT_EQ(dlg.Item<CKxEdit>(1407)->text(), QStringLiteral("车床")) << "the shown asset stays";
+    EXPECT_EQ(dlg.m_business.KNO, QStringLiteral("1"));
+    Save(Business("", "2", gdOpening, "20040101", "", 700), {Line("01", 700)}, {Dep("02", 100)});
+    ClickControl(&dlg, 1090);
+    KxTest::Pump();
+    prompt.Verify();
+    EXPECT_EQ(dlg.Item<CKxEdit>(1407)->text(), QStringLiteral("钻床"));
+    EXPECT_EQ(ListRows(dlg, 1135), QStringList({"购入|700.00"}));
+    dlg.reject();
+}
+
 TEST_P(GdModifyDlgTest, RetirementKeepsTheCardAsItIs)
 {
     DepreciationOff();

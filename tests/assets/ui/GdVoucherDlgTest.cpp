@@ -94,4 +94,47 @@ TEST_P(GdVoucherDlgTest, VoucherOfTwoAcquisitions)
     EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where TT='200403' And F=1")), 800);
 }
 
+// 200 businesses, the 150th linked by another machine while the voucher is written: the mark
+// fails, and neither the voucher nor any mark is left.
+TEST_P(GdVoucherDlgTest, FailedMarkLeavesNoVoucher)
+{
+    class CRacedVoucherDlg : public CGdVoucherDlg
+    {
+    public:
+        using CGdVoucherDlg::CGdVoucherDlg;
+        bool AfterWrite(int lineCount) override
+        {
+            if (!m_pDatabase->Execute(QStringLiteral("Update GdBk1 Set TT='200402' Where DH='0152'")))
+                return false;
+            return CGdVoucherDlg::AfterWrite(lineCount);
+        }
+    };
+    QStringList dates = m_dates, numbers = m_numbers;
+    for (int n = 3; n <= 200; ++n) {
+        const QByteArray number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')).toLatin1();
+        const QByteArray asset = QByteArray::number(n);
+        CGdBusinessRecord b = Business("", asset.constData(), gdAcquisition, "20040310", number.constData(), 10);
+        b.OPR1 = QStringLiteral("101");
+        Save(b);
+        dates << QStringLiteral("20040310");
+        numbers << QString::fromLatin1(number);
+    }
+    CScriptedPrompt prompt;
+    CRacedVoucherDlg dlg(Db(), dates, numbers);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    KxTest::Pump();
+    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    prompt.ExpectMessage(QStringLiteral("所选择业务有些已做记账凭证，有些还没有！"));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    prompt.Verify();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 0);
+    EXPECT_EQ(Count("CWBOOK1"), 0);
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT<>''")), 0);
+    EXPECT_EQ(Count("GdBk1", QStringLiteral("Where TT<>''")), 0);
+    dlg.reject();
+}
+
 KX_INSTANTIATE_BACKENDS(GdVoucherDlgTest);
