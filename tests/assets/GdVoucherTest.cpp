@@ -76,8 +76,9 @@ TEST_P(GdVoucherTest, LinesFromTheBusinessesAsStored)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CKxTransaction tx(Db());
-        if (*c.sql)
+        if (*c.sql) {
             ASSERT_TRUE(Db()->Execute(QString::fromUtf8(c.sql)));
+        }
         message.clear();
         EXPECT_EQ(Lines(dates, numbers, &message, c.period), QStringLiteral("(refused)"));
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
