@@ -4,15 +4,12 @@
 
 #include "AssetsFixture.h"
 
-#include "AccountingPeriods.h"
-#include "CwDataType.h"
-#include "CwPrj.h"
 #include "GdVoucherDlg.h"
 #include "KxEdit.h"
+#include "LedgerBookSetup.h"
 #include "ScriptedPrompt.h"
 #include "ToZwLink.h"
 #include "UiTestSupport.h"
-#include "VoucherBook.h"
 
 #include <QApplication>
 
@@ -25,24 +22,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         BookYear(2004);
-        CZwDataType ledger;
-        ASSERT_TRUE(ledger.CreateTables(Db()));
-        ASSERT_TRUE(CAccountingPeriods(Db()).CreateTable());
-        CLedgerBookContext book(Db(), 1);
-        ASSERT_TRUE(book.CreateVoucherTables());
-        ASSERT_TRUE(book.CreateTemplateTables());
-        ASSERT_TRUE(book.CreateBookCardTable());
-        ASSERT_TRUE(book.InitCarryOverFlags());
-        CXmDataType chart;
-        ASSERT_TRUE(chart.CreateTables(Db()));
+        ASSERT_TRUE(KxTest::CreateLedgerVoucherBook(Db()));
+        ASSERT_TRUE(KxTest::AddLedgerAccounts(Db(), {{"1601", "固定资产"}, {"4001", "实收资本"}}));
         ASSERT_TRUE(CreateToZwTable(Db()));
-        for (const auto& [code, name] : {std::pair{"1601", "固定资产"}, std::pair{"4001", "实收资本"}}) {
-            CCwPrj a(1);
-            a.CodeValue() = QString::fromUtf8(code);
-            a.NameValue() = QString::fromUtf8(name);
-            a.Direction() = 1;
-            ASSERT_TRUE(a.InsertRecord(Db(), 1)) << code;
-        }
         for (const auto& [kind, account] : {std::pair{2100, "1601"}, std::pair{2103, "4001"}}) {
             CToZwLink link;
             link.ZNO = QString::fromLatin1(account);
