@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -448,6 +449,48 @@ TEST_P(GdModifyDlgTest, DirectoryShowsTheCardAlone)
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(Rows("Select rtrim(KNO),rtrim(MAKER),rtrim(NA),BT From Gd Where KNO='1'"), QStringLiteral("1:机床厂:车床:20030115"));
     EXPECT_EQ(Count("GdBk0"), 1);
+}
+
+// A picture over the size limit of the parameters (level 1, 10 KB) is shrunk before the card
+// keeps it.
+TEST_P(GdModifyDlgTest, PicturesShrinkToTheLimit)
+{
+    OpeningCard();
+    ASSERT_FALSE(HasFatalFailure());
+    Param(4, "1");
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("large.png"));
+    QImage image(300, 300, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            image.setPixel(x, y, seed >> 8);
+        }
+    ASSERT_TRUE(image.save(file));
+    ASSERT_GT(QFileInfo(file).size(), 10 * 1024);
+    CScriptedPrompt prompt;
+    CGd card;
+    card.CodeValue() = QStringLiteral("1");
+    CGdModifyDlg dlg(Db());
+    dlg.AttachTable(&card, 0, 0, 0, 2);
+    dlg.m_business.yw = gdOpening;
+    dlg.show();
+    KxTest::Pump();
+    ChoosePane(dlg, 2);
+    prompt.ExpectOpenFile(file);
+    ClickControl(&dlg, 2020);
+    KxTest::Pump();
+    ASSERT_EQ(dlg.m_pictures.size(), 1);
+    prompt.ExpectMessage(QStringLiteral("转换成jpg格式"));
+    ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    prompt.Verify();
+    ASSERT_FALSE(dlg.isVisible()) << prompt.Shown().join(u'\n').toStdString();
+    CImageDataArray stored;
+    ASSERT_EQ(CImageStore::ReadItemImages(Db(), 21, stored, QStringLiteral("1"), card.UnitValue()), 1);
+    EXPECT_EQ(stored[0].m_strExt, QStringLiteral("jpg"));
+    EXPECT_LE(stored[0].GetSize(), 10 * 1024);
 }
 
 TEST_P(GdModifyDlgTest, WithoutTheRightNothingIsSaved)
