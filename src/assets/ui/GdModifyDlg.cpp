@@ -19,6 +19,7 @@
 #include "KxEdit.h"
 #include "KxImageShow.h"
 #include "KxLayout.h"
+#include "KxMenus.h"
 #include "KxNumber.h"
 #include "KxPrompt.h"
 #include "KxTabPickCtrl.h"
@@ -66,11 +67,8 @@ CGdModifyList::CGdModifyList(QWidget* parent) : CKxListCtrl(parent) {}
 
 void CGdModifyList::AddContextMenuItems(QMenu* menu)
 {
-    for (QAction* action : menu->actions()) {
-        const int id = action->data().toInt();
-        if (id == 43004 || id == 43005 || id == 43006 || id == 57634 || id == 57635 || id == 57637)
-            menu->removeAction(action);
-    }
+    for (int id : {43004, 43005, 43006, 57634, 57635, 57637})
+        KxRemoveMenuItem(menu, id);
 }
 
 bool CGdModifyList::IsCommandAllowed(int id) const

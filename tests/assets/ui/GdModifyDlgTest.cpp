@@ -17,6 +17,7 @@
 #include "KxEdit.h"
 #include "KxLayout.h"
 #include "KxListCtrl.h"
+#include "KxMenus.h"
 #include "ScriptedPrompt.h"
 #include "UiTestSupport.h"
 
@@ -24,6 +25,7 @@
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -409,8 +411,20 @@ TEST_P(GdModifyDlgTest, RetirementKeepsTheCardAsItIs)
     ASSERT_TRUE(reasons);
     EXPECT_TRUE(reasons->isVisible());
     EXPECT_EQ(reasons->count(), 1) << "no empty entry";
-    // The Delete key does nothing in a retirement's lists.
+    // The Delete key does nothing in a retirement's lists; their menu offers no editing.
     ClickRow(dlg, 1135, 0);
+    {
+        auto* list = qobject_cast<CKxListCtrl*>(dlg.GetDlgItem(1135));
+        std::unique_ptr<QMenu> menu(list->BuildContextMenu());
+        ASSERT_TRUE(menu);
+        for (QAction* action : menu->actions()) {
+            const int id = KxActionId(action);
+            EXPECT_TRUE(id != 43004 && id != 43006 && id != 57634 && id != 57635 && id != 57637) << id;
+            if (id == 43007) {
+                EXPECT_FALSE(action->isEnabled());
+            }
+        }
+    }
     QTest::keyClick(dlg.GetDlgItem(1135), Qt::Key_Delete);
     EXPECT_EQ(dlg.m_lines[0].size(), 1);
     TypeInto(&dlg, 1176, QStringLiteral("报废"));
