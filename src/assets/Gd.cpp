@@ -22,7 +22,7 @@ CGd::CGd()
     InitValueArrays();
 }
 
-CGd::CGd(const CGd& other) : CKxTab(other), m_context(other.m_context) {}
+CGd::CGd(const CGd& other) : CKxTab(other), m_context(other.m_context), m_pictures(other.m_pictures) {}
 
 QString CGd::GetTableName(int) const { return QStringLiteral("Gd"); }
 
@@ -224,7 +224,17 @@ bool CGd::WriteBusiness(CKxDatabase* db, const CGd* old)
 
 bool CGd::AfterInsert(CKxDatabase* db, int variant)
 {
-    return CKxTab::AfterInsert(db, variant) && WriteBusiness(db, nullptr);
+    return CKxTab::AfterInsert(db, variant) && WriteBusiness(db, nullptr) && WritePictures(db, nullptr);
+}
+
+bool CGd::WritePictures(CKxDatabase* db, const CGd* old)
+{
+    if (!m_pictures)
+        return true;
+    if (old && !CImageStore::DeleteImages(db, 21, old->CodeValue(), old->UnitValue()))
+        return false;
+    return CImageStore::DeleteImages(db, 21, CodeValue(), UnitValue()) &&
+           CImageStore::WriteItemImages(db, 21, *m_pictures, CodeValue(), UnitValue());
 }
 
 bool CGd::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
@@ -237,7 +247,8 @@ bool CGd::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
                                      TextValue(id)))
             return false;
     }
-    return WriteBusiness(db, dynamic_cast<const CGd*>(&other));
+    const CGd* old = dynamic_cast<const CGd*>(&other);
+    return WriteBusiness(db, old) && WritePictures(db, old);
 }
 
 bool CGd::CanDelete(CKxDatabase* db, int variant, QString* message)

@@ -5,6 +5,7 @@
 // with the card and writes in the same transaction.
 
 #include "GdBusinessRecord.h"
+#include "ImageData.h"
 #include "KxTab.h"
 
 #include <memory>
@@ -85,6 +86,10 @@ public:
     // The business to save with the card (none: the card alone).
     void SetSaveContext(std::shared_ptr<GdCardSaveContext> context) { m_context = std::move(context); }
     const std::shared_ptr<GdCardSaveContext>& SaveContext() const { return m_context; }
+    // Pictures to keep with the card (none: the stored ones stay): they replace the stored
+    // ones inside the save's transaction, so a failed save leaves the old ones. The picture
+    // table must be there (CImageStore::CreateTable) before the save begins.
+    void SetPictures(std::shared_ptr<const CImageDataArray> pictures) { m_pictures = std::move(pictures); }
 
 private:
     // The card's checks, then those of the business it carries (when it carries one).
@@ -96,8 +101,10 @@ private:
     bool FillImportRow(CKxDatabase* db, int variant, int row, const QStringList& captions, const QList<int>& ids,
                        const QList<int>& mapping, const QStringList& fields, void* extra, int option);
     [[nodiscard]] bool WriteBusiness(CKxDatabase* db, const CGd* old);
+    [[nodiscard]] bool WritePictures(CKxDatabase* db, const CGd* old);
 
     std::shared_ptr<GdCardSaveContext> m_context;
+    std::shared_ptr<const CImageDataArray> m_pictures;
     const CGdBusinessArray* m_states = nullptr;
     int m_lifeMethod = 0;
 };

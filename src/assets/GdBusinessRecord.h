@@ -235,6 +235,20 @@ public:
     bool AppendVoucherLines(CKxDatabase* db, QList<CVoucherLine>& lines, QString* error,
                             class CGdLinkLookup* links = nullptr);
 
+    // The voucher lines of the unit's businesses (unit exact; business i by the year of
+    // dates[i] and numbers[i]) for a voucher of period `period`, every share row read again in
+    // one statement a year. FALSE with the reason when the voucher's year may not change, a
+    // business is of another year ("记账凭证和业务不在同一个年度！"), missing, unreviewed, linked
+    // to a voucher already or a workload.
+    static bool MakeVoucherLines(CKxDatabase* db, const QString& unit, const QString& period, const QStringList& dates,
+                                 const QStringList& numbers, QList<CVoucherLine>& lines, QString* message);
+    // Links the businesses to the voucher in the caller's transaction: the period `period`
+    // and, with lines, the number `number` into every row of both tables. FALSE when some row
+    // is linked already (another machine posted it meanwhile) or a statement failed.
+    [[nodiscard]] static bool MarkVoucher(CKxDatabase* db, const QString& unit, const QStringList& dates,
+                                          const QStringList& numbers, const QString& period, const QString& number,
+                                          int lineCount, QString* message);
+
     // --- Checks (nothing written; FALSE with the refusal in `message`) -----------------
     // The year of T against the open year, January's month-end for opening balances, and
     // the year guard of the ledger.
@@ -277,6 +291,10 @@ public:
     [[nodiscard]] bool SetReviewed(CKxDatabase* db, bool review);
     // Gives the business that `old` identifies the record's date and number, both tables at once.
     [[nodiscard]] bool MoveBusiness(CKxDatabase* db, const CGdBusinessRecord& old, QString* message = nullptr);
+    // A month-end business (depreciation or workload) that `old` identifies takes the record's
+    // day and number: under the write lock, after the checks of a save (own and unreviewed,
+    // open year, same month, number in order). FALSE with the reason, nothing changed.
+    [[nodiscard]] bool RedateMonthEnd(CKxDatabase* db, const CGdBusinessRecord& old, QString* message);
 
     // --- The asset-card dialog -----------------------------------------------------------
     // Card mode 2 (opening balance) or 3 (business) fills `business` and its shares pair;

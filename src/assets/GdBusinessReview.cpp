@@ -2,6 +2,7 @@
 // each, the right checked here.
 
 #include "GdBusinessRecord.h"
+#include "GdRunLock.h"
 
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -170,5 +171,32 @@ bool CGdBusinessRecord::MoveBusiness(CKxDatabase* db, const CGdBusinessRecord& o
     if (!tx.IsActive() || !db->Execute(QStringLiteral("Update GdBk0 Set T=?,DH=?") + cond, QString(), values) ||
         !db->Execute(QStringLiteral("Update GdBk1 Set T=?,DH=?") + cond, QString(), values) || !tx.Commit())
         return RefuseWith(message, db->LastError());
+    return true;
+}
+
+bool CGdBusinessRecord::RedateMonthEnd(CKxDatabase* db, const CGdBusinessRecord& old, QString* message)
+{
+    if (!RequireRight(21, QStringLiteral("10"), message))
+        return false;
+    if ((yw != gdDepreciation && yw != gdWorkload) || old.yw != yw)
+        return RefuseWith(message, QStringLiteral("不是折旧类业务"));
+    CGdRunLock lock(db, QStringLiteral("修改折旧类业务"));
+    if (!lock.Held())
+        return RefuseWith(message, QStringLiteral("不能锁定数据"));
+    // Read again under the lock: what the window showed may have changed meanwhile.
+    CGdBusinessRecord stored;
+    bool ok = false;
+    if (stored.LoadByNumber(db, 0, old.HDO, old.T, old.DH, nullptr, &ok) < 1)
+        return RefuseWith(message, ok ? old.Describe() + QStringLiteral("：不存在！") : db->LastError());
+    CGdBusinessRecord moved = *this;
+    moved.CopyParts(stored, gdPartClass);
+    moved.OPR0 = stored.OPR0;
+    moved.OPR1 = stored.OPR1;
+    if (!stored.CheckOwner(message) || !moved.CheckBeforeSave(db, QString(), false, &stored, message))
+        return false;
+    if (!moved.MoveBusiness(db, stored, message))
+        return false;
+    T = moved.T;
+    DH = moved.DH;
     return true;
 }

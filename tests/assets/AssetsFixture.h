@@ -3,6 +3,12 @@
 // table and operator "101", and a helper that writes a business with its share rows.
 
 #include "DbFixture.h"
+#include "Gd.h"
+#include "GdBis.h"
+#include "GdFun.h"
+#include "GdGb.h"
+#include "GdLb.h"
+#include "GdUs.h"
 #include "GdBusinessRecord.h"
 #include "GdDepreciation.h"
 #include "KxContext.h"
@@ -136,6 +142,20 @@ protected:
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysCsTab Where Cs=4210 And CsN=?"), QString(), {number}));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,LPO,CsVal) Values(4210,?,'','',?)"),
                                   QString(), {number, QString::fromLatin1(value)}));
+    }
+    // The card table and the item tables as their coded tables create them (replacing the
+    // plain card, category and usage-state tables of the set-up).
+    void CreateItemTables()
+    {
+        for (const char* table : {"Gd", "GDLB", "GDUS"})
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table ") + QLatin1String(table)));
+        ASSERT_TRUE(CGd().CreateTable(Db(), 0));
+        ASSERT_TRUE(CGdLb().CreateTable(Db(), 0));
+        ASSERT_TRUE(CGdUs().CreateTable(Db(), 0));
+        ASSERT_TRUE(CGdBis(0).CreateTable(Db(), 0));
+        ASSERT_TRUE(CGdBis(1).CreateTable(Db(), 1));
+        ASSERT_TRUE(CGdFun().CreateTable(Db(), 0));
+        ASSERT_TRUE(CGdGb().CreateTable(Db(), 0));
     }
     int Count(const char* table, const QString& where = QString())
     {

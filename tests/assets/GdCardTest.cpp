@@ -14,6 +14,8 @@
 #include "ImageStore.h"
 #include "ScriptedPrompt.h"
 
+#include <QProcess>
+
 class GdCardTest : public AssetsTest
 {
 protected:
@@ -23,13 +25,9 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         KxTabState().SetRightsText(QStringLiteral("2109 2110"));
-        for (const char* table : {"Gd", "GDLB", "GDUS"})
-            ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table ") + QLatin1String(table)));
-        ASSERT_TRUE(CGd().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdLb().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdUs().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdBis(0).CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdFun().CreateTable(Db(), 0));
+        CreateItemTables();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(CImageStore::CreateTable(Db(), 21));
         for (const char* sql : {"Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('01','房屋','','','0')",
                                 "Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('02','机器','','','0')",
@@ -52,19 +50,23 @@ protected:
         card.TextValue(CGd::kMeasure) = QStringLiteral("台");
         return card;
     }
-    static std::shared_ptr<GdCardSaveContext> Opening(double cost)
+    // A business of one asset (one way "01", department D1 at 100 %) to save with its card.
+    static std::shared_ptr<GdCardSaveContext> Context(int kind, const char* date, const char* number, double cost)
     {
         auto context = std::make_shared<GdCardSaveContext>();
-        context->business.yw = gdOpening;
-        context->business.T = QStringLiteral("20040101");
+        context->business.yw = kind;
+        context->business.T = QString::fromLatin1(date);
+        context->business.DH = QString::fromLatin1(number);
         context->business.OPR0 = QStringLiteral("101");
-        context->business.OPR1 = QStringLiteral("101");
+        if (kind == gdOpening)
+            context->business.OPR1 = QStringLiteral("101");
         context->business.NU = 1;
         context->business.UY0 = 120;
         context->shares[0] = {Line("01", cost)};
         context->shares[1] = {Dep("D1", 100)};
         return context;
     }
+    static std::shared_ptr<GdCardSaveContext> Opening(double cost) { return Context(gdOpening, "20040101", "", cost); }
     QString Insert(CGd& card)
     {
         QString message;
@@ -345,15 +347,7 @@ TEST_P(GdCardTest, ChangeWithoutChangeRefused)
         CGd edited = card;
         if (*c.newName)
             edited.NameValue() = QString::fromUtf8(c.newName);
-        auto change = std::make_shared<GdCardSaveContext>();
-        change->business.yw = gdChange;
-        change->business.T = QStringLiteral("20040301");
-        change->business.OPR0 = QStringLiteral("101");
-        change->business.NU = 1;
-        change->business.UY0 = 120;
-        change->shares[0] = {Line("01", 12000)};
-        change->shares[1] = {Dep("D1", 100)};
-        edited.SetSaveContext(change);
+        edited.SetSaveContext(Context(gdChange, "20040301", "", 12000));
         CGd stored = card;
         stored.SetSaveContext(nullptr);
         QString message;
@@ -362,6 +356,123 @@ TEST_P(GdCardTest, ChangeWithoutChangeRefused)
         EXPECT_EQ(Count("GdBk0"), 1);
         EXPECT_EQ(Count("Gd", QStringLiteral("Where NA='资产1'")), 1);
     }
+}
+
+// Pictures are kept with the card in its save: written with a new card, replaced on a change,
+// and left as they were when the save fails after the business rows.
+TEST_P(GdCardTest, PicturesReplacedWithinTheSave)
+{
+    const auto pictures = [](std::initializer_list<const char*> bytes) {
+        auto array = std::make_shared<CImageDataArray>();
+        for (const char* b : bytes)
+            array->append(CImageData(QStringLiteral("png"), QByteArray(b)));
+        return array;
+    };
+    // Without depreciation a change needs no month's depreciation before it.
+    Param(0, "0");
+    CGd card = Card("1");
+    const auto stored = [&] {
+        CImageDataArray read;
+        CImageStore::ReadItemImages(Db(), 21, read, QStringLiteral("1"), card.UnitValue());
+        QStringList texts;
+        for (const CImageData& p : read)
+            texts << QString::fromLatin1(p.m_data);
+        return texts.join(u',');
+    };
+    card.SetSaveContext(Opening(1000));
+    card.SetPictures(pictures({"a", "b"}));
+    ASSERT_EQ(Insert(card), QString());
+    EXPECT_EQ(stored(), QStringLiteral("a,b"));
+
+    const auto change = [](double cost) { return Context(gdChange, "20040301", "0001", cost); };
+    // A change whose business row cannot be written keeps the card, its rows and pictures.
+    {
+        CGd edited = card;
+        edited.NameValue() = QStringLiteral("新名称");
+        edited.SetSaveContext(change(1200));
+        edited.SetPictures(pictures({"c"}));
+        CGd before = card;
+        before.SetSaveContext(nullptr);
+        before.SetPictures(nullptr);
+        SetGdInsertFaultAt(1);
+        QString message;
+        EXPECT_EQ(edited.DoModify(Db(), 0, before, false, &message), 0);
+        SetGdInsertFaultAt(0);
+        EXPECT_EQ(Count("Gd", QStringLiteral("Where NA='资产1'")), 1);
+        EXPECT_EQ(Count("GdBk0"), 1);
+        EXPECT_EQ(stored(), QStringLiteral("a,b"));
+    }
+    CGd edited = card;
+    edited.SetSaveContext(change(1200));
+    edited.SetPictures(pictures({"c"}));
+    CGd before = card;
+    before.SetSaveContext(nullptr);
+    before.SetPictures(nullptr);
+    QString message;
+    ASSERT_TRUE(edited.DoModify(Db(), 0, before, false, &message)) << message.toStdString();
+    EXPECT_EQ(Count("GdBk0"), 2);
+    EXPECT_EQ(stored(), QStringLiteral("c"));
+    // Without pictures given, the stored ones stay; an empty array deletes them.
+    CGd plain = edited;
+    plain.SetSaveContext(nullptr);
+    plain.SetPictures(nullptr);
+    plain.NameValue() = QStringLiteral("又一名称");
+    ASSERT_TRUE(plain.DoModify(Db(), 0, edited, false, &message)) << message.toStdString();
+    EXPECT_EQ(stored(), QStringLiteral("c"));
+    CGd emptied = plain;
+    emptied.SetPictures(pictures({}));
+    emptied.NameValue() = QStringLiteral("名称三");
+    ASSERT_TRUE(emptied.DoModify(Db(), 0, plain, false, &message)) << message.toStdString();
+    EXPECT_EQ(stored(), QString());
+}
+
+// The save itself asks for the right to keep asset businesses ("10"), whatever the window did.
+TEST_P(GdCardTest, SaveRefusedWithoutTheRight)
+{
+    KxTabState().SetRightsText(QStringLiteral("2109"));
+    CGd card = Card("1");
+    card.SetSaveContext(Opening(1000));
+    EXPECT_NE(Insert(card), QString());
+    EXPECT_EQ(Count("Gd"), 0);
+    EXPECT_EQ(Count("GdBk0"), 0);
+}
+
+// A program killed while it saves a change of a card (its business rows written, its pictures
+// being written) leaves the card, its rows and its pictures as they were, or all of them new.
+TEST_P(GdCardTest, KilledSaveLeavesTheOldCardBusinessAndPictures)
+{
+    Param(0, "0");
+    CGd card = Card("1");
+    card.SetSaveContext(Opening(1000));
+    auto pictures = std::make_shared<CImageDataArray>();
+    pictures->append(CImageData(QStringLiteral("png"), QByteArray("old")));
+    card.SetPictures(pictures);
+    ASSERT_EQ(Insert(card), QString());
+    // A second card: the code rules then ask nothing about the code length.
+    CGd second = Card("2");
+    second.SetSaveContext(Opening(500));
+    ASSERT_EQ(Insert(second), QString());
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KX_GD_RUN_HELPER), {QString::number(Params().kind), Params().database, Params().server,
+                                                     Params().user, QStringLiteral("cardsave")});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    QByteArray line;
+    while (!line.startsWith("started") && !line.startsWith("refused")) {
+        ASSERT_TRUE(helper.canReadLine() || helper.waitForReadyRead(60000));
+        line = helper.readLine().trimmed();
+    }
+    ASSERT_EQ(line, QByteArray("started"));
+    helper.kill(); // in the middle of the save, no clean-up of any kind
+    helper.waitForFinished(10000);
+    const int named = Count("Gd", QStringLiteral("Where NA='新名称'"));
+    const int rows = Count("GdBk0", QStringLiteral("Where KNO='1'"));
+    const int shares = Count("GdBk1", QStringLiteral("Where KNO='1'"));
+    const int stored = Count("GdImage", QStringLiteral("Where KNO='1'"));
+    const bool old = named == 0 && rows == 1 && shares == 1 && stored == 1;
+    const bool saved = named == 1 && rows == 2 && shares == 2 && stored == 200;
+    EXPECT_TRUE(old || saved) << named << " " << rows << " " << shares << " " << stored;
+    EXPECT_EQ(Count("Gd"), 2);
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardTest);

@@ -242,4 +242,49 @@ TEST_P(GdMonthRunTest, RefusedWithoutTheRight)
     EXPECT_EQ(Month("200402").size(), 0);
 }
 
+// A month's depreciation re-dated within its month: every row moves; another month, another
+// operator's or a reviewed business are refused and nothing moves.
+TEST_P(GdMonthRunTest, RedatedWithinItsMonthOnly)
+{
+    Asset("01", "1", gdStraightLine, "20031215", "0001", 12000, 120);
+    Asset("01", "2", gdStraightLine, "20031215", "0002", 12000, 120);
+    ASSERT_EQ(Run("01", "20040131"), 2);
+    CGdBusinessRecord old;
+    ASSERT_EQ(old.LoadByNumber(Db(), 0, "01", "20040131", "0001", nullptr), 2);
+    const auto redate = [&](const char* date, QString* message) {
+        CGdBusinessRecord moved = old;
+        moved.T = QString::fromLatin1(date);
+        return moved.RedateMonthEnd(Db(), old, message);
+    };
+    struct Case
+    {
+        const char* name;
+        const char* date;
+        std::function<void()> before;
+        const char* message;
+    };
+    const QList<Case> cases = {
+        {"another month", "20040201", [] {}, "不能修改此业务的月份！"},
+        {"another operator's", "20040130", [] { KxContext().SetOperator(QStringLiteral("102"), QString()); },
+         "不能操作别人处理的业务"},
+        {"reviewed", "20040130",
+         [this] { ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set OPR1='101' Where YW='3'"))); },
+         "此业务已经复核"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        QString message;
+        EXPECT_FALSE(redate(c.date, &message));
+        EXPECT_EQ(message, QString::fromUtf8(c.message));
+        EXPECT_EQ(Count("GdBk0", QStringLiteral("Where YW='3' And T='20040131'")), 2);
+        KxContext().SetOperator(QStringLiteral("101"), QString());
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set OPR1='' Where YW='3'")));
+    }
+    QString message;
+    ASSERT_TRUE(redate("20040130", &message)) << message.toStdString();
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where YW='3' And T='20040130' And DH='0001'")), 2);
+    EXPECT_EQ(Count("GdBk1", QStringLiteral("Where YW='3' And T='20040131'")), 0);
+}
+
 KX_INSTANTIATE_BACKENDS(GdMonthRunTest);

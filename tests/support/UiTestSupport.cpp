@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -105,6 +106,20 @@ void ClickControl(QWidget* parent, int id)
     auto* button = qobject_cast<QAbstractButton*>(KxFindControl(parent, id));
     ASSERT_NE(button, nullptr) << "no button " << id;
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void ChooseByKeys(QWidget* parent, int id, const QString& text)
+{
+    auto* combo = qobject_cast<QComboBox*>(KxFindControl(parent, id));
+    ASSERT_TRUE(combo) << "no combo box " << id;
+    const int target = combo->findText(text);
+    ASSERT_GE(target, 0) << text.toStdString();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < target; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+    Pump();
+    ASSERT_EQ(combo->currentText(), text);
 }
 
 bool ChooseInDropDown(CDropDownTree* selector, const QString& part, QStringList* seen)

@@ -25,6 +25,8 @@ void ClickControl(QWidget* parent, int id);
 // Types `text` into the line edit numbered `id` inside `parent` as a user would: its old text
 // deleted, keys for plain text, an input method's commit for Chinese.
 void TypeInto(QWidget* parent, int id, const QString& text);
+// Chooses the entry `text` of the combo box numbered `id` by keys: Home, then Down until there.
+void ChooseByKeys(QWidget* parent, int id, const QString& text);
 // Opens the drop-down tree, takes the first entry whose text holds `part` with Enter, as a user
 // would; the entry texts seen on the way go to `seen` when given. False when none holds it.
 bool ChooseInDropDown(CDropDownTree* selector, const QString& part, QStringList* seen = nullptr);

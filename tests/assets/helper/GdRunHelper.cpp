@@ -3,10 +3,15 @@
 //
 //   kx_gd_run_helper <kind> <database> <server> <user> <date>
 //   kx_gd_run_helper <kind> <database> <server> <user> carry <new year's database>
+//   kx_gd_run_helper <kind> <database> <server> <user> cardsave
+//
+// cardsave saves a change of asset card 1 (new name, original value 1200, 200 new pictures)
+// with its business in the card's one save, printing "saved" after it.
 //
 // It prints "started" before the run, then "ran <n>" or "refused <message>". While another
 // holds the write lock it asks again until the lock is free.
 
+#include "Gd.h"
 #include "GdBusinessRecord.h"
 #include "HelperProgram.h"
 #include "KxConnectInfo.h"
@@ -73,6 +78,48 @@ int main(int argc, char** argv)
         QString message;
         if (CGdBusinessRecord::CarryForwardYear(&db, &target, &message))
             std::printf("carried\n");
+        else
+            std::printf("refused %s\n", message.toUtf8().constData());
+        std::fflush(stdout);
+        SetKxTabState(nullptr);
+        return 0;
+    }
+    if (QByteArray(argv[5]) == "cardsave") {
+        CGd stored;
+        stored.CodeValue() = QStringLiteral("1");
+        if (stored.SelectWhere(&db, 0, nullptr, false, 0, nullptr, 0) < 1) {
+            std::printf("refused no card\n");
+            return 1;
+        }
+        CGd edited = stored;
+        edited.NameValue() = QStringLiteral("新名称");
+        auto context = std::make_shared<GdCardSaveContext>();
+        CGdBusinessRecord& b = context->business;
+        b.yw = gdChange;
+        b.T = QStringLiteral("20040310");
+        b.DH = QStringLiteral("0001");
+        b.OPR0 = QStringLiteral("101");
+        b.NU = 1;
+        b.UY0 = 120;
+        CGdBusinessRecord way, department;
+        way.BULD = QStringLiteral("01");
+        way.MY0 = 1200;
+        department.DEP = QStringLiteral("D1");
+        department.FUN = QStringLiteral("1");
+        department.US = QStringLiteral("01");
+        department.USEP = 100;
+        context->shares[0] = {way};
+        context->shares[1] = {department};
+        edited.SetSaveContext(context);
+        auto pictures = std::make_shared<CImageDataArray>();
+        for (int i = 0; i < 200; ++i)
+            pictures->append(CImageData(QStringLiteral("png"), QByteArray(100000, char('a' + i % 26))));
+        edited.SetPictures(pictures);
+        std::printf("started\n");
+        std::fflush(stdout);
+        QString message;
+        if (edited.DoModify(&db, 0, stored, false, &message))
+            std::printf("saved\n");
         else
             std::printf("refused %s\n", message.toUtf8().constData());
         std::fflush(stdout);

@@ -20,26 +20,9 @@
 #include <QComboBox>
 #include <QTest>
 
+using KxTest::ChooseByKeys;
 using KxTest::ClickControl;
 using KxTest::TypeInto;
-
-namespace {
-
-void ChooseByKeys(QWidget* dlg, int id, const QString& text)
-{
-    auto* combo = qobject_cast<QComboBox*>(KxFindControl(dlg, id));
-    ASSERT_TRUE(combo);
-    const int target = combo->findText(text);
-    ASSERT_GE(target, 0) << text.toStdString();
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = 0; i < target; ++i)
-        QTest::keyClick(combo, Qt::Key_Down);
-    KxTest::Pump();
-    ASSERT_EQ(combo->currentText(), text);
-}
-
-} // namespace
 
 class GdItemDialogsTest : public AssetsTest
 {
@@ -50,14 +33,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         KxTabState().SetRightsText(QStringLiteral("2102 2103 2104 2105 2106 2107"));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table GDLB")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table GDUS")));
-        ASSERT_TRUE(CGdLb().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdUs().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdBis(0).CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdBis(1).CreateTable(Db(), 1));
-        ASSERT_TRUE(CGdFun().CreateTable(Db(), 0));
-        ASSERT_TRUE(CGdGb().CreateTable(Db(), 0));
+        CreateItemTables();
     }
     QString Rows(const char* sql)
     {

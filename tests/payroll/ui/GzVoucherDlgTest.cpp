@@ -9,6 +9,7 @@
 #include "CwPrj.h"
 #include "ToZwLink.h"
 #include "GzVoucherDlg.h"
+#include "LedgerBookSetup.h"
 #include "UiTestSupport.h"
 #include "VoucherBook.h"
 
@@ -25,14 +26,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // The ledger's voucher tables and periods, which the generation base reads.
-        CZwDataType ledger;
-        ASSERT_TRUE(ledger.CreateTables(Db()));
-        ASSERT_TRUE(CAccountingPeriods(Db()).CreateTable());
-        CLedgerBookContext book(Db(), 1);
-        ASSERT_TRUE(book.CreateVoucherTables());
-        ASSERT_TRUE(book.CreateTemplateTables());
-        ASSERT_TRUE(book.CreateBookCardTable());
-        ASSERT_TRUE(book.InitCarryOverFlags());
+        ASSERT_TRUE(KxTest::CreateLedgerVoucherBook(Db()));
     }
 };
 
@@ -81,16 +75,8 @@ TEST_P(GzVoucherDlgTest, AnEmptyMonthPostsNothing)
 // A month's earning of 5000 accrued: expense debited, wages payable credited, both "计提".
 TEST_P(GzVoucherDlgTest, AMonthsEarningIsAccrued)
 {
-    CXmDataType chart;
-    ASSERT_TRUE(chart.CreateTables(Db()));
+    ASSERT_TRUE(KxTest::AddLedgerAccounts(Db(), {{"5501", "工资费用"}, {"2211", "应付工资"}}));
     ASSERT_TRUE(CreateToZwTable(Db()));
-    for (const auto& [code, name] : {std::pair{"5501", "工资费用"}, std::pair{"2211", "应付工资"}}) {
-        CCwPrj a(1);
-        a.CodeValue() = QString::fromUtf8(code);
-        a.NameValue() = QString::fromUtf8(name);
-        a.Direction() = 1;
-        ASSERT_TRUE(a.InsertRecord(Db(), 1)) << code;
-    }
     for (const auto& [kind, account] : {std::pair{600, "5501"}, std::pair{601, "2211"}}) {
         CToZwLink link;
         link.ZNO = QString::fromLatin1(account);
@@ -125,16 +111,8 @@ TEST_P(GzVoucherDlgTest, AMonthsEarningIsAccrued)
 // cash line at all.
 TEST_P(GzVoucherDlgTest, APaymentNetsDeductionsOutOfTheCash)
 {
-    CXmDataType chart;
-    ASSERT_TRUE(chart.CreateTables(Db()));
+    ASSERT_TRUE(KxTest::AddLedgerAccounts(Db(), {{"2211", "应付工资"}, {"2241", "其它应付款"}, {"1001", "现金"}}));
     ASSERT_TRUE(CreateToZwTable(Db()));
-    for (const auto& [code, name] : {std::pair{"2211", "应付工资"}, std::pair{"2241", "其它应付款"}, std::pair{"1001", "现金"}}) {
-        CCwPrj a(1);
-        a.CodeValue() = QString::fromUtf8(code);
-        a.NameValue() = QString::fromUtf8(name);
-        a.Direction() = 1;
-        ASSERT_TRUE(a.InsertRecord(Db(), 1)) << code;
-    }
     const struct
     {
         int kind;

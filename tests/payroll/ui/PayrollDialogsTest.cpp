@@ -17,25 +17,12 @@
 #include <QTest>
 #include <QTreeWidget>
 
+using KxTest::ChooseByKeys;
 using KxTest::ClickControl;
 using KxTest::TypeInto;
 
 namespace {
 
-// Chooses `text` in a drop-down list with the arrow keys, from its first entry.
-void ChooseByKeys(QWidget* dlg, int id, const QString& text)
-{
-    auto* combo = qobject_cast<QComboBox*>(KxFindControl(dlg, id));
-    ASSERT_TRUE(combo);
-    const int target = combo->findText(text);
-    ASSERT_GE(target, 0) << text.toStdString();
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = 0; i < target; ++i)
-        QTest::keyClick(combo, Qt::Key_Down);
-    KxTest::Pump();
-    ASSERT_EQ(combo->currentText(), text);
-}
 
 QString Picture(const char* name, Qt::GlobalColor color)
 {

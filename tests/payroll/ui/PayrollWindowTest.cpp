@@ -3,6 +3,8 @@
 
 #include "PayrollFixture.h"
 
+#include "LedgerBookSetup.h"
+
 #include "AccountingPeriods.h"
 #include "CwDataType.h"
 #include "GzDataType.h"
@@ -24,14 +26,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // The ledger's tables and periods, which the voucher item's dialog reads.
-        CZwDataType ledger;
-        ASSERT_TRUE(ledger.CreateTables(Db()));
-        ASSERT_TRUE(CAccountingPeriods(Db()).CreateTable());
-        CLedgerBookContext book(Db(), 1);
-        ASSERT_TRUE(book.CreateVoucherTables());
-        ASSERT_TRUE(book.CreateTemplateTables());
-        ASSERT_TRUE(book.CreateBookCardTable());
-        ASSERT_TRUE(book.InitCarryOverFlags());
+        ASSERT_TRUE(KxTest::CreateLedgerVoucherBook(Db()));
         GrantRights({"0601", "0602", "0603", "0604", "0605", "0611", "0612", "0615"});
         m_previousDb = KxContext().GetDatabase();
         KxContext().SetDatabase(Db());

@@ -1,0 +1,122 @@
+// The voucher dialog of asset businesses, offscreen, through the real generation base: dated
+// on the last day of the businesses' month, a voucher of another year refused before any
+// line, and a voucher made from two reviewed acquisitions that links both.
+
+#include "AssetsFixture.h"
+
+#include "GdVoucherDlg.h"
+#include "KxEdit.h"
+#include "LedgerBookSetup.h"
+#include "ScriptedPrompt.h"
+#include "ToZwLink.h"
+#include "UiTestSupport.h"
+
+#include <QApplication>
+
+class GdVoucherDlgTest : public AssetsTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        BookYear(2004);
+        ASSERT_TRUE(KxTest::CreateLedgerVoucherBook(Db()));
+        ASSERT_TRUE(KxTest::AddLedgerAccounts(Db(), {{"1601", "固定资产"}, {"4001", "实收资本"}}));
+        ASSERT_TRUE(CreateToZwTable(Db()));
+        for (const auto& [kind, account] : {std::pair{2100, "1601"}, std::pair{2103, "4001"}}) {
+            CToZwLink link;
+            link.ZNO = QString::fromLatin1(account);
+            ASSERT_TRUE(link.Insert(Db(), kind));
+        }
+        for (const auto& [asset, number, cost] : {std::tuple{"1", "0001", 500.0}, {"2", "0002", 300.0}}) {
+            CGdBusinessRecord b = Business("", asset, gdAcquisition, "20040310", number, cost);
+            b.OPR1 = QStringLiteral("101");
+            Save(b);
+        }
+        KxTabState().SetRightsText(QStringLiteral("0112 2109 2110 2112"));
+    }
+    const QStringList m_dates = {QStringLiteral("20040310"), QStringLiteral("20040310")};
+    const QStringList m_numbers = {QStringLiteral("0001"), QStringLiteral("0002")};
+};
+
+TEST_P(GdVoucherDlgTest, VoucherOfTwoAcquisitions)
+{
+    CScriptedPrompt prompt;
+    {
+        CGdVoucherDlg dlg(Db(), m_dates, m_numbers);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        KxTest::Pump();
+        // The last day of the businesses' month, whatever today is.
+        EXPECT_EQ(dlg.Item<CKxEdit>(1001)->text() + dlg.Item<CKxEdit>(1002)->text() + dlg.Item<CKxEdit>(1003)->text(),
+                  QStringLiteral("20040331"));
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("GdVoucherDlg"));
+        KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
+        KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+        prompt.ExpectMessage(QStringLiteral("记账凭证和业务不在同一个年度！"));
+        KxTest::ClickControl(&dlg, IDOK);
+        KxTest::Pump();
+        prompt.Verify();
+        EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT<>''")), 0);
+        dlg.reject();
+    }
+    CGdVoucherDlg dlg(Db(), m_dates, m_numbers);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    KxTest::Pump();
+    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    prompt.Verify();
+    EXPECT_FALSE(dlg.isVisible()) << prompt.Shown().join(u'\n').toStdString();
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT='200403' And CER<>''")), 2);
+    EXPECT_EQ(Count("GdBk1", QStringLiteral("Where TT='200403' And CER<>''")), 2);
+    EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where TT='200403' And F=1")), 800);
+}
+
+// 200 businesses, the 150th linked by another machine while the voucher is written: the mark
+// fails, and neither the voucher nor any mark is left.
+TEST_P(GdVoucherDlgTest, FailedMarkLeavesNoVoucher)
+{
+    class CRacedVoucherDlg : public CGdVoucherDlg
+    {
+    public:
+        using CGdVoucherDlg::CGdVoucherDlg;
+        bool AfterWrite(int lineCount) override
+        {
+            if (!m_pDatabase->Execute(QStringLiteral("Update GdBk1 Set TT='200402' Where DH='0152'")))
+                return false;
+            return CGdVoucherDlg::AfterWrite(lineCount);
+        }
+    };
+    QStringList dates = m_dates, numbers = m_numbers;
+    for (int n = 3; n <= 200; ++n) {
+        const QByteArray number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')).toLatin1();
+        const QByteArray asset = QByteArray::number(n);
+        CGdBusinessRecord b = Business("", asset.constData(), gdAcquisition, "20040310", number.constData(), 10);
+        b.OPR1 = QStringLiteral("101");
+        Save(b);
+        dates << QStringLiteral("20040310");
+        numbers << QString::fromLatin1(number);
+    }
+    CScriptedPrompt prompt;
+    CRacedVoucherDlg dlg(Db(), dates, numbers);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    KxTest::Pump();
+    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    prompt.ExpectMessage(QStringLiteral("所选择业务有些已做记账凭证，有些还没有！"));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    prompt.Verify();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 0);
+    EXPECT_EQ(Count("CWBOOK1"), 0);
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT<>''")), 0);
+    EXPECT_EQ(Count("GdBk1", QStringLiteral("Where TT<>''")), 0);
+    dlg.reject();
+}
+
+KX_INSTANTIATE_BACKENDS(GdVoucherDlgTest);
