@@ -1,0 +1,135 @@
+#include "GdReportData.h"
+
+#include "Gd.h"
+#include "KxDatabase.h"
+
+#include <cmath>
+
+namespace {
+
+// Unit exact: unit 01 must not take in 011's or 0101's assets, whose cards it does not load.
+void AddReportUnit(QList<GdCondition>& entries, const QString& unit)
+{
+    if (!unit.isEmpty())
+        entries.append(GdCondition(gdExactUnit, unit));
+}
+
+void AddReportReviewed(QList<GdCondition>& entries, bool unreviewed)
+{
+    if (!unreviewed)
+        entries.append(GdCondition(80, 1));
+}
+
+bool ReportLineNets(const CGdBusinessRecord& r)
+{
+    return std::fabs(r.MY0) + std::fabs(r.MY1) >= 0.001;
+}
+
+QString ReportAssetKey(const QString& unit, const QString& code)
+{
+    return unit + u'\t' + code;
+}
+
+} // namespace
+
+bool LoadGdBusinessLines(CKxDatabase* db, const GdReportConditions& c, CGdBusinessArray& lines)
+{
+    lines.clear();
+    QList<GdCondition> entries = {{2088, c.dateFrom, c.dateTo}, {3083}};
+    const int kinds[4] = {gdAcquisition, gdChange, gdDepreciation, gdRetirement};
+    for (int i = 0; i < 4; ++i) {
+        if (!c.types[i])
+            entries.append(GdCondition(3081, kinds[i]));
+    }
+    AddReportUnit(entries, c.unit);
+    entries.append(GdCondition(2006, c.filter.LB));
+    entries.append(GdCondition(2007, c.filter.GB));
+    entries.append(GdCondition(2080, c.filter.BULD));
+    entries.append(GdCondition(2081, c.filter.DEP));
+    entries.append(GdCondition(2082, c.filter.FUN));
+    entries.append(GdCondition(2083, c.filter.US));
+    AddReportReviewed(entries, c.unreviewed);
+    bool ok = false;
+    CGdBusinessRecord().Query(db, 1, CGdBusinessRecord::BuildCondition(db, 1, entries), QString(), &lines, &ok);
+    return ok;
+}
+
+bool LoadGdBalances(CKxDatabase* db, const GdReportConditions& c, QList<GdBalanceAsset>& assets)
+{
+    assets.clear();
+    QList<GdCondition> common = {{2087, c.dateFrom}};
+    AddReportUnit(common, c.unit);
+    common.append(GdCondition(2006, c.filter.LB));
+    common.append(GdCondition(2007, c.filter.GB));
+    AddReportReviewed(common, c.unreviewed);
+    QList<GdCondition> detailed = common;
+    detailed.append(GdCondition(2080, c.filter.BULD));
+    detailed.append(GdCondition(2081, c.filter.DEP));
+    detailed.append(GdCondition(2082, c.filter.FUN));
+    detailed.append(GdCondition(2083, c.filter.US));
+
+    CGdBusinessArray rows, lines;
+    bool ok = false;
+    // GdBk0 by unit and asset; GdBk1 by unit, asset, way, department, use, state and share.
+    CGdBusinessRecord().Query(db, 0x2 | 0x4, CGdBusinessRecord::BuildCondition(db, 1, common), QString(), &rows, &ok);
+    if (!ok)
+        return false;
+    CGdBusinessRecord().Query(db, 0x7C7, CGdBusinessRecord::BuildCondition(db, 1, detailed), QString(), &lines,
+                              &ok);
+    if (!ok)
+        return false;
+
+    QHash<QString, CGdBusinessArray> byAsset;
+    for (const CGdBusinessRecord& line : std::as_const(lines))
+        byAsset[ReportAssetKey(line.HDO, line.KNO)].append(line);
+    for (const CGdBusinessRecord& row : std::as_const(rows)) {
+        const auto found = byAsset.constFind(ReportAssetKey(row.HDO, row.KNO));
+        if (found == byAsset.constEnd())
+            continue;
+        GdBalanceAsset asset;
+        asset.totals = row;
+        asset.lines = *found;
+        for (const CGdBusinessRecord& line : std::as_const(asset.lines)) {
+            asset.MY0 += line.MY0;
+            asset.MY1 += line.MY1;
+        }
+        if (std::fabs(asset.MY0) + std::fabs(asset.MY1) < 0.001)
+            continue;
+        assets.append(asset);
+    }
+    return true;
+}
+
+double SumGdLinesByCode(const CGdBusinessArray& lines, int kind, const QString& code, bool depreciation)
+{
+    double sum = 0;
+    for (CGdBusinessRecord line : lines) {
+        const QString* field = line.GetClassField(kind);
+        if (!ReportLineNets(line) || !field || !field->startsWith(code))
+            continue;
+        sum += depreciation ? line.MY1 : line.MY0;
+    }
+    return sum;
+}
+
+bool GdCardIndex::Load(CKxDatabase* db, const QString& unit)
+{
+    cards.RemoveAll();
+    positions.clear();
+    bool ok = false;
+    CGd().LoadByKey(db, 0, QString(), &cards, CKxTab::MATCH_BRANCH, unit.isEmpty() ? nullptr : &unit, 0, QString(),
+                    &ok);
+    if (!ok)
+        return false;
+    for (int i = cards.GetSize() - 1; i >= 0; --i)
+        positions.insert(cards[i].CodeValue(), i);
+    return true;
+}
+
+const CGd* GdCardIndex::Find(const QString& code) const
+{
+    const auto found = positions.constFind(code);
+    if (found == positions.constEnd())
+        return nullptr;
+    return static_cast<const CGd*>(&cards[*found]);
+}
