@@ -66,14 +66,16 @@ QString TableCaption(int kind)
     return table ? table->GetCaption(variant).mid(4) : QString();
 }
 
-// The whole item table of a kind; FALSE when it could not be read.
-bool LoadKindTable(CKxDatabase* db, int kind, std::unique_ptr<CKxTab>& table, int& variant, CKxTabArray& records)
+// The whole item table of a kind as the report's unit sees it (departments: its own and the
+// public ones); FALSE when it could not be read.
+bool LoadKindTable(CKxDatabase* db, const QString& unit, int kind, std::unique_ptr<CKxTab>& table, int& variant,
+                   CKxTabArray& records)
 {
     table = GetGdItemTableClass(kind, &variant);
     if (!table)
         return false;
     bool ok = false;
-    table->LoadByKey(db, variant, QString(), &records, CKxTab::MATCH_BRANCH, nullptr, 0, QString(), &ok);
+    table->LoadByKey(db, variant, QString(), &records, CKxTab::MATCH_BRANCH, &unit, 0, QString(), &ok);
     return ok;
 }
 
@@ -245,7 +247,8 @@ void CGdBaseDoc::SetPrintVariables()
         int variant = 0;
         const auto table = GetGdItemTableClass(k, &variant);
         QString text = code;
-        if (table && table->LoadByKey(m_pDb, variant, code, nullptr, CKxTab::MATCH_KEY, nullptr, 0) > 0)
+        const QString unit = GetUnitCode();
+        if (table && table->LoadByKey(m_pDb, variant, code, nullptr, CKxTab::MATCH_KEY, &unit, 0) > 0)
             text = table->NameValue();
         // A code no longer in its table shows as it is.
         SetPrintVariable(QString::fromUtf8(kKinds[k].variable), text,
@@ -420,7 +423,7 @@ void CGdBaseDoc::AddClassBreakdownColumns(CFormDefinition& definition, int figur
         std::unique_ptr<CKxTab> table;
         int variant = 0;
         CKxTabArray records;
-        if (!LoadKindTable(m_pDb, i, table, variant, records))
+        if (!LoadKindTable(m_pDb, GetUnitCode(), i, table, variant, records))
             continue;
         const int id = i + b % 100 + 1 + (figure == 0 && i == 2 ? 100 : 0);
         for (const CKxTab& r : records)
@@ -557,14 +560,14 @@ void CGdBaseDoc::FillClassColumns(int kind, int id, int mode, const CGdBusinessA
     int variant = 0;
     CKxTabArray records;
     if (nameAt >= 0 || extraAt >= 0)
-        LoadKindTable(m_pDb, kind, table, variant, records);
+        LoadKindTable(m_pDb, GetUnitCode(), kind, table, variant, records);
     const QHash<QString, int> byCode = IndexByCode(records);
     const auto record = [&](const QString& code) -> const CKxTab* {
         const int found = byCode.value(code, -1);
         return found < 0 ? nullptr : &records[found];
     };
     const auto extraText = [&](const QString& code) {
-        const CKxTab* r = record(code);
+        const CKxTab* r = extraKind ? record(code) : nullptr;
         if (!r)
             return QString();
         if (kind == 0)
