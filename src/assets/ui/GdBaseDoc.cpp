@@ -4,6 +4,7 @@
 #include "Gd.h"
 #include "GdLb.h"
 #include "GdParams.h"
+#include "GdQueryDlg.h"
 #include "GdUs.h"
 #include "GdReportData.h"
 #include "ImageStore.h"
@@ -159,7 +160,42 @@ void CGdBaseDoc::SaveOpenMode()
 bool CGdBaseDoc::AskOpenConditions()
 {
     const ConditionRunner& runner = ConditionSlot();
-    return !runner || runner(this);
+    if (runner)
+        return runner(this);
+    CGdQueryDlg dlg(m_pDb, m_nKind, m_entry.nForm);
+    // Both dates take the dialog's one year.
+    dlg.m_strYear = dlg.m_strYear1 = dlg.m_strYear2 = m_sDateFrom.left(4);
+    dlg.m_strMonth1 = m_sDateFrom.mid(4, 2);
+    dlg.m_strDay1 = m_sDateFrom.mid(6, 2);
+    dlg.m_strMonth2 = m_sDateTo.mid(4, 2);
+    dlg.m_strDay2 = m_sDateTo.mid(6, 2);
+    dlg.m_bRange = m_bDateTo;
+    dlg.m_cond = m_Cond;
+    dlg.m_bUnreviewed = m_bUnreviewed;
+    const int types[4] = {m_bNew, m_bChange, m_bDepreciate, m_bRetire};
+    for (int i = 0; i < 4; ++i)
+        dlg.m_bTypes[i] = types[i];
+    dlg.m_bDetail = m_bDetail;
+    dlg.m_nRowClass = m_nRowClass;
+    dlg.m_nColClass = m_nColClass;
+    dlg.m_nColFigure = m_nColFigure;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    const QString year = dlg.m_strYear1.isEmpty() ? dlg.m_strYear : dlg.m_strYear1;
+    m_sDateFrom = year + dlg.m_strMonth1 + dlg.m_strDay1;
+    m_sDateTo = dlg.m_bRange ? year + dlg.m_strMonth2 + dlg.m_strDay2 : m_sDateFrom;
+    m_bDateTo = dlg.m_bRange;
+    m_Cond = dlg.m_cond;
+    m_bUnreviewed = dlg.m_bUnreviewed;
+    m_bNew = dlg.m_bTypes[0];
+    m_bChange = dlg.m_bTypes[1];
+    m_bDepreciate = dlg.m_bTypes[2];
+    m_bRetire = dlg.m_bTypes[3];
+    m_bDetail = dlg.m_bDetail;
+    m_nRowClass = dlg.m_nRowClass;
+    m_nColClass = dlg.m_nColClass;
+    m_nColFigure = dlg.m_nColFigure;
+    return true;
 }
 
 bool CGdBaseDoc::CanOpen(int)

@@ -28,9 +28,8 @@ public:
     CGdBaseDoc();
     ~CGdBaseDoc() override;
 
-    // What asks the conditions before the window opens (the query-condition dialog installs
-    // it): TRUE when the user chose, with the conditions written into the document. Without
-    // one the report opens on the conditions it kept.
+    // Replaces the query-condition dialog that asks the conditions before the window opens
+    // (empty: the dialog): TRUE when the user chose, with the conditions in the document.
     using ConditionRunner = std::function<bool(CGdBaseDoc* doc)>;
     static ConditionRunner SetConditionRunner(ConditionRunner runner);
 

@@ -5,6 +5,10 @@
 #include "GdLbDlg.h"
 #include "GdParamDlg.h"
 #include "GdToZwView.h"
+#include "GdYeDoc.h"
+#include "GdYwDoc.h"
+#include "GridChildFrm.h"
+#include "KxTemplateMakers.h"
 #include "GdUsDlg.h"
 #include "KxContext.h"
 #include "KxDepDlg.h"
@@ -15,6 +19,9 @@ void InitAssetsWindows()
 {
     AddKxDataTypeMaker(QStringLiteral("GD"), [] { return std::make_unique<CGdDataType>(); });
     // 会计连接: the fixed-asset link kinds in the link window.
+    // The reports: 明细表 and 业务明细表, each asking its conditions in dialog 873 first.
+    SetKxTemplateMakers(300, [] { return static_cast<CVrkDoc*>(new CGdYeDoc); }, CGridChildFrm::Factory<CGdYeView>());
+    SetKxTemplateMakers(302, [] { return static_cast<CVrkDoc*>(new CGdYwDoc); }, CGridChildFrm::Factory<CGdYwView>());
     InstallToZwWindow(305, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CGdToZwView(doc, parent); });
     CGdDataType::SetEntryRunner([](int offset) {
         CKxDatabase* db = KxContext().GetDatabase();
