@@ -32,7 +32,7 @@ QString ReportAssetKey(const QString& unit, const QString& code)
 
 } // namespace
 
-bool LoadGdBusinessLines(CKxDatabase* db, const GdReportConditions& c, CGdBusinessArray& lines)
+bool LoadGdBusinessLines(CKxDatabase* db, const GdReportFilter& c, CGdBusinessArray& lines)
 {
     lines.clear();
     QList<GdCondition> entries = {{2088, c.dateFrom, c.dateTo}, {3083}};
@@ -54,7 +54,7 @@ bool LoadGdBusinessLines(CKxDatabase* db, const GdReportConditions& c, CGdBusine
     return ok;
 }
 
-bool LoadGdBalances(CKxDatabase* db, const GdReportConditions& c, QList<GdBalanceAsset>& assets)
+bool LoadGdBalances(CKxDatabase* db, const GdReportFilter& c, QList<GdBalanceRow>& assets)
 {
     assets.clear();
     QList<GdCondition> common = {{2087, c.dateFrom}};
@@ -86,7 +86,7 @@ bool LoadGdBalances(CKxDatabase* db, const GdReportConditions& c, QList<GdBalanc
         const auto found = byAsset.constFind(ReportAssetKey(row.HDO, row.KNO));
         if (found == byAsset.constEnd())
             continue;
-        GdBalanceAsset asset;
+        GdBalanceRow asset;
         asset.totals = row;
         asset.lines = *found;
         for (const CGdBusinessRecord& line : std::as_const(asset.lines)) {

@@ -15,7 +15,7 @@ class CKxDatabase;
 // What a report is asked for: the unit (exact; empty: every unit), the period, the
 // classification filters in the record's LB, GB, BULD, DEP, FUN, US and REMV (prefixes; empty:
 // none), the business types 取得, 变更, 折旧, 退役 and whether unreviewed businesses count.
-struct GdReportConditions
+struct GdReportFilter
 {
     QString unit;
     QString dateFrom;
@@ -29,12 +29,12 @@ struct GdReportConditions
 // unit, date, number, kind, asset; a business split over departments gives a line each.
 // Workload businesses come whatever types are chosen (no type covers them). FALSE when the
 // lines could not be read.
-[[nodiscard]] bool LoadGdBusinessLines(CKxDatabase* db, const GdReportConditions& conditions,
+[[nodiscard]] bool LoadGdBusinessLines(CKxDatabase* db, const GdReportFilter& conditions,
                                        CGdBusinessArray& lines);
 
 // One asset of the balance table: its summed business rows (quantity, life, periods from
 // GdBk0) and its detail lines summed by acquisition way, department, use and usage state.
-struct GdBalanceAsset
+struct GdBalanceRow
 {
     CGdBusinessRecord totals;
     CGdBusinessArray lines;
@@ -46,8 +46,8 @@ struct GdBalanceAsset
 // the rows by asset and the detail lines by asset and classification, the second filtered
 // by BULD, DEP, FUN and US too. An asset whose summed 原值 and 累计折旧 have magnitudes adding
 // up to less than 0.001, or that has no matching line, is left out. FALSE when unread.
-[[nodiscard]] bool LoadGdBalances(CKxDatabase* db, const GdReportConditions& conditions,
-                                  QList<GdBalanceAsset>& assets);
+[[nodiscard]] bool LoadGdBalances(CKxDatabase* db, const GdReportFilter& conditions,
+                                  QList<GdBalanceRow>& assets);
 
 // The sum of MY0 (or MY1 with `depreciation`) over the lines whose code of `kind` begins with
 // `code` (empty: every line); lines netting below 0.001 in both figures count for nothing.

@@ -38,9 +38,9 @@ protected:
         b.OPR1 = QStringLiteral("101");
         Save(b, ways, deps);
     }
-    GdReportConditions Period(const char* from, const char* to)
+    GdReportFilter Period(const char* from, const char* to)
     {
-        GdReportConditions c;
+        GdReportFilter c;
         c.unit = QStringLiteral("01");
         c.dateFrom = QString::fromLatin1(from);
         c.dateTo = QString::fromLatin1(to);
@@ -53,7 +53,7 @@ protected:
             keys.append(r.DH + u'/' + r.KNO + u'/' + r.DEP);
         return keys;
     }
-    QStringList Lines(const GdReportConditions& c)
+    QStringList Lines(const GdReportFilter& c)
     {
         CGdBusinessArray lines;
         EXPECT_TRUE(LoadGdBusinessLines(Db(), c, lines));
@@ -65,7 +65,7 @@ TEST_P(GdReportDataTest, BusinessLinesOfAPeriodByTheirConditions)
 {
     Book();
     // Opening balances never; a business over two departments a line each; unit 0101 apart.
-    GdReportConditions c = Period("20040101", "20041231");
+    GdReportFilter c = Period("20040101", "20041231");
     EXPECT_EQ(Lines(c), QStringList({"0001/1/D1", "0001/1/D2", "0002/10/D1", "0003/1/D1", "0003/10/D1", "0004/10/D1"}));
     c.unreviewed = true;
     EXPECT_EQ(Lines(c).last(), QStringLiteral("0005/2/D1"));
@@ -93,13 +93,13 @@ TEST_P(GdReportDataTest, BusinessLinesOfAPeriodByTheirConditions)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.from);
-        GdReportConditions f = Period(k.from, k.to);
+        GdReportFilter f = Period(k.from, k.to);
         f.filter.DEP = QString::fromLatin1(k.dep);
         f.filter.US = QString::fromLatin1(k.state);
         EXPECT_EQ(Lines(f), k.expected);
     }
     // A filter value is data, never SQL.
-    GdReportConditions odd = Period("2004", "2004");
+    GdReportFilter odd = Period("2004", "2004");
     odd.filter.DEP = QStringLiteral("D' Or '1'='1");
     EXPECT_TRUE(Lines(odd).isEmpty());
 }
@@ -107,8 +107,8 @@ TEST_P(GdReportDataTest, BusinessLinesOfAPeriodByTheirConditions)
 TEST_P(GdReportDataTest, BalancesOfADateLeaveOutWhatNetsToNothing)
 {
     Book();
-    QList<GdBalanceAsset> assets;
-    GdReportConditions c = Period("20040131", "");
+    QList<GdBalanceRow> assets;
+    GdReportFilter c = Period("20040131", "");
     ASSERT_TRUE(LoadGdBalances(Db(), c, assets));
     ASSERT_EQ(assets.size(), 3);
     EXPECT_EQ(assets[0].totals.KNO, QStringLiteral("1"));

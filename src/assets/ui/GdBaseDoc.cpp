@@ -46,13 +46,13 @@ CGdBaseView::BusinessViewer& ViewerSlot()
 }
 
 // The classification kinds with their member, print variable and caption.
-struct ClassKind
+struct KindEntry
 {
     QString CGdBusinessRecord::*member;
     const char* variable;
     const char* caption;
 };
-const ClassKind kKinds[7] = {
+const KindEntry kKinds[7] = {
     {&CGdBusinessRecord::LB, "#gd_lb", "内部类别"},       {&CGdBusinessRecord::GB, "#gd_gb", "国标类别"},
     {&CGdBusinessRecord::BULD, "#gd_buld", "取得方式"},   {&CGdBusinessRecord::DEP, "#gd_dep", "使用或管理部门"},
     {&CGdBusinessRecord::FUN, "#gd_fun", "用途"},         {&CGdBusinessRecord::US, "#gd_us", "使用状态"},
@@ -203,9 +203,9 @@ bool CGdBaseDoc::CanOpen(int)
     return AskOpenConditions();
 }
 
-GdReportConditions CGdBaseDoc::Conditions() const
+GdReportFilter CGdBaseDoc::Conditions() const
 {
-    GdReportConditions c;
+    GdReportFilter c;
     c.unit = GetUnitCode();
     c.dateFrom = m_sDateFrom;
     c.dateTo = m_sDateTo;
@@ -255,10 +255,10 @@ void CGdBaseDoc::UpdateHeadNotes(CFormDefinition& definition)
     }
     definition.aNotes = kept;
     int count = 0;
-    for (const ClassKind& kind : kKinds)
+    for (const KindEntry& kind : kKinds)
         count += (m_Cond.*kind.member).isEmpty() ? 0 : 1;
     int n = 0;
-    for (const ClassKind& kind : kKinds) {
+    for (const KindEntry& kind : kKinds) {
         if ((m_Cond.*kind.member).isEmpty())
             continue;
         // With an odd count the first note stands alone on its line.

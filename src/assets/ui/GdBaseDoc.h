@@ -18,7 +18,7 @@
 class QMenu;
 class CKxTabArray;
 struct GdCardIndex;
-struct GdReportConditions;
+struct GdReportFilter;
 
 class CGdBaseDoc : public CKxDoc
 {
@@ -41,7 +41,7 @@ public:
     bool IsReadOnly() override { return true; }
     void SaveOpenMode() override;
     // The conditions as the engine takes them.
-    GdReportConditions Conditions() const;
+    GdReportFilter Conditions() const;
 
     // ----- Form defaults -------------------------------------------------------------------
     void MakeDefaultDefinition(CFormDefinition& definition) override;

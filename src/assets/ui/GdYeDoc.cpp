@@ -65,7 +65,7 @@ void CGdYeDoc::MakeDefaultHeadingBlocks(CFormDefinition& definition)
 
 void CGdYeDoc::LoadData()
 {
-    QList<GdBalanceAsset> assets;
+    QList<GdBalanceRow> assets;
     GdCardIndex cards;
     CKxTabArray categories;
     bool ok = false;
@@ -101,7 +101,7 @@ void CGdYeDoc::LoadData()
         items.append({c, kind, depreciation, last.section(u' ', 0, 0)});
     }
     CGdBusinessArray totals, lines;
-    for (const GdBalanceAsset& asset : std::as_const(assets)) {
+    for (const GdBalanceRow& asset : std::as_const(assets)) {
         QStringList row;
         QString flags;
         MakeEmptyRow(row, flags);
