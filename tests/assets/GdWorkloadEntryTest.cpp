@@ -1,0 +1,150 @@
+// The month's workload typed per asset, on every back end: the remaining workload taken and
+// one unit more refused, a row whose asset changed, the states in which the business may not
+// be changed, and a save failing at an insert keeping the stored lines.
+
+#include "AssetsFixture.h"
+
+#include "GdWorkloadEntry.h"
+
+class GdWorkloadEntryTest : public AssetsTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        BookYear();
+        m_previousMonth = GetAppEnvironment().m_nMM;
+        GetAppEnvironment().m_nMM = 0;
+        // Asset 1 of the workload method (category 02): 1,000 units, 300 depreciated in
+        // January; asset 2 likewise, untouched. The workload business of March holds both.
+        Asset("01", "1", gdWorkloadMethod, "20040110", "0001", 12000, 1000);
+        Asset("01", "2", gdWorkloadMethod, "20040110", "0002", 5000, 400);
+        CGdBusinessRecord done = Business("01", "1", gdDepreciation, "20040131", "0003", 0);
+        done.LB = QStringLiteral("02");
+        done.UY1 = 300;
+        done.MY1 = 3600;
+        Save(done, {Line("01", 0, 3600)});
+        for (const char* asset : {"1", "2"}) {
+            CGdBusinessRecord line = Business("01", asset, gdWorkload, "20040301", "0004", 0);
+            line.LB = QStringLiteral("02");
+            line.NU = 0;
+            line.UY0 = 0;
+            line.MRY = QStringLiteral("2004年03月工作量");
+            ASSERT_TRUE(line.Insert(Db(), 0));
+        }
+        business = Business("01", "", gdWorkload, "20040301", "0004", 0);
+    }
+    void TearDown() override
+    {
+        if (m_previousMonth >= 0)
+            GetAppEnvironment().m_nMM = m_previousMonth;
+        AssetsTest::TearDown();
+    }
+    // The stored workload of each asset of the business, "asset:UY2".
+    QStringList Stored()
+    {
+        QStringList lines[2];
+        Db()->QueryStringColumns(QStringLiteral("Select rtrim(KNO),UY2 From GdBk0 Where DH='0004' Order By KNO"),
+                                 QString(), QVariantList(), lines, 2);
+        QStringList out;
+        for (int i = 0; i < lines[0].size(); ++i)
+            out.append(lines[0][i] + u':' + QString::number(lines[1][i].toInt()));
+        return out;
+    }
+    QString Save(QList<GdWorkloadEntry> rows, int* failed = nullptr)
+    {
+        QString message;
+        int row = -2;
+        const bool saved = SaveGdWorkload(Db(), business, rows, &message, &row);
+        if (failed)
+            *failed = row;
+        return saved ? QString() : message.isEmpty() ? QStringLiteral("(refused without a reason)") : message;
+    }
+    using AssetsTest::Save;
+
+    CGdBusinessRecord business;
+
+private:
+    int m_previousMonth = -1;
+};
+
+TEST_P(GdWorkloadEntryTest, RemainingWorkloadTakenAndOneMoreRefused)
+{
+    CGdBusinessArray assets;
+    ASSERT_EQ(LoadGdWorkloadAssets(Db(), business, assets), 2);
+    EXPECT_EQ(assets[0].UY0 - assets[0].UY1, 700);
+    EXPECT_EQ(assets[1].UY0 - assets[1].UY1, 400);
+
+    EXPECT_EQ(Save({{"1", 700}, {"2", 0}}), QString());
+    EXPECT_EQ(Stored(), QStringList({"1:700", "2:0"}));
+
+    const struct
+    {
+        QList<GdWorkloadEntry> rows;
+        const char* message;
+        int failed;
+    } refusals[] = {
+        {{{"1", 701}, {"2", 1}}, "此行本月工作量超界！", 0},
+        {{{"1", 5}, {"2", -1}}, "此行本月工作量超界！", 1},
+        {{{"1", 5}, {"3", 1}}, "此行的固定资产代码发生了变化！", 1},
+        {{{"10", 5}}, "此行的固定资产代码发生了变化！", 0},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.message);
+        int failed = -2;
+        EXPECT_EQ(Save(r.rows, &failed), QString::fromUtf8(r.message));
+        EXPECT_EQ(failed, r.failed);
+        EXPECT_EQ(Stored(), QStringList({"1:700", "2:0"})) << "nothing written";
+    }
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where DH='0004'")), 2);
+}
+
+TEST_P(GdWorkloadEntryTest, RefusedWhereTheBusinessMayNotChange)
+{
+    const struct
+    {
+        const char* what;
+        const char* sql;
+        int closedMonth;
+        const char* rights;
+    } cases[] = {
+        {"reviewed", "Update GdBk0 Set OPR1='101' Where DH='0004'", 0, "2110"},
+        {"another operator's", "Update GdBk0 Set OPR0='102' Where DH='0004'", 0, "2110"},
+        {"month closed", "", 3, "2110"},
+        {"no right 10", "", 0, "2109"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.sql)
+            ASSERT_TRUE(Db()->Execute(QString::fromLatin1(c.sql)));
+        GetAppEnvironment().m_nMM = c.closedMonth;
+        KxTabState().SetRightsText(QString::fromLatin1(c.rights));
+        EXPECT_NE(Save({{"1", 10}}), QString());
+        EXPECT_EQ(Stored(), QStringList({"1:0", "2:0"}));
+        // The window asks the same of the business as it stands.
+        CGdBusinessArray rows;
+        CGdBusinessRecord stored;
+        ASSERT_GT(stored.LoadByNumber(Db(), 0, QStringLiteral("01"), QStringLiteral("20040301"), QStringLiteral("0004"),
+                                      &rows),
+                  0);
+        if (c.closedMonth || *c.sql)
+            EXPECT_FALSE(CanEditGdWorkload(stored));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set OPR0='101',OPR1='' Where DH='0004'")));
+        GetAppEnvironment().m_nMM = 0;
+        KxTabState().SetRightsText(QStringLiteral("2109 2110 2112"));
+    }
+    EXPECT_EQ(Save({{"1", 10}}), QString());
+}
+
+TEST_P(GdWorkloadEntryTest, FailedInsertKeepsTheStoredLines)
+{
+    ASSERT_EQ(Save({{"1", 100}, {"2", 50}}), QString());
+    SetGdInsertFaultAt(2);
+    EXPECT_EQ(Save({{"1", 200}, {"2", 60}}), QStringLiteral("保存工作量失败！"));
+    EXPECT_EQ(Stored(), QStringList({"1:100", "2:50"}));
+    SetGdInsertFaultAt(0);
+}
+
+KX_INSTANTIATE_BACKENDS(GdWorkloadEntryTest);
