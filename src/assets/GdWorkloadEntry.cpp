@@ -12,6 +12,19 @@
 
 #include <QHash>
 
+namespace {
+std::function<void()>& WorkloadSaveSeam()
+{
+    static std::function<void()> seam;
+    return seam;
+}
+} // namespace
+
+void SetGdWorkloadSaveSeam(std::function<void()> seam)
+{
+    WorkloadSaveSeam() = std::move(seam);
+}
+
 bool CanEditGdWorkload(const CGdBusinessRecord& business, QString* reason)
 {
     QString text;
@@ -94,7 +107,10 @@ bool SaveGdWorkload(CKxDatabase* db, const CGdBusinessRecord& business, const QL
             }
             lines[l].UY2 = workload;
         }
-        if (!stored.DeleteRows(db) || !CGdBusinessRecord::InsertMany(db, 0, lines)) {
+        const bool deleted = stored.DeleteRows(db);
+        if (deleted && WorkloadSaveSeam())
+            WorkloadSaveSeam()();
+        if (!deleted || !CGdBusinessRecord::InsertMany(db, 0, lines)) {
             text = db->LastError();
             if (text.isEmpty())
                 text = QStringLiteral("保存工作量失败！");

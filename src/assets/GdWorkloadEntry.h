@@ -7,6 +7,7 @@
 #include "GdBusinessRecord.h"
 
 #include <QList>
+#include <functional>
 #include <QString>
 
 struct GdWorkloadEntry
@@ -31,3 +32,7 @@ int LoadGdWorkloadAssets(CKxDatabase* db, const CGdBusinessRecord& business, CGd
 // or when a statement fails (the stored lines stay as they were).
 [[nodiscard]] bool SaveGdWorkload(CKxDatabase* db, const CGdBusinessRecord& business,
                                   const QList<GdWorkloadEntry>& rows, QString* message, int* failedRow);
+
+// Test seam: runs inside the save after the stored lines are deleted and before the new ones
+// are written (a program killed there must leave the stored lines).
+void SetGdWorkloadSaveSeam(std::function<void()> seam);

@@ -6,6 +6,8 @@
 
 #include "GdWorkloadEntry.h"
 
+#include <QProcess>
+
 class GdWorkloadEntryTest : public AssetsTest
 {
 protected:
@@ -145,6 +147,30 @@ TEST_P(GdWorkloadEntryTest, FailedInsertKeepsTheStoredLines)
     EXPECT_EQ(Save({{"1", 200}, {"2", 60}}), QStringLiteral("保存工作量失败！"));
     EXPECT_EQ(Stored(), QStringList({"1:100", "2:50"}));
     SetGdInsertFaultAt(0);
+}
+
+TEST_P(GdWorkloadEntryTest, KilledBetweenDeleteAndInsertsKeepsTheStoredLines)
+{
+    ASSERT_EQ(Save({{"1", 100}, {"2", 50}}), QString());
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KX_GD_RUN_HELPER), {QString::number(Params().kind), Params().database, Params().server,
+                                                    Params().user, QStringLiteral("workload"),
+                                                    QStringLiteral("20040301"), QStringLiteral("0004")});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    QByteArray line;
+    while (!line.startsWith("deleted") && !line.startsWith("refused")) {
+        while (!helper.canReadLine())
+            ASSERT_TRUE(helper.waitForReadyRead(60000));
+        line = helper.readLine().trimmed();
+    }
+    ASSERT_EQ(line, QByteArray("deleted"));
+    helper.kill(); // its lines deleted, none written yet
+    helper.waitForFinished(10000);
+    EXPECT_EQ(Stored(), QStringList({"1:100", "2:50"}));
+    // And the next save goes through.
+    EXPECT_EQ(Save({{"1", 7}, {"2", 8}}), QString());
+    EXPECT_EQ(Stored(), QStringList({"1:7", "2:8"}));
 }
 
 KX_INSTANTIATE_BACKENDS(GdWorkloadEntryTest);
