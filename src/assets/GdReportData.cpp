@@ -133,3 +133,13 @@ const CGd* GdCardIndex::Find(const QString& code) const
         return nullptr;
     return static_cast<const CGd*>(&cards[*found]);
 }
+
+bool LoadGdAssetTotals(CKxDatabase* db, const QString& unit, const QString& date, CGdBusinessArray& totals)
+{
+    QList<GdCondition> entries = {GdCondition(2087, date)};
+    AddReportUnit(entries, unit);
+    bool ok = false;
+    CGdBusinessRecord().Query(db, 0x2 | 0x4, CGdBusinessRecord::BuildCondition(db, 1, entries), QString(), &totals,
+                              &ok);
+    return ok;
+}

@@ -63,3 +63,8 @@ struct GdCardIndex
     // The card of an asset; null when it has none.
     const class CGd* Find(const QString& code) const;
 };
+
+// Each asset of the unit (exact) summed over its businesses up to and including `date`, in
+// one grouped statement: quantity, life, periods, 原值 and 累计折旧. FALSE when unread.
+[[nodiscard]] bool LoadGdAssetTotals(CKxDatabase* db, const QString& unit, const QString& date,
+                                     CGdBusinessArray& totals);

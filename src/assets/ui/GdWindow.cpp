@@ -7,6 +7,7 @@
 #include "GdToZwView.h"
 #include "GdYeDoc.h"
 #include "GdYwDoc.h"
+#include "GdZjGzlDoc.h"
 #include "GridChildFrm.h"
 #include "KxTemplateMakers.h"
 #include "GdUsDlg.h"
@@ -22,6 +23,10 @@ void InitAssetsWindows()
     // The reports: 明细表 and 业务明细表, each asking its conditions in dialog 873 first.
     SetKxTemplateMakers(300, [] { return static_cast<CVrkDoc*>(new CGdYeDoc); }, CGridChildFrm::Factory<CGdYeView>());
     SetKxTemplateMakers(302, [] { return static_cast<CVrkDoc*>(new CGdYwDoc); }, CGridChildFrm::Factory<CGdYwView>());
+    // The month-end tables, opened with unit, date and number: workload entry and depreciation.
+    SetKxTemplateMakers(308, [] { return static_cast<CVrkDoc*>(new CGdGzlDoc); }, CGridChildFrm::Factory<CGdGzlView>());
+    SetKxTemplateMakers(309, [] { return static_cast<CVrkDoc*>(new CGdZjGzlDoc); },
+                        CGridChildFrm::Factory<CGdZjGzlView>());
     InstallToZwWindow(305, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CGdToZwView(doc, parent); });
     CGdDataType::SetEntryRunner([](int offset) {
         CKxDatabase* db = KxContext().GetDatabase();

@@ -12,7 +12,7 @@
 // holds the write lock it asks again until the lock is free.
 
 #include "GdBusinessRecord.h"
-#include "GdWorkloadEntry.h"
+#include "GdGzlEntry.h"
 #include "HelperProgram.h"
 #include "KxConnectInfo.h"
 #include "KxContext.h"
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
             std::printf("refused no business\n");
             return 1;
         }
-        QList<GdWorkloadEntry> rows;
+        QList<GdGzlEntry> rows;
         for (const CGdBusinessRecord& line : lines)
             rows.append({line.KNO, 5});
         SetGdWorkloadSaveSeam([] {

@@ -1,4 +1,4 @@
-#include "GdWorkloadEntry.h"
+#include "GdGzlEntry.h"
 
 #include "GdDepreciation.h"
 #include "GdRunLock.h"
@@ -49,7 +49,7 @@ int LoadGdWorkloadAssets(CKxDatabase* db, const CGdBusinessRecord& business, CGd
     return CGdBusinessRecord::ListDepreciableAssets(db, gdWorkloadMethod, business.HDO, business.T, assets);
 }
 
-bool SaveGdWorkload(CKxDatabase* db, const CGdBusinessRecord& business, const QList<GdWorkloadEntry>& rows,
+bool SaveGdWorkload(CKxDatabase* db, const CGdBusinessRecord& business, const QList<GdGzlEntry>& rows,
                     QString* message, int* failedRow)
 {
     QString text;

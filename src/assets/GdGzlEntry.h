@@ -10,7 +10,7 @@
 #include <functional>
 #include <QString>
 
-struct GdWorkloadEntry
+struct GdGzlEntry
 {
     QString asset;
     int workload = 0;
@@ -31,7 +31,7 @@ int LoadGdWorkloadAssets(CKxDatabase* db, const CGdBusinessRecord& business, CGd
 // when a workload is negative or above the asset's remaining workload ("此行本月工作量超界！"),
 // or when a statement fails (the stored lines stay as they were).
 [[nodiscard]] bool SaveGdWorkload(CKxDatabase* db, const CGdBusinessRecord& business,
-                                  const QList<GdWorkloadEntry>& rows, QString* message, int* failedRow);
+                                  const QList<GdGzlEntry>& rows, QString* message, int* failedRow);
 
 // Test seam: runs inside the save after the stored lines are deleted and before the new ones
 // are written (a program killed there must leave the stored lines).

@@ -4,11 +4,11 @@
 
 #include "AssetsFixture.h"
 
-#include "GdWorkloadEntry.h"
+#include "GdGzlEntry.h"
 
 #include <QProcess>
 
-class GdWorkloadEntryTest : public AssetsTest
+class GdGzlEntryTest : public AssetsTest
 {
 protected:
     void SetUp() override
@@ -55,7 +55,7 @@ protected:
             out.append(lines[0][i] + u':' + QString::number(lines[1][i].toInt()));
         return out;
     }
-    QString Save(QList<GdWorkloadEntry> rows, int* failed = nullptr)
+    QString Save(QList<GdGzlEntry> rows, int* failed = nullptr)
     {
         QString message;
         int row = -2;
@@ -72,7 +72,7 @@ private:
     int m_previousMonth = -1;
 };
 
-TEST_P(GdWorkloadEntryTest, RemainingWorkloadTakenAndOneMoreRefused)
+TEST_P(GdGzlEntryTest, RemainingWorkloadTakenAndOneMoreRefused)
 {
     CGdBusinessArray assets;
     ASSERT_EQ(LoadGdWorkloadAssets(Db(), business, assets), 2);
@@ -84,7 +84,7 @@ TEST_P(GdWorkloadEntryTest, RemainingWorkloadTakenAndOneMoreRefused)
 
     const struct
     {
-        QList<GdWorkloadEntry> rows;
+        QList<GdGzlEntry> rows;
         const char* message;
         int failed;
     } refusals[] = {
@@ -103,7 +103,7 @@ TEST_P(GdWorkloadEntryTest, RemainingWorkloadTakenAndOneMoreRefused)
     EXPECT_EQ(Count("GdBk0", QStringLiteral("Where DH='0004'")), 2);
 }
 
-TEST_P(GdWorkloadEntryTest, RefusedWhereTheBusinessMayNotChange)
+TEST_P(GdGzlEntryTest, RefusedWhereTheBusinessMayNotChange)
 {
     const struct
     {
@@ -140,7 +140,7 @@ TEST_P(GdWorkloadEntryTest, RefusedWhereTheBusinessMayNotChange)
     EXPECT_EQ(Save({{"1", 10}}), QString());
 }
 
-TEST_P(GdWorkloadEntryTest, FailedInsertKeepsTheStoredLines)
+TEST_P(GdGzlEntryTest, FailedInsertKeepsTheStoredLines)
 {
     ASSERT_EQ(Save({{"1", 100}, {"2", 50}}), QString());
     SetGdInsertFaultAt(2);
@@ -149,7 +149,7 @@ TEST_P(GdWorkloadEntryTest, FailedInsertKeepsTheStoredLines)
     SetGdInsertFaultAt(0);
 }
 
-TEST_P(GdWorkloadEntryTest, KilledBetweenDeleteAndInsertsKeepsTheStoredLines)
+TEST_P(GdGzlEntryTest, KilledBetweenDeleteAndInsertsKeepsTheStoredLines)
 {
     ASSERT_EQ(Save({{"1", 100}, {"2", 50}}), QString());
     QProcess helper;
@@ -173,4 +173,4 @@ TEST_P(GdWorkloadEntryTest, KilledBetweenDeleteAndInsertsKeepsTheStoredLines)
     EXPECT_EQ(Stored(), QStringList({"1:7", "2:8"}));
 }
 
-KX_INSTANTIATE_BACKENDS(GdWorkloadEntryTest);
+KX_INSTANTIATE_BACKENDS(GdGzlEntryTest);
