@@ -17,43 +17,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         BookYear();
-        m_previousMonth = GetAppEnvironment().m_nMM;
-        GetAppEnvironment().m_nMM = 0;
-        // Asset 1 of the workload method (category 02): 1,000 units, 300 depreciated in
-        // January; asset 2 likewise, untouched. The workload business of March holds both.
-        Asset("01", "1", gdWorkloadMethod, "20040110", "0001", 12000, 1000);
-        Asset("01", "2", gdWorkloadMethod, "20040110", "0002", 5000, 400);
-        CGdBusinessRecord done = Business("01", "1", gdDepreciation, "20040131", "0003", 0);
-        done.LB = QStringLiteral("02");
-        done.UY1 = 300;
-        done.MY1 = 3600;
-        Save(done, {Line("01", 0, 3600)});
-        for (const char* asset : {"1", "2"}) {
-            CGdBusinessRecord line = Business("01", asset, gdWorkload, "20040301", "0004", 0);
-            line.LB = QStringLiteral("02");
-            line.NU = 0;
-            line.UY0 = 0;
-            line.MRY = QStringLiteral("2004年03月工作量");
-            ASSERT_TRUE(line.Insert(Db(), 0));
-        }
+        Card("01", "1", gdWorkloadMethod, "20040110");
+        Card("01", "2", gdWorkloadMethod, "20040110");
+        WorkloadBusinesses();
         business = Business("01", "", gdWorkload, "20040301", "0004", 0);
-    }
-    void TearDown() override
-    {
-        if (m_previousMonth >= 0)
-            GetAppEnvironment().m_nMM = m_previousMonth;
-        AssetsTest::TearDown();
-    }
-    // The stored workload of each asset of the business, "asset:UY2".
-    QStringList Stored()
-    {
-        QStringList lines[2];
-        Db()->QueryStringColumns(QStringLiteral("Select rtrim(KNO),UY2 From GdBk0 Where DH='0004' Order By KNO"),
-                                 QString(), QVariantList(), lines, 2);
-        QStringList out;
-        for (int i = 0; i < lines[0].size(); ++i)
-            out.append(lines[0][i] + u':' + QString::number(lines[1][i].toInt()));
-        return out;
     }
     QString Save(QList<GdGzlEntry> rows, int* failed = nullptr)
     {
@@ -67,9 +34,6 @@ protected:
     using AssetsTest::Save;
 
     CGdBusinessRecord business;
-
-private:
-    int m_previousMonth = -1;
 };
 
 TEST_P(GdGzlEntryTest, RemainingWorkloadTakenAndOneMoreRefused)
@@ -80,7 +44,7 @@ TEST_P(GdGzlEntryTest, RemainingWorkloadTakenAndOneMoreRefused)
     EXPECT_EQ(assets[1].UY0 - assets[1].UY1, 400);
 
     EXPECT_EQ(Save({{"1", 700}, {"2", 0}}), QString());
-    EXPECT_EQ(Stored(), QStringList({"1:700", "2:0"}));
+    EXPECT_EQ(StoredWorkload(), QStringList({"1:700", "2:0"}));
 
     const struct
     {
@@ -98,7 +62,7 @@ TEST_P(GdGzlEntryTest, RemainingWorkloadTakenAndOneMoreRefused)
         int failed = -2;
         EXPECT_EQ(Save(r.rows, &failed), QString::fromUtf8(r.message));
         EXPECT_EQ(failed, r.failed);
-        EXPECT_EQ(Stored(), QStringList({"1:700", "2:0"})) << "nothing written";
+        EXPECT_EQ(StoredWorkload(), QStringList({"1:700", "2:0"})) << "nothing written";
     }
     EXPECT_EQ(Count("GdBk0", QStringLiteral("Where DH='0004'")), 2);
 }
@@ -119,20 +83,22 @@ TEST_P(GdGzlEntryTest, RefusedWhereTheBusinessMayNotChange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (*c.sql)
+        if (*c.sql) {
             ASSERT_TRUE(Db()->Execute(QString::fromLatin1(c.sql)));
+        }
         GetAppEnvironment().m_nMM = c.closedMonth;
         KxTabState().SetRightsText(QString::fromLatin1(c.rights));
         EXPECT_NE(Save({{"1", 10}}), QString());
-        EXPECT_EQ(Stored(), QStringList({"1:0", "2:0"}));
+        EXPECT_EQ(StoredWorkload(), QStringList({"1:0", "2:0"}));
         // The window asks the same of the business as it stands.
         CGdBusinessArray rows;
         CGdBusinessRecord stored;
         ASSERT_GT(stored.LoadByNumber(Db(), 0, QStringLiteral("01"), QStringLiteral("20040301"), QStringLiteral("0004"),
                                       &rows),
                   0);
-        if (c.closedMonth || *c.sql)
+        if (c.closedMonth || *c.sql) {
             EXPECT_FALSE(CanEditGdWorkload(stored));
+        }
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set OPR0='101',OPR1='' Where DH='0004'")));
         GetAppEnvironment().m_nMM = 0;
         KxTabState().SetRightsText(QStringLiteral("2109 2110 2112"));
@@ -145,7 +111,7 @@ TEST_P(GdGzlEntryTest, FailedInsertKeepsTheStoredLines)
     ASSERT_EQ(Save({{"1", 100}, {"2", 50}}), QString());
     SetGdInsertFaultAt(2);
     EXPECT_EQ(Save({{"1", 200}, {"2", 60}}), QStringLiteral("保存工作量失败！"));
-    EXPECT_EQ(Stored(), QStringList({"1:100", "2:50"}));
+    EXPECT_EQ(StoredWorkload(), QStringList({"1:100", "2:50"}));
     SetGdInsertFaultAt(0);
 }
 
@@ -167,10 +133,10 @@ TEST_P(GdGzlEntryTest, KilledBetweenDeleteAndInsertsKeepsTheStoredLines)
     ASSERT_EQ(line, QByteArray("deleted"));
     helper.kill(); // its lines deleted, none written yet
     helper.waitForFinished(10000);
-    EXPECT_EQ(Stored(), QStringList({"1:100", "2:50"}));
+    EXPECT_EQ(StoredWorkload(), QStringList({"1:100", "2:50"}));
     // And the next save goes through.
     EXPECT_EQ(Save({{"1", 7}, {"2", 8}}), QString());
-    EXPECT_EQ(Stored(), QStringList({"1:7", "2:8"}));
+    EXPECT_EQ(StoredWorkload(), QStringList({"1:7", "2:8"}));
 }
 
 KX_INSTANTIATE_BACKENDS(GdGzlEntryTest);

@@ -8,6 +8,7 @@
 #include "GdUs.h"
 #include "GdReportData.h"
 #include "ImageStore.h"
+#include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
 #include "KxImageShowDlg.h"
@@ -513,17 +514,34 @@ void CGdBaseDoc::FillAssetColumns(const GdCardIndex& cards, int b)
     }
 }
 
-void CGdBaseDoc::FillQuantityColumns(int mode, const GdCardIndex& cards, const CGdBusinessArray& businesses, int b)
+bool CGdBaseDoc::FindShownColumns(int b, int count, QList<int>& at) const
 {
-    const int at[4] = {FindValueColumn(b), FindValueColumn(b + 1), FindValueColumn(b + 2), FindValueColumn(b + 3)};
-    if (at[0] < 0 && at[1] < 0 && at[2] < 0 && at[3] < 0)
-        return;
+    at.clear();
+    bool any = false;
+    for (int k = 0; k < count; ++k) {
+        at.append(FindValueColumn(b + k));
+        any = any || at.last() >= 0;
+    }
+    return any;
+}
+
+void CGdBaseDoc::ForEachFirstBusiness(int mode, const CGdBusinessArray& businesses,
+                                      const std::function<void(int, const CGdBusinessRecord&)>& fill) const
+{
     const auto byAsset = IndexByAsset(businesses);
     for (int row = 0; row < m_rows.size(); ++row) {
         const QList<int> own = BusinessesOfRow(mode, row, businesses, byAsset);
-        if (own.isEmpty())
-            continue;
-        const CGdBusinessRecord& r = businesses[own.first()];
+        if (!own.isEmpty())
+            fill(row, businesses[own.first()]);
+    }
+}
+
+void CGdBaseDoc::FillQuantityColumns(int mode, const GdCardIndex& cards, const CGdBusinessArray& businesses, int b)
+{
+    QList<int> at;
+    if (!FindShownColumns(b, 4, at))
+        return;
+    ForEachFirstBusiness(mode, businesses, [&](int row, const CGdBusinessRecord& r) {
         const CGd* card = cards.Find(r.KNO);
         const QString unit = card ? card->TextValue(CGd::kMeasure) : QString();
         SetCell(row, at[0], DoubleToText(r.NU));
@@ -531,27 +549,17 @@ void CGdBaseDoc::FillQuantityColumns(int mode, const GdCardIndex& cards, const C
         if (std::fabs(r.NU) > 1e-7)
             SetCell(row, at[2], DoubleToText(r.NU) + unit);
         SetCell(row, at[3], DoubleToText(r.CZ));
-    }
+    });
 }
 
 void CGdBaseDoc::FillLifeColumns(int mode, const GdCardIndex& cards, const CKxTabArray& categories,
                                  const CGdBusinessArray& businesses, int b)
 {
-    int at[5];
-    bool any = false;
-    for (int k = 0; k < 5; ++k) {
-        at[k] = FindValueColumn(b + k);
-        any = any || at[k] >= 0;
-    }
-    if (!any)
+    QList<int> at;
+    if (!FindShownColumns(b, 5, at))
         return;
-    const auto byAsset = IndexByAsset(businesses);
     const QHash<QString, int> byCode = IndexByCode(categories);
-    for (int row = 0; row < m_rows.size(); ++row) {
-        const QList<int> own = BusinessesOfRow(mode, row, businesses, byAsset);
-        if (own.isEmpty())
-            continue;
-        const CGdBusinessRecord& r = businesses[own.first()];
+    ForEachFirstBusiness(mode, businesses, [&](int row, const CGdBusinessRecord& r) {
         const CGd* card = cards.Find(r.KNO);
         const QString workUnit = card ? card->TextValue(CGd::kWorkUnit) : QString();
         int method = 0;
@@ -565,22 +573,40 @@ void CGdBaseDoc::FillLifeColumns(int mode, const GdCardIndex& cards, const CKxTa
         SetCell(row, at[2], IntToText(r.UY1));
         SetCell(row, at[3], CGd::FormatPeriod(r.UY0, method, workUnit));
         SetCell(row, at[4], CGd::FormatPeriod(r.UY1, method, workUnit));
-    }
+    });
 }
 
 void CGdBaseDoc::FillValueColumns(int mode, const CGdBusinessArray& businesses, int b)
 {
-    const int at[2] = {FindValueColumn(b), FindValueColumn(b + 1)};
-    if (at[0] < 0 && at[1] < 0)
+    QList<int> at;
+    if (!FindShownColumns(b, 2, at))
         return;
-    const auto byAsset = IndexByAsset(businesses);
-    for (int row = 0; row < m_rows.size(); ++row) {
-        const QList<int> own = BusinessesOfRow(mode, row, businesses, byAsset);
-        if (own.isEmpty())
-            continue;
-        SetCell(row, at[0], DoubleToText(businesses[own.first()].MY0));
-        SetCell(row, at[1], DoubleToText(businesses[own.first()].MY1));
-    }
+    ForEachFirstBusiness(mode, businesses, [&](int row, const CGdBusinessRecord& r) {
+        SetCell(row, at[0], DoubleToText(r.MY0));
+        SetCell(row, at[1], DoubleToText(r.MY1));
+    });
+}
+
+bool CGdBaseDoc::LoadCardsAndCategories(const QString& unit, GdCardIndex& cards, CKxTabArray& categories)
+{
+    bool ok = false;
+    CGdLb().LoadByKey(m_pDb, 0, QString(), &categories, CKxTab::MATCH_BRANCH, nullptr, 0, QString(), &ok);
+    if (ok && cards.Load(m_pDb, unit))
+        return true;
+    KxError(m_pDb->LastError());
+    return false;
+}
+
+void CGdBaseDoc::FillCardColumns(int mode, const CGdBusinessArray& businesses, const QString& unit, bool values)
+{
+    GdCardIndex cards;
+    CKxTabArray categories;
+    LoadCardsAndCategories(unit, cards, categories);
+    FillAssetColumns(cards, 1);
+    FillQuantityColumns(mode, cards, businesses, 45);
+    FillLifeColumns(mode, cards, categories, businesses, 50);
+    if (values)
+        FillValueColumns(mode, businesses, 55);
 }
 
 void CGdBaseDoc::FillClassColumns(int kind, int id, int mode, const CGdBusinessArray& businesses)

@@ -76,6 +76,11 @@ public:
                          const CGdBusinessArray& businesses, int b);
     void FillValueColumns(int mode, const CGdBusinessArray& businesses, int b);
     void FillClassColumns(int kind, int id, int mode, const CGdBusinessArray& businesses);
+    // The cards and internal categories; FALSE (shown) when they could not be read.
+    bool LoadCardsAndCategories(const QString& unit, GdCardIndex& cards, CKxTabArray& categories);
+    // The asset (base 1), quantity (45), life (50) and, with `values`, value (55) columns
+    // from the unit's cards and the businesses.
+    void FillCardColumns(int mode, const CGdBusinessArray& businesses, const QString& unit, bool values);
 
     // ----- Rows -----------------------------------------------------------------------------
     QString HiddenCell(int row, int cell) const { return m_rows.value(row).value(m_nShownColumns + cell); }
@@ -112,6 +117,11 @@ protected:
     QList<int> BusinessesOfRow(int mode, int row, const CGdBusinessArray& businesses,
                                const QHash<QString, QList<int>>& byAsset) const;
     static QHash<QString, QList<int>> IndexByAsset(const CGdBusinessArray& businesses);
+    // The positions of the shown columns b .. b + count - 1 (-1 when hidden); FALSE when none.
+    bool FindShownColumns(int b, int count, QList<int>& at) const;
+    // `fill` for each row with the first business that belongs to it.
+    void ForEachFirstBusiness(int mode, const CGdBusinessArray& businesses,
+                              const std::function<void(int, const CGdBusinessRecord&)>& fill) const;
     void SetCell(int row, int position, const QString& text);
 };
 

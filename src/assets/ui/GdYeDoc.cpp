@@ -66,11 +66,7 @@ void CGdYeDoc::MakeDefaultHeadingBlocks(CFormDefinition& definition)
 void CGdYeDoc::LoadData()
 {
     QList<GdBalanceRow> assets;
-    GdCardIndex cards;
-    CKxTabArray categories;
-    bool ok = false;
-    CGdLb().LoadByKey(m_pDb, 0, QString(), &categories, CKxTab::MATCH_BRANCH, nullptr, 0, QString(), &ok);
-    if (!ok || !cards.Load(m_pDb, GetUnitCode()) || !LoadGdBalances(m_pDb, Conditions(), assets)) {
+    if (!LoadGdBalances(m_pDb, Conditions(), assets)) {
         KxError(m_pDb->LastError());
         return;
     }
@@ -117,9 +113,7 @@ void CGdYeDoc::LoadData()
         totals.append(asset.totals);
         lines += asset.lines;
     }
-    FillAssetColumns(cards, 1);
-    FillQuantityColumns(0, cards, totals, 45);
-    FillLifeColumns(0, cards, categories, totals, 50);
+    FillCardColumns(0, totals, GetUnitCode(), false);
     for (int kind = 0; kind <= 6; ++kind)
         FillClassColumns(kind, 10 + kind, 0, lines);
 }

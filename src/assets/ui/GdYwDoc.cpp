@@ -75,17 +75,7 @@ void CGdYwDoc::LoadData()
         m_rows.append(row);
         m_rowFlags.append(flags);
     }
-    GdCardIndex cards;
-    CKxTabArray categories;
-    bool read = cards.Load(m_pDb, GetUnitCode());
-    bool ok = false;
-    CGdLb().LoadByKey(m_pDb, 0, QString(), &categories, CKxTab::MATCH_BRANCH, nullptr, 0, QString(), &ok);
-    if (!read || !ok)
-        KxError(m_pDb->LastError());
-    FillAssetColumns(cards, 1);
-    FillQuantityColumns(1, cards, lines, 45);
-    FillLifeColumns(1, cards, categories, lines, 50);
-    FillValueColumns(1, lines, 55);
+    FillCardColumns(1, lines, GetUnitCode(), true);
     for (int kind = 0; kind <= 6; ++kind)
         FillClassColumns(kind, 10 + kind, 1, lines);
 }

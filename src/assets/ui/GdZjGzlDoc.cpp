@@ -139,15 +139,7 @@ void CGdZjGzlDoc::LoadData()
         m_rows.append(row);
         m_rowFlags.append(flags);
     }
-    GdCardIndex cards;
-    CKxTabArray categories;
-    if (!cards.Load(m_pDb, m_Business.HDO) ||
-        CGdLb().LoadByKey(m_pDb, 0, QString(), &categories, CKxTab::MATCH_BRANCH, nullptr, 0) < 0)
-        KxError(m_pDb->LastError());
-    FillAssetColumns(cards, 1);
-    FillQuantityColumns(0, cards, totals, 45);
-    FillLifeColumns(0, cards, categories, totals, 50);
-    FillValueColumns(0, totals, 55);
+    FillCardColumns(0, totals, m_Business.HDO, true);
 }
 
 void CGdZjGzlDoc::SetModulePrintVariables()
@@ -323,14 +315,7 @@ void CGdGzlDoc::LoadData()
         m_rows.append(row);
         m_rowFlags.append(flags);
     }
-    GdCardIndex cards;
-    CKxTabArray categories;
-    if (!cards.Load(m_pDb, m_Business.HDO) ||
-        CGdLb().LoadByKey(m_pDb, 0, QString(), &categories, CKxTab::MATCH_BRANCH, nullptr, 0) < 0)
-        KxError(m_pDb->LastError());
-    FillAssetColumns(cards, 1);
-    FillQuantityColumns(0, cards, assets, 45);
-    FillLifeColumns(0, cards, categories, assets, 50);
+    FillCardColumns(0, assets, m_Business.HDO, false);
 }
 
 bool CGdGzlDoc::SaveData(int)

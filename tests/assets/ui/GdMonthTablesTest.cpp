@@ -22,32 +22,10 @@ protected:
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysTab")));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2004,0)")));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('02','车辆','','','1')")));
-        m_previousMonth = GetAppEnvironment().m_nMM;
-        GetAppEnvironment().m_nMM = 0;
-        // Truck 1 of the workload method: 1,000 units, 300 depreciated in January (3,600.00);
-        // truck 2: 400 units. March's workload business 0004 holds both at zero.
+        // Trucks 1 and 2 of the workload method with March's workload business 0004.
         Card("1", "货车", "", "02");
         Card("2", "叉车", "", "02");
-        Reviewed(Business("01", "1", gdAcquisition, "20040110", "0001", 12000, 1000), {}, {}, "02");
-        Reviewed(Business("01", "2", gdAcquisition, "20040110", "0002", 5000, 400), {}, {}, "02");
-        CGdBusinessRecord done = Business("01", "1", gdDepreciation, "20040131", "0003", 0);
-        done.UY1 = 300;
-        done.MY1 = 3600;
-        done.MRY = QStringLiteral("计提本月折旧");
-        Reviewed(done, {Line("01", 0, 3600)}, {}, "02");
-        for (const char* asset : {"1", "2"}) {
-            CGdBusinessRecord line = Business("01", asset, gdWorkload, "20040301", "0004", 0);
-            line.LB = QStringLiteral("02");
-            line.NU = 0;
-            line.UY0 = 0;
-            ASSERT_TRUE(line.Insert(Db(), 0));
-        }
-    }
-    void TearDown() override
-    {
-        if (m_previousMonth >= 0)
-            GetAppEnvironment().m_nMM = m_previousMonth;
-        GdReportsTest::TearDown();
+        WorkloadBusinesses();
     }
     template <class Doc>
     bool Open(int templateNumber, const char* date, const char* number)
@@ -61,16 +39,6 @@ protected:
         return true;
     }
     CGdZjGzlDoc* Zj() const { return static_cast<CGdZjGzlDoc*>(doc.get()); }
-    QStringList Stored()
-    {
-        QStringList lines[2];
-        Db()->QueryStringColumns(QStringLiteral("Select rtrim(KNO),UY2 From GdBk0 Where DH='0004' Order By KNO"),
-                                 QString(), QVariantList(), lines, 2);
-        QStringList out;
-        for (int i = 0; i < lines[0].size(); ++i)
-            out.append(lines[0][i] + u':' + QString::number(lines[1][i].toInt()));
-        return out;
-    }
     // Types the workload of a row into its cell with keys.
     void TypeWorkload(int row, const QString& text)
     {
@@ -82,9 +50,6 @@ protected:
         QTest::keyClick(view.get(), Qt::Key_Return);
         KxTest::Pump();
     }
-
-private:
-    int m_previousMonth = -1;
 };
 
 TEST_P(GdMonthTablesTest, DepreciationTableStoredOrComputedByLevel)
@@ -150,11 +115,11 @@ TEST_P(GdMonthTablesTest, WorkloadTypedAndSaved)
         prompt.ExpectMessage(QStringLiteral("此行本月工作量超界！"));
         EXPECT_TRUE(doc->RouteCommand(57603));
     }
-    EXPECT_EQ(Stored(), QStringList({"1:0", "2:0"}));
+    EXPECT_EQ(StoredWorkload(), QStringList({"1:0", "2:0"}));
     EXPECT_EQ(static_cast<CGdGzlDoc*>(doc.get())->m_nFailedRow, 1);
     TypeWorkload(1, QStringLiteral("400"));
     EXPECT_TRUE(doc->RouteCommand(57603));
-    EXPECT_EQ(Stored(), QStringList({"1:700", "2:400"}));
+    EXPECT_EQ(StoredWorkload(), QStringList({"1:700", "2:400"}));
 
     // An asset whose line went away since the table was loaded.
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From GdBk0 Where DH='0004' And KNO='2'")));
@@ -163,7 +128,7 @@ TEST_P(GdMonthTablesTest, WorkloadTypedAndSaved)
         prompt.ExpectMessage(QStringLiteral("此行的固定资产代码发生了变化！"));
         EXPECT_TRUE(doc->RouteCommand(57603));
     }
-    EXPECT_EQ(Stored(), QStringList({"1:700"}));
+    EXPECT_EQ(StoredWorkload(), QStringList({"1:700"}));
 }
 
 TEST_P(GdMonthTablesTest, WorkloadReadOnlyAndRefusedOpenings)
@@ -180,8 +145,9 @@ TEST_P(GdMonthTablesTest, WorkloadReadOnlyAndRefusedOpenings)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (*c.sql)
+        if (*c.sql) {
             ASSERT_TRUE(Db()->Execute(QString::fromLatin1(c.sql)));
+        }
         GetAppEnvironment().m_nMM = c.closedMonth;
         ASSERT_TRUE(Open<CGdGzlDoc>(308, "20040301", "0004"));
         EXPECT_TRUE(doc->m_bReadOnly);

@@ -2,7 +2,7 @@
 // keys: the controls of each report kind, the six refusals of OK, and the conditions going
 // to the report document and back.
 
-#include "AssetsFixture.h"
+#include "GdReportsFixture.h"
 
 #include "GdQueryDlg.h"
 #include "GdYwDoc.h"
@@ -17,26 +17,9 @@
 #include <QComboBox>
 #include <QTest>
 
-class GdQueryDlgTest : public AssetsTest
+class GdQueryDlgTest : public GdReportsTest
 {
 protected:
-    void SetUp() override
-    {
-        AssetsTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        ASSERT_TRUE(CSystemTables::CreateTables(Db()));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table GDUS")));
-        for (int kind = 1; kind <= 6; ++kind) {
-            int variant = 0;
-            const auto table = GetGdItemTableClass(kind, &variant);
-            ASSERT_TRUE(table->CreateTable(Db(), variant)) << kind;
-        }
-        for (const char* sql : {"Insert Into GDBIS(KNO,NA,NT) Values('01','购入','')",
-                                "Insert Into GDBIS(KNO,NA,NT) Values('02','捐赠','')",
-                                "Insert Into GDUS(KNO,NA,NT,ZJ) Values('01','使用中','','1')"})
-            ASSERT_TRUE(Db()->Execute(QString::fromUtf8(sql)));
-    }
     // Chooses entry `index` of a combo with keys, as a user would.
     static void Choose(QWidget* dlg, int id, int index)
     {

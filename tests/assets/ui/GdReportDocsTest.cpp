@@ -36,6 +36,15 @@ public:
 class GdReportDocsTest : public GdReportsTest
 {
 protected:
+    // The year 2004 with every flag on and no filter.
+    void YearModes()
+    {
+        modes = QStringList(19, QStringLiteral("1"));
+        modes[0] = QStringLiteral("20040101");
+        modes[1] = QStringLiteral("20041231");
+        for (int k = 4; k <= 10; ++k)
+            modes[k].clear();
+    }
     // Asset 1 bought over two ways and two departments, asset 2 bought and depreciated, asset
     // 3 bought and retired, a workload business of asset 2.
     void Book()
@@ -180,11 +189,7 @@ TEST_P(GdReportDocsTest, DefaultColumnsFollowTheParameters)
 TEST_P(GdReportDocsTest, BusinessDetailRows)
 {
     Book();
-    modes = QStringList(19, QStringLiteral("1"));
-    modes[0] = QStringLiteral("20040101");
-    modes[1] = QStringLiteral("20041231");
-    for (int k = 4; k <= 10; ++k)
-        modes[k].clear();
+    YearModes();
     modes[15] = modes[16] = modes[17] = modes[18] = QStringLiteral("0");
     Make<CGdYwDoc>(302);
     Load();
@@ -294,11 +299,7 @@ TEST_P(GdReportDocsTest, BalanceRowsBreakdownsAndHeadings)
 TEST_P(GdReportDocsTest, DrillDownsOfARow)
 {
     Book();
-    modes = QStringList(19, QStringLiteral("1"));
-    modes[0] = QStringLiteral("20040101");
-    modes[1] = QStringLiteral("20041231");
-    for (int k = 4; k <= 10; ++k)
-        modes[k].clear();
+    YearModes();
     Make<CGdYwDoc>(302);
     Load();
     Show<CGdYwView>("GdYwView_drill_downs");
