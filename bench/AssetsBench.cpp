@@ -2,6 +2,8 @@
 // rows each (KX_BENCH_GD_ASSETS changes the count), SQLite (kind 0) and PostgreSQL (kind 2):
 //   - the month's depreciation run beside one raw INSERT … SELECT of the same rows;
 //   - the month's preview beside the raw grouped SELECT of the assets' totals;
+//   - the balance table of the year's end (two grouped reads and the rows by asset) beside the
+//     raw grouped SELECTs it issues, every row fetched;
 //   - the new-year carry (每年不保留: one opening row per asset and share) into an empty new
 //     file beside the raw INSERT … SELECT … GROUP BY of the same openings (SQLite: the old
 //     file attached to the new one; PostgreSQL: into tables of the old database, as two
@@ -12,6 +14,7 @@
 // them those cases are skipped.
 
 #include "GdBusinessRecord.h"
+#include "GdReportData.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxTabState.h"
@@ -26,6 +29,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <memory>
 
@@ -299,6 +304,50 @@ void BM_NewYearCarryRaw(benchmark::State& state, int kind)
     }
 }
 
+void BM_Balances(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    GdReportFilter filter;
+    filter.unit = QStringLiteral("01");
+    filter.dateFrom = QStringLiteral("20041231");
+    for (auto _ : state) {
+        QList<GdBalanceRow> rows;
+        if (!LoadGdBalances(db, filter, rows) || rows.size() != Assets()) {
+            state.SkipWithError("the balances could not be read");
+            return;
+        }
+    }
+}
+
+void BM_BalancesRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    const QString where = QStringLiteral(" Where T<='20041231' And HDO='01' And OPR1<>''");
+    const QString numbers = QStringLiteral("sum(UY0),sum(UY1),sum(UY2),sum(NU),sum(CZ),sum(MY0),sum(MY1)");
+    const QString statements[2] = {
+        QStringLiteral("Select ") + numbers + QStringLiteral(",HDO,KNO From GdBk0") + where +
+            QStringLiteral(" Group By HDO,KNO Order By HDO,KNO"),
+        QStringLiteral("Select ") + numbers + QStringLiteral(",HDO,KNO,BULD,DEP,FUN,US,USEP From GdBk1") + where +
+            QStringLiteral(" Group By HDO,KNO,BULD,DEP,FUN,US,USEP Order By HDO,KNO,BULD,DEP,FUN,US,USEP"),
+    };
+    for (auto _ : state) {
+        for (const QString& sql : statements) {
+            QSqlQuery q;
+            if (!db->OpenQuery(q, sql, QVariantList(), true)) {
+                state.SkipWithError(qPrintable(db->LastError()));
+                return;
+            }
+            const int columns = q.record().count();
+            double sum = 0;
+            while (q.next()) {
+                for (int c = 0; c < columns; ++c)
+                    sum += q.value(c).toString().size();
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+}
+
 #define KX_ASSET_BENCH(fn)                                                                     \
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
@@ -307,6 +356,8 @@ KX_ASSET_BENCH(BM_MonthRun);
 KX_ASSET_BENCH(BM_MonthRunRaw);
 KX_ASSET_BENCH(BM_Preview);
 KX_ASSET_BENCH(BM_PreviewRaw);
+KX_ASSET_BENCH(BM_Balances);
+KX_ASSET_BENCH(BM_BalancesRaw);
 KX_ASSET_BENCH(BM_NewYearCarry);
 KX_ASSET_BENCH(BM_NewYearCarryRaw);
 

@@ -10,6 +10,7 @@
 #include "KxDocTemplate.h"
 #include "KxNumber.h"
 #include "ScriptedPrompt.h"
+#include "../../forms/ui/PrintTestSupport.h"
 #include "SystemTables.h"
 #include "UiTestSupport.h"
 
@@ -332,6 +333,21 @@ TEST_P(GdReportDocsTest, DrillDownsOfARow)
     doc->m_rows[0][doc->m_nShownColumns] = QString();
     view->OnCommand(43043);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_P(GdReportDocsTest, BusinessDetailPrintedToPdf)
+{
+    Book();
+    YearModes();
+    Make<CGdYwDoc>(302);
+    Load();
+    Show<CGdYwView>("GdYwView_print");
+    CTestPrintSeam seam(QStringLiteral("GdYw.pdf"));
+    view->OnCommand(57607);
+    ASSERT_EQ(seam.dialogs, 1);
+    const QString text = PageText(ReadPdfWords(seam.File()), 1);
+    for (const char* word : {"固定资产业务明细表", "购入车床", "车床(C6140)", "计提本月折旧", "合计"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << "\n" << text.toStdString();
 }
 
 KX_INSTANTIATE_BACKENDS(GdReportDocsTest);
