@@ -3,7 +3,10 @@
 #include "Gd.h"
 #include "KxDatabase.h"
 
+#include <QSqlQuery>
+
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -23,6 +26,14 @@ void AddReportReviewed(QList<GdCondition>& entries, bool unreviewed)
 bool ReportLineNets(const CGdBusinessRecord& r)
 {
     return std::fabs(r.MY0) + std::fabs(r.MY1) >= 0.001;
+}
+
+QString ReportTrimRight(const QString& text)
+{
+    int n = int(text.size());
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return n == text.size() ? text : text.left(n);
 }
 
 QString ReportAssetKey(const QString& unit, const QString& code)
@@ -68,27 +79,78 @@ bool LoadGdBalances(CKxDatabase* db, const GdReportFilter& c, QList<GdBalanceRow
     detailed.append(GdCondition(2082, c.filter.FUN));
     detailed.append(GdCondition(2083, c.filter.US));
 
+    // Only the columns the table shows: each row becomes a record without the texts it
+    // does not need.
     CGdBusinessArray rows, lines;
-    bool ok = false;
-    // GdBk0 by unit and asset; GdBk1 by unit, asset, way, department, use, state and share.
-    CGdBusinessRecord().Query(db, 0x2 | 0x4, CGdBusinessRecord::BuildCondition(db, 1, common), QString(), &rows, &ok);
-    if (!ok)
-        return false;
-    CGdBusinessRecord().Query(db, 0x7C7, CGdBusinessRecord::BuildCondition(db, 1, detailed), QString(), &lines,
-                              &ok);
-    if (!ok)
+    const auto read = [&](const QString& sql, int texts, const std::function<void(CGdBusinessRecord&,
+                                                                                  const QStringList&)>& take,
+                          CGdBusinessArray& into) {
+        QSqlQuery q;
+        if (!db->OpenQuery(q, db->TranslateSql(sql), QVariantList(), true))
+            return false;
+        QStringList values;
+        while (q.next()) {
+            values.clear();
+            for (int i = 0; i < texts; ++i)
+                values.append(ReportTrimRight(q.value(i).toString()));
+            CGdBusinessRecord r;
+            r.MY0 = q.value(texts).toDouble();
+            r.MY1 = q.value(texts + 1).toDouble();
+            take(r, values);
+            if (texts == 2) {
+                r.NU = q.value(4).toDouble();
+                r.UY0 = q.value(5).toInt();
+                r.UY1 = q.value(6).toInt();
+                r.CZ = q.value(7).toDouble();
+            }
+            into.append(r);
+        }
+        return true;
+    };
+    const QString common0 = CGdBusinessRecord::BuildCondition(db, 1, common);
+    const QString common1 = CGdBusinessRecord::BuildCondition(db, 1, detailed);
+    if (!read(QStringLiteral("Select HDO,KNO,sum(MY0),sum(MY1),sum(NU),sum(UY0),sum(UY1),sum(CZ) From GdBk0") + common0 +
+                  QStringLiteral(" Group By HDO,KNO Order By HDO,KNO"),
+              2,
+              [](CGdBusinessRecord& r, const QStringList& v) {
+                  r.HDO = v[0];
+                  r.KNO = v[1];
+              },
+              rows) ||
+        !read(QStringLiteral("Select HDO,KNO,BULD,DEP,FUN,US,max(LB),max(GB),max(REMV),sum(MY0),sum(MY1) From GdBk1") +
+                  common1 + QStringLiteral(" Group By HDO,KNO,BULD,DEP,FUN,US,USEP Order By HDO,KNO,BULD,DEP,FUN,US"),
+              9,
+              [](CGdBusinessRecord& r, const QStringList& v) {
+                  r.HDO = v[0];
+                  r.KNO = v[1];
+                  r.BULD = v[2];
+                  r.DEP = v[3];
+                  r.FUN = v[4];
+                  r.US = v[5];
+                  r.LB = v[6];
+                  r.GB = v[7];
+                  r.REMV = v[8];
+              },
+              lines))
         return false;
 
-    QHash<QString, CGdBusinessArray> byAsset;
-    for (const CGdBusinessRecord& line : std::as_const(lines))
-        byAsset[ReportAssetKey(line.HDO, line.KNO)].append(line);
+    // An asset's lines stand together (ordered by unit and asset): its first line and count.
+    QHash<QString, QPair<int, int>> byAsset;
+    byAsset.reserve(rows.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        auto& range = byAsset[ReportAssetKey(lines[i].HDO, lines[i].KNO)];
+        if (range.second == 0)
+            range.first = i;
+        ++range.second;
+    }
+    assets.reserve(rows.size());
     for (const CGdBusinessRecord& row : std::as_const(rows)) {
         const auto found = byAsset.constFind(ReportAssetKey(row.HDO, row.KNO));
         if (found == byAsset.constEnd())
             continue;
         GdBalanceRow asset;
         asset.totals = row;
-        asset.lines = *found;
+        asset.lines = lines.mid(found->first, found->second);
         for (const CGdBusinessRecord& line : std::as_const(asset.lines)) {
             asset.MY0 += line.MY0;
             asset.MY1 += line.MY1;
