@@ -205,3 +205,98 @@ bool LoadGdAssetTotals(CKxDatabase* db, const QString& unit, const QString& date
                               &ok);
     return ok;
 }
+
+bool LoadGdChangeFigures(CKxDatabase* db, const GdReportFilter& c, int rowClass, QList<GdFseEntry>& entries)
+{
+    entries.clear();
+    // Group conditions over fixed column names; only the dates are values, and bound.
+    const QString from = c.dateFrom;
+    const QString length = QString::number(from.size());
+    const int kinds[4] = {gdAcquisition, gdChange, gdDepreciation, gdRetirement};
+    const auto select = [&](const char* first, const char* second, QVariantList& params) {
+        QString list;
+        for (int g = 0; g < 6; ++g) {
+            QString condition;
+            if (g == 0 && !from.isEmpty())
+                condition = QStringLiteral("YW='0' Or Left(T,") + length + QStringLiteral(")<?");
+            else if (g >= 1 && g <= 4)
+                condition = (from.isEmpty() ? QString() : QStringLiteral("Left(T,") + length + QStringLiteral(")>=? And ")) +
+                            QStringLiteral("YW='") + QString::number(kinds[g - 1]) + u'\'';
+            for (const char* column : {first, second}) {
+                if (condition.isEmpty()) {
+                    list += QStringLiteral("sum(") + QLatin1String(column) + QStringLiteral("),");
+                    continue;
+                }
+                list += QStringLiteral("sum(case when ") + condition + QStringLiteral(" then ") +
+                        QLatin1String(column) + QStringLiteral(" else 0 end),");
+                if (!from.isEmpty())
+                    params.append(from);
+            }
+        }
+        return list;
+    };
+    const QString classColumn = rowClass >= 0 && rowClass <= 6 ? CGdBusinessRecord::GetClassColumnName(rowClass)
+                                                                  : QString();
+    const auto where = [&](bool lines) {
+        QList<GdCondition> entries = {GdCondition(3082), GdCondition(2087, c.dateTo), GdCondition(2012, c.unit),
+                                      GdCondition(2006, c.filter.LB), GdCondition(2007, c.filter.GB)};
+        if (lines) {
+            entries.append(GdCondition(2080, c.filter.BULD));
+            entries.append(GdCondition(2081, c.filter.DEP));
+            entries.append(GdCondition(2082, c.filter.FUN));
+            entries.append(GdCondition(2083, c.filter.US));
+        }
+        entries.append(GdCondition(2084, c.filter.REMV));
+        AddReportReviewed(entries, c.unreviewed);
+        return CGdBusinessRecord::BuildCondition(db, 1, entries);
+    };
+
+    // The lines first: values and depreciation by asset and classification.
+    QVariantList params;
+    QString sql = QStringLiteral("Select ") + select("MY0", "MY1", params) + QStringLiteral("rtrim(KNO),") +
+                  (classColumn.isEmpty() ? QStringLiteral("''") : QStringLiteral("rtrim(") + classColumn + u')') +
+                  QStringLiteral(" From GdBk1") + where(true);
+    const QString keys = classColumn.isEmpty() ? QStringLiteral("KNO") : classColumn + QStringLiteral(",KNO");
+    sql += QStringLiteral(" Group By ") + keys + QStringLiteral(" Order By ") + keys;
+    QSqlQuery q;
+    if (!db->OpenQuery(q, db->TranslateSql(sql), params, true))
+        return false;
+    QHash<QString, int> first;
+    while (q.next()) {
+        GdFseEntry e;
+        e.code = ReportTrimRight(q.value(12).toString());
+        e.classCode = ReportTrimRight(q.value(13).toString());
+        for (int g = 0; g < 6; ++g) {
+            e.values[5 * g + 2] = q.value(2 * g).toDouble();
+            e.values[5 * g + 3] = q.value(2 * g + 1).toDouble();
+            e.values[5 * g + 4] = e.values[5 * g + 2] - e.values[5 * g + 3];
+        }
+        if (!first.contains(e.code))
+            first.insert(e.code, int(entries.size()));
+        entries.append(e);
+    }
+    // Then quantities and periods by asset, into the asset's first entry.
+    params.clear();
+    sql = QStringLiteral("Select ") + select("NU", "UY1", params) + QStringLiteral("rtrim(KNO) From GdBk0") +
+          where(false) + QStringLiteral(" Group By KNO Order By KNO");
+    QSqlQuery rows;
+    if (!db->OpenQuery(rows, db->TranslateSql(sql), params, true)) {
+        entries.clear();
+        return false;
+    }
+    while (rows.next()) {
+        const int at = first.value(ReportTrimRight(rows.value(12).toString()), -1);
+        if (at < 0)
+            continue;
+        for (int g = 0; g < 6; ++g) {
+            entries[at].values[5 * g] = rows.value(2 * g).toDouble();
+            entries[at].values[5 * g + 1] = rows.value(2 * g + 1).toDouble();
+        }
+    }
+    // Retirements read as positive figures.
+    for (GdFseEntry& e : entries) {
+        for (int n = 0; n < 5; ++n)
+            e.values[20 + n] = -e.values[20 + n];
+    }
+    return true;
+}

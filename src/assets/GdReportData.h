@@ -68,3 +68,21 @@ struct GdCardIndex
 // one grouped statement: quantity, life, periods, 原值 and 累计折旧. FALSE when unread.
 [[nodiscard]] bool LoadGdAssetTotals(CKxDatabase* db, const QString& unit, const QString& date,
                                      CGdBusinessArray& totals);
+
+// One asset of the change statement: its code, its code of the row classification and the
+// six figure groups 期初, 新置, 变更, 折旧, 退役, 期末 of five measures each (value 5g + n: n 0
+// 数量, 1 折旧期, 2 原值, 3 折旧, 4 净值); the retirements with their sign reversed.
+struct GdFseEntry
+{
+    QString code;
+    QString classCode;
+    double values[30] = {};
+};
+
+// The change statement's figures from dateFrom to dateTo: two statements, one per business
+// table, each summing its 12 conditional figures by asset (and by the code of `rowClass`, -1
+// none, for the lines), workload businesses left out, the dates bound. The unit is a prefix
+// here: a parent unit takes in its sub-units. An asset that falls into several groups has its
+// quantity and periods in the first. FALSE when unread.
+[[nodiscard]] bool LoadGdChangeFigures(CKxDatabase* db, const GdReportFilter& filter, int rowClass,
+                                       QList<GdFseEntry>& entries);

@@ -673,6 +673,25 @@ void CGdBaseDoc::FillClassColumns(int kind, int id, int mode, const CGdBusinessA
     }
 }
 
+void CGdBaseDoc::IndentSubRows()
+{
+    if (m_nRowClass < 0)
+        return;
+    const int at[3] = {FindValueColumn(1), FindValueColumn(2), FindValueColumn(3)};
+    for (int a = 0; a < m_rows.size(); ++a) {
+        const QString key = HiddenCell(a, 1);
+        for (int b = a + 1; b < m_rows.size(); ++b) {
+            const QString other = HiddenCell(b, 1);
+            if ((!AssetCode(a).isEmpty() && key == other) || !other.startsWith(key))
+                continue;
+            for (int position : at) {
+                if (position >= 0)
+                    m_rows[b][position].prepend(QStringLiteral("  "));
+            }
+        }
+    }
+}
+
 // ===== The view ==================================================================================
 
 CGdBaseView::CGdBaseView(QWidget* parent) : CForthView(parent)

@@ -82,6 +82,10 @@ public:
     // from the unit's cards and the businesses.
     void FillCardColumns(int mode, const CGdBusinessArray& businesses, const QString& unit, bool values);
 
+    // Two spaces before the 代码 and 名称 cells of each group row for every earlier group row
+    // whose key begins its own (grouped reports).
+    void IndentSubRows();
+
     // ----- Rows -----------------------------------------------------------------------------
     QString HiddenCell(int row, int cell) const { return m_rows.value(row).value(m_nShownColumns + cell); }
     QString AssetCode(int row) const { return HiddenCell(row, 0); }

@@ -5,6 +5,7 @@
 #include "GdLbDlg.h"
 #include "GdParamDlg.h"
 #include "GdToZwView.h"
+#include "GdFseDoc.h"
 #include "GdYeDoc.h"
 #include "GdYwDoc.h"
 #include "GdZjGzlDoc.h"
@@ -23,6 +24,7 @@ void InitAssetsWindows()
     // The reports: 明细表 and 业务明细表, each asking its conditions in dialog 873 first.
     SetKxTemplateMakers(300, [] { return static_cast<CVrkDoc*>(new CGdYeDoc); }, CGridChildFrm::Factory<CGdYeView>());
     SetKxTemplateMakers(302, [] { return static_cast<CVrkDoc*>(new CGdYwDoc); }, CGridChildFrm::Factory<CGdYwView>());
+    SetKxTemplateMakers(303, [] { return static_cast<CVrkDoc*>(new CGdFseDoc); }, CGridChildFrm::Factory<CGdFseView>());
     // The month-end tables, opened with unit, date and number: workload entry and depreciation.
     SetKxTemplateMakers(308, [] { return static_cast<CVrkDoc*>(new CGdGzlDoc); }, CGridChildFrm::Factory<CGdGzlView>());
     SetKxTemplateMakers(309, [] { return static_cast<CVrkDoc*>(new CGdZjGzlDoc); },
