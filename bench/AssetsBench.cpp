@@ -4,6 +4,8 @@
 //   - the month's preview beside the raw grouped SELECT of the assets' totals;
 //   - the balance table of the year's end (two grouped reads and the rows by asset) beside the
 //     raw grouped SELECTs it issues, every row fetched;
+//   - the change statement's figures by internal category beside the two raw conditional
+//     grouped SELECTs it issues;
 //   - the new-year carry (每年不保留: one opening row per asset and share) into an empty new
 //     file beside the raw INSERT … SELECT … GROUP BY of the same openings (SQLite: the old
 //     file attached to the new one; PostgreSQL: into tables of the old database, as two
@@ -348,6 +350,64 @@ void BM_BalancesRaw(benchmark::State& state, int kind)
     }
 }
 
+void BM_ChangeFigures(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    GdReportFilter filter;
+    filter.unit = QStringLiteral("01");
+    filter.dateFrom = QStringLiteral("20040201");
+    filter.dateTo = QStringLiteral("20041231");
+    for (auto _ : state) {
+        QList<GdFseEntry> entries;
+        if (!LoadGdChangeFigures(db, filter, 0, entries) || entries.size() != Assets()) {
+            state.SkipWithError("the figures could not be read");
+            return;
+        }
+    }
+}
+
+void BM_ChangeFiguresRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    QString sums[2];
+    const char* const columns[2][2] = {{"NU", "UY1"}, {"MY0", "MY1"}};
+    for (int t = 0; t < 2; ++t) {
+        for (int g = 0; g < 6; ++g) {
+            const QString condition = g == 0 ? QStringLiteral("YW='0' Or Left(T,8)<'20040201'")
+                                     : g == 5 ? QString()
+                                              : QStringLiteral("Left(T,8)>='20040201' And YW='") +
+                                                    QString::number(g + 4) + u'\'';
+            for (const char* column : columns[t])
+                sums[t] += condition.isEmpty() ? QStringLiteral("sum(%1),").arg(QLatin1String(column))
+                                               : QStringLiteral("sum(case when %1 then %2 else 0 end),")
+                                                     .arg(condition, QLatin1String(column));
+        }
+    }
+    const QString where = QStringLiteral(" Where YW<>'2' And Left(T,8)<='20041231' And HDO Like '01%' And OPR1<>''");
+    const QString statements[2] = {
+        QStringLiteral("Select ") + sums[1] + QStringLiteral("KNO,LB From GdBk1") + where +
+            QStringLiteral(" Group By LB,KNO Order By LB,KNO"),
+        QStringLiteral("Select ") + sums[0] + QStringLiteral("KNO From GdBk0") + where +
+            QStringLiteral(" Group By KNO Order By KNO"),
+    };
+    for (auto _ : state) {
+        for (const QString& sql : statements) {
+            QSqlQuery q;
+            if (!db->OpenQuery(q, db->TranslateSql(sql), QVariantList(), true)) {
+                state.SkipWithError(qPrintable(db->LastError()));
+                return;
+            }
+            const int columns = q.record().count();
+            double sum = 0;
+            while (q.next()) {
+                for (int c = 0; c < columns; ++c)
+                    sum += q.value(c).toString().size();
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+}
+
 #define KX_ASSET_BENCH(fn)                                                                     \
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
@@ -358,6 +418,8 @@ KX_ASSET_BENCH(BM_Preview);
 KX_ASSET_BENCH(BM_PreviewRaw);
 KX_ASSET_BENCH(BM_Balances);
 KX_ASSET_BENCH(BM_BalancesRaw);
+KX_ASSET_BENCH(BM_ChangeFigures);
+KX_ASSET_BENCH(BM_ChangeFiguresRaw);
 KX_ASSET_BENCH(BM_NewYearCarry);
 KX_ASSET_BENCH(BM_NewYearCarryRaw);
 
