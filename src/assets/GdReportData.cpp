@@ -300,3 +300,47 @@ bool LoadGdChangeFigures(CKxDatabase* db, const GdReportFilter& c, int rowClass,
     }
     return true;
 }
+
+bool LoadGdSummaryBusinesses(CKxDatabase* db, const GdReportFilter& c, int figure, int rowClass, int colClass,
+                             bool detail, CGdBusinessArray businesses[2])
+{
+    static const int kindBits[7] = {0x8, 0x10, 0x40, 0x80, 0x100, 0x200, 0x20};
+    const int kinds[4] = {gdAcquisition, gdChange, gdDepreciation, gdRetirement};
+    const auto onRows = [](int kind) { return kind == 0 || kind == 1 || kind == 6; };
+    for (int t = 0; t < 2; ++t) {
+        businesses[t].clear();
+        QList<GdCondition> entries = {GdCondition(2012, c.unit)};
+        AddReportReviewed(entries, c.unreviewed);
+        entries.append(GdCondition(2006, c.filter.LB));
+        entries.append(GdCondition(2007, c.filter.GB));
+        entries.append(GdCondition(2084, c.filter.REMV));
+        entries.append(GdCondition(2086, figure == 0 ? c.dateFrom : QString()));
+        entries.append(GdCondition(2087, figure == 0 ? QString() : c.dateTo));
+        entries.append(GdCondition(2089, figure == 0 || figure == 5 ? QString() : c.dateFrom));
+        entries.append(GdCondition(3082));
+        entries.append(GdCondition(3080, figure >= 1 && figure <= 4 ? kinds[figure - 1] : -1));
+        if (t == 1) {
+            entries.append(GdCondition(2080, c.filter.BULD));
+            entries.append(GdCondition(2081, c.filter.DEP));
+            entries.append(GdCondition(2082, c.filter.FUN));
+            entries.append(GdCondition(2083, c.filter.US));
+        }
+        int mask = t + (detail ? 4 : 0);
+        for (int kind : {colClass, rowClass}) {
+            if (kind >= 0 && kind <= 6 && (t == 1 || onRows(kind)))
+                mask |= kindBits[kind];
+        }
+        QStringList order;
+        if (rowClass >= 0 && rowClass <= 6 && (t == 1 || onRows(rowClass)))
+            order.append(CGdBusinessRecord::GetClassColumnName(rowClass));
+        if (detail)
+            order.append(QStringLiteral("KNO"));
+        bool ok = false;
+        CGdBusinessRecord().Query(db, mask, CGdBusinessRecord::BuildCondition(db, 1, entries),
+                                  order.isEmpty() ? QString() : QStringLiteral("Order By ") + order.join(u','),
+                                  &businesses[t], &ok);
+        if (!ok)
+            return false;
+    }
+    return true;
+}

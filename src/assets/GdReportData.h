@@ -86,3 +86,11 @@ struct GdFseEntry
 // quantity and periods in the first. FALSE when unread.
 [[nodiscard]] bool LoadGdChangeFigures(CKxDatabase* db, const GdReportFilter& filter, int rowClass,
                                        QList<GdFseEntry>& entries);
+
+// The classified summary's businesses of one figure (0 期初, 1 新置, 2 变更, 3 折旧, 4 退役, 5
+// 期末): [0] the rows (GdBk0) and [1] the lines (GdBk1), each summed by asset (with `detail`)
+// and by the codes of the row and column kinds (the rows only by kinds 0, 1 and 6, which they
+// carry), ordered by the row kind's code and the asset. Workload businesses never count; the
+// unit is a prefix. FALSE when a read failed.
+[[nodiscard]] bool LoadGdSummaryBusinesses(CKxDatabase* db, const GdReportFilter& filter, int figure, int rowClass,
+                                           int colClass, bool detail, CGdBusinessArray businesses[2]);
