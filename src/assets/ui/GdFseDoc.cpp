@@ -395,8 +395,12 @@ bool CGdRptDoc::AskOpenConditions()
         m_nColClass = m_nDesignColClass;
         MakeDefaultColumns(previous);
         m_nColClass = chosen;
-        if (stored.HasSameColumns(previous))
+        // Columns nobody changed are made again without a question: kept, they would head
+        // the new kind's figures with the old kind's items.
+        if (stored.HasSameColumns(previous)) {
+            m_bRegenerate = 1;
             return true;
+        }
         int variant = 0;
         const auto table = GetGdItemTableClass(m_nDesignColClass, &variant);
         if (!table)
@@ -498,7 +502,10 @@ void CGdRptDoc::LoadData()
         for (CGdBusinessRecord b : std::as_const(businesses[t])) {
             if (m_nColFigure == 4)
                 b.ScaleParts(-1, gdPartQuantity | gdPartAmount);
-            const QString rowCode = byRow ? *b.GetClassField(m_nRowClass) : QString();
+            // The business rows carry only the categories and the retirement reason: by any
+            // other row kind they match no row.
+            const bool carried = t == 1 || m_nRowClass == 0 || m_nRowClass == 1 || m_nRowClass == 6;
+            const QString rowCode = byRow && carried ? *b.GetClassField(m_nRowClass) : QString();
             const QString key = rowCode + u'\t' + (m_bDetail ? b.KNO : QString());
             int row = rowOf.value(key, -1);
             if (row < 0) {
