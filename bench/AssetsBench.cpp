@@ -306,6 +306,27 @@ void BM_NewYearCarryRaw(benchmark::State& state, int kind)
     }
 }
 
+// Runs the raw statements once per iteration, every value of every row fetched.
+void RunRawReads(benchmark::State& state, CKxDatabase* db, const QString (&statements)[2])
+{
+    for (auto _ : state) {
+        for (const QString& sql : statements) {
+            QSqlQuery q;
+            if (!db->OpenQuery(q, db->TranslateSql(sql), QVariantList(), true)) {
+                state.SkipWithError(qPrintable(db->LastError()));
+                return;
+            }
+            const int columns = q.record().count();
+            double sum = 0;
+            while (q.next()) {
+                for (int c = 0; c < columns; ++c)
+                    sum += q.value(c).toString().size();
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+}
+
 void BM_Balances(benchmark::State& state, int kind)
 {
     KX_ASSET_BOOK(kind)
@@ -332,22 +353,7 @@ void BM_BalancesRaw(benchmark::State& state, int kind)
         QStringLiteral("Select ") + numbers + QStringLiteral(",HDO,KNO,BULD,DEP,FUN,US,USEP From GdBk1") + where +
             QStringLiteral(" Group By HDO,KNO,BULD,DEP,FUN,US,USEP Order By HDO,KNO,BULD,DEP,FUN,US,USEP"),
     };
-    for (auto _ : state) {
-        for (const QString& sql : statements) {
-            QSqlQuery q;
-            if (!db->OpenQuery(q, sql, QVariantList(), true)) {
-                state.SkipWithError(qPrintable(db->LastError()));
-                return;
-            }
-            const int columns = q.record().count();
-            double sum = 0;
-            while (q.next()) {
-                for (int c = 0; c < columns; ++c)
-                    sum += q.value(c).toString().size();
-            }
-            benchmark::DoNotOptimize(sum);
-        }
-    }
+    RunRawReads(state, db, statements);
 }
 
 void BM_ChangeFigures(benchmark::State& state, int kind)
@@ -390,22 +396,7 @@ void BM_ChangeFiguresRaw(benchmark::State& state, int kind)
         QStringLiteral("Select ") + sums[0] + QStringLiteral("KNO From GdBk0") + where +
             QStringLiteral(" Group By KNO Order By KNO"),
     };
-    for (auto _ : state) {
-        for (const QString& sql : statements) {
-            QSqlQuery q;
-            if (!db->OpenQuery(q, db->TranslateSql(sql), QVariantList(), true)) {
-                state.SkipWithError(qPrintable(db->LastError()));
-                return;
-            }
-            const int columns = q.record().count();
-            double sum = 0;
-            while (q.next()) {
-                for (int c = 0; c < columns; ++c)
-                    sum += q.value(c).toString().size();
-            }
-            benchmark::DoNotOptimize(sum);
-        }
-    }
+    RunRawReads(state, db, statements);
 }
 
 #define KX_ASSET_BENCH(fn)                                                                     \
