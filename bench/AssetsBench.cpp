@@ -6,6 +6,8 @@
 //     raw grouped SELECTs it issues, every row fetched;
 //   - the change statement's figures by internal category beside the two raw conditional
 //     grouped SELECTs it issues;
+//   - the report-formula functions gdy (the year's closing value) and gdzjf (the year's
+//     depreciation) beside the raw sums they stand for;
 //   - the new-year carry (每年不保留: one opening row per asset and share) into an empty new
 //     file beside the raw INSERT … SELECT … GROUP BY of the same openings (SQLite: the old
 //     file attached to the new one; PostgreSQL: into tables of the old database, as two
@@ -15,7 +17,9 @@
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
 // them those cases are skipped.
 
+#include "CaculateChild.h"
 #include "GdBusinessRecord.h"
+#include "GdFormula.h"
 #include "GdReportData.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -399,6 +403,58 @@ void BM_ChangeFiguresRaw(benchmark::State& state, int kind)
     RunRawReads(state, db, statements);
 }
 
+// One formula function per iteration, on the book as the calculator's current data file.
+void RunFormula(benchmark::State& state, const char* name, double expected)
+{
+    CCaculateChild calc;
+    calc.m_varList.SetVariable(QStringLiteral("#y"), QStringLiteral("\"200401:200412\""), KX_TYPE_TEXT, QString());
+    calc.m_varList.SetVariable(QStringLiteral("#z"), QStringLiteral("\"\""), KX_TYPE_TEXT, QString());
+    calc.m_varList.SetVariable(QStringLiteral("#q"), QStringLiteral("\"\""), KX_TYPE_TEXT, QString());
+    for (auto _ : state) {
+        QString result;
+        int type = 0;
+        if (CallGdFormulaFunction(calc, QString::fromLatin1(name), QStringLiteral("\"\""), result, type) != 1 ||
+            qAbs(result.toDouble() - expected) > 0.01) {
+            state.SkipWithError("the formula failed");
+            return;
+        }
+    }
+}
+
+double RawSum(CKxDatabase* db, const char* sql)
+{
+    bool ok = false;
+    return db->QueryDoubleAndCount(QString::fromLatin1(sql), QString(), QVariantList(), nullptr, &ok);
+}
+
+void BM_FormulaValue(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    RunFormula(state, "gdy", RawSum(db, "sum(MY0) From GdBk1 Where T<='20041231' And OPR1<>''"));
+}
+
+void BM_FormulaValueRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RawSum(db, "sum(MY0) From GdBk1 Where T<='20041231' And OPR1<>''"));
+}
+
+void BM_FormulaDepreciation(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    RunFormula(state, "gdzjf",
+               RawSum(db, "sum(MY1) From GdBk1 Where T>='200401' And T<='20041231' And YW<>'0' And OPR1<>''"));
+}
+
+void BM_FormulaDepreciationRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            RawSum(db, "sum(MY1) From GdBk1 Where T>='200401' And T<='20041231' And YW<>'0' And OPR1<>''"));
+}
+
 #define KX_ASSET_BENCH(fn)                                                                     \
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
@@ -411,6 +467,10 @@ KX_ASSET_BENCH(BM_Balances);
 KX_ASSET_BENCH(BM_BalancesRaw);
 KX_ASSET_BENCH(BM_ChangeFigures);
 KX_ASSET_BENCH(BM_ChangeFiguresRaw);
+KX_ASSET_BENCH(BM_FormulaValue);
+KX_ASSET_BENCH(BM_FormulaValueRaw);
+KX_ASSET_BENCH(BM_FormulaDepreciation);
+KX_ASSET_BENCH(BM_FormulaDepreciationRaw);
 KX_ASSET_BENCH(BM_NewYearCarry);
 KX_ASSET_BENCH(BM_NewYearCarryRaw);
 

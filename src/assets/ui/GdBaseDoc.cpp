@@ -340,8 +340,11 @@ int CGdBaseDoc::AddRowToTotals(const QStringList& row, QList<double>& sums)
             if (code.isEmpty())
                 return 0;
         } else {
-            // A group row followed by one of its own sub-groups is summed through them.
-            const int index = int(m_rows.indexOf(row));
+            // A group row followed by one of its own sub-groups is summed through them. The
+            // views hand the document's own row: its place is found without a search.
+            const QStringList* first = m_rows.constData();
+            const int index = &row >= first && &row < first + m_rows.size() ? int(&row - first)
+                                                                              : int(m_rows.indexOf(row));
             if (index >= 0 && index + 1 < m_rows.size()) {
                 const QString key = row.value(m_nShownColumns + 1);
                 if (m_rows[index + 1].value(m_nShownColumns + 1).startsWith(key))
@@ -678,17 +681,27 @@ void CGdBaseDoc::IndentSubRows()
     if (m_nRowClass < 0)
         return;
     const int at[3] = {FindValueColumn(1), FindValueColumn(2), FindValueColumn(3)};
-    for (int a = 0; a < m_rows.size(); ++a) {
-        const QString key = HiddenCell(a, 1);
-        for (int b = a + 1; b < m_rows.size(); ++b) {
-            const QString other = HiddenCell(b, 1);
-            if ((!AssetCode(a).isEmpty() && key == other) || !other.startsWith(key))
-                continue;
+    // Two spaces for every earlier row whose key begins this row's key, an asset row of the
+    // same key excepted; the earlier keys are counted, not walked, so a long report stays
+    // linear in its rows.
+    QHash<QString, int> groups, assets;
+    for (int b = 0; b < m_rows.size(); ++b) {
+        const QString key = HiddenCell(b, 1);
+        int earlier = 0;
+        for (int length = 0; length <= key.size(); ++length) {
+            const QString prefix = key.left(length);
+            earlier += groups.value(prefix);
+            if (length < key.size())
+                earlier += assets.value(prefix);
+        }
+        if (earlier > 0) {
+            const QString indent(2 * earlier, u' ');
             for (int position : at) {
                 if (position >= 0)
-                    m_rows[b][position].prepend(QStringLiteral("  "));
+                    m_rows[b][position].prepend(indent);
             }
         }
+        ++(AssetCode(b).isEmpty() ? groups : assets)[key];
     }
 }
 
