@@ -2,6 +2,12 @@
 // rows each (KX_BENCH_GD_ASSETS changes the count), SQLite (kind 0) and PostgreSQL (kind 2):
 //   - the month's depreciation run beside one raw INSERT … SELECT of the same rows;
 //   - the month's preview beside the raw grouped SELECT of the assets' totals;
+//   - the balance table of the year's end (two grouped reads and the rows by asset) beside the
+//     raw grouped SELECTs it issues, every row fetched;
+//   - the change statement's figures by internal category beside the two raw conditional
+//     grouped SELECTs it issues;
+//   - the report-formula functions gdy (the year's closing value) and gdzjf (the year's
+//     depreciation) beside the raw sums they stand for;
 //   - the new-year carry (每年不保留: one opening row per asset and share) into an empty new
 //     file beside the raw INSERT … SELECT … GROUP BY of the same openings (SQLite: the old
 //     file attached to the new one; PostgreSQL: into tables of the old database, as two
@@ -11,7 +17,10 @@
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
 // them those cases are skipped.
 
+#include "CaculateChild.h"
 #include "GdBusinessRecord.h"
+#include "GdFormula.h"
+#include "GdReportData.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxTabState.h"
@@ -26,6 +35,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <memory>
 
@@ -299,6 +310,151 @@ void BM_NewYearCarryRaw(benchmark::State& state, int kind)
     }
 }
 
+// Runs the raw statements once per iteration, every value of every row fetched.
+void RunRawReads(benchmark::State& state, CKxDatabase* db, const QString (&statements)[2])
+{
+    for (auto _ : state) {
+        for (const QString& sql : statements) {
+            QSqlQuery q;
+            if (!db->OpenQuery(q, db->TranslateSql(sql), QVariantList(), true)) {
+                state.SkipWithError(qPrintable(db->LastError()));
+                return;
+            }
+            const int columns = q.record().count();
+            double sum = 0;
+            while (q.next()) {
+                for (int c = 0; c < columns; ++c)
+                    sum += q.value(c).toString().size();
+            }
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+}
+
+void BM_Balances(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    GdReportFilter filter;
+    filter.unit = QStringLiteral("01");
+    filter.dateFrom = QStringLiteral("20041231");
+    for (auto _ : state) {
+        QList<GdBalanceRow> rows;
+        if (!LoadGdBalances(db, filter, rows) || rows.size() != Assets()) {
+            state.SkipWithError("the balances could not be read");
+            return;
+        }
+    }
+}
+
+void BM_BalancesRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    const QString where = QStringLiteral(" Where T<='20041231' And HDO='01' And OPR1<>''");
+    const QString numbers = QStringLiteral("sum(UY0),sum(UY1),sum(UY2),sum(NU),sum(CZ),sum(MY0),sum(MY1)");
+    const QString statements[2] = {
+        QStringLiteral("Select ") + numbers + QStringLiteral(",HDO,KNO From GdBk0") + where +
+            QStringLiteral(" Group By HDO,KNO Order By HDO,KNO"),
+        QStringLiteral("Select ") + numbers + QStringLiteral(",HDO,KNO,BULD,DEP,FUN,US,USEP From GdBk1") + where +
+            QStringLiteral(" Group By HDO,KNO,BULD,DEP,FUN,US,USEP Order By HDO,KNO,BULD,DEP,FUN,US,USEP"),
+    };
+    RunRawReads(state, db, statements);
+}
+
+void BM_ChangeFigures(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    GdReportFilter filter;
+    filter.unit = QStringLiteral("01");
+    filter.dateFrom = QStringLiteral("20040201");
+    filter.dateTo = QStringLiteral("20041231");
+    for (auto _ : state) {
+        QList<GdFseEntry> entries;
+        if (!LoadGdChangeFigures(db, filter, 0, entries) || entries.size() != Assets()) {
+            state.SkipWithError("the figures could not be read");
+            return;
+        }
+    }
+}
+
+void BM_ChangeFiguresRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    QString sums[2];
+    const char* const columns[2][2] = {{"NU", "UY1"}, {"MY0", "MY1"}};
+    for (int t = 0; t < 2; ++t) {
+        for (int g = 0; g < 6; ++g) {
+            const QString condition = g == 0 ? QStringLiteral("YW='0' Or Left(T,8)<'20040201'")
+                                     : g == 5 ? QString()
+                                              : QStringLiteral("Left(T,8)>='20040201' And YW='") +
+                                                    QString::number(g + 4) + u'\'';
+            for (const char* column : columns[t])
+                sums[t] += condition.isEmpty() ? QStringLiteral("sum(%1),").arg(QLatin1String(column))
+                                               : QStringLiteral("sum(case when %1 then %2 else 0 end),")
+                                                     .arg(condition, QLatin1String(column));
+        }
+    }
+    const QString where = QStringLiteral(" Where YW<>'2' And Left(T,8)<='20041231' And HDO Like '01%' And OPR1<>''");
+    const QString statements[2] = {
+        QStringLiteral("Select ") + sums[1] + QStringLiteral("KNO,LB From GdBk1") + where +
+            QStringLiteral(" Group By LB,KNO Order By LB,KNO"),
+        QStringLiteral("Select ") + sums[0] + QStringLiteral("KNO From GdBk0") + where +
+            QStringLiteral(" Group By KNO Order By KNO"),
+    };
+    RunRawReads(state, db, statements);
+}
+
+// One formula function per iteration, on the book as the calculator's current data file.
+void RunFormula(benchmark::State& state, const char* name, double expected)
+{
+    CCaculateChild calc;
+    calc.m_varList.SetVariable(QStringLiteral("#y"), QStringLiteral("\"200401:200412\""), KX_TYPE_TEXT, QString());
+    calc.m_varList.SetVariable(QStringLiteral("#z"), QStringLiteral("\"\""), KX_TYPE_TEXT, QString());
+    calc.m_varList.SetVariable(QStringLiteral("#q"), QStringLiteral("\"\""), KX_TYPE_TEXT, QString());
+    for (auto _ : state) {
+        QString result;
+        int type = 0;
+        if (CallGdFormulaFunction(calc, QString::fromLatin1(name), QStringLiteral("\"\""), result, type) != 1 ||
+            qAbs(result.toDouble() - expected) > 0.01) {
+            state.SkipWithError("the formula failed");
+            return;
+        }
+    }
+}
+
+double RawSum(CKxDatabase* db, const char* sql)
+{
+    bool ok = false;
+    return db->QueryDoubleAndCount(QString::fromLatin1(sql), QString(), QVariantList(), nullptr, &ok);
+}
+
+void BM_FormulaValue(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    RunFormula(state, "gdy", RawSum(db, "sum(MY0) From GdBk1 Where T<='20041231' And OPR1<>''"));
+}
+
+void BM_FormulaValueRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RawSum(db, "sum(MY0) From GdBk1 Where T<='20041231' And OPR1<>''"));
+}
+
+void BM_FormulaDepreciation(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    RunFormula(state, "gdzjf",
+               RawSum(db, "sum(MY1) From GdBk1 Where T>='200401' And T<='20041231' And YW<>'0' And OPR1<>''"));
+}
+
+void BM_FormulaDepreciationRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            RawSum(db, "sum(MY1) From GdBk1 Where T>='200401' And T<='20041231' And YW<>'0' And OPR1<>''"));
+}
+
 #define KX_ASSET_BENCH(fn)                                                                     \
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
@@ -307,6 +463,14 @@ KX_ASSET_BENCH(BM_MonthRun);
 KX_ASSET_BENCH(BM_MonthRunRaw);
 KX_ASSET_BENCH(BM_Preview);
 KX_ASSET_BENCH(BM_PreviewRaw);
+KX_ASSET_BENCH(BM_Balances);
+KX_ASSET_BENCH(BM_BalancesRaw);
+KX_ASSET_BENCH(BM_ChangeFigures);
+KX_ASSET_BENCH(BM_ChangeFiguresRaw);
+KX_ASSET_BENCH(BM_FormulaValue);
+KX_ASSET_BENCH(BM_FormulaValueRaw);
+KX_ASSET_BENCH(BM_FormulaDepreciation);
+KX_ASSET_BENCH(BM_FormulaDepreciationRaw);
 KX_ASSET_BENCH(BM_NewYearCarry);
 KX_ASSET_BENCH(BM_NewYearCarryRaw);
 

@@ -5,6 +5,7 @@
 #include "Gd.h"
 #include "GdBis.h"
 #include "GdBusinessRecord.h"
+#include "GdFormula.h"
 #include "GdFun.h"
 #include "GdGb.h"
 #include "GdLb.h"
@@ -365,6 +366,12 @@ bool CGdDataType::HandleRequest(int request, const QString& text, QString* answe
     default:
         return true;
     }
+}
+
+int CGdDataType::CallFormulaFunction(CCaculateChild& calc, const QString& name, const QString& arguments,
+                                     QString& result, int& type)
+{
+    return CallGdFormulaFunction(calc, name, arguments, result, type);
 }
 
 QString CGdDataType::GetDataTables()

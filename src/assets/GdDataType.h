@@ -32,6 +32,9 @@ public:
     // to the month, 15 report calculation of a unit's month.
     bool HandleRequest(int request, const QString& text, QString* answer, const QString& types) override;
     QString GetDataTables() override;
+    // The "gd" functions of report formulas (GdFormula).
+    int CallFormulaFunction(CCaculateChild& calc, const QString& name, const QString& arguments, QString& result,
+                            int& type) override;
     void FillDataInfoPage(CKxDatabase* db, const QString& year, const QString& month, int& logOperation,
                           QString& right, QString& title, QList<CDataInfoItem>& lines) override;
 

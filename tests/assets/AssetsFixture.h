@@ -30,7 +30,9 @@ protected:
         m_previousOperator = KxContext().GetOperatorCode();
         m_previousUnit = KxContext().GetUnitCode();
         m_previousYear = GetAppEnvironment().m_nPY;
+        m_previousMonth = GetAppEnvironment().m_nMM;
         GetAppEnvironment().m_nPY = 2004;
+        GetAppEnvironment().m_nMM = 0;
         KxContext().SetOperator(QStringLiteral("101"), QStringLiteral("管理员"));
         KxContext().SetUnitCode(QString());
         m_previousState = SetKxTabState(&m_state);
@@ -77,6 +79,7 @@ protected:
             KxContext().SetOperator(m_previousOperator, QString());
             KxContext().SetUnitCode(m_previousUnit);
             GetAppEnvironment().m_nPY = m_previousYear;
+            GetAppEnvironment().m_nMM = m_previousMonth;
         }
         KxDbTest::TearDown();
     }
@@ -157,6 +160,51 @@ protected:
         ASSERT_TRUE(CGdFun().CreateTable(Db(), 0));
         ASSERT_TRUE(CGdGb().CreateTable(Db(), 0));
     }
+    // Unit 01's workload-method assets (category 02), bought on 10 January and reviewed: 1
+    // with 1,000 units, 300 of them depreciated in January (3,600.00), and 2 with 400; March's
+    // workload business 0004 holds both at zero, unreviewed. The cards are the caller's.
+    void WorkloadBusinesses()
+    {
+        const struct
+        {
+            const char* asset;
+            const char* number;
+            double cost;
+            int life;
+        } assets[] = {{"1", "0001", 12000, 1000}, {"2", "0002", 5000, 400}};
+        for (const auto& a : assets) {
+            CGdBusinessRecord b = Business("01", a.asset, gdAcquisition, "20040110", a.number, a.cost, a.life);
+            b.LB = QStringLiteral("02");
+            b.OPR1 = QStringLiteral("101");
+            Save(b);
+        }
+        CGdBusinessRecord done = Business("01", "1", gdDepreciation, "20040131", "0003", 0);
+        done.LB = QStringLiteral("02");
+        done.OPR1 = QStringLiteral("101");
+        done.UY1 = 300;
+        done.MY1 = 3600;
+        done.MRY = QStringLiteral("计提本月折旧");
+        Save(done, {Line("01", 0, 3600)});
+        for (const auto& a : assets) {
+            CGdBusinessRecord line = Business("01", a.asset, gdWorkload, "20040301", "0004", 0);
+            line.LB = QStringLiteral("02");
+            line.NU = 0;
+            line.UY0 = 0;
+            line.MRY = QStringLiteral("2004年03月工作量");
+            ASSERT_TRUE(line.Insert(Db(), 0));
+        }
+    }
+    // The stored workload of each asset of business 0004, "asset:UY2".
+    QStringList StoredWorkload()
+    {
+        QStringList lines[2];
+        Db()->QueryStringColumns(QStringLiteral("Select rtrim(KNO),UY2 From GdBk0 Where DH='0004' Order By KNO"),
+                                 QString(), QVariantList(), lines, 2);
+        QStringList out;
+        for (int i = 0; i < lines[0].size(); ++i)
+            out.append(lines[0][i] + u':' + QString::number(lines[1][i].toInt()));
+        return out;
+    }
     int Count(const char* table, const QString& where = QString())
     {
         return Db()->QueryInt(QStringLiteral("Select Count(*) From ") + QLatin1String(table) + u' ' + where);
@@ -169,4 +217,5 @@ private:
     QString m_previousOperator;
     QString m_previousUnit;
     int m_previousYear = 0;
+    int m_previousMonth = 0;
 };

@@ -5,6 +5,12 @@
 #include "GdLbDlg.h"
 #include "GdParamDlg.h"
 #include "GdToZwView.h"
+#include "GdFseDoc.h"
+#include "GdYeDoc.h"
+#include "GdYwDoc.h"
+#include "GdZjGzlDoc.h"
+#include "GridChildFrm.h"
+#include "KxTemplateMakers.h"
 #include "GdUsDlg.h"
 #include "KxContext.h"
 #include "KxDepDlg.h"
@@ -15,6 +21,15 @@ void InitAssetsWindows()
 {
     AddKxDataTypeMaker(QStringLiteral("GD"), [] { return std::make_unique<CGdDataType>(); });
     // 会计连接: the fixed-asset link kinds in the link window.
+    // The reports: 明细表 and 业务明细表, each asking its conditions in dialog 873 first.
+    SetKxTemplateMakers(300, [] { return static_cast<CVrkDoc*>(new CGdYeDoc); }, CGridChildFrm::Factory<CGdYeView>());
+    SetKxTemplateMakers(302, [] { return static_cast<CVrkDoc*>(new CGdYwDoc); }, CGridChildFrm::Factory<CGdYwView>());
+    SetKxTemplateMakers(303, [] { return static_cast<CVrkDoc*>(new CGdFseDoc); }, CGridChildFrm::Factory<CGdFseView>());
+    SetKxTemplateMakers(304, [] { return static_cast<CVrkDoc*>(new CGdRptDoc); }, CGridChildFrm::Factory<CGdFseView>());
+    // The month-end tables, opened with unit, date and number: workload entry and depreciation.
+    SetKxTemplateMakers(308, [] { return static_cast<CVrkDoc*>(new CGdGzlDoc); }, CGridChildFrm::Factory<CGdGzlView>());
+    SetKxTemplateMakers(309, [] { return static_cast<CVrkDoc*>(new CGdZjGzlDoc); },
+                        CGridChildFrm::Factory<CGdZjGzlView>());
     InstallToZwWindow(305, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CGdToZwView(doc, parent); });
     CGdDataType::SetEntryRunner([](int offset) {
         CKxDatabase* db = KxContext().GetDatabase();

@@ -4,15 +4,20 @@
 //   kx_gd_run_helper <kind> <database> <server> <user> <date>
 //   kx_gd_run_helper <kind> <database> <server> <user> carry <new year's database>
 //   kx_gd_run_helper <kind> <database> <server> <user> cardsave
+//   kx_gd_run_helper <kind> <database> <server> <user> workload <date> <number>
 //
 // cardsave saves a change of asset card 1 (new name, original value 1200, 200 new pictures)
 // with its business in the card's one save, printing "saved" after it.
+//
+// The workload mode saves 5 units for every line of the workload business and stops after
+// its delete, printing "deleted", until it is killed.
 //
 // It prints "started" before the run, then "ran <n>" or "refused <message>". While another
 // holds the write lock it asks again until the lock is free.
 
 #include "Gd.h"
 #include "GdBusinessRecord.h"
+#include "GdGzlEntry.h"
 #include "HelperProgram.h"
 #include "KxConnectInfo.h"
 #include "KxContext.h"
@@ -22,6 +27,7 @@
 #include "OperatingEnvironment.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <cstdio>
 
@@ -64,6 +70,34 @@ int main(int argc, char** argv)
     SetKxTabState(&state);
     state.SetRightsText(QStringLiteral("2110"));
     GetAppEnvironment().m_nPY = 2004;
+    if (argc > 7 && QByteArray(argv[5]) == "workload") {
+        CGdBusinessRecord business;
+        CGdBusinessArray lines;
+        if (business.LoadByNumber(&db, 0, QStringLiteral("01"), QString::fromLocal8Bit(argv[6]),
+                                  QString::fromLocal8Bit(argv[7]), &lines) == 0) {
+            std::printf("refused no business\n");
+            return 1;
+        }
+        QList<GdGzlEntry> rows;
+        for (const CGdBusinessRecord& line : lines)
+            rows.append({line.KNO, 5});
+        SetGdWorkloadSaveSeam([] {
+            std::printf("deleted\n");
+            std::fflush(stdout);
+            QThread::sleep(600);
+        });
+        std::printf("started\n");
+        std::fflush(stdout);
+        QString message;
+        int failed = -1;
+        if (SaveGdWorkload(&db, business, rows, &message, &failed))
+            std::printf("saved\n");
+        else
+            std::printf("refused %s\n", message.toUtf8().constData());
+        std::fflush(stdout);
+        SetKxTabState(nullptr);
+        return 0;
+    }
     if (argc > 6 && QByteArray(argv[5]) == "carry") {
         // The new year carried from this file into the other one.
         CKxConnectInfo targetInfo = info;
