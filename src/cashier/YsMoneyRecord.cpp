@@ -577,6 +577,10 @@ bool UpgradeYsMoneyTable(CKxDatabase* db, const QString& table)
     const bool exists = db->TableExists(table, &ok);
     if (!ok)
         return false;
+    const bool isSlips = table.compare(QStringLiteral("YsMoney"), Qt::CaseInsensitive) == 0;
+    // Numbers are unique per kind and way over every unit: the number check and the next
+    // number read them without a unit, which the first index cannot serve.
+    const QString numberIndex = QStringLiteral("CREATE INDEX YsMoney1 ON YsMoney(LB,Fs,DH)");
     if (!exists) {
         const QString columns =
             QStringLiteral("(HDO CHAR(14),LB CHAR(1),Fs CHAR(1),DH CHAR(20),T CHAR(8),TT CHAR(6),RN Long,Mry CHAR(100),"
@@ -590,8 +594,8 @@ bool UpgradeYsMoneyTable(CKxDatabase* db, const QString& table)
         if (!tx.IsActive() || !db->Execute(QStringLiteral("Create Table ") + table + columns,
                                            QStringLiteral("Create Table ") + table + server))
             return false;
-        if (table.compare(QStringLiteral("YsMoney"), Qt::CaseInsensitive) == 0
-            && !db->Execute(QStringLiteral("CREATE INDEX YsMoney ON YsMoney(HDO,LB,Fs,DH)")))
+        if (isSlips
+            && (!db->Execute(QStringLiteral("CREATE INDEX YsMoney ON YsMoney(HDO,LB,Fs,DH)")) || !db->Execute(numberIndex)))
             return false;
         return tx.Commit();
     }
@@ -650,7 +654,12 @@ bool UpgradeYsMoneyTable(CKxDatabase* db, const QString& table)
     if (db->ColumnExists(table, QStringLiteral("PSD"), &width) && width > 0 && width < 40
         && !step([&] { return db->ChangeColumnWidth(table, QStringLiteral("PSD"), 40); }))
         return false;
-    return true;
+    if (!isSlips || !has("Fs"))
+        return true;
+    // Looked up first: the statement would lock the table against writers at every opening.
+    bool listed = false;
+    const bool indexed = db->IndexExists(table, QStringLiteral("YsMoney1"), &listed);
+    return listed && (indexed || step([&] { return run(numberIndex); }));
 }
 
 bool SetYsMoneyNumberLength(CKxDatabase* db, int kind, int digits, QString* message)

@@ -133,7 +133,7 @@ private:
 
 using CYsMoneyRecordArray = QList<CYsMoneyRecord>;
 
-// Creates the table (with its index for "YsMoney") or brings an old one up to date; each
+// Creates the table (with its indexes for "YsMoney") or brings an old one up to date; each
 // upgrade step in one transaction.
 [[nodiscard]] bool UpgradeYsMoneyTable(CKxDatabase* db, const QString& table = QStringLiteral("YsMoney"));
 // Rewrites the stored numbers of a kind, and their journal numbers, to `digits` digits;

@@ -178,6 +178,9 @@ public:
     // not be read.
     bool TableExists(const QString& table, bool* ok = nullptr);
     bool TablesExist(const QStringList& tables);
+    // Whether the table has the index of the name given in "Create Index <index> On <table>";
+    // `ok` FALSE when the catalogue could not be read.
+    bool IndexExists(const QString& table, const QString& index, bool* ok = nullptr);
     // Whether the table has the column; `width` gets a text column's width in characters
     // (4 for integers, 8 for decimals, 0 otherwise).
     // `ok` FALSE when the catalogue could not be read ("no column" is then unknown).

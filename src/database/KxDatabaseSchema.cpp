@@ -141,6 +141,24 @@ bool CKxDatabase::TableExists(const QString& table, bool* ok)
     return read && q.value(0).toInt() > 0;
 }
 
+bool CKxDatabase::IndexExists(const QString& table, const QString& index, bool* ok)
+{
+    if (ok)
+        *ok = KxIsPlainIdentifier(table) && KxIsPlainIdentifier(index);
+    if (!KxIsPlainIdentifier(table) || !KxIsPlainIdentifier(index))
+        return false;
+    // The name the statement translator gives the index on every kind.
+    const QString stored = CKxSqlTranslator::IndexName(index, table);
+    QSqlQuery q;
+    const QString sql = IsServer()
+        ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = lower(?)")
+        : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND lower(name) = lower(?)");
+    const bool read = OpenQuery(q, sql, {stored}, false) && q.next();
+    if (ok)
+        *ok = read;
+    return read && q.value(0).toInt() > 0;
+}
+
 bool CKxDatabase::TablesExist(const QStringList& tables)
 {
     for (const QString& t : tables) {

@@ -543,18 +543,10 @@ bool CLedgerUpgrade::AddUniqueVoucherNumbers()
         if (!m_db->TableExists(dir, &ok))
             return ok;
         const QString index = dir + QStringLiteral("_U");
-        // The name the statement translator gives the index on every kind.
-        const QString stored = CKxSqlTranslator::IndexName(index, dir).toLower();
-        const int found =
-            m_db->IsServer()
-                ? m_db->QueryInt(QStringLiteral("Select Count(*) From pg_indexes Where indexname=? And "
-                                                "schemaname=current_schema()"),
-                                 QString(), {stored}, &ok)
-                : m_db->QueryInt(QStringLiteral("Select Count(*) From sqlite_master Where type='index' And lower(name)=?"),
-                                 QString(), {stored}, &ok);
+        const bool found = m_db->IndexExists(dir, index, &ok);
         if (!ok)
             return false;
-        if (found > 0)
+        if (found)
             return true;
         return RefuseDuplicateNumbers(dir, QStringLiteral("HDO"))
                && Run(QStringLiteral("CREATE UNIQUE INDEX ") + index + QStringLiteral(" ON ") + dir

@@ -120,6 +120,47 @@ TEST_P(SlipTableTest, OldTablesAreUpgradedNewOnesIndexed)
     EXPECT_EQ(width, 2);
 }
 
+// The number check and the next number read one kind and way over every unit; a book made
+// before their index gets it when its table is upgraded at opening, and still saves.
+TEST_P(SlipTableTest, NumberReadsHaveTheirIndexAlsoInAnOlderBook)
+{
+    const QString table = QStringLiteral("YsMoney");
+    const QString index = QStringLiteral("YsMoney1");
+    EXPECT_TRUE(Db()->IndexExists(table, index)) << "a new book";
+    MustSave(Slip(1, 1, "20050301", "00000012"), QStringLiteral("01"));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Index YsMoney1 On YsMoney")));
+    bool ok = false;
+    EXPECT_FALSE(Db()->IndexExists(table, index, &ok));
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(LedgerCashier()->CreateTables(Db()));
+    EXPECT_TRUE(Db()->IndexExists(table, index));
+    ASSERT_TRUE(LedgerCashier()->CreateTables(Db())) << "a second opening finds it there";
+
+    const QString check = QStringLiteral("Select Count(*) From YsMoney Where LB='1' And Fs='1' And Left(TT,4)='2005' "
+                                         "And DH='00000012'");
+    const QString nextDepositSlip = QStringLiteral("Select Count(*),Max(DH) From YsMoney Where LB='4' And Fs='0'");
+    for (const QString& sql : {check, nextDepositSlip}) {
+        const QString plan = QueryPlan(sql);
+        if (IsServer()) {
+            EXPECT_TRUE(plan.contains(QStringLiteral("Index"), Qt::CaseInsensitive)
+                        && plan.contains(QStringLiteral("ix_ysmoney__ysmoney1"), Qt::CaseInsensitive))
+                << plan.toStdString();
+        } else {
+            EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH YsMoney USING "))
+                        && plan.contains(QStringLiteral("INDEX ix_YsMoney__YsMoney1 (LB=? AND Fs=?")))
+                << plan.toStdString();
+        }
+    }
+
+    // Numbers are still checked over every unit, and the next ones read.
+    EXPECT_EQ(Save(Slip(1, 1, "20050305", "00000012"), QStringLiteral("02")), QStringLiteral("该单号已被使用！"));
+    MustSave(Slip(1, 1, "20050305", "00000013"), QStringLiteral("02"));
+    MustSave(Slip(4, 0, "20050305", "00000007"), QStringLiteral("01"));
+    const QString unit02 = QStringLiteral("02");
+    EXPECT_EQ(CYsMoneyRecord::NextNumber(&unit02, 4, 0, QString(), Db()), QStringLiteral("00000008"));
+    EXPECT_EQ(CYsMoneyRecord::NextNumber(&unit02, 1, 1, QStringLiteral("20050306"), Db()), QStringLiteral("00000014"));
+}
+
 TEST_P(SlipTableTest, NumbersRunPerKindWayAndYear)
 {
     const QString all;

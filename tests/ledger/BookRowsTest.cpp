@@ -389,26 +389,6 @@ TEST_P(BookRowsTest, PeriodSumsAnswerForWholeMonths)
 // prefix, for the lines and for the opening sums.
 class BookIndexTest : public VoucherRowsTest
 {
-protected:
-    QString Plan(const QString& sql)
-    {
-        QSqlQuery q(Db()->Connection());
-        QString text;
-        if (IsServer()) {
-            q.exec(QStringLiteral("SET enable_seqscan = off"));
-            q.exec(QStringLiteral("EXPLAIN ") + Db()->TranslateSql(sql));
-        } else {
-            q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + Db()->TranslateSql(sql));
-        }
-        while (q.next()) {
-            for (int i = 0; i < q.record().count(); ++i)
-                text += q.value(i).toString() + u' ';
-            text += u'\n';
-        }
-        if (IsServer())
-            q.exec(QStringLiteral("SET enable_seqscan = on"));
-        return text;
-    }
 };
 
 TEST_P(BookIndexTest, AccountPrefixUsesTheIndexes)
@@ -421,7 +401,7 @@ TEST_P(BookIndexTest, AccountPrefixUsesTheIndexes)
     const QString sums = QStringLiteral("Select F,sum(MY) From CWBOOK1 Where (ye='0' Or TT<'200803') And ") + filter
                          + QStringLiteral(" Group By ye,f");
     for (const QString& sql : {lines, sums}) {
-        const QString plan = Plan(sql);
+        const QString plan = QueryPlan(sql);
         if (IsServer()) {
             EXPECT_TRUE(plan.contains(QStringLiteral("Index Cond"), Qt::CaseInsensitive)
                         && plan.contains(QStringLiteral("kno"), Qt::CaseInsensitive))

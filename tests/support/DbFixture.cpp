@@ -3,6 +3,9 @@
 #include "KxContext.h"
 #include "KxDatabase.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 CKxConnectInfo KxDbTest::ConnectInfo(const KxBackendParams& p)
 {
     CKxConnectInfo info(p.kind);
@@ -63,4 +66,24 @@ bool KxDbTest::AddFailingTrigger(const QString& table, const QString& column, co
            && Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE INSERT ON %1 FOR EACH ROW "
                                                  "EXECUTE FUNCTION kx_fail_%1()")
                                       .arg(table.toLower()));
+}
+
+QString KxDbTest::QueryPlan(const QString& sql)
+{
+    QSqlQuery q(Db()->Connection());
+    QString text;
+    if (IsServer()) {
+        q.exec(QStringLiteral("SET enable_seqscan = off"));
+        q.exec(QStringLiteral("EXPLAIN ") + Db()->TranslateSql(sql));
+    } else {
+        q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + Db()->TranslateSql(sql));
+    }
+    while (q.next()) {
+        for (int i = 0; i < q.record().count(); ++i)
+            text += q.value(i).toString() + u' ';
+        text += u'\n';
+    }
+    if (IsServer())
+        q.exec(QStringLiteral("SET enable_seqscan = on"));
+    return text;
 }

@@ -48,6 +48,10 @@ protected:
     // Makes every insert into `table` whose text column `column` holds `value` fail, as a full
     // disk or a lost connection would: the engine's own trigger.
     bool AddFailingTrigger(const QString& table, const QString& column, const QString& value);
+    // The engine's plan of the statement (translated, values written in): SQLite's query plan,
+    // PostgreSQL's with sequential scans made dear, so that an index it can use shows even
+    // in a small table.
+    QString QueryPlan(const QString& sql);
 
 private:
     CKxDatabase* m_db = nullptr;
