@@ -224,7 +224,7 @@ bool CGd::WriteBusiness(CKxDatabase* db, const CGd* old)
 
 bool CGd::AfterInsert(CKxDatabase* db, int variant)
 {
-    return CKxTab::AfterInsert(db, variant) && WriteBusiness(db, nullptr);
+    return CKxTab::AfterInsert(db, variant) && WriteBusiness(db, nullptr) && RecheckAccountLinks(db);
 }
 
 bool CGd::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
@@ -237,7 +237,7 @@ bool CGd::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
                                      TextValue(id)))
             return false;
     }
-    return WriteBusiness(db, dynamic_cast<const CGd*>(&other));
+    return WriteBusiness(db, dynamic_cast<const CGd*>(&other)) && RecheckAccountLinks(db);
 }
 
 bool CGd::CanDelete(CKxDatabase* db, int variant, QString* message)
@@ -275,7 +275,7 @@ bool CGd::AfterDelete(CKxDatabase* db, int variant)
     if (!read)
         return false;
     return db->Execute(QStringLiteral("Delete From GdBk0") + cond) && db->Execute(QStringLiteral("Delete From GdBk1") + cond) &&
-           (!pictures || CImageStore::DeleteImages(db, 21, CodeValue(), UnitValue()));
+           (!pictures || CImageStore::DeleteImages(db, 21, CodeValue(), UnitValue())) && RecheckAccountLinks(db);
 }
 
 QString CGd::FormatPeriod(int value, int method, const QString& unitText)
