@@ -214,6 +214,15 @@ public:
     // transaction under the write lock; FALSE when the lock was refused, a read or statement
     // failed or a series passed 9999 (nothing changed; the reason in `message`, else shown).
     [[nodiscard]] static bool RenumberAll(CKxDatabase* db, QString* message = nullptr);
+
+    // ----- Upgrades of older asset data (GdUpgrade.cpp) --------------------------------------
+    // The account columns of the older category and department tables become links (2100,
+    // 2101 by category, 2102 by department) and are dropped; the upper of two codes stands for
+    // the codes below it. Runs in the caller's transaction; FALSE when a read or write failed.
+    [[nodiscard]] static bool UpgradeAccountColumns(CKxDatabase* db);
+    // The upgrade steps a prepared file still lacks, each in its own transaction with its
+    // mark, after a backup when one will run. FALSE when a step failed (its data as before).
+    [[nodiscard]] static bool UpgradeOlderData(CKxDatabase* db);
     [[nodiscard]] static bool RenumberUnit(CKxDatabase* db, const QString& unit, QString* message = nullptr);
     [[nodiscard]] static bool RenumberYear(CKxDatabase* db, const QString& unit, const QString& year,
                                            QString* message = nullptr);
