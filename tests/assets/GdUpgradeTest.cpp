@@ -8,6 +8,26 @@
 #include "SystemTables.h"
 #include "ToZwLink.h"
 
+namespace {
+
+bool IsMarked(CKxDatabase* db, int step)
+{
+    bool ok = false;
+    const bool done = CSystemTables::IsStepDone(db, step, &ok);
+    EXPECT_TRUE(ok);
+    return done;
+}
+
+void UpgradeFailsWithTheDatabaseMessage(CKxDatabase* db)
+{
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错"));
+    EXPECT_FALSE(CGdBusinessRecord::UpgradeOlderData(db));
+    prompt.Verify();
+}
+
+} // namespace
+
 class GdUpgradeTest : public AssetsTest
 {
 protected:
@@ -52,13 +72,7 @@ protected:
         }
         return rows.join(QStringLiteral(", "));
     }
-    bool Marked()
-    {
-        bool ok = false;
-        const bool done = CSystemTables::IsStepDone(Db(), 2102, &ok);
-        EXPECT_TRUE(ok);
-        return done;
-    }
+    bool Marked() { return IsMarked(Db(), 2102); }
     bool HasColumn(const char* table, const char* column)
     {
         return Db()->ColumnExists(QString::fromLatin1(table), QString::fromLatin1(column));
@@ -95,12 +109,7 @@ TEST_P(GdUpgradeTest, AFailedStepKeepsItsSourcesAndStaysUnmarked)
     ASSERT_TRUE(CreateToZwTable(Db()));
     // The second pass fails after the first has dropped its columns.
     ASSERT_TRUE(AddFailingTrigger(QStringLiteral("ToZw"), QStringLiteral("ZNO"), QStringLiteral("1603")));
-    {
-        CScriptedPrompt prompt;
-        prompt.ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错"));
-        EXPECT_FALSE(CGdBusinessRecord::UpgradeOlderData(Db()));
-        prompt.Verify();
-    }
+    UpgradeFailsWithTheDatabaseMessage(Db());
     EXPECT_FALSE(Marked());
     EXPECT_EQ(Count("ToZw"), 0);
     for (const auto& [table, column] : {std::pair{"GDLB", "YNO"}, {"GDLB", "Y0"}, {"GDLB", "ZNO"}, {"GdDep", "MNO"}})
@@ -161,13 +170,7 @@ protected:
         EXPECT_TRUE(ok);
         return values.join(u',');
     }
-    bool Marked()
-    {
-        bool ok = false;
-        const bool done = CSystemTables::IsStepDone(Db(), 2103, &ok);
-        EXPECT_TRUE(ok);
-        return done;
-    }
+    bool Marked() { return IsMarked(Db(), 2103); }
 };
 
 TEST_P(GdCardTablesUpgradeTest, NewestCardVersionsAndTheirBusinesses)
@@ -196,12 +199,7 @@ TEST_P(GdCardTablesUpgradeTest, NewestCardVersionsAndTheirBusinesses)
 TEST_P(GdCardTablesUpgradeTest, AFailedStepKeepsItsSourcesAndStaysUnmarked)
 {
     ASSERT_TRUE(AddFailingTrigger(QStringLiteral("GdBk1"), QStringLiteral("KNO"), QStringLiteral("2")));
-    {
-        CScriptedPrompt prompt;
-        prompt.ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错"));
-        EXPECT_FALSE(CGdBusinessRecord::UpgradeOlderData(Db()));
-        prompt.Verify();
-    }
+    UpgradeFailsWithTheDatabaseMessage(Db());
     EXPECT_FALSE(Marked());
     EXPECT_EQ(Count("Gd"), 0);
     EXPECT_EQ(Count("GdBk0"), 0);
