@@ -38,24 +38,6 @@ bool CreateWhenMissing(CKxDatabase* db, const QString& table, const QString& sql
         && (indexSql.isEmpty() || db->Execute(indexSql));
 }
 
-// Runs one upgrade step while its mark is missing: the step's work and its mark commit
-// together, so that a step that failed leaves no mark and runs again at the next opening.
-// `needed` FALSE marks the step done without running it (a file made by this program).
-bool RunUpgradeStep(CKxDatabase* db, int step, const char* name, bool needed, const std::function<bool()>& work)
-{
-    bool ok = true;
-    if (CSystemTables::IsStepDone(db, step, &ok))
-        return true;
-    if (!ok)
-        return false;
-    CKxTransaction tx(db);
-    if (!tx.IsActive() || (needed && !work()))
-        return false;
-    CSysCsParam mark(db);
-    mark.Set(kUpgradeMarkGroup, step, QString::fromUtf8(name), QStringLiteral("1"));
-    return mark.Insert() && tx.Commit();
-}
-
 // The referring code column of a code reference: after "unit column:" when there is one, cut
 // at the first comma.
 QString ReferringCodeColumn(const QString& description)
@@ -133,6 +115,22 @@ bool CSystemTables::StampDataVersion(CKxDatabase* db)
     return p.Insert() && tx.Commit();
 }
 
+bool CSystemTables::RunUpgradeStep(CKxDatabase* db, int step, const char* name, bool needed,
+                                   const std::function<bool()>& work)
+{
+    bool ok = true;
+    if (IsStepDone(db, step, &ok))
+        return true;
+    if (!ok)
+        return false;
+    CKxTransaction tx(db);
+    if (!tx.IsActive() || (needed && !work()))
+        return false;
+    CSysCsParam mark(db);
+    mark.Set(kUpgradeMarkGroup, step, QString::fromUtf8(name), QStringLiteral("1"));
+    return mark.Insert() && tx.Commit();
+}
+
 bool CSystemTables::IsStepDone(CKxDatabase* db, int step, bool* ok)
 {
     bool read = false;
@@ -185,12 +183,12 @@ bool CSystemTables::CreateTables(CKxDatabase* db)
 
     CAccountingPeriods periods(db, 1);
     if (!periods.CreateTable()
-        || !RunUpgradeStep(db, KxStepConvertPeriods, "业务月转换", oldFile, [&] { return periods.ConvertOldPeriods(); }))
+        || !CSystemTables::RunUpgradeStep(db, KxStepConvertPeriods, "业务月转换", oldFile, [&] { return periods.ConvertOldPeriods(); }))
         return false;
 
     CKxDw units;
     if (!units.CreateTable(db, 0)
-        || !RunUpgradeStep(db, KxStepWidenUnitCodes, "单位代码加宽", oldUnits, [&] { return WidenUnitCodes(db); }))
+        || !CSystemTables::RunUpgradeStep(db, KxStepWidenUnitCodes, "单位代码加宽", oldUnits, [&] { return WidenUnitCodes(db); }))
         return false;
     // Only the open book's units are the application's; another file's stay in that file.
     if (db == KxContext().GetDatabase()) {

@@ -50,6 +50,12 @@ public:
     // Row 1 of the data-version stamp, unless a newer program stamped the file (then it is
     // kept, and TRUE). FALSE when it could not be read or written.
     [[nodiscard]] static bool StampDataVersion(CKxDatabase* db);
+    // Runs one upgrade step while its mark is missing: the step's work and its mark commit
+    // together, so that a step that failed leaves no mark and runs again at the next opening.
+    // `needed` FALSE marks the step done without running it (a file made by this program).
+    // Modules number their steps from their module number times 100.
+    [[nodiscard]] static bool RunUpgradeStep(CKxDatabase* db, int step, const char* name, bool needed,
+                                             const std::function<bool()>& work);
     // Whether upgrade step `step` is marked done; `ok` FALSE when the mark could not be read.
     static bool IsStepDone(CKxDatabase* db, int step, bool* ok);
     // The defaults of a brand-new data file of `year`: the SysTab row, the administrator

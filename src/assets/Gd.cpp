@@ -224,7 +224,8 @@ bool CGd::WriteBusiness(CKxDatabase* db, const CGd* old)
 
 bool CGd::AfterInsert(CKxDatabase* db, int variant)
 {
-    return CKxTab::AfterInsert(db, variant) && WriteBusiness(db, nullptr) && WritePictures(db, nullptr);
+    return CKxTab::AfterInsert(db, variant) && WriteBusiness(db, nullptr) && WritePictures(db, nullptr) &&
+           RecheckAccountLinks(db);
 }
 
 bool CGd::WritePictures(CKxDatabase* db, const CGd* old)
@@ -248,7 +249,7 @@ bool CGd::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
             return false;
     }
     const CGd* old = dynamic_cast<const CGd*>(&other);
-    return WriteBusiness(db, old) && WritePictures(db, old);
+    return WriteBusiness(db, old) && WritePictures(db, old) && RecheckAccountLinks(db);
 }
 
 bool CGd::CanDelete(CKxDatabase* db, int variant, QString* message)
@@ -286,7 +287,7 @@ bool CGd::AfterDelete(CKxDatabase* db, int variant)
     if (!read)
         return false;
     return db->Execute(QStringLiteral("Delete From GdBk0") + cond) && db->Execute(QStringLiteral("Delete From GdBk1") + cond) &&
-           (!pictures || CImageStore::DeleteImages(db, 21, CodeValue(), UnitValue()));
+           (!pictures || CImageStore::DeleteImages(db, 21, CodeValue(), UnitValue())) && RecheckAccountLinks(db);
 }
 
 QString CGd::FormatPeriod(int value, int method, const QString& unitText)

@@ -80,6 +80,11 @@ public:
     // One line per listed column with a value: caption, "：", value. Empty when no such card.
     static QString DescribeCard(CKxDatabase* db, const QString& unit, const QString& code);
 
+    // Rewrites the ledger's year-begin balances of the linked asset and, with depreciation, the
+    // accumulated-depreciation accounts from the opening balances, in every unit; nothing
+    // while the module is not linked. FALSE when a write failed (nothing changed).
+    [[nodiscard]] static bool RecheckAccountLinks(CKxDatabase* db);
+
     // A life or a count of periods as text: a workload with its unit, months as years and months.
     static QString FormatPeriod(int value, int method, const QString& unitText);
 

@@ -214,6 +214,22 @@ public:
     // transaction under the write lock; FALSE when the lock was refused, a read or statement
     // failed or a series passed 9999 (nothing changed; the reason in `message`, else shown).
     [[nodiscard]] static bool RenumberAll(CKxDatabase* db, QString* message = nullptr);
+
+    // ----- Upgrades of older asset data (GdUpgrade.cpp) --------------------------------------
+    // The account columns of the older category and department tables become links (2100,
+    // 2101 by category, 2102 by department) and are dropped; the upper of two codes stands for
+    // the codes below it. Runs in the caller's transaction; FALSE when a read or write failed.
+    [[nodiscard]] static bool UpgradeAccountColumns(CKxDatabase* db);
+    // The card and book tables of the older generation (GdCard, GdBook, GdZj) become cards
+    // (the newest version of each: latest date, then YE, then notes), businesses (lives,
+    // quantities and salvage rates of openings and acquisitions from that version; years made
+    // months outside the workload method) numbered afresh, and their share rows; the sources
+    // and the module's stored forms go. The department table gets its unit column. In the
+    // caller's transaction, under the write lock; FALSE when a read or write failed.
+    [[nodiscard]] static bool UpgradeFromCardTables(CKxDatabase* db);
+    // The upgrade steps a prepared file still lacks, each in its own transaction with its
+    // mark, after a backup when one will run. FALSE when a step failed (its data as before).
+    [[nodiscard]] static bool UpgradeOlderData(CKxDatabase* db);
     [[nodiscard]] static bool RenumberUnit(CKxDatabase* db, const QString& unit, QString* message = nullptr);
     [[nodiscard]] static bool RenumberYear(CKxDatabase* db, const QString& unit, const QString& year,
                                            QString* message = nullptr);

@@ -101,7 +101,8 @@ bool CGdDataType::CreateTables(CKxDatabase* db)
     ok = CImageStore::CreateTable(db, kModule) && ok;
     ok = CreateGdBkTable(db, 0) && ok;
     ok = CreateGdBkTable(db, 1) && ok;
-    return ok;
+    // Older data is upgraded once the current tables are there.
+    return ok && CGdBusinessRecord::UpgradeOlderData(db);
 }
 
 void CGdDataType::GetFunctionRights(QStringList& codes, QStringList& names)

@@ -1,5 +1,6 @@
 #include "GdLb.h"
 
+#include "Gd.h"
 #include "GdBusinessRecord.h"
 #include "GdDepreciation.h"
 #include "GdParams.h"
@@ -106,10 +107,16 @@ bool CGdLb::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
 {
     if (!CKxTab::AfterModify(db, variant, other))
         return false;
-    if (other.Group3Value(kMethod) == Method() || Method() < 0)
-        return true;
-    return db->Execute(QStringLiteral("Update GDLB Set MATD=? Where KNO Like ") + KxLikePrefix(CodeValue(), db),
-                       QString(), {QString::number(Method())});
+    if (other.Group3Value(kMethod) != Method() && Method() >= 0 &&
+        !db->Execute(QStringLiteral("Update GDLB Set MATD=? Where KNO Like ") + KxLikePrefix(CodeValue(), db),
+                     QString(), {QString::number(Method())}))
+        return false;
+    return CGd::RecheckAccountLinks(db);
+}
+
+bool CGdLb::AfterDelete(CKxDatabase* db, int variant)
+{
+    return CKxTab::AfterDelete(db, variant) && CGd::RecheckAccountLinks(db);
 }
 
 void CGdLb::GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1,

@@ -35,6 +35,8 @@ public:
                            QString* message) override;
     // A new method goes down to every sub-category.
     [[nodiscard]] bool AfterModify(CKxDatabase* db, int variant, const CKxTab& other) override;
+    // The ledger's balances of the linked accounts follow a changed or deleted category.
+    [[nodiscard]] bool AfterDelete(CKxDatabase* db, int variant) override;
     void GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1 = 0,
                       int reserved2 = 0) const override;
     bool SetColumnText(CKxDatabase* db, int variant, int row, const QString& caption, int id, const QString& text,

@@ -1,5 +1,6 @@
 #include "GdLink.h"
 
+#include "Gd.h"
 #include "GdBis.h"
 #include "GdBusinessRecord.h"
 #include "GdFun.h"
@@ -7,6 +8,7 @@
 #include "GdParams.h"
 #include "KxDatabase.h"
 #include "KxDep.h"
+#include "KxTransaction.h"
 
 #include <memory>
 
@@ -107,6 +109,31 @@ bool ClearGdLedgerLinks(CKxDatabase* db)
         if (!db->Execute(QStringLiteral("Update ") + GetGdBkTableName(table) + QStringLiteral(" Set TT='',CER=''")))
             return false;
     return true;
+}
+
+bool CGd::RecheckAccountLinks(CKxDatabase* db)
+{
+    if (GetFixedAssetParamInt(3, db) == 0)
+        return true;
+    // A file without the link table has no links; one that could not be asked is no answer.
+    bool read = false;
+    const bool hasLinks = db->TableExists(QStringLiteral("ToZw"), &read);
+    if (!read)
+        return false;
+    if (!hasLinks)
+        return true;
+    QList<int> kinds = {2100};
+    if (GetFixedAssetParamInt(0, db) != 0)
+        kinds << 2101;
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    for (const int kind : kinds) {
+        CToZwLinkSet set = GetGdLinkSet(kind);
+        if (!set.RefreshYearBeginAllUnits(db))
+            return false;
+    }
+    return tx.Commit();
 }
 
 namespace {

@@ -335,7 +335,8 @@ bool CToZwLinkSet::RefreshYearBeginAllUnits(CKxDatabase* db)
     for (const CToZwLink& l : std::as_const(links)) {
         link = l;
         for (const QString& code : std::as_const(codes)) {
-            if (code.startsWith(l.HDO) && !RefreshYearBeginBalance(db, code))
+            // A link without a unit serves every unit (a null code starts with no "").
+            if ((l.HDO.isEmpty() || code.startsWith(l.HDO)) && !RefreshYearBeginBalance(db, code))
                 return false;
         }
     }

@@ -1,0 +1,234 @@
+#include "GdBusinessRecord.h"
+
+#include "FormDefinition.h"
+#include "GdDepreciation.h"
+#include "GdRunLock.h"
+#include "KxDatabase.h"
+#include "KxOperationBackup.h"
+#include "SystemTables.h"
+#include "ToZwLink.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Upgrade marks of the module (parameter group of the system's upgrade steps).
+constexpr int kStepAccountColumns = 2102;
+constexpr int kStepCardTables = 2103;
+
+// The card columns the newer card keeps, in GdCard's order.
+constexpr const char* kCardColumns[] = {"HDO", "KNO", "NA", "SPF", "POS", "OWNER", "MAKER", "LB", "GB", "BT", "DW", "UDW", "NT"};
+
+// The older tables that kept accounts in their own columns: letter, link kind and the link's
+// element key that receives the table's code.
+struct AccountColumns
+{
+    const char* table;
+    char letter;
+    int kind;
+    int key;
+};
+constexpr AccountColumns kAccountColumns[] = {
+    {"GdLb", 'Y', 2100, 0},
+    {"GdLb", 'Z', 2101, 0},
+    // The department is the second key of the expense links, as the voucher lookup reads it.
+    {"GdDep", 'M', 2102, 1},
+};
+
+// Whether the table has the column; `ok` FALSE when that could not be read.
+bool HasColumn(CKxDatabase* db, const QString& table, const QString& column, bool* ok)
+{
+    bool read = false;
+    const bool exists = db->TableExists(table, &read) && read && db->ColumnExists(table, column, nullptr, &read);
+    *ok = read;
+    return exists;
+}
+
+bool MoveAccountColumns(CKxDatabase* db, const AccountColumns& pass)
+{
+    const QString table = QString::fromLatin1(pass.table);
+    const QString letter = QString(QLatin1Char(pass.letter));
+    bool ok = false;
+    if (!HasColumn(db, table, letter + QStringLiteral("NO"), &ok))
+        return ok;
+    QStringList columns = {QStringLiteral("KNO"), letter + QStringLiteral("NO")};
+    for (int i = 0; i < 5; ++i)
+        columns.append(letter + QString::number(i));
+    QString select;
+    for (const QString& c : std::as_const(columns))
+        select += (select.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral("rtrim(") + c + u')';
+    QStringList rows[7];
+    db->QueryStringColumns(QStringLiteral("Select ") + select + QStringLiteral(" From ") + table + QStringLiteral(" Where ")
+                               + columns[1] + QStringLiteral("<>''"),
+                           QString(), {}, rows, 7, &ok);
+    if (!ok)
+        return false;
+    const QStringList& codes = rows[0];
+    for (int i = 0; i < codes.size(); ++i) {
+        // The account of an upper code stands for the codes below it; two equal codes skip
+        // each other.
+        bool below = false;
+        for (int j = 0; j < codes.size() && !below; ++j)
+            below = j != i && codes[i].startsWith(codes[j]);
+        if (below)
+            continue;
+        CToZwLink link;
+        link.KNO[pass.key] = codes[i];
+        link.ZNO = rows[1][i];
+        for (int k = 0; k < 5; ++k)
+            link.Z[k] = rows[2 + k][i];
+        if (!link.Insert(db, pass.kind))
+            return false;
+    }
+    for (const QString& c : columns.mid(1)) {
+        if (!db->DropColumnIndexes(table, c)
+            || !db->Execute(QStringLiteral("Alter Table ") + table + QStringLiteral(" Drop Column ") + c, QString(), {},
+                            128, true))
+            return false;
+    }
+    return true;
+}
+
+bool Exists(CKxDatabase* db, const char* table, bool* ok)
+{
+    bool read = false;
+    const bool exists = db->TableExists(QString::fromLatin1(table), &read);
+    *ok = read;
+    return exists;
+}
+
+bool Run(CKxDatabase* db, const QString& sql, const QVariantList& values = {})
+{
+    return db->Execute(sql, QString(), values, 128, true);
+}
+
+// Whether version `a` of a card is newer than `b`: date, then YE, then notes.
+bool IsNewer(const QStringList rows[], int a, int b)
+{
+    for (const int column : {13, 14, 12}) {
+        if (rows[column][a] != rows[column][b])
+            return rows[column][a] > rows[column][b];
+    }
+    return false;
+}
+
+// The newest version of every card into Gd, with its life, quantity and salvage rate on the
+// asset's opening balance and acquisition.
+bool MoveNewestCards(CKxDatabase* db)
+{
+    QString select;
+    for (const char* c : kCardColumns)
+        select += QStringLiteral("rtrim(") + QLatin1String(c) + QStringLiteral("),");
+    select += QStringLiteral("rtrim(T),rtrim(YE),UY,NU,CZ");
+    QStringList rows[18];
+    bool ok = false;
+    db->QueryStringColumns(QStringLiteral("Select ") + select + QStringLiteral(" From GdCard"), QString(), {}, rows, 18, &ok);
+    if (!ok)
+        return false;
+    // One version per exact unit and code; two identical versions keep the first read.
+    QHash<QString, int> newest;
+    for (int i = 0; i < rows[0].size(); ++i) {
+        const QString key = rows[0][i] + u'\n' + rows[1][i];
+        const auto found = newest.constFind(key);
+        if (found == newest.constEnd() || IsNewer(rows, i, *found))
+            newest.insert(key, i);
+    }
+    QString columns, marks;
+    for (const char* c : kCardColumns) {
+        columns += (columns.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1String(c);
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+    }
+    const QString insert = QStringLiteral("Insert Into Gd(") + columns + QStringLiteral(") Values(") + marks + u')';
+    const QString where = QStringLiteral(" Where (yw=? Or yw=?) And HDO=? And KNO=? And ");
+    const QString workload = QStringLiteral("Exists(Select * From GDLB Where GDLB.KNO=GdBk0.LB And GDLB.MATD=?)");
+    const QString method = QString::number(gdWorkloadMethod);
+    QList<int> chosen = newest.values();
+    std::sort(chosen.begin(), chosen.end());
+    for (const int i : std::as_const(chosen)) {
+        QVariantList values;
+        for (int c = 0; c < 13; ++c)
+            values.append(rows[c][i]);
+        const int life = rows[15][i].toInt();
+        const QVariantList tail = {QString::number(gdOpening), QString::number(gdAcquisition), rows[0][i], rows[1][i], method};
+        // A life in years under the time methods; a total workload under the workload method.
+        if (!Run(db, insert, values)
+            || !Run(db, QStringLiteral("Update GdBk0 Set UY0=?,NU=?,CZ=?") + where + workload,
+                    QVariantList{life, rows[16][i].toDouble(), rows[17][i].toDouble()} + tail)
+            || !Run(db, QStringLiteral("Update GdBk0 Set UY0=?,NU=?,CZ=?") + where + QStringLiteral("Not ") + workload,
+                    QVariantList{life * 12, rows[16][i].toDouble(), rows[17][i].toDouble()} + tail))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CGdBusinessRecord::UpgradeFromCardTables(CKxDatabase* db)
+{
+    bool ok = false;
+    if (Exists(db, "GdDep", &ok) && ok && !db->ColumnExists(QStringLiteral("GdDep"), QStringLiteral("HDO"), nullptr, &ok)) {
+        if (!ok || !Run(db, QStringLiteral("Alter Table GdDep Add HDO CHAR(14)")) || !Run(db, QStringLiteral("Update GdDep Set HDO=''")))
+            return false;
+    }
+    if (!ok)
+        return false;
+    if (!Exists(db, "GdCard", &ok))
+        return ok;
+    if (!Exists(db, "GdBook", &ok) || !Exists(db, "Gd", &ok))
+        return false;
+    if (!Run(db, QStringLiteral("Insert Into GdBk0(HDO,T,yw,DH,MRY,OPR0,OPR1,TT,CER,KNO,LB,GB,REMV,NU,UY0,UY1,UY2,CZ,"
+                                "BULD,MY0,MY1,DEP,FUN,US,USEP) Select HDO,T,ye,'',MRY,OPR0,OPR1,TT,CER,KNO,LB,GB,"
+                                "IOMODE1,0,0,WK,0,0,IOMODE0,MY0,MY1,DEP,FUN,US,100 From GdBook"))
+        || !MoveNewestCards(db) || !RenumberAll(db) || !Run(db, QStringLiteral("Insert Into GdBk1 Select * From GdBk0")))
+        return false;
+    const bool zj = Exists(db, "GdZj", &ok);
+    if (!ok || !db->DropTables(QStringLiteral("GdCard")) || !db->DropTables(QStringLiteral("GdBook"))
+        || (zj && !db->DropTables(QStringLiteral("GdZj"))))
+        return false;
+    // The module's windows start from their built-in forms.
+    const bool forms = Exists(db, "KxFormList", &ok);
+    if (!ok)
+        return false;
+    for (int type = 300; forms && type <= 309; ++type)
+        if (!DeleteFormDefinition(type, -1, db))
+            return false;
+    return true;
+}
+
+bool CGdBusinessRecord::UpgradeAccountColumns(CKxDatabase* db)
+{
+    if (!CreateToZwTable(db))
+        return false;
+    for (const AccountColumns& pass : kAccountColumns)
+        if (!MoveAccountColumns(db, pass))
+            return false;
+    return true;
+}
+
+bool CGdBusinessRecord::UpgradeOlderData(CKxDatabase* db)
+{
+    bool ok = true;
+    const bool accountsDone = CSystemTables::IsStepDone(db, kStepAccountColumns, &ok);
+    bool read = true;
+    const bool cardsDone = CSystemTables::IsStepDone(db, kStepCardTables, &read);
+    if (!ok || !read)
+        return false;
+    const bool accounts = !accountsDone && HasColumn(db, QStringLiteral("GdLb"), QStringLiteral("ZNO"), &ok);
+    bool cards = !cardsDone && Exists(db, "GdCard", &read);
+    if (!cardsDone && !cards && read && Exists(db, "GdDep", &read) && read)
+        cards = !db->ColumnExists(QStringLiteral("GdDep"), QStringLiteral("HDO"), nullptr, &read);
+    if (!ok || !read || ((accounts || cards) && !KxBackupBeforeOperation()))
+        return false;
+    if (!CSystemTables::RunUpgradeStep(db, kStepAccountColumns, "固定资产会计科目列转为会计连接", accounts,
+                                       [db] { return UpgradeAccountColumns(db); }))
+        return false;
+    // The renumbering inside needs the write lock, taken before the step's transaction.
+    std::optional<CGdRunLock> lock;
+    if (cards && !lock.emplace(db, QStringLiteral("固定资产数据升级")).Held())
+        return false;
+    return CSystemTables::RunUpgradeStep(db, kStepCardTables, "固定资产卡片账簿表升级", cards,
+                                         [db] { return UpgradeFromCardTables(db); });
+}
