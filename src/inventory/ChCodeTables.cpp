@@ -515,10 +515,26 @@ void CChKh::GetValueText(QString& text, CKxDatabase* db, int variant, int id, bo
 
 int CChKh::KindSign() const { return GetCustomerKindSign(m_nKind); }
 
-bool CChKh::MayEnterOpeningBalance() const
+bool MayEnterInventoryOpening(const CKxTab& table)
 {
-    return CheckCurrentUnitIsLeaf(nullptr) && GetOption(nullptr, 2) != 0 && GetAppEnvironment().m_nMM <= 0;
+    return CheckCurrentUnitIsLeaf(nullptr) && table.GetOption(nullptr, 2) != 0 && GetAppEnvironment().m_nMM <= 0;
 }
+
+bool ReadImportedFigure(const QString& caption, const QString& text, double* value)
+{
+    const QString t = text.trimmed();
+    bool number = t.isEmpty();
+    const double v = number ? 0.0 : t.toDouble(&number);
+    if (!number) {
+        KxMessageBox(FormatString(Utf8("%s“%s”无效！"), caption, text), MB_OK | MB_ICONHAND);
+        return false;
+    }
+    if (value)
+        *value = v;
+    return true;
+}
+
+bool CChKh::MayEnterOpeningBalance() const { return MayEnterInventoryOpening(*this); }
 
 int CChKh::CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,
                         int option)
@@ -537,16 +553,7 @@ bool CChKh::SetColumnText(CKxDatabase* db, int variant, int row, const QString& 
 {
     if (id != kOpeningBalance)
         return CKxTab::SetColumnText(db, variant, row, caption, id, text, extra);
-    const QString t = text.trimmed();
-    bool number = t.isEmpty();
-    const double value = number ? 0.0 : t.toDouble(&number);
-    if (!number) {
-        KxMessageBox(FormatString(Utf8("%s“%s”无效！"), caption, text), MB_OK | MB_ICONHAND);
-        return false;
-    }
-    if (extra)
-        *static_cast<double*>(extra) = value;
-    return true;
+    return ReadImportedFigure(caption, text, static_cast<double*>(extra));
 }
 
 bool CChKh::ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,

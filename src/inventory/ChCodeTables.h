@@ -140,6 +140,13 @@ public:
     bool AllowMerge(CKxDatabase* db, int variant, const CKxTab& duplicate, const CKxTab& modified) override;
 };
 
+// Whether opening balances may be entered now: the current unit is a leaf unit, the table's
+// question 2 allows it and no month of the year is closed yet.
+bool MayEnterInventoryOpening(const CKxTab& table);
+// An imported opening figure: empty is 0; anything else not a number is refused after a
+// message naming the column and the text.
+bool ReadImportedFigure(const QString& caption, const QString& text, double* value);
+
 // A partner's opening balance lives in the stock tables as opening rows, and the ledger account
 // linked to the partner carries it as a year-begin balance; the stock engine gives these.
 struct ChKhBalanceHooks
