@@ -13,6 +13,8 @@
 #include "KxUnitServices.h"
 #include "StockDocEngine.h"
 
+#include <QComboBox>
+
 #include <cmath>
 
 namespace {
@@ -32,18 +34,18 @@ QString CatalogueWord(const QString& key, std::initializer_list<std::pair<const 
     return QString();
 }
 
-ChItemOpeningStore& OpeningStore()
+ChItemOpeningHooks& OpeningHooks()
 {
-    static ChItemOpeningStore store;
-    return store;
+    static ChItemOpeningHooks hooks;
+    return hooks;
 }
 
 } // namespace
 
-ChItemOpeningStore SetChItemOpeningStore(ChItemOpeningStore store)
+ChItemOpeningHooks SetChItemOpeningHooks(ChItemOpeningHooks hooks)
 {
-    ChItemOpeningStore previous = std::move(OpeningStore());
-    OpeningStore() = std::move(store);
+    ChItemOpeningHooks previous = std::move(OpeningHooks());
+    OpeningHooks() = std::move(hooks);
     return previous;
 }
 
@@ -413,7 +415,7 @@ bool CCh::ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QSt
             message = FormatString(CatText("存货“%s”按个别计价或批次、效期核算，年初余额须逐笔录入，不能导入！"),
                                    CodeValue() + u' ' + NameValue());
         } else {
-            const ChItemOpeningStore& store = OpeningStore();
+            const auto& store = OpeningHooks().store;
             if (store
                 && store(db, GetCurrentUnitCode(), m_importWarehouse, CodeValue(), Group3Value(kCostMethod),
                          figures.quantity, figures.amount, figures.tax, &message))
@@ -426,6 +428,99 @@ bool CCh::ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QSt
         return false;
     }
     return tx.Commit();
+}
+
+bool CCh::ReadOpeningFigures(CKxDatabase* db, const QString& warehouse, ItemOpeningFigures* figures) const
+{
+    const auto& read = OpeningHooks().read;
+    return read && figures
+        && read(db, GetCurrentUnitCode(), warehouse, CodeValue(), &figures->quantity, &figures->amount, &figures->tax);
+}
+
+void CCh::SetDialogOpening(const QString& warehouse, const ItemOpeningFigures& figures)
+{
+    m_bDialogOpening = true;
+    m_dialogWarehouse = warehouse;
+    m_dialogFigures[0] = figures.quantity;
+    m_dialogFigures[1] = figures.amount;
+    m_dialogFigures[2] = figures.tax;
+}
+
+bool CCh::StoreDialogOpening(CKxDatabase* db, QString* message)
+{
+    const auto& store = OpeningHooks().store;
+    if (store
+        && store(db, GetCurrentUnitCode(), m_dialogWarehouse, CodeValue(), Group3Value(kCostMethod),
+                 m_dialogFigures[0], m_dialogFigures[1], m_dialogFigures[2], message))
+        return true;
+    if (message && message->isEmpty())
+        *message = CatText("年初余额未能保存！");
+    return false;
+}
+
+int CCh::DoInsert(CKxDatabase* db, int variant, QString* message)
+{
+    if (!m_bDialogOpening)
+        return CKxTab::DoInsert(db, variant, message);
+    return SaveRowWithBalance(
+        db, message, [&] { return CKxTab::DoInsert(db, variant, message); },
+        [&] { return StoreDialogOpening(db, message); });
+}
+
+int CCh::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance, QString* message)
+{
+    if (!m_bDialogOpening)
+        return CKxTab::DoModify(db, variant, old, openingBalance, message);
+    return SaveRowWithBalance(
+        db, message, [&] { return CKxTab::DoModify(db, variant, old, openingBalance, message); },
+        [&] { return StoreDialogOpening(db, message); });
+}
+
+int CCh::FillCostMethodCombo(QComboBox* combo, int& value, int flags)
+{
+    combo->clear();
+    if (flags & 1)
+        combo->addItem(QString());
+    for (int v = 0; v < 3; ++v)
+        combo->addItem(QString::number(v) + GetCostMethodName(v));
+    int at = combo->findText(QString::number(value), Qt::MatchStartsWith);
+    if (at < 0) {
+        at = combo->findText(QStringLiteral("0"), Qt::MatchStartsWith);
+        value = 0;
+    }
+    combo->setCurrentIndex(at);
+    return 3;
+}
+
+int CCh::FillOtherMethodCombo(QComboBox* combo, int& value, int flags)
+{
+    combo->clear();
+    if (flags & 1)
+        combo->addItem(QString());
+    for (int v = 0; v < 4; ++v)
+        combo->addItem(GetOtherMethodName(v));
+    const int at = value >= 0 ? combo->findText(GetOtherMethodName(value), Qt::MatchExactly) : -1;
+    if (at >= 0) {
+        combo->setCurrentIndex(at);
+    } else {
+        combo->setCurrentIndex(0);
+        value = (flags & 1) ? -1 : 0;
+    }
+    return combo->count();
+}
+
+int CCh::FillUnitCombo(CKxDatabase* db, QComboBox* combo, int flags)
+{
+    combo->clear();
+    if (flags & 1)
+        combo->addItem(QString());
+    for (const char* column : {"BDW", "DW"}) {
+        QStringList units[1];
+        const QString c = QString::fromLatin1(column);
+        db->QueryStringColumns(QStringLiteral("Select distinct rtrim(%1) From CH Where %1<>''").arg(c), units, 1);
+        combo->addItems(units[0]);
+    }
+    return combo->count();
 }
 
 QString CCh::FormatQtyByUnits(double quantity) const

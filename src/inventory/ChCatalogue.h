@@ -8,14 +8,24 @@
 
 #include <functional>
 
+class QComboBox;
+
 // An item's opening balance in a warehouse is kept by the stock engine as opening lines; the
-// engine installs the store. It writes one line (no batch, expiry or identity number) for the
-// unit, warehouse and item, or says why not in `message`.
-using ChItemOpeningStore =
+// engine installs these.
+struct ChItemOpeningHooks
+{
+    // The item's opening sums for the unit and warehouse; FALSE when they could not be read.
     std::function<bool(CKxDatabase* db, const QString& unit, const QString& warehouse, const QString& item,
-                       int costMethod, double quantity, double amount, double tax, QString* message)>;
-// Returns the previous store.
-ChItemOpeningStore SetChItemOpeningStore(ChItemOpeningStore store);
+                       double* quantity, double* amount, double* tax)>
+        read;
+    // Replaces the item's opening lines by one (no batch, expiry or identity number), or says
+    // why not in `message`.
+    std::function<bool(CKxDatabase* db, const QString& unit, const QString& warehouse, const QString& item,
+                       int costMethod, double quantity, double amount, double tax, QString* message)>
+        store;
+};
+// Returns the previous hooks.
+ChItemOpeningHooks SetChItemOpeningHooks(ChItemOpeningHooks hooks);
 
 class CCh : public CKxTab
 {
@@ -44,6 +54,14 @@ public:
         kOpeningTax = 1054,
         kCostMethod = 3000,    // Ben
         kOtherMethod = 3001,   // HS
+    };
+
+    // An item's opening quantity, amount and tax.
+    struct ItemOpeningFigures
+    {
+        double quantity = 0;
+        double amount = 0;
+        double tax = 0;
     };
 
     CCh();
@@ -96,15 +114,19 @@ public:
     [[nodiscard]] bool ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,
                                   const QList<int>& ids, const QList<int>& mapping, const QStringList& fields,
                                   void* extra, int option) override;
+    // The item's opening sums in `warehouse` for the current unit; FALSE when unread.
+    bool ReadOpeningFigures(CKxDatabase* db, const QString& warehouse, ItemOpeningFigures* figures) const;
+    // The record dialog's save: until cleared, the insert and modify commands also store the
+    // item's opening balance in `warehouse` in their transaction.
+    void SetDialogOpening(const QString& warehouse, const ItemOpeningFigures& figures);
+    void ClearDialogOpening() { m_bDialogOpening = false; }
+    [[nodiscard]] int DoInsert(CKxDatabase* db, int variant, QString* message) override;
+    [[nodiscard]] int DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance,
+                               QString* message) override;
+
     // The warehouse whose opening balances an import writes (the list's warehouse filter).
     void SetImportWarehouse(const QString& warehouse) { m_importWarehouse = warehouse; }
     const QString& ImportWarehouse() const { return m_importWarehouse; }
-    struct ItemOpeningFigures
-    {
-        double quantity = 0;
-        double amount = 0;
-        double tax = 0;
-    };
 
     QString GetNameWithOrigin() const;
     QString GetBigUnitText() const;
@@ -122,8 +144,19 @@ public:
     double ParseQtyByUnits(const QString& text) const;
     QString FormatPriceByUnits(double quantity, double amount) const;
 
+    // The combo fillers of the record dialog; bit 0 of `flags` adds an empty first entry.
+    static int FillCostMethodCombo(QComboBox* combo, int& value, int flags);
+    static int FillOtherMethodCombo(QComboBox* combo, int& value, int flags);
+    // The units and big units already used, as they are stored.
+    static int FillUnitCombo(CKxDatabase* db, QComboBox* combo, int flags);
+
 private:
+    // Stores the opening balance given to the record dialog; FALSE with the reason.
+    bool StoreDialogOpening(CKxDatabase* db, QString* message);
     QString m_importWarehouse;
+    bool m_bDialogOpening = false;
+    QString m_dialogWarehouse;
+    double m_dialogFigures[3] = {0, 0, 0};
 };
 
 class CChz : public CKxTab

@@ -624,7 +624,8 @@ int CChKh::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalan
                            [&]() { return CKxTab::DoModify(db, variant, old, openingBalance, message); });
 }
 
-int CChKh::SaveWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save)
+int SaveRowWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save,
+                       const std::function<bool()>& after)
 {
     CKxTransaction tx(db);
     if (!tx.IsActive()) {
@@ -635,14 +636,21 @@ int CChKh::SaveWithBalance(CKxDatabase* db, QString* message, const std::functio
     const int result = save();
     if (result != 1)
         return result;
-    const ChKhBalanceHooks& hooks = BalanceHooks();
-    // A balance that cannot be stored is refused, never dropped.
-    if (m_bHasBalance
-        && (!hooks.store || !hooks.store(db, KindSign(), UnitValue(), CodeValue(), m_dBalance, message)))
-        return 0;
-    if ((m_bHasBalance || hooks.refreshYearBegin)
-        && (!hooks.refreshYearBegin
-            || !hooks.refreshYearBegin(db, m_nKind == 1 ? 706 : 705, UnitValue(), CodeValue())))
+    if (!after())
         return 0;
     return tx.Commit() ? 1 : 0;
+}
+
+int CChKh::SaveWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save)
+{
+    return SaveRowWithBalance(db, message, save, [&] {
+        const ChKhBalanceHooks& hooks = BalanceHooks();
+        // A balance that cannot be stored is refused, never dropped.
+        if (m_bHasBalance
+            && (!hooks.store || !hooks.store(db, KindSign(), UnitValue(), CodeValue(), m_dBalance, message)))
+            return false;
+        return !(m_bHasBalance || hooks.refreshYearBegin)
+            || (hooks.refreshYearBegin
+                && hooks.refreshYearBegin(db, m_nKind == 1 ? 706 : 705, UnitValue(), CodeValue()));
+    });
 }

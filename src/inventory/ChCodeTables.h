@@ -147,6 +147,12 @@ bool MayEnterInventoryOpening(const CKxTab& table);
 // message naming the column and the text.
 bool ReadImportedFigure(const QString& caption, const QString& text, double* value);
 
+// `save` (the framework's insert or modify: 1 saved), then `after` (the balance that goes with
+// the row), in one transaction; 1 when both were done and committed, else the save's result
+// or 0.
+[[nodiscard]] int SaveRowWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save,
+                                     const std::function<bool()>& after);
+
 // A partner's opening balance lives in the stock tables as opening rows, and the ledger account
 // linked to the partner carries it as a year-begin balance; the stock engine gives these.
 struct ChKhBalanceHooks

@@ -358,7 +358,7 @@ protected:
             return;
         OpenYear(GetAppEnvironment().m_nPY, 0);
         // A fake stock engine: one opening line per unit, warehouse and item.
-        m_previous = SetChItemOpeningStore([this](CKxDatabase* db, const QString&, const QString& warehouse,
+        m_previous = SetChItemOpeningHooks({nullptr, [this](CKxDatabase* db, const QString&, const QString& warehouse,
                                                   const QString& item, int, double quantity, double amount,
                                                   double tax, QString* message) {
             if (m_storeFails) {
@@ -367,7 +367,7 @@ protected:
             }
             return db->Execute(QStringLiteral("INSERT INTO OPENING (LNO,KNO,SL,JE,SE) VALUES (?,?,?,?,?)"), QString(),
                                {warehouse, item, quantity, amount, tax});
-        });
+        }});
         m_hooked = true;
         ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE OPENING (LNO Char(30),KNO Char(30),SL Float,JE Float,"
                                                  "SE Float)")));
@@ -388,7 +388,7 @@ protected:
     void TearDown() override
     {
         if (m_hooked)
-            SetChItemOpeningStore(m_previous);
+            SetChItemOpeningHooks(m_previous);
         ChCatalogueTest::TearDown();
     }
     // One file row of `values` under the file's headings, as the text import maps them.
@@ -429,7 +429,7 @@ protected:
     bool m_storeFails = false;
 
 private:
-    ChItemOpeningStore m_previous;
+    ChItemOpeningHooks m_previous;
     bool m_hooked = false;
 };
 
