@@ -13,8 +13,6 @@
 #include "KxUnitServices.h"
 #include "StockDocEngine.h"
 
-#include <QComboBox>
-
 #include <cmath>
 
 namespace {
@@ -476,51 +474,18 @@ int CCh::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance
         [&] { return StoreDialogOpening(db, message); });
 }
 
-int CCh::FillCostMethodCombo(QComboBox* combo, int& value, int flags)
+QStringList CCh::ReadUsedUnits(CKxDatabase* db)
 {
-    combo->clear();
-    if (flags & 1)
-        combo->addItem(QString());
-    for (int v = 0; v < 3; ++v)
-        combo->addItem(QString::number(v) + GetCostMethodName(v));
-    int at = combo->findText(QString::number(value), Qt::MatchStartsWith);
-    if (at < 0) {
-        at = combo->findText(QStringLiteral("0"), Qt::MatchStartsWith);
-        value = 0;
-    }
-    combo->setCurrentIndex(at);
-    return 3;
-}
-
-int CCh::FillOtherMethodCombo(QComboBox* combo, int& value, int flags)
-{
-    combo->clear();
-    if (flags & 1)
-        combo->addItem(QString());
-    for (int v = 0; v < 4; ++v)
-        combo->addItem(GetOtherMethodName(v));
-    const int at = value >= 0 ? combo->findText(GetOtherMethodName(value), Qt::MatchExactly) : -1;
-    if (at >= 0) {
-        combo->setCurrentIndex(at);
-    } else {
-        combo->setCurrentIndex(0);
-        value = (flags & 1) ? -1 : 0;
-    }
-    return combo->count();
-}
-
-int CCh::FillUnitCombo(CKxDatabase* db, QComboBox* combo, int flags)
-{
-    combo->clear();
-    if (flags & 1)
-        combo->addItem(QString());
+    QStringList units;
     for (const char* column : {"BDW", "DW"}) {
-        QStringList units[1];
+        QStringList found[1];
         const QString c = QString::fromLatin1(column);
-        db->QueryStringColumns(QStringLiteral("Select distinct rtrim(%1) From CH Where %1<>''").arg(c), units, 1);
-        combo->addItems(units[0]);
+        db->QueryStringColumns(QStringLiteral("Select distinct rtrim(") + c + QStringLiteral(") From CH Where ") + c
+                                   + QStringLiteral("<>''"),
+                               found, 1);
+        units += found[0];
     }
-    return combo->count();
+    return units;
 }
 
 QString CCh::FormatQtyByUnits(double quantity) const
@@ -604,7 +569,11 @@ bool CCh::CheckBeforeModify(CKxDatabase* db, int variant, const CKxTab& stored, 
         return false;
     };
     CChd category;
-    if (category.LoadByKey(db, 0, TextValue(kCategory), nullptr, 0, nullptr, -1) < 1)
+    // A book without categories keeps its items without one.
+    bool counted = false;
+    const bool noCategories = TextValue(kCategory).isEmpty()
+        && db->CountRecords(category.GetTableName(0), QString(), QString(), &counted) == 0 && counted;
+    if (!noCategories && category.LoadByKey(db, 0, TextValue(kCategory), nullptr, 0, nullptr, -1) < 1)
         return refuse(CatText("存货分类：") + category.ExpandTemplateText(0, CatText("##rds@“%1”不存在！").arg(TextValue(kCategory))));
     for (const auto& [id, side] : {std::pair{int(kInputTax), "进"}, {int(kOutputTax), "销"}}) {
         // The stored 1e-7 of a small-scale taxpayer matches the rate 0.

@@ -8,8 +8,6 @@
 
 #include <functional>
 
-class QComboBox;
-
 // An item's opening balance in a warehouse is kept by the stock engine as opening lines; the
 // engine installs these.
 struct ChItemOpeningHooks
@@ -44,6 +42,7 @@ public:
         kUnit = 2005,          // DW
         kBigUnit = 2006,       // BDW
         kBarCode = 2007,       // TXM
+        kPosition = 2008,      // POS
         kClass = 2009,         // CHZ
         kCategory = 2010,      // CHD
         kNote = 2011,          // NT
@@ -144,11 +143,8 @@ public:
     double ParseQtyByUnits(const QString& text) const;
     QString FormatPriceByUnits(double quantity, double amount) const;
 
-    // The combo fillers of the record dialog; bit 0 of `flags` adds an empty first entry.
-    static int FillCostMethodCombo(QComboBox* combo, int& value, int flags);
-    static int FillOtherMethodCombo(QComboBox* combo, int& value, int flags);
-    // The units and big units already used, as they are stored.
-    static int FillUnitCombo(CKxDatabase* db, QComboBox* combo, int flags);
+    // The big units, then the units already used (one used as both is listed twice).
+    static QStringList ReadUsedUnits(CKxDatabase* db);
 
 private:
     // Stores the opening balance given to the record dialog; FALSE with the reason.
