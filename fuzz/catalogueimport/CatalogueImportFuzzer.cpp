@@ -61,7 +61,7 @@ struct Scratch
         warehouse.NameValue() = QStringLiteral("总库");
         ready = ready && category.InsertRecord(&book, 0) && warehouse.InsertRecord(&book, 0);
         // Every third balance is turned down.
-        SetChItemOpeningHooks({nullptr, [this](CKxDatabase* db, const QString&, const QString& lno, const QString& item, int,
+        SetChItemOpeningHooks({nullptr, nullptr, [this](CKxDatabase* db, const QString&, const QString& lno, const QString& item, int,
                                      double quantity, double amount, double tax, QString* message) {
             if (++calls % 3 == 0) {
                 refused.append(item);

@@ -474,6 +474,30 @@ int CCh::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance
         [&] { return StoreDialogOpening(db, message); });
 }
 
+QString CCh::BuildClassCondition(const QString& itemClass, const QString& category, int mode, CKxDatabase* db)
+{
+    QString condition;
+    if (!itemClass.isEmpty())
+        condition += QStringLiteral(" And CHZ=") + KxSqlLiteral(itemClass, db);
+    if (!category.isEmpty())
+        condition += QStringLiteral(" And CHD Like ") + KxLikePrefix(category, db);
+    if (mode == 2 || condition.isEmpty())
+        return condition;
+    condition = condition.mid(5);
+    return mode == 1 ? QStringLiteral(" Where ") + condition : condition;
+}
+
+bool CCh::FillOpeningFigures(CKxDatabase* db, const QString& warehouse, CKxTabArray& records)
+{
+    const auto& fill = OpeningHooks().fill;
+    if (fill && fill(db, GetCurrentUnitCode(), warehouse, records))
+        return true;
+    // A note is no balance.
+    for (int i = 0; i < records.GetSize(); ++i)
+        records[i].TextValue(kNote).clear();
+    return false;
+}
+
 QStringList CCh::ReadUsedUnits(CKxDatabase* db)
 {
     QStringList units;

@@ -16,6 +16,9 @@ struct ChItemOpeningHooks
     std::function<bool(CKxDatabase* db, const QString& unit, const QString& warehouse, const QString& item,
                        double* quantity, double* amount, double* tax)>
         read;
+    // Puts the opening sums of the listed items into each record's note as
+    // "quantity;amount;tax" (a group item the sums below it), in one reading.
+    std::function<bool(CKxDatabase* db, const QString& unit, const QString& warehouse, CKxTabArray& records)> fill;
     // Replaces the item's opening lines by one (no batch, expiry or identity number), or says
     // why not in `message`.
     std::function<bool(CKxDatabase* db, const QString& unit, const QString& warehouse, const QString& item,
@@ -143,6 +146,14 @@ public:
     double ParseQtyByUnits(const QString& text) const;
     QString FormatPriceByUnits(double quantity, double amount) const;
 
+    // " And CHZ=..." for a class, then " And CHD Like ..." for a category prefix, values quoted;
+    // mode 2 as it is, else without the leading " And ", mode 1 behind " Where ".
+    static QString BuildClassCondition(const QString& itemClass, const QString& category, int mode,
+                                       CKxDatabase* db = nullptr);
+    // The opening sums of the listed items in `warehouse` for the current unit into their
+    // notes (the columns 1051-1054 read them); without them the notes are emptied. FALSE when
+    // they could not be read.
+    static bool FillOpeningFigures(CKxDatabase* db, const QString& warehouse, CKxTabArray& records);
     // The big units, then the units already used (one used as both is listed twice).
     static QStringList ReadUsedUnits(CKxDatabase* db);
 

@@ -358,7 +358,7 @@ protected:
             return;
         OpenYear(GetAppEnvironment().m_nPY, 0);
         // A fake stock engine: one opening line per unit, warehouse and item.
-        m_previous = SetChItemOpeningHooks({nullptr, [this](CKxDatabase* db, const QString&, const QString& warehouse,
+        m_previous = SetChItemOpeningHooks({nullptr, nullptr, [this](CKxDatabase* db, const QString&, const QString& warehouse,
                                                   const QString& item, int, double quantity, double amount,
                                                   double tax, QString* message) {
             if (m_storeFails) {

@@ -11,6 +11,9 @@
 #include "KxNumber.h"
 #include "KxText.h"
 #include "KxTypedValue.h"
+#include "KxUnitServices.h"
+#include "OperatingEnvironment.h"
+#include "RegistryKey.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -498,4 +501,190 @@ bool CChModifyDlg::CheckAndSave()
     const bool saved = CKxTabModifyDlg::CheckAndSave();
     item->ClearDialogOpening();
     return saved;
+}
+
+// ===== The list ============================================================================
+
+void CChList::OnColumnsBuilt(QStringList& captions, QList<int>& widths, QList<int>& formats, QList<int>& ids)
+{
+    if (!IsOpeningView())
+        return;
+    captions = {T("代码"), T("品名及规格"), T("单位"), T("数量"), T("单价"), T("金额")};
+    widths = {60, 260, 50, 60, 90, 110};
+    formats = {LVCFMT_LEFT, LVCFMT_LEFT, LVCFMT_CENTER, LVCFMT_RIGHT, LVCFMT_RIGHT, LVCFMT_RIGHT};
+    ids = {2000, 2086, 2087, CCh::kOpeningQty, CCh::kOpeningPrice, CCh::kOpeningAmount};
+    if (GetInventoryParamInt(0) == 1) {
+        captions.append(T("税额"));
+        widths.append(110);
+        formats.append(LVCFMT_RIGHT);
+        ids.append(CCh::kOpeningTax);
+    }
+}
+
+bool CChList::LoadOwnRecords(CKxTabArray& records)
+{
+    const QString itemClass = m_pClass ? *m_pClass : QString();
+    const QString category = m_pCategory ? *m_pCategory : QString();
+    if (itemClass.isEmpty() && category.isEmpty())
+        return false;
+    CKxDatabase* db = GetDatabase();
+    m_pTable->SelectRecords(db, Variant(), CCh::BuildClassCondition(itemClass, category, 1, db),
+                            QStringLiteral("Order By KNO"), &records);
+    return true;
+}
+
+void CChList::OnRecordsLoaded(int arg1, CKxTabArray& records, int arg2)
+{
+    if (IsOpeningView())
+        CCh::FillOpeningFigures(GetDatabase(), m_pWarehouse ? *m_pWarehouse : QString(), records);
+    CKxTabList::OnRecordsLoaded(arg1, records, arg2);
+}
+
+// ===== The dialog ==========================================================================
+
+namespace {
+
+const char* const kFilterNames[] = {"ChDlg_HDO", "ChDlg_LNO", "ChDlg_CHZ", "ChDlg_CHD"};
+
+} // namespace
+
+CChDlg::CChDlg(CKxDatabase* db, int selectMode, bool useWarehouse, const QString& warehouse, const QString& code)
+    : CKxTabDlg(selectMode, 820, db, 0), m_strWarehouse(warehouse), m_bUseWarehouse(useWarehouse)
+{
+    BuildTemplate760();
+    setWindowTitle(T("存货目录"));
+    // No opening-balance view here: the catalogue window has it.
+    delete GetDlgItem(1418);
+    // The filters above the list.
+    auto* grid = qobject_cast<QGridLayout*>(layout());
+    auto* row = new QHBoxLayout;
+    const auto addCombo = [&](int labelId, const char* label, int id) {
+        if (label) {
+            auto* l = new QLabel(T(label), this);
+            KxSetControlId(l, labelId);
+            row->addWidget(l);
+        }
+        auto* c = new QComboBox(this);
+        KxSetControlId(c, id);
+        row->addWidget(c, 1);
+        connect(c, &QComboBox::activated, this, [this] { OnFilterChosen(); });
+        return c;
+    };
+    m_pWarehouseCombo = addCombo(1010, "仓库：", 1046);
+    m_pClassCombo = addCombo(1011, "分类：", 2002);
+    m_pCategoryCombo = addCombo(0, nullptr, 1047);
+    grid->addLayout(row, 4, 0, 1, 2);
+
+    static const CCh table;
+    m_tabs.m_pTableClass = &table;
+    m_tabs.m_listClass = [] { return new CChList; };
+    auto* editor = new CChModifyDlg(m_pDatabase, nullptr);
+    editor->SetFilters(&m_strWarehouse, &m_strClass, &m_strCategory);
+    m_tabs.m_pRecordDlg = editor;
+    m_tabs.CreateViews();
+    if (GetTable())
+        GetTable()->CodeValue() = code;
+    if (CChList* list = List()) {
+        list->m_pWarehouse = &m_strWarehouse;
+        list->m_pClass = &m_strClass;
+        list->m_pCategory = &m_strCategory;
+    }
+}
+
+CChDlg::~CChDlg()
+{
+    if (m_tabs.m_nSelectMode != 0)
+        return;
+    const QStringList values = {GetCurrentUnitCode(), m_strWarehouse, m_strClass, m_strCategory};
+    for (int i = 0; i < 4; ++i)
+        (void)CRegistryKey::SetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QString::fromLatin1(kFilterNames[i]),
+                                      values[i]);
+}
+
+CChList* CChDlg::List() const { return dynamic_cast<CChList*>(GetList()); }
+
+bool CChDlg::OnInitDialog()
+{
+    if (m_tabs.m_nSelectMode == 0) {
+        QString values[4];
+        for (int i = 0; i < 4; ++i)
+            CRegistryKey::GetString(HKEY_CURRENT_USER, GetAppRegistryKey(), QString::fromLatin1(kFilterNames[i]),
+                                    values[i]);
+        SetCurrentUnit(values[0]);
+        m_strWarehouse = values[1];
+        m_strClass = values[2];
+        m_strCategory = values[3];
+    }
+    FillFilters();
+    // The list's text import writes opening balances into the chosen warehouse.
+    if (auto* table = dynamic_cast<CCh*>(GetTable()))
+        table->SetImportWarehouse(m_strWarehouse);
+    return CKxTabDlg::OnInitDialog();
+}
+
+void CChDlg::FillFilters()
+{
+    CKxDatabase* db = m_pDatabase;
+    const auto fill = [](QComboBox* combo, const CKxTabArray& records, const QString& chosen, bool all) {
+        combo->clear();
+        if (all)
+            combo->addItem(T("全部"));
+        for (const CKxTab& r : records)
+            combo->addItem(r.CodeValue() + u' ' + r.NameValue());
+        const int at = chosen.isEmpty() ? -1 : combo->findText(chosen + u' ', Qt::MatchStartsWith);
+        combo->setCurrentIndex(at < 0 ? 0 : at);
+    };
+    CKxTabArray warehouses;
+    if (m_bUseWarehouse) {
+        const QString unit = GetCurrentUnitCode();
+        CChLb(0).SelectWhere(db, 0, &warehouses, false, -1, &unit, 0);
+    }
+    fill(m_pWarehouseCombo, warehouses, m_strWarehouse, false);
+    for (const int id : {1010, 1046})
+        GetDlgItem(id)->setVisible(m_bUseWarehouse);
+    CKxTabArray classes;
+    CChz::BuildClassList(&classes, 1, 0, 0);
+    fill(m_pClassCombo, classes, m_strClass, true);
+    CKxTabArray categories;
+    CChd().SelectWhere(db, 0, &categories, false, -1, nullptr, 0);
+    fill(m_pCategoryCombo, categories, m_strCategory, true);
+    m_pCategoryCombo->setVisible(!categories.IsEmpty());
+}
+
+void CChDlg::OnFilterChosen()
+{
+    m_tabs.TakeSelection();
+    const auto code = [](QComboBox* combo) {
+        return combo->currentIndex() < 0 || combo->currentText() == T("全部") ? QString()
+                                                                              : CutAtBlank(combo->currentText());
+    };
+    const QString warehouse = m_bUseWarehouse ? code(m_pWarehouseCombo) : m_strWarehouse;
+    const QString itemClass = code(m_pClassCombo);
+    const QString category = code(m_pCategoryCombo);
+    if (warehouse == m_strWarehouse && itemClass == m_strClass && category == m_strCategory)
+        return;
+    m_strWarehouse = warehouse;
+    m_strClass = itemClass;
+    m_strCategory = category;
+    if (auto* table = dynamic_cast<CCh*>(GetTable()))
+        table->SetImportWarehouse(m_strWarehouse);
+    RefillCurrentView();
+    m_tabs.RestoreSelection();
+    if (QWidget* view = GetMainView())
+        view->setFocus();
+}
+
+void CChDlg::OnRecordSaved()
+{
+    // The saved item stays visible: the filters follow its class and category.
+    const CKxTab* saved = m_tabs.m_pRecordDlg ? m_tabs.m_pRecordDlg->GetRecord() : nullptr;
+    if (!saved)
+        return;
+    const QString itemClass = saved->TextValue(CCh::kClass).trimmed();
+    const QString category = saved->TextValue(CCh::kCategory).trimmed();
+    if (!m_strClass.isEmpty() && m_strClass != itemClass)
+        m_strClass = itemClass;
+    if (!m_strCategory.isEmpty() && !category.startsWith(m_strCategory))
+        m_strCategory = category;
+    FillFilters();
 }

@@ -50,6 +50,7 @@ protected:
                  *t = f[2];
                  return true;
              },
+             nullptr,
              [this](CKxDatabase*, const QString&, const QString& warehouse, const QString& item, int, double q,
                     double a, double t, QString* message) {
                  if (m_storeFails) {
