@@ -582,6 +582,17 @@ bool CChKh::ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const Q
     return tx.Commit();
 }
 
+bool CChKh::FillOpeningBalances(CKxDatabase* db, const QString& parent, CKxTabArray& records) const
+{
+    const ChKhBalanceHooks& hooks = BalanceHooks();
+    if (hooks.fill && hooks.fill(db, KindSign(), UnitOrCurrent(nullptr), parent, records))
+        return true;
+    // Remarks are no balance.
+    for (int i = 0; i < records.GetSize(); ++i)
+        records[i].TextValue(kNote).clear();
+    return false;
+}
+
 bool CChKh::ReadOpeningBalance(CKxDatabase* db, const QString& code, double* amount) const
 {
     const ChKhBalanceHooks& hooks = BalanceHooks();

@@ -165,6 +165,10 @@ struct ChKhBalanceHooks
     // Brings the year-begin balance of the ledger account linked to `code` up to date
     // (link kind 705 or 706).
     std::function<bool(CKxDatabase* db, int linkKind, const QString& unit, const QString& code)> refreshYearBegin;
+    // Puts each listed partner's opening balance, as text, into its remarks (the list's
+    // display buffer), for the partners shown under `parent`, in one reading.
+    std::function<bool(CKxDatabase* db, int sign, const QString& unit, const QString& parent, CKxTabArray& records)>
+        fill;
 };
 // Returns the previous hooks.
 ChKhBalanceHooks SetChKhBalanceHooks(ChKhBalanceHooks hooks);
@@ -217,6 +221,9 @@ public:
     // operator has the right of question 2 and the data file's month value is 0 or less.
     bool MayEnterOpeningBalance() const;
     int KindSign() const;
+    // The listed partners' opening balances into their remarks, where column 1000 reads them;
+    // without them the remarks are emptied. FALSE when they could not be read.
+    bool FillOpeningBalances(CKxDatabase* db, const QString& parent, CKxTabArray& records) const;
     // The partner's balance; FALSE when it could not be read.
     bool ReadOpeningBalance(CKxDatabase* db, const QString& code, double* amount) const;
     // The partner (inserted, or `old` changed into it), its opening balance when `balance` is
