@@ -15,6 +15,9 @@
 
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 QString Cn(const char* text) { return QString::fromUtf8(text); }
@@ -65,6 +68,18 @@ protected:
         for (int i = 0; i < index; ++i)
             QTest::keyClick(combo, Qt::Key_Down);
     }
+    // A new item of class 1 typed into the record dialog.
+    static void TypeIntoItem(QWidget* w)
+    {
+        KxTest::TypeInto(w, 1406, QStringLiteral("0004"));
+        KxTest::TypeInto(w, 1407, Cn("铜材"));
+        KxTest::TypeInto(w, 1009, Cn("吨"));
+        KxTest::TypeInto(w, 1047, QStringLiteral("01"));
+        auto* combo = qobject_cast<QComboBox*>(KxFindControl(w, 2002));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+        QTest::keyClick(combo, Qt::Key_Down);
+    }
     static QString Chosen(CChDlg& dlg, int id)
     {
         return qobject_cast<QComboBox*>(KxFindControl(&dlg, id))->currentText();
@@ -104,6 +119,35 @@ TEST_P(ChDlgTest, TheClassFilterListsThatClassAndIsKeptInModeZeroOnly)
     EXPECT_EQ(Chosen(last, 2002), Cn("0 商品"));
     EXPECT_EQ(Rows(last).join(u','), QStringLiteral("0001,0002"));
     last.reject();
+}
+
+TEST_P(ChDlgTest, AnItemAddedInAnotherClassTakesTheFilterWithIt)
+{
+    GrantRights({"0704"});
+    CChDlg dlg(Db(), 1, false, QString(), QString());
+    dlg.show();
+    Choose(dlg, 2002, 1);
+    ASSERT_EQ(Rows(dlg).join(u','), QStringLiteral("0001,0002"));
+    KxTest::WhenModalShown([](QWidget* w) {
+        TypeIntoItem(w);
+        // The add command offers the next item at once, in the same dialog: it is declined.
+        auto* watch = new QTimer(w);
+        auto hidden = std::make_shared<bool>(false);
+        QObject::connect(watch, &QTimer::timeout, w, [w, watch, hidden] {
+            if (!w->isVisible()) {
+                *hidden = true;
+            } else if (*hidden) {
+                watch->deleteLater();
+                KxTest::ClickControl(w, IDCANCEL);
+            }
+        });
+        watch->start(10);
+        KxTest::ClickControl(w, IDOK);
+    });
+    KxTest::ClickControl(&dlg, 1408);
+    EXPECT_EQ(Chosen(dlg, 2002), Cn("1 原材料"));
+    EXPECT_EQ(Rows(dlg).join(u','), QStringLiteral("0003,0004"));
+    dlg.reject();
 }
 
 TEST_P(ChDlgTest, TheOpeningViewShowsBigAndSmallUnits)
