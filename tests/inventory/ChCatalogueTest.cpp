@@ -22,17 +22,8 @@ protected:
     void PrepareDatabase() override
     {
         // The catalogue's columns follow the parameters.
-        ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
-        CChDataType module;
-        ASSERT_TRUE(module.CreateTables(Db()));
-        ASSERT_TRUE(CChTaxRate::InsertZeroRate(Db()));
-        CChd category;
-        category.CodeValue() = QStringLiteral("01");
-        category.NameValue() = Tx("食品");
-        ASSERT_TRUE(category.InsertRecord(Db(), 0));
-        category.CodeValue() = QStringLiteral("02");
-        category.NameValue() = Tx("饮料");
-        ASSERT_TRUE(category.InsertRecord(Db(), 0));
+        CreateCatalogueBook(true);
+        AddCategory("02", "饮料");
     }
     static CCh Item(const char* code, const char* itemClass = "0")
     {
@@ -371,15 +362,7 @@ protected:
         m_hooked = true;
         ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE OPENING (LNO Char(30),KNO Char(30),SL Float,JE Float,"
                                                  "SE Float)")));
-        // Warehouses name their operators in the framework's table.
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
-        GrantRights({"0703"});
-        CChLb warehouse(0);
-        warehouse.CodeValue() = QStringLiteral("01");
-        warehouse.NameValue() = Tx("总库");
-        Prompt().ExpectMessage(Tx("这是第一个"), IDYES);
-        QString message;
-        ASSERT_EQ(warehouse.DoInsert(Db(), 0, &message), 1) << qPrintable(message);
+        AddFirstWarehouse();
         // The first item's question is asked once, here.
         GrantRights({"0704", "0705"});
         CCh first = Item("0001");

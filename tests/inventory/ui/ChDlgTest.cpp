@@ -28,14 +28,7 @@ class ChDlgTest : public InventoryTest
 protected:
     void PrepareDatabase() override
     {
-        ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
-        CChDataType module;
-        ASSERT_TRUE(module.CreateTables(Db()));
-        ASSERT_TRUE(CChTaxRate::InsertZeroRate(Db()));
-        CChd category;
-        category.CodeValue() = QStringLiteral("01");
-        category.NameValue() = Cn("食品");
-        ASSERT_TRUE(category.InsertRecord(Db(), 0));
+        CreateCatalogueBook(true);
         // Two items of class 0 (one in boxes of 12), one of class 1.
         for (const auto& [code, name, unit, big, itemClass, factor] :
              {std::tuple{"0001", "苹果", "个", "", "0", 0}, {"0002", "梨", "个", "箱", "0", 12},

@@ -28,14 +28,7 @@ QString Ut8(const char* text) { return QString::fromUtf8(text); }
 class ChModifyDlgTest : public InventoryTest
 {
 protected:
-    void PrepareDatabase() override
-    {
-        ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
-        CChDataType module;
-        ASSERT_TRUE(module.CreateTables(Db()));
-        ASSERT_TRUE(CChTaxRate::InsertZeroRate(Db()));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
-    }
+    void PrepareDatabase() override { CreateCatalogueBook(false); }
     void SetUp() override
     {
         InventoryTest::SetUp();
@@ -62,18 +55,13 @@ protected:
                  return true;
              }});
         m_hooked = true;
-        GrantRights({"0703", "0709", "0708"});
+        GrantRights({"0708"});
         CChTaxRate rate;
         rate.CodeValue() = QStringLiteral("2");
         rate.NameValue() = Ut8("增值税");
         rate.Rate() = 13;
         ASSERT_TRUE(rate.InsertRecord(Db(), 0));
-        CChLb warehouse(0);
-        warehouse.CodeValue() = QStringLiteral("01");
-        warehouse.NameValue() = Ut8("总库");
-        Prompt().ExpectMessage(Ut8("这是第一个"), IDYES);
-        QString message;
-        ASSERT_EQ(warehouse.DoInsert(Db(), 0, &message), 1) << qPrintable(message);
+        AddFirstWarehouse();
         GrantRights({"0704", "0705"});
     }
     void TearDown() override
@@ -81,13 +69,6 @@ protected:
         if (m_hooked)
             SetChItemOpeningHooks(m_previous);
         InventoryTest::TearDown();
-    }
-    void AddCategory()
-    {
-        CChd category;
-        category.CodeValue() = QStringLiteral("01");
-        category.NameValue() = Ut8("食品");
-        ASSERT_TRUE(category.InsertRecord(Db(), 0));
     }
     // The dialog on a new item, opened from a list in its opening-balance view.
     std::unique_ptr<CChModifyDlg> Open(CCh& record, const QString* warehouse)
@@ -123,7 +104,7 @@ private:
 
 TEST_P(ChModifyDlgTest, AnItemInBigAndSmallUnitsIsSavedWithItsOpeningBalance)
 {
-    AddCategory();
+    AddCategory("01", "食品");
     StoreParam(0, 1);
     const QString warehouse = QStringLiteral("01");
     CCh record;
@@ -162,7 +143,7 @@ TEST_P(ChModifyDlgTest, AnItemInBigAndSmallUnitsIsSavedWithItsOpeningBalance)
 
 TEST_P(ChModifyDlgTest, AnOpeningBalanceThatCannotBeStoredTakesTheItemBack)
 {
-    AddCategory();
+    AddCategory("01", "食品");
     const QString warehouse = QStringLiteral("01");
     CCh record;
     auto dlg = Open(record, &warehouse);
@@ -184,7 +165,7 @@ TEST_P(ChModifyDlgTest, AnOpeningBalanceThatCannotBeStoredTakesTheItemBack)
 
 TEST_P(ChModifyDlgTest, SpecificCostClearsTheBigUnitAndBatchesTakeTheBalancePerLine)
 {
-    AddCategory();
+    AddCategory("01", "食品");
     const QString warehouse = QStringLiteral("01");
     CCh record;
     auto dlg = Open(record, &warehouse);
