@@ -7,7 +7,10 @@
 #include "KxPinyin.h"
 #include "KxRights.h"
 #include "KxSqlText.h"
+#include "KxPrompt.h"
 #include "KxText.h"
+#include "KxTransaction.h"
+#include "KxUnitServices.h"
 #include "StockDocEngine.h"
 
 #include <cmath>
@@ -29,7 +32,20 @@ QString CatalogueWord(const QString& key, std::initializer_list<std::pair<const 
     return QString();
 }
 
+ChItemOpeningHooks& OpeningHooks()
+{
+    static ChItemOpeningHooks hooks;
+    return hooks;
+}
+
 } // namespace
+
+ChItemOpeningHooks SetChItemOpeningHooks(ChItemOpeningHooks hooks)
+{
+    ChItemOpeningHooks previous = std::move(OpeningHooks());
+    OpeningHooks() = std::move(hooks);
+    return previous;
+}
 
 // ----- Accounting classes -----------------------------------------------------------------------
 
@@ -265,6 +281,21 @@ void CCh::GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool
     case kOtherMethod:
         text = GetOtherMethodName(Group3Value(kOtherMethod));
         break;
+    case kOpeningQty:
+    case kOpeningPrice:
+    case kOpeningAmount:
+    case kOpeningTax: {
+        // A list of opening balances carries the item's sums in its note.
+        const QStringList sums = TextValue(kNote).split(u';');
+        const auto sum = [&](int n) { return TextToDouble(sums.value(n)); };
+        if (id == kOpeningQty)
+            text = FormatQtyByUnits(sum(0));
+        else if (id == kOpeningPrice)
+            text = FormatPriceByUnits(sum(0), sum(1));
+        else
+            text = FormatNumber(sum(id == kOpeningAmount ? 1 : 2), 0, 2, 2, false);
+        break;
+    }
     case 2086:
         text = GetNameWithOrigin();
         break;
@@ -274,6 +305,226 @@ void CCh::GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool
     default:
         CKxTab::GetValueText(text, db, variant, id, separators, reserved1, reserved2);
     }
+}
+
+int CCh::GetSortChoices(CKxDatabase*, int, const QString&, const QString&, QStringList* choices)
+{
+    static const char* const orders[][2] = {{"默认", ""},
+                                            {"名称规格产地", "Order By NA,GG,ADR"},
+                                            {"助记码", "Order By ZJM"},
+                                            {"条码", "Order By TXM"},
+                                            {"货位号", "Order By POS"},
+                                            {"会计、存货分类", "Order By CHZ,CHD"},
+                                            {"存货、会计分类", "Order By CHD,CHZ"}};
+    for (const auto& order : orders) {
+        choices[0].append(CatText(order[0]));
+        choices[1].append(QString::fromLatin1(order[1]));
+    }
+    return int(choices[0].size());
+}
+
+int CCh::FindSameName(CKxDatabase* db, int variant, CKxTabArray* records, bool exclude, const CKxTab* excluded,
+                      QString* message)
+{
+    if (message)
+        *message = CatText("名称和规格");
+    QString where = QStringLiteral("Where NA=") + KxSqlLiteral(NameValue(), db) + QStringLiteral(" And GG=")
+        + KxSqlLiteral(TextValue(kSpec), db) + BuildWhere(2, false, -1, nullptr, 0, db);
+    if (exclude && excluded)
+        where += QStringLiteral(" And KNO<>") + KxSqlLiteral(excluded->CodeValue(), db);
+    return SelectRecords(db, variant, where, QString(), records);
+}
+
+int CCh::CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,
+                      int option)
+{
+    CKxTab::CollectNames(db, variant, captions, ids, required, option);
+    // Without a warehouse the balance would have nowhere to go.
+    CChLb warehouse(0);
+    if (MayEnterInventoryOpening(*this) && !m_importWarehouse.isEmpty()
+        && warehouse.LoadByKey(db, 0, m_importWarehouse, nullptr, 0, nullptr, 0) > 0) {
+        captions << CatText("数量") << CatText("金额");
+        ids << kOpeningQty << kOpeningAmount;
+        if (GetInventoryParamInt(0) == 1) {
+            captions << CatText("税额");
+            ids << kOpeningTax;
+        }
+    }
+    // Only the name must be given.
+    required = QList<int>(ids.size(), 0);
+    const int name = int(ids.indexOf(kName));
+    if (name >= 0)
+        required[name] = 1;
+    return int(ids.size());
+}
+
+bool CCh::SetColumnText(CKxDatabase* db, int variant, int row, const QString& caption, int id, const QString& text,
+                        void* extra)
+{
+    if (id != kOpeningQty && id != kOpeningAmount && id != kOpeningTax)
+        return CKxTab::SetColumnText(db, variant, row, caption, id, text, extra);
+    double value = 0;
+    if (!ReadImportedFigure(caption, text, &value))
+        return false;
+    auto* figures = static_cast<ItemOpeningFigures*>(extra);
+    if (!figures)
+        return true;
+    // With a big unit a plain quantity counts big units.
+    if (id == kOpeningQty)
+        figures->quantity = ParseQtyByUnits(text.trimmed());
+    else if (id == kOpeningAmount)
+        figures->amount = value;
+    else
+        figures->tax = value;
+    return true;
+}
+
+bool CCh::ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,
+                     const QList<int>& ids, const QList<int>& mapping, const QStringList& fields, void* extra,
+                     int option)
+{
+    const auto mapped = [&](int id) {
+        const int at = int(ids.indexOf(id));
+        return at >= 0 && mapping.value(at, -1) >= 0;
+    };
+    if (!mapped(kClass))
+        TextValue(kClass) = QStringLiteral("0");
+    if (!mapped(kCategory)) {
+        CChd category;
+        TextValue(kCategory) = category.LoadFirstLeaf(db, 0, nullptr) > 0 ? category.CodeValue() : QString();
+    }
+    if (!mapped(kUnit))
+        TextValue(kUnit) = CatText("件");
+    const bool figuresMapped = mapped(kOpeningQty) || mapped(kOpeningAmount) || mapped(kOpeningTax);
+
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    ItemOpeningFigures figures;
+    if (!CKxTab::ImportRows(db, variant, row, leaf, captions, ids, mapping, fields, &figures, option))
+        return false;
+    if (extra)
+        *static_cast<ItemOpeningFigures*>(extra) = figures;
+    const bool given = CompareToZero(figures.quantity) != 0 || CompareToZero(figures.amount) != 0
+        || CompareToZero(figures.tax) != 0;
+    if (figuresMapped && given) {
+        QString message;
+        if (Group3Value(kCostMethod) == 2 || Group3Value(kOtherMethod) != 0) {
+            message = FormatString(CatText("存货“%s”按个别计价或批次、效期核算，年初余额须逐笔录入，不能导入！"),
+                                   CodeValue() + u' ' + NameValue());
+        } else {
+            const auto& store = OpeningHooks().store;
+            if (store
+                && store(db, GetCurrentUnitCode(), m_importWarehouse, CodeValue(), Group3Value(kCostMethod),
+                         figures.quantity, figures.amount, figures.tax, &message))
+                return tx.Commit();
+            if (message.isEmpty())
+                message = CatText("年初余额未能保存！");
+        }
+        // The row goes back with its balance.
+        KxMessageBox(message, MB_OK | MB_ICONHAND);
+        return false;
+    }
+    return tx.Commit();
+}
+
+bool CCh::ReadOpeningFigures(CKxDatabase* db, const QString& warehouse, ItemOpeningFigures* figures) const
+{
+    const auto& read = OpeningHooks().read;
+    return read && figures
+        && read(db, GetCurrentUnitCode(), warehouse, CodeValue(), &figures->quantity, &figures->amount, &figures->tax);
+}
+
+void CCh::SetDialogOpening(const QString& warehouse, const ItemOpeningFigures& figures)
+{
+    m_bDialogOpening = true;
+    m_dialogWarehouse = warehouse;
+    m_dialogFigures[0] = figures.quantity;
+    m_dialogFigures[1] = figures.amount;
+    m_dialogFigures[2] = figures.tax;
+}
+
+bool CCh::StoreDialogOpening(CKxDatabase* db, QString* message)
+{
+    const auto& store = OpeningHooks().store;
+    if (store
+        && store(db, GetCurrentUnitCode(), m_dialogWarehouse, CodeValue(), Group3Value(kCostMethod),
+                 m_dialogFigures[0], m_dialogFigures[1], m_dialogFigures[2], message))
+        return true;
+    if (message && message->isEmpty())
+        *message = CatText("年初余额未能保存！");
+    return false;
+}
+
+int CCh::DoInsert(CKxDatabase* db, int variant, QString* message)
+{
+    if (!m_bDialogOpening)
+        return CKxTab::DoInsert(db, variant, message);
+    return SaveRowWithBalance(
+        db, message, [&] { return CKxTab::DoInsert(db, variant, message); },
+        [&] { return StoreDialogOpening(db, message); });
+}
+
+int CCh::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance, QString* message)
+{
+    if (!m_bDialogOpening)
+        return CKxTab::DoModify(db, variant, old, openingBalance, message);
+    return SaveRowWithBalance(
+        db, message, [&] { return CKxTab::DoModify(db, variant, old, openingBalance, message); },
+        [&] { return StoreDialogOpening(db, message); });
+}
+
+QString CCh::BuildClassCondition(const QString& itemClass, const QString& category, int mode, CKxDatabase* db)
+{
+    QString condition;
+    if (!itemClass.isEmpty())
+        condition += QStringLiteral(" And CHZ=") + KxSqlLiteral(itemClass, db);
+    if (!category.isEmpty())
+        condition += QStringLiteral(" And CHD Like ") + KxLikePrefix(category, db);
+    if (mode == 2 || condition.isEmpty())
+        return condition;
+    condition = condition.mid(5);
+    return mode == 1 ? QStringLiteral(" Where ") + condition : condition;
+}
+
+bool CCh::FillOpeningFigures(CKxDatabase* db, const QString& warehouse, CKxTabArray& records)
+{
+    const auto& fill = OpeningHooks().fill;
+    if (fill && fill(db, GetCurrentUnitCode(), warehouse, records))
+        return true;
+    // A note is no balance.
+    for (int i = 0; i < records.GetSize(); ++i)
+        records[i].TextValue(kNote).clear();
+    return false;
+}
+
+QStringList CCh::ReadUsedUnits(CKxDatabase* db)
+{
+    QStringList units;
+    for (const char* column : {"BDW", "DW"}) {
+        QStringList found[1];
+        const QString c = QString::fromLatin1(column);
+        db->QueryStringColumns(QStringLiteral("Select distinct rtrim(") + c + QStringLiteral(") From CH Where ") + c
+                                   + QStringLiteral("<>''"),
+                               found, 1);
+        units += found[0];
+    }
+    return units;
+}
+
+QString CCh::FormatQtyByUnits(double quantity) const
+{
+    return FormatQtyInUnits(quantity, NumValue(kFactor), IntValue(kQtyDecimals));
+}
+
+double CCh::ParseQtyByUnits(const QString& text) const
+{
+    return ParseQtyInUnits(text, NumValue(kFactor), IntValue(kQtyDecimals));
+}
+
+QString CCh::FormatPriceByUnits(double quantity, double amount) const
+{
+    return FormatPriceInUnits(quantity, amount, NumValue(kFactor), IntValue(kPriceDecimals));
 }
 
 QString CCh::GetCostMethodName(int value)
@@ -342,7 +593,11 @@ bool CCh::CheckBeforeModify(CKxDatabase* db, int variant, const CKxTab& stored, 
         return false;
     };
     CChd category;
-    if (category.LoadByKey(db, 0, TextValue(kCategory), nullptr, 0, nullptr, -1) < 1)
+    // A book without categories keeps its items without one.
+    bool counted = false;
+    const bool noCategories = TextValue(kCategory).isEmpty()
+        && db->CountRecords(category.GetTableName(0), QString(), QString(), &counted) == 0 && counted;
+    if (!noCategories && category.LoadByKey(db, 0, TextValue(kCategory), nullptr, 0, nullptr, -1) < 1)
         return refuse(CatText("存货分类：") + category.ExpandTemplateText(0, CatText("##rds@“%1”不存在！").arg(TextValue(kCategory))));
     for (const auto& [id, side] : {std::pair{int(kInputTax), "进"}, {int(kOutputTax), "销"}}) {
         // The stored 1e-7 of a small-scale taxpayer matches the rate 0.

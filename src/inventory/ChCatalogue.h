@@ -6,6 +6,28 @@
 
 #include "KxTab.h"
 
+#include <functional>
+
+// An item's opening balance in a warehouse is kept by the stock engine as opening lines; the
+// engine installs these.
+struct ChItemOpeningHooks
+{
+    // The item's opening sums for the unit and warehouse; FALSE when they could not be read.
+    std::function<bool(CKxDatabase* db, const QString& unit, const QString& warehouse, const QString& item,
+                       double* quantity, double* amount, double* tax)>
+        read;
+    // Puts the opening sums of the listed items into each record's note as
+    // "quantity;amount;tax" (a group item the sums below it), in one reading.
+    std::function<bool(CKxDatabase* db, const QString& unit, const QString& warehouse, CKxTabArray& records)> fill;
+    // Replaces the item's opening lines by one (no batch, expiry or identity number), or says
+    // why not in `message`.
+    std::function<bool(CKxDatabase* db, const QString& unit, const QString& warehouse, const QString& item,
+                       int costMethod, double quantity, double amount, double tax, QString* message)>
+        store;
+};
+// Returns the previous hooks.
+ChItemOpeningHooks SetChItemOpeningHooks(ChItemOpeningHooks hooks);
+
 class CCh : public CKxTab
 {
     KX_DECLARE_TAB(CCh)
@@ -17,15 +39,31 @@ public:
         kFactor = 1000,        // DWN
         kInputTax = 1001,      // TaxRate
         kOutputTax = 1002,     // TaxsRate
+        kName = 2001,          // NA
         kSpec = 2003,          // GG
         kOrigin = 2004,        // ADR
         kUnit = 2005,          // DW
         kBigUnit = 2006,       // BDW
         kBarCode = 2007,       // TXM
+        kPosition = 2008,      // POS
         kClass = 2009,         // CHZ
         kCategory = 2010,      // CHD
+        kNote = 2011,          // NT
+        // Opening figures of a list or an import, carried in NT as "quantity;amount;tax".
+        kOpeningQty = 1051,
+        kOpeningPrice = 1052,
+        kOpeningAmount = 1053,
+        kOpeningTax = 1054,
         kCostMethod = 3000,    // Ben
         kOtherMethod = 3001,   // HS
+    };
+
+    // An item's opening quantity, amount and tax.
+    struct ItemOpeningFigures
+    {
+        double quantity = 0;
+        double amount = 0;
+        double tax = 0;
     };
 
     CCh();
@@ -57,6 +95,41 @@ public:
     // model and size, 2087 the units.
     void GetValueText(QString& text, CKxDatabase* db, int variant, int id, bool separators, int reserved1 = 0,
                       int reserved2 = 0) const override;
+    // Captions and order clauses of the list, "默认" (code order) first.
+    int GetSortChoices(CKxDatabase* db, int variant, const QString& parent, const QString& unit,
+                       QStringList* choices) override;
+    // Items of the same name and model and size; `message`, when given, becomes the label
+    // "名称和规格".
+    int FindSameName(CKxDatabase* db, int variant, CKxTabArray* records, bool exclude, const CKxTab* excluded,
+                     QString* message) override;
+
+    // The import: the framework's columns, then 数量, 金额 and (general taxpayers) 税额 when
+    // opening balances may be entered and the warehouse of the import exists.
+    int CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,
+                     int option) override;
+    // The opening figures go to `extra` (ItemOpeningFigures); one not a number is refused.
+    bool SetColumnText(CKxDatabase* db, int variant, int row, const QString& caption, int id, const QString& text,
+                       void* extra) override;
+    // Class "0", the first leaf category and unit "件" where the file gives none; the item and
+    // its opening balance in one transaction. A balance the item cannot take from a file
+    // (个别计价, batches or expiry dates) refuses the row, naming it.
+    [[nodiscard]] bool ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,
+                                  const QList<int>& ids, const QList<int>& mapping, const QStringList& fields,
+                                  void* extra, int option) override;
+    // The item's opening sums in `warehouse` for the current unit; FALSE when unread.
+    bool ReadOpeningFigures(CKxDatabase* db, const QString& warehouse, ItemOpeningFigures* figures) const;
+    // The record dialog's save: until cleared, the insert and modify commands also store the
+    // item's opening balance in `warehouse` in their transaction.
+    void SetDialogOpening(const QString& warehouse, const ItemOpeningFigures& figures);
+    void ClearDialogOpening() { m_bDialogOpening = false; }
+    [[nodiscard]] int DoInsert(CKxDatabase* db, int variant, QString* message) override;
+    [[nodiscard]] int DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance,
+                               QString* message) override;
+
+    // The warehouse whose opening balances an import writes (the list's warehouse filter).
+    void SetImportWarehouse(const QString& warehouse) { m_importWarehouse = warehouse; }
+    const QString& ImportWarehouse() const { return m_importWarehouse; }
+
     QString GetNameWithOrigin() const;
     QString GetBigUnitText() const;
 
@@ -68,6 +141,29 @@ public:
     static double ParseQtyInUnits(const QString& text, double factor, int decimals);
     static QString FormatPriceInUnits(double quantity, double amount, double factor, int decimals);
     static double ParsePriceInUnits(const QString& text, double factor);
+    // The same in the current item's factor and decimals.
+    QString FormatQtyByUnits(double quantity) const;
+    double ParseQtyByUnits(const QString& text) const;
+    QString FormatPriceByUnits(double quantity, double amount) const;
+
+    // " And CHZ=..." for a class, then " And CHD Like ..." for a category prefix, values quoted;
+    // mode 2 as it is, else without the leading " And ", mode 1 behind " Where ".
+    static QString BuildClassCondition(const QString& itemClass, const QString& category, int mode,
+                                       CKxDatabase* db = nullptr);
+    // The opening sums of the listed items in `warehouse` for the current unit into their
+    // notes (the columns 1051-1054 read them); without them the notes are emptied. FALSE when
+    // they could not be read.
+    static bool FillOpeningFigures(CKxDatabase* db, const QString& warehouse, CKxTabArray& records);
+    // The big units, then the units already used (one used as both is listed twice).
+    static QStringList ReadUsedUnits(CKxDatabase* db);
+
+private:
+    // Stores the opening balance given to the record dialog; FALSE with the reason.
+    bool StoreDialogOpening(CKxDatabase* db, QString* message);
+    QString m_importWarehouse;
+    bool m_bDialogOpening = false;
+    QString m_dialogWarehouse;
+    double m_dialogFigures[3] = {0, 0, 0};
 };
 
 class CChz : public CKxTab

@@ -515,10 +515,26 @@ void CChKh::GetValueText(QString& text, CKxDatabase* db, int variant, int id, bo
 
 int CChKh::KindSign() const { return GetCustomerKindSign(m_nKind); }
 
-bool CChKh::MayEnterOpeningBalance() const
+bool MayEnterInventoryOpening(const CKxTab& table)
 {
-    return CheckCurrentUnitIsLeaf(nullptr) && GetOption(nullptr, 2) != 0 && GetAppEnvironment().m_nMM <= 0;
+    return CheckCurrentUnitIsLeaf(nullptr) && table.GetOption(nullptr, 2) != 0 && GetAppEnvironment().m_nMM <= 0;
 }
+
+bool ReadImportedFigure(const QString& caption, const QString& text, double* value)
+{
+    const QString t = text.trimmed();
+    bool number = t.isEmpty();
+    const double v = number ? 0.0 : t.toDouble(&number);
+    if (!number) {
+        KxMessageBox(FormatString(Utf8("%s“%s”无效！"), caption, text), MB_OK | MB_ICONHAND);
+        return false;
+    }
+    if (value)
+        *value = v;
+    return true;
+}
+
+bool CChKh::MayEnterOpeningBalance() const { return MayEnterInventoryOpening(*this); }
 
 int CChKh::CollectNames(CKxDatabase* db, int variant, QStringList& captions, QList<int>& ids, QList<int>& required,
                         int option)
@@ -537,16 +553,7 @@ bool CChKh::SetColumnText(CKxDatabase* db, int variant, int row, const QString& 
 {
     if (id != kOpeningBalance)
         return CKxTab::SetColumnText(db, variant, row, caption, id, text, extra);
-    const QString t = text.trimmed();
-    bool number = t.isEmpty();
-    const double value = number ? 0.0 : t.toDouble(&number);
-    if (!number) {
-        KxMessageBox(FormatString(Utf8("%s“%s”无效！"), caption, text), MB_OK | MB_ICONHAND);
-        return false;
-    }
-    if (extra)
-        *static_cast<double*>(extra) = value;
-    return true;
+    return ReadImportedFigure(caption, text, static_cast<double*>(extra));
 }
 
 bool CChKh::ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const QStringList& captions,
@@ -573,6 +580,17 @@ bool CChKh::ImportRows(CKxDatabase* db, int variant, int row, bool leaf, const Q
         }
     }
     return tx.Commit();
+}
+
+bool CChKh::FillOpeningBalances(CKxDatabase* db, const QString& parent, CKxTabArray& records) const
+{
+    const ChKhBalanceHooks& hooks = BalanceHooks();
+    if (hooks.fill && hooks.fill(db, KindSign(), UnitOrCurrent(nullptr), parent, records))
+        return true;
+    // Remarks are no balance.
+    for (int i = 0; i < records.GetSize(); ++i)
+        records[i].TextValue(kNote).clear();
+    return false;
 }
 
 bool CChKh::ReadOpeningBalance(CKxDatabase* db, const QString& code, double* amount) const
@@ -617,7 +635,8 @@ int CChKh::DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalan
                            [&]() { return CKxTab::DoModify(db, variant, old, openingBalance, message); });
 }
 
-int CChKh::SaveWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save)
+int SaveRowWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save,
+                       const std::function<bool()>& after)
 {
     CKxTransaction tx(db);
     if (!tx.IsActive()) {
@@ -628,14 +647,21 @@ int CChKh::SaveWithBalance(CKxDatabase* db, QString* message, const std::functio
     const int result = save();
     if (result != 1)
         return result;
-    const ChKhBalanceHooks& hooks = BalanceHooks();
-    // A balance that cannot be stored is refused, never dropped.
-    if (m_bHasBalance
-        && (!hooks.store || !hooks.store(db, KindSign(), UnitValue(), CodeValue(), m_dBalance, message)))
-        return 0;
-    if ((m_bHasBalance || hooks.refreshYearBegin)
-        && (!hooks.refreshYearBegin
-            || !hooks.refreshYearBegin(db, m_nKind == 1 ? 706 : 705, UnitValue(), CodeValue())))
+    if (!after())
         return 0;
     return tx.Commit() ? 1 : 0;
+}
+
+int CChKh::SaveWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save)
+{
+    return SaveRowWithBalance(db, message, save, [&] {
+        const ChKhBalanceHooks& hooks = BalanceHooks();
+        // A balance that cannot be stored is refused, never dropped.
+        if (m_bHasBalance
+            && (!hooks.store || !hooks.store(db, KindSign(), UnitValue(), CodeValue(), m_dBalance, message)))
+            return false;
+        return !(m_bHasBalance || hooks.refreshYearBegin)
+            || (hooks.refreshYearBegin
+                && hooks.refreshYearBegin(db, m_nKind == 1 ? 706 : 705, UnitValue(), CodeValue()));
+    });
 }

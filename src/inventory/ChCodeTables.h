@@ -140,6 +140,19 @@ public:
     bool AllowMerge(CKxDatabase* db, int variant, const CKxTab& duplicate, const CKxTab& modified) override;
 };
 
+// Whether opening balances may be entered now: the current unit is a leaf unit, the table's
+// question 2 allows it and no month of the year is closed yet.
+bool MayEnterInventoryOpening(const CKxTab& table);
+// An imported opening figure: empty is 0; anything else not a number is refused after a
+// message naming the column and the text.
+bool ReadImportedFigure(const QString& caption, const QString& text, double* value);
+
+// `save` (the framework's insert or modify: 1 saved), then `after` (the balance that goes with
+// the row), in one transaction; 1 when both were done and committed, else the save's result
+// or 0.
+[[nodiscard]] int SaveRowWithBalance(CKxDatabase* db, QString* message, const std::function<int()>& save,
+                                     const std::function<bool()>& after);
+
 // A partner's opening balance lives in the stock tables as opening rows, and the ledger account
 // linked to the partner carries it as a year-begin balance; the stock engine gives these.
 struct ChKhBalanceHooks
@@ -152,6 +165,10 @@ struct ChKhBalanceHooks
     // Brings the year-begin balance of the ledger account linked to `code` up to date
     // (link kind 705 or 706).
     std::function<bool(CKxDatabase* db, int linkKind, const QString& unit, const QString& code)> refreshYearBegin;
+    // Puts each listed partner's opening balance, as text, into its remarks (the list's
+    // display buffer), for the partners shown under `parent`, in one reading.
+    std::function<bool(CKxDatabase* db, int sign, const QString& unit, const QString& parent, CKxTabArray& records)>
+        fill;
 };
 // Returns the previous hooks.
 ChKhBalanceHooks SetChKhBalanceHooks(ChKhBalanceHooks hooks);
@@ -204,6 +221,9 @@ public:
     // operator has the right of question 2 and the data file's month value is 0 or less.
     bool MayEnterOpeningBalance() const;
     int KindSign() const;
+    // The listed partners' opening balances into their remarks, where column 1000 reads them;
+    // without them the remarks are emptied. FALSE when they could not be read.
+    bool FillOpeningBalances(CKxDatabase* db, const QString& parent, CKxTabArray& records) const;
     // The partner's balance; FALSE when it could not be read.
     bool ReadOpeningBalance(CKxDatabase* db, const QString& code, double* amount) const;
     // The partner (inserted, or `old` changed into it), its opening balance when `balance` is

@@ -22,17 +22,8 @@ protected:
     void PrepareDatabase() override
     {
         // The catalogue's columns follow the parameters.
-        ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
-        CChDataType module;
-        ASSERT_TRUE(module.CreateTables(Db()));
-        ASSERT_TRUE(CChTaxRate::InsertZeroRate(Db()));
-        CChd category;
-        category.CodeValue() = QStringLiteral("01");
-        category.NameValue() = Tx("食品");
-        ASSERT_TRUE(category.InsertRecord(Db(), 0));
-        category.CodeValue() = QStringLiteral("02");
-        category.NameValue() = Tx("饮料");
-        ASSERT_TRUE(category.InsertRecord(Db(), 0));
+        CreateCatalogueBook(true);
+        AddCategory("02", "饮料");
     }
     static CCh Item(const char* code, const char* itemClass = "0")
     {
@@ -248,4 +239,258 @@ TEST(ChCatalogueUnits, QuantitiesAndPricesInTwoUnits)
     EXPECT_DOUBLE_EQ(CCh::ParsePriceInUnits(QStringLiteral("18/1.5"), 0), 0) << "a slash is no number without big units";
 }
 
+TEST_P(ChCatalogueTest, OpeningSumsShowInTheItemsUnitsAndEveryListOrderRuns)
+{
+    GrantRights({"0704"});
+    CCh boxed = Item("0001");
+    boxed.TextValue(CCh::kBigUnit) = Tx("箱");
+    boxed.NumValue(CCh::kFactor) = 12;
+    ASSERT_EQ(Insert(boxed), QString());
+    CCh plain = Item("0002");
+    plain.NameValue() = Tx("梨");
+    ASSERT_EQ(Insert(plain), QString());
+
+    const struct
+    {
+        CCh* item;
+        const char* sums;
+        const char* texts; // 1051|1052|1053|1054
+    } cases[] = {
+        {&boxed, "25;37.5;6.375", "2/1|18/1.5|37.50|6.38"},
+        {&plain, "25;37.5;0", "25|1.5|37.50|0.00"},
+        {&boxed, "0;0;0", "||0.00|0.00"},
+        {&plain, "", "0||0.00|0.00"}, // a note straight from the table
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sums);
+        c.item->TextValue(CCh::kNote) = QString::fromLatin1(c.sums);
+        QStringList texts;
+        for (const int id : {int(CCh::kOpeningQty), int(CCh::kOpeningPrice), int(CCh::kOpeningAmount),
+                             int(CCh::kOpeningTax)}) {
+            QString text;
+            c.item->GetValueText(text, Db(), 0, id, false);
+            texts.append(text);
+        }
+        EXPECT_EQ(texts.join(u'|'), QString::fromLatin1(c.texts));
+    }
+
+    // Every order the list offers is a clause the back end runs.
+    QStringList choices[2];
+    CCh list;
+    ASSERT_EQ(list.GetSortChoices(Db(), 0, QString(), QString(), choices), 7);
+    EXPECT_EQ(choices[0].join(u','), Tx("默认,名称规格产地,助记码,条码,货位号,会计、存货分类,存货、会计分类"));
+    EXPECT_EQ(choices[1].at(0), QString());
+    for (int i = 1; i < 7; ++i) {
+        CKxTabArray records;
+        EXPECT_EQ(list.SelectRecords(Db(), 0, QString(), choices[1].at(i), &records), 2) << qPrintable(choices[1].at(i));
+    }
+    CKxTabArray byName;
+    list.SelectRecords(Db(), 0, QString(), choices[1].at(1), &byName);
+    EXPECT_EQ(byName[0].NameValue(), Tx("梨")) << "名称规格产地 sorts by name first";
+}
+
+TEST_P(ChCatalogueTest, SameNameSearchComparesNameAndModelAndSkipsTheEditedItem)
+{
+    GrantRights({"0704"});
+    for (const auto& [code, name, spec] : {std::tuple{"0001", "O'Neil", "10cm"}, {"0002", "O'Neil", "20cm"}}) {
+        CCh item = Item(code);
+        item.NameValue() = QString::fromLatin1(name);
+        item.TextValue(CCh::kSpec) = QString::fromLatin1(spec);
+        ASSERT_EQ(Insert(item), QString()) << code;
+    }
+    const struct
+    {
+        const char* spec;
+        const char* excluded;
+        int found;
+    } cases[] = {{"10cm", nullptr, 1}, {"30cm", nullptr, 0}, {"10cm", "0001", 0}, {"20cm", "0001", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.spec) + "/" + (c.excluded ? c.excluded : "-"));
+        CCh probe = Item("0009");
+        probe.NameValue() = QStringLiteral("O'Neil");
+        probe.TextValue(CCh::kSpec) = QString::fromLatin1(c.spec);
+        CCh old = Item(c.excluded ? c.excluded : "0009");
+        CKxTabArray same;
+        QString label;
+        EXPECT_EQ(probe.FindSameName(Db(), 0, &same, c.excluded != nullptr, &old, &label), c.found);
+        EXPECT_EQ(label, Tx("名称和规格"));
+    }
+}
+
+TEST_P(ChCatalogueTest, APastedCopyIsMadeSoundAsASavedItem)
+{
+    GrantRights({"0704"});
+    ASSERT_EQ(Insert(*std::make_unique<CCh>(Item("0001"))), QString());
+    // A row written past the checks: 个别计价 with a big unit and fractional quantities.
+    ASSERT_TRUE(Db()->Execute(Tx("INSERT INTO CH (KNO,NA,ZJM,GG,ADR,DW,BDW,TXM,POS,CHZ,CHD,NT,NUDOT,DJDOT,DWN,"
+                                 "TaxRate,TaxsRate,Ben,HS) VALUES ('0002','旧表','','','','个','箱','','','0','01',"
+                                 "'',3,9,12,0,-0,'2','0')")));
+    CCh working;
+    EXPECT_EQ(working.PasteItem({"", "0", "", "0002"}, false, true, Db(), 0, Db()), 1);
+    const QString copy = working.CodeValue();
+    ASSERT_FALSE(copy.isEmpty());
+    ASSERT_NE(copy, QStringLiteral("0002"));
+    CCh stored;
+    ASSERT_EQ(stored.LoadByKey(Db(), 0, copy, nullptr, 0, nullptr, -1), 1);
+    EXPECT_EQ(QStringList({stored.TextValue(CCh::kBigUnit), QString::number(stored.NumValue(CCh::kFactor)),
+                           QString::number(stored.IntValue(CCh::kQtyDecimals)),
+                           QString::number(stored.IntValue(CCh::kPriceDecimals))})
+                  .join(u'|'),
+              QStringLiteral("|0|0|6"));
+}
+
+class ChCatalogueImportTest : public ChCatalogueTest
+{
+protected:
+    void SetUp() override
+    {
+        ChCatalogueTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        OpenYear(GetAppEnvironment().m_nPY, 0);
+        // A fake stock engine: one opening line per unit, warehouse and item.
+        m_previous = SetChItemOpeningHooks({nullptr, nullptr, [this](CKxDatabase* db, const QString&, const QString& warehouse,
+                                                  const QString& item, int, double quantity, double amount,
+                                                  double tax, QString* message) {
+            if (m_storeFails) {
+                *message = Tx("存不下");
+                return false;
+            }
+            return db->Execute(QStringLiteral("INSERT INTO OPENING (LNO,KNO,SL,JE,SE) VALUES (?,?,?,?,?)"), QString(),
+                               {warehouse, item, quantity, amount, tax});
+        }});
+        m_hooked = true;
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE OPENING (LNO Char(30),KNO Char(30),SL Float,JE Float,"
+                                                 "SE Float)")));
+        AddFirstWarehouse();
+        // The first item's question is asked once, here.
+        GrantRights({"0704", "0705"});
+        CCh first = Item("0001");
+        ASSERT_EQ(Insert(first), QString());
+    }
+    void TearDown() override
+    {
+        if (m_hooked)
+            SetChItemOpeningHooks(m_previous);
+        ChCatalogueTest::TearDown();
+    }
+    // One file row of `values` under the file's headings, as the text import maps them.
+    bool Import(const char* code, const QStringList& headings, const QStringList& values,
+                const char* warehouse = "01")
+    {
+        CCh item;
+        item.SetImportWarehouse(QString::fromLatin1(warehouse));
+        QStringList captions;
+        QList<int> ids, required;
+        item.CollectNames(Db(), 0, captions, ids, required, 0);
+        QList<int> mapping(captions.size(), -1);
+        for (int i = 0; i < headings.size(); ++i) {
+            const int at = int(captions.indexOf(headings[i]));
+            if (at < 0)
+                return false;
+            mapping[at] = i;
+        }
+        item.CodeValue() = QString::fromLatin1(code);
+        return item.ImportRows(Db(), 0, 1, true, captions, ids, mapping, values, nullptr, 0);
+    }
+    QString Offered(const char* warehouse)
+    {
+        CCh item;
+        item.SetImportWarehouse(QString::fromLatin1(warehouse));
+        QStringList captions;
+        QList<int> ids, required;
+        item.CollectNames(Db(), 0, captions, ids, required, 0);
+        EXPECT_EQ(required.count(1), 1);
+        EXPECT_EQ(captions.value(int(required.indexOf(1))), Tx("存货名称")) << "only the name is required";
+        QStringList extra;
+        for (const QString& c : {Tx("数量"), Tx("金额"), Tx("税额")})
+            if (captions.contains(c))
+                extra.append(c);
+        return extra.join(u',');
+    }
+
+    bool m_storeFails = false;
+
+private:
+    ChItemOpeningHooks m_previous;
+    bool m_hooked = false;
+};
+
+TEST_P(ChCatalogueImportTest, OpeningColumnsAreOfferedOnlyWhereABalanceCanBeStored)
+{
+    const struct
+    {
+        const char* right;
+        int closedMonth;
+        const char* warehouse;
+        int taxStatus;
+        const char* offered;
+    } cases[] = {
+        {"0705", 0, "01", 0, "数量,金额"},       {"0705", 0, "01", 1, "数量,金额,税额"}, {"0705", 2, "01", 1, ""},
+        {"0704", 0, "01", 1, ""},                {"0705", 0, "", 1, ""},                 {"0705", 0, "09", 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.right) + "/" + std::to_string(c.closedMonth) + "/" + c.warehouse + "/"
+                     + std::to_string(c.taxStatus));
+        GrantRights({"0704", c.right});
+        OpenYear(GetAppEnvironment().m_nPY, c.closedMonth);
+        StoreParam(0, c.taxStatus);
+        ResetInventoryParamCache();
+        EXPECT_EQ(Offered(c.warehouse), Tx(c.offered));
+        ASSERT_TRUE(CSysCsParam(Db()).Delete(4070, 10));
+    }
+}
+
+TEST_P(ChCatalogueImportTest, ARowWithoutClassCategoryOrUnitGetsTheDefaults)
+{
+    ASSERT_TRUE(Import("0002", {Tx("存货名称")}, {Tx("香蕉")}));
+    CCh stored;
+    ASSERT_EQ(stored.LoadByKey(Db(), 0, QStringLiteral("0002"), nullptr, 0, nullptr, -1), 1);
+    EXPECT_EQ(QStringList({stored.TextValue(CCh::kClass), stored.TextValue(CCh::kCategory),
+                           stored.TextValue(CCh::kUnit)})
+                  .join(u'|'),
+              Tx("0|01|件"));
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("OPENING")), 0);
+}
+
+TEST_P(ChCatalogueImportTest, AnImportedItemAndItsOpeningBalanceStandOrFallTogether)
+{
+    StoreParam(0, 1);
+    const QStringList headings = {Tx("存货名称"), Tx("大单位"), Tx("单位换算系数"), Tx("成本核算方法"), Tx("数量"),
+                                  Tx("金额"), Tx("税额")};
+    const struct
+    {
+        const char* code;
+        QStringList values;
+        bool storeFails;
+        const char* message; // expected box, empty for none
+        bool imported;
+        const char* opening; // SL|JE|SE stored for the item, empty for none
+    } cases[] = {
+        // With a big unit a plain quantity counts big units.
+        {"0002", {Tx("苹果"), Tx("箱"), "12", "0", "2", "240.5", "40.89"}, false, "", true, "24|240.5|40.89"},
+        {"0003", {Tx("梨"), "", "", "0", "", "", ""}, false, "", true, ""},
+        {"0004", {Tx("桃"), "", "", "0", "12a", "1", "0"}, false, "数量“12a”无效！", false, ""},
+        {"0005", {Tx("李"), "", "", "2", "3", "30", "0"}, false, "个别计价或批次、效期", false, ""},
+        {"0006", {Tx("杏"), "", "", "0", "3", "30", "0"}, true, "存不下", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        m_storeFails = c.storeFails;
+        if (*c.message)
+            Prompt().ExpectMessage(Tx(c.message), IDOK, MB_ICONHAND);
+        EXPECT_EQ(Import(c.code, headings, c.values), c.imported);
+        const QString code = QString::fromLatin1(c.code);
+        EXPECT_EQ(Db()->QueryInt(QStringLiteral("SELECT COUNT(*) FROM CH WHERE KNO=?"), QString(), {code}),
+                  c.imported ? 1 : 0);
+        QStringList sums[3];
+        Db()->QueryStringColumns(QStringLiteral("SELECT SL,JE,SE FROM OPENING WHERE KNO=?"), QString(), {code}, sums, 3);
+        QStringList opening;
+        for (int i = 0; i < 3 && !sums[0].isEmpty(); ++i)
+            opening.append(QString::number(sums[i].value(0).toDouble()));
+        EXPECT_EQ(opening.join(u'|'), QString::fromLatin1(c.opening));
+    }
+}
+
 KX_INSTANTIATE_BACKENDS(ChCatalogueTest);
+KX_INSTANTIATE_BACKENDS(ChCatalogueImportTest);

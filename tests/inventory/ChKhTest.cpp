@@ -47,7 +47,8 @@ protected:
              [this](CKxDatabase*, int linkKind, const QString&, const QString& code) {
                  m_refreshed.append(QString::number(linkKind) + ':' + code);
                  return true;
-             }});
+             },
+             nullptr});
         m_hooked = true;
     }
     void TearDown() override

@@ -4,6 +4,7 @@
 // after each test, and a helper that reads one column as a comma-joined text.
 
 #include "AccountingPeriods.h"
+#include "ChCodeTables.h"
 #include "ChDataType.h"
 #include "DbFixture.h"
 #include "InventoryParams.h"
@@ -85,6 +86,37 @@ protected:
         QStringList lists[1];
         Db()->QueryStringColumns(sql, QString(), QVariantList(), lists, 1);
         return lists[0].join(u',');
+    }
+
+    // A book for the catalogue: the module's tables, the zero tax rate and, when asked, the
+    // category "01 食品".
+    void CreateCatalogueBook(bool withCategory)
+    {
+        ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
+        CChDataType module;
+        ASSERT_TRUE(module.CreateTables(Db()));
+        ASSERT_TRUE(CChTaxRate::InsertZeroRate(Db()));
+        if (withCategory)
+            AddCategory("01", "食品");
+    }
+    void AddCategory(const char* code, const char* name)
+    {
+        CChd category;
+        category.CodeValue() = QString::fromLatin1(code);
+        category.NameValue() = QString::fromUtf8(name);
+        ASSERT_TRUE(category.InsertRecord(Db(), 0));
+    }
+    // Warehouse "01 总库", added as its dialog would (the operators' table made for it).
+    void AddFirstWarehouse()
+    {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
+        GrantRights({"0703"});
+        CChLb warehouse(0);
+        warehouse.CodeValue() = QStringLiteral("01");
+        warehouse.NameValue() = QString::fromUtf8("总库");
+        Prompt().ExpectMessage(QString::fromUtf8("这是第一个"), IDYES);
+        QString message;
+        ASSERT_EQ(warehouse.DoInsert(Db(), 0, &message), 1) << qPrintable(message);
     }
 
     CScriptedPrompt& Prompt() { return *m_prompt; }

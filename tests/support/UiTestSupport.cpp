@@ -147,7 +147,11 @@ void Pump(int times)
 
 void TypeInto(QWidget* parent, int id, const QString& text)
 {
-    auto* edit = qobject_cast<QLineEdit*>(KxFindControl(parent, id));
+    QWidget* control = KxFindControl(parent, id);
+    auto* edit = qobject_cast<QLineEdit*>(control);
+    // An editable combo box is typed into through its edit.
+    if (auto* combo = qobject_cast<QComboBox*>(control); combo && combo->isEditable())
+        edit = combo->lineEdit();
     ASSERT_NE(edit, nullptr) << id;
     edit->setFocus();
     edit->selectAll();

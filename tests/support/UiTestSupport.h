@@ -22,7 +22,8 @@ void WhenModalShown(std::function<void(QWidget*)> action, int timeoutMs = 5000);
 
 // Clicks the control numbered `id` inside `parent` (a button, check box or radio button).
 void ClickControl(QWidget* parent, int id);
-// Types `text` into the line edit numbered `id` inside `parent` as a user would: its old text
+// Types `text` into the line edit (or editable combo box) numbered `id` inside `parent` as a
+// user would: its old text
 // deleted, keys for plain text, an input method's commit for Chinese.
 void TypeInto(QWidget* parent, int id, const QString& text);
 // Chooses the entry `text` of the combo box numbered `id` by keys: Home, then Down until there.

@@ -409,9 +409,11 @@ bool CKxTabModifyDlg::CheckAndSave()
     {
         const std::unique_ptr<CKxTab> copy(rec.Clone());
         CKxTabArray same;
-        QString message = QString::fromUtf8("已经有##name@为“%1”的##rds@，例如：").arg(rec.NameValue());
+        // The table names what it compares ("##name@" unless it says otherwise).
+        QString label = QStringLiteral("##name@");
         const int found = rec.FindSameName(m_pDatabase, v, &same, m_nMode == 0, m_nMode == 0 ? m_pBefore : nullptr,
-                                           nullptr);
+                                           &label);
+        const QString message = QString::fromUtf8("已经有%1为“%2”的##rds@，例如：").arg(label, rec.NameValue());
         rec.CopyValuesFrom(*copy);
         if (found > 0 && !same.IsEmpty()) {
             const QString question =

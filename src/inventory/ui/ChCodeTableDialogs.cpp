@@ -322,6 +322,26 @@ CChKhDlg::CChKhDlg(CKxDatabase* db, int kind, int selectMode, const QString& cod
 {
     static const CChKh tables[2] = {CChKh(0), CChKh(1)};
     const int k = kind == 1 ? 1 : 0;
+    m_tabs.m_listClass = [] { return new CChKhList; };
     CreateViews(m_tabs, &tables[k], new CChKhModifyDlg(m_pDatabase, nullptr), k);
     GetTable()->CodeValue() = code;
+}
+
+void CChKhList::OnColumnsBuilt(QStringList& captions, QList<int>& widths, QList<int>& formats, QList<int>& ids)
+{
+    if (!IsOpeningView())
+        return;
+    captions = {QStringLiteral("代码"), QStringLiteral("名称"), QStringLiteral("信用额度"), QStringLiteral("年初余额")};
+    widths = {60, 150, 80, 110};
+    formats = {LVCFMT_LEFT, LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_RIGHT};
+    ids = {2000, 2002, CChKh::kCreditLimit, CChKh::kOpeningBalance};
+}
+
+void CChKhList::OnRecordsLoaded(int arg1, CKxTabArray& records, int arg2)
+{
+    if (IsOpeningView()) {
+        if (const auto* partner = dynamic_cast<const CChKh*>(m_pTable))
+            partner->FillOpeningBalances(GetDatabase(), CurrentParent(), records);
+    }
+    CKxTabList::OnRecordsLoaded(arg1, records, arg2);
 }

@@ -5,6 +5,7 @@
 // partners (818). The framework does the rest.
 
 #include "KxTabDlg.h"
+#include "KxTabListCtrl.h"
 #include "KxTabModifyDlg.h"
 
 class CChFunModifyDlg : public CKxTabModifyDlg
@@ -138,6 +139,22 @@ private:
     QString m_strLimit;
     QString m_strBalance;
     bool m_bBalance = false;
+};
+
+// The partner list: in the opening-balance view code, name, credit limit and opening balance.
+class CChKhList : public CKxTabList
+{
+    Q_OBJECT
+
+public:
+    using CKxTabList::CKxTabList;
+
+protected:
+    void OnColumnsBuilt(QStringList& captions, QList<int>& widths, QList<int>& formats, QList<int>& ids) override;
+    void OnRecordsLoaded(int arg1, CKxTabArray& records, int arg2) override;
+
+private:
+    bool IsOpeningView() const { return m_pOpeningBalance && *m_pOpeningBalance; }
 };
 
 class CChKhDlg : public CKxTabDlg

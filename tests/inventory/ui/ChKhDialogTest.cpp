@@ -11,8 +11,11 @@
 #include "KxPrompt.h"
 #include "OperatingEnvironment.h"
 #include "StockDocEngine.h"
+#include "KxListCtrl.h"
+#include "KxNumber.h"
 #include "UiTestSupport.h"
 
+#include <QTabBar>
 #include <QTest>
 
 using KxTest::ClickControl;
@@ -25,7 +28,11 @@ QString U(const char* text) { return QString::fromUtf8(text); }
 class ChKhDialogTest : public InventoryTest
 {
 protected:
-    void PrepareDatabase() override { CreateModuleTables(); }
+    void PrepareDatabase() override
+    {
+        ASSERT_TRUE(CSysCsParam::EnsureTables(Db()));
+        CreateModuleTables();
+    }
     void SetUp() override
     {
         InventoryTest::SetUp();
@@ -42,7 +49,12 @@ protected:
                  m_balances[code] = amount;
                  return true;
              },
-             [](CKxDatabase*, int, const QString&, const QString&) { return true; }});
+             [](CKxDatabase*, int, const QString&, const QString&) { return true; },
+             [this](CKxDatabase*, int, const QString&, const QString&, CKxTabArray& records) {
+                 for (int i = 0; i < records.GetSize(); ++i)
+                     records[i].TextValue(CChKh::kNote) = FormatNumber(m_balances.value(records[i].CodeValue()), 0, 2, 2);
+                 return true;
+             }});
         m_hooked = true;
     }
     void TearDown() override
@@ -154,6 +166,49 @@ TEST_P(ChKhDialogTest, TheBalanceIsStoredAsTheOpeningRowOfTheStockTables)
     EXPECT_EQ(balance->text(), QStringLiteral("860.25"));
     KxTest::SaveScreenshot(&again, QStringLiteral("inventory_partner_opening_row"));
     again.reject();
+}
+
+TEST_P(ChKhDialogTest, TheListsOpeningViewShowsLimitsAndBalances)
+{
+    GrantRights({"0762", "0764"});
+    for (const auto& [code, name, limit] : {std::tuple{"01", "甲公司", 5000}, {"02", "乙公司", 0}}) {
+        CChKh p(0);
+        p.CodeValue() = QString::fromLatin1(code);
+        p.NameValue() = U(name);
+        p.IntValue(CChKh::kCreditLimit) = limit;
+        p.TextValue(CChKh::kNote) = U("备注不是余额");
+        ASSERT_TRUE(p.InsertRecord(Db(), 0));
+    }
+    m_balances["01"] = 1200.5;
+    CChKhDlg dlg(Db(), 0, 0);
+    dlg.show();
+    auto* list = dlg.GetList();
+    const auto column = [&](int c) {
+        QStringList texts;
+        for (int r = 0; r < list->GetRowCount(); ++r)
+            texts.append(list->GetItemText(r, c));
+        return texts.join(u'|');
+    };
+    ASSERT_TRUE(KxFindControl(&dlg, 1418)->isVisible());
+    // The list page, not the tree.
+    auto* pages = qobject_cast<QTabBar*>(KxFindControl(&dlg, 1402));
+    ASSERT_NE(pages, nullptr);
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(0).center());
+    ASSERT_EQ(dlg.GetMainView(), list);
+    ClickControl(&dlg, 1418);
+    ASSERT_EQ(list->columnCount(), 4);
+    EXPECT_EQ(list->headerItem()->text(2) + list->headerItem()->text(3), U("信用额度年初余额"));
+    EXPECT_EQ(column(0), QStringLiteral("01|02"));
+    EXPECT_EQ(column(2), QStringLiteral("5,000|0"));
+    EXPECT_EQ(column(3), QStringLiteral("1,200.50|0.00"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("inventory_partner_opening"));
+    // Without the stock engine's reading the remarks are not shown as balances.
+    const ChKhBalanceHooks hooks = SetChKhBalanceHooks({});
+    ClickControl(&dlg, 1418);
+    ClickControl(&dlg, 1418);
+    EXPECT_EQ(column(3), QStringLiteral("|"));
+    SetChKhBalanceHooks(hooks);
+    dlg.reject();
 }
 
 KX_INSTANTIATE_BACKENDS(ChKhDialogTest);

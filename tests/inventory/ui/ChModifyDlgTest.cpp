@@ -1,0 +1,221 @@
+// The catalogue item's record dialog driven offscreen by keys and clicks, with screenshots: an
+// item typed in big and small units with its opening balance is saved with it in one
+// transaction; 个别计价 clears and locks the big unit; batch items take their balance per line;
+// without a warehouse, or without categories, rows are left out.
+
+#include "ChCatalogue.h"
+#include "ChCatalogueDialogs.h"
+#include "ChCodeTables.h"
+#include "ChDataType.h"
+#include "InventoryFixture.h"
+#include "KxEdit.h"
+#include "KxLayout.h"
+#include "KxPrompt.h"
+#include "OperatingEnvironment.h"
+#include "UiTestSupport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+using KxTest::ClickControl;
+using KxTest::TypeInto;
+
+namespace {
+QString Ut8(const char* text) { return QString::fromUtf8(text); }
+} // namespace
+
+class ChModifyDlgTest : public InventoryTest
+{
+protected:
+    void PrepareDatabase() override { CreateCatalogueBook(false); }
+    void SetUp() override
+    {
+        InventoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        OpenYear(GetAppEnvironment().m_nPY, 0);
+        m_previous = SetChItemOpeningHooks(
+            {[this](CKxDatabase*, const QString&, const QString&, const QString& item, double* q, double* a, double* t) {
+                 const QList<double> f = m_opening.value(item, {0, 0, 0});
+                 *q = f[0];
+                 *a = f[1];
+                 *t = f[2];
+                 return true;
+             },
+             nullptr,
+             [this](CKxDatabase*, const QString&, const QString& warehouse, const QString& item, int, double q,
+                    double a, double t, QString* message) {
+                 if (m_storeFails) {
+                     *message = Ut8("存不下");
+                     return false;
+                 }
+                 m_opening[item] = {q, a, t};
+                 m_warehouse = warehouse;
+                 return true;
+             }});
+        m_hooked = true;
+        GrantRights({"0708"});
+        CChTaxRate rate;
+        rate.CodeValue() = QStringLiteral("2");
+        rate.NameValue() = Ut8("增值税");
+        rate.Rate() = 13;
+        ASSERT_TRUE(rate.InsertRecord(Db(), 0));
+        AddFirstWarehouse();
+        GrantRights({"0704", "0705"});
+    }
+    void TearDown() override
+    {
+        if (m_hooked)
+            SetChItemOpeningHooks(m_previous);
+        InventoryTest::TearDown();
+    }
+    // The dialog on a new item, opened from a list in its opening-balance view.
+    std::unique_ptr<CChModifyDlg> Open(CCh& record, const QString* warehouse)
+    {
+        auto dlg = std::make_unique<CChModifyDlg>(Db());
+        dlg->SetFilters(warehouse, nullptr, nullptr);
+        dlg->AttachTable(&record, 0, 1, 1, 0);
+        dlg->show();
+        return dlg;
+    }
+    static bool Shown(QWidget* dlg, int id) { return KxFindControl(dlg, id)->isVisibleTo(dlg); }
+    static bool Enabled(QWidget* dlg, int id) { return KxFindControl(dlg, id)->isEnabled(); }
+    static QString Text(QWidget* dlg, int id) { return qobject_cast<QLineEdit*>(KxFindControl(dlg, id))->text(); }
+    // Picks entry `index` with the arrow keys on the closed combo box.
+    static void Choose(QWidget* dlg, int id, int index)
+    {
+        auto* combo = qobject_cast<QComboBox*>(KxFindControl(dlg, id));
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Home);
+        for (int i = 0; i < index; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(combo->currentIndex(), index);
+    }
+
+    QMap<QString, QList<double>> m_opening;
+    QString m_warehouse;
+    bool m_storeFails = false;
+
+private:
+    ChItemOpeningHooks m_previous;
+    bool m_hooked = false;
+};
+
+TEST_P(ChModifyDlgTest, AnItemInBigAndSmallUnitsIsSavedWithItsOpeningBalance)
+{
+    AddCategory("01", "食品");
+    StoreParam(0, 1);
+    const QString warehouse = QStringLiteral("01");
+    CCh record;
+    auto dlg = Open(record, &warehouse);
+    ASSERT_TRUE(dlg->MayEnterOpening());
+    EXPECT_FALSE(Enabled(dlg.get(), 1014)) << "moving average without batches: the totals are typed";
+    TypeInto(dlg.get(), 1406, QStringLiteral("0001"));
+    TypeInto(dlg.get(), 1407, Ut8("苹果"));
+    TypeInto(dlg.get(), 1009, Ut8("个"));
+    TypeInto(dlg.get(), 1016, Ut8("箱"));
+    EXPECT_EQ(qobject_cast<QLabel*>(KxFindControl(dlg.get(), 1046))->text(), Ut8("箱/个"));
+    TypeInto(dlg.get(), 1045, QStringLiteral("12"));
+    TypeInto(dlg.get(), 1047, QStringLiteral("01"));
+    Choose(dlg.get(), 1039, 2);
+    TypeInto(dlg.get(), 1030, QStringLiteral("13"));
+    TypeInto(dlg.get(), 1019, QStringLiteral("13"));
+    // 2/1 is 25 units; 18 a box is 1.5 a unit.
+    TypeInto(dlg.get(), 1024, QStringLiteral("2/1"));
+    TypeInto(dlg.get(), 1026, QStringLiteral("18"));
+    EXPECT_EQ(Text(dlg.get(), 1028), QStringLiteral("37.5"));
+    TypeInto(dlg.get(), 1028, QStringLiteral("113"));
+    EXPECT_EQ(Text(dlg.get(), 1043), QStringLiteral("13")) << "113 with 13% holds 13 of tax";
+    TypeInto(dlg.get(), 1028, QStringLiteral("37.5"));
+    EXPECT_EQ(Text(dlg.get(), 1026), QStringLiteral("18/1.5"));
+    KxTest::SaveScreenshot(dlg.get(), QStringLiteral("inventory_item_new"));
+    Prompt().ExpectMessage(Ut8("第一种"), IDYES);
+    ClickControl(dlg.get(), IDOK);
+    Prompt().Verify();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Column(QStringLiteral("SELECT rtrim(NA) || '|' || rtrim(DW) || '|' || rtrim(BDW) || '|' || rtrim(CHD) "
+                                    "|| '|' || rtrim(CHZ) FROM CH")),
+              Ut8("苹果|个|箱|01|0"));
+    EXPECT_EQ(m_opening.value("0001"), (QList<double>{25, 37.5, 4.31}));
+    EXPECT_EQ(m_warehouse, warehouse);
+}
+
+TEST_P(ChModifyDlgTest, AnOpeningBalanceThatCannotBeStoredTakesTheItemBack)
+{
+    AddCategory("01", "食品");
+    const QString warehouse = QStringLiteral("01");
+    CCh record;
+    auto dlg = Open(record, &warehouse);
+    TypeInto(dlg.get(), 1406, QStringLiteral("0001"));
+    TypeInto(dlg.get(), 1407, Ut8("梨"));
+    TypeInto(dlg.get(), 1009, Ut8("斤"));
+    TypeInto(dlg.get(), 1047, QStringLiteral("01"));
+    TypeInto(dlg.get(), 1024, QStringLiteral("3"));
+    TypeInto(dlg.get(), 1028, QStringLiteral("30"));
+    m_storeFails = true;
+    Prompt().ExpectMessage(Ut8("第一种"), IDYES);
+    Prompt().ExpectMessage(Ut8("存不下"), IDOK);
+    ClickControl(dlg.get(), IDOK);
+    Prompt().Verify();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CH")), 0);
+    dlg->reject();
+}
+
+TEST_P(ChModifyDlgTest, SpecificCostClearsTheBigUnitAndBatchesTakeTheBalancePerLine)
+{
+    AddCategory("01", "食品");
+    const QString warehouse = QStringLiteral("01");
+    CCh record;
+    auto dlg = Open(record, &warehouse);
+    TypeInto(dlg.get(), 1009, Ut8("台"));
+    TypeInto(dlg.get(), 1016, Ut8("箱"));
+    TypeInto(dlg.get(), 1045, QStringLiteral("4"));
+    Choose(dlg.get(), 1034, 2);
+    Choose(dlg.get(), 1032, 2);
+    EXPECT_EQ(qobject_cast<QComboBox*>(KxFindControl(dlg.get(), 1016))->currentText(), QString());
+    EXPECT_EQ(Text(dlg.get(), 1045), QStringLiteral("0"));
+    EXPECT_EQ(qobject_cast<QComboBox*>(KxFindControl(dlg.get(), 1034))->currentText(), QStringLiteral("0"));
+    for (const int id : {1016, 1045, 1034})
+        EXPECT_FALSE(Enabled(dlg.get(), id)) << id;
+    // Not moving average: the totals are read-only and the per-line button is offered.
+    EXPECT_TRUE(Enabled(dlg.get(), 1014));
+    EXPECT_FALSE(Enabled(dlg.get(), 1024));
+    KxTest::SaveScreenshot(dlg.get(), QStringLiteral("inventory_item_specific_cost"));
+    Choose(dlg.get(), 1032, 0);
+    EXPECT_FALSE(Enabled(dlg.get(), 1014));
+    Choose(dlg.get(), 1051, 1);
+    EXPECT_TRUE(Enabled(dlg.get(), 1014)) << "batch accounting";
+    EXPECT_FALSE(Enabled(dlg.get(), 1028));
+    dlg->reject();
+}
+
+TEST_P(ChModifyDlgTest, RowsAreLeftOutWithoutAWarehouseOrCategories)
+{
+    const QString none;
+    const QString missing = QStringLiteral("09");
+    for (const QString* warehouse : {&none, &missing}) {
+        CCh record;
+        auto dlg = Open(record, warehouse);
+        EXPECT_FALSE(dlg->MayEnterOpening());
+        for (const int id : {1024, 1026, 1028, 1014})
+            EXPECT_FALSE(Shown(dlg.get(), id)) << id;
+        EXPECT_FALSE(Shown(dlg.get(), 1047)) << "no categories";
+        EXPECT_FALSE(Shown(dlg.get(), 1058)) << "bar codes off";
+        dlg->reject();
+    }
+    CCh record;
+    auto dlg = Open(record, &none);
+    TypeInto(dlg.get(), 1406, QStringLiteral("0001"));
+    TypeInto(dlg.get(), 1407, Ut8("枣"));
+    TypeInto(dlg.get(), 1009, Ut8("斤"));
+    KxTest::SaveScreenshot(dlg.get(), QStringLiteral("inventory_item_short"));
+    Prompt().ExpectMessage(Ut8("第一种"), IDYES);
+    ClickControl(dlg.get(), IDOK);
+    Prompt().Verify();
+    EXPECT_EQ(Column(QStringLiteral("SELECT rtrim(NA) || '|' || rtrim(CHD) FROM CH")), Ut8("枣|"));
+    EXPECT_TRUE(m_opening.isEmpty());
+}
+
+KX_INSTANTIATE_BACKENDS(ChModifyDlgTest);
