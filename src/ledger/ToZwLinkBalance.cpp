@@ -306,7 +306,11 @@ bool CToZwLinkSet::RefreshYearBeginBalances(CKxDatabase* db, const QString& unit
 
 bool CToZwLinkSet::RefreshYearBeginForItem(CKxDatabase* db, const QString& unit, const QString codes[4])
 {
-    if (link.Find(db, LB, 2, unit, codes) != 1)
+    bool ok = true;
+    const int found = link.Find(db, LB, 2, unit, codes, nullptr, &ok);
+    if (!ok)
+        return false;
+    if (found != 1)
         return true;
     return RefreshYearBeginBalance(db, unit);
 }
@@ -315,7 +319,10 @@ bool CToZwLinkSet::RefreshAllYearBeginBalances(CKxDatabase* db)
 {
     QList<CToZwLink> links;
     CToZwLink reader;
-    reader.Load(db, QStringLiteral("Where LB=") + QString::number(LB), QString(), &links);
+    bool ok = true;
+    reader.Load(db, QStringLiteral("Where LB=") + QString::number(LB), QString(), &links, &ok);
+    if (!ok)
+        return false;  // unread links are not "no links"
     for (const CToZwLink& l : std::as_const(links)) {
         link = l;
         if (!RefreshYearBeginBalances(db, l.HDO))
@@ -328,7 +335,10 @@ bool CToZwLinkSet::RefreshYearBeginAllUnits(CKxDatabase* db)
 {
     QList<CToZwLink> links;
     CToZwLink reader;
-    reader.Load(db, QStringLiteral("Where LB=") + QString::number(LB), QString(), &links);
+    bool ok = true;
+    reader.Load(db, QStringLiteral("Where LB=") + QString::number(LB), QString(), &links, &ok);
+    if (!ok)
+        return false;  // unread links are not "no links"
     QStringList codes;
     QStringList texts;
     LeafUnitsBelow(QString(), &codes, &texts);

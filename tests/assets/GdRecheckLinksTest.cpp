@@ -93,4 +93,16 @@ TEST_P(GdRecheckLinksTest, ADeletedCardLeavesTheBalances)
     EXPECT_EQ(YearBeginRows(), QStringLiteral("1601 1000, 1602 -300"));
 }
 
+// A link table that cannot be read is no answer: the recheck fails and leaves the ledger's
+// balances alone instead of taking "no links" and succeeding.
+TEST_P(GdRecheckLinksTest, UnreadableLinksFailTheRecheck)
+{
+    Param(3, "1");
+    Param(0, "1");
+    ASSERT_TRUE(CGd::RecheckAccountLinks(Db()));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table ToZw Rename Column ZNO To ZNO9")));
+    EXPECT_FALSE(CGd::RecheckAccountLinks(Db()));
+    EXPECT_EQ(YearBeginRows(), QStringLiteral("1601 1500, 1602 -400"));
+}
+
 KX_INSTANTIATE_BACKENDS(GdRecheckLinksTest);
