@@ -1,8 +1,10 @@
 #include "GdWindow.h"
 
 #include "GdDataType.h"
+#include "GdDirDlg.h"
 #include "GdItemDlg.h"
 #include "GdLbDlg.h"
+#include "GdModifyDlg.h"
 #include "GdParamDlg.h"
 #include "GdToZwView.h"
 #include "GdUsDlg.h"
@@ -16,6 +18,8 @@ void InitAssetsWindows()
     AddKxDataTypeMaker(QStringLiteral("GD"), [] { return std::make_unique<CGdDataType>(); });
     // 会计连接: the fixed-asset link kinds in the link window.
     InstallToZwWindow(305, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CGdToZwView(doc, parent); });
+    // A change or a retirement picks its asset in the directory.
+    CGdModifyDlg::SetAssetPicker(&CGdDirDlg::PickAsset);
     CGdDataType::SetEntryRunner([](int offset) {
         CKxDatabase* db = KxContext().GetDatabase();
         switch (offset) {
@@ -27,10 +31,9 @@ void InitAssetsWindows()
         case 6: CGdUsDlg(db, 0).exec(); break;
         case 7: CGdFunDlg(db, 0).exec(); break;
         case 8: CKxDepDlg(db, 0, CGdDataType::kModule, 1, 0).exec(); break;
+        case 9: CGdDirDlg(db, 0).exec(); break;
         case 10: KxSystemShell().SendCommand(43162); break;
-        default:
-            // The asset directory joins with its dialog.
-            break;
+        default: break;
         }
     });
 }
