@@ -1,11 +1,13 @@
-// The asset directory driven offscreen by keys and clicks, with screenshots: kept from the
-// function tree, and as the asset picker of a change in the asset-card dialog.
+// The asset directory and the business list driven offscreen by keys and clicks, with
+// screenshots: the directory kept from the function tree and as the asset picker of a
+// change; a change entered from the business list and opened again from it.
 
 #include "AssetsFixture.h"
 
 #include "Gd.h"
 #include "GdDirDlg.h"
 #include "GdModifyDlg.h"
+#include "GdYwList.h"
 #include "KxApp.h"
 #include "KxCommandEvent.h"
 #include "KxDep.h"
@@ -16,10 +18,11 @@
 
 #include <QAbstractButton>
 #include <QTest>
+#include <QTreeWidget>
 
 using KxTest::ClickControl;
 
-class GdDirDlgTest : public AssetsTest
+class GdCardWindowsTest : public AssetsTest
 {
 protected:
     void SetUp() override
@@ -71,7 +74,7 @@ protected:
     }
 };
 
-TEST_P(GdDirDlgTest, KeptFromTheFunctionTreeAndRemembersTheAssetAfterCancel)
+TEST_P(GdCardWindowsTest, KeptFromTheFunctionTreeAndRemembersTheAssetAfterCancel)
 {
     {
         CGdDirDlg dlg(Db(), 0);
@@ -100,7 +103,7 @@ TEST_P(GdDirDlgTest, KeptFromTheFunctionTreeAndRemembersTheAssetAfterCancel)
     dlg.reject();
 }
 
-TEST_P(GdDirDlgTest, ANewChangePicksItsAssetInTheDirectory)
+TEST_P(GdCardWindowsTest, ANewChangePicksItsAssetInTheDirectory)
 {
     CGdModifyDlg::SetAssetPicker(&CGdDirDlg::PickAsset);
     CScriptedPrompt prompt;
@@ -146,4 +149,67 @@ TEST_P(GdDirDlgTest, ANewChangePicksItsAssetInTheDirectory)
     dlg.reject();
 }
 
-KX_INSTANTIATE_BACKENDS(GdDirDlgTest);
+TEST_P(GdCardWindowsTest, TheBusinessListEntersAChangeAndOpensItAgain)
+{
+    CGdModifyDlg::SetAssetPicker(&CGdDirDlg::PickAsset);
+    CScriptedPrompt prompt;
+    QString condition = QStringLiteral("2004");
+    CGdYwList list;
+    list.m_pDatabase = Db();
+    list.m_psCondition = &condition;
+    list.SetupColumns();
+    list.resize(900, 240);
+    list.show();
+    ASSERT_TRUE(list.Refill());
+    ASSERT_EQ(list.GetRowCount(), 2);
+    EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("01.01"));
+    EXPECT_EQ(list.GetItemText(0, 5), QStringLiteral("车床"));
+    EXPECT_FALSE(list.IsCommandEnabled(ID_KX_MODIFY)) << "no row selected";
+
+    // 变更: the asset picked in the directory, the card's first acquisition line raised.
+    condition = QStringLiteral("20040310");
+    KxTest::WhenModalShown([](QWidget* modal) {
+        auto* dir = qobject_cast<CGdDirDlg*>(modal);
+        ASSERT_TRUE(dir);
+        KxTest::WhenModalShown([](QWidget* shown) {
+            auto* dlg = qobject_cast<CGdModifyDlg*>(shown);
+            ASSERT_TRUE(dlg);
+            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("新增：固定资产(变更)"));
+            auto* lines = qobject_cast<QTreeWidget*>(dlg->GetDlgItem(1135));
+            ASSERT_TRUE(lines);
+            QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
+                              lines->visualItemRect(lines->topLevelItem(0)).center());
+            KxTest::TypeInto(dlg, 1087, QStringLiteral("1200"));
+            ClickControl(dlg, 1194);
+            ClickControl(dlg, IDOK);
+        });
+        dir->GetList()->SelectRow(0);
+        Press(dir->GetList(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(list.RunCommand(43040));
+    prompt.Verify();
+    ASSERT_EQ(list.GetRowCount(), 1) << prompt.Shown().join(u'\n').toStdString();
+    EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("03.10"));
+    EXPECT_EQ(list.GetItemText(0, 1), QStringLiteral("0001"));
+    EXPECT_EQ(list.GetItemText(0, 2), QStringLiteral("变更"));
+    EXPECT_EQ(list.GetItemText(0, 4), QStringLiteral("1"));
+    EXPECT_EQ(list.GetRowImage(0), 1);
+    EXPECT_EQ(list.GetSelectedRows(), QList<int>{0}) << "the new business is selected";
+    KxTest::SaveScreenshot(&list, QStringLiteral("GdYwList-change"));
+
+    // Opened again from its row: the stored change.
+    QString title;
+    KxTest::WhenModalShown([&title](QWidget* shown) {
+        title = shown->windowTitle();
+        ClickControl(shown, IDCANCEL);
+    });
+    EXPECT_TRUE(list.RunCommand(ID_KX_MODIFY));
+    EXPECT_EQ(title, QStringLiteral("修改：固定资产(变更)"));
+
+    // Without the right to save nothing is entered.
+    KxTabState().SetRightsText(QString());
+    EXPECT_FALSE(list.IsCommandEnabled(43040));
+    EXPECT_FALSE(list.IsCommandEnabled(ID_KX_NEW));
+}
+
+KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);
