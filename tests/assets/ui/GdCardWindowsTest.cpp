@@ -10,7 +10,6 @@
 #include "GdYwList.h"
 #include "KxApp.h"
 #include "KxCommandEvent.h"
-#include "KxDep.h"
 #include "KxEdit.h"
 #include "RegistryKey.h"
 #include "ScriptedPrompt.h"
@@ -30,23 +29,12 @@ protected:
         AssetsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        CreateItemTables();
+        CardDialogItems();
+        OpeningCard();
+        Save(Business("", "2", gdOpening, "20040101", "", 1000), {Line("01", 1000)}, {Dep("01", 100)});
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(CKxDep().CreateTable(Db(), 21));
-        for (const char* sql : {"Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('01','房屋','','','0')",
-                                "Insert Into GDUS(KNO,NA,NT,ZJ) Values('01','使用中','','1')",
-                                "Insert Into GDBIS(KNO,NA,NT) Values('01','购入','')",
-                                "Insert Into GDFUN(KNO,NA,NT) Values('1','生产','')",
-                                "Insert Into GdDep(KNO,NA,FNO) Values('01','一车间','')",
-                                "Insert Into Gd(HDO,KNO,NA,SPF,POS,OWNER,MAKER,LB,GB,BT,DW,UDW,NT) "
-                                "Values('','1','车床','','','','','01','','20030115','台','年','')",
-                                "Insert Into Gd(HDO,KNO,NA,SPF,POS,OWNER,MAKER,LB,GB,BT,DW,UDW,NT) "
-                                "Values('','2','钻床','','','','','01','','20030115','台','年','')"})
-            ASSERT_TRUE(Db()->Execute(QString::fromUtf8(sql)));
         Param(0, "0");
-        for (const char* asset : {"1", "2"})
-            Save(Business("", asset, gdOpening, "20040101", "", 1000), {Line("01", 1000)}, {Dep("01", 100)});
         KxTabState().SetRightsText(QStringLiteral("2109 2110"));
         Remember(QString());
     }
@@ -65,6 +53,14 @@ protected:
         QString code;
         CRegistryKey::GetString(HKEY_CURRENT_USER, KxApp().GetAppRegistryKey(), QStringLiteral("GdDirDlg_GD"), code);
         return code;
+    }
+    static void OpenNewChange(CGdModifyDlg& dlg, CGd& card)
+    {
+        dlg.AttachTable(&card, 0, 1, 0, 3);
+        dlg.m_business.yw = gdChange;
+        dlg.m_business.T = QStringLiteral("20040310");
+        dlg.show();
+        KxTest::Pump(5);
     }
     static void Press(QWidget* w, Qt::Key key)
     {
@@ -116,11 +112,7 @@ TEST_P(GdCardWindowsTest, ANewChangePicksItsAssetInTheDirectory)
         });
         CGd card;
         CGdModifyDlg dlg(Db());
-        dlg.AttachTable(&card, 0, 1, 0, 3);
-        dlg.m_business.yw = gdChange;
-        dlg.m_business.T = QStringLiteral("20040310");
-        dlg.show();
-        KxTest::Pump(5);
+        OpenNewChange(dlg, card);
         EXPECT_FALSE(dlg.isVisible());
         EXPECT_EQ(dlg.result(), IDCANCEL);
     }
@@ -136,11 +128,7 @@ TEST_P(GdCardWindowsTest, ANewChangePicksItsAssetInTheDirectory)
     });
     CGd card;
     CGdModifyDlg dlg(Db());
-    dlg.AttachTable(&card, 0, 1, 0, 3);
-    dlg.m_business.yw = gdChange;
-    dlg.m_business.T = QStringLiteral("20040310");
-    dlg.show();
-    KxTest::Pump(5);
+    OpenNewChange(dlg, card);
     ASSERT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("新增：固定资产(变更)"));
     EXPECT_EQ(dlg.Item<CKxEdit>(1407)->text(), QStringLiteral("钻床"));
