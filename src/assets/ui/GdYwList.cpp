@@ -8,6 +8,7 @@
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxMenus.h"
+#include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxUnitServices.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kModule = 21;
 constexpr int kChange = 43040, kRetire = 43034;
+constexpr int kReviewed = 43045, kUnreviewed = 43036, kPosted = 43037, kUnposted = 43046;
 
 bool On(const bool* flag) { return flag && *flag; }
 
@@ -60,6 +62,7 @@ bool CGdYwList::IsCommandAllowed(int id) const
     case kRetire: return HasModuleRight(kModule, QStringLiteral("10"));
     case ID_KX_OPEN:
     case ID_KX_MODIFY: return selected == 1;
+    case ID_KX_DELETE: return selected == 1 && HasModuleRight(kModule, QStringLiteral("10"));
     case ID_EDIT_COPY:
     case ID_EDIT_CUT:
     case ID_EDIT_PASTE: return false;
@@ -71,12 +74,33 @@ void CGdYwList::AddContextMenuItems(QMenu* menu)
 {
     KxInsertMenuItem(menu, ID_KX_OPEN, kChange, QStringLiteral("变更 ..."));
     KxInsertMenuItem(menu, ID_KX_OPEN, kRetire, QStringLiteral("退役 ..."));
+    const bool linked = columnCount() > 12;
+    const std::pair<int, const char*> filters[] = {{kUnreviewed, "仅显示未复核的业务"},
+                                                   {kReviewed, "仅显示已复核的业务"},
+                                                   {kPosted, "仅显示已作会计处理的业务"},
+                                                   {kUnposted, "仅显示未作会计处理的业务"}};
+    for (const auto& [id, text] : filters) {
+        if (!linked && (id == kPosted || id == kUnposted))
+            continue;
+        if (QAction* item = KxInsertMenuItem(menu, ID_EDIT_CUT, id, QString::fromUtf8(text))) {
+            item->setCheckable(true);
+            item->setChecked(On(id == kUnreviewed ? m_pbOnlyUnreviewed : id == kReviewed ? m_pbOnlyReviewed
+                                : id == kPosted ? m_pbOnlyPosted : m_pbOnlyUnposted));
+        }
+    }
     for (int id : {ID_KX_OPEN, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE})
         KxRemoveMenuItem(menu, id);
 }
 
 bool CGdYwList::OnCommand(int id)
 {
+    switch (id) {
+    case kReviewed: ToggleFilter(m_pbOnlyReviewed); return true;
+    case kUnreviewed: ToggleFilter(m_pbOnlyUnreviewed); return true;
+    case kPosted: ToggleFilter(m_pbOnlyPosted); return true;
+    case kUnposted: ToggleFilter(m_pbOnlyUnposted); return true;
+    default: break;
+    }
     if (id != kChange && id != kRetire)
         return CKxListCtrl::OnCommand(id);
     // The rule is checked again: a stale menu does nothing.
@@ -211,4 +235,68 @@ void CGdYwList::OnModify()
     dlg.AttachTable(&card, 0, 0, 0, 3);
     if (dlg.DoModal() == IDOK)
         FollowAndSelect(dlg.m_business.HDO, dlg.m_business.T, dlg.m_business.DH);
+}
+
+void CGdYwList::ToggleFilter(bool* flag)
+{
+    if (!flag)
+        return;
+    *flag = !*flag;
+    const auto off = [](bool* other) {
+        if (other)
+            *other = false;
+    };
+    if (*flag) {
+        if (flag == m_pbOnlyReviewed)
+            off(m_pbOnlyUnreviewed);
+        else if (flag == m_pbOnlyUnreviewed)
+            off(m_pbOnlyReviewed);
+        else if (flag == m_pbOnlyPosted)
+            off(m_pbOnlyUnposted);
+        else if (flag == m_pbOnlyUnposted)
+            off(m_pbOnlyPosted);
+    }
+    if (On(m_pbOnlyUnreviewed)) {
+        off(m_pbOnlyPosted);
+        off(m_pbOnlyUnposted);
+    }
+    if (On(m_pbOnlyPosted))
+        off(m_pbOnlyUnreviewed);
+    QStringList keys;
+    for (int row : GetSelectedRows())
+        keys << RowUnit(row) + u'\n' + GetItemText(row, 0) + u'\n' + GetItemText(row, 1);
+    if (!Refill())
+        return;
+    for (int row = 0; row < GetRowCount(); ++row)
+        if (keys.contains(RowUnit(row) + u'\n' + GetItemText(row, 0) + u'\n' + GetItemText(row, 1)))
+            SelectRow(row, false);
+}
+
+void CGdYwList::OnDelete()
+{
+    const QList<int> rows = GetSelectedRows();
+    if (!IsCommandEnabled(ID_KX_DELETE) || rows.size() != 1)
+        return;
+    if (KxMessageBox(QStringLiteral("真的要删除吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+        return;
+    const int row = rows.first();
+    const QString time = GetItemText(row, 0);
+    const QString number = GetItemText(row, 1);
+    QString message;
+    CGdBusinessRecord business;
+    if (!business.DeleteBusiness(m_pDatabase, RowUnit(row), RowDate(row), number, &message)) {
+        if (!message.isEmpty())
+            KxMessageBox(message, MB_OK | MB_ICONHAND);
+        return;
+    }
+    if (!Refill())
+        return;
+    // The first row not before the deleted business.
+    for (int r = 0; r < GetRowCount(); ++r)
+        if (GetItemText(r, 0) > time || (GetItemText(r, 0) == time && GetItemText(r, 1) >= number)) {
+            SelectRow(r);
+            return;
+        }
+    if (GetRowCount() > 0)
+        SelectRow(GetRowCount() - 1);
 }

@@ -18,10 +18,10 @@ public:
     CKxDatabase* m_pDatabase = nullptr;
     // The directory's date prefix ("yyyy", "yyyymm" or "yyyymmdd") and its four filters.
     QString* m_psCondition = nullptr;
-    const bool* m_pbOnlyReviewed = nullptr;
-    const bool* m_pbOnlyUnreviewed = nullptr;
-    const bool* m_pbOnlyPosted = nullptr;
-    const bool* m_pbOnlyUnposted = nullptr;
+    bool* m_pbOnlyReviewed = nullptr;
+    bool* m_pbOnlyUnreviewed = nullptr;
+    bool* m_pbOnlyPosted = nullptr;
+    bool* m_pbOnlyUnposted = nullptr;
 
     void SetupColumns() override;
     int GetColumnFormat(int column) const override;
@@ -33,6 +33,7 @@ public:
     void OnAdd() override;
     void OnOpen() override { OnModify(); }
     void OnModify() override;
+    void OnDelete() override;
 
     // The business unit of a row (rows of several units share numbers on a parent unit).
     QString RowUnit(int row) const;
@@ -43,6 +44,8 @@ private:
     // Kind 5, 6 or 9 entered in the asset-card dialog; with `again` the dialog opens again
     // after each save.
     void EnterCardBusiness(int kind, bool again);
+    // A filter inverted; the filters that exclude it switched off; the list refilled.
+    void ToggleFilter(bool* flag);
     void FollowAndSelect(const QString& unit, const QString& date, const QString& number);
     QString Condition() const { return m_psCondition ? *m_psCondition : QString(); }
     QStringList m_units;

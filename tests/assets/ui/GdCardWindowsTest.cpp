@@ -137,7 +137,7 @@ TEST_P(GdCardWindowsTest, ANewChangePicksItsAssetInTheDirectory)
     dlg.reject();
 }
 
-TEST_P(GdCardWindowsTest, TheBusinessListEntersAChangeAndOpensItAgain)
+TEST_P(GdCardWindowsTest, TheBusinessListEntersOpensFiltersAndDeletesAChange)
 {
     CGdModifyDlg::SetAssetPicker(&CGdDirDlg::PickAsset);
     CScriptedPrompt prompt;
@@ -194,10 +194,44 @@ TEST_P(GdCardWindowsTest, TheBusinessListEntersAChangeAndOpensItAgain)
     EXPECT_TRUE(list.RunCommand(ID_KX_MODIFY));
     EXPECT_EQ(title, QStringLiteral("修改：固定资产(变更)"));
 
+    // The filters: switching one on switches off the ones it excludes.
+    bool reviewed = false, unreviewed = false, posted = true, unposted = false;
+    list.m_pbOnlyReviewed = &reviewed;
+    list.m_pbOnlyUnreviewed = &unreviewed;
+    list.m_pbOnlyPosted = &posted;
+    list.m_pbOnlyUnposted = &unposted;
+    condition = QStringLiteral("2004");
+    EXPECT_TRUE(list.RunCommand(43036));
+    EXPECT_TRUE(unreviewed);
+    EXPECT_FALSE(posted) << "only unreviewed businesses have no voucher";
+    EXPECT_EQ(list.GetRowCount(), 3);
+    EXPECT_TRUE(list.RunCommand(43045));
+    EXPECT_TRUE(reviewed);
+    EXPECT_FALSE(unreviewed);
+    EXPECT_EQ(list.GetRowCount(), 0);
+    EXPECT_TRUE(list.RunCommand(43045));
+    ASSERT_EQ(list.GetRowCount(), 3);
+
+    // Deleted after the question; the row after it is selected.
+    list.SelectRow(0);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_End);
+    KxTest::Pump();
+    ASSERT_EQ(list.GetSelectedRows(), QList<int>{2});
+    prompt.ExpectMessage(QStringLiteral("真的要删除吗？"), IDNO);
+    EXPECT_TRUE(list.RunCommand(ID_KX_DELETE));
+    EXPECT_EQ(list.GetRowCount(), 3);
+    prompt.ExpectMessage(QStringLiteral("真的要删除吗？"), IDYES);
+    EXPECT_TRUE(list.RunCommand(ID_KX_DELETE));
+    prompt.Verify();
+    EXPECT_EQ(list.GetRowCount(), 2);
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where yw='6'")), 0);
+
     // Without the right to save nothing is entered.
     KxTabState().SetRightsText(QString());
     EXPECT_FALSE(list.IsCommandEnabled(43040));
     EXPECT_FALSE(list.IsCommandEnabled(ID_KX_NEW));
+    EXPECT_FALSE(list.IsCommandEnabled(ID_KX_DELETE));
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);
