@@ -1,6 +1,6 @@
 // The asset directory and the business list driven offscreen by keys and clicks, with
 // screenshots: the directory kept from the function tree and as the asset picker of a
-// change; a change entered from the business list and opened again from it.
+// change; a change entered from the business list, opened again, filtered and deleted.
 
 #include "AssetsFixture.h"
 
