@@ -13,6 +13,7 @@
 #include "GdDepreciation.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxDep.h"
 #include "KxTabState.h"
 #include "OperatingEnvironment.h"
 #include "SysCsParam.h"
@@ -204,6 +205,39 @@ protected:
         for (int i = 0; i < lines[0].size(); ++i)
             out.append(lines[0][i] + u':' + QString::number(lines[1][i].toInt()));
         return out;
+    }
+    // The item tables of the asset-card dialog with a few categories, ways, reasons, uses
+    // and departments 01-03.
+    void CardDialogItems()
+    {
+        CreateItemTables();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(CKxDep().CreateTable(Db(), 21));
+        for (const char* sql : {"Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('01','房屋','','','0')",
+                                "Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('03','车辆','','','1')",
+                                "Insert Into GDUS(KNO,NA,NT,ZJ) Values('01','使用中','','1')",
+                                "Insert Into GDBIS(KNO,NA,NT) Values('01','购入','')",
+                                "Insert Into GDBIS(KNO,NA,NT) Values('02','自建','')",
+                                "Insert Into GDOUT(KNO,NA,NT) Values('1','报废','')",
+                                "Insert Into GDFUN(KNO,NA,NT) Values('1','生产','')",
+                                "Insert Into GdDep(KNO,NA,FNO) Values('01','一车间','')",
+                                "Insert Into GdDep(KNO,NA,FNO) Values('02','二车间','')",
+                                "Insert Into GdDep(KNO,NA,FNO) Values('03','三车间','')"})
+            ASSERT_TRUE(Db()->Execute(QString::fromUtf8(sql)));
+    }
+    // An asset card "1" with its opening balance of 1000 in department 01, and card "2".
+    void OpeningCard()
+    {
+        ASSERT_TRUE(Db()->Execute(QString::fromUtf8(
+            "Insert Into Gd(HDO,KNO,NA,SPF,POS,OWNER,MAKER,LB,GB,BT,DW,UDW,NT) "
+            "Values('','1','车床','','','','','01','','20030115','台','年','')")));
+        // A second card, so that the code rules know the code length.
+        ASSERT_TRUE(Db()->Execute(QString::fromUtf8(
+            "Insert Into Gd(HDO,KNO,NA,SPF,POS,OWNER,MAKER,LB,GB,BT,DW,UDW,NT) "
+            "Values('','2','钻床','','','','','01','','20030115','台','年','')")));
+        CGdBusinessRecord opening = Business("", "1", gdOpening, "20040101", "", 1000);
+        Save(opening, {Line("01", 1000)}, {Dep("01", 100)});
     }
     int Count(const char* table, const QString& where = QString())
     {

@@ -1,8 +1,10 @@
 #include "GdWindow.h"
 
 #include "GdDataType.h"
+#include "GdDirDlg.h"
 #include "GdItemDlg.h"
 #include "GdLbDlg.h"
+#include "GdModifyDlg.h"
 #include "GdParamDlg.h"
 #include "GdToZwView.h"
 #include "GdFseDoc.h"
@@ -31,6 +33,8 @@ void InitAssetsWindows()
     SetKxTemplateMakers(309, [] { return static_cast<CVrkDoc*>(new CGdZjGzlDoc); },
                         CGridChildFrm::Factory<CGdZjGzlView>());
     InstallToZwWindow(305, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CGdToZwView(doc, parent); });
+    // A change or a retirement picks its asset in the directory.
+    CGdModifyDlg::SetAssetPicker(&CGdDirDlg::PickAsset);
     CGdDataType::SetEntryRunner([](int offset) {
         CKxDatabase* db = KxContext().GetDatabase();
         switch (offset) {
@@ -42,10 +46,9 @@ void InitAssetsWindows()
         case 6: CGdUsDlg(db, 0).exec(); break;
         case 7: CGdFunDlg(db, 0).exec(); break;
         case 8: CKxDepDlg(db, 0, CGdDataType::kModule, 1, 0).exec(); break;
+        case 9: CGdDirDlg(db, 0).exec(); break;
         case 10: KxSystemShell().SendCommand(43162); break;
-        default:
-            // The asset directory joins with its dialog.
-            break;
+        default: break;
         }
     });
 }

@@ -1,0 +1,47 @@
+#pragma once
+// The asset directory (844 "固定资产目录"): the asset cards of the current unit, kept through
+// the asset-card dialog, or one of them picked (the asset of a change or a retirement). It
+// remembers the selected asset and the unit between openings.
+
+#include "KxTabDlg.h"
+#include "KxTabListCtrl.h"
+
+// The asset-card list: the card table's columns narrowed to a display page (0 all, 1 texts,
+// 2 categories, 3 use, 4 figures). Cards are never added, cut, copied or pasted here.
+class CGdList : public CKxTabList
+{
+    Q_OBJECT
+
+public:
+    explicit CGdList(QWidget* parent = nullptr);
+
+    CKxDatabase* m_pDatabase = nullptr;
+    const int* m_pnDisplayPage = nullptr;
+    // 0 the directory, 1 the directory of the detail ledger, 2 the opening balances.
+    int m_nPurpose = 0;
+
+    void AddContextMenuItems(QMenu* menu) override;
+    bool CheckCommand(int id) const override;
+    void OnColumnsBuilt(QStringList& captions, QList<int>& widths, QList<int>& formats, QList<int>& ids) override;
+};
+
+class CGdDirDlg : public CKxTabDlg
+{
+    Q_OBJECT
+
+public:
+    // Mode 0 keeps the cards (from the function tree); 1 picks one asset.
+    CGdDirDlg(CKxDatabase* db, int mode, const QString& code = QString());
+
+    // The directory in pick mode from `code`: TRUE with the chosen asset's code.
+    static bool PickAsset(CKxDatabase* db, QWidget* parent, QString& code);
+
+    int m_nListPage = 1;
+
+protected:
+    bool OnInitDialog() override;
+    void done(int result) override;
+
+private:
+    int m_nMode = 0;
+};

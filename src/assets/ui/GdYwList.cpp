@@ -1,0 +1,302 @@
+#include "GdYwList.h"
+
+#include "Gd.h"
+#include "GdBusinessRecord.h"
+#include "GdModifyDlg.h"
+#include "GdParams.h"
+#include "KxCommandEvent.h"
+#include "KxDatabase.h"
+#include "KxDate.h"
+#include "KxMenus.h"
+#include "KxPrompt.h"
+#include "KxRights.h"
+#include "KxUnitServices.h"
+
+#include <QHash>
+
+namespace {
+
+constexpr int kModule = 21;
+constexpr int kChange = 43040, kRetire = 43034;
+constexpr int kReviewed = 43045, kUnreviewed = 43036, kPosted = 43037, kUnposted = 43046;
+
+bool On(const bool* flag) { return flag && *flag; }
+
+} // namespace
+
+CGdYwList::CGdYwList(QWidget* parent) : CKxListCtrl(parent)
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+void CGdYwList::SetupColumns()
+{
+    DeleteAllRows();
+    setColumnCount(0);
+    QStringList titles = {QStringLiteral("时间"),         QStringLiteral("业务号"),   QStringLiteral("业务"),
+                          QStringLiteral("摘要"),         QStringLiteral("固定资产代码"), QStringLiteral("固定资产名称"),
+                          QStringLiteral("规格型号"),     QStringLiteral("座落或存放位置"), QStringLiteral("权属说明"),
+                          QStringLiteral("制造或建造商"), QStringLiteral("操作"),     QStringLiteral("复核")};
+    QList<int> widths = {60, 55, 40, 250, 0, 250, 0, 0, 0, 0, 40, 40};
+    if (GetFixedAssetParamInt(3, m_pDatabase) != 0) {
+        titles << QStringLiteral("会计凭证");
+        widths << 90;
+    }
+    SetColumns(titles, widths);
+}
+
+int CGdYwList::GetColumnFormat(int column) const
+{
+    switch (column) {
+    case 0: case 3: case 5: case 6: case 7: case 8: case 9: case 12: return LVCFMT_LEFT;
+    default: return LVCFMT_CENTER;
+    }
+}
+
+bool CGdYwList::IsCommandAllowed(int id) const
+{
+    const int selected = GetSelectedRows().size();
+    switch (id) {
+    case ID_KX_NEW:
+    case kChange:
+    case kRetire: return HasModuleRight(kModule, QStringLiteral("10"));
+    case ID_KX_OPEN:
+    case ID_KX_MODIFY: return selected == 1;
+    case ID_KX_DELETE: return selected == 1 && HasModuleRight(kModule, QStringLiteral("10"));
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE: return false;
+    default: return true;
+    }
+}
+
+void CGdYwList::AddContextMenuItems(QMenu* menu)
+{
+    KxInsertMenuItem(menu, ID_KX_OPEN, kChange, QStringLiteral("变更 ..."));
+    KxInsertMenuItem(menu, ID_KX_OPEN, kRetire, QStringLiteral("退役 ..."));
+    const bool linked = columnCount() > 12;
+    const std::pair<int, const char*> filters[] = {{kUnreviewed, "仅显示未复核的业务"},
+                                                   {kReviewed, "仅显示已复核的业务"},
+                                                   {kPosted, "仅显示已作会计处理的业务"},
+                                                   {kUnposted, "仅显示未作会计处理的业务"}};
+    for (const auto& [id, text] : filters) {
+        if (!linked && (id == kPosted || id == kUnposted))
+            continue;
+        if (QAction* item = KxInsertMenuItem(menu, ID_EDIT_CUT, id, QString::fromUtf8(text))) {
+            item->setCheckable(true);
+            item->setChecked(On(id == kUnreviewed ? m_pbOnlyUnreviewed : id == kReviewed ? m_pbOnlyReviewed
+                                : id == kPosted ? m_pbOnlyPosted : m_pbOnlyUnposted));
+        }
+    }
+    for (int id : {ID_KX_OPEN, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE})
+        KxRemoveMenuItem(menu, id);
+}
+
+bool CGdYwList::OnCommand(int id)
+{
+    switch (id) {
+    case kReviewed: ToggleFilter(m_pbOnlyReviewed); return true;
+    case kUnreviewed: ToggleFilter(m_pbOnlyUnreviewed); return true;
+    case kPosted: ToggleFilter(m_pbOnlyPosted); return true;
+    case kUnposted: ToggleFilter(m_pbOnlyUnposted); return true;
+    default: break;
+    }
+    if (id != kChange && id != kRetire)
+        return CKxListCtrl::OnCommand(id);
+    // The rule is checked again: a stale menu does nothing.
+    if (IsCommandEnabled(id))
+        EnterCardBusiness(id == kChange ? gdChange : gdRetirement, false);
+    return true;
+}
+
+bool CGdYwList::Refill()
+{
+    const QString unit = GetCurrentUnitCode();
+    const QString condition = Condition();
+    QString where = QStringLiteral(" Where T Like ?") + AppendUnitTreeCondition(2, &unit);
+    if (On(m_pbOnlyReviewed))
+        where += QStringLiteral(" And OPR1<>''");
+    if (On(m_pbOnlyUnreviewed))
+        where += QStringLiteral(" And (OPR1 Is Null Or OPR1='')");
+    if (On(m_pbOnlyPosted))
+        where += QStringLiteral(" And TT<>''");
+    if (On(m_pbOnlyUnposted))
+        where += QStringLiteral(" And (TT Is Null Or TT='')");
+    // A business is one row per asset (many for a month's depreciation): grouped to one.
+    // Opening balances carry no number: each asset's is its own.
+    const QString sql = QStringLiteral("Select HDO,T,DH,yw,Max(MRY),Min(KNO),Max(OPR0),Max(OPR1),Max(TT),Max(CER) "
+                                       "From ") +
+                        GetGdBkTableName(0) + where + QStringLiteral(" Group By HDO,T,DH,yw,Case When yw='0' Then KNO Else '' End Order By T,DH,HDO,Min(KNO)");
+    QStringList b[10];
+    const int count = m_pDatabase->QueryStringColumns(sql, sql, {condition + u'%'}, b, 10);
+    const QString cardSql = QStringLiteral("Select HDO,KNO,NA,SPF,POS,OWNER,MAKER From Gd") +
+                            AppendUnitTreeCondition(1, &unit);
+    QStringList c[7];
+    const int cards = m_pDatabase->QueryStringColumns(cardSql, c, 7);
+    DeleteAllRows();
+    m_units.clear();
+    m_kinds.clear();
+    if (count < 0 || cards < 0)
+        return false;
+    QHash<QString, int> cardRow;
+    for (int i = 0; i < c[0].size(); ++i)
+        cardRow.insert(c[0][i].trimmed() + u'\n' + c[1][i].trimmed(), i);
+    const bool linked = columnCount() > 12;
+    CGdBusinessRecord record;
+    for (int i = 0; i < b[0].size(); ++i) {
+        const int kind = b[3][i].toInt();
+        int k = kind;
+        QString summary = b[4][i];
+        QStringList texts(linked ? 13 : 12);
+        texts[0] = FormatDateText(b[1][i], QStringLiteral(".")).mid(5);
+        texts[1] = b[2][i].trimmed();
+        texts[2] = record.GetKindName(kind);
+        texts[3] = record.GetSummaryText(&k, &summary);
+        if (kind != gdWorkload && kind != gdDepreciation) {
+            texts[4] = b[5][i].trimmed();
+            const auto found = cardRow.constFind(b[0][i].trimmed() + u'\n' + texts[4]);
+            if (found != cardRow.constEnd())
+                for (int col = 0; col < 5; ++col)
+                    texts[5 + col] = c[2 + col][*found];
+        }
+        texts[10] = b[6][i].trimmed();
+        texts[11] = b[7][i].trimmed();
+        if (linked && !b[8][i].trimmed().isEmpty())
+            texts[12] = b[9][i].trimmed().isEmpty() ? QStringLiteral("空凭证")
+                                                    : b[8][i].trimmed().mid(4) + u'_' + b[9][i].trimmed();
+        AddRow(texts, kind == gdChange ? 1 : kind == gdRetirement ? 2 : 0);
+        m_units.append(b[0][i].trimmed());
+        m_kinds.append(kind);
+    }
+    return true;
+}
+
+QString CGdYwList::RowUnit(int row) const { return m_units.value(row); }
+
+QString CGdYwList::RowDate(int row) const
+{
+    const QString time = GetItemText(row, 0);
+    return Condition().left(4) + time.left(2) + time.mid(3);
+}
+
+void CGdYwList::FollowAndSelect(const QString& unit, const QString& date, const QString& number)
+{
+    if (m_psCondition && !date.startsWith(*m_psCondition))
+        *m_psCondition = date.left(m_psCondition->size());
+    if (!Refill())
+        return;
+    const QString time = FormatDateText(date, QStringLiteral(".")).mid(5);
+    for (int row = 0; row < GetRowCount(); ++row)
+        if (GetItemText(row, 0) == time && GetItemText(row, 1) == number && RowUnit(row) == unit) {
+            SelectRow(row);
+            return;
+        }
+}
+
+void CGdYwList::EnterCardBusiness(int kind, bool again)
+{
+    int result = IDOK;
+    while (result == IDOK) {
+        CGd card;
+        CGdModifyDlg dlg(m_pDatabase, this);
+        dlg.m_business.T = Condition();
+        dlg.m_business.yw = kind;
+        dlg.AttachTable(&card, 0, 1, 0, 3);
+        result = dlg.DoModal();
+        if (result == IDOK)
+            FollowAndSelect(dlg.m_business.HDO, dlg.m_business.T, dlg.m_business.DH);
+        if (!again)
+            break;
+    }
+}
+
+void CGdYwList::OnAdd()
+{
+    if (IsCommandEnabled(ID_KX_NEW))
+        EnterCardBusiness(gdAcquisition, true);
+}
+
+void CGdYwList::OnModify()
+{
+    const QList<int> rows = GetSelectedRows();
+    if (!IsCommandEnabled(ID_KX_MODIFY) || rows.size() != 1)
+        return;
+    const int row = rows.first();
+    const int kind = m_kinds.value(row);
+    // Month-end businesses open in the month-end dialog.
+    if (kind == gdWorkload || kind == gdDepreciation)
+        return;
+    CGd card;
+    CGdModifyDlg dlg(m_pDatabase, this);
+    dlg.m_business.HDO = RowUnit(row);
+    dlg.m_business.T = RowDate(row);
+    dlg.m_business.DH = GetItemText(row, 1);
+    dlg.m_business.yw = kind;
+    dlg.AttachTable(&card, 0, 0, 0, 3);
+    if (dlg.DoModal() == IDOK)
+        FollowAndSelect(dlg.m_business.HDO, dlg.m_business.T, dlg.m_business.DH);
+}
+
+void CGdYwList::ToggleFilter(bool* flag)
+{
+    if (!flag)
+        return;
+    *flag = !*flag;
+    const auto off = [](bool* other) {
+        if (other)
+            *other = false;
+    };
+    if (*flag) {
+        if (flag == m_pbOnlyReviewed)
+            off(m_pbOnlyUnreviewed);
+        else if (flag == m_pbOnlyUnreviewed)
+            off(m_pbOnlyReviewed);
+        else if (flag == m_pbOnlyPosted)
+            off(m_pbOnlyUnposted);
+        else if (flag == m_pbOnlyUnposted)
+            off(m_pbOnlyPosted);
+    }
+    if (On(m_pbOnlyUnreviewed)) {
+        off(m_pbOnlyPosted);
+        off(m_pbOnlyUnposted);
+    }
+    if (On(m_pbOnlyPosted))
+        off(m_pbOnlyUnreviewed);
+    QStringList keys;
+    for (int row : GetSelectedRows())
+        keys << RowUnit(row) + u'\n' + GetItemText(row, 0) + u'\n' + GetItemText(row, 1);
+    if (!Refill())
+        return;
+    for (int row = 0; row < GetRowCount(); ++row)
+        if (keys.contains(RowUnit(row) + u'\n' + GetItemText(row, 0) + u'\n' + GetItemText(row, 1)))
+            SelectRow(row, false);
+}
+
+void CGdYwList::OnDelete()
+{
+    const QList<int> rows = GetSelectedRows();
+    if (!IsCommandEnabled(ID_KX_DELETE) || rows.size() != 1)
+        return;
+    if (KxMessageBox(QStringLiteral("真的要删除吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+        return;
+    const int row = rows.first();
+    const QString time = GetItemText(row, 0);
+    const QString number = GetItemText(row, 1);
+    QString message;
+    CGdBusinessRecord business;
+    if (!business.DeleteBusiness(m_pDatabase, RowUnit(row), RowDate(row), number, &message)) {
+        if (!message.isEmpty())
+            KxMessageBox(message, MB_OK | MB_ICONHAND);
+        return;
+    }
+    if (!Refill())
+        return;
+    // The first row not before the deleted business.
+    for (int r = 0; r < GetRowCount(); ++r)
+        if (GetItemText(r, 0) > time || (GetItemText(r, 0) == time && GetItemText(r, 1) >= number)) {
+            SelectRow(r);
+            return;
+        }
+    if (GetRowCount() > 0)
+        SelectRow(GetRowCount() - 1);
+}

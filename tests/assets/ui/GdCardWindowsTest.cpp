@@ -1,0 +1,237 @@
+// The asset directory and the business list driven offscreen by keys and clicks, with
+// screenshots: the directory kept from the function tree and as the asset picker of a
+// change; a change entered from the business list, opened again, filtered and deleted.
+
+#include "AssetsFixture.h"
+
+#include "Gd.h"
+#include "GdDirDlg.h"
+#include "GdModifyDlg.h"
+#include "GdYwList.h"
+#include "KxApp.h"
+#include "KxCommandEvent.h"
+#include "KxEdit.h"
+#include "RegistryKey.h"
+#include "ScriptedPrompt.h"
+#include "UiTestSupport.h"
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using KxTest::ClickControl;
+
+class GdCardWindowsTest : public AssetsTest
+{
+protected:
+    void SetUp() override
+    {
+        AssetsTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        CardDialogItems();
+        OpeningCard();
+        Save(Business("", "2", gdOpening, "20040101", "", 1000), {Line("01", 1000)}, {Dep("01", 100)});
+        if (HasFatalFailure())
+            return;
+        Param(0, "0");
+        KxTabState().SetRightsText(QStringLiteral("2109 2110"));
+        Remember(QString());
+    }
+    void TearDown() override
+    {
+        CGdModifyDlg::SetAssetPicker(nullptr);
+        AssetsTest::TearDown();
+    }
+    static void Remember(const QString& code)
+    {
+        ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, KxApp().GetAppRegistryKey(),
+                                            QStringLiteral("GdDirDlg_GD"), code));
+    }
+    static QString Remembered()
+    {
+        QString code;
+        CRegistryKey::GetString(HKEY_CURRENT_USER, KxApp().GetAppRegistryKey(), QStringLiteral("GdDirDlg_GD"), code);
+        return code;
+    }
+    static void OpenNewChange(CGdModifyDlg& dlg, CGd& card)
+    {
+        dlg.AttachTable(&card, 0, 1, 0, 3);
+        dlg.m_business.yw = gdChange;
+        dlg.m_business.T = QStringLiteral("20040310");
+        dlg.show();
+        KxTest::Pump(5);
+    }
+    static void Press(QWidget* w, Qt::Key key)
+    {
+        w->setFocus();
+        QTest::keyClick(w, key);
+        KxTest::Pump();
+    }
+};
+
+TEST_P(GdCardWindowsTest, KeptFromTheFunctionTreeAndRemembersTheAssetAfterCancel)
+{
+    {
+        CGdDirDlg dlg(Db(), 0);
+        dlg.show();
+        KxTest::Pump();
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("固定资产目录"));
+        EXPECT_EQ(dlg.Item<QAbstractButton>(1411)->text(), QStringLiteral("&M.修改"));
+        CKxTabList* list = dlg.GetList();
+        ASSERT_EQ(list->GetRowCount(), 2);
+        // Cards are added with their business, never here; nor cut, copied or pasted.
+        for (int id : {43004, 43177, 57635, 57634, 57637})
+            EXPECT_FALSE(list->IsCommandAllowed(id)) << id;
+        list->SelectRow(0);
+        Press(list, Qt::Key_Down);
+        EXPECT_TRUE(list->IsCommandAllowed(ID_KX_MODIFY));
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("GdDirDlg-keep"));
+        ClickControl(&dlg, IDCANCEL);
+        EXPECT_EQ(dlg.result(), IDCANCEL);
+    }
+    EXPECT_EQ(Remembered(), QStringLiteral("2"));
+    // Opened again, the remembered asset is selected.
+    CGdDirDlg dlg(Db(), 0);
+    dlg.show();
+    KxTest::Pump();
+    EXPECT_EQ(dlg.GetList()->GetSelectedRows(), QList<int>{1});
+    dlg.reject();
+}
+
+TEST_P(GdCardWindowsTest, ANewChangePicksItsAssetInTheDirectory)
+{
+    CGdModifyDlg::SetAssetPicker(&CGdDirDlg::PickAsset);
+    CScriptedPrompt prompt;
+    {
+        // Cancel in the directory closes the card dialog.
+        KxTest::WhenModalShown([](QWidget* modal) {
+            auto* dir = qobject_cast<CGdDirDlg*>(modal);
+            ASSERT_TRUE(dir);
+            ClickControl(dir, IDCANCEL);
+        });
+        CGd card;
+        CGdModifyDlg dlg(Db());
+        OpenNewChange(dlg, card);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), IDCANCEL);
+    }
+    KxTest::WhenModalShown([](QWidget* modal) {
+        auto* dir = qobject_cast<CGdDirDlg*>(modal);
+        ASSERT_TRUE(dir);
+        EXPECT_EQ(dir->Item<QAbstractButton>(1411)->text(), QStringLiteral("&O.打开"));
+        CKxTabList* list = dir->GetList();
+        list->SelectRow(0);
+        Press(list, Qt::Key_Down);
+        KxTest::SaveScreenshot(dir, QStringLiteral("GdDirDlg-pick"));
+        Press(list, Qt::Key_Return);
+    });
+    CGd card;
+    CGdModifyDlg dlg(Db());
+    OpenNewChange(dlg, card);
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("新增：固定资产(变更)"));
+    EXPECT_EQ(dlg.Item<CKxEdit>(1407)->text(), QStringLiteral("钻床"));
+    EXPECT_EQ(dlg.m_business.KNO, QStringLiteral("2"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("GdDirDlg-picked-change"));
+    dlg.reject();
+}
+
+TEST_P(GdCardWindowsTest, TheBusinessListEntersOpensFiltersAndDeletesAChange)
+{
+    CGdModifyDlg::SetAssetPicker(&CGdDirDlg::PickAsset);
+    CScriptedPrompt prompt;
+    QString condition = QStringLiteral("2004");
+    CGdYwList list;
+    list.m_pDatabase = Db();
+    list.m_psCondition = &condition;
+    list.SetupColumns();
+    list.resize(900, 240);
+    list.show();
+    ASSERT_TRUE(list.Refill());
+    ASSERT_EQ(list.GetRowCount(), 2);
+    EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("01.01"));
+    EXPECT_EQ(list.GetItemText(0, 5), QStringLiteral("车床"));
+    EXPECT_FALSE(list.IsCommandEnabled(ID_KX_MODIFY)) << "no row selected";
+
+    // 变更: the asset picked in the directory, the card's first acquisition line raised.
+    condition = QStringLiteral("20040310");
+    KxTest::WhenModalShown([](QWidget* modal) {
+        auto* dir = qobject_cast<CGdDirDlg*>(modal);
+        ASSERT_TRUE(dir);
+        KxTest::WhenModalShown([](QWidget* shown) {
+            auto* dlg = qobject_cast<CGdModifyDlg*>(shown);
+            ASSERT_TRUE(dlg);
+            EXPECT_EQ(dlg->windowTitle(), QStringLiteral("新增：固定资产(变更)"));
+            auto* lines = qobject_cast<QTreeWidget*>(dlg->GetDlgItem(1135));
+            ASSERT_TRUE(lines);
+            QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
+                              lines->visualItemRect(lines->topLevelItem(0)).center());
+            KxTest::TypeInto(dlg, 1087, QStringLiteral("1200"));
+            ClickControl(dlg, 1194);
+            ClickControl(dlg, IDOK);
+        });
+        dir->GetList()->SelectRow(0);
+        Press(dir->GetList(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(list.RunCommand(43040));
+    prompt.Verify();
+    ASSERT_EQ(list.GetRowCount(), 1) << prompt.Shown().join(u'\n').toStdString();
+    EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("03.10"));
+    EXPECT_EQ(list.GetItemText(0, 1), QStringLiteral("0001"));
+    EXPECT_EQ(list.GetItemText(0, 2), QStringLiteral("变更"));
+    EXPECT_EQ(list.GetItemText(0, 4), QStringLiteral("1"));
+    EXPECT_EQ(list.GetRowImage(0), 1);
+    EXPECT_EQ(list.GetSelectedRows(), QList<int>{0}) << "the new business is selected";
+    KxTest::SaveScreenshot(&list, QStringLiteral("GdYwList-change"));
+
+    // Opened again from its row: the stored change.
+    QString title;
+    KxTest::WhenModalShown([&title](QWidget* shown) {
+        title = shown->windowTitle();
+        ClickControl(shown, IDCANCEL);
+    });
+    EXPECT_TRUE(list.RunCommand(ID_KX_MODIFY));
+    EXPECT_EQ(title, QStringLiteral("修改：固定资产(变更)"));
+
+    // The filters: switching one on switches off the ones it excludes.
+    bool reviewed = false, unreviewed = false, posted = true, unposted = false;
+    list.m_pbOnlyReviewed = &reviewed;
+    list.m_pbOnlyUnreviewed = &unreviewed;
+    list.m_pbOnlyPosted = &posted;
+    list.m_pbOnlyUnposted = &unposted;
+    condition = QStringLiteral("2004");
+    EXPECT_TRUE(list.RunCommand(43036));
+    EXPECT_TRUE(unreviewed);
+    EXPECT_FALSE(posted) << "only unreviewed businesses have no voucher";
+    EXPECT_EQ(list.GetRowCount(), 3);
+    EXPECT_TRUE(list.RunCommand(43045));
+    EXPECT_TRUE(reviewed);
+    EXPECT_FALSE(unreviewed);
+    EXPECT_EQ(list.GetRowCount(), 0);
+    EXPECT_TRUE(list.RunCommand(43045));
+    ASSERT_EQ(list.GetRowCount(), 3);
+
+    // Deleted after the question; the row after it is selected.
+    list.SelectRow(0);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_End);
+    KxTest::Pump();
+    ASSERT_EQ(list.GetSelectedRows(), QList<int>{2});
+    prompt.ExpectMessage(QStringLiteral("真的要删除吗？"), IDNO);
+    EXPECT_TRUE(list.RunCommand(ID_KX_DELETE));
+    EXPECT_EQ(list.GetRowCount(), 3);
+    prompt.ExpectMessage(QStringLiteral("真的要删除吗？"), IDYES);
+    EXPECT_TRUE(list.RunCommand(ID_KX_DELETE));
+    prompt.Verify();
+    EXPECT_EQ(list.GetRowCount(), 2);
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where yw='6'")), 0);
+
+    // Without the right to save nothing is entered.
+    KxTabState().SetRightsText(QString());
+    EXPECT_FALSE(list.IsCommandEnabled(43040));
+    EXPECT_FALSE(list.IsCommandEnabled(ID_KX_NEW));
+    EXPECT_FALSE(list.IsCommandEnabled(ID_KX_DELETE));
+}
+
+KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);
