@@ -1,0 +1,223 @@
+#include "ChMxbDoc.h"
+
+#include "AccountingPeriods.h"
+#include "FormDefinition.h"
+#include "KxDocTemplate.h"
+#include "KxNumber.h"
+#include "KxText.h"
+
+namespace {
+
+QStringList& NoOpenItems()
+{
+    static QStringList none;
+    return none;
+}
+
+int ReadFlag(const QString& text) { return TextToInt(text) != 0 ? 1 : 0; }
+
+} // namespace
+
+CChMxbDoc::CChMxbDoc() = default;
+CChMxbDoc::~CChMxbDoc() = default;
+
+QStringList& CChMxbDoc::OpenItems()
+{
+    if (!m_pTemplate) {
+        NoOpenItems().clear();
+        return NoOpenItems();
+    }
+    return m_pTemplate->m_openModes;
+}
+
+void CChMxbDoc::InitDocument()
+{
+    CStockDocEngine::DecodeDocType(m_entry.nForm, &m_nDocSign, &m_nDocClass, &m_nDocKind);
+    m_nExtraCells = kHiddenCells;
+    m_nFixedOpenItems = kFixedOpenItems;
+    QStringList& items = OpenItems();
+    if (items.size() < kFixedOpenItems) {
+        items = QStringList(kFixedOpenItems, QString());
+        items[ShowCost] = CStockDocEngine::TestDocTypeRule(4, m_nDocClass, m_nDocKind, m_nDocSign) ? QStringLiteral("1")
+                                                                                                    : QStringLiteral("0");
+        items[ShowSales] = items[CostInclTax] = items[SalesInclTax] = QStringLiteral("1");
+        items[21] = QStringLiteral("1");
+        items[22] = CAccountingPeriods::NormalizeDateCode(QString());
+        items[31] = QStringLiteral("-1");
+        items[32] = m_nDocClass == 0 ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    for (int i = 0; i < ColumnSwitchCount; ++i)
+        m_bSwitches[i] = ReadFlag(items[i]);
+    m_bPageAndRunningTotals = ReadFlag(items[20]);
+    m_bTotalInWords = ReadFlag(items[21]);
+    for (int i = 0; i < 3; ++i)
+        m_condTexts[i] = items[28 + i];
+    m_condRecord.Reset();
+    m_condRecord.LNO = items[31];
+    m_condRecord.FDO = items[32];
+    m_condRecord.FNO = items[33];
+    m_condRecord.FNO2 = items[34];
+    m_nFlowStep = TextToInt(items[35]);
+    m_bFlowStepDone = ReadFlag(items[36]);
+    m_sFlowOperator = items[37];
+    m_dateRange[0] = items[38];
+    m_dateRange[1] = items[39];
+    m_sItemCode = items[40];
+    m_bCondSwitch = ReadFlag(items[41]);
+    m_sItemClass = items[42];
+    m_sItemCategory = items[43];
+    m_sBatch = items[44];
+    m_expiryRange[0] = items[45];
+    m_expiryRange[1] = items[46];
+    m_sIdentity = items[47];
+    m_extraItems = items.mid(kFixedOpenItems);
+
+    m_docRecord.Reset();
+    m_loadedRecord.Reset();
+    m_sourceRecord.Reset();
+    for (QString& name : m_noteNames)
+        name.clear();
+    m_bSwitches[ShowSales] = 1;
+    if (m_nListMode != 2)
+        m_bSwitches[ShowYearToDate] = 0;
+}
+
+void CChMxbDoc::SaveOpenMode()
+{
+    QStringList items = OpenItems().mid(0, m_nFixedOpenItems);
+    while (items.size() < m_nFixedOpenItems)
+        items.append(QString());
+    for (int i = 0; i < ColumnSwitchCount; ++i)
+        items[i] = QString::number(m_bSwitches[i]);
+    items[20] = QString::number(m_bPageAndRunningTotals);
+    items[21] = QString::number(m_bTotalInWords);
+    for (int i = 0; i < 3; ++i)
+        items[28 + i] = m_condTexts[i];
+    items[31] = m_condRecord.LNO;
+    items[32] = m_condRecord.FDO;
+    items[33] = m_condRecord.FNO;
+    items[34] = m_condRecord.FNO2;
+    items[35] = QString::number(m_nFlowStep);
+    items[36] = QString::number(m_bFlowStepDone);
+    items[37] = m_sFlowOperator;
+    items[38] = m_dateRange[0];
+    items[39] = m_dateRange[1];
+    items[40] = m_sItemCode;
+    items[41] = QString::number(m_bCondSwitch);
+    items[42] = m_sItemClass;
+    items[43] = m_sItemCategory;
+    items[44] = m_sBatch;
+    items[45] = m_expiryRange[0];
+    items[46] = m_expiryRange[1];
+    items[47] = m_sIdentity;
+    items += m_extraItems;
+    OpenItems() = items;
+    CKxDoc::SaveOpenMode();
+}
+
+int CChMxbDoc::GetFormId()
+{
+    int mask = 0;
+    for (int i = 0; i < ColumnSwitchCount; ++i)
+        if (m_bSwitches[i])
+            mask |= 1 << i;
+    return CStockDocEngine::EncodeDocType(m_nDocSign, m_nDocClass, m_nDocKind) + 60 * mask;
+}
+
+void CChMxbDoc::MakeDefaultDefinition(CFormDefinition& definition)
+{
+    definition.nOpen = 0;
+    definition.nTopNum = 1;
+    definition.sName = CStockDocEngine::GetDocTitle(false, m_nDocClass, m_nDocKind, m_nDocSign, false)
+                      + QStringLiteral("明细表");
+}
+
+void CChMxbDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
+{
+    definition.aNotes.clear();
+    const QString w = GetWarehouseLabel(m_nDocClass, m_nDocKind, m_nDocSign);
+    const QString c = GetCounterpartLabel(m_nDocClass, m_nDocKind, m_nDocSign);
+    const QString s = GetSecondCounterpartLabel(m_nDocClass, m_nDocKind, m_nDocSign);
+    const QString u = GetTransferUnitLabel(m_nDocKind, m_nDocSign);
+    const int t = ((!w.isEmpty() && !c.isEmpty() && !s.isEmpty()) || (!u.isEmpty() && !c.isEmpty())) ? 1 : 0;
+    const QString colon = QStringLiteral("：");
+    definition.AddHeadNote(0, t, 45, 1, 0, QStringLiteral("时间"), QStringLiteral("#ch_time"));
+    if (!u.isEmpty())
+        definition.AddHeadNote(0, 0, 0, 1, 0, u, u + colon + QStringLiteral("#ch_fda"));
+    if (!c.isEmpty())
+        definition.AddHeadNote(0, t, 0, 1, 0, c, c + colon + QStringLiteral("#ch_fna"));
+    if (!s.isEmpty())
+        definition.AddHeadNote(0, t == 1 && w.isEmpty() ? 1 : 0, !c.isEmpty() || w.isEmpty() ? 75 : 0, 1, 0, s,
+                               s + colon + QStringLiteral("#ch_fnna"));
+    if (!w.isEmpty())
+        definition.AddHeadNote(0, t, 75, 1, 0, w, w + colon + QStringLiteral("#ch_lna"));
+    definition.AddHeadNote(1, 0, 88, 1, 0, QStringLiteral("页码"), QStringLiteral("#normal_print第 #pp/#pt 页"));
+    definition.AddHeadNote(1, 0, 89, 1, 0, QStringLiteral("套打页码"), QString());
+    definition.AddHeadNote(1, 0, 0, 1, 0, QStringLiteral("单位"), QStringLiteral("单位：#co_name"));
+    definition.AddHeadNote(1, 0, 50, 1, 0, QStringLiteral("主管"), QStringLiteral("主管：#co_manager"));
+    definition.AddHeadNote(1, 0, 70, 1, 0, QStringLiteral("打印员"), QStringLiteral("打印：#cur_opr_name"));
+}
+
+void CChMxbDoc::GetCommandText(int command, bool& remove, QString& text)
+{
+    CKxDoc::GetCommandText(command, remove, text);
+    switch (command) {
+    case 43007: case 43026: case 43027:
+    case 57634: case 57635: case 57637: case 57643: case 57644:
+        remove = true;
+        break;
+    case 43040:
+        text = QStringLiteral("往来账");
+        remove = m_nDocKind != 0;
+        break;
+    case 43044:
+        text = QStringLiteral("存货账");
+        remove = false;
+        break;
+    case 43047:
+        text = QStringLiteral("单据");
+        remove = m_nListMode != 0;
+        break;
+    case 43050:
+        text = QStringLiteral("图片");
+        remove = false;
+        break;
+    default: break;
+    }
+}
+
+bool CChMxbDoc::ValidateHeadNotes(QString& message, bool stop)
+{
+    QStringList names;
+    for (const CFormHeadNote& note : m_def.aNotes)
+        if (note.bIsSystem)
+            names.append(note.sNote);
+    CStockDocHeadNoteCheck check(m_pDb, m_nDocClass, m_nDocKind, m_nDocSign, GetHeaderFieldDefs());
+    const auto placed = [this](const QString& name) {
+        int line = 0, position = 0, footer = 0;
+        return FindNoteByName(name, line, position, footer);
+    };
+    QList<StockDocNoteCheck> outcomes;
+    const bool passed = check.CheckNotes(names, m_docRecord, stop, &message, &outcomes, m_noteNames, placed);
+    const auto mark = [this](const QString& name, bool bad) {
+        int line = 0, position = 0, footer = 0;
+        if (!FindNoteByName(name, line, position, footer))
+            return;
+        QStringList& flags = footer ? m_footNoteFlags : m_headNoteFlags;
+        if (line < 0 || line >= flags.size() || position < 0)
+            return;
+        QString& text = flags[line];
+        while (text.size() <= position)
+            text.append(u'0');
+        text[position] = bad ? u'1' : u'0';
+    };
+    for (const StockDocNoteCheck& outcome : outcomes) {
+        // A date checked again no longer stands bad on the month or the day it was marked on.
+        if (outcome.name == QStringLiteral("开单年")) {
+            mark(QStringLiteral("开单月"), false);
+            mark(QStringLiteral("开单日"), false);
+        }
+        mark(outcome.markName, !outcome.passed);
+    }
+    return passed;
+}
