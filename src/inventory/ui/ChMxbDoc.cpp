@@ -2,6 +2,7 @@
 
 #include "AccountingPeriods.h"
 #include "FormDefinition.h"
+#include "KxDate.h"
 #include "KxDocTemplate.h"
 #include "KxNumber.h"
 #include "KxText.h"
@@ -156,6 +157,37 @@ void CChMxbDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
     definition.AddHeadNote(1, 0, 0, 1, 0, QStringLiteral("单位"), QStringLiteral("单位：#co_name"));
     definition.AddHeadNote(1, 0, 50, 1, 0, QStringLiteral("主管"), QStringLiteral("主管：#co_manager"));
     definition.AddHeadNote(1, 0, 70, 1, 0, QStringLiteral("打印员"), QStringLiteral("打印：#cur_opr_name"));
+}
+
+void CChMxbDoc::SetModulePrintVariables()
+{
+    SetPrintVariable(QStringLiteral("#ch_time"), FormatDateRangeText(m_dateRange[0], m_dateRange[1]),
+                     QStringLiteral("时间"));
+    const int c = m_nDocClass, k = m_nDocKind, s = m_nDocSign;
+    const auto pair = [this](const QString& label, const char* codeName, const char* nameName, const QString& code,
+                             const QString& name) {
+        if (label.isEmpty())
+            return;
+        SetPrintVariable(QString::fromLatin1(codeName), code, label + QStringLiteral("码"));
+        SetPrintVariable(QString::fromLatin1(nameName), name, label);
+    };
+    // A code the check does not find leaves its name empty.
+    QString name;
+    if (!m_condRecord.CheckWarehouse(m_pDb, c, k, s, &name, nullptr))
+        name.clear();
+    pair(GetWarehouseLabel(c, k, s), "#ch_lno", "#ch_lna", m_condRecord.LNO, name);
+    name.clear();
+    if (!m_condRecord.CheckCounterpart(m_pDb, c, k, s, &name, nullptr))
+        name.clear();
+    pair(GetCounterpartLabel(c, k, s), "#ch_fno", "#ch_fna", m_condRecord.FNO, name);
+    name.clear();
+    if (!m_condRecord.CheckSecondCounterpart(m_pDb, c, k, s, &name, nullptr))
+        name.clear();
+    pair(GetSecondCounterpartLabel(c, k, s), "#ch_fnno", "#ch_fnna", m_condRecord.FNO2, name);
+    name.clear();
+    if (!m_condRecord.CheckAccountingUnit(c, k, s, &name, nullptr))
+        name.clear();
+    pair(GetTransferUnitLabel(k, s), "#ch_fdo", "#ch_fda", m_condRecord.FDO, name);
 }
 
 void CChMxbDoc::GetCommandText(int command, bool& remove, QString& text)

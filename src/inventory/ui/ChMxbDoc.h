@@ -48,6 +48,9 @@ public:
     void MakeDefaultDefinition(CFormDefinition& definition) override;
     int GetFormId() override;
     void MakeDefaultHeadNotes(CFormDefinition& definition) override;
+    // The period and the chosen warehouse, counterparts and transfer unit with their names
+    // ("#ch_time", "#ch_lno"/"#ch_lna" ...), each pair only when the type has the column.
+    void SetModulePrintVariables() override;
 
     // Checks the values behind the system notes of the header against the master data and the
     // calendar, normalising them in `m_docRecord`, and marks each placed note "1" bad or "0"

@@ -3,9 +3,12 @@
 // the command states and the marks of the header-note checks.
 
 #include "AccountingPeriods.h"
+#include "ChDataType.h"
 #include "ChMxbDoc.h"
 #include "InventoryFixture.h"
+#include "KxDate.h"
 #include "KxDocTemplate.h"
+#include "ChCodeTables.h"
 #include "StockDocEngine.h"
 
 namespace {
@@ -34,7 +37,21 @@ public:
 class ChMxbDocTest : public InventoryTest
 {
 protected:
-    void PrepareDatabase() override { ASSERT_TRUE(CAccountingPeriods(Db(), 7).CreateTable()); }
+    void PrepareDatabase() override
+    {
+        ASSERT_TRUE(CAccountingPeriods(Db(), 7).CreateTable());
+        ASSERT_TRUE(CChDataType().CreateTables(Db()));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
+    }
+    // "name=value (caption)" of the document's print variables beginning with "#ch_".
+    static QStringList Variables(const CChMxbDoc& doc)
+    {
+        QStringList list;
+        for (const CPrintVariable& v : doc.m_printVariables)
+            if (v.sName.startsWith(QStringLiteral("#ch_")))
+                list.append(v.sName + QLatin1Char('=') + v.sValue + QStringLiteral(" (") + v.sCaption + QLatin1Char(')'));
+        return list;
+    }
     // A document of the type as template 166 makes it, the open mode read.
     void Open(CChMxbDoc& doc, int docClass, int kind, int sign)
     {
@@ -219,6 +236,40 @@ TEST_P(ChMxbDocTest, HeaderNoteChecksMarkTheirNotes)
     EXPECT_FALSE(doc.ValidateHeadNotes(message, true));
     EXPECT_EQ(message, QStringLiteral("未录入单据号！"));
     EXPECT_EQ(doc.m_headNoteFlags[0], QStringLiteral("100"));
+}
+
+TEST_P(ChMxbDocTest, PrintVariablesNameTheChosenCodesOfTheTypesColumns)
+{
+    GrantRights({"0703"});
+    CChLb warehouse(0);
+    warehouse.CodeValue() = QStringLiteral("01");
+    warehouse.NameValue() = QStringLiteral("主仓");
+    Prompt().ExpectMessage(QStringLiteral("这是第一个"), IDYES);
+    QString message;
+    ASSERT_TRUE(warehouse.DoInsert(Db(), 0, &message)) << qPrintable(message);
+
+    CChMxbDoc order; // a sales order has no warehouse column
+    Open(order, 1, 0, -1);
+    order.m_dateRange[0] = QStringLiteral("2004");
+    order.m_dateRange[1] = QStringLiteral("200406");
+    order.m_condRecord.FNO.clear();
+    order.SetModulePrintVariables();
+    const QStringList orderVariables = Variables(order);
+    EXPECT_EQ(orderVariables.value(0), QStringLiteral("#ch_time=") + FormatDateRangeText(QStringLiteral("2004"), QStringLiteral("200406"))
+                                           + QStringLiteral(" (时间)"));
+    EXPECT_FALSE(orderVariables.join(u' ').contains(QStringLiteral("#ch_lno")));
+    EXPECT_TRUE(orderVariables.contains(QStringLiteral("#ch_fno= (客户码)"))) << qPrintable(orderVariables.join(u'|'));
+
+    CChMxbDoc stocktaking; // warehouse only
+    Open(stocktaking, 1, 6, 1);
+    stocktaking.m_condRecord.LNO = QStringLiteral("01");
+    stocktaking.SetModulePrintVariables();
+    EXPECT_EQ(Variables(stocktaking).mid(1), QStringList({QStringLiteral("#ch_lno=01 (仓库码)"), QStringLiteral("#ch_lna=主仓 (仓库)")}));
+    stocktaking.m_printVariables.clear();
+    stocktaking.m_condRecord.LNO = QStringLiteral("77");
+    stocktaking.SetModulePrintVariables();
+    EXPECT_EQ(Variables(stocktaking).mid(1), QStringList({QStringLiteral("#ch_lno=77 (仓库码)"), QStringLiteral("#ch_lna= (仓库)")}))
+        << "an unknown code leaves the name empty";
 }
 
 KX_INSTANTIATE_BACKENDS(ChMxbDocTest);
