@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QInputMethodEvent>
@@ -105,6 +106,16 @@ void ClickControl(QWidget* parent, int id)
     auto* button = qobject_cast<QAbstractButton*>(KxFindControl(parent, id));
     ASSERT_NE(button, nullptr) << "no button " << id;
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void ChooseInCombo(QWidget* parent, int id, int index)
+{
+    auto* combo = qobject_cast<QComboBox*>(KxFindControl(parent, id));
+    ASSERT_NE(combo, nullptr) << id;
+    combo->setFocus();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    Pump();
 }
 
 bool ChooseInDropDown(CDropDownTree* selector, const QString& part, QStringList* seen)

@@ -204,39 +204,37 @@ QString CChCondDlg::ChosenCode(int boxId) const
     return CutAtBlank(GetComboSelText(Item<QComboBox>(boxId)));
 }
 
+bool CChCondDlg::TakeChosenCode(int boxId, QString& code)
+{
+    const QString chosen = ChosenCode(boxId);
+    if (chosen == code)
+        return false;
+    code = chosen;
+    return true;
+}
+
 void CChCondDlg::OnWarehouseCloseUp()
 {
-    const QString code = ChosenCode(1024);
-    if (code != m_filter.LNO) {
-        m_filter.LNO = code;
+    if (TakeChosenCode(1024, m_filter.LNO))
         OnConditionChanged();
-    }
 }
 
 void CChCondDlg::OnSecondCounterpartCloseUp()
 {
-    const QString code = ChosenCode(1029);
-    if (code != m_filter.FNO2) {
-        m_filter.FNO2 = code;
+    if (TakeChosenCode(1029, m_filter.FNO2))
         OnConditionChanged();
-    }
 }
 
 void CChCondDlg::OnCounterpartCloseUp()
 {
-    const QString code = ChosenCode(1027);
-    if (code != m_filter.FNO) {
-        m_filter.FNO = code;
+    if (TakeChosenCode(1027, m_filter.FNO))
         OnConditionChanged();
-    }
 }
 
 void CChCondDlg::OnTransferUnitCloseUp()
 {
-    const QString code = ChosenCode(1031);
-    if (code == m_filter.FDO)
+    if (!TakeChosenCode(1031, m_filter.FDO))
         return;
-    m_filter.FDO = code;
     // The counterpart warehouses belong to the chosen unit.
     if (IsTransferKind())
         FillCounterpartSelector();

@@ -66,6 +66,8 @@ private:
     void HideSelector(int labelId, int boxId, QString& code);
     // The code of a close-up: the combo's entry up to its first blank, or the tree's line code.
     QString ChosenCode(int boxId) const;
+    // Takes the chosen code of the box into `code`; TRUE when it changed.
+    bool TakeChosenCode(int boxId, QString& code);
 
     void ConnectCloseUps();
 

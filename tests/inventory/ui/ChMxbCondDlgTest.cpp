@@ -62,15 +62,7 @@ protected:
             list.append(combo->itemText(i));
         return list;
     }
-    static void Choose(QWidget* d, int id, int index)
-    {
-        auto* combo = qobject_cast<QComboBox*>(KxFindControl(d, id));
-        ASSERT_NE(combo, nullptr) << id;
-        combo->setFocus();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-        KxTest::Pump();
-    }
+    static void Choose(QWidget* d, int id, int index) { KxTest::ChooseInCombo(d, id, index); }
     static int Top(QWidget* d, int id) { return KxFindControl(d, id)->geometry().top(); }
 
     std::unique_ptr<CChMxbCondDlg> dlg;
