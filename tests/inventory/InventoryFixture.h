@@ -3,6 +3,7 @@
 // the operator "101" holding the rights a test gives, the parameter cache emptied before and
 // after each test, and a helper that reads one column as a comma-joined text.
 
+#include "ChCodeTables.h"
 #include "DbFixture.h"
 #include "InventoryParams.h"
 #include "KxContext.h"
@@ -83,6 +84,18 @@ protected:
         QStringList lists[1];
         Db()->QueryStringColumns(sql, QString(), QVariantList(), lists, 1);
         return lists[0].join(u',');
+    }
+
+    // Stores a warehouse as its code table's window does; the first one is confirmed.
+    void AddWarehouse(const char* code, const char* name)
+    {
+        CChLb w(0);
+        w.CodeValue() = QString::fromLatin1(code);
+        w.NameValue() = QString::fromUtf8(name);
+        if (Db()->CountRecords(w.GetTableName(0)) == 0)
+            Prompt().ExpectMessage(QStringLiteral("这是第一个"), IDYES);
+        QString message;
+        ASSERT_TRUE(w.DoInsert(Db(), 0, &message)) << qPrintable(message);
     }
 
     CScriptedPrompt& Prompt() { return *m_prompt; }

@@ -105,12 +105,7 @@ TEST_P(StockDocHeadNoteTest, EachNoteChecksAndNormalisesItsValue)
 TEST_P(StockDocHeadNoteTest, CodeNotesCheckTheirTablesAndGiveTheNames)
 {
     GrantRights({"0703"});
-    CChLb w(0);
-    w.CodeValue() = QStringLiteral("01");
-    w.NameValue() = QStringLiteral("主仓");
-    Prompt().ExpectMessage(QStringLiteral("这是第一个"), IDYES);
-    QString message;
-    ASSERT_TRUE(w.DoInsert(Db(), 0, &message)) << qPrintable(message);
+    AddWarehouse("01", "主仓");
 
     CStockDocHeadNoteCheck check(Db(), 0, 6, 1);
     const QString label = GetWarehouseLabel(0, 6, 1);

@@ -76,37 +76,42 @@ void CChCondDlg::HideSelector(int labelId, int boxId, QString& code)
     code.clear();
 }
 
+bool CChCondDlg::LabelSelector(int labelId, int boxId, const CKxTab* table, const QString& label, QString& code)
+{
+    if (!table || label.isEmpty()) {
+        HideSelector(labelId, boxId, code);
+        return false;
+    }
+    if (auto* l = GetDlgItem(labelId))
+        l->setProperty("text", label + QStringLiteral("："));
+    return true;
+}
+
+void CChCondDlg::FillCodeCombo(int labelId, int boxId, CKxTab* created, int tableKind, const QString& label,
+                               QString& code, const QString* unit)
+{
+    std::unique_ptr<CKxTab> table(created);
+    auto* box = Item<QComboBox>(boxId);
+    if (!box || !LabelSelector(labelId, boxId, table.get(), label, code))
+        return;
+    box->clear();
+    FillComboWithColumn(*table, m_pDatabase, tableKind, box, GetDlgItem(labelId), &code, 1, QString(), unit);
+}
+
 void CChCondDlg::FillWarehouseSelector()
 {
-    auto* box = Item<QComboBox>(1024);
-    if (!box)
-        return;
     int tableKind = 0;
-    std::unique_ptr<CKxTab> table(CreateWarehouseTable(QString(), m_nDocClass, m_nBusinessKind, m_nSign, &tableKind, true));
-    const QString label = GetWarehouseLabel(m_nDocClass, m_nBusinessKind, m_nSign);
-    if (!table || label.isEmpty())
-        return HideSelector(1025, 1024, m_filter.LNO);
-    if (auto* l = GetDlgItem(1025))
-        l->setProperty("text", label + QStringLiteral("："));
-    box->clear();
-    FillComboWithColumn(*table, m_pDatabase, tableKind, box, GetDlgItem(1025), &m_filter.LNO, 1, QString(), nullptr);
+    CKxTab* table = CreateWarehouseTable(QString(), m_nDocClass, m_nBusinessKind, m_nSign, &tableKind, true);
+    FillCodeCombo(1025, 1024, table, tableKind, GetWarehouseLabel(m_nDocClass, m_nBusinessKind, m_nSign),
+                  m_filter.LNO, nullptr);
 }
 
 void CChCondDlg::FillSecondCounterpartSelector()
 {
-    auto* box = Item<QComboBox>(1029);
-    if (!box)
-        return;
     int tableKind = 0;
-    std::unique_ptr<CKxTab> table(
-        CreateSecondCounterpartTable(QString(), m_nDocClass, m_nBusinessKind, m_nSign, &tableKind, true));
-    const QString label = GetSecondCounterpartLabel(m_nDocClass, m_nBusinessKind, m_nSign);
-    if (!table || label.isEmpty())
-        return HideSelector(1028, 1029, m_filter.FNO2);
-    if (auto* l = GetDlgItem(1028))
-        l->setProperty("text", label + QStringLiteral("："));
-    box->clear();
-    FillComboWithColumn(*table, m_pDatabase, tableKind, box, GetDlgItem(1028), &m_filter.FNO2, 1, QString(), nullptr);
+    CKxTab* table = CreateSecondCounterpartTable(QString(), m_nDocClass, m_nBusinessKind, m_nSign, &tableKind, true);
+    FillCodeCombo(1028, 1029, table, tableKind, GetSecondCounterpartLabel(m_nDocClass, m_nBusinessKind, m_nSign),
+                  m_filter.FNO2, nullptr);
 }
 
 void CChCondDlg::FillCounterpartSelector()
@@ -114,31 +119,25 @@ void CChCondDlg::FillCounterpartSelector()
     if (!GetDlgItem(1027))
         return;
     int tableKind = 0;
-    std::unique_ptr<CKxTab> table(
-        CStockDocEngine::CreateCounterpartTable(QString(), m_nDocClass, m_nBusinessKind, m_nSign, &tableKind, true));
+    CKxTab* created =
+        CStockDocEngine::CreateCounterpartTable(QString(), m_nDocClass, m_nBusinessKind, m_nSign, &tableKind, true);
     const QString label = GetCounterpartLabel(m_nDocClass, m_nBusinessKind, m_nSign);
-    if (!table || label.isEmpty())
-        return HideSelector(1026, 1027, m_filter.FNO);
-    if (auto* l = GetDlgItem(1026))
-        l->setProperty("text", label + QStringLiteral("："));
     // Customers are a tree; the other counterparts a plain list.
-    if (m_nBusinessKind == 0) {
-        if (!m_pCounterpartTree && m_bInitializing) {
-            m_pCounterpartTree = CDropDownTree::ReplaceCombo(1027, this);
-            if (m_pCounterpartTree)
-                connect(m_pCounterpartTree, &CDropDownTree::closeUp, this, [this] { OnCounterpartCloseUp(); });
-        }
-        if (m_pCounterpartTree)
-            FillTreeCtrl(*table, m_pDatabase, tableKind, m_pCounterpartTree, GetDlgItem(1026), QStringLiteral("全部"),
-                         QString(), &m_filter.FNO, nullptr, nullptr, 2);
-        return;
+    if (m_nBusinessKind != 0) {
+        const QString unit = IsTransferKind() && !m_filter.FDO.isEmpty() ? m_filter.FDO : GetCurrentUnitCode();
+        return FillCodeCombo(1026, 1027, created, tableKind, label, m_filter.FNO, &unit);
     }
-    auto* box = Item<QComboBox>(1027);
-    if (!box)
+    std::unique_ptr<CKxTab> table(created);
+    if (!LabelSelector(1026, 1027, table.get(), label, m_filter.FNO))
         return;
-    box->clear();
-    const QString unit = IsTransferKind() && !m_filter.FDO.isEmpty() ? m_filter.FDO : GetCurrentUnitCode();
-    FillComboWithColumn(*table, m_pDatabase, tableKind, box, GetDlgItem(1026), &m_filter.FNO, 1, QString(), &unit);
+    if (!m_pCounterpartTree && m_bInitializing) {
+        m_pCounterpartTree = CDropDownTree::ReplaceCombo(1027, this);
+        if (m_pCounterpartTree)
+            connect(m_pCounterpartTree, &CDropDownTree::closeUp, this, [this] { OnCounterpartCloseUp(); });
+    }
+    if (m_pCounterpartTree)
+        FillTreeCtrl(*table, m_pDatabase, tableKind, m_pCounterpartTree, GetDlgItem(1026), QStringLiteral("全部"),
+                     QString(), &m_filter.FNO, nullptr, nullptr, 2);
 }
 
 void CChCondDlg::FillTransferUnitSelector()
@@ -147,11 +146,8 @@ void CChCondDlg::FillTransferUnitSelector()
         return;
     int tableKind = 0;
     std::unique_ptr<CKxTab> table(CStockDocEngine::CreateUnitTable(QString(), m_nBusinessKind, m_nSign, &tableKind, true));
-    const QString label = GetTransferUnitLabel(m_nBusinessKind, m_nSign);
-    if (!table || label.isEmpty())
-        return HideSelector(1030, 1031, m_filter.FDO);
-    if (auto* l = GetDlgItem(1030))
-        l->setProperty("text", label + QStringLiteral("："));
+    if (!LabelSelector(1030, 1031, table.get(), GetTransferUnitLabel(m_nBusinessKind, m_nSign), m_filter.FDO))
+        return;
     if (!m_pTransferUnitTree && m_bInitializing) {
         m_pTransferUnitTree = CDropDownTree::ReplaceCombo(1031, this);
         if (m_pTransferUnitTree)

@@ -11,6 +11,7 @@
 #include <QString>
 
 class CDropDownTree;
+class CKxTab;
 class QComboBox;
 
 class CChCondDlg : public CKxVrkDlg
@@ -64,6 +65,11 @@ protected:
 private:
     bool IsTransferKind() const { return m_nBusinessKind >= 2 && m_nBusinessKind <= 4; }
     void HideSelector(int labelId, int boxId, QString& code);
+    // Labels a selector of a column the type has (TRUE); hides it and clears its code otherwise.
+    bool LabelSelector(int labelId, int boxId, const CKxTab* table, const QString& label, QString& code);
+    // Fills a plain selector from `created` (deleted here) with the current code selected.
+    void FillCodeCombo(int labelId, int boxId, CKxTab* created, int tableKind, const QString& label, QString& code,
+                       const QString* unit);
     // The code of a close-up: the combo's entry up to its first blank, or the tree's line code.
     QString ChosenCode(int boxId) const;
     // Takes the chosen code of the box into `code`; TRUE when it changed.

@@ -241,12 +241,7 @@ TEST_P(ChMxbDocTest, HeaderNoteChecksMarkTheirNotes)
 TEST_P(ChMxbDocTest, PrintVariablesNameTheChosenCodesOfTheTypesColumns)
 {
     GrantRights({"0703"});
-    CChLb warehouse(0);
-    warehouse.CodeValue() = QStringLiteral("01");
-    warehouse.NameValue() = QStringLiteral("主仓");
-    Prompt().ExpectMessage(QStringLiteral("这是第一个"), IDYES);
-    QString message;
-    ASSERT_TRUE(warehouse.DoInsert(Db(), 0, &message)) << qPrintable(message);
+    AddWarehouse("01", "主仓");
 
     CChMxbDoc order; // a sales order has no warehouse column
     Open(order, 1, 0, -1);
