@@ -98,6 +98,23 @@ void CChCondDlg::FillCodeCombo(int labelId, int boxId, CKxTab* created, int tabl
     FillComboWithColumn(*table, m_pDatabase, tableKind, box, GetDlgItem(labelId), &code, 1, QString(), unit);
 }
 
+void CChCondDlg::FillCodeTree(CDropDownTree*& tree, int labelId, int boxId, CKxTab* created, int tableKind,
+                               const QString& label, QString& code, void (CChCondDlg::*closeUp)())
+{
+    std::unique_ptr<CKxTab> table(created);
+    if (!LabelSelector(labelId, boxId, table.get(), label, code))
+        return;
+    // The tree takes the box's place once, while the dialog opens; later fills reuse it.
+    if (!tree && m_bInitializing) {
+        tree = CDropDownTree::ReplaceCombo(boxId, this);
+        if (tree)
+            connect(tree, &CDropDownTree::closeUp, this, [this, closeUp] { (this->*closeUp)(); });
+    }
+    if (tree)
+        FillTreeCtrl(*table, m_pDatabase, tableKind, tree, GetDlgItem(labelId), QStringLiteral("全部"), QString(), &code,
+                     nullptr, nullptr, 2);
+}
+
 void CChCondDlg::FillWarehouseSelector()
 {
     int tableKind = 0;
@@ -127,17 +144,8 @@ void CChCondDlg::FillCounterpartSelector()
         const QString unit = IsTransferKind() && !m_filter.FDO.isEmpty() ? m_filter.FDO : GetCurrentUnitCode();
         return FillCodeCombo(1026, 1027, created, tableKind, label, m_filter.FNO, &unit);
     }
-    std::unique_ptr<CKxTab> table(created);
-    if (!LabelSelector(1026, 1027, table.get(), label, m_filter.FNO))
-        return;
-    if (!m_pCounterpartTree && m_bInitializing) {
-        m_pCounterpartTree = CDropDownTree::ReplaceCombo(1027, this);
-        if (m_pCounterpartTree)
-            connect(m_pCounterpartTree, &CDropDownTree::closeUp, this, [this] { OnCounterpartCloseUp(); });
-    }
-    if (m_pCounterpartTree)
-        FillTreeCtrl(*table, m_pDatabase, tableKind, m_pCounterpartTree, GetDlgItem(1026), QStringLiteral("全部"),
-                     QString(), &m_filter.FNO, nullptr, nullptr, 2);
+    FillCodeTree(m_pCounterpartTree, 1026, 1027, created, tableKind, label, m_filter.FNO,
+                 &CChCondDlg::OnCounterpartCloseUp);
 }
 
 void CChCondDlg::FillTransferUnitSelector()
@@ -145,17 +153,9 @@ void CChCondDlg::FillTransferUnitSelector()
     if (!GetDlgItem(1031))
         return;
     int tableKind = 0;
-    std::unique_ptr<CKxTab> table(CStockDocEngine::CreateUnitTable(QString(), m_nBusinessKind, m_nSign, &tableKind, true));
-    if (!LabelSelector(1030, 1031, table.get(), GetTransferUnitLabel(m_nBusinessKind, m_nSign), m_filter.FDO))
-        return;
-    if (!m_pTransferUnitTree && m_bInitializing) {
-        m_pTransferUnitTree = CDropDownTree::ReplaceCombo(1031, this);
-        if (m_pTransferUnitTree)
-            connect(m_pTransferUnitTree, &CDropDownTree::closeUp, this, [this] { OnTransferUnitCloseUp(); });
-    }
-    if (m_pTransferUnitTree)
-        FillTreeCtrl(*table, m_pDatabase, tableKind, m_pTransferUnitTree, GetDlgItem(1030), QStringLiteral("全部"),
-                     QString(), &m_filter.FDO, nullptr, nullptr, 2);
+    CKxTab* created = CStockDocEngine::CreateUnitTable(QString(), m_nBusinessKind, m_nSign, &tableKind, true);
+    FillCodeTree(m_pTransferUnitTree, 1030, 1031, created, tableKind, GetTransferUnitLabel(m_nBusinessKind, m_nSign),
+                 m_filter.FDO, &CChCondDlg::OnTransferUnitCloseUp);
 }
 
 void CChCondDlg::FillFlowStateCombo()

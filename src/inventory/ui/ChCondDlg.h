@@ -70,6 +70,9 @@ private:
     // Fills a plain selector from `created` (deleted here) with the current code selected.
     void FillCodeCombo(int labelId, int boxId, CKxTab* created, int tableKind, const QString& label, QString& code,
                        const QString* unit);
+    // The same for a tree that takes the place of the box, with the all-codes entry on top.
+    void FillCodeTree(CDropDownTree*& tree, int labelId, int boxId, CKxTab* created, int tableKind,
+                      const QString& label, QString& code, void (CChCondDlg::*closeUp)());
     // The code of a close-up: the combo's entry up to its first blank, or the tree's line code.
     QString ChosenCode(int boxId) const;
     // Takes the chosen code of the box into `code`; TRUE when it changed.
