@@ -1,11 +1,13 @@
 #include "ChMxbDoc.h"
 
 #include "AccountingPeriods.h"
+#include "ChMxbCondDlg.h"
 #include "FormDefinition.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
 #include "KxNumber.h"
 #include "KxText.h"
+#include "KxUnitServices.h"
 
 namespace {
 
@@ -114,6 +116,54 @@ void CChMxbDoc::SaveOpenMode()
     items += m_extraItems;
     OpenItems() = items;
     CKxDoc::SaveOpenMode();
+}
+
+bool CChMxbDoc::CanOpen(int mode)
+{
+    Q_UNUSED(mode);
+    if (!CStockDocEngine::CheckFlowStepRights(m_nDocClass, m_nDocKind, m_nDocSign, -2, true))
+        return false;
+    CFormDefinition definition;
+    MakeDefaultDefinition(definition);
+    CChMxbCondDlg dialog(m_pDb, m_nDocClass, m_nDocKind, m_nDocSign);
+    dialog.m_strTitle = definition.sName;
+    dialog.m_strYear1 = m_dateRange[0].left(4);
+    dialog.m_strMonth1 = m_dateRange[0].mid(4, 2);
+    dialog.m_strDay1 = m_dateRange[0].mid(6, 2);
+    dialog.m_strYear2 = m_dateRange[1].left(4);
+    dialog.m_strMonth2 = m_dateRange[1].mid(4, 2);
+    dialog.m_strDay2 = m_dateRange[1].mid(6, 2);
+    dialog.m_bRange = m_dateRange[1].isEmpty() ? 0 : 1;
+    dialog.m_nListMode = m_nListMode;
+    dialog.m_nTrackingInUse = m_nTrackingInUse;
+    dialog.m_filter = m_condRecord;
+    dialog.m_nFlowStep = m_nFlowStep;
+    dialog.m_bStepDone = m_bFlowStepDone;
+    dialog.m_strOperator = m_sFlowOperator;
+    dialog.m_strItemClass = m_sItemClass;
+    dialog.m_strItemCategory = m_sItemCategory;
+    dialog.m_strItem = m_sItemCode;
+    dialog.m_strBatch = m_sBatch;
+    dialog.m_strExpiry[0] = m_expiryRange[0];
+    dialog.m_strExpiry[1] = m_expiryRange[1];
+    dialog.m_strIdentity = m_sIdentity;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    m_dateRange[0] = dialog.m_strYear1 + dialog.m_strMonth1 + dialog.m_strDay1;
+    m_dateRange[1] = dialog.m_bRange ? dialog.m_strYear2 + dialog.m_strMonth2 + dialog.m_strDay2 : QString();
+    m_condRecord = dialog.m_filter;
+    m_condRecord.HDO = GetCurrentUnitCode();
+    m_nFlowStep = dialog.m_nFlowStep;
+    m_bFlowStepDone = dialog.m_bStepDone;
+    m_sFlowOperator = dialog.m_strOperator;
+    m_sItemClass = dialog.m_strItemClass;
+    m_sItemCategory = dialog.m_strItemCategory;
+    m_sItemCode = dialog.m_strItem;
+    m_sBatch = dialog.m_strBatch;
+    m_expiryRange[0] = dialog.m_strExpiry[0];
+    m_expiryRange[1] = dialog.m_strExpiry[1];
+    m_sIdentity = dialog.m_strIdentity;
+    return true;
 }
 
 int CChMxbDoc::GetFormId()

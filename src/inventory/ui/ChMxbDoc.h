@@ -44,6 +44,9 @@ public:
     // ----- Framework slots ----------------------------------------------------------------------
     void InitDocument() override;
     void SaveOpenMode() override;
+    // The right to query the type's documents, then the condition dialog with the last
+    // conditions; FALSE (not opened) when refused or cancelled.
+    bool CanOpen(int mode) override;
     void GetCommandText(int command, bool& remove, QString& text) override;
     void MakeDefaultDefinition(CFormDefinition& definition) override;
     int GetFormId() override;

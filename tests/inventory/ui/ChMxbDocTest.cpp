@@ -8,6 +8,12 @@
 #include "InventoryFixture.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
+#include "KxLayout.h"
+#include "KxOperaters.h"
+#include "KxUnitChoiceDlg.h"
+#include "UiTestSupport.h"
+
+#include <QComboBox>
 #include "ChCodeTables.h"
 #include "StockDocEngine.h"
 
@@ -42,6 +48,7 @@ protected:
         ASSERT_TRUE(CAccountingPeriods(Db(), 7).CreateTable());
         ASSERT_TRUE(CChDataType().CreateTables(Db()));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
+        ASSERT_TRUE(CKxOperaters().CreateTable(Db(), 0));
     }
     // "name=value (caption)" of the document's print variables beginning with "#ch_".
     static QStringList Variables(const CChMxbDoc& doc)
@@ -265,6 +272,40 @@ TEST_P(ChMxbDocTest, PrintVariablesNameTheChosenCodesOfTheTypesColumns)
     stocktaking.SetModulePrintVariables();
     EXPECT_EQ(Variables(stocktaking).mid(1), QStringList({QStringLiteral("#ch_lno=77 (仓库码)"), QStringLiteral("#ch_lna= (仓库)")}))
         << "an unknown code leaves the name empty";
+}
+
+TEST_P(ChMxbDocTest, OpeningAsksTheConditionsAndKeepsThemOnlyOnOk)
+{
+    OpenYear(2005, 0);
+    CKxUnitServiceInstaller units;
+    CChMxbDoc sale;
+    docTemplate.m_openModes.clear();
+    Open(sale, 0, 0, -1);
+    Prompt().ExpectMessage(QStringLiteral("三个权限"));
+    EXPECT_FALSE(sale.CanOpen(1)) << "no right to query sales";
+
+    GrantRights({"0702", "0710", "0738", "0751"});
+    sale.m_dateRange[0] = QStringLiteral("20050301");
+    sale.m_sBatch = QStringLiteral("B1");
+    QString offeredYear;
+    KxTest::WhenModalShown([&offeredYear](QWidget* w) {
+        EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("明细表"))) << qPrintable(w->windowTitle());
+        offeredYear = qobject_cast<QComboBox*>(KxFindControl(w, 2007))->currentText().left(4);
+        EXPECT_EQ(qobject_cast<QComboBox*>(KxFindControl(w, 2008))->currentText().left(2), QStringLiteral("03"));
+        KxTest::ChooseInCombo(w, 1033, 0);
+        KxTest::SaveScreenshot(w, QStringLiteral("inventory_detail_open"));
+        KxTest::ClickControl(w, IDOK);
+    });
+    ASSERT_TRUE(sale.CanOpen(1));
+    EXPECT_EQ(sale.m_dateRange[0].left(6), offeredYear + QStringLiteral("03"));
+    EXPECT_TRUE(sale.m_dateRange[1].isEmpty());
+    EXPECT_EQ(sale.m_nFlowStep, -1);
+    EXPECT_TRUE(sale.m_sBatch.isEmpty()) << "no batches in use: the row was hidden and empties the filter";
+
+    sale.m_sItemCode = QStringLiteral("A01");
+    KxTest::WhenModalShown([](QWidget* w) { KxTest::ClickControl(w, IDCANCEL); });
+    EXPECT_FALSE(sale.CanOpen(1));
+    EXPECT_EQ(sale.m_sItemCode, QStringLiteral("A01")) << "a cancel changes nothing";
 }
 
 KX_INSTANTIATE_BACKENDS(ChMxbDocTest);
