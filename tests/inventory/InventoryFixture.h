@@ -111,12 +111,18 @@ protected:
     {
         ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
         GrantRights({"0703"});
-        CChLb warehouse(0);
-        warehouse.CodeValue() = QStringLiteral("01");
-        warehouse.NameValue() = QString::fromUtf8("总库");
-        Prompt().ExpectMessage(QString::fromUtf8("这是第一个"), IDYES);
+        AddWarehouse("01", "总库");
+    }
+    // Stores a warehouse as its code table's window does; the first one is confirmed.
+    void AddWarehouse(const char* code, const char* name)
+    {
+        CChLb w(0);
+        w.CodeValue() = QString::fromLatin1(code);
+        w.NameValue() = QString::fromUtf8(name);
+        if (Db()->CountRecords(w.GetTableName(0)) == 0)
+            Prompt().ExpectMessage(QStringLiteral("这是第一个"), IDYES);
         QString message;
-        ASSERT_EQ(warehouse.DoInsert(Db(), 0, &message), 1) << qPrintable(message);
+        ASSERT_TRUE(w.DoInsert(Db(), 0, &message)) << qPrintable(message);
     }
 
     CScriptedPrompt& Prompt() { return *m_prompt; }

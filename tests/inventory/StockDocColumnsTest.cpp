@@ -17,16 +17,6 @@ protected:
         ASSERT_TRUE(module.CreateTables(Db()));
         ASSERT_TRUE(Db()->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
     }
-    void AddWarehouse(const char* code, const char* name)
-    {
-        CChLb w(0);
-        w.CodeValue() = QString::fromLatin1(code);
-        w.NameValue() = QString::fromUtf8(name);
-        if (Db()->CountRecords(w.GetTableName(0)) == 0)
-            Prompt().ExpectMessage(QStringLiteral("这是第一个"), IDYES);
-        QString message;
-        ASSERT_TRUE(w.DoInsert(Db(), 0, &message)) << qPrintable(message);
-    }
 };
 
 TEST_P(StockDocColumnsTest, LabelsFollowTheDocumentType)

@@ -122,6 +122,16 @@ void ChooseByKeys(QWidget* parent, int id, const QString& text)
     ASSERT_EQ(combo->currentText(), text);
 }
 
+void ChooseInCombo(QWidget* parent, int id, int index)
+{
+    auto* combo = qobject_cast<QComboBox*>(KxFindControl(parent, id));
+    ASSERT_NE(combo, nullptr) << id;
+    combo->setFocus();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    Pump();
+}
+
 bool ChooseInDropDown(CDropDownTree* selector, const QString& part, QStringList* seen)
 {
     selector->ShowDropDown();

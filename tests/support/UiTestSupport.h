@@ -31,6 +31,9 @@ void ChooseByKeys(QWidget* parent, int id, const QString& text);
 // Opens the drop-down tree, takes the first entry whose text holds `part` with Enter, as a user
 // would; the entry texts seen on the way go to `seen` when given. False when none holds it.
 bool ChooseInDropDown(CDropDownTree* selector, const QString& part, QStringList* seen = nullptr);
+// Chooses entry `index` of the combo box numbered `id` inside `parent` as a closing drop-down
+// does: the box gets the focus, the entry becomes current and the box reports it activated.
+void ChooseInCombo(QWidget* parent, int id, int index);
 // Lets queued events run.
 void Pump(int times = 3);
 

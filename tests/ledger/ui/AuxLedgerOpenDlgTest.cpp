@@ -66,15 +66,7 @@ protected:
         KxTest::Pump();
         return *dlg;
     }
-    static void Choose(QWidget* d, int id, int index)
-    {
-        auto* combo = qobject_cast<QComboBox*>(KxFindControl(d, id));
-        ASSERT_NE(combo, nullptr) << id;
-        combo->setFocus();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-        KxTest::Pump();
-    }
+    static void Choose(QWidget* d, int id, int index) { KxTest::ChooseInCombo(d, id, index); }
     static void PressOk(QWidget* d)
     {
         KxTest::ClickControl(d, IDOK);
