@@ -16,9 +16,24 @@
 
 #include <functional>
 
+class CBookRow;
 class CKxDatabase;
 class CKxTab;
 class CStockDocEngine;
+
+// What an item ledger asks for (the report's dialog fills it).
+struct CItemLedgerRequest
+{
+    bool byMonth = false;      // month rows in place of the lines
+    int ledgerKind = 0;        // 0 business, 1 warehouse, 2 reviewed, 3 accounting
+    int amountKind = 0;        // 0 amount, 1 amount less tax, 2 tax
+    bool dated = false;        // clear: from month 01 of the open year, no upper bound
+    QString year;              // four digits
+    QString months[2];         // two digits each
+    QString days[2];           // two digits each; empty: whole months
+    QString unit;              // with its sub-units and the rows without a unit
+    QString warehouse, item, batch, expiry, identity;   // prefixes
+};
 
 using CStockDocEngineArray = QList<CStockDocEngine>;
 
@@ -235,6 +250,71 @@ public:
                                   const CStockDocEngine& old);
     [[nodiscard]] bool UpdateLinkedDocuments(CKxDatabase* db, int docClass, const CStockDocEngineArray& lines,
                                              CStockDocEngine source, bool isNew, const CStockDocEngine& old);
+
+    // ----- Item ledger (StockItemLedger.cpp) ---------------------------------------------------
+    // The summed money of a ledger: 0 "MY", 1 "(MY-TAX)", 2 and above "TAX".
+    static QString GetCostAmountExpr(int amountKind);
+    // The item ledger: the opening row (when there are records before the start), the lines
+    // (or month rows) of the period with their month and year totals, and the carry to the
+    // next year. The number of rows, or -1 when a statement failed (`output` left empty).
+    static int LoadItemLedger(CKxDatabase* db, const CItemLedgerRequest& request, QList<CBookRow>* output);
+    // The start of the period: only its date and month.
+    static CBookRow MakeOpeningRow(CKxDatabase* db, const CItemLedgerRequest& request, const QStringList& yearDates);
+    // 1 when earlier records were found, 0 none, -1 failed; `row` is written in every case.
+    static int LoadItemOpeningBalance(CKxDatabase* db, const CItemLedgerRequest& request,
+                                      const QStringList& yearDates, CBookRow* row);
+    // Both expect `output` to hold the opening row first when there is one; the rows of
+    // `output` afterwards, or -1 when the statement failed.
+    static int LoadItemLedgerLines(CKxDatabase* db, const CItemLedgerRequest& request, QStringList yearDates,
+                                   QList<CBookRow>* output);
+    static int LoadItemLedgerMonths(CKxDatabase* db, const CItemLedgerRequest& request, QStringList yearDates,
+                                    QList<CBookRow>* output);
+    // The record as a ledger row: quantity and amount in the inbound or outbound group, or
+    // signed in the balance group (`balance`).
+    CBookRow MakeItemLedgerRow(bool balance) const;
+    // Lines of one document that differ only by identity number are added into the first.
+    static int MergeIdentityLines(CStockDocEngineArray& records);
+
+    // ----- Balance and movement queries (StockQueries.cpp) ---------------------------------------
+    // Each figure set comes from one grouped statement over the class-0 lines. The outputs are
+    // emptied first and filled in parallel (index i of every array belongs to code i); the
+    // number of codes, or -1 when the statement failed (the outputs stay empty). Dates are
+    // codes of 8 (a day), 6 (a month) or 4 (a year) digits; empty: no bound.
+    // "MY" for the inbound side, "MYS" for the outbound one.
+    static QString GetAccountAmountColumn(int sign) { return sign > 0 ? QStringLiteral("MY") : QStringLiteral("MYS"); }
+    // The documents of one side's counterpart accounts ("Where ..."): openings, kinds 0 and 7,
+    // not voided, with the step of `ledgerKind` done; `party` and `fundAccount` are prefixes.
+    static QString BuildAccountDocFilter(int ledgerKind, int sign, bool keepEmpty, const QString& unit,
+                                         const QString& party, const QString& fundAccount, CKxDatabase* db = nullptr);
+    // Stock per item up to `endDate`: quantity, amount and tax in `sums[0..2]`; items whose
+    // three sums are all zero are left out.
+    static int QueryItemBalances(CKxDatabase* db, const QString& endDate, int ledgerKind, const QString& unit,
+                                 const QString& warehouse, const QString& itemClass, const QString& category,
+                                 QStringList* items, QList<double> sums[3]);
+    // Outstanding amount (document amount less settled) per counterpart up to `endDate`.
+    static int QueryAccountBalances(CKxDatabase* db, int sign, const QString& endDate, int ledgerKind,
+                                    const QString& unit, const QString& party, QStringList* codes,
+                                    QList<double>* amounts);
+    // Per counterpart: `sums` 0 opening, 1 debit, 2 credit, 3 closing of the period.
+    static int QueryAccountBalanceMovements(CKxDatabase* db, int sign, const QString& startDate,
+                                            const QString& endDate, int ledgerKind, const QString& unit,
+                                            const QString& party, QStringList* codes, QList<double> sums[4]);
+    // Per item the 18 groups of 3 measures (quantity, amount, tax) at `table[group * 3 +
+    // measure]`: 0 opening, 1 closing, 2 inbound and 3 outbound in the period, 4 + 2k + d
+    // business kind k (0-6) inbound (d 0) or outbound (d 1).
+    static constexpr int kItemMovementArrays = 54;
+    static int QueryItemBalanceMovements(CKxDatabase* db, const QString& startDate, const QString& endDate,
+                                         int ledgerKind, const QString& unit, const QString& warehouse,
+                                         const QString& itemClass, const QString& category, QStringList* items,
+                                         QList<double> table[kItemMovementArrays]);
+    // Quantity per item up to `endDate` (required), zero stock included.
+    static int QueryItemStockForLevels(CKxDatabase* db, const QString& endDate, const QString& itemClass,
+                                       const QString& category, QStringList* items, QList<double>* quantities);
+    // What the counterpart `party` (its code exactly) owes on one side, every stored document
+    // counted except the one whose key `document` holds (null: none left out). `ok` FALSE when
+    // it could not be read.
+    static double QueryAccountOpenAmount(CKxDatabase* db, int sign, const QString& unit, const QString& party,
+                                         const CStockDocEngine* document, bool* ok);
 
     // Without an array: 0 none (or failure), 1 one row, 2 more (the first in the record).
     // With one: the number of rows, the first in the record. `params` bind the condition.

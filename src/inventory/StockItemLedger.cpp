@@ -1,0 +1,248 @@
+// The item detail ledger: opening balance, the period's lines or month rows and the ledger
+// engine's totals. A statement that fails fails the ledger: without its opening query the
+// lines would run unbounded from the first record.
+
+#include "StockDocEngine.h"
+#include "StockLedgerPages.h"
+
+#include "AccountingPeriods.h"
+#include "KxDatabase.h"
+#include "KxRecordset.h"
+#include "KxUnitServices.h"
+#include "OperatingEnvironment.h"
+#include "VoucherBook.h"
+#include "VoucherRows.h"
+
+namespace {
+
+// The inventory's accounting months.
+constexpr int kInventoryPeriods = 7;
+
+QString LedgerFilter(const CItemLedgerRequest& r, QVariantList* params, CKxDatabase* db)
+{
+    return BuildStockLineFilter(params, r.ledgerKind, r.unit, r.warehouse, QString(), QString(), r.item, r.batch,
+                                r.expiry, r.identity, db);
+}
+
+// " And TT>=?" or " And T>=?" from the opening row, then the upper bound of a dated ledger.
+QString PeriodBounds(const CItemLedgerRequest& r, const QList<CBookRow>& output, QVariantList* params)
+{
+    QString text;
+    if (!output.isEmpty()) {
+        const bool byMonth = r.days[0].isEmpty();
+        text += byMonth ? QStringLiteral(" And TT>=?") : QStringLiteral(" And T>=?");
+        params->append(byMonth ? output.first().strPeriod : output.first().strDate);
+    }
+    if (r.dated) {
+        const bool byMonth = r.days[1].isEmpty();
+        text += byMonth ? QStringLiteral(" And TT<=?") : QStringLiteral(" And T<=?");
+        params->append(r.year + r.months[1] + (byMonth ? QString() : r.days[1]));
+    }
+    return text;
+}
+
+CBookRequest CarryRequest(const CItemLedgerRequest& r)
+{
+    CBookRequest c;
+    c.periodGiven = r.dated;
+    c.year = r.year;
+    for (int i = 0; i < 2; ++i) {
+        c.months[i] = r.months[i];
+        c.days[i] = r.days[i];
+    }
+    return c;
+}
+
+} // namespace
+
+QString CStockDocEngine::GetCostAmountExpr(int amountKind)
+{
+    if (amountKind <= 0)
+        return QStringLiteral("MY");
+    return amountKind == 1 ? QStringLiteral("(MY-TAX)") : QStringLiteral("TAX");
+}
+
+CBookRow CStockDocEngine::MakeItemLedgerRow(bool balance) const
+{
+    CBookRow row;
+    row.nFlag = F;
+    row.nTag = YW;
+    row.strDate = T;
+    row.strPeriod = TT;
+    if (!DH.isEmpty()) {
+        row.strVoucherNo = GetBusinessTypeShortName(0, YW, F) + DH;
+        row.strDocument = GetDocKeyText(0);
+    }
+    row.strSummary = MRY;
+    row.strOperator = OPR[0];
+    if (balance) {
+        row.amounts[10] = F * NU;
+        row.amounts[14] = F * MY;
+    } else {
+        const int g = F > 0 ? 0 : 5;
+        row.amounts[g] = NU;
+        row.amounts[g + 4] = MY;
+    }
+    row.CalcUnitPrices(-1);
+    return row;
+}
+
+int CStockDocEngine::MergeIdentityLines(CStockDocEngineArray& records)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        if (records[i].MNO.isEmpty())
+            continue;
+        for (int k = int(records.size()) - 1; k > i; --k) {
+            const CStockDocEngine& o = records[k];
+            if (!o.MNO.isEmpty() && o.KNO == records[i].KNO && o.PNO == records[i].PNO && o.QNO == records[i].QNO
+                && records[i].IsSameDocument(o, 0)) {
+                records[i].Add(o);
+                records.removeAt(k);
+            }
+        }
+    }
+    return int(records.size());
+}
+
+CBookRow CStockDocEngine::MakeOpeningRow(CKxDatabase* db, const CItemLedgerRequest& r, const QStringList& dates)
+{
+    CBookRow row;
+    if (r.dated && !r.days[0].isEmpty()) {
+        row.strDate = r.year + r.months[0] + r.days[0];
+        QString date = row.strDate;
+        CAccountingPeriods::FindMonthOfDate(date, row.strPeriod, dates);
+    } else if (r.dated) {
+        row.strPeriod = r.year + r.months[0];
+        row.strDate = dates.value(r.months[0].toInt() - 1);
+    } else {
+        row.strPeriod = QString::number(GetAppEnvironment().m_nPY) + QStringLiteral("01");
+        row.strDate = CAccountingPeriods(db, kInventoryPeriods).GetMonthDateByCode(row.strPeriod, 0);
+    }
+    return row;
+}
+
+int CStockDocEngine::LoadItemOpeningBalance(CKxDatabase* db, const CItemLedgerRequest& r, const QStringList& dates,
+                                            CBookRow* row)
+{
+    *row = MakeOpeningRow(db, r, dates);
+    row->strSummary = row->strPeriod.mid(4, 2) == QStringLiteral("01") ? QStringLiteral("    年初余额")
+                                                                        : QStringLiteral("    期初余额");
+    QVariantList params;
+    const QString filter = LedgerFilter(r, &params, db);
+    bool ok = true;
+    int count = 0;
+    const QString named = db->QueryStringAndCount(
+        QStringLiteral("max(MRY) From PCH0 ") + filter + QStringLiteral(" And yw='' And T=?"), QString(),
+        QVariantList(params) << row->strDate, &count, 255, &ok);
+    if (!ok)
+        return -1;
+    if (!named.trimmed().isEmpty())
+        row->strSummary = named;
+
+    const bool byMonth = r.days[0].isEmpty();
+    const QString kindOf = QStringLiteral("case when yw='' then '0' else '1' end");
+    const QString sql = QStringLiteral("Select F,sum(NU),0,sum(") + GetCostAmountExpr(r.amountKind) + QStringLiteral("),")
+                        + kindOf + QStringLiteral(",Left(TT,4) From PCH0 ") + filter
+                        + QStringLiteral(" And (yw='' Or ") + (byMonth ? QStringLiteral("TT") : QStringLiteral("T"))
+                        + QStringLiteral("<?) Group By ") + kindOf + QStringLiteral(",F,Left(TT,4)");
+    params.append(byMonth ? row->strPeriod : row->strDate);
+    CKxRecordset rs(1, 3, 2, db);
+    if (!rs.Open(sql, QString(), params))
+        return -1;
+    int groups = 0;
+    for (; !rs.IsEOF(); rs.MoveNext(), ++groups) {
+        const int f = rs.GetInt(0);
+        const double nu = rs.GetDouble(0), my = rs.GetDouble(2);
+        if (rs.GetString(0) != QStringLiteral("0") && rs.GetString(1) == row->strPeriod.left(4)) {
+            const int g = f >= 0 ? 0 : 5;
+            row->amounts[g] += nu;
+            row->amounts[g + 4] += my;
+        }
+        row->amounts[10] += f * nu;
+        row->amounts[14] += f * my;
+    }
+    row->CalcUnitPrices(-1);
+    return groups > 0 ? 1 : 0;
+}
+
+int CStockDocEngine::LoadItemLedgerLines(CKxDatabase* db, const CItemLedgerRequest& r, QStringList dates,
+                                         QList<CBookRow>* output)
+{
+    QVariantList params;
+    QString where = LedgerFilter(r, &params, db) + QStringLiteral(" And yw<>''");
+    where += PeriodBounds(r, *output, &params);
+    CStockDocEngineArray records;
+    bool ok = true;
+    CStockDocEngine().LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), &records, params, &ok);
+    if (!ok)
+        return -1;
+    if (r.identity.isEmpty())
+        MergeIdentityLines(records);
+    const bool unitPrefix = !CheckLeafUnit(r.unit, nullptr);
+    QList<CBookRow> work;
+    work.reserve(records.size());
+    for (CStockDocEngine& rec : records) {
+        if (unitPrefix)
+            rec.MRY = rec.HDO + u' ' + rec.MRY;
+        if (r.amountKind == 1)
+            rec.MY -= rec.TAX;
+        else if (r.amountKind >= 2)
+            rec.MY = rec.TAX;
+        work.append(rec.MakeItemLedgerRow(false));
+    }
+    CLedgerBookContext book(db, kInventoryPeriods);
+    book.AddBookTotals(r.dated, dates, -1, *output, work);
+    book.AddCarryToNextYearLine(CarryRequest(r), dates, *output);
+    return int(output->size());
+}
+
+int CStockDocEngine::LoadItemLedgerMonths(CKxDatabase* db, const CItemLedgerRequest& r, QStringList dates,
+                                          QList<CBookRow>* output)
+{
+    QString sql = QStringLiteral("Select ");
+    for (const char sign : {'+', '-'}) {
+        for (const QString& column : {QStringLiteral("NU"), QStringLiteral("0"), GetCostAmountExpr(r.amountKind)})
+            sql += QStringLiteral("0.5*Sum((1") + QLatin1Char(sign) + QStringLiteral("F)*") + column + QStringLiteral("),");
+    }
+    QVariantList params;
+    sql += QStringLiteral("rtrim(TT) From PCH0 ") + LedgerFilter(r, &params, db) + QStringLiteral(" And yw<>''");
+    sql += PeriodBounds(r, *output, &params) + QStringLiteral(" GROUP BY TT ORDER BY TT");
+    CKxRecordset rs(0, 6, 1, db);
+    if (!rs.Open(sql, QString(), params))
+        return -1;
+    QList<CBookRow> months;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        CBookRow row;
+        row.strPeriod = rs.GetString(0);
+        for (int c = 0; c < 3; ++c) {
+            row.amounts[c * 2] = rs.GetDouble(c);
+            row.amounts[5 + c * 2] = rs.GetDouble(3 + c);
+        }
+        row.CalcUnitPrices(-1);
+        months.append(row);
+    }
+    CLedgerBookContext book(db, kInventoryPeriods);
+    book.AddMonthTotals(r.dated, dates, -1, *output, months);
+    book.AddCarryToNextYearLine(CarryRequest(r), dates, *output);
+    return int(output->size());
+}
+
+int CStockDocEngine::LoadItemLedger(CKxDatabase* db, const CItemLedgerRequest& r, QList<CBookRow>* output)
+{
+    QStringList dates;
+    if (r.dated)
+        CAccountingPeriods(db, kInventoryPeriods).GetYearDates(r.year, dates);
+    output->clear();
+    CBookRow opening;
+    const int found = LoadItemOpeningBalance(db, r, dates, &opening);
+    if (found < 0)
+        return -1;
+    if (found > 0) {
+        opening.nKind = CBookRow::Opening;
+        output->append(opening);
+    }
+    const int rows = r.byMonth ? LoadItemLedgerMonths(db, r, dates, output) : LoadItemLedgerLines(db, r, dates, output);
+    if (rows < 0)
+        output->clear();
+    return rows;
+}
