@@ -32,7 +32,8 @@ struct CItemLedgerRequest
     QString months[2];         // two digits each
     QString days[2];           // two digits each; empty: whole months
     QString unit;              // with its sub-units and the rows without a unit
-    QString warehouse, item, batch, expiry, identity;   // prefixes
+    QString item;              // the item's code
+    QString warehouse, batch, expiry, identity;   // prefixes
 };
 
 using CStockDocEngineArray = QList<CStockDocEngine>;

@@ -18,10 +18,16 @@ namespace {
 // The inventory's accounting months.
 constexpr int kInventoryPeriods = 7;
 
+// The ledger is one item's: its code matches exactly, or "A" would carry the goods of "A1".
 QString LedgerFilter(const CItemLedgerRequest& r, QVariantList* params, CKxDatabase* db)
 {
-    return BuildStockLineFilter(params, r.ledgerKind, r.unit, r.warehouse, QString(), QString(), r.item, r.batch,
-                                r.expiry, r.identity, db);
+    QString w = BuildStockLineFilter(params, r.ledgerKind, r.unit, r.warehouse, QString(), QString(), QString(),
+                                     r.batch, r.expiry, r.identity, db);
+    if (!r.item.isEmpty()) {
+        w += QStringLiteral(" And KNO=?");
+        params->append(r.item);
+    }
+    return w;
 }
 
 // " And TT>=?" or " And T>=?" from the opening row, then the upper bound of a dated ledger.
