@@ -21,6 +21,17 @@ class CKxDatabase;
 class CKxTab;
 class CStockDocEngine;
 
+struct CNumberSeriesResult;
+
+// The documents a numbering check covers: a unit with its sub-units (empty: all), a month
+// (empty: all) and with `upTo` every month of its year up to it.
+struct CNumberSeriesRange
+{
+    QString unit;
+    QString month;
+    bool upTo = false;
+};
+
 // What an item ledger asks for (the report's dialog fills it).
 struct CItemLedgerRequest
 {
@@ -252,6 +263,45 @@ public:
     [[nodiscard]] bool UpdateLinkedDocuments(CKxDatabase* db, int docClass, const CStockDocEngineArray& lines,
                                              CStockDocEngine source, bool isNew, const CStockDocEngine& old);
 
+    // ----- Number series (StockNumbering.cpp) ---------------------------------------------------
+    // A series: the documents of one class, kind, side, unit and year or month (layout bit 0)
+    // and, under layout bit 1, counterpart; in the order of date, day sequence and number they
+    // should carry 1, 2, 3 ... at the width of their present numbers. `layout` -1 takes
+    // parameter 6 (inbound) or 7. Modes: 0 counts, 1 finds numbers out of place and not above
+    // the one before, 2 numbers out of place, 3 as 2 and collects the new numbers. FALSE when
+    // the documents could not be read or a series is over its capacity (`result->error`).
+    static bool ProcessNumberSeries(CKxDatabase* db, int layout, int docClass, int sign,
+                                    const CNumberSeriesRange& range, int mode, CNumberSeriesResult* result);
+    static bool ProcessAllNumberSeries(CKxDatabase* db, int layout, int sign, const CNumberSeriesRange& range,
+                                       int mode, CNumberSeriesResult* result);
+    // Removes the prefix from every DH and fDH of the six tables that begin with it.
+    [[nodiscard]] static bool StripDocNumberPrefix(CKxDatabase* db, char prefix);
+    // Renumbers the series of the sides in `sides` (bit 0 inbound, bit 1 outbound, each with
+    // its layout, -1 the present one) with the source links that name them, in one
+    // transaction under the write lock; FALSE (nothing changed, the reason in `message`).
+    [[nodiscard]] static bool RenumberSides(CKxDatabase* db, const int layouts[2], int sides, QString* message);
+    // The parameters dialog's confirmations: TRUE when the new value may be saved (none to
+    // renumber, or renumbered after Yes).
+    static bool ChangeNumberingLayout(CKxDatabase* db, int sign, int layout);
+    static bool RenumberOutOfDateOrder(CKxDatabase* db);
+    static bool RenumberAllDocuments(CKxDatabase* db);
+    // Every number of the six tables (DH and fDH) to 4 + `extraDigits` digits, each by its own
+    // length, in one transaction under the write lock; refused when a non-zero digit would be
+    // dropped. Without `message` a refusal is shown.
+    static bool ChangeDocNumberWidth(CKxDatabase* db, int extraDigits, QString* message = nullptr);
+    // Checks of the stored documents: a verdict in `status`, the details in `report` (null:
+    // shown, except the date order's). FALSE when a statement failed (never "无单据").
+    static bool CountDocuments(CKxDatabase* db, const CNumberSeriesRange& range, QString* status, QString* report);
+    static bool CheckNumberContinuity(CKxDatabase* db, const CNumberSeriesRange& range, QString* status,
+                                      QString* report);
+    static bool CheckNumberDateOrder(CKxDatabase* db, const CNumberSeriesRange& range, QString* status,
+                                     QString* report);
+    static bool CheckNumberSequence(CKxDatabase* db, const CNumberSeriesRange& range, bool dateOrder,
+                                    QString* status, QString* report);
+    // `checkKind` 4 the review, any other the transfers the other side has not received.
+    static bool CheckPendingDocuments(CKxDatabase* db, int checkKind, const CNumberSeriesRange& range,
+                                      QString* status, QString* report);
+
     // ----- Item ledger (StockItemLedger.cpp) ---------------------------------------------------
     // The summed money of a ledger: 0 "MY", 1 "(MY-TAX)", 2 and above "TAX".
     static QString GetCostAmountExpr(int amountKind);
@@ -325,6 +375,18 @@ public:
 };
 // Only implicitly shared texts and plain values: a growing array moves its records by memory.
 Q_DECLARE_TYPEINFO(CStockDocEngine, Q_RELOCATABLE_TYPE);
+
+// What the series engine found: documents read and counted, a line per series (counts, or
+// the series with counted documents), the documents to renumber with their class (the new
+// number in NT[0]) and the reason of a failure.
+struct CNumberSeriesResult
+{
+    int total = 0;
+    int changed = 0;
+    QStringList lines;
+    QList<QPair<int, CStockDocEngine>> changes;
+    QString error;
+};
 
 // ----- Free functions of the type vocabulary ----------------------------------------------------
 QString GetDocClassName(int docClass, int kind);
