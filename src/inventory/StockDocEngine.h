@@ -17,6 +17,7 @@
 #include <functional>
 
 class CBookRow;
+class CChKh;
 class CKxDatabase;
 class CKxTab;
 class CStockDocEngine;
@@ -262,6 +263,16 @@ public:
                                   const CStockDocEngine& old);
     [[nodiscard]] bool UpdateLinkedDocuments(CKxDatabase* db, int docClass, const CStockDocEngineArray& lines,
                                              CStockDocEngine source, bool isNew, const CStockDocEngine& old);
+
+    // ----- Settling one document (StockSettle.cpp) ------------------------------------------------
+    // The record's quantities and amounts become the sum of its stored class-0 lines (read into
+    // `lines` when given); the number of lines, -1 when they could not be read.
+    int SumDocumentLines(CKxDatabase* db, CStockDocEngineArray* lines = nullptr);
+    // Settles the stored document whose header the record holds with the amount entered in
+    // WLK: 0 or the whole amount through step 5, any other amount spread over the lines in one
+    // transaction. A receipt leaving `customer` owing more than its credit limit is refused
+    // (the figures in `message`) unless the operator holds right "86". 1 done, 0 refused.
+    int SettlePayment(CKxDatabase* db, const CChKh& customer, QString* message);
 
     // ----- Number series (StockNumbering.cpp) ---------------------------------------------------
     // A series: the documents of one class, kind, side, unit and year or month (layout bit 0)
