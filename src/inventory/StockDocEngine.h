@@ -33,8 +33,8 @@ struct CNumberSeriesRange
     bool upTo = false;
 };
 
-// What an item ledger asks for (the report's dialog fills it).
-struct CItemLedgerRequest
+// What an item or account ledger asks for (the report's dialog fills it).
+struct CStockLedgerRequest
 {
     bool byMonth = false;      // month rows in place of the lines
     int ledgerKind = 0;        // 0 business, 1 warehouse, 2 reviewed, 3 accounting
@@ -44,8 +44,13 @@ struct CItemLedgerRequest
     QString months[2];         // two digits each
     QString days[2];           // two digits each; empty: whole months
     QString unit;              // with its sub-units and the rows without a unit
-    QString item;              // the item's code
-    QString warehouse, batch, expiry, identity;   // prefixes
+    QString warehouse, item, batch, expiry, identity;   // prefixes (a code with its descendants)
+    // The account ledger's: the side (+1 suppliers, -1 customers), the party (a prefix), a row
+    // per line (else per document), only the items still open.
+    int sign = -1;
+    QString party;
+    bool lineRows = false;
+    bool openItems = false;
 };
 
 using CStockDocEngineArray = QList<CStockDocEngine>;
@@ -319,23 +324,41 @@ public:
     // The item ledger: the opening row (when there are records before the start), the lines
     // (or month rows) of the period with their month and year totals, and the carry to the
     // next year. The number of rows, or -1 when a statement failed (`output` left empty).
-    static int LoadItemLedger(CKxDatabase* db, const CItemLedgerRequest& request, QList<CBookRow>* output);
+    static int LoadItemLedger(CKxDatabase* db, const CStockLedgerRequest& request, QList<CBookRow>* output);
     // The start of the period: only its date and month.
-    static CBookRow MakeOpeningRow(CKxDatabase* db, const CItemLedgerRequest& request, const QStringList& yearDates);
+    static CBookRow MakeOpeningRow(CKxDatabase* db, const CStockLedgerRequest& request, const QStringList& yearDates);
     // 1 when earlier records were found, 0 none, -1 failed; `row` is written in every case.
-    static int LoadItemOpeningBalance(CKxDatabase* db, const CItemLedgerRequest& request,
+    static int LoadItemOpeningBalance(CKxDatabase* db, const CStockLedgerRequest& request,
                                       const QStringList& yearDates, CBookRow* row);
     // Both expect `output` to hold the opening row first when there is one; the rows of
     // `output` afterwards, or -1 when the statement failed.
-    static int LoadItemLedgerLines(CKxDatabase* db, const CItemLedgerRequest& request, QStringList yearDates,
+    static int LoadItemLedgerLines(CKxDatabase* db, const CStockLedgerRequest& request, QStringList yearDates,
                                    QList<CBookRow>* output);
-    static int LoadItemLedgerMonths(CKxDatabase* db, const CItemLedgerRequest& request, QStringList yearDates,
+    static int LoadItemLedgerMonths(CKxDatabase* db, const CStockLedgerRequest& request, QStringList yearDates,
                                     QList<CBookRow>* output);
     // The record as a ledger row: quantity and amount in the inbound or outbound group, or
     // signed in the balance group (`balance`).
     CBookRow MakeItemLedgerRow(bool balance) const;
     // Lines of one document that differ only by identity number are added into the first.
     static int MergeIdentityLines(CStockDocEngineArray& records);
+
+    // ----- Account ledger (StockItemLedger.cpp) -------------------------------------------------
+    // The ledger of one side's party (`request.party`, `request.sign`): opening row, the
+    // documents (a row per line with `lineRows`) or month rows with the totals, or only the
+    // open items with running balances. Rows, or -1 when a statement failed.
+    static int LoadAccountLedger(CKxDatabase* db, const CStockLedgerRequest& request, QList<CBookRow>* output);
+    static int LoadAccountOpeningBalance(CKxDatabase* db, const CStockLedgerRequest& request,
+                                         const QStringList& yearDates, CBookRow* row);
+    static int LoadAccountLedgerLines(CKxDatabase* db, const CStockLedgerRequest& request, QStringList yearDates,
+                                      QList<CBookRow>* output);
+    static int LoadAccountLedgerMonths(CKxDatabase* db, const CStockLedgerRequest& request, QStringList yearDates,
+                                       QList<CBookRow>* output);
+    // Supplier side: settled as debit, quantity and amount as credit; customer side the reverse.
+    CBookRow MakeAccountLedgerRow() const;
+    // Consecutive lines of one document are added into the first.
+    static int MergeDocumentLines(CStockDocEngineArray& records);
+    // Lines with an item read "(code)name(spec)"; FALSE when the names could not be read.
+    [[nodiscard]] static bool SetItemSummaries(CKxDatabase* db, CStockDocEngineArray& records);
 
     // ----- Balance and movement queries (StockQueries.cpp) ---------------------------------------
     // Each figure set comes from one grouped statement over the class-0 lines. The outputs are

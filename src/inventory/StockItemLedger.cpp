@@ -1,6 +1,6 @@
-// The item detail ledger: opening balance, the period's lines or month rows and the ledger
-// engine's totals. A statement that fails fails the ledger: without its opening query the
-// lines would run unbounded from the first record.
+// The item ledger and the supplier and customer account ledgers: opening balance, the period's
+// lines or month rows and the ledger engine's totals. A statement that fails fails the ledger:
+// without its opening query the lines would run unbounded from the first record.
 
 #include "StockDocEngine.h"
 #include "StockLedgerPages.h"
@@ -8,30 +8,27 @@
 #include "AccountingPeriods.h"
 #include "KxDatabase.h"
 #include "KxRecordset.h"
+#include "KxSqlText.h"
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
 #include "VoucherRows.h"
+
+#include <QHash>
 
 namespace {
 
 // The inventory's accounting months.
 constexpr int kInventoryPeriods = 7;
 
-// The ledger is one item's: its code matches exactly, or "A" would carry the goods of "A1".
-QString LedgerFilter(const CItemLedgerRequest& r, QVariantList* params, CKxDatabase* db)
+QString LedgerFilter(const CStockLedgerRequest& r, QVariantList* params, CKxDatabase* db)
 {
-    QString w = BuildStockLineFilter(params, r.ledgerKind, r.unit, r.warehouse, QString(), QString(), QString(),
-                                     r.batch, r.expiry, r.identity, db);
-    if (!r.item.isEmpty()) {
-        w += QStringLiteral(" And KNO=?");
-        params->append(r.item);
-    }
-    return w;
+    return BuildStockLineFilter(params, r.ledgerKind, r.unit, r.warehouse, QString(), QString(), r.item, r.batch,
+                                r.expiry, r.identity, db);
 }
 
 // " And TT>=?" or " And T>=?" from the opening row, then the upper bound of a dated ledger.
-QString PeriodBounds(const CItemLedgerRequest& r, const QList<CBookRow>& output, QVariantList* params)
+QString PeriodBounds(const CStockLedgerRequest& r, const QList<CBookRow>& output, QVariantList* params)
 {
     QString text;
     if (!output.isEmpty()) {
@@ -47,7 +44,7 @@ QString PeriodBounds(const CItemLedgerRequest& r, const QList<CBookRow>& output,
     return text;
 }
 
-CBookRequest CarryRequest(const CItemLedgerRequest& r)
+CBookRequest CarryRequest(const CStockLedgerRequest& r)
 {
     CBookRequest c;
     c.periodGiven = r.dated;
@@ -110,7 +107,7 @@ int CStockDocEngine::MergeIdentityLines(CStockDocEngineArray& records)
     return int(records.size());
 }
 
-CBookRow CStockDocEngine::MakeOpeningRow(CKxDatabase* db, const CItemLedgerRequest& r, const QStringList& dates)
+CBookRow CStockDocEngine::MakeOpeningRow(CKxDatabase* db, const CStockLedgerRequest& r, const QStringList& dates)
 {
     CBookRow row;
     if (r.dated && !r.days[0].isEmpty()) {
@@ -127,7 +124,7 @@ CBookRow CStockDocEngine::MakeOpeningRow(CKxDatabase* db, const CItemLedgerReque
     return row;
 }
 
-int CStockDocEngine::LoadItemOpeningBalance(CKxDatabase* db, const CItemLedgerRequest& r, const QStringList& dates,
+int CStockDocEngine::LoadItemOpeningBalance(CKxDatabase* db, const CStockLedgerRequest& r, const QStringList& dates,
                                             CBookRow* row)
 {
     *row = MakeOpeningRow(db, r, dates);
@@ -171,7 +168,7 @@ int CStockDocEngine::LoadItemOpeningBalance(CKxDatabase* db, const CItemLedgerRe
     return groups > 0 ? 1 : 0;
 }
 
-int CStockDocEngine::LoadItemLedgerLines(CKxDatabase* db, const CItemLedgerRequest& r, QStringList dates,
+int CStockDocEngine::LoadItemLedgerLines(CKxDatabase* db, const CStockLedgerRequest& r, QStringList dates,
                                          QList<CBookRow>* output)
 {
     QVariantList params;
@@ -202,7 +199,7 @@ int CStockDocEngine::LoadItemLedgerLines(CKxDatabase* db, const CItemLedgerReque
     return int(output->size());
 }
 
-int CStockDocEngine::LoadItemLedgerMonths(CKxDatabase* db, const CItemLedgerRequest& r, QStringList dates,
+int CStockDocEngine::LoadItemLedgerMonths(CKxDatabase* db, const CStockLedgerRequest& r, QStringList dates,
                                           QList<CBookRow>* output)
 {
     QString sql = QStringLiteral("Select ");
@@ -233,7 +230,7 @@ int CStockDocEngine::LoadItemLedgerMonths(CKxDatabase* db, const CItemLedgerRequ
     return int(output->size());
 }
 
-int CStockDocEngine::LoadItemLedger(CKxDatabase* db, const CItemLedgerRequest& r, QList<CBookRow>* output)
+int CStockDocEngine::LoadItemLedger(CKxDatabase* db, const CStockLedgerRequest& r, QList<CBookRow>* output)
 {
     QStringList dates;
     if (r.dated)
@@ -248,6 +245,194 @@ int CStockDocEngine::LoadItemLedger(CKxDatabase* db, const CItemLedgerRequest& r
         output->append(opening);
     }
     const int rows = r.byMonth ? LoadItemLedgerMonths(db, r, dates, output) : LoadItemLedgerLines(db, r, dates, output);
+    if (rows < 0)
+        output->clear();
+    return rows;
+}
+
+// ----- The account ledger of a supplier or customer ---------------------------------------------
+
+CBookRow CStockDocEngine::MakeAccountLedgerRow() const
+{
+    CBookRow row;
+    row.nFlag = F;
+    row.nTag = YW;
+    row.strDate = T;
+    row.strPeriod = TT;
+    if (!DH.isEmpty()) {
+        row.strVoucherNo = GetBusinessTypeShortName(0, YW, F) + DH;
+        row.strDocument = GetDocKeyText(0);
+    }
+    row.strSummary = MRY;
+    row.strOperator = YW != 0 ? OPR[5] : OPR[0];
+    if (F > 0) {
+        row.amounts[4] = WLK;
+        row.amounts[5] = NU;
+        row.amounts[9] = MY;
+    } else {
+        row.amounts[0] = NU;
+        row.amounts[4] = MYS;
+        row.amounts[9] = WLK;
+    }
+    row.CalcUnitPrices(-1);
+    return row;
+}
+
+int CStockDocEngine::MergeDocumentLines(CStockDocEngineArray& records)
+{
+    for (int i = int(records.size()) - 1; i > 0; --i) {
+        if (records[i - 1].IsSameDocument(records[i], 0)) {
+            records[i - 1].Add(records[i]);
+            records.removeAt(i);
+        }
+    }
+    return int(records.size());
+}
+
+bool CStockDocEngine::SetItemSummaries(CKxDatabase* db, CStockDocEngineArray& records)
+{
+    QStringList codes;
+    for (const CStockDocEngine& r : records) {
+        if (!r.KNO.isEmpty() && !codes.contains(r.KNO))
+            codes.append(r.KNO);
+    }
+    if (codes.isEmpty())
+        return true;
+    // The names of every item in one statement.
+    QStringList lists[3];
+    bool ok = true;
+    db->QueryStringColumns(QStringLiteral("Select KNO,NA,GG From CH Where KNO In ") + KxSqlInList(codes, db), QString(),
+                           QVariantList(), lists, 3, &ok);
+    if (!ok)
+        return false;
+    QHash<QString, QString> names;
+    for (int i = 0; i < lists[0].size(); ++i)
+        names.insert(lists[0][i], lists[2][i].isEmpty() ? lists[1][i] : lists[1][i] + u'(' + lists[2][i] + u')');
+    for (CStockDocEngine& r : records) {
+        const auto found = names.constFind(r.KNO);
+        if (found != names.constEnd())
+            r.MRY = u'(' + r.KNO + u')' + *found;
+    }
+    return true;
+}
+
+int CStockDocEngine::LoadAccountOpeningBalance(CKxDatabase* db, const CStockLedgerRequest& r, const QStringList& dates,
+                                               CBookRow* row)
+{
+    *row = MakeOpeningRow(db, r, dates);
+    row->strSummary = row->strPeriod.mid(4, 2) == QStringLiteral("01") ? QStringLiteral("    年初余额")
+                                                                        : QStringLiteral("    期初余额");
+    const QString filter = BuildAccountDocFilter(r.ledgerKind, r.sign, false, r.unit, r.party, QString(), db);
+    bool ok = true;
+    int count = 0;
+    const QString named = db->QueryStringAndCount(
+        QStringLiteral("max(MRY) From PCH0 ") + filter + QStringLiteral(" And yw='' And T=?"), QString(),
+        {row->strDate}, &count, 255, &ok);
+    if (!ok)
+        return -1;
+    if (!named.trimmed().isEmpty())
+        row->strSummary = named;
+    const QString a = GetAccountAmountColumn(r.sign);
+    const QString thisYear = QStringLiteral("case when yw<>'' And Left(TT,4)=? then 1 else 0 end");
+    const bool byMonth = r.days[0].isEmpty();
+    const QString year = row->strPeriod.left(4);
+    CKxRecordset rs(1, 3, 0, db);
+    if (!rs.Open(QStringLiteral("Select Count(*),sum(WLK*") + thisYear + QStringLiteral("),sum(") + a + u'*' + thisYear
+                     + QStringLiteral("),sum(") + a + QStringLiteral("-WLK) From PCH0 ") + filter
+                     + QStringLiteral(" And (yw='' Or ") + (byMonth ? QStringLiteral("TT") : QStringLiteral("T"))
+                     + QStringLiteral("<?)"),
+                 QString(), {year, year, byMonth ? row->strPeriod : row->strDate}))
+        return -1;
+    if (rs.IsEOF() || rs.GetInt(0) == 0)
+        return 0;
+    const double settled = rs.GetDouble(0), debt = rs.GetDouble(1), balance = rs.GetDouble(2);
+    row->amounts[r.sign > 0 ? 4 : 9] = settled;
+    row->amounts[r.sign > 0 ? 9 : 4] = debt;
+    row->amounts[14] = -(r.sign > 0 ? 1 : -1) * balance;
+    row->CalcUnitPrices(-1);
+    return 1;
+}
+
+int CStockDocEngine::LoadAccountLedgerLines(CKxDatabase* db, const CStockLedgerRequest& r, QStringList dates,
+                                            QList<CBookRow>* output)
+{
+    QVariantList params;
+    const QString where = BuildAccountDocFilter(r.ledgerKind, r.sign, false, r.unit, r.party, QString(), db)
+                          + QStringLiteral(" And yw<>''") + PeriodBounds(r, *output, &params);
+    CStockDocEngineArray records;
+    bool ok = true;
+    CStockDocEngine().LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), &records, params, &ok);
+    if (!ok)
+        return -1;
+    MergeIdentityLines(records);
+    if (!r.lineRows)
+        MergeDocumentLines(records);
+    if (!SetItemSummaries(db, records))
+        return -1;
+    const bool unitPrefix = !CheckLeafUnit(r.unit, nullptr);
+    QList<CBookRow> work;
+    work.reserve(records.size());
+    for (CStockDocEngine& rec : records) {
+        if (unitPrefix)
+            rec.MRY = rec.HDO + u' ' + rec.MRY;
+        work.append(rec.MakeAccountLedgerRow());
+    }
+    if (r.openItems) {
+        output->append(work);
+        CBookRow scratch;
+        scratch.ReduceToOpenItems(*output);
+        scratch.SetRunningBalances(*output);
+        return int(output->size());
+    }
+    CLedgerBookContext book(db, kInventoryPeriods);
+    book.AddBookTotals(r.dated, dates, -1, *output, work);
+    book.AddCarryToNextYearLine(CarryRequest(r), dates, *output);
+    return int(output->size());
+}
+
+int CStockDocEngine::LoadAccountLedgerMonths(CKxDatabase* db, const CStockLedgerRequest& r, QStringList dates,
+                                             QList<CBookRow>* output)
+{
+    QVariantList params;
+    const QString sql = QStringLiteral("Select sum(WLK),sum(") + GetAccountAmountColumn(r.sign)
+                        + QStringLiteral("),rtrim(TT) From PCH0 ")
+                        + BuildAccountDocFilter(r.ledgerKind, r.sign, false, r.unit, r.party, QString(), db)
+                        + QStringLiteral(" And yw<>''") + PeriodBounds(r, *output, &params)
+                        + QStringLiteral(" GROUP BY TT ORDER BY TT");
+    CKxRecordset rs(0, 2, 1, db);
+    if (!rs.Open(sql, QString(), params))
+        return -1;
+    QList<CBookRow> months;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        CBookRow row;
+        row.strPeriod = rs.GetString(0);
+        row.amounts[r.sign > 0 ? 4 : 9] = rs.GetDouble(0);
+        row.amounts[r.sign > 0 ? 9 : 4] = rs.GetDouble(1);
+        row.CalcUnitPrices(-1);
+        months.append(row);
+    }
+    CLedgerBookContext book(db, kInventoryPeriods);
+    book.AddMonthTotals(r.dated, dates, -1, *output, months);
+    book.AddCarryToNextYearLine(CarryRequest(r), dates, *output);
+    return int(output->size());
+}
+
+int CStockDocEngine::LoadAccountLedger(CKxDatabase* db, const CStockLedgerRequest& r, QList<CBookRow>* output)
+{
+    QStringList dates;
+    if (r.dated)
+        CAccountingPeriods(db, kInventoryPeriods).GetYearDates(r.year, dates);
+    output->clear();
+    CBookRow opening;
+    const int found = LoadAccountOpeningBalance(db, r, dates, &opening);
+    if (found < 0)
+        return -1;
+    if (found > 0) {
+        opening.nKind = CBookRow::Opening;
+        output->append(opening);
+    }
+    const int rows = !r.lineRows && !r.openItems && r.byMonth ? LoadAccountLedgerMonths(db, r, dates, output)
+                                                               : LoadAccountLedgerLines(db, r, dates, output);
     if (rows < 0)
         output->clear();
     return rows;
