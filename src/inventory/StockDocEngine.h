@@ -17,6 +17,7 @@
 #include <functional>
 
 class CBookRow;
+class CCh;
 class CChKh;
 class CKxDatabase;
 class CKxTab;
@@ -269,6 +270,22 @@ public:
     [[nodiscard]] bool UpdateLinkedDocuments(CKxDatabase* db, int docClass, const CStockDocEngineArray& lines,
                                              CStockDocEngine source, bool isNew, const CStockDocEngine& old);
 
+    // ----- Document filter (StockQueries.cpp) and item lookup (StockLookup.cpp) ------------------
+    // "Where YW=.. And F=.." with the prefixes of the pattern's LNO, FDO, FNO, FNO2 and JNO, the
+    // step (null or negative: none) done (by `operatorCode` when one is given) or not done, and
+    // the unit with its sub-units.
+    static QString BuildDocFilter(int kind, int sign, const CStockDocEngine& pattern, const int* step,
+                                  const bool* done, const QString* operatorCode, const QString& unit,
+                                  CKxDatabase* db = nullptr);
+    // Lookup results and flags.
+    static constexpr unsigned kLookupEmpty = 1, kLookupNone = 2, kLookupByCode = 0x10, kLookupByBarCode = 0x14,
+                              kLookupByIdentity = 0x18, kLookupFailed = 0x80;
+    static constexpr unsigned kLookupBarCode = 4, kLookupIdentity = 8;
+    // The item of a typed code (with kLookupBarCode also by bar code; with kLookupIdentity,
+    // when none matches, through the stock line of that identity number, which the record then
+    // holds) made the current record of `items`; the reason in `message` unless found.
+    unsigned LookupItem(CKxDatabase* db, const QString& code, unsigned flags, CCh& items, QString* message);
+
     // ----- Settling one document (StockSettle.cpp) ------------------------------------------------
     // The record's quantities and amounts become the sum of its stored class-0 lines (read into
     // `lines` when given); the number of lines, -1 when they could not be read.
@@ -475,6 +492,19 @@ CKxTab* CreateSecondCounterpartTable(const QString& title, int docClass, int kin
 
 void MergeLinesByItem(CStockDocEngineArray& target, const CStockDocEngineArray& source, int factor);
 int RemoveEmptyLines(CStockDocEngineArray& records);
+
+// ----- Item search (StockLookup.cpp) ----------------------------------------------------------------
+// Production documents (kind 1) offer raw materials and semi-finished goods for an issue,
+// semi-finished and finished goods for a receipt: the CHZ condition, with " Where " (form 1) or
+// " And " (other non-zero forms) before it; empty for other kinds, `none` or form 0.
+QString BuildProductionClassCondition(bool none, int kind, int sign, int form);
+// "code [bar code] name(spec)" of every item whose code, name, mnemonic, bar code (parameter
+// 2) or location (parameter 13) holds the typed text; nothing for less than two bytes (one
+// Chinese character is enough). The number of entries, -1 when the read failed.
+int SearchItems(CKxDatabase* db, const QString& typed, bool noClassLimit, int kind, int sign, QStringList* out);
+// The batch (0), expiry (1) or identity (2) numbers used on the lines of items beginning with
+// `itemPrefix`, in order; -1 when the read failed or the column is unknown.
+int QueryDistinctDocColumnValues(CKxDatabase* db, const QString& itemPrefix, int column, QStringList* out);
 
 // ----- Tables -----------------------------------------------------------------------------------
 QString GetStockDocTableName(int docClass, bool directory);

@@ -216,3 +216,28 @@ double CStockDocEngine::QueryAccountOpenAmount(CKxDatabase* db, int sign, const 
         *ok = read;
     return read ? open : 0;
 }
+
+QString CStockDocEngine::BuildDocFilter(int kind, int sign, const CStockDocEngine& pattern, const int* step,
+                                        const bool* done, const QString* operatorCode, const QString& unit,
+                                        CKxDatabase* db)
+{
+    QString w = QStringLiteral("Where YW='") + QString::number(kind) + QStringLiteral("' And F=") + QString::number(sign);
+    const std::pair<const char*, const QString*> prefixes[] = {
+        {"LNO", &pattern.LNO}, {"FDO", &pattern.FDO}, {"FNO", &pattern.FNO}, {"FNO2", &pattern.FNO2}, {"JNO", &pattern.JNO}};
+    for (const auto& [column, value] : prefixes) {
+        if (!value->isEmpty())
+            w += QStringLiteral(" And ") + QLatin1String(column) + QStringLiteral(" Like ") + KxLikePrefix(*value, db);
+    }
+    if (step && *step >= 0) {
+        const QString c = QStringLiteral(" And OPR") + QString::number(*step);
+        if (done && !*done)
+            w += c + QStringLiteral("=''");
+        else if (!operatorCode || operatorCode->isEmpty())
+            w += c + QStringLiteral("<>''");
+        else
+            w += c + u'=' + KxSqlLiteral(*operatorCode, db);
+    }
+    if (!unit.isEmpty())
+        w += AppendUnitTreeCondition(2, &unit);
+    return w;
+}
