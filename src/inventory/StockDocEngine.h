@@ -270,6 +270,26 @@ public:
     [[nodiscard]] bool UpdateLinkedDocuments(CKxDatabase* db, int docClass, const CStockDocEngineArray& lines,
                                              CStockDocEngine source, bool isNew, const CStockDocEngine& old);
 
+    // ----- Grouped summaries and settled documents (StockQueries.cpp) ----------------------------
+    // Sums of the lines of a class under `filter` (a BuildDocFilter text) grouped by a column of
+    // a fixed list (empty values left out), up to the end date: from the start date on into
+    // `periodTotals` and in all into `allTotals`, one record per group (its value in KNO), in
+    // the same order. The number of groups; -1 for an unknown column, a missing date or a
+    // failed statement.
+    static int QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, const QString& groupColumn,
+                                        const QString dates[2], const QString& filter,
+                                        CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals);
+    // The same per item and group value (in KNO and FNO) up to the end date.
+    static int QueryItemColumnTotals(CKxDatabase* db, int docClass, const QString& groupColumn, const QString dates[2],
+                                     const QString& filter, CStockDocEngineArray* out);
+    // The settled purchases and sales, payments and receipts of one side (step 5 done, by
+    // `operators[0]` and reviewed by `operators[1]` when given), one record per document with
+    // its summed lines, in date order; -1 when they could not be read.
+    static int LoadSettledDocuments(CKxDatabase* db, int sign, const QString dates[2], int ledgerKind,
+                                    const QString& unit, const QString& accountPrefix,
+                                    const QString& counterpartPrefix, const QString operators[2],
+                                    CStockDocEngineArray* out);
+
     // ----- Document filter (StockQueries.cpp) and item lookup (StockLookup.cpp) ------------------
     // "Where YW=.. And F=.." with the prefixes of the pattern's LNO, FDO, FNO, FNO2 and JNO, the
     // step (null or negative: none) done (by `operatorCode` when one is given) or not done, and

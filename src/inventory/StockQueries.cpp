@@ -241,3 +241,119 @@ QString CStockDocEngine::BuildDocFilter(int kind, int sign, const CStockDocEngin
         w += AppendUnitTreeCondition(2, &unit);
     return w;
 }
+
+// ----- Grouped summaries and settled documents ------------------------------------------------------
+
+namespace {
+
+// The columns a summary may be grouped by: a fixed list, never a caller's text.
+bool IsGroupingColumn(const QString& column)
+{
+    static const QStringList columns{QStringLiteral("LNO"), QStringLiteral("FDO"),  QStringLiteral("FNO"),
+                                     QStringLiteral("FNO2"), QStringLiteral("CHZ"), QStringLiteral("CHD"),
+                                     QStringLiteral("OPR1"), QStringLiteral("OPR5"), QStringLiteral("KNO"),
+                                     QStringLiteral("JNO"), QStringLiteral("PNO"),  QStringLiteral("QNO"),
+                                     QStringLiteral("MNO")};
+    return columns.contains(column);
+}
+
+const char* const kSummedColumns[] = {"NU", "MY", "TAX", "MYM", "MYPERCENT", "MYS", "TAXS", "WLK", "KNU0", "KNU1"};
+
+// The amounts of the ten sums from `first` on: quantity, amount, tax, gross and sales amount
+// and output tax, with the discount rate derived.
+void TakeSums(CStockDocEngine& r, const QList<double>& v, int first)
+{
+    r.NU = v.value(first);
+    r.MY = v.value(first + 1);
+    r.TAX = v.value(first + 2);
+    r.MYM = v.value(first + 3);
+    r.MYS = v.value(first + 5);
+    r.TAXS = v.value(first + 6);
+    r.MYPERCENT = std::fabs(r.MYM) > 0.001 ? (r.MYM - r.MYS) * 100 / r.MYM : 0;
+}
+
+} // namespace
+
+int CStockDocEngine::QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, const QString& groupColumn,
+                                              const QString dates[2], const QString& filter,
+                                              CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals)
+{
+    periodTotals->clear();
+    allTotals->clear();
+    const QString start = MakeDateCondition(QStringLiteral(">="), dates[0]);
+    const QString end = MakeDateCondition(QStringLiteral("<="), dates[1]);
+    if (!IsGroupingColumn(groupColumn) || start.isEmpty() || end.isEmpty())
+        return -1;
+    QString list;
+    for (const char* c : kSummedColumns)
+        list += QStringLiteral("sum(case when ") + start + QStringLiteral(" then ") + QLatin1String(c)
+                + QStringLiteral(" else 0 end),");
+    for (const char* c : kSummedColumns)
+        list += QStringLiteral("sum(") + QLatin1String(c) + QStringLiteral("),");
+    const QString table = GetStockDocTableName(docClass, false);
+    CKxRecordset rs(0, 20, 1, db);
+    if (!rs.Open(QStringLiteral("Select ") + list + QStringLiteral("rtrim(") + groupColumn + QStringLiteral(") From ")
+                 + table + u' ' + filter + QStringLiteral(" And ") + groupColumn + QStringLiteral("<>'' And ") + end
+                 + QStringLiteral(" Group By ") + groupColumn + QStringLiteral(" Order By ") + groupColumn))
+        return -1;
+    CStockDocEngine r;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        r.KNO = rs.GetString(0);
+        TakeSums(r, rs.GetDoubleValues(), 0);
+        periodTotals->append(r);
+        TakeSums(r, rs.GetDoubleValues(), 10);
+        allTotals->append(r);
+    }
+    return int(periodTotals->size());
+}
+
+int CStockDocEngine::QueryItemColumnTotals(CKxDatabase* db, int docClass, const QString& groupColumn,
+                                           const QString dates[2], const QString& filter, CStockDocEngineArray* out)
+{
+    out->clear();
+    const QString end = MakeDateCondition(QStringLiteral("<="), dates[1]);
+    if (!IsGroupingColumn(groupColumn) || end.isEmpty())
+        return -1;
+    QString list;
+    for (const char* c : kSummedColumns)
+        list += QStringLiteral("sum(") + QLatin1String(c) + QStringLiteral("),");
+    CKxRecordset rs(0, 10, 2, db);
+    if (!rs.Open(QStringLiteral("Select ") + list + QStringLiteral("rtrim(KNO),rtrim(") + groupColumn
+                 + QStringLiteral(") From ") + GetStockDocTableName(docClass, false) + u' ' + filter
+                 + QStringLiteral(" And ") + groupColumn + QStringLiteral("<>'' And ") + end
+                 + QStringLiteral(" Group By KNO,") + groupColumn + QStringLiteral(" Order By KNO,") + groupColumn))
+        return -1;
+    CStockDocEngine r;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        r.KNO = rs.GetString(0);
+        r.FNO = rs.GetString(1);
+        TakeSums(r, rs.GetDoubleValues(), 0);
+        out->append(r);
+    }
+    return int(out->size());
+}
+
+int CStockDocEngine::LoadSettledDocuments(CKxDatabase* db, int sign, const QString dates[2], int ledgerKind,
+                                          const QString& unit, const QString& accountPrefix,
+                                          const QString& counterpartPrefix, const QString operators[2],
+                                          CStockDocEngineArray* out)
+{
+    out->clear();
+    QString where = BuildAccountDocFilter(ledgerKind, sign, true, unit, counterpartPrefix, accountPrefix, db)
+                    + DateBound(">=", dates[0]) + DateBound("<=", dates[1])
+                    + QStringLiteral(" And (YW='0' Or YW='7') And OPR5<>''");
+    QVariantList params;
+    for (int i = 0; i < 2; ++i) {
+        if (!operators[i].isEmpty()) {
+            where += i == 0 ? QStringLiteral(" And OPR5=?") : QStringLiteral(" And OPR6=?");
+            params.append(operators[i]);
+        }
+    }
+    bool ok = true;
+    CStockDocEngine().LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), out, params, &ok);
+    if (!ok) {
+        out->clear();
+        return -1;
+    }
+    return MergeDocumentLines(*out);
+}

@@ -226,4 +226,75 @@ TEST_P(StockQueriesTest, AFailedStatementIsAFailureNotAnEmptyAnswer)
     EXPECT_FALSE(ok);
 }
 
+TEST_P(StockQueriesTest, GroupedSumsAndSettledDocuments)
+{
+    struct Row
+    {
+        const char* date;
+        const char* dh;
+        const char* party;
+        const char* item;
+        double nu, my, mym, mys;
+        const char* settledBy;
+    } rows[] = {
+        {"20050201", "0001", "C2", "A", 3, 30, 60, 60, ""},
+        {"20050301", "0002", "C1", "A", 1, 10, 25, 20, "101"},
+        {"20050301", "0002", "C1", "B", 1, 10, 25, 20, "101"},
+        {"20050301", "0002", "C1", "A", 1, 10, 0.001, 20, "101"},
+        {"20050315", "0003", "C1", "B", 2, 20, 40, 40, ""},
+        {"20050316", "0004", "", "A", 9, 90, 90, 90, "101"},
+    };
+    CStockDocEngineArray lines;
+    for (const Row& r : rows) {
+        CStockDocEngine l = Doc(0, -1, r.dh, r.date);
+        l.FNO = QString::fromLatin1(r.party);
+        l.KNO = QString::fromLatin1(r.item);
+        l.NU = r.nu;
+        l.MY = r.my;
+        l.MYM = r.mym;
+        l.MYS = r.mys;
+        l.OPR[5] = QString::fromLatin1(r.settledBy);
+        l.RN = int(lines.size()) + 1;
+        lines.append(l);
+    }
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
+    const QString march[2] = {QStringLiteral("200503"), QStringLiteral("200503")};
+    const QString filter = CStockDocEngine::BuildDocFilter(0, -1, CStockDocEngine(), nullptr, nullptr, nullptr, QString(), Db());
+    CStockDocEngineArray period, all;
+    ASSERT_EQ(CStockDocEngine::QueryGroupedPeriodTotals(Db(), 0, QStringLiteral("FNO"), march, filter, &period, &all), 2);
+    const auto text = [](const CStockDocEngine& r) {
+        return r.KNO + u' ' + QString::number(r.NU) + u'/' + QString::number(r.MY) + u'/' + QString::number(r.MYS) + u'/'
+               + QString::number(std::round(r.MYPERCENT * 100) / 100);
+    };
+    // The group without a counterpart is left out; both arrays describe the same groups.
+    EXPECT_EQ(text(period[0]), QStringLiteral("C1 5/50/100/-11.11"));
+    EXPECT_EQ(text(all[0]), QStringLiteral("C1 5/50/100/-11.11"));
+    EXPECT_EQ(text(period[1]), QStringLiteral("C2 0/0/0/0"));
+    EXPECT_EQ(text(all[1]), QStringLiteral("C2 3/30/60/0"));
+    CStockDocEngineArray items;
+    ASSERT_EQ(CStockDocEngine::QueryItemColumnTotals(Db(), 0, QStringLiteral("FNO"), march, filter, &items), 3);
+    EXPECT_EQ(items[0].KNO + items[0].FNO + items[1].KNO + items[1].FNO + items[2].KNO + items[2].FNO,
+              QStringLiteral("AC1AC2BC1"));
+    // A column outside the fixed list, or a missing date, makes no statement.
+    EXPECT_EQ(CStockDocEngine::QueryGroupedPeriodTotals(Db(), 0, QStringLiteral("FNO;Drop Table PCH0"), march, filter,
+                                                        &period, &all),
+              -1);
+    const QString noStart[2] = {QString(), QStringLiteral("200503")};
+    EXPECT_EQ(CStockDocEngine::QueryGroupedPeriodTotals(Db(), 0, QStringLiteral("FNO"), noStart, filter, &period, &all),
+              -1);
+    // The settled sale of three lines is one document; unsettled ones stay out.
+    const QString operators[2];
+    CStockDocEngineArray settled;
+    ASSERT_EQ(CStockDocEngine::LoadSettledDocuments(Db(), -1, march, 0, QString(), QString(), QString(), operators,
+                                                    &settled),
+              2);
+    EXPECT_EQ(settled[0].DH + u' ' + QString::number(settled[0].NU) + u' ' + QString::number(settled[0].MYS),
+              QStringLiteral("0002 3 60"));
+    EXPECT_EQ(settled[1].DH, QStringLiteral("0004"));
+    const QString someoneElse[2] = {QStringLiteral("102"), QString()};
+    EXPECT_EQ(CStockDocEngine::LoadSettledDocuments(Db(), -1, march, 0, QString(), QString(), QString(), someoneElse,
+                                                    &settled),
+              0);
+}
+
 KX_INSTANTIATE_BACKENDS(StockQueriesTest);
