@@ -56,6 +56,63 @@ CBookRequest CarryRequest(const CStockLedgerRequest& r)
     return c;
 }
 
+using OpeningLoader = int (*)(CKxDatabase*, const CStockLedgerRequest&, const QStringList&, CBookRow*);
+using RowsLoader = int (*)(CKxDatabase*, const CStockLedgerRequest&, QStringList, QList<CBookRow>*);
+
+// The skeleton of both ledgers: year dates, the opening row when there is one, then the rows.
+int BuildLedger(CKxDatabase* db, const CStockLedgerRequest& r, QList<CBookRow>* output, OpeningLoader opening,
+                RowsLoader rows)
+{
+    QStringList dates;
+    if (r.dated)
+        CAccountingPeriods(db, kInventoryPeriods).GetYearDates(r.year, dates);
+    output->clear();
+    CBookRow row;
+    const int found = opening(db, r, dates, &row);
+    if (found < 0)
+        return -1;
+    if (found > 0) {
+        row.nKind = CBookRow::Opening;
+        output->append(row);
+    }
+    const int n = rows(db, r, dates, output);
+    if (n < 0)
+        output->clear();
+    return n;
+}
+
+// The opening row's start and summary: 年初 or 期初, or the text of an opening record dated on
+// the first day. FALSE when that text could not be read.
+bool StartOpeningRow(CKxDatabase* db, const CStockLedgerRequest& r, const QStringList& dates, const QString& filter,
+                     const QVariantList& params, CBookRow* row)
+{
+    *row = CStockDocEngine::MakeOpeningRow(db, r, dates);
+    row->strSummary = row->strPeriod.mid(4, 2) == QStringLiteral("01") ? QStringLiteral("    年初余额")
+                                                                        : QStringLiteral("    期初余额");
+    bool ok = true;
+    int count = 0;
+    const QString named = db->QueryStringAndCount(
+        QStringLiteral("max(MRY) From PCH0 ") + filter + QStringLiteral(" And yw='' And T=?"), QString(),
+        QVariantList(params) << row->strDate, &count, 255, &ok);
+    if (ok && !named.trimmed().isEmpty())
+        row->strSummary = named;
+    return ok;
+}
+
+// Detail rows (or with `months` month rows) into the book after the opening row, with the
+// month and year totals and the carry to the next year.
+int FinishLedger(CKxDatabase* db, const CStockLedgerRequest& r, QStringList& dates, QList<CBookRow>* output,
+                 QList<CBookRow>& work, bool months)
+{
+    CLedgerBookContext book(db, kInventoryPeriods);
+    if (months)
+        book.AddMonthTotals(r.dated, dates, -1, *output, work);
+    else
+        book.AddBookTotals(r.dated, dates, -1, *output, work);
+    book.AddCarryToNextYearLine(CarryRequest(r), dates, *output);
+    return int(output->size());
+}
+
 } // namespace
 
 QString CStockDocEngine::GetCostAmountExpr(int amountKind)
@@ -127,20 +184,10 @@ CBookRow CStockDocEngine::MakeOpeningRow(CKxDatabase* db, const CStockLedgerRequ
 int CStockDocEngine::LoadItemOpeningBalance(CKxDatabase* db, const CStockLedgerRequest& r, const QStringList& dates,
                                             CBookRow* row)
 {
-    *row = MakeOpeningRow(db, r, dates);
-    row->strSummary = row->strPeriod.mid(4, 2) == QStringLiteral("01") ? QStringLiteral("    年初余额")
-                                                                        : QStringLiteral("    期初余额");
     QVariantList params;
     const QString filter = LedgerFilter(r, &params, db);
-    bool ok = true;
-    int count = 0;
-    const QString named = db->QueryStringAndCount(
-        QStringLiteral("max(MRY) From PCH0 ") + filter + QStringLiteral(" And yw='' And T=?"), QString(),
-        QVariantList(params) << row->strDate, &count, 255, &ok);
-    if (!ok)
+    if (!StartOpeningRow(db, r, dates, filter, params, row))
         return -1;
-    if (!named.trimmed().isEmpty())
-        row->strSummary = named;
 
     const bool byMonth = r.days[0].isEmpty();
     const QString kindOf = QStringLiteral("case when yw='' then '0' else '1' end");
@@ -193,10 +240,7 @@ int CStockDocEngine::LoadItemLedgerLines(CKxDatabase* db, const CStockLedgerRequ
             rec.MY = rec.TAX;
         work.append(rec.MakeItemLedgerRow(false));
     }
-    CLedgerBookContext book(db, kInventoryPeriods);
-    book.AddBookTotals(r.dated, dates, -1, *output, work);
-    book.AddCarryToNextYearLine(CarryRequest(r), dates, *output);
-    return int(output->size());
+    return FinishLedger(db, r, dates, output, work, false);
 }
 
 int CStockDocEngine::LoadItemLedgerMonths(CKxDatabase* db, const CStockLedgerRequest& r, QStringList dates,
@@ -224,30 +268,12 @@ int CStockDocEngine::LoadItemLedgerMonths(CKxDatabase* db, const CStockLedgerReq
         row.CalcUnitPrices(-1);
         months.append(row);
     }
-    CLedgerBookContext book(db, kInventoryPeriods);
-    book.AddMonthTotals(r.dated, dates, -1, *output, months);
-    book.AddCarryToNextYearLine(CarryRequest(r), dates, *output);
-    return int(output->size());
+    return FinishLedger(db, r, dates, output, months, true);
 }
 
 int CStockDocEngine::LoadItemLedger(CKxDatabase* db, const CStockLedgerRequest& r, QList<CBookRow>* output)
 {
-    QStringList dates;
-    if (r.dated)
-        CAccountingPeriods(db, kInventoryPeriods).GetYearDates(r.year, dates);
-    output->clear();
-    CBookRow opening;
-    const int found = LoadItemOpeningBalance(db, r, dates, &opening);
-    if (found < 0)
-        return -1;
-    if (found > 0) {
-        opening.nKind = CBookRow::Opening;
-        output->append(opening);
-    }
-    const int rows = r.byMonth ? LoadItemLedgerMonths(db, r, dates, output) : LoadItemLedgerLines(db, r, dates, output);
-    if (rows < 0)
-        output->clear();
-    return rows;
+    return BuildLedger(db, r, output, &LoadItemOpeningBalance, r.byMonth ? &LoadItemLedgerMonths : &LoadItemLedgerLines);
 }
 
 // ----- The account ledger of a supplier or customer ---------------------------------------------
@@ -319,19 +345,9 @@ bool CStockDocEngine::SetItemSummaries(CKxDatabase* db, CStockDocEngineArray& re
 int CStockDocEngine::LoadAccountOpeningBalance(CKxDatabase* db, const CStockLedgerRequest& r, const QStringList& dates,
                                                CBookRow* row)
 {
-    *row = MakeOpeningRow(db, r, dates);
-    row->strSummary = row->strPeriod.mid(4, 2) == QStringLiteral("01") ? QStringLiteral("    年初余额")
-                                                                        : QStringLiteral("    期初余额");
     const QString filter = BuildAccountDocFilter(r.ledgerKind, r.sign, false, r.unit, r.party, QString(), db);
-    bool ok = true;
-    int count = 0;
-    const QString named = db->QueryStringAndCount(
-        QStringLiteral("max(MRY) From PCH0 ") + filter + QStringLiteral(" And yw='' And T=?"), QString(),
-        {row->strDate}, &count, 255, &ok);
-    if (!ok)
+    if (!StartOpeningRow(db, r, dates, filter, QVariantList(), row))
         return -1;
-    if (!named.trimmed().isEmpty())
-        row->strSummary = named;
     const QString a = GetAccountAmountColumn(r.sign);
     const QString thisYear = QStringLiteral("case when yw<>'' And Left(TT,4)=? then 1 else 0 end");
     const bool byMonth = r.days[0].isEmpty();
@@ -384,10 +400,7 @@ int CStockDocEngine::LoadAccountLedgerLines(CKxDatabase* db, const CStockLedgerR
         scratch.SetRunningBalances(*output);
         return int(output->size());
     }
-    CLedgerBookContext book(db, kInventoryPeriods);
-    book.AddBookTotals(r.dated, dates, -1, *output, work);
-    book.AddCarryToNextYearLine(CarryRequest(r), dates, *output);
-    return int(output->size());
+    return FinishLedger(db, r, dates, output, work, false);
 }
 
 int CStockDocEngine::LoadAccountLedgerMonths(CKxDatabase* db, const CStockLedgerRequest& r, QStringList dates,
@@ -411,29 +424,12 @@ int CStockDocEngine::LoadAccountLedgerMonths(CKxDatabase* db, const CStockLedger
         row.CalcUnitPrices(-1);
         months.append(row);
     }
-    CLedgerBookContext book(db, kInventoryPeriods);
-    book.AddMonthTotals(r.dated, dates, -1, *output, months);
-    book.AddCarryToNextYearLine(CarryRequest(r), dates, *output);
-    return int(output->size());
+    return FinishLedger(db, r, dates, output, months, true);
 }
 
 int CStockDocEngine::LoadAccountLedger(CKxDatabase* db, const CStockLedgerRequest& r, QList<CBookRow>* output)
 {
-    QStringList dates;
-    if (r.dated)
-        CAccountingPeriods(db, kInventoryPeriods).GetYearDates(r.year, dates);
-    output->clear();
-    CBookRow opening;
-    const int found = LoadAccountOpeningBalance(db, r, dates, &opening);
-    if (found < 0)
-        return -1;
-    if (found > 0) {
-        opening.nKind = CBookRow::Opening;
-        output->append(opening);
-    }
-    const int rows = !r.lineRows && !r.openItems && r.byMonth ? LoadAccountLedgerMonths(db, r, dates, output)
-                                                               : LoadAccountLedgerLines(db, r, dates, output);
-    if (rows < 0)
-        output->clear();
-    return rows;
+    const bool months = !r.lineRows && !r.openItems && r.byMonth;
+    return BuildLedger(db, r, output, &LoadAccountOpeningBalance,
+                       months ? &LoadAccountLedgerMonths : &LoadAccountLedgerLines);
 }

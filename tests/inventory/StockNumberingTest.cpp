@@ -230,14 +230,7 @@ TEST_P(StockNumberingTest, AFailedStepLeavesEveryNumberAsItWas)
         EXPECT_FALSE(message.isEmpty()) << c.name;
         EXPECT_EQ(AllNumbers(), before) << c.name;
         EXPECT_FALSE(Db()->HoldsWriteLock()) << c.name;
-        const QString drop = Kind() == 0 ? QStringLiteral("DROP TRIGGER kx_fail_") + QString::fromLatin1(c.table)
-                                         : QStringLiteral("DROP TRIGGER kx_fail_") + QString::fromLatin1(c.table).toLower()
-                                               + QStringLiteral(" ON ") + QString::fromLatin1(c.table).toLower();
-        ASSERT_TRUE(Db()->ExecuteNative(drop));
-        if (Kind() != 0) {
-            ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("DROP FUNCTION kx_fail_") + QString::fromLatin1(c.table).toLower()
-                                            + QStringLiteral("()")));
-        }
+        ASSERT_TRUE(RemoveFailingTrigger(QString::fromLatin1(c.table)));
     }
     // Without a trigger the same renumbering goes through.
     const int layouts[2] = {-1, -1};

@@ -125,9 +125,7 @@ TEST_P(StockSettleTest, APartialSettlementIsNotRepeatedAndFailsWhole)
     EXPECT_EQ(r.SettlePayment(Db(), m_customer, &message), 0);
     EXPECT_EQ(message, QStringLiteral("执行收款业务失败！"));
     EXPECT_EQ(Settled("0002"), QStringLiteral("::0|0,0,0"));
-    const QString drop = Kind() == 0 ? QStringLiteral("DROP TRIGGER kx_fail_PCH0")
-                                     : QStringLiteral("DROP TRIGGER kx_fail_pch0 ON pch0");
-    ASSERT_TRUE(Db()->ExecuteNative(drop));
+    ASSERT_TRUE(RemoveFailingTrigger(QStringLiteral("PCH0")));
     r = Entered(stored, 100);
     EXPECT_EQ(r.SettlePayment(Db(), m_customer, &message), 1) << qPrintable(message);
     r = Entered(stored, 50);

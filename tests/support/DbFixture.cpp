@@ -65,3 +65,12 @@ bool KxDbTest::AddFailingTrigger(const QString& table, const QString& column, co
                                                  "EXECUTE FUNCTION kx_fail_%1()")
                                       .arg(table.toLower(), event));
 }
+
+bool KxDbTest::RemoveFailingTrigger(const QString& table)
+{
+    if (Kind() == 0)
+        return Db()->ExecuteNative(QStringLiteral("DROP TRIGGER kx_fail_") + table);
+    const QString t = table.toLower();
+    return Db()->ExecuteNative(QStringLiteral("DROP TRIGGER kx_fail_") + t + QStringLiteral(" ON ") + t)
+           && Db()->ExecuteNative(QStringLiteral("DROP FUNCTION kx_fail_") + t + QStringLiteral("()"));
+}

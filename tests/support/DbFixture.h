@@ -49,6 +49,8 @@ protected:
     // `column` holds (comes to hold) `value` fail, as a full disk or a lost connection would:
     // the engine's own trigger.
     bool AddFailingTrigger(const QString& table, const QString& column, const QString& value, bool onUpdate = false);
+    // Takes the trigger of AddFailingTrigger off `table` again.
+    bool RemoveFailingTrigger(const QString& table);
 
 private:
     CKxDatabase* m_db = nullptr;
