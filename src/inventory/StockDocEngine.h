@@ -290,6 +290,36 @@ public:
                                     const QString& counterpartPrefix, const QString operators[2],
                                     CStockDocEngineArray* out);
 
+    // Quantity, amount, tax, gross and sales amount and output tax from the sums of the ten
+    // decimal columns (in their order) beginning at `first`, with the discount rate derived.
+    void SetFromColumnSums(const QList<double>& sums, int first);
+    // ----- Figures for a line being entered (StockLineInfo.cpp) --------------------------------
+    // This record's NU, MY, TAX: the stock of its unit, warehouse, item, batch, expiry and
+    // identity (prefixes); when that is nil but there were movements, the inbound sums, else
+    // the outbound ones. Without `keep` the stored lines of `edited` do not count. FALSE when
+    // the stock could not be read.
+    bool LineStockTotals(CKxDatabase* db, bool keep, const CStockDocEngine& edited);
+    // The balance per item, batch, expiry and identity on the warehouse ledger before `date`
+    // (opening rows always), zero balances included; the first group also into this record.
+    // The number of groups, -1 when they could not be read.
+    int BatchBalances(CKxDatabase* db, const QString& date, const QString& unit, const QString& itemClass,
+                      const QString& category, const QString& warehouse, const QString& item, const QString& batch,
+                      const QString& expiry, const QString& identity, CStockDocEngineArray* out);
+    // Per record of an order the average unit cost and tax of its item up to `date` (class
+    // and category from this record); FALSE when they could not be read (or without a date).
+    bool QueryAverageUnitCosts(CKxDatabase* db, const QString& date, const QString& warehouse, const QString& unit,
+                               const CStockDocEngineArray& records, QList<double>* unitCosts,
+                               QList<double>* unitTaxes) const;
+    // Per record the unit price and tax of the last purchase (sign > 0) or sale of its item up
+    // to `date`, read for all the items in one statement.
+    static bool QueryLastUnitPrices(CKxDatabase* db, int sign, const QString& date,
+                                    const CStockDocEngineArray& records, QList<double>* unitPrices,
+                                    QList<double>* unitTaxes);
+    // The distinct sale prices of the item, at its price decimals (per large unit with
+    // `largeUnit`), the most recently used first, with the last date of each; -1 on failure.
+    static int QueryRecentSalePrices(CKxDatabase* db, const QString& unit, const CCh& item, bool largeUnit,
+                                     QStringList* dates, QList<double>* prices);
+
     // ----- Document filter (StockQueries.cpp) and item lookup (StockLookup.cpp) ------------------
     // "Where YW=.. And F=.." with the prefixes of the pattern's LNO, FDO, FNO, FNO2 and JNO, the
     // step (null or negative: none) done (by `operatorCode` when one is given) or not done, and

@@ -259,18 +259,6 @@ bool IsGroupingColumn(const QString& column)
 
 const char* const kSummedColumns[] = {"NU", "MY", "TAX", "MYM", "MYPERCENT", "MYS", "TAXS", "WLK", "KNU0", "KNU1"};
 
-// The amounts of the ten sums from `first` on: quantity, amount, tax, gross and sales amount
-// and output tax, with the discount rate derived.
-void TakeSums(CStockDocEngine& r, const QList<double>& v, int first)
-{
-    r.NU = v.value(first);
-    r.MY = v.value(first + 1);
-    r.TAX = v.value(first + 2);
-    r.MYM = v.value(first + 3);
-    r.MYS = v.value(first + 5);
-    r.TAXS = v.value(first + 6);
-    r.MYPERCENT = std::fabs(r.MYM) > 0.001 ? (r.MYM - r.MYS) * 100 / r.MYM : 0;
-}
 
 } // namespace
 
@@ -299,9 +287,9 @@ int CStockDocEngine::QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, con
     CStockDocEngine r;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         r.KNO = rs.GetString(0);
-        TakeSums(r, rs.GetDoubleValues(), 0);
+        r.SetFromColumnSums(rs.GetDoubleValues(), 0);
         periodTotals->append(r);
-        TakeSums(r, rs.GetDoubleValues(), 10);
+        r.SetFromColumnSums(rs.GetDoubleValues(), 10);
         allTotals->append(r);
     }
     return int(periodTotals->size());
@@ -327,7 +315,7 @@ int CStockDocEngine::QueryItemColumnTotals(CKxDatabase* db, int docClass, const 
     for (; !rs.IsEOF(); rs.MoveNext()) {
         r.KNO = rs.GetString(0);
         r.FNO = rs.GetString(1);
-        TakeSums(r, rs.GetDoubleValues(), 0);
+        r.SetFromColumnSums(rs.GetDoubleValues(), 0);
         out->append(r);
     }
     return int(out->size());
@@ -356,4 +344,15 @@ int CStockDocEngine::LoadSettledDocuments(CKxDatabase* db, int sign, const QStri
         return -1;
     }
     return MergeDocumentLines(*out);
+}
+
+void CStockDocEngine::SetFromColumnSums(const QList<double>& sums, int first)
+{
+    NU = sums.value(first);
+    MY = sums.value(first + 1);
+    TAX = sums.value(first + 2);
+    MYM = sums.value(first + 3);
+    MYS = sums.value(first + 5);
+    TAXS = sums.value(first + 6);
+    MYPERCENT = std::fabs(MYM) > 0.001 ? (MYM - MYS) * 100 / MYM : 0;
 }
