@@ -21,6 +21,7 @@ class CCh;
 class CChKh;
 class CKxDatabase;
 class CKxTab;
+class CToZwLinkSet;
 class CStockDocEngine;
 
 struct CNumberSeriesResult;
@@ -293,6 +294,16 @@ public:
     // Quantity, amount, tax, gross and sales amount and output tax from the sums of the ten
     // decimal columns (in their order) beginning at `first`, with the discount rate derived.
     void SetFromColumnSums(const QList<double>& sums, int first);
+    // ----- Accounting link kinds (StockLinks.cpp) --------------------------------------------------
+    // 700-716; with `applicableOnly` none without the ledger link and no 701 unless a general
+    // taxpayer.
+    static QList<int> ListLinkKinds(bool applicableOnly, CKxDatabase* db = nullptr);
+    static CToZwLinkSet BuildLinkSet(int kind, CKxDatabase* db = nullptr);
+    // Every link of the seventeen kinds, and the voucher marks of the class-0 documents whose
+    // voucher is no longer in the ledger, in one transaction (opened or joined); the ledger's
+    // vouchers are never touched. FALSE (nothing changed) with the reason.
+    [[nodiscard]] static bool RemoveAllLedgerLinks(CKxDatabase* db, QString* message = nullptr);
+
     // ----- Figures for a line being entered (StockLineInfo.cpp) --------------------------------
     // This record's NU, MY, TAX: the stock of its unit, warehouse, item, batch, expiry and
     // identity (prefixes); when that is nil but there were movements, the inbound sums, else
