@@ -4,9 +4,14 @@
 // item turnover, customer turnover, grouped period sums, and a 5,000-line item ledger beside
 // the raw read of its lines.
 //
+// Renumbering: 20,000 purchases of one series stored in reverse date order renumbered by the
+// engine (read, scratch table, one update per table, strip, under the locks) beside the raw
+// updates that give both tables the same numbers.
+//
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
 #include "AccountingPeriods.h"
+#include "InventoryParams.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxRecordset.h"
@@ -72,6 +77,89 @@ bool Fill(CKxDatabase* db)
 CKxDatabase* BookOn(int kind)
 {
     return g_books.On(kind, QStringLiteral("stockq.vuz"), QStringLiteral("kxbench_stockq"), Fill);
+}
+
+constexpr int kRenumbered = 20000;
+BookSet g_renumberBooks;
+
+QString Pad(CKxDatabase* db, const QString& expr)
+{
+    return db->IsServer() ? QStringLiteral("lpad((") + expr + QStringLiteral(")::text,5,'0')")
+                          : QStringLiteral("printf('%05d',") + expr + u')';
+}
+
+// Every number the reverse of its place: the numbering a renumbering turns round.
+bool Reverse(CKxDatabase* db)
+{
+    const QString n = Pad(db, QStringLiteral("20001-RD"));
+    return db->ExecuteNative(QStringLiteral("Update PCH0 Set DH=") + n)
+           && db->ExecuteNative(QStringLiteral("Update DCH0 Set DH=") + n);
+}
+
+bool FillRenumber(CKxDatabase* db)
+{
+    if (!CreateStockDocTable(db, 0, false) || !CreateStockDocTable(db, 0, true) || !CreateStockDocTable(db, 1, false)
+        || !CreateStockDocTable(db, 1, true) || !CreateStockDocTable(db, 2, false) || !CreateStockDocTable(db, 2, true)
+        || !CSysCsParam::EnsureTables(db) || !db->CreateLockTable()
+        || !db->ExecuteNative(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,CsVal,LPO) Values (4070,10,'8','1','')")))
+        return false;
+    const bool pg = db->IsServer();
+    const QString n = QString::number(kRenumbered);
+    // Document s: one day each, day sequence s+1 (RD), one line.
+    const QString select = QStringLiteral("Select '0',1,'2024'||") + (pg ? QStringLiteral("to_char(date '2024-01-01' + (s/100)::int,'MMDD')")
+                                                                         : QStringLiteral("strftime('%m%d',date('2024-01-01','+'||(s/100)||' days'))"))
+                           + QStringLiteral(",'2024'||") + (pg ? QStringLiteral("to_char(date '2024-01-01' + (s/100)::int,'MM')")
+                                                              : QStringLiteral("strftime('%m',date('2024-01-01','+'||(s/100)||' days'))"))
+                           + QStringLiteral(",'01','','','','',s+1,1,'A',1,10,'','0'");
+    const QString columns = QStringLiteral("(YW,F,T,TT,LNO,FNO,FNO2,JNO,DH,RD,RN,KNO,NU,MY,HDO,DOCASE) ");
+    const QString from = pg ? QStringLiteral(" From generate_series(0,") + n + QStringLiteral("-1) s") : QStringLiteral(" From g");
+    const QString with = pg ? QString()
+                            : QStringLiteral("With Recursive g(s) As (Select 0 Union All Select s+1 From g Where s+1<") + n
+                                  + QStringLiteral(") ");
+    CKxTransaction tx(db);
+    return tx.IsActive() && db->ExecuteNative(with + QStringLiteral("Insert Into PCH0") + columns + select + from)
+           && db->ExecuteNative(with + QStringLiteral("Insert Into DCH0") + columns + select + from) && Reverse(db)
+           && tx.Commit();
+}
+
+CKxDatabase* RenumberBookOn(int kind)
+{
+    return g_renumberBooks.On(kind, QStringLiteral("renum.vuz"), QStringLiteral("kxbench_renum"), FillRenumber);
+}
+
+void BM_Renumber20000(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(RenumberBookOn(int(state.range(0))));
+    // The number width of this book's parameters, not of the book read before.
+    ResetInventoryParamCache();
+    const int layouts[2] = {-1, -1};
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool reversed = Reverse(db);
+        state.ResumeTiming();
+        QString message;
+        if (!reversed || !CStockDocEngine::RenumberSides(db, layouts, 1, &message)) {
+            state.SkipWithError(qPrintable(message));
+            return;
+        }
+    }
+    QStringList lists[1];
+    db->QueryStringColumns(QStringLiteral("Select rtrim(DH) From DCH0 Where RD=1 Or RD=20000 Order By RD"), lists, 1);
+    // Monthly series (parameter 6): the last document is the 1,800th of July.
+    if (lists[0].join(u',') != QStringLiteral("00001,01800"))
+        state.SkipWithError(qPrintable(QStringLiteral("not in date order: ") + lists[0].join(u',')));
+}
+
+void BM_RawRenumber20000(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(RenumberBookOn(int(state.range(0))));
+    const QString n = Pad(db, QStringLiteral("RD"));
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        if (!tx.IsActive() || !db->ExecuteNative(QStringLiteral("Update PCH0 Set DH=") + n)
+            || !db->ExecuteNative(QStringLiteral("Update DCH0 Set DH=") + n) || !tx.Commit())
+            state.SkipWithError("raw update failed");
+    }
 }
 
 // Reads every row of a raw statement, as a report would.
@@ -209,6 +297,8 @@ void BM_RawItemLedger5000(benchmark::State& state)
                                          3, 4));
 }
 
+BENCHMARK(BM_Renumber20000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRenumber20000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemBalances)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawItemBalances)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemTurnover54)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -235,6 +325,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);
     g_books.Reset();
+    g_renumberBooks.Reset();
     SetKxTabState(previous);
     return 0;
 }

@@ -98,13 +98,15 @@ bool LoadSeries(CKxDatabase* db, int layout, int docClass, int sign, const CNumb
     return true;
 }
 
+// The key columns typed as in the stock tables (fixed-width texts), so that a server compares
+// them through the scratch table's index.
 QString ScratchColumns(bool server)
 {
     const QString integer = server ? QStringLiteral("INT") : QStringLiteral("Long");
     return QStringLiteral("(C ") + integer + QStringLiteral(",F ") + integer
-           + QStringLiteral(",YW VarChar(1),TT VarChar(6),T VarChar(8),RD ") + integer
-           + QStringLiteral(",DH VarChar(20),HDO VarChar(30),LNO VarChar(40),FNO VarChar(40),FNO2 VarChar(40),"
-                            "JNO VarChar(40),NDH VarChar(20))");
+           + QStringLiteral(",YW CHAR(1),TT CHAR(6),T CHAR(8),RD ") + integer
+           + QStringLiteral(",DH CHAR(20),HDO CHAR(30),LNO CHAR(40),FNO CHAR(40),FNO2 CHAR(40),JNO CHAR(40),"
+                            "NDH VarChar(20))");
 }
 
 // Writes `kRenumberPrefix` + the new number of every changed document (and into the source
@@ -137,6 +139,9 @@ bool WriteNewNumbers(CKxDatabase* db, const QList<QPair<int, CStockDocEngine>>& 
             return false;
     }
     if (!flush())
+        return false;
+    // A server plans the updates by the scratch table's statistics.
+    if (db->IsServer() && !db->ExecuteNative(QStringLiteral("Analyze KxStockRenumber")))
         return false;
     for (int docClass = 0; docClass < 3; ++docClass) {
         for (const bool directory : {false, true}) {
