@@ -414,6 +414,8 @@ public:
                                    QList<CBookRow>* output);
     static int LoadItemLedgerMonths(CKxDatabase* db, const CStockLedgerRequest& request, QStringList yearDates,
                                     QList<CBookRow>* output);
+    // A ledger row of the record without amounts: side, kind, dates, number, key and summary.
+    CBookRow MakeLedgerRowHeader() const;
     // The record as a ledger row: quantity and amount in the inbound or outbound group, or
     // signed in the balance group (`balance`).
     CBookRow MakeItemLedgerRow(bool balance) const;

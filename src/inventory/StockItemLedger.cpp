@@ -122,7 +122,7 @@ QString CStockDocEngine::GetCostAmountExpr(int amountKind)
     return amountKind == 1 ? QStringLiteral("(MY-TAX)") : QStringLiteral("TAX");
 }
 
-CBookRow CStockDocEngine::MakeItemLedgerRow(bool balance) const
+CBookRow CStockDocEngine::MakeLedgerRowHeader() const
 {
     CBookRow row;
     row.nFlag = F;
@@ -134,6 +134,12 @@ CBookRow CStockDocEngine::MakeItemLedgerRow(bool balance) const
         row.strDocument = GetDocKeyText(0);
     }
     row.strSummary = MRY;
+    return row;
+}
+
+CBookRow CStockDocEngine::MakeItemLedgerRow(bool balance) const
+{
+    CBookRow row = MakeLedgerRowHeader();
     row.strOperator = OPR[0];
     if (balance) {
         row.amounts[10] = F * NU;
@@ -280,16 +286,7 @@ int CStockDocEngine::LoadItemLedger(CKxDatabase* db, const CStockLedgerRequest& 
 
 CBookRow CStockDocEngine::MakeAccountLedgerRow() const
 {
-    CBookRow row;
-    row.nFlag = F;
-    row.nTag = YW;
-    row.strDate = T;
-    row.strPeriod = TT;
-    if (!DH.isEmpty()) {
-        row.strVoucherNo = GetBusinessTypeShortName(0, YW, F) + DH;
-        row.strDocument = GetDocKeyText(0);
-    }
-    row.strSummary = MRY;
+    CBookRow row = MakeLedgerRowHeader();
     row.strOperator = YW != 0 ? OPR[5] : OPR[0];
     if (F > 0) {
         row.amounts[4] = WLK;
