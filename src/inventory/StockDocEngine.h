@@ -17,11 +17,45 @@
 #include <functional>
 
 class CBookRow;
+class CCh;
+class CChKh;
 class CKxDatabase;
 class CKxTab;
 class CKxTabArray;
+class CToZwLinkSet;
 class CVoucherLine;
 class CStockDocEngine;
+
+struct CNumberSeriesResult;
+
+// The documents a numbering check covers: a unit with its sub-units (empty: all), a month
+// (empty: all) and with `upTo` every month of its year up to it.
+struct CNumberSeriesRange
+{
+    QString unit;
+    QString month;
+    bool upTo = false;
+};
+
+// What an item or account ledger asks for (the report's dialog fills it).
+struct CStockLedgerRequest
+{
+    bool byMonth = false;      // month rows in place of the lines
+    int ledgerKind = 0;        // 0 business, 1 warehouse, 2 reviewed, 3 accounting
+    int amountKind = 0;        // 0 amount, 1 amount less tax, 2 tax
+    bool dated = false;        // clear: from month 01 of the open year, no upper bound
+    QString year;              // four digits
+    QString months[2];         // two digits each
+    QString days[2];           // two digits each; empty: whole months
+    QString unit;              // with its sub-units and the rows without a unit
+    QString warehouse, item, batch, expiry, identity;   // prefixes (a code with its descendants)
+    // The account ledger's: the side (+1 suppliers, -1 customers), the party (a prefix), a row
+    // per line (else per document), only the items still open.
+    int sign = -1;
+    QString party;
+    bool lineRows = false;
+    bool openItems = false;
+};
 
 using CStockDocEngineArray = QList<CStockDocEngine>;
 
@@ -286,9 +320,8 @@ public:
     static int ListItemsWithMovements(CKxDatabase* db, int mode, bool useEndDate, const QString& year,
                                       const QString months[2], const QString days[2], const QString& unit,
                                       const QString& warehouse, const QString& codes, QList<CVoucherLine>* out);
-    // The item ledger's row of this line: receipts or issues by its side, or with
-    // `balanceColumns` the balance group signed by it; unit prices unrounded.
-    CBookRow MakeBookRow(bool balanceColumns) const;
+    // The item ledger's row of this line (MakeItemLedgerRow under its other name).
+    CBookRow MakeBookRow(bool balanceColumns) const { return MakeItemLedgerRow(balanceColumns); }
     // Folds later lines of one document with the same item, batch and expiry into a line that
     // has an identity number; the new number of lines.
     static int MergeIdentityLines(CStockDocEngineArray& lines);
@@ -312,6 +345,214 @@ public:
     [[nodiscard]] bool UpdateLinkedDocuments(CKxDatabase* db, int docClass, const CStockDocEngineArray& lines,
                                              CStockDocEngine source, bool isNew, const CStockDocEngine& old);
 
+    // ----- Grouped summaries and settled documents (StockQueries.cpp) ----------------------------
+    // Sums of the lines of a class under `filter` (a BuildDocFilter text) grouped by a column of
+    // a fixed list (empty values left out), up to the end date: from the start date on into
+    // `periodTotals` and in all into `allTotals`, one record per group (its value in KNO), in
+    // the same order. The number of groups; -1 for an unknown column, a missing date or a
+    // failed statement.
+    static int QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, const QString& groupColumn,
+                                        const QString dates[2], const QString& filter,
+                                        CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals);
+    // The same per item and group value (in KNO and FNO) up to the end date.
+    static int QueryItemColumnTotals(CKxDatabase* db, int docClass, const QString& groupColumn, const QString dates[2],
+                                     const QString& filter, CStockDocEngineArray* out);
+    // The settled purchases and sales, payments and receipts of one side (step 5 done, by
+    // `operators[0]` and reviewed by `operators[1]` when given), one record per document with
+    // its summed lines, in date order; -1 when they could not be read.
+    static int LoadSettledDocuments(CKxDatabase* db, int sign, const QString dates[2], int ledgerKind,
+                                    const QString& unit, const QString& accountPrefix,
+                                    const QString& counterpartPrefix, const QString operators[2],
+                                    CStockDocEngineArray* out);
+
+    // Quantity, amount, tax, gross and sales amount and output tax from the sums of the ten
+    // decimal columns (in their order) beginning at `first`, with the discount rate derived.
+    void SetFromColumnSums(const QList<double>& sums, int first);
+    // ----- Accounting link kinds (StockLinks.cpp) --------------------------------------------------
+    // 700-716; with `applicableOnly` none without the ledger link and no 701 unless a general
+    // taxpayer.
+    static QList<int> ListLinkKinds(bool applicableOnly, CKxDatabase* db = nullptr);
+    static CToZwLinkSet BuildLinkSet(int kind, CKxDatabase* db = nullptr);
+    // Every link of the seventeen kinds, and the voucher marks of the class-0 documents whose
+    // voucher is no longer in the ledger, in one transaction (opened or joined); the ledger's
+    // vouchers are never touched. FALSE (nothing changed) with the reason.
+    [[nodiscard]] static bool RemoveAllLedgerLinks(CKxDatabase* db, QString* message = nullptr);
+
+    // ----- Figures for a line being entered (StockLineInfo.cpp) --------------------------------
+    // This record's NU, MY, TAX: the stock of its unit, warehouse, item, batch, expiry and
+    // identity (prefixes); when that is nil but there were movements, the inbound sums, else
+    // the outbound ones. Without `keep` the stored lines of `edited` do not count. FALSE when
+    // the stock could not be read.
+    bool LineStockTotals(CKxDatabase* db, bool keep, const CStockDocEngine& edited);
+    // The balance per item, batch, expiry and identity on the warehouse ledger before `date`
+    // (opening rows always), zero balances included; the first group also into this record.
+    // The number of groups, -1 when they could not be read.
+    int BatchBalances(CKxDatabase* db, const QString& date, const QString& unit, const QString& itemClass,
+                      const QString& category, const QString& warehouse, const QString& item, const QString& batch,
+                      const QString& expiry, const QString& identity, CStockDocEngineArray* out);
+    // Per record of an order the average unit cost and tax of its item up to `date` (class
+    // and category from this record); FALSE when they could not be read (or without a date).
+    bool QueryAverageUnitCosts(CKxDatabase* db, const QString& date, const QString& warehouse, const QString& unit,
+                               const CStockDocEngineArray& records, QList<double>* unitCosts,
+                               QList<double>* unitTaxes) const;
+    // Per record the unit price and tax of the last purchase (sign > 0) or sale of its item up
+    // to `date`, read for all the items in one statement.
+    static bool QueryLastUnitPrices(CKxDatabase* db, int sign, const QString& date,
+                                    const CStockDocEngineArray& records, QList<double>* unitPrices,
+                                    QList<double>* unitTaxes);
+    // The distinct sale prices of the item, at its price decimals (per large unit with
+    // `largeUnit`), the most recently used first, with the last date of each; -1 on failure.
+    static int QueryRecentSalePrices(CKxDatabase* db, const QString& unit, const CCh& item, bool largeUnit,
+                                     QStringList* dates, QList<double>* prices);
+
+    // ----- Document filter (StockQueries.cpp) and item lookup (StockLookup.cpp) ------------------
+    // "Where YW=.. And F=.." with the prefixes of the pattern's LNO, FDO, FNO, FNO2 and JNO, the
+    // step (null or negative: none) done (by `operatorCode` when one is given) or not done, and
+    // the unit with its sub-units.
+    static QString BuildDocFilter(int kind, int sign, const CStockDocEngine& pattern, const int* step,
+                                  const bool* done, const QString* operatorCode, const QString& unit,
+                                  CKxDatabase* db = nullptr);
+    // Lookup results and flags.
+    static constexpr unsigned kLookupEmpty = 1, kLookupNone = 2, kLookupByCode = 0x10, kLookupByBarCode = 0x14,
+                              kLookupByIdentity = 0x18, kLookupFailed = 0x80;
+    static constexpr unsigned kLookupBarCode = 4, kLookupIdentity = 8;
+    // The item of a typed code (with kLookupBarCode also by bar code; with kLookupIdentity,
+    // when none matches, through the stock line of that identity number, which the record then
+    // holds) made the current record of `items`; the reason in `message` unless found.
+    unsigned LookupItem(CKxDatabase* db, const QString& code, unsigned flags, CCh& items, QString* message);
+
+    // ----- Settling one document (StockSettle.cpp) ------------------------------------------------
+    // The record's quantities and amounts become the sum of its stored class-0 lines (read into
+    // `lines` when given); the number of lines, -1 when they could not be read.
+    int SumDocumentLines(CKxDatabase* db, CStockDocEngineArray* lines = nullptr);
+    // Settles the stored document whose header the record holds with the amount entered in
+    // WLK: 0 or the whole amount through step 5, any other amount spread over the lines in one
+    // transaction. A receipt leaving `customer` owing more than its credit limit is refused
+    // (the figures in `message`) unless the operator holds right "86". 1 done, 0 refused.
+    int SettlePayment(CKxDatabase* db, const CChKh& customer, QString* message);
+
+    // ----- Number series (StockNumbering.cpp) ---------------------------------------------------
+    // A series: the documents of one class, kind, side, unit and year or month (layout bit 0)
+    // and, under layout bit 1, counterpart; in the order of date, day sequence and number they
+    // should carry 1, 2, 3 ... at the width of their present numbers. `layout` -1 takes
+    // parameter 6 (inbound) or 7. Modes: 0 counts, 1 finds numbers out of place and not above
+    // the one before, 2 numbers out of place, 3 as 2 and collects the new numbers. FALSE when
+    // the documents could not be read or a series is over its capacity (`result->error`).
+    static bool ProcessNumberSeries(CKxDatabase* db, int layout, int docClass, int sign,
+                                    const CNumberSeriesRange& range, int mode, CNumberSeriesResult* result);
+    static bool ProcessAllNumberSeries(CKxDatabase* db, int layout, int sign, const CNumberSeriesRange& range,
+                                       int mode, CNumberSeriesResult* result);
+    // Removes the prefix from every DH and fDH of the six tables that begin with it.
+    [[nodiscard]] static bool StripDocNumberPrefix(CKxDatabase* db, char prefix);
+    // Renumbers the series of the sides in `sides` (bit 0 inbound, bit 1 outbound, each with
+    // its layout, -1 the present one) with the source links that name them, in one
+    // transaction under the write lock; FALSE (nothing changed, the reason in `message`).
+    [[nodiscard]] static bool RenumberSides(CKxDatabase* db, const int layouts[2], int sides, QString* message);
+    // The parameters dialog's confirmations: TRUE when the new value may be saved (none to
+    // renumber, or renumbered after Yes).
+    static bool ChangeNumberingLayout(CKxDatabase* db, int sign, int layout);
+    static bool RenumberOutOfDateOrder(CKxDatabase* db);
+    static bool RenumberAllDocuments(CKxDatabase* db);
+    // Every number of the six tables (DH and fDH) to 4 + `extraDigits` digits, each by its own
+    // length, in one transaction under the write lock; refused when a non-zero digit would be
+    // dropped. Without `message` a refusal is shown.
+    static bool ChangeDocNumberWidth(CKxDatabase* db, int extraDigits, QString* message = nullptr);
+    // Checks of the stored documents: a verdict in `status`, the details in `report` (null:
+    // shown, except the date order's). FALSE when a statement failed (never "无单据").
+    static bool CountDocuments(CKxDatabase* db, const CNumberSeriesRange& range, QString* status, QString* report);
+    static bool CheckNumberContinuity(CKxDatabase* db, const CNumberSeriesRange& range, QString* status,
+                                      QString* report);
+    static bool CheckNumberDateOrder(CKxDatabase* db, const CNumberSeriesRange& range, QString* status,
+                                     QString* report);
+    static bool CheckNumberSequence(CKxDatabase* db, const CNumberSeriesRange& range, bool dateOrder,
+                                    QString* status, QString* report);
+    // `checkKind` 4 the review, any other the transfers the other side has not received.
+    static bool CheckPendingDocuments(CKxDatabase* db, int checkKind, const CNumberSeriesRange& range,
+                                      QString* status, QString* report);
+
+    // ----- Item ledger (StockItemLedger.cpp) ---------------------------------------------------
+    // The summed money of a ledger: 0 "MY", 1 "(MY-TAX)", 2 and above "TAX".
+    static QString GetCostAmountExpr(int amountKind);
+    // The item ledger: the opening row (when there are records before the start), the lines
+    // (or month rows) of the period with their month and year totals, and the carry to the
+    // next year. The number of rows, or -1 when a statement failed (`output` left empty).
+    static int LoadItemLedger(CKxDatabase* db, const CStockLedgerRequest& request, QList<CBookRow>* output);
+    // The start of the period: only its date and month.
+    static CBookRow MakeOpeningRow(CKxDatabase* db, const CStockLedgerRequest& request, const QStringList& yearDates);
+    // 1 when earlier records were found, 0 none, -1 failed; `row` is written in every case.
+    static int LoadItemOpeningBalance(CKxDatabase* db, const CStockLedgerRequest& request,
+                                      const QStringList& yearDates, CBookRow* row);
+    // Both expect `output` to hold the opening row first when there is one; the rows of
+    // `output` afterwards, or -1 when the statement failed.
+    static int LoadItemLedgerLines(CKxDatabase* db, const CStockLedgerRequest& request, QStringList yearDates,
+                                   QList<CBookRow>* output);
+    static int LoadItemLedgerMonths(CKxDatabase* db, const CStockLedgerRequest& request, QStringList yearDates,
+                                    QList<CBookRow>* output);
+    // A ledger row of the record without amounts: side, kind, dates, number, key and summary.
+    CBookRow MakeLedgerRowHeader() const;
+    // The record as a ledger row: quantity and amount in the inbound or outbound group, or
+    // signed in the balance group (`balance`).
+    CBookRow MakeItemLedgerRow(bool balance) const;
+
+    // ----- Account ledger (StockItemLedger.cpp) -------------------------------------------------
+    // The ledger of one side's party (`request.party`, `request.sign`): opening row, the
+    // documents (a row per line with `lineRows`) or month rows with the totals, or only the
+    // open items with running balances. Rows, or -1 when a statement failed.
+    static int LoadAccountLedger(CKxDatabase* db, const CStockLedgerRequest& request, QList<CBookRow>* output);
+    static int LoadAccountOpeningBalance(CKxDatabase* db, const CStockLedgerRequest& request,
+                                         const QStringList& yearDates, CBookRow* row);
+    static int LoadAccountLedgerLines(CKxDatabase* db, const CStockLedgerRequest& request, QStringList yearDates,
+                                      QList<CBookRow>* output);
+    static int LoadAccountLedgerMonths(CKxDatabase* db, const CStockLedgerRequest& request, QStringList yearDates,
+                                       QList<CBookRow>* output);
+    // Supplier side: settled as debit, quantity and amount as credit; customer side the reverse.
+    CBookRow MakeAccountLedgerRow() const;
+    // Consecutive lines of one document are added into the first.
+    static int MergeDocumentLines(CStockDocEngineArray& records);
+    // Lines with an item read "(code)name(spec)"; FALSE when the names could not be read.
+    [[nodiscard]] static bool SetItemSummaries(CKxDatabase* db, CStockDocEngineArray& records);
+
+    // ----- Balance and movement queries (StockQueries.cpp) ---------------------------------------
+    // Each figure set comes from one grouped statement over the class-0 lines. The outputs are
+    // emptied first and filled in parallel (index i of every array belongs to code i); the
+    // number of codes, or -1 when the statement failed (the outputs stay empty). Dates are
+    // codes of 8 (a day), 6 (a month) or 4 (a year) digits; empty: no bound.
+    // "MY" for the inbound side, "MYS" for the outbound one.
+    static QString GetAccountAmountColumn(int sign) { return sign > 0 ? QStringLiteral("MY") : QStringLiteral("MYS"); }
+    // The documents of one side's counterpart accounts ("Where ..."): openings, kinds 0 and 7,
+    // not voided, with the step of `ledgerKind` done; `party` and `fundAccount` are prefixes.
+    static QString BuildAccountDocFilter(int ledgerKind, int sign, bool keepEmpty, const QString& unit,
+                                         const QString& party, const QString& fundAccount, CKxDatabase* db = nullptr);
+    // Stock per item up to `endDate`: quantity, amount and tax in `sums[0..2]`; items whose
+    // three sums are all zero are left out.
+    static int QueryItemBalances(CKxDatabase* db, const QString& endDate, int ledgerKind, const QString& unit,
+                                 const QString& warehouse, const QString& itemClass, const QString& category,
+                                 QStringList* items, QList<double> sums[3]);
+    // Outstanding amount (document amount less settled) per counterpart up to `endDate`.
+    static int QueryAccountBalances(CKxDatabase* db, int sign, const QString& endDate, int ledgerKind,
+                                    const QString& unit, const QString& party, QStringList* codes,
+                                    QList<double>* amounts);
+    // Per counterpart: `sums` 0 opening, 1 debit, 2 credit, 3 closing of the period.
+    static int QueryAccountBalanceMovements(CKxDatabase* db, int sign, const QString& startDate,
+                                            const QString& endDate, int ledgerKind, const QString& unit,
+                                            const QString& party, QStringList* codes, QList<double> sums[4]);
+    // Per item the 18 groups of 3 measures (quantity, amount, tax) at `table[group * 3 +
+    // measure]`: 0 opening, 1 closing, 2 inbound and 3 outbound in the period, 4 + 2k + d
+    // business kind k (0-6) inbound (d 0) or outbound (d 1).
+    static constexpr int kItemMovementArrays = 54;
+    static int QueryItemBalanceMovements(CKxDatabase* db, const QString& startDate, const QString& endDate,
+                                         int ledgerKind, const QString& unit, const QString& warehouse,
+                                         const QString& itemClass, const QString& category, QStringList* items,
+                                         QList<double> table[kItemMovementArrays]);
+    // Quantity per item up to `endDate` (required), zero stock included.
+    static int QueryItemStockForLevels(CKxDatabase* db, const QString& endDate, const QString& itemClass,
+                                       const QString& category, QStringList* items, QList<double>* quantities);
+    // What the counterpart `party` (its code exactly) owes on one side, every stored document
+    // counted except the one whose key `document` holds (null: none left out). `ok` FALSE when
+    // it could not be read.
+    static double QueryAccountOpenAmount(CKxDatabase* db, int sign, const QString& unit, const QString& party,
+                                         const CStockDocEngine* document, bool* ok);
+
     // Without an array: 0 none (or failure), 1 one row, 2 more (the first in the record).
     // With one: the number of rows, the first in the record. `params` bind the condition.
     // `ok` is set FALSE when the query failed (not when it found nothing).
@@ -320,6 +561,18 @@ public:
 };
 // Only implicitly shared texts and plain values: a growing array moves its records by memory.
 Q_DECLARE_TYPEINFO(CStockDocEngine, Q_RELOCATABLE_TYPE);
+
+// What the series engine found: documents read and counted, a line per series (counts, or
+// the series with counted documents), the documents to renumber with their class (the new
+// number in NT[0]) and the reason of a failure.
+struct CNumberSeriesResult
+{
+    int total = 0;
+    int changed = 0;
+    QStringList lines;
+    QList<QPair<int, CStockDocEngine>> changes;
+    QString error;
+};
 
 // ----- Free functions of the type vocabulary ----------------------------------------------------
 QString GetDocClassName(int docClass, int kind);
@@ -383,6 +636,19 @@ CKxTab* CreateSecondCounterpartTable(const QString& title, int docClass, int kin
 
 void MergeLinesByItem(CStockDocEngineArray& target, const CStockDocEngineArray& source, int factor);
 int RemoveEmptyLines(CStockDocEngineArray& records);
+
+// ----- Item search (StockLookup.cpp) ----------------------------------------------------------------
+// Production documents (kind 1) offer raw materials and semi-finished goods for an issue,
+// semi-finished and finished goods for a receipt: the CHZ condition, with " Where " (form 1) or
+// " And " (other non-zero forms) before it; empty for other kinds, `none` or form 0.
+QString BuildProductionClassCondition(bool none, int kind, int sign, int form);
+// "code [bar code] name(spec)" of every item whose code, name, mnemonic, bar code (parameter
+// 2) or location (parameter 13) holds the typed text; nothing for less than two bytes (one
+// Chinese character is enough). The number of entries, -1 when the read failed.
+int SearchItems(CKxDatabase* db, const QString& typed, bool noClassLimit, int kind, int sign, QStringList* out);
+// The batch (0), expiry (1) or identity (2) numbers used on the lines of items beginning with
+// `itemPrefix`, in order; -1 when the read failed or the column is unknown.
+int QueryDistinctDocColumnValues(CKxDatabase* db, const QString& itemPrefix, int column, QStringList* out);
 
 // ----- Tables -----------------------------------------------------------------------------------
 QString GetStockDocTableName(int docClass, bool directory);

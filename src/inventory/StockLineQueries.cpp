@@ -46,27 +46,6 @@ int CStockDocEngine::ListItemsWithMovements(CKxDatabase* db, int mode, bool useE
     return int(kept.size());
 }
 
-CBookRow CStockDocEngine::MakeBookRow(bool balanceColumns) const
-{
-    CBookRow row;
-    row.strDate = T;
-    row.strPeriod = TT;
-    if (!DH.isEmpty()) {
-        row.strVoucherNo = GetBusinessTypeShortName(0, YW, F) + DH;
-        row.strDocument = GetDocKeyText(0);
-    }
-    row.strSummary = MRY;
-    row.strOperator = OPR[0];
-    // Five columns a group: quantity, unit price, foreign amount, rate, amount.
-    const int group = balanceColumns ? 2 : F > 0 ? 0 : 1;
-    const double factor = balanceColumns ? F : 1;
-    row.amounts[group * 5] = factor * NU;
-    row.amounts[group * 5 + 2] = 0;
-    row.amounts[group * 5 + 4] = factor * MY;
-    row.CalcUnitPrices(-1);
-    return row;
-}
-
 int CStockDocEngine::MergeIdentityLines(CStockDocEngineArray& lines)
 {
     for (int i = 0; i < lines.size(); ++i) {

@@ -77,3 +77,62 @@ TEST_P(StockSaveRaceTest, AKilledSaveLeavesTheTransferAndItsTransferInTogether)
 }
 
 KX_INSTANTIATE_BACKENDS(StockSaveRaceTest);
+
+class StockRenumberRaceTest : public StockDocTest
+{
+};
+
+// One program saves purchases while this one renumbers their series again and again: the
+// renumbering reads and writes under the book's save lock, so the series ends up 1..n with
+// every document, none lost and none doubled.
+TEST_P(StockRenumberRaceTest, RenumberingWhileAnotherSavesLosesNothing)
+{
+    // A data file serialises its writers by its own transactions; the servers by the lock.
+    if (Kind() == 0)
+        GTEST_SKIP() << "server kinds";
+    const int stored = 200, each = 200;
+    CStockDocEngineArray heads, lines;
+    for (int i = 0; i < stored; ++i) {
+        // Dated after the other program's documents: each renumbering moves them up.
+        CStockDocEngine d = Doc(0, 1, "", "20050310");
+        d.DH = QStringLiteral("%1").arg(2 * (i + 1), 4, 10, QLatin1Char('0'));
+        d.RD = i + 1;
+        d.RN = 1;
+        heads.append(d);
+        d.KNO = QStringLiteral("A");
+        lines.append(d);
+    }
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, true, heads));
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
+    QProcess saver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+    saver.setProcessEnvironment(env);
+    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
+                                                       Params().user, QString::number(each)});
+    ASSERT_TRUE(saver.waitForStarted(-1));
+    const int layouts[2] = {-1, -1};
+    int rounds = 0;
+    QString message;
+    while (!saver.waitForFinished(0)) {
+        // The other program may hold the save lock for longer than a wait: then try again.
+        if (CStockDocEngine::RenumberSides(Db(), layouts, 1, &message))
+            ++rounds;
+        else
+            ASSERT_EQ(message, CKxDatabase::SaveLockBusyMessage());
+    }
+    EXPECT_EQ(saver.readAllStandardOutput().trimmed(), QByteArray("saved ") + QByteArray::number(each));
+    EXPECT_GE(rounds, 1);
+    ASSERT_TRUE(CStockDocEngine::RenumberSides(Db(), layouts, 1, &message)) << qPrintable(message);
+    const QString total = QString::number(stored + each);
+    EXPECT_EQ(Column(QStringLiteral("Select Count(distinct DH) || ':' || Count(*) || ':' || min(DH) || ':' || max(DH) "
+                                    "From DCH0")),
+              total + u':' + total + QStringLiteral(":0001:0") + total);
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 P Where Exists(Select 1 From DCH0 D Where D.DH=P.DH "
+                                    "And D.T=P.T And D.RD=P.RD)")),
+              total);
+    EXPECT_EQ(Column(QStringLiteral("Select max(DH) From DCH0 Where T='20050305'")), QString::number(each).rightJustified(4, u'0'));
+}
+
+KX_INSTANTIATE_BACKENDS(StockRenumberRaceTest);

@@ -53,19 +53,29 @@ CKxDatabase* KxDbTest::OpenDatabase(const KxBackendParams& p)
     return m_open.back().get();
 }
 
-bool KxDbTest::AddFailingTrigger(const QString& table, const QString& column, const QString& value)
+bool KxDbTest::AddFailingTrigger(const QString& table, const QString& column, const QString& value, bool onUpdate)
 {
+    const QString event = onUpdate ? QStringLiteral("UPDATE") : QStringLiteral("INSERT");
     if (Kind() == 0)
-        return Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE INSERT ON %1 WHEN rtrim(NEW.%2)='%3' "
+        return Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE %4 ON %1 WHEN rtrim(NEW.%2)='%3' "
                                                   "BEGIN SELECT RAISE(ABORT,'refused'); END")
-                                       .arg(table, column, value));
+                                       .arg(table, column, value, event));
     return Db()->ExecuteNative(QStringLiteral("CREATE FUNCTION kx_fail_%1() RETURNS trigger AS $$ BEGIN "
                                               "IF rtrim(NEW.%2::text)='%3' THEN RAISE EXCEPTION 'refused'; END IF; "
                                               "RETURN NEW; END $$ LANGUAGE plpgsql")
                                    .arg(table.toLower(), column.toLower(), value))
-           && Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE INSERT ON %1 FOR EACH ROW "
+           && Db()->ExecuteNative(QStringLiteral("CREATE TRIGGER kx_fail_%1 BEFORE %2 ON %1 FOR EACH ROW "
                                                  "EXECUTE FUNCTION kx_fail_%1()")
-                                      .arg(table.toLower()));
+                                      .arg(table.toLower(), event));
+}
+
+bool KxDbTest::RemoveFailingTrigger(const QString& table)
+{
+    if (Kind() == 0)
+        return Db()->ExecuteNative(QStringLiteral("DROP TRIGGER kx_fail_") + table);
+    const QString t = table.toLower();
+    return Db()->ExecuteNative(QStringLiteral("DROP TRIGGER kx_fail_") + t + QStringLiteral(" ON ") + t)
+           && Db()->ExecuteNative(QStringLiteral("DROP FUNCTION kx_fail_") + t + QStringLiteral("()"));
 }
 
 QString KxDbTest::QueryPlan(const QString& sql)

@@ -45,9 +45,12 @@ protected:
     // Opens a database made by MakeExtraDatabase() or MakeDatabaseOfKind(); null (after a
     // test failure) when it cannot be opened. Closed by TearDown.
     CKxDatabase* OpenDatabase(const KxBackendParams& p);
-    // Makes every insert into `table` whose text column `column` holds `value` fail, as a full
-    // disk or a lost connection would: the engine's own trigger.
-    bool AddFailingTrigger(const QString& table, const QString& column, const QString& value);
+    // Makes every insert into `table` (or with `onUpdate` every update) whose text column
+    // `column` holds (comes to hold) `value` fail, as a full disk or a lost connection would:
+    // the engine's own trigger.
+    bool AddFailingTrigger(const QString& table, const QString& column, const QString& value, bool onUpdate = false);
+    // Takes the trigger of AddFailingTrigger off `table` again.
+    bool RemoveFailingTrigger(const QString& table);
     // The engine's plan of the statement (translated, values written in): SQLite's query plan,
     // PostgreSQL's with sequential scans made dear, so that an index it can use shows even
     // in a small table.

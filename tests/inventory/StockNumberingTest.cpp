@@ -1,0 +1,242 @@
+// Number series of stored documents: the checks of the month end and the data summary
+// (counts, continuity, date order, review, transfers received), the renumbering with the
+// source links that follow it, the number width, and failures that leave every number as it
+// was.
+
+#include "StockDocFixture.h"
+
+class StockNumberingTest : public StockDocTest
+{
+protected:
+    // A document of one line: its directory row (none for kind 7) and its line row.
+    void Store(int docClass, int kind, int sign, const char* dh, const char* date, int rd = 1, const char* reviewed = "",
+               const char* source = "", int lines = 1)
+    {
+        CStockDocEngine d = Doc(kind, sign, dh, date);
+        d.RD = rd;
+        d.OPR[6] = QString::fromLatin1(reviewed);
+        d.fDH = QString::fromLatin1(source);
+        if (*source) {
+            d.fTT = d.TT;
+            d.fLNO = d.LNO;
+        }
+        if (kind == 7)
+            d.JNO = QStringLiteral("01");
+        d.RN = lines;
+        if (kind != 7) {
+            ASSERT_TRUE(d.InsertRecord(Db(), docClass, true));
+        }
+        for (int i = 1; i <= lines; ++i) {
+            CStockDocEngine l = d;
+            l.RN = i;
+            l.KNO = kind == 7 ? QString() : QStringLiteral("A");
+            ASSERT_TRUE(l.InsertRecord(Db(), docClass, false));
+        }
+    }
+    QString Numbers(const char* table)
+    {
+        return Column(QStringLiteral("Select rtrim(DH) || ':' || rtrim(fDH) From ") + QString::fromLatin1(table)
+                      + QStringLiteral(" Order By T,RD,RN"));
+    }
+    QString AllNumbers()
+    {
+        QStringList all;
+        for (const char* t : {"PCH0", "DCH0", "PCH1", "DCH1", "PCH2", "DCH2"})
+            all << QString::fromLatin1(t) + u'=' + Numbers(t);
+        return all.join(u' ');
+    }
+};
+
+TEST_P(StockNumberingTest, ChecksOfTheStoredDocuments)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> store;
+        const char* count;
+        const char* continuity;
+        const char* dateOrder;
+        const char* review;
+        const char* receipt;
+    } cases[] = {
+        {"none", [] {}, "无单据", "无单据", "无单据", "无单据", "无单据"},
+        {"a gap",
+         [&] {
+             Store(0, 0, 1, "0001", "20050301", 1, "101");
+             Store(0, 0, 1, "0002", "20050302", 1, "101");
+             Store(0, 0, 1, "0004", "20050303", 1, "101");
+         },
+         "共3张单据", "不连续", "序时", "全部已复核", "对方全已入库"},
+        {"a reversed pair",
+         [&] {
+             Store(0, 0, 1, "0002", "20050305", 1);
+             Store(0, 0, 1, "0001", "20050305", 2);
+             Store(0, 0, 1, "0003", "20050306", 1, "101");
+         },
+         "共3张单据", "不连续", "不序时", "未核：2张", "对方全已入库"},
+        // Receipts count, in their line rows only, and are never pending.
+        {"a transfer and a receipt",
+         [&] {
+             Store(0, 3, -1, "0001", "20050305", 1, "101");
+             Store(0, 7, -1, "0001", "20050306", 1, "", "", 2);
+         },
+         "共2张单据", "连续", "序时", "全部已复核", "未入库：1张"},
+    };
+    for (const Case& c : cases) {
+        for (const char* t : {"PCH0", "DCH0"})
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From ") + QString::fromLatin1(t)));
+        c.store();
+        const CNumberSeriesRange all;
+        QString status[5], report;
+        const bool results[5] = {CStockDocEngine::CountDocuments(Db(), all, &status[0], &report),
+                                 CStockDocEngine::CheckNumberContinuity(Db(), all, &status[1], &report),
+                                 CStockDocEngine::CheckNumberDateOrder(Db(), all, &status[2], &report),
+                                 CStockDocEngine::CheckPendingDocuments(Db(), 4, all, &status[3], &report),
+                                 CStockDocEngine::CheckPendingDocuments(Db(), 0, all, &status[4], &report)};
+        const char* expected[5] = {c.count, c.continuity, c.dateOrder, c.review, c.receipt};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(status[i], QString::fromUtf8(expected[i])) << c.name << " check " << i;
+            const QString verdict = QString::fromUtf8(expected[i]);
+            const bool bad = verdict.startsWith(u'不') || verdict.startsWith(QStringLiteral("未"));
+            EXPECT_EQ(results[i], !bad) << c.name << " check " << i;
+        }
+    }
+    // The review check names its first pending document.
+    QString report;
+    EXPECT_FALSE(CStockDocEngine::CheckPendingDocuments(Db(), 0, CNumberSeriesRange(), nullptr, &report));
+    EXPECT_TRUE(report.startsWith(QStringLiteral("一共有1张单据对方还未作入库处理。如：\r\n"))) << qPrintable(report);
+}
+
+TEST_P(StockNumberingTest, ModesCountWhatTheyShould)
+{
+    Store(0, 0, 1, "0001", "20050301");
+    Store(0, 0, 1, "0002", "20050302");
+    Store(0, 0, 1, "0004", "20050303");
+    Store(0, 0, 1, "0006", "20050305", 1);
+    Store(0, 0, 1, "0003", "20050305", 2);
+    struct Case
+    {
+        int mode;
+        int changed;
+    } cases[] = {{0, 0}, {1, 1}, {2, 3}};
+    for (const Case& c : cases) {
+        CNumberSeriesResult r;
+        ASSERT_TRUE(CStockDocEngine::ProcessAllNumberSeries(Db(), -1, 1, CNumberSeriesRange(), c.mode, &r));
+        EXPECT_EQ(r.total, 5);
+        EXPECT_EQ(r.changed, c.changed) << c.mode;
+    }
+    // The March range up to the month, and a month without documents.
+    CNumberSeriesRange april{QString(), QStringLiteral("200504"), false};
+    QString status;
+    EXPECT_TRUE(CStockDocEngine::CountDocuments(Db(), april, &status, nullptr));
+    EXPECT_EQ(status, QStringLiteral("无单据"));
+    CNumberSeriesRange toApril{QString(), QStringLiteral("200504"), true};
+    EXPECT_TRUE(CStockDocEngine::CountDocuments(Db(), toApril, &status, nullptr));
+    EXPECT_EQ(status, QStringLiteral("共5张单据"));
+}
+
+TEST_P(StockNumberingTest, RenumberingPutsEverySeriesInDateOrderWithItsLinks)
+{
+    Store(1, 0, 1, "0003", "20050301");                     // an order
+    Store(0, 0, 1, "0002", "20050305", 1, "", "0003");      // drawn from it
+    Store(0, 0, 1, "0001", "20050305", 2);
+    Store(0, 0, 1, "0004", "20050306");
+    Store(0, 7, 1, "0003", "20050307", 1, "", "", 2);       // a payment in two line rows
+    Store(0, 0, -1, "01", "20050308");                      // two characters stay two
+    Store(0, 0, -1, "03", "20050309");
+    Prompt().ExpectMessage(QStringLiteral("总共将有6张单据的单据号被修改。"), IDYES);
+    ASSERT_TRUE(CStockDocEngine::RenumberAllDocuments(Db()));
+    EXPECT_EQ(Numbers("DCH1"), QStringLiteral("0001:"));
+    EXPECT_EQ(Numbers("DCH0"), QStringLiteral("0001:0001,0002:,0003:,01:,02:"));
+    EXPECT_EQ(Numbers("PCH0"), QStringLiteral("0001:0001,0002:,0003:,0001:,0001:,01:,02:"));
+    // Now nothing to do.
+    Prompt().ExpectMessage(QStringLiteral("不需要重排！"));
+    EXPECT_TRUE(CStockDocEngine::RenumberAllDocuments(Db()));
+    // A declined confirmation changes nothing.
+    Store(0, 0, 1, "0009", "20050320");
+    const QString before = AllNumbers();
+    Prompt().ExpectMessage(QStringLiteral("总共将有1张单据"), IDNO);
+    EXPECT_FALSE(CStockDocEngine::RenumberAllDocuments(Db()));
+    EXPECT_EQ(AllNumbers(), before);
+}
+
+TEST_P(StockNumberingTest, AMonthlyLayoutStartsEachMonthAgain)
+{
+    Store(0, 0, 1, "0001", "20050301");
+    Store(0, 0, 1, "0002", "20050401");
+    Store(0, 0, -1, "0001", "20050301");
+    Store(0, 0, -1, "0002", "20050401");
+    Prompt().ExpectMessage(QStringLiteral("总共将有1张单据"), IDYES);
+    EXPECT_TRUE(CStockDocEngine::ChangeNumberingLayout(Db(), 1, 1));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(DH) From DCH0 Where F>0 Order By T")), QStringLiteral("0001,0001"));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(DH) From DCH0 Where F<0 Order By T")), QStringLiteral("0001,0002"));
+}
+
+TEST_P(StockNumberingTest, WidthsChangeRowByRowAndKeepEveryDigit)
+{
+    Store(1, 0, 1, "0012", "20050301");
+    Store(0, 0, 1, "0012", "20050305", 1, "", "0012");
+    Store(0, 0, -1, "00007", "20050306");
+    QString message;
+    ASSERT_TRUE(CStockDocEngine::ChangeDocNumberWidth(Db(), 2, &message)) << qPrintable(message);
+    EXPECT_EQ(AllNumbers(), QStringLiteral("PCH0=000012:000012,000007: DCH0=000012:000012,000007: PCH1=000012: "
+                                           "DCH1=000012: PCH2= DCH2="));
+    ASSERT_TRUE(CStockDocEngine::ChangeDocNumberWidth(Db(), 1, &message)) << qPrintable(message);
+    EXPECT_EQ(AllNumbers(), QStringLiteral("PCH0=00012:00012,00007: DCH0=00012:00012,00007: PCH1=00012: "
+                                           "DCH1=00012: PCH2= DCH2="));
+    Store(0, 0, 1, "12345", "20050307");
+    const QString before = AllNumbers();
+    EXPECT_FALSE(CStockDocEngine::ChangeDocNumberWidth(Db(), 0, &message));
+    EXPECT_EQ(message, GetDocTableTitle(0, false).prepend(QStringLiteral("根据目前已有单号，"))
+                           + QStringLiteral("的单号长度至少也要设置成5位！"));
+    EXPECT_FALSE(CStockDocEngine::ChangeDocNumberWidth(Db(), 5, &message));
+    EXPECT_EQ(message, QStringLiteral("单号长度应设置在4～8位之间！"));
+    EXPECT_EQ(AllNumbers(), before);
+}
+
+TEST_P(StockNumberingTest, AFailedStepLeavesEveryNumberAsItWas)
+{
+    struct Case
+    {
+        const char* name;
+        const char* table;
+        const char* column;
+        const char* value;
+        bool width;
+    } cases[] = {
+        {"renumbering", "DCH1", "DH", "N0001", false},
+        {"link", "PCH0", "fDH", "N0001", false},
+        {"strip", "PCH0", "DH", "0003", false},
+        {"width", "PCH1", "DH", "000012", true},
+    };
+    for (const Case& c : cases) {
+        for (const char* t : {"PCH0", "DCH0", "PCH1", "DCH1"})
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From ") + QString::fromLatin1(t)));
+        Store(1, 0, 1, "0012", "20050301");
+        Store(0, 0, 1, "0004", "20050305", 1, "", "0012");
+        Store(0, 0, 1, "0005", "20050305", 2);
+        Store(0, 0, 1, "0006", "20050306");
+        const QString before = AllNumbers();
+        ASSERT_TRUE(AddFailingTrigger(QString::fromLatin1(c.table), QString::fromLatin1(c.column),
+                                      QString::fromLatin1(c.value), true));
+        QString message;
+        Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+        if (c.width) {
+            EXPECT_FALSE(CStockDocEngine::ChangeDocNumberWidth(Db(), 2, &message)) << c.name;
+        } else {
+            const int layouts[2] = {-1, -1};
+            EXPECT_FALSE(CStockDocEngine::RenumberSides(Db(), layouts, 3, &message)) << c.name;
+        }
+        EXPECT_FALSE(message.isEmpty()) << c.name;
+        EXPECT_EQ(AllNumbers(), before) << c.name;
+        EXPECT_FALSE(Db()->HoldsWriteLock()) << c.name;
+        ASSERT_TRUE(RemoveFailingTrigger(QString::fromLatin1(c.table)));
+    }
+    // Without a trigger the same renumbering goes through.
+    const int layouts[2] = {-1, -1};
+    QString message;
+    EXPECT_TRUE(CStockDocEngine::RenumberSides(Db(), layouts, 3, &message)) << qPrintable(message);
+    EXPECT_EQ(Numbers("DCH0"), QStringLiteral("0001:0001,0002:,0003:"));
+}
+
+KX_INSTANTIATE_BACKENDS(StockNumberingTest);
