@@ -83,6 +83,16 @@ protected:
         dlg->show();
         return dlg;
     }
+    // Item 0001 梨 in category 01, 3 斤 for 30 at the start of the year.
+    static void TypePear(QWidget* dlg)
+    {
+        TypeInto(dlg, 1406, QStringLiteral("0001"));
+        TypeInto(dlg, 1407, Ut8("梨"));
+        TypeInto(dlg, 1009, Ut8("斤"));
+        TypeInto(dlg, 1047, QStringLiteral("01"));
+        TypeInto(dlg, 1024, QStringLiteral("3"));
+        TypeInto(dlg, 1028, QStringLiteral("30"));
+    }
     static bool Shown(QWidget* dlg, int id) { return KxFindControl(dlg, id)->isVisibleTo(dlg); }
     static bool Enabled(QWidget* dlg, int id) { return KxFindControl(dlg, id)->isEnabled(); }
     static QString Text(QWidget* dlg, int id) { return qobject_cast<QLineEdit*>(KxFindControl(dlg, id))->text(); }
@@ -151,12 +161,7 @@ TEST_P(ChModifyDlgTest, AnOpeningBalanceThatCannotBeStoredTakesTheItemBack)
     const QString warehouse = QStringLiteral("01");
     CCh record;
     auto dlg = Open(record, &warehouse);
-    TypeInto(dlg.get(), 1406, QStringLiteral("0001"));
-    TypeInto(dlg.get(), 1407, Ut8("梨"));
-    TypeInto(dlg.get(), 1009, Ut8("斤"));
-    TypeInto(dlg.get(), 1047, QStringLiteral("01"));
-    TypeInto(dlg.get(), 1024, QStringLiteral("3"));
-    TypeInto(dlg.get(), 1028, QStringLiteral("30"));
+    TypePear(dlg.get());
     m_storeFails = true;
     Prompt().ExpectMessage(Ut8("第一种"), IDYES);
     Prompt().ExpectMessage(Ut8("存不下"), IDOK);
@@ -233,12 +238,7 @@ TEST_P(ChModifyDlgTest, TheBalanceIsStoredAsTheOpeningRowAndShownInTheCatalogue)
     const QString warehouse = QStringLiteral("01");
     CCh record;
     auto dlg = Open(record, &warehouse);
-    TypeInto(dlg.get(), 1406, QStringLiteral("0001"));
-    TypeInto(dlg.get(), 1407, Ut8("梨"));
-    TypeInto(dlg.get(), 1009, Ut8("斤"));
-    TypeInto(dlg.get(), 1047, QStringLiteral("01"));
-    TypeInto(dlg.get(), 1024, QStringLiteral("3"));
-    TypeInto(dlg.get(), 1028, QStringLiteral("30"));
+    TypePear(dlg.get());
     Prompt().ExpectMessage(Ut8("第一种"), IDYES);
     ClickControl(dlg.get(), IDOK);
     Prompt().Verify();
