@@ -17,7 +17,8 @@ struct ChItemOpeningHooks
                        double* quantity, double* amount, double* tax)>
         read;
     // Puts the opening sums of the listed items into each record's note as
-    // "quantity;amount;tax" (a group item the sums below it), in one reading.
+    // "quantity;amount;tax" (a group item the sums below it), in one reading; several records
+    // get a total record "合计" after them.
     std::function<bool(CKxDatabase* db, const QString& unit, const QString& warehouse, CKxTabArray& records)> fill;
     // Replaces the item's opening lines by one (no batch, expiry or identity number), or says
     // why not in `message`.

@@ -166,7 +166,8 @@ struct ChKhBalanceHooks
     // (link kind 705 or 706).
     std::function<bool(CKxDatabase* db, int linkKind, const QString& unit, const QString& code)> refreshYearBegin;
     // Puts each listed partner's opening balance, as text, into its remarks (the list's
-    // display buffer), for the partners shown under `parent`, in one reading.
+    // display buffer), for the partners shown under `parent`, in one reading; several records
+    // get a total record "合计" after them.
     std::function<bool(CKxDatabase* db, int sign, const QString& unit, const QString& parent, CKxTabArray& records)>
         fill;
 };

@@ -73,6 +73,7 @@ void CChDataType::RegisterMaker()
 {
     AddKxDataTypeMaker(QStringLiteral("CH"), [] { return std::make_unique<CChDataType>(); });
     InstallPartnerOpeningBalances();
+    InstallItemOpeningBalances();
 }
 
 QList<CToZwLinkSet> CChDataType::GetLinkSets()

@@ -622,6 +622,9 @@ int GetUsedCostMethods(CKxDatabase* db);
 // Gives the partner tables (CChKh) their opening balances from the opening rows, and the
 // year-begin refresh of the ledger accounts linked to partners.
 void InstallPartnerOpeningBalances();
+// Gives the catalogue (CCh) its items' opening balances from the opening rows: one plain line
+// each from the catalogue's dialog and import.
+void InstallItemOpeningBalances();
 
 // The labels only when the column's code table has rows.
 QString GetWarehouseLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign);

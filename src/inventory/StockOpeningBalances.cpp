@@ -178,6 +178,9 @@ void InstallPartnerOpeningBalances()
         }
         return true;
     };
+    hooks.fill = [](CKxDatabase* db, int sign, const QString& unit, const QString& parent, CKxTabArray& records) {
+        return CStockDocEngine::FillCustomerOpeningBalances(db, sign, unit, parent, records) >= 0;
+    };
     SetChKhBalanceHooks(std::move(hooks));
 }
 
@@ -481,4 +484,33 @@ bool CStockDocEngine::SetItemOpeningBalance(CKxDatabase* db, int costMethod, con
     if ((!rows.isEmpty() && !InsertRecords(db, 0, false, rows)) || !tx.Commit())
         return Refuse(m, db->LastError());
     return true;
+}
+
+void InstallItemOpeningBalances()
+{
+    ChItemOpeningHooks hooks;
+    hooks.read = [](CKxDatabase* db, const QString& unit, const QString& warehouse, const QString& item,
+                    double* quantity, double* amount, double* tax) {
+        CItemOpeningLines lines;
+        if (CStockDocEngine::ListItemOpeningLines(db, unit, warehouse, item, &lines, false) < 0)
+            return false;
+        *quantity = *amount = *tax = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            *quantity += lines.quantities[i];
+            *amount += lines.amounts[i];
+            *tax += lines.taxes[i];
+        }
+        return true;
+    };
+    hooks.fill = [](CKxDatabase* db, const QString& unit, const QString& warehouse, CKxTabArray& records) {
+        // The records come already chosen by class and category.
+        return CStockDocEngine::FillItemOpeningBalances(db, unit, warehouse, QString(), QString(), records) >= 0;
+    };
+    hooks.store = [](CKxDatabase* db, const QString& unit, const QString& warehouse, const QString& item,
+                     int costMethod, double quantity, double amount, double tax, QString* message) {
+        CItemOpeningLines lines;
+        lines.Append(QString(), QString(), QString(), quantity, amount, tax);
+        return CStockDocEngine::SetItemOpeningBalance(db, costMethod, unit, warehouse, item, lines, false, message);
+    };
+    SetChItemOpeningHooks(std::move(hooks));
 }

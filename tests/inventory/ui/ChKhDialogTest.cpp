@@ -211,4 +211,36 @@ TEST_P(ChKhDialogTest, TheListsOpeningViewShowsLimitsAndBalances)
     dlg.reject();
 }
 
+// With the stock engine behind the list its opening view shows the stored opening rows, a
+// total after them.
+TEST_P(ChKhDialogTest, TheListsOpeningViewShowsTheStoredOpeningRows)
+{
+    GrantRights({"0762", "0764"});
+    OpenYear(2005, 0);
+    InstallPartnerOpeningBalances();
+    for (const auto& [code, name] : {std::pair{"01", "甲公司"}, {"02", "乙公司"}}) {
+        CChKh p(0);
+        p.CodeValue() = QString::fromLatin1(code);
+        p.NameValue() = U(name);
+        ASSERT_TRUE(p.InsertRecord(Db(), 0));
+    }
+    QString message;
+    ASSERT_TRUE(CStockDocEngine::SetCustomerOpeningBalance(Db(), 1, QString(), QStringLiteral("02"), 730.4, &message))
+        << message.toStdString();
+    CChKhDlg dlg(Db(), 0, 0);
+    dlg.resize(640, dlg.height());
+    dlg.show();
+    auto* list = dlg.GetList();
+    auto* pages = qobject_cast<QTabBar*>(KxFindControl(&dlg, 1402));
+    ASSERT_NE(pages, nullptr);
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->tabRect(0).center());
+    ClickControl(&dlg, 1418);
+    QStringList rows;
+    for (int r = 0; r < list->GetRowCount(); ++r)
+        rows.append(list->GetItemText(r, 0) + u'/' + list->GetItemText(r, 1) + u'/' + list->GetItemText(r, 3));
+    EXPECT_EQ(rows.join(u'|'), U("01/甲公司/0.00|02/乙公司/730.40|/合计/730.40"));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("inventory_partner_opening_rows"));
+    dlg.reject();
+}
+
 KX_INSTANTIATE_BACKENDS(ChKhDialogTest);

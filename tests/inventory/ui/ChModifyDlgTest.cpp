@@ -1,8 +1,10 @@
 // The catalogue item's record dialog driven offscreen by keys and clicks, with screenshots: an
 // item typed in big and small units with its opening balance is saved with it in one
 // transaction; 个别计价 clears and locks the big unit; batch items take their balance per line;
-// without a warehouse, or without categories, rows are left out.
+// without a warehouse, or without categories, rows are left out; with the stock engine the
+// balance is the item's opening row, shown again in the catalogue's opening view.
 
+#include "AccountingPeriods.h"
 #include "ChCatalogue.h"
 #include "ChCatalogueDialogs.h"
 #include "ChCodeTables.h"
@@ -10,8 +12,10 @@
 #include "InventoryFixture.h"
 #include "KxEdit.h"
 #include "KxLayout.h"
+#include "KxListCtrl.h"
 #include "KxPrompt.h"
 #include "OperatingEnvironment.h"
+#include "StockDocEngine.h"
 #include "UiTestSupport.h"
 
 #include <QComboBox>
@@ -78,6 +82,16 @@ protected:
         dlg->AttachTable(&record, 0, 1, 1, 0);
         dlg->show();
         return dlg;
+    }
+    // Item 0001 梨 in category 01, 3 斤 for 30 at the start of the year.
+    static void TypePear(QWidget* dlg)
+    {
+        TypeInto(dlg, 1406, QStringLiteral("0001"));
+        TypeInto(dlg, 1407, Ut8("梨"));
+        TypeInto(dlg, 1009, Ut8("斤"));
+        TypeInto(dlg, 1047, QStringLiteral("01"));
+        TypeInto(dlg, 1024, QStringLiteral("3"));
+        TypeInto(dlg, 1028, QStringLiteral("30"));
     }
     static bool Shown(QWidget* dlg, int id) { return KxFindControl(dlg, id)->isVisibleTo(dlg); }
     static bool Enabled(QWidget* dlg, int id) { return KxFindControl(dlg, id)->isEnabled(); }
@@ -147,12 +161,7 @@ TEST_P(ChModifyDlgTest, AnOpeningBalanceThatCannotBeStoredTakesTheItemBack)
     const QString warehouse = QStringLiteral("01");
     CCh record;
     auto dlg = Open(record, &warehouse);
-    TypeInto(dlg.get(), 1406, QStringLiteral("0001"));
-    TypeInto(dlg.get(), 1407, Ut8("梨"));
-    TypeInto(dlg.get(), 1009, Ut8("斤"));
-    TypeInto(dlg.get(), 1047, QStringLiteral("01"));
-    TypeInto(dlg.get(), 1024, QStringLiteral("3"));
-    TypeInto(dlg.get(), 1028, QStringLiteral("30"));
+    TypePear(dlg.get());
     m_storeFails = true;
     Prompt().ExpectMessage(Ut8("第一种"), IDYES);
     Prompt().ExpectMessage(Ut8("存不下"), IDOK);
@@ -216,6 +225,40 @@ TEST_P(ChModifyDlgTest, RowsAreLeftOutWithoutAWarehouseOrCategories)
     Prompt().Verify();
     EXPECT_EQ(Column(QStringLiteral("SELECT rtrim(NA) || '|' || rtrim(CHD) FROM CH")), Ut8("枣|"));
     EXPECT_TRUE(m_opening.isEmpty());
+}
+
+// With the stock engine behind the dialog the typed balance becomes the item's opening row,
+// and the catalogue dialog's opening view shows it again.
+TEST_P(ChModifyDlgTest, TheBalanceIsStoredAsTheOpeningRowAndShownInTheCatalogue)
+{
+    AddCategory("01", "食品");
+    CAccountingPeriods periods(Db(), 7);
+    ASSERT_TRUE(periods.CreateTable());
+    InstallItemOpeningBalances();
+    const QString warehouse = QStringLiteral("01");
+    CCh record;
+    auto dlg = Open(record, &warehouse);
+    TypePear(dlg.get());
+    Prompt().ExpectMessage(Ut8("第一种"), IDYES);
+    ClickControl(dlg.get(), IDOK);
+    Prompt().Verify();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(LNO) || ':' || rtrim(KNO) || ':' || Cast(Round(F*NU) As Integer) || ':' "
+                                    "|| Cast(Round(F*MY) As Integer) From PCH0 Where YW=''")),
+              QStringLiteral("01:0001:3:30"));
+
+    CChDlg catalogue(Db(), 1, false, warehouse, QString());
+    catalogue.resize(720, catalogue.height());
+    catalogue.show();
+    catalogue.m_tabs.m_nOpeningBalance = 1;
+    catalogue.RefillCurrentView();
+    auto* list = catalogue.GetList();
+    QStringList rows;
+    for (int r = 0; r < list->GetRowCount(); ++r)
+        rows.append(list->GetItemText(r, 0) + u'/' + list->GetItemText(r, 3) + u'/' + list->GetItemText(r, 5));
+    EXPECT_EQ(rows.join(u'|'), QStringLiteral("0001/3/30.00"));
+    KxTest::SaveScreenshot(&catalogue, QStringLiteral("inventory_catalogue_opening_rows"));
+    catalogue.reject();
 }
 
 KX_INSTANTIATE_BACKENDS(ChModifyDlgTest);
