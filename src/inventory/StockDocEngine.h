@@ -321,7 +321,7 @@ public:
                                       const QString months[2], const QString days[2], const QString& unit,
                                       const QString& warehouse, const QString& codes, QList<CVoucherLine>* out);
     // The item ledger's row of this line (MakeItemLedgerRow under its other name).
-    CBookRow MakeBookRow(bool balanceColumns) const { return MakeItemLedgerRow(balanceColumns); }
+    CBookRow MakeBookRow(bool balanceColumns) const;
     // Folds later lines of one document with the same item, batch and expiry into a line that
     // has an identity number; the new number of lines.
     static int MergeIdentityLines(CStockDocEngineArray& lines);

@@ -137,6 +137,11 @@ CBookRow CStockDocEngine::MakeLedgerRowHeader() const
     return row;
 }
 
+CBookRow CStockDocEngine::MakeBookRow(bool balanceColumns) const
+{
+    return MakeItemLedgerRow(balanceColumns);
+}
+
 CBookRow CStockDocEngine::MakeItemLedgerRow(bool balance) const
 {
     CBookRow row = MakeLedgerRowHeader();
