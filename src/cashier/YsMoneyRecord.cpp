@@ -654,7 +654,26 @@ bool UpgradeYsMoneyTable(CKxDatabase* db, const QString& table)
     if (db->ColumnExists(table, QStringLiteral("PSD"), &width) && width > 0 && width < 40
         && !step([&] { return db->ChangeColumnWidth(table, QStringLiteral("PSD"), 40); }))
         return false;
-    if (!isSlips || !has("Fs"))
+    // Columns a save writes that the oldest layout lacks: the way (its slips were all of the
+    // first way) and the account codes it did not carry.
+    const struct
+    {
+        const char* column;
+        const char* type;
+        const char* value;
+    } added[] = {{"Fs", " CHAR(1)", "'0'"},  {"KNO", " CHAR(30)", "''"}, {"K0", " CHAR(30)", "''"},
+                 {"K1", " CHAR(30)", "''"},  {"K2", " CHAR(30)", "''"},  {"K3", " CHAR(30)", "''"},
+                 {"K4", " CHAR(30)", "''"}};
+    for (const auto& a : added) {
+        const QString column = QString::fromLatin1(a.column);
+        if (!has(a.column)
+            && !step([&] {
+                   return run(alter + column + QString::fromLatin1(a.type))
+                          && run(update + column + u'=' + QString::fromLatin1(a.value));
+               }))
+            return false;
+    }
+    if (!isSlips)
         return true;
     // Looked up first: the statement would lock the table against writers at every opening.
     bool listed = false;

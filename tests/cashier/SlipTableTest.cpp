@@ -109,9 +109,16 @@ TEST_P(SlipTableTest, OldTablesAreUpgradedNewOnesIndexed)
     int width = 0;
     EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("YsMoney"), QStringLiteral("PSD"), &width));
     EXPECT_GE(width, 40);
+    EXPECT_EQ(Column(QStringLiteral("Select Rtrim(Fs) From YsMoney Order By DH")), QStringLiteral("0,0"));
+    EXPECT_TRUE(Db()->IndexExists(QStringLiteral("YsMoney"), QStringLiteral("YsMoney1")));
     // A second run finds nothing to do.
     ASSERT_TRUE(UpgradeYsMoneyTable(Db()));
     EXPECT_EQ(Column(QStringLiteral("Select Rtrim(TT) From YsMoney Order By DH")), QStringLiteral("200503,200504"));
+    // The upgraded book saves a slip (which writes the way) and numbers after the old ones.
+    MustSave(Slip(0, 2, "20050315", "00003"));
+    EXPECT_EQ(Column(QStringLiteral("Select Rtrim(Fs) From YsMoney Order By DH")), QStringLiteral("0,0,2"));
+    const QString all;
+    EXPECT_EQ(CYsMoneyRecord::NextNumber(&all, 0, -1, QStringLiteral("20050320"), Db()), QStringLiteral("00004"));
 
     // An empty old table keeps its two-character periods.
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table OldSlips(DH Char(10),TT Char(2),KTT Char(2),My Double)")));
