@@ -146,7 +146,8 @@ TEST_P(SlipTableTest, NumberReadsHaveTheirIndexAlsoInAnOlderBook)
     const QString check = QStringLiteral("Select Count(*) From YsMoney Where LB='1' And Fs='1' And Left(TT,4)='2005' "
                                          "And DH='00000012'");
     const QString nextDepositSlip = QStringLiteral("Select Count(*),Max(DH) From YsMoney Where LB='4' And Fs='0'");
-    for (const QString& sql : {check, nextDepositSlip}) {
+    const QString nextCheque = QStringLiteral("Select Max(DH) From YsMoney Where LB='1' And Fs='1' And Left(TT,4)='2005'");
+    for (const QString& sql : {check, nextDepositSlip, nextCheque}) {
         const QString plan = QueryPlan(sql);
         if (IsServer()) {
             EXPECT_TRUE(plan.contains(QStringLiteral("Index"), Qt::CaseInsensitive)
@@ -196,6 +197,11 @@ TEST_P(SlipTableTest, NumbersRunPerKindWayAndYear)
     const QString unit02 = QStringLiteral("02");
     EXPECT_EQ(CYsMoneyRecord::NextNumber(&unit02, 1, 0, QStringLiteral("20050305"), Db()), QStringLiteral("00000002"));
     MustSave(Slip(1, 0, "20060105", "00000001"), QStringLiteral("02"));
+
+    // A number that could not be read is no number, not the first one.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table YsMoney Rename To YsMoneyGone")));
+    EXPECT_EQ(CYsMoneyRecord::NextNumber(&all, 1, 0, QStringLiteral("20050305"), Db()), QString());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table YsMoneyGone Rename To YsMoney")));
 }
 
 TEST_P(SlipTableTest, SavingSkipsZeroLinesAndWritesTheJournal)
