@@ -14,6 +14,8 @@
 #include "SlipKind.h"
 #include "VoucherBook.h"
 
+#include <QSqlQuery>
+
 #include <cmath>
 #include <functional>
 
@@ -255,14 +257,15 @@ QString CYsMoneyRecord::NextNumber(const QString* unit, int kind, int way, const
     QVariantList params;
     const QString where = BuildWhere(kind, kind == 0 ? -1 : way, kind == 0 ? unit : &all, date.left(4), nullptr,
                                      QString(), QString(), QString(), QString(), 1, params);
-    bool ok = false;
-    int count = 0;
-    const QString max = db->QueryStringAndCount(QStringLiteral("Max(DH) From YsMoney") + where, QString(),
-                                                BoundValues(params), &count, 255, &ok)
-                            .trimmed();
-    if (!ok)
+    // The maximum alone: the engines read it from the top of the (LB,Fs,DH) index, where a
+    // count beside it would read every row of the year.
+    // Quiet as before: the empty answer tells the caller the number could not be read.
+    QSqlQuery q;
+    if (!db->OpenQuery(q, db->TranslateSql(QStringLiteral("Select Max(DH) From YsMoney") + where), BoundValues(params),
+                       false))
         return QString();
-    const QString start = max.isEmpty() ? QString(NumberLength(kind, db), u'0') : max;
+    const QString top = q.next() ? q.value(0).toString().trimmed() : QString();
+    const QString start = top.isEmpty() ? QString(NumberLength(kind, db), u'0') : top;
     return StepNumber(start);
 }
 
@@ -654,7 +657,26 @@ bool UpgradeYsMoneyTable(CKxDatabase* db, const QString& table)
     if (db->ColumnExists(table, QStringLiteral("PSD"), &width) && width > 0 && width < 40
         && !step([&] { return db->ChangeColumnWidth(table, QStringLiteral("PSD"), 40); }))
         return false;
-    if (!isSlips || !has("Fs"))
+    // Columns a save writes that the oldest layout lacks: the way (its slips were all of the
+    // first way) and the account codes it did not carry.
+    const struct
+    {
+        const char* column;
+        const char* type;
+        const char* value;
+    } added[] = {{"Fs", " CHAR(1)", "'0'"},  {"KNO", " CHAR(30)", "''"}, {"K0", " CHAR(30)", "''"},
+                 {"K1", " CHAR(30)", "''"},  {"K2", " CHAR(30)", "''"},  {"K3", " CHAR(30)", "''"},
+                 {"K4", " CHAR(30)", "''"}};
+    for (const auto& a : added) {
+        const QString column = QString::fromLatin1(a.column);
+        if (!has(a.column)
+            && !step([&] {
+                   return run(alter + column + QString::fromLatin1(a.type))
+                          && run(update + column + u'=' + QString::fromLatin1(a.value));
+               }))
+            return false;
+    }
+    if (!isSlips)
         return true;
     // Looked up first: the statement would lock the table against writers at every opening.
     bool listed = false;

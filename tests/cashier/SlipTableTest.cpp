@@ -109,9 +109,16 @@ TEST_P(SlipTableTest, OldTablesAreUpgradedNewOnesIndexed)
     int width = 0;
     EXPECT_TRUE(Db()->ColumnExists(QStringLiteral("YsMoney"), QStringLiteral("PSD"), &width));
     EXPECT_GE(width, 40);
+    EXPECT_EQ(Column(QStringLiteral("Select Rtrim(Fs) From YsMoney Order By DH")), QStringLiteral("0,0"));
+    EXPECT_TRUE(Db()->IndexExists(QStringLiteral("YsMoney"), QStringLiteral("YsMoney1")));
     // A second run finds nothing to do.
     ASSERT_TRUE(UpgradeYsMoneyTable(Db()));
     EXPECT_EQ(Column(QStringLiteral("Select Rtrim(TT) From YsMoney Order By DH")), QStringLiteral("200503,200504"));
+    // The upgraded book saves a slip (which writes the way) and numbers after the old ones.
+    MustSave(Slip(0, 2, "20050315", "00003"));
+    EXPECT_EQ(Column(QStringLiteral("Select Rtrim(Fs) From YsMoney Order By DH")), QStringLiteral("0,0,2"));
+    const QString all;
+    EXPECT_EQ(CYsMoneyRecord::NextNumber(&all, 0, -1, QStringLiteral("20050320"), Db()), QStringLiteral("00004"));
 
     // An empty old table keeps its two-character periods.
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table OldSlips(DH Char(10),TT Char(2),KTT Char(2),My Double)")));
@@ -139,7 +146,8 @@ TEST_P(SlipTableTest, NumberReadsHaveTheirIndexAlsoInAnOlderBook)
     const QString check = QStringLiteral("Select Count(*) From YsMoney Where LB='1' And Fs='1' And Left(TT,4)='2005' "
                                          "And DH='00000012'");
     const QString nextDepositSlip = QStringLiteral("Select Count(*),Max(DH) From YsMoney Where LB='4' And Fs='0'");
-    for (const QString& sql : {check, nextDepositSlip}) {
+    const QString nextCheque = QStringLiteral("Select Max(DH) From YsMoney Where LB='1' And Fs='1' And Left(TT,4)='2005'");
+    for (const QString& sql : {check, nextDepositSlip, nextCheque}) {
         const QString plan = QueryPlan(sql);
         if (IsServer()) {
             EXPECT_TRUE(plan.contains(QStringLiteral("Index"), Qt::CaseInsensitive)
@@ -189,6 +197,11 @@ TEST_P(SlipTableTest, NumbersRunPerKindWayAndYear)
     const QString unit02 = QStringLiteral("02");
     EXPECT_EQ(CYsMoneyRecord::NextNumber(&unit02, 1, 0, QStringLiteral("20050305"), Db()), QStringLiteral("00000002"));
     MustSave(Slip(1, 0, "20060105", "00000001"), QStringLiteral("02"));
+
+    // A number that could not be read is no number, not the first one.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table YsMoney Rename To YsMoneyGone")));
+    EXPECT_EQ(CYsMoneyRecord::NextNumber(&all, 1, 0, QStringLiteral("20050305"), Db()), QString());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table YsMoneyGone Rename To YsMoney")));
 }
 
 TEST_P(SlipTableTest, SavingSkipsZeroLinesAndWritesTheJournal)
