@@ -153,6 +153,11 @@ CBookRow CStockDocEngine::MakeItemLedgerRow(bool balance) const
     return row;
 }
 
+CBookRow CStockDocEngine::MakeBookRow(bool balanceColumns) const
+{
+    return MakeItemLedgerRow(balanceColumns);
+}
+
 CBookRow CStockDocEngine::MakeOpeningRow(CKxDatabase* db, const CStockLedgerRequest& r, const QStringList& dates)
 {
     CBookRow row;

@@ -47,7 +47,7 @@ bool OpeningValuesOpen(const QString& unit) { return CheckLeafUnit(unit, nullptr
 
 // An opening row of the current year made by the current operator; FALSE when the year's
 // first day could not be read.
-bool MakeOpeningRow(CKxDatabase* db, const QString& unit, CStockDocEngine& row)
+bool MakeCurrentOpeningRow(CKxDatabase* db, const QString& unit, CStockDocEngine& row)
 {
     row.Reset();
     row.YW = -1;
@@ -145,7 +145,7 @@ bool CStockDocEngine::SetCustomerOpeningBalance(CKxDatabase* db, int sign, const
         return Refuse(m, db->LastError());
     if (qAbs(amount) >= 0.001) {
         CStockDocEngine row;
-        if (!MakeOpeningRow(db, unit, row))
+        if (!MakeCurrentOpeningRow(db, unit, row))
             return Refuse(m, OpeningText("读不到本年度的年初日！"));
         row.F = sign;
         row.FNO = code;
@@ -458,7 +458,7 @@ bool CStockDocEngine::SetItemOpeningBalance(CKxDatabase* db, int costMethod, con
     if (!CheckOpeningLineChanges(db, record, item, lines, old, &m))
         return false;
     CStockDocEngine head;
-    if (!MakeOpeningRow(db, unit, head))
+    if (!MakeCurrentOpeningRow(db, unit, head))
         return Refuse(m, OpeningText("读不到本年度的年初日！"));
     CStockDocEngineArray rows;
     for (int j = 0; j < count; ++j) {
