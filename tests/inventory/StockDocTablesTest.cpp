@@ -201,6 +201,17 @@ TEST_P(StockDocTablesTest, ItemReadsHaveTheirIndexAlsoInAnOlderBook)
     ASSERT_TRUE(CChDataType().CreateTables(Db())) << "a second opening finds it there";
     EXPECT_EQ(Db()->CountRecords(table), 1);
 
+    // Enough items, all of the period, that the planners weigh the indexes as in a real book.
+    CStockDocEngineArray many;
+    for (int i = 0; i < 400; ++i) {
+        CStockDocEngine line = Doc(0, 1, "0002");
+        line.KNO = QStringLiteral("I%1").arg(i, 3, 10, QLatin1Char('0'));
+        line.RN = i;
+        many.append(line);
+    }
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, many));
+    ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("Analyze")));
+
     QVariantList params;
     QString ledger = QStringLiteral("Select NU,MY From PCH0 ")
                      + BuildStockLineFilter(&params, 0, QString(), QString(), QString(), QString(),
