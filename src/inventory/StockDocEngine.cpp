@@ -694,9 +694,25 @@ QString GetStockDocCreateSql(int docClass, bool directory, bool server)
 bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory)
 {
     const QString table = GetStockDocTableName(docClass, directory);
+    // The movements are read by item (ledgers, balances, the identity check on saving): an index
+    // led by the item code; books made before it get it at their next opening.
+    const bool itemLed = docClass == 0 && !directory;
+    const QString itemIndex = QStringLiteral("Create Index ") + table + QStringLiteral("3 On ") + table
+                              + QStringLiteral("(KNO,MNO,TT)");
     bool ok = true;
-    if (db->TableExists(table, &ok))
-        return true;
+    if (db->TableExists(table, &ok)) {
+        if (!itemLed)
+            return true;
+        // Looked up first: the statement would lock the table against writers at every opening.
+        bool listed = false;
+        const bool indexed = db->IndexExists(table, table + u'3', &listed);
+        if (!listed)
+            return false;
+        if (indexed)
+            return true;
+        CKxTransaction tx(db);
+        return tx.IsActive() && db->Execute(itemIndex) && tx.Commit();
+    }
     if (!ok)
         return false;
     CKxTransaction tx(db);
@@ -709,7 +725,7 @@ bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory)
            // A document is found by its number: the number scope wraps the month in Left().
            && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("2 On ") + table
                           + QStringLiteral("(DH,Yw,HDO)"))
-           && tx.Commit();
+           && (!itemLed || db->Execute(itemIndex)) && tx.Commit();
 }
 
 // ----- Statements --------------------------------------------------------------------------------------

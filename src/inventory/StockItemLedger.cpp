@@ -137,11 +137,6 @@ CBookRow CStockDocEngine::MakeLedgerRowHeader() const
     return row;
 }
 
-CBookRow CStockDocEngine::MakeBookRow(bool balanceColumns) const
-{
-    return MakeItemLedgerRow(balanceColumns);
-}
-
 CBookRow CStockDocEngine::MakeItemLedgerRow(bool balance) const
 {
     CBookRow row = MakeLedgerRowHeader();
@@ -156,6 +151,11 @@ CBookRow CStockDocEngine::MakeItemLedgerRow(bool balance) const
     }
     row.CalcUnitPrices(-1);
     return row;
+}
+
+CBookRow CStockDocEngine::MakeBookRow(bool balanceColumns) const
+{
+    return MakeItemLedgerRow(balanceColumns);
 }
 
 CBookRow CStockDocEngine::MakeOpeningRow(CKxDatabase* db, const CStockLedgerRequest& r, const QStringList& dates)

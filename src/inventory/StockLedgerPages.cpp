@@ -84,6 +84,15 @@ QString BuildStockLineFilterRange(QVariantList* params, int mode, const QString&
     };
     prefix("LNO", warehouse);
     prefix("KNO", item);
+    // The codes that begin with the item lie between it and the item with its last character
+    // raised (the engines compare codes by code point): a range the item-led index can seek,
+    // where the LIKE, which still decides, cannot be used by it. Quoted like the LIKE, so that
+    // the filter's bound values stay those of the other columns.
+    const QChar last = item.isEmpty() ? QChar() : item.back();
+    if (!item.isEmpty() && !last.isSurrogate() && last.unicode() != 0xFFFF) {
+        out += QStringLiteral(" And KNO>=") + KxSqlLiteral(item, db) + QStringLiteral(" And KNO<")
+               + KxSqlLiteral(item.left(item.size() - 1) + QChar(char16_t(last.unicode() + 1)), db);
+    }
     prefix("PNO", batch);
     if (expiryFrom == expiryTo) {
         prefix("QNO", expiryFrom);

@@ -4,7 +4,10 @@
 
 #include "InventoryFixture.h"
 #include "KxPrompt.h"
+#include "KxSqlText.h"
+#include "KxSqlTranslator.h"
 #include "StockDocEngine.h"
+#include "StockLedgerPages.h"
 
 class StockDocTablesTest : public InventoryTest
 {
@@ -169,6 +172,72 @@ TEST_P(StockDocTablesTest, StateVoucherStepsAndLinksChangeOnlyTheDocument)
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(fDH) From DCH0 Where DH='0009'")), QStringLiteral("0006"));
     ASSERT_TRUE(renumbered.RelinkReferencingDocs(Db(), 1, true, CStockDocEngine()));
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(fDH) From DCH0 Where DH='0009'")), QString());
+}
+
+// The movements are read by item: the item ledger's lines (a code prefix and the period) and
+// the identity check on saving (items and identities) seek the item-led index, which a book
+// made before it gets at its next opening; a failed creation fails the opening and is tried
+// again at the next.
+TEST_P(StockDocTablesTest, ItemReadsHaveTheirIndexAlsoInAnOlderBook)
+{
+    const QString table = QStringLiteral("PCH0"), index = QStringLiteral("PCH03");
+    EXPECT_TRUE(Db()->IndexExists(table, index)) << "a new book";
+    EXPECT_FALSE(Db()->IndexExists(QStringLiteral("DCH0"), QStringLiteral("DCH03"))) << "movements only";
+    ASSERT_TRUE(Doc(0, 1, "0001").InsertRecord(Db(), 0, false));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Index PCH03 On PCH0")));
+    bool ok = false;
+    EXPECT_FALSE(Db()->IndexExists(table, index, &ok));
+    EXPECT_TRUE(ok);
+
+    // A relation of the index's stored name makes the creation fail.
+    const QString blocker = CKxSqlTranslator::IndexName(index, table);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table ") + blocker + QStringLiteral("(A Long)")));
+    Prompt().ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错！"));
+    EXPECT_FALSE(CChDataType().CreateTables(Db()));
+    EXPECT_FALSE(Db()->IndexExists(table, index));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table ") + blocker));
+    ASSERT_TRUE(CChDataType().CreateTables(Db())) << "tried again";
+    EXPECT_TRUE(Db()->IndexExists(table, index));
+    ASSERT_TRUE(CChDataType().CreateTables(Db())) << "a second opening finds it there";
+    EXPECT_EQ(Db()->CountRecords(table), 1);
+
+    // Enough items, all of the period, that the planners weigh the indexes as in a real book.
+    CStockDocEngineArray many;
+    for (int i = 0; i < 400; ++i) {
+        CStockDocEngine line = Doc(0, 1, "0002");
+        line.KNO = QStringLiteral("I%1").arg(i, 3, 10, QLatin1Char('0'));
+        line.RN = i;
+        many.append(line);
+    }
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, many));
+    ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("Analyze")));
+
+    QVariantList params;
+    QString ledger = QStringLiteral("Select NU,MY From PCH0 ")
+                     + BuildStockLineFilter(&params, 0, QString(), QString(), QString(), QString(),
+                                            QStringLiteral("L01"), QString(), QString(), QString(), Db())
+                     + QStringLiteral(" And yw<>'' And TT>='200501' And TT<='200512' Order By T,RD,DH,RN");
+    for (const QVariant& v : std::as_const(params))
+        ledger.replace(ledger.indexOf(u'?'), 1, KxSqlLiteral(v.toString(), Db()));
+    ASSERT_FALSE(ledger.contains(u'?'));
+    const QString identities = QStringLiteral("Select NU,MY From PCH0 Where DOCASE<>'4' And KNO In ('L01','L02') "
+                                              "And MNO In ('S1') Order By T,RD,DH,RN");
+    struct Case
+    {
+        const QString& sql;
+        const char* fileSearch;
+    } cases[] = {{ledger, "(KNO>? AND KNO<?)"}, {identities, "(KNO=? AND MNO=?)"}};
+    for (const Case& c : cases) {
+        const QString plan = QueryPlan(c.sql);
+        if (IsServer()) {
+            EXPECT_TRUE(plan.contains(QStringLiteral("Index Cond"), Qt::CaseInsensitive)
+                        && plan.contains(QStringLiteral("ix_pch0__pch03"), Qt::CaseInsensitive))
+                << plan.toStdString();
+        } else {
+            EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX ix_PCH0__PCH03 ") + QLatin1String(c.fileSearch)))
+                << plan.toStdString();
+        }
+    }
 }
 
 KX_INSTANTIATE_BACKENDS(StockDocTablesTest);

@@ -156,6 +156,36 @@ TEST_P(StockItemLedgerTest, AFailedOpeningQueryFailsTheLedger)
     EXPECT_TRUE(rows.isEmpty());
 }
 
+// An item code is a prefix of the codes: the lines of every code that begins with it, and of
+// none that only sorts next to it, a quote or LIKE character in it matching itself.
+TEST_P(StockItemLedgerTest, AnItemPrefixListsTheCodesBeginningWithIt)
+{
+    CStockDocEngine purchase;
+    ASSERT_EQ(purchase.LoadRecords(Db(), 0, false, QStringLiteral("Where KNO=?"), QString(), nullptr,
+                                   {QStringLiteral("B'1")}),
+              1);
+    CStockDocEngineArray lines;
+    for (const char* code : {"B", "BZZ", "C", "B%", "Ba", "A_"}) {
+        purchase.KNO = QString::fromLatin1(code);
+        purchase.RN = 100 + int(lines.size());
+        lines.append(purchase);
+    }
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
+    struct Case
+    {
+        const char* item;
+        int lines;
+    } cases[] = {{"B", 5}, {"B'", 1}, {"B%", 1}, {"BZ", 1}, {"C", 1}, {"A_", 1}, {"Bb", 0}};
+    for (const Case& c : cases) {
+        CStockLedgerRequest r = Request("01", "12");
+        r.item = QString::fromLatin1(c.item);
+        const QStringList rows = Ledger(r);
+        const QString balance = QString::number(5 * c.lines) + u'/' + N(58.5 * c.lines);
+        EXPECT_EQ(rows.filter(QStringLiteral("购进")).size(), c.lines) << c.item;
+        EXPECT_TRUE(c.lines == 0 || rows.last().endsWith(balance)) << c.item << ' ' << rows.join(u'\n').toStdString();
+    }
+}
+
 KX_INSTANTIATE_BACKENDS(StockItemLedgerTest);
 
 // The supplier and customer account ledgers over sales, receipts and payments.
