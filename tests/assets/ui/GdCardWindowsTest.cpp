@@ -1,21 +1,30 @@
 // The asset directory and the business list driven offscreen by keys and clicks, with
 // screenshots: the directory kept from the function tree and as the asset picker of a
-// change; a change entered from the business list, opened again, filtered and deleted.
+// change; a change entered from the business list, opened again, filtered and deleted; the
+// business window opened through its template after its period, remembering period and rows.
 
 #include "AssetsFixture.h"
 
 #include "Gd.h"
 #include "GdDirDlg.h"
+#include "GdFormDoc.h"
 #include "GdModifyDlg.h"
+#include "GdPeriodDlg.h"
+#include "GdWindow.h"
 #include "GdYwList.h"
 #include "KxApp.h"
 #include "KxCommandEvent.h"
+#include "KxClock.h"
+#include "KxContext.h"
+#include "KxDocTemplate.h"
 #include "KxEdit.h"
+#include "KxTemplateMakers.h"
 #include "RegistryKey.h"
 #include "ScriptedPrompt.h"
 #include "UiTestSupport.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -232,6 +241,98 @@ TEST_P(GdCardWindowsTest, TheBusinessListEntersOpensFiltersAndDeletesAChange)
     EXPECT_FALSE(list.IsCommandEnabled(43040));
     EXPECT_FALSE(list.IsCommandEnabled(ID_KX_NEW));
     EXPECT_FALSE(list.IsCommandEnabled(ID_KX_DELETE));
+}
+
+TEST_P(GdCardWindowsTest, TheBusinessWindowOpensAfterItsPeriodAndRemembersIt)
+{
+    // 845 offers the years from today's.
+    const KxClock::Scoped clock(QDateTime(QDate(2004, 6, 30), QTime(12, 0)));
+    Save(Business("", "2", gdChange, "20040310", "0001", 1200), {Line("01", 1200)}, {Dep("01", 100)});
+    KxContext().SetDatabase(Db());
+    InitAssetsWindows();
+    // The function tree opens the entry through the module's template 307.
+    CKxDocTemplate docTemplate(318, KxInstalledDocumentMaker(307), KxInstalledFrameMaker(307), 307, false);
+    CFormEntry entry;
+    entry.sName = QStringLiteral("固定资产业务");
+    entry.nTemplate = 307;
+    entry.bHasRight = 1;
+    const auto open = [&](std::function<void(QWidget*)> period) -> CGdFormView* {
+        KxTest::WhenModalShown(std::move(period));
+        auto* doc = dynamic_cast<CGdFormDoc*>(docTemplate.OpenFormEntry(entry, 1, true));
+        auto* frame = doc ? dynamic_cast<CGdFormChildFrm*>(doc->m_pFrame) : nullptr;
+        if (!frame)
+            return nullptr;
+        frame->resize(1000, 360);
+        frame->show();
+        KxTest::Pump();
+        return frame->GetView();
+    };
+
+    // Cancel in 845 opens no window.
+    EXPECT_EQ(open([](QWidget* modal) {
+                  ASSERT_TRUE(qobject_cast<CGdPeriodDlg*>(modal));
+                  EXPECT_EQ(modal->windowTitle(), QStringLiteral("打开固定资产业务目录"));
+                  ClickControl(modal, IDCANCEL);
+              }),
+              nullptr);
+    EXPECT_TRUE(docTemplate.GetDocuments().isEmpty());
+
+    // A year alone lists every business of that year.
+    CGdFormView* view = open([](QWidget* modal) {
+        KxTest::ChooseByKeys(modal, 2004, QStringLiteral("2004年"));
+        KxTest::ChooseByKeys(modal, 2005, QString());
+        ClickControl(modal, IDOK);
+    });
+    ASSERT_NE(view, nullptr);
+    CGdFormDoc* doc = view->GetDocument();
+    EXPECT_EQ(doc->m_sCondition, QStringLiteral("2004"));
+    CGdYwList* list = view->GetList();
+    ASSERT_EQ(list->GetRowCount(), 3);
+    EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("01.01"));
+    EXPECT_EQ(list->GetItemText(2, 0) + u' ' + list->GetItemText(2, 1), QStringLiteral("03.10 0001"));
+
+    // What the window offers: no depreciation (parameter 0 off), no workload assets, no printing.
+    const auto unavailable = [doc](int id) {
+        bool remove = false;
+        QString text;
+        doc->GetCommandText(id, remove, text);
+        return remove;
+    };
+    for (int id : {43043, 43044, 57605, 57607, 57609})
+        EXPECT_TRUE(unavailable(id)) << id;
+    for (int id : {43029, 43034, 43035, 43040})
+        EXPECT_FALSE(unavailable(id)) << id;
+
+    // A filter sent to the window reaches the list.
+    list->SelectRow(0);
+    Press(list, Qt::Key_Down);
+    EXPECT_TRUE(KxSendCommand(view, 43045));
+    EXPECT_TRUE(doc->m_bOnlyReviewed);
+    EXPECT_EQ(list->GetRowCount(), 0) << "nothing is reviewed";
+    EXPECT_TRUE(KxSendCommand(view, 43045));
+    ASSERT_EQ(list->GetRowCount(), 3);
+    list->SelectRow(0);
+    Press(list, Qt::Key_Down);
+    Press(list, Qt::Key_Down);
+    KxTest::SaveScreenshot(view->window(), QStringLiteral("GdFormView-307"));
+    EXPECT_TRUE(KxSendCommand(view, 43036));
+    doc->OnCloseDocument();
+
+    // Opened again: the period offered as it was, the filters off, the row selected again.
+    QString offered;
+    view = open([&offered](QWidget* modal) {
+        auto* dlg = qobject_cast<CGdPeriodDlg*>(modal);
+        ASSERT_TRUE(dlg);
+        offered = dlg->Item<QComboBox>(2004)->currentText() + u'|' + dlg->Item<QComboBox>(2005)->currentText();
+        ClickControl(modal, IDOK);
+    });
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(offered, QStringLiteral("2004年|"));
+    EXPECT_FALSE(view->GetDocument()->m_bOnlyUnreviewed);
+    list = view->GetList();
+    EXPECT_EQ(list->GetSelectedRows(), QList<int>{2});
+    docTemplate.CloseAllDocuments();
+    SetKxTemplateMakers(307, nullptr, nullptr);
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);
