@@ -135,6 +135,7 @@ void CGdFormView::InitPeriodControls()
     m_pList->m_pbOnlyUnreviewed = &m_pDoc->m_bOnlyUnreviewed;
     m_pList->m_pbOnlyPosted = &m_pDoc->m_bOnlyPosted;
     m_pList->m_pbOnlyUnposted = &m_pDoc->m_bOnlyUnposted;
+    m_pList->m_pbWorkload = &m_pDoc->m_bWorkload;
     m_pList->ApplySavedLook();
     m_pList->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     m_pList->SetupColumns();

@@ -1,13 +1,16 @@
 // The asset directory and the business list driven offscreen by keys and clicks, with
 // screenshots: the directory kept from the function tree and as the asset picker of a
 // change; a change entered from the business list, opened again, filtered and deleted; the
-// business window opened through its template after its period, remembering period and rows.
+// business window opened through its template after its period, remembering period and rows;
+// the month end and the voucher asked for from the list.
 
 #include "AssetsFixture.h"
 
 #include "Gd.h"
 #include "GdDirDlg.h"
+#include "GdBaseDoc.h"
 #include "GdFormDoc.h"
+#include "GdMonthEndDlg.h"
 #include "GdModifyDlg.h"
 #include "GdPeriodDlg.h"
 #include "GdWindow.h"
@@ -333,6 +336,88 @@ TEST_P(GdCardWindowsTest, TheBusinessWindowOpensAfterItsPeriodAndRemembersIt)
     EXPECT_EQ(list->GetSelectedRows(), QList<int>{2});
     docTemplate.CloseAllDocuments();
     SetKxTemplateMakers(307, nullptr, nullptr);
+}
+
+TEST_P(GdCardWindowsTest, TheBusinessListRunsTheMonthEndAndAsksBeforeAVoucher)
+{
+    Param(0, "1");
+    Param(3, "1");
+    KxTabState().SetRightsText(QStringLiteral("2110 0112"));
+    Save(Business("", "2", gdDepreciation, "20040131", "0002", 0), {Line("01", 0, 10)}, {Dep("01", 100)});
+    QList<QStringList> opened;
+    const auto previous = CGdBaseView::SetDocumentOpener([&opened](int number, int form, const QStringList& texts) {
+        opened << (QStringList{QString::number(number), QString::number(form)} + texts);
+        return true;
+    });
+    CScriptedPrompt prompt;
+    QString condition = QStringLiteral("2004");
+    CGdYwList list;
+    list.m_pDatabase = Db();
+    list.m_psCondition = &condition;
+    list.SetupColumns();
+    list.resize(900, 240);
+    list.show();
+    ASSERT_TRUE(list.Refill());
+    ASSERT_EQ(list.GetRowCount(), 3);
+    EXPECT_EQ(list.GetItemText(2, 2), QStringLiteral("折旧"));
+    EXPECT_FALSE(list.IsCommandEnabled(43043)) << "no workload assets";
+    EXPECT_FALSE(list.IsCommandEnabled(43029)) << "no row selected";
+
+    // 计提折旧 opens the month end's entry form; cancel opens no table.
+    KxTest::WhenModalShown([](QWidget* modal) {
+        auto* dlg = qobject_cast<CGdMonthEndDlg*>(modal);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->m_nBusinessKind, gdDepreciation);
+        EXPECT_TRUE(dlg->m_bEntry);
+        ClickControl(dlg, IDCANCEL);
+    });
+    EXPECT_TRUE(list.RunCommand(43044));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // A depreciation business opens in the query form of the month end.
+    QString queried;
+    KxTest::WhenModalShown([&queried](QWidget* modal) {
+        auto* dlg = qobject_cast<CGdMonthEndDlg*>(modal);
+        ASSERT_TRUE(dlg);
+        queried = QStringLiteral("%1 %2 %3").arg(dlg->m_bEntry).arg(dlg->m_business.T, dlg->m_business.DH);
+        ClickControl(dlg, IDCANCEL);
+    });
+    list.SelectRow(2);
+    Press(&list, Qt::Key_Return);
+    EXPECT_EQ(queried, QStringLiteral("0 20040131 0002"));
+
+    // 会计凭证 asks for reviewed businesses of one voucher state.
+    const QString table = GetGdBkTableName(0);
+    const auto set = [&](const char* column, const char* value, const char* asset) {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update ") + table + QStringLiteral(" Set ") +
+                                      QString::fromLatin1(column) + QStringLiteral("=? Where KNO=? And yw='0'"),
+                                  QString(), {QString::fromLatin1(value), QString::fromLatin1(asset)}));
+    };
+    const auto voucher = [&](const char* message) {
+        ASSERT_TRUE(list.Refill());
+        list.SelectRow(0);
+        list.SelectRow(1, false);
+        if (message)
+            prompt.ExpectMessage(QString::fromUtf8(message), IDOK);
+        EXPECT_TRUE(list.RunCommand(43029));
+        prompt.Verify();
+    };
+    voucher("所选择业务还未复核！");
+    set("OPR1", "101", "1");
+    voucher("所选择业务还有未复核的！");
+    set("OPR1", "101", "2");
+    set("TT", "20040131", "1");
+    voucher("所选择业务有些已做记账凭证，有些还没有！");
+    set("TT", "20040131", "2");
+    voucher("空凭证！");
+    set("CER", "5", "1");
+    set("CER", "5", "2");
+    EXPECT_TRUE(opened.isEmpty());
+    voucher(nullptr);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QStringList{"101", "101", "20040131_5_"}));
+    KxTest::SaveScreenshot(&list, QStringLiteral("GdYwList-voucher"));
+    CGdBaseView::SetDocumentOpener(previous);
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);
