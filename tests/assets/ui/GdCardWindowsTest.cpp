@@ -74,6 +74,15 @@ protected:
         dlg.show();
         KxTest::Pump(5);
     }
+    // The business list of `condition`, shown but not yet filled.
+    void ShowList(CGdYwList& list, QString& condition)
+    {
+        list.m_pDatabase = Db();
+        list.m_psCondition = &condition;
+        list.SetupColumns();
+        list.resize(900, 240);
+        list.show();
+    }
     static void Press(QWidget* w, Qt::Key key)
     {
         w->setFocus();
@@ -155,11 +164,7 @@ TEST_P(GdCardWindowsTest, TheBusinessListEntersOpensFiltersAndDeletesAChange)
     CScriptedPrompt prompt;
     QString condition = QStringLiteral("2004");
     CGdYwList list;
-    list.m_pDatabase = Db();
-    list.m_psCondition = &condition;
-    list.SetupColumns();
-    list.resize(900, 240);
-    list.show();
+    ShowList(list, condition);
     ASSERT_TRUE(list.Refill());
     ASSERT_EQ(list.GetRowCount(), 2);
     EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("01.01"));
@@ -352,11 +357,7 @@ TEST_P(GdCardWindowsTest, TheBusinessListRunsTheMonthEndAndAsksBeforeAVoucher)
     CScriptedPrompt prompt;
     QString condition = QStringLiteral("2004");
     CGdYwList list;
-    list.m_pDatabase = Db();
-    list.m_psCondition = &condition;
-    list.SetupColumns();
-    list.resize(900, 240);
-    list.show();
+    ShowList(list, condition);
     ASSERT_TRUE(list.Refill());
     ASSERT_EQ(list.GetRowCount(), 3);
     EXPECT_EQ(list.GetItemText(2, 2), QStringLiteral("折旧"));
