@@ -407,16 +407,16 @@ TEST_P(GdCardWindowsTest, TheBusinessListRunsTheMonthEndAndAsksBeforeAVoucher)
     set("OPR1", "101", "1");
     voucher("所选择业务还有未复核的！");
     set("OPR1", "101", "2");
-    set("TT", "20040131", "1");
+    set("TT", "200401", "1");
     voucher("所选择业务有些已做记账凭证，有些还没有！");
-    set("TT", "20040131", "2");
+    set("TT", "200401", "2");
     voucher("空凭证！");
     set("CER", "5", "1");
     set("CER", "5", "2");
     EXPECT_TRUE(opened.isEmpty());
     voucher(nullptr);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened.first(), (QStringList{"101", "101", "20040131_5_"}));
+    EXPECT_EQ(opened.first(), (QStringList{"101", "101", "200401_5_"}));
     KxTest::SaveScreenshot(&list, QStringLiteral("GdYwList-voucher"));
     CGdBaseView::SetDocumentOpener(previous);
 }
