@@ -35,7 +35,9 @@ CGdBaseDoc::ConditionRunner& ConditionSlot()
 CGdBaseView::DocumentOpener& OpenerSlot()
 {
     static CGdBaseView::DocumentOpener opener = [](int templateNumber, int form, const QStringList& parameters) {
-        return CFormDataType::OpenFormDocument(templateNumber, form, parameters) != nullptr;
+        // Windows the catalogue does not list (the month-end tables) open by their template.
+        return CFormDataType::OpenFormDocument(templateNumber, form, parameters) != nullptr ||
+               CFormDataType::OpenTemplateDocument(templateNumber, form, parameters) != nullptr;
     };
     return opener;
 }
@@ -725,6 +727,11 @@ CGdBaseView::DocumentOpener CGdBaseView::SetDocumentOpener(DocumentOpener opener
     return previous;
 }
 
+bool CGdBaseView::OpenDocument(int templateNumber, int form, const QStringList& parameters)
+{
+    return OpenerSlot() && OpenerSlot()(templateNumber, form, parameters);
+}
+
 CGdBaseView::BusinessViewer CGdBaseView::SetBusinessViewer(BusinessViewer viewer)
 {
     BusinessViewer previous = std::move(ViewerSlot());
@@ -769,8 +776,7 @@ void CGdBaseView::OpenBusiness(int offset)
         // A workload business opens its entry table, as the business list does; the
         // depreciation table would compute the next month instead.
         const int templateNumber = kind == gdWorkload ? 308 : 309;
-        if (OpenerSlot())
-            OpenerSlot()(templateNumber, 0, {doc->GetUnitCode(), date, number});
+        OpenDocument(templateNumber, 0, {doc->GetUnitCode(), date, number});
         return;
     }
     if (ViewerSlot())

@@ -144,6 +144,8 @@ public:
     // record the call): FALSE when nothing opened.
     using DocumentOpener = std::function<bool(int templateNumber, int form, const QStringList& parameters)>;
     static DocumentOpener SetDocumentOpener(DocumentOpener opener);
+    // Opens a template's document through the opener; FALSE when nothing opened.
+    static bool OpenDocument(int templateNumber, int form, const QStringList& parameters);
     // What shows the card of a business in look-only mode (the card dialog installs it).
     using BusinessViewer = std::function<void(CKxDatabase* db, const QString& unit, const QString& date,
                                               const QString& number)>;

@@ -7,6 +7,7 @@
 #include "GdModifyDlg.h"
 #include "GdParamDlg.h"
 #include "GdToZwView.h"
+#include "GdFormDoc.h"
 #include "GdFseDoc.h"
 #include "GdYeDoc.h"
 #include "GdYwDoc.h"
@@ -28,6 +29,9 @@ void InitAssetsWindows()
     SetKxTemplateMakers(302, [] { return static_cast<CVrkDoc*>(new CGdYwDoc); }, CGridChildFrm::Factory<CGdYwView>());
     SetKxTemplateMakers(303, [] { return static_cast<CVrkDoc*>(new CGdFseDoc); }, CGridChildFrm::Factory<CGdFseView>());
     SetKxTemplateMakers(304, [] { return static_cast<CVrkDoc*>(new CGdRptDoc); }, CGridChildFrm::Factory<CGdFseView>());
+    // 固定资产业务: the business directory, its period asked in 845 first.
+    SetKxTemplateMakers(307, [] { return static_cast<CVrkDoc*>(new CGdFormDoc); },
+                        CFormChildFrm::Factory<CGdFormChildFrm>());
     // The month-end tables, opened with unit, date and number: workload entry and depreciation.
     SetKxTemplateMakers(308, [] { return static_cast<CVrkDoc*>(new CGdGzlDoc); }, CGridChildFrm::Factory<CGdGzlView>());
     SetKxTemplateMakers(309, [] { return static_cast<CVrkDoc*>(new CGdZjGzlDoc); },

@@ -1,8 +1,11 @@
 #include "GdYwList.h"
 
 #include "Gd.h"
+#include "GdBaseDoc.h"
 #include "GdBusinessRecord.h"
 #include "GdModifyDlg.h"
+#include "GdMonthEndDlg.h"
+#include "GdVoucherDlg.h"
 #include "GdParams.h"
 #include "KxCommandEvent.h"
 #include "KxDatabase.h"
@@ -17,7 +20,7 @@
 namespace {
 
 constexpr int kModule = 21;
-constexpr int kChange = 43040, kRetire = 43034;
+constexpr int kChange = 43040, kRetire = 43034, kWorkload = 43043, kDepreciate = 43044, kVoucher = 43029;
 constexpr int kReviewed = 43045, kUnreviewed = 43036, kPosted = 43037, kUnposted = 43046;
 
 bool On(const bool* flag) { return flag && *flag; }
@@ -60,6 +63,11 @@ bool CGdYwList::IsCommandAllowed(int id) const
     case ID_KX_NEW:
     case kChange:
     case kRetire: return HasModuleRight(kModule, QStringLiteral("10"));
+    case kWorkload: return On(m_pbWorkload) && HasModuleRight(kModule, QStringLiteral("10"));
+    case kDepreciate:
+        return GetFixedAssetParamInt(0, m_pDatabase) != 0 && HasModuleRight(kModule, QStringLiteral("10"));
+    case kVoucher:
+        return selected > 0 && GetFixedAssetParamInt(3, m_pDatabase) != 0 && HasModuleRight(1, QStringLiteral("12"));
     case ID_KX_OPEN:
     case ID_KX_MODIFY: return selected == 1;
     case ID_KX_DELETE: return selected == 1 && HasModuleRight(kModule, QStringLiteral("10"));
@@ -73,7 +81,12 @@ bool CGdYwList::IsCommandAllowed(int id) const
 void CGdYwList::AddContextMenuItems(QMenu* menu)
 {
     KxInsertMenuItem(menu, ID_KX_OPEN, kChange, QStringLiteral("变更 ..."));
+    if (On(m_pbWorkload))
+        KxInsertMenuItem(menu, ID_KX_OPEN, kWorkload, QStringLiteral("工作量 ..."));
+    if (GetFixedAssetParamInt(0, m_pDatabase) != 0)
+        KxInsertMenuItem(menu, ID_KX_OPEN, kDepreciate, QStringLiteral("计提折旧 ..."));
     KxInsertMenuItem(menu, ID_KX_OPEN, kRetire, QStringLiteral("退役 ..."));
+    KxInsertMenuItem(menu, ID_KX_OPEN, kVoucher, QStringLiteral("会计凭证 ..."));
     const bool linked = columnCount() > 12;
     const std::pair<int, const char*> filters[] = {{kUnreviewed, "仅显示未复核的业务"},
                                                    {kReviewed, "仅显示已复核的业务"},
@@ -99,6 +112,12 @@ bool CGdYwList::OnCommand(int id)
     case kUnreviewed: ToggleFilter(m_pbOnlyUnreviewed); return true;
     case kPosted: ToggleFilter(m_pbOnlyPosted); return true;
     case kUnposted: ToggleFilter(m_pbOnlyUnposted); return true;
+    case kWorkload:
+    case kDepreciate:
+        if (IsCommandEnabled(id))
+            RunMonthEnd(id == kWorkload ? gdWorkload : gdDepreciation, true, QString(), QString());
+        return true;
+    case kVoucher: OnVoucher(); return true;
     default: break;
     }
     if (id != kChange && id != kRetire)
@@ -224,8 +243,10 @@ void CGdYwList::OnModify()
     const int row = rows.first();
     const int kind = m_kinds.value(row);
     // Month-end businesses open in the month-end dialog.
-    if (kind == gdWorkload || kind == gdDepreciation)
+    if (kind == gdWorkload || kind == gdDepreciation) {
+        RunMonthEnd(kind, false, RowDate(row), GetItemText(row, 1));
         return;
+    }
     CGd card;
     CGdModifyDlg dlg(m_pDatabase, this);
     dlg.m_business.HDO = RowUnit(row);
@@ -235,6 +256,85 @@ void CGdYwList::OnModify()
     dlg.AttachTable(&card, 0, 0, 0, 3);
     if (dlg.DoModal() == IDOK)
         FollowAndSelect(dlg.m_business.HDO, dlg.m_business.T, dlg.m_business.DH);
+}
+
+void CGdYwList::RunMonthEnd(int kind, bool entry, const QString& date, const QString& number)
+{
+    CGdMonthEndDlg dlg(m_pDatabase, Condition(), this);
+    dlg.m_nBusinessKind = kind;
+    dlg.m_bEntry = entry;
+    dlg.m_business.T = date;
+    dlg.m_business.DH = number;
+    if (dlg.DoModal() != IDOK)
+        return;
+    const QString unit = dlg.m_business.HDO.isEmpty() ? GetCurrentUnitCode() : dlg.m_business.HDO;
+    FollowAndSelect(unit, dlg.m_business.T, dlg.m_business.DH);
+    CGdBaseView::OpenDocument(kind == gdWorkload ? 308 : 309, 0, {unit, dlg.m_business.T, dlg.m_business.DH});
+}
+
+bool CGdYwList::SelectedCommonText(int column, QString& text) const
+{
+    const QList<int> rows = GetSelectedRows();
+    text = rows.isEmpty() ? QString() : GetItemText(rows.first(), column);
+    for (const int row : rows)
+        if (GetItemText(row, column) != text)
+            return false;
+    return true;
+}
+
+bool CGdYwList::AnySelectedEmpty(int column) const
+{
+    for (const int row : GetSelectedRows())
+        if (GetItemText(row, column).isEmpty())
+            return true;
+    return false;
+}
+
+void CGdYwList::OnVoucher()
+{
+    if (!IsCommandEnabled(kVoucher))
+        return;
+    QString reviewer;
+    const bool sameReviewer = SelectedCommonText(11, reviewer);
+    if (sameReviewer && reviewer.isEmpty()) {
+        KxMessageBox(QStringLiteral("所选择业务还未复核！"), MB_OK | MB_ICONHAND);
+        return;
+    }
+    if (!sameReviewer && AnySelectedEmpty(11)) {
+        KxMessageBox(QStringLiteral("所选择业务还有未复核的！"), MB_OK | MB_ICONHAND);
+        return;
+    }
+    const QList<int> rows = GetSelectedRows();
+    QString voucher;
+    if (!SelectedCommonText(12, voucher)) {
+        KxMessageBox(AnySelectedEmpty(12) ? QStringLiteral("所选择业务有些已做记账凭证，有些还没有！")
+                              : QStringLiteral("所选择业务虽然都已做记账凭证，但不是同一张凭证！"),
+                     MB_OK | MB_ICONHAND);
+        return;
+    }
+    if (voucher == QStringLiteral("空凭证")) {
+        KxMessageBox(QStringLiteral("空凭证！"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (!voucher.isEmpty()) {
+        // The voucher of the businesses' own unit.
+        CGdBaseView::OpenDocument(101, 101, {Condition().left(4) + voucher + u'_' + RowUnit(rows.first())});
+        return;
+    }
+    QStringList dates, numbers;
+    for (const int row : rows) {
+        if (m_kinds.value(row) == gdWorkload) {
+            KxMessageBox(QStringLiteral("工作量业务不能做记账凭证！"), MB_OK | MB_ICONHAND);
+            return;
+        }
+        dates << RowDate(row);
+        numbers << GetItemText(row, 1);
+    }
+    CGdVoucherDlg dlg(m_pDatabase, dates, numbers, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    // The voucher column of the same rows is filled now.
+    RefillKeepingSelection();
 }
 
 void CGdYwList::ToggleFilter(bool* flag)
@@ -262,6 +362,11 @@ void CGdYwList::ToggleFilter(bool* flag)
     }
     if (On(m_pbOnlyPosted))
         off(m_pbOnlyUnreviewed);
+    RefillKeepingSelection();
+}
+
+void CGdYwList::RefillKeepingSelection()
+{
     QStringList keys;
     for (int row : GetSelectedRows())
         keys << RowUnit(row) + u'\n' + GetItemText(row, 0) + u'\n' + GetItemText(row, 1);

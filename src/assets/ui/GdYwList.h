@@ -22,6 +22,8 @@ public:
     bool* m_pbOnlyUnreviewed = nullptr;
     bool* m_pbOnlyPosted = nullptr;
     bool* m_pbOnlyUnposted = nullptr;
+    // The current unit has assets of a workload category (工作量 applies).
+    const bool* m_pbWorkload = nullptr;
 
     void SetupColumns() override;
     int GetColumnFormat(int column) const override;
@@ -34,6 +36,8 @@ public:
     void OnOpen() override { OnModify(); }
     void OnModify() override;
     void OnDelete() override;
+    // 会计凭证: the selected businesses' voucher opened, or one made from them in 798.
+    void OnVoucher();
 
     // The business unit of a row (rows of several units share numbers on a parent unit).
     QString RowUnit(int row) const;
@@ -46,6 +50,14 @@ private:
     void EnterCardBusiness(int kind, bool again);
     // A filter inverted; the filters that exclude it switched off; the list refilled.
     void ToggleFilter(bool* flag);
+    // Refilled, the rows of the same unit, time and number selected again.
+    void RefillKeepingSelection();
+    // The month end of `kind` (2 workload, 3 depreciation) in its dialog, entered or, with a
+    // business's date and number, queried; then the business's table window.
+    void RunMonthEnd(int kind, bool entry, const QString& date, const QString& number);
+    // The text of `column` shared by every selected row; FALSE when they differ.
+    bool SelectedCommonText(int column, QString& text) const;
+    bool AnySelectedEmpty(int column) const;
     void FollowAndSelect(const QString& unit, const QString& date, const QString& number);
     QString Condition() const { return m_psCondition ? *m_psCondition : QString(); }
     QStringList m_units;

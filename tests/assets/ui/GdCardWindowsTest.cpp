@@ -1,21 +1,33 @@
 // The asset directory and the business list driven offscreen by keys and clicks, with
 // screenshots: the directory kept from the function tree and as the asset picker of a
-// change; a change entered from the business list, opened again, filtered and deleted.
+// change; a change entered from the business list, opened again, filtered and deleted; the
+// business window opened through its template after its period, remembering period and rows;
+// the month end and the voucher asked for from the list.
 
 #include "AssetsFixture.h"
 
 #include "Gd.h"
 #include "GdDirDlg.h"
+#include "GdBaseDoc.h"
+#include "GdFormDoc.h"
+#include "GdMonthEndDlg.h"
 #include "GdModifyDlg.h"
+#include "GdPeriodDlg.h"
+#include "GdWindow.h"
 #include "GdYwList.h"
 #include "KxApp.h"
 #include "KxCommandEvent.h"
+#include "KxClock.h"
+#include "KxContext.h"
+#include "KxDocTemplate.h"
 #include "KxEdit.h"
+#include "KxTemplateMakers.h"
 #include "RegistryKey.h"
 #include "ScriptedPrompt.h"
 #include "UiTestSupport.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -61,6 +73,15 @@ protected:
         dlg.m_business.T = QStringLiteral("20040310");
         dlg.show();
         KxTest::Pump(5);
+    }
+    // The business list of `condition`, shown but not yet filled.
+    void ShowList(CGdYwList& list, QString& condition)
+    {
+        list.m_pDatabase = Db();
+        list.m_psCondition = &condition;
+        list.SetupColumns();
+        list.resize(900, 240);
+        list.show();
     }
     static void Press(QWidget* w, Qt::Key key)
     {
@@ -143,11 +164,7 @@ TEST_P(GdCardWindowsTest, TheBusinessListEntersOpensFiltersAndDeletesAChange)
     CScriptedPrompt prompt;
     QString condition = QStringLiteral("2004");
     CGdYwList list;
-    list.m_pDatabase = Db();
-    list.m_psCondition = &condition;
-    list.SetupColumns();
-    list.resize(900, 240);
-    list.show();
+    ShowList(list, condition);
     ASSERT_TRUE(list.Refill());
     ASSERT_EQ(list.GetRowCount(), 2);
     EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("01.01"));
@@ -232,6 +249,176 @@ TEST_P(GdCardWindowsTest, TheBusinessListEntersOpensFiltersAndDeletesAChange)
     EXPECT_FALSE(list.IsCommandEnabled(43040));
     EXPECT_FALSE(list.IsCommandEnabled(ID_KX_NEW));
     EXPECT_FALSE(list.IsCommandEnabled(ID_KX_DELETE));
+}
+
+TEST_P(GdCardWindowsTest, TheBusinessWindowOpensAfterItsPeriodAndRemembersIt)
+{
+    // 845 offers the years from today's.
+    const KxClock::Scoped clock(QDateTime(QDate(2004, 6, 30), QTime(12, 0)));
+    Save(Business("", "2", gdChange, "20040310", "0001", 1200), {Line("01", 1200)}, {Dep("01", 100)});
+    KxContext().SetDatabase(Db());
+    InitAssetsWindows();
+    // The function tree opens the entry through the module's template 307.
+    CKxDocTemplate docTemplate(318, KxInstalledDocumentMaker(307), KxInstalledFrameMaker(307), 307, false);
+    CFormEntry entry;
+    entry.sName = QStringLiteral("固定资产业务");
+    entry.nTemplate = 307;
+    entry.bHasRight = 1;
+    const auto open = [&](std::function<void(QWidget*)> period) -> CGdFormView* {
+        KxTest::WhenModalShown(std::move(period));
+        auto* doc = dynamic_cast<CGdFormDoc*>(docTemplate.OpenFormEntry(entry, 1, true));
+        auto* frame = doc ? dynamic_cast<CGdFormChildFrm*>(doc->m_pFrame) : nullptr;
+        if (!frame)
+            return nullptr;
+        frame->resize(1000, 360);
+        frame->show();
+        KxTest::Pump();
+        return frame->GetView();
+    };
+
+    // Cancel in 845 opens no window.
+    EXPECT_EQ(open([](QWidget* modal) {
+                  ASSERT_TRUE(qobject_cast<CGdPeriodDlg*>(modal));
+                  EXPECT_EQ(modal->windowTitle(), QStringLiteral("打开固定资产业务目录"));
+                  ClickControl(modal, IDCANCEL);
+              }),
+              nullptr);
+    EXPECT_TRUE(docTemplate.GetDocuments().isEmpty());
+
+    // A year alone lists every business of that year.
+    CGdFormView* view = open([](QWidget* modal) {
+        KxTest::ChooseByKeys(modal, 2004, QStringLiteral("2004年"));
+        KxTest::ChooseByKeys(modal, 2005, QString());
+        ClickControl(modal, IDOK);
+    });
+    ASSERT_NE(view, nullptr);
+    CGdFormDoc* doc = view->GetDocument();
+    EXPECT_EQ(doc->m_sCondition, QStringLiteral("2004"));
+    CGdYwList* list = view->GetList();
+    ASSERT_EQ(list->GetRowCount(), 3);
+    EXPECT_EQ(list->GetItemText(1, 0), QStringLiteral("01.01"));
+    EXPECT_EQ(list->GetItemText(2, 0) + u' ' + list->GetItemText(2, 1), QStringLiteral("03.10 0001"));
+
+    // What the window offers: no depreciation (parameter 0 off), no workload assets, no printing.
+    const auto unavailable = [doc](int id) {
+        bool remove = false;
+        QString text;
+        doc->GetCommandText(id, remove, text);
+        return remove;
+    };
+    for (int id : {43043, 43044, 57605, 57607, 57609})
+        EXPECT_TRUE(unavailable(id)) << id;
+    for (int id : {43029, 43034, 43035, 43040})
+        EXPECT_FALSE(unavailable(id)) << id;
+
+    // A filter sent to the window reaches the list.
+    list->SelectRow(0);
+    Press(list, Qt::Key_Down);
+    EXPECT_TRUE(KxSendCommand(view, 43045));
+    EXPECT_TRUE(doc->m_bOnlyReviewed);
+    EXPECT_EQ(list->GetRowCount(), 0) << "nothing is reviewed";
+    EXPECT_TRUE(KxSendCommand(view, 43045));
+    ASSERT_EQ(list->GetRowCount(), 3);
+    list->SelectRow(0);
+    Press(list, Qt::Key_Down);
+    Press(list, Qt::Key_Down);
+    KxTest::SaveScreenshot(view->window(), QStringLiteral("GdFormView-307"));
+    EXPECT_TRUE(KxSendCommand(view, 43036));
+    doc->OnCloseDocument();
+
+    // Opened again: the period offered as it was, the filters off, the row selected again.
+    QString offered;
+    view = open([&offered](QWidget* modal) {
+        auto* dlg = qobject_cast<CGdPeriodDlg*>(modal);
+        ASSERT_TRUE(dlg);
+        offered = dlg->Item<QComboBox>(2004)->currentText() + u'|' + dlg->Item<QComboBox>(2005)->currentText();
+        ClickControl(modal, IDOK);
+    });
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(offered, QStringLiteral("2004年|"));
+    EXPECT_FALSE(view->GetDocument()->m_bOnlyUnreviewed);
+    list = view->GetList();
+    EXPECT_EQ(list->GetSelectedRows(), QList<int>{2});
+    docTemplate.CloseAllDocuments();
+    SetKxTemplateMakers(307, nullptr, nullptr);
+}
+
+TEST_P(GdCardWindowsTest, TheBusinessListRunsTheMonthEndAndAsksBeforeAVoucher)
+{
+    Param(0, "1");
+    Param(3, "1");
+    KxTabState().SetRightsText(QStringLiteral("2110 0112"));
+    Save(Business("", "2", gdDepreciation, "20040131", "0002", 0), {Line("01", 0, 10)}, {Dep("01", 100)});
+    QList<QStringList> opened;
+    const auto previous = CGdBaseView::SetDocumentOpener([&opened](int number, int form, const QStringList& texts) {
+        opened << (QStringList{QString::number(number), QString::number(form)} + texts);
+        return true;
+    });
+    CScriptedPrompt prompt;
+    QString condition = QStringLiteral("2004");
+    CGdYwList list;
+    ShowList(list, condition);
+    ASSERT_TRUE(list.Refill());
+    ASSERT_EQ(list.GetRowCount(), 3);
+    EXPECT_EQ(list.GetItemText(2, 2), QStringLiteral("折旧"));
+    EXPECT_FALSE(list.IsCommandEnabled(43043)) << "no workload assets";
+    EXPECT_FALSE(list.IsCommandEnabled(43029)) << "no row selected";
+
+    // 计提折旧 opens the month end's entry form; cancel opens no table.
+    KxTest::WhenModalShown([](QWidget* modal) {
+        auto* dlg = qobject_cast<CGdMonthEndDlg*>(modal);
+        ASSERT_TRUE(dlg);
+        EXPECT_EQ(dlg->m_nBusinessKind, gdDepreciation);
+        EXPECT_TRUE(dlg->m_bEntry);
+        ClickControl(dlg, IDCANCEL);
+    });
+    EXPECT_TRUE(list.RunCommand(43044));
+    EXPECT_TRUE(opened.isEmpty());
+
+    // A depreciation business opens in the query form of the month end.
+    QString queried;
+    KxTest::WhenModalShown([&queried](QWidget* modal) {
+        auto* dlg = qobject_cast<CGdMonthEndDlg*>(modal);
+        ASSERT_TRUE(dlg);
+        queried = QStringLiteral("%1 %2 %3").arg(dlg->m_bEntry).arg(dlg->m_business.T, dlg->m_business.DH);
+        ClickControl(dlg, IDCANCEL);
+    });
+    list.SelectRow(2);
+    Press(&list, Qt::Key_Return);
+    EXPECT_EQ(queried, QStringLiteral("0 20040131 0002"));
+
+    // 会计凭证 asks for reviewed businesses of one voucher state.
+    const QString table = GetGdBkTableName(0);
+    const auto set = [&](const char* column, const char* value, const char* asset) {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update ") + table + QStringLiteral(" Set ") +
+                                      QString::fromLatin1(column) + QStringLiteral("=? Where KNO=? And yw='0'"),
+                                  QString(), {QString::fromLatin1(value), QString::fromLatin1(asset)}));
+    };
+    const auto voucher = [&](const char* message) {
+        ASSERT_TRUE(list.Refill());
+        list.SelectRow(0);
+        list.SelectRow(1, false);
+        if (message)
+            prompt.ExpectMessage(QString::fromUtf8(message), IDOK);
+        EXPECT_TRUE(list.RunCommand(43029));
+        prompt.Verify();
+    };
+    voucher("所选择业务还未复核！");
+    set("OPR1", "101", "1");
+    voucher("所选择业务还有未复核的！");
+    set("OPR1", "101", "2");
+    set("TT", "200401", "1");
+    voucher("所选择业务有些已做记账凭证，有些还没有！");
+    set("TT", "200401", "2");
+    voucher("空凭证！");
+    set("CER", "5", "1");
+    set("CER", "5", "2");
+    EXPECT_TRUE(opened.isEmpty());
+    voucher(nullptr);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), (QStringList{"101", "101", "200401_5_"}));
+    KxTest::SaveScreenshot(&list, QStringLiteral("GdYwList-voucher"));
+    CGdBaseView::SetDocumentOpener(previous);
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);

@@ -1,0 +1,201 @@
+#include "GdFormDoc.h"
+
+#include "GdLb.h"
+#include "GdParams.h"
+#include "GdPeriodDlg.h"
+#include "GdYwList.h"
+#include "KxCommandEvent.h"
+#include "KxContext.h"
+#include "KxDocTemplate.h"
+#include "KxLayout.h"
+#include "KxText.h"
+#include "KxUnitServices.h"
+
+#include <QApplication>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kOpenTextCount = 12;
+constexpr int kChange = 43040, kWorkload = 43043, kDepreciation = 43044, kRetire = 43034, kReview = 43035,
+              kVoucher = 43029;
+constexpr int kReviewed = 43045, kUnreviewed = 43036, kPosted = 43037, kUnposted = 43046;
+
+} // namespace
+
+CGdFormDoc::CGdFormDoc()
+{
+    m_nTemplate = 307;
+}
+
+CGdFormDoc::~CGdFormDoc()
+{
+    if (m_pView)
+        m_pView->DetachDocument();
+}
+
+QStringList& CGdFormDoc::OpenTexts()
+{
+    QStringList& texts = m_pTemplate ? m_pTemplate->m_openModes : m_ownTexts;
+    // A first opening: the navigator shown, everything else empty.
+    if (texts.size() < kOpenTextCount) {
+        texts = QStringList(kOpenTextCount, QString());
+        texts[0] = QStringLiteral("1");
+    }
+    return texts;
+}
+
+bool CGdFormDoc::CanOpen(int mode)
+{
+    Q_UNUSED(mode);
+    if (!m_pDb)
+        m_pDb = KxContext().GetDatabase();
+    m_sCondition = OpenTexts().at(5);
+    m_bOnlyReviewed = m_bOnlyUnreviewed = m_bOnlyPosted = m_bOnlyUnposted = false;
+    CGdPeriodDlg dlg(m_pDb, m_sCondition);
+    dlg.m_strCaption = QStringLiteral("打开固定资产业务目录");
+    if (dlg.DoModal() != IDOK)
+        return false;
+    m_sCondition = dlg.m_strYear + dlg.m_strMonth + dlg.m_strDay;
+    SetUnit(GetCurrentUnitCode());
+    m_bWorkload = CGdLb::HasWorkloadAssets(m_pDb, GetCurrentUnitCode());
+    return true;
+}
+
+void CGdFormDoc::GetCommandText(int command, bool& remove, QString& text)
+{
+    CVrkDoc::GetCommandText(command, remove, text);
+    const auto set = [&](const char* caption, bool unavailable) {
+        text = QString::fromUtf8(caption);
+        remove = unavailable;
+    };
+    switch (command) {
+    case 43007: set("删除", false); break;
+    case 43047: set("导航窗口", false); break;
+    case 57600: set("新增", false); break;
+    case 57601: set("修改", false); break;
+    case kVoucher: set("会计凭证", false); break;
+    case kRetire: set("退役", false); break;
+    case kReview: set("复核", false); break;
+    case kUnreviewed: set("未核", false); break;
+    case kPosted: set("会计已处理", GetFixedAssetParamInt(3, m_pDb) == 0); break;
+    case kChange: set("变更", false); break;
+    case kWorkload: set("工作量", !m_bWorkload); break;
+    case kDepreciation: set("提折旧", GetFixedAssetParamInt(0, m_pDb) == 0); break;
+    case kReviewed: set("已核", false); break;
+    case kUnposted: set("会计未处理", GetFixedAssetParamInt(3, m_pDb) == 0); break;
+    case 43030: case 57605: case 57607: case 57609: case 57634: case 57635: case 57637: remove = true; break;
+    default: break;
+    }
+}
+
+void CGdFormDoc::SaveOpenMode()
+{
+    QStringList& texts = OpenTexts();
+    texts[5] = m_sCondition;
+    if (m_pView) {
+        QStringList times, numbers;
+        const CGdYwList* list = m_pView->GetList();
+        for (const int row : list->GetSelectedRows()) {
+            times << list->GetItemText(row, 0);
+            numbers << list->GetItemText(row, 1);
+        }
+        texts[10] = JoinStringArray(times, QStringLiteral("-"), true);
+        texts[11] = JoinStringArray(numbers, QStringLiteral("-"), true);
+    }
+    SetUnit(GetCurrentUnitCode());
+    CVrkDoc::SaveOpenMode();
+}
+
+CGdFormView::CGdFormView(CGdFormDoc* doc, QWidget* parent) : CAppFormView(841, parent), m_pDoc(doc)
+{
+    if (m_pDoc)
+        m_pDoc->m_pView = this;
+    m_pList = new CGdYwList(this);
+    KxSetControlId(m_pList, 1133);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pList);
+}
+
+CGdFormView::~CGdFormView()
+{
+    if (m_pDoc)
+        m_pDoc->m_pView = nullptr;
+}
+
+void CGdFormView::InitPeriodControls()
+{
+    if (!m_pDoc)
+        return;
+    m_pList->m_pDatabase = m_pDoc->m_pDb;
+    m_pList->m_psCondition = &m_pDoc->m_sCondition;
+    m_pList->m_pbOnlyReviewed = &m_pDoc->m_bOnlyReviewed;
+    m_pList->m_pbOnlyUnreviewed = &m_pDoc->m_bOnlyUnreviewed;
+    m_pList->m_pbOnlyPosted = &m_pDoc->m_bOnlyPosted;
+    m_pList->m_pbOnlyUnposted = &m_pDoc->m_bOnlyUnposted;
+    m_pList->m_pbWorkload = &m_pDoc->m_bWorkload;
+    m_pList->ApplySavedLook();
+    m_pList->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    m_pList->SetupColumns();
+    CAppFormView::InitPeriodControls();
+    // A read that failed says so itself; the window shows what it could read.
+    (void)m_pList->Refill();
+
+    // The rows selected at the last closing, matched by time and number (empty numbers kept,
+    // so that the pairs stay aligned).
+    const QStringList& texts = m_pDoc->OpenTexts();
+    QStringList times, numbers;
+    if (!texts.at(10).isEmpty()) {
+        SplitText(texts.at(10), times, u'-', QChar(), true);
+        SplitText(texts.at(11), numbers, u'-', QChar(), true);
+    }
+    bool first = true;
+    for (int i = 0; i < times.size() && i < numbers.size(); ++i) {
+        for (int row = 0; row < m_pList->GetRowCount(); ++row) {
+            if (m_pList->GetItemText(row, 0) == times[i] && m_pList->GetItemText(row, 1) == numbers[i]) {
+                m_pList->SelectRow(row, first);
+                first = false;
+            }
+        }
+    }
+}
+
+bool CGdFormView::OnCommand(int id)
+{
+    switch (id) {
+    case kChange: case kWorkload: case kDepreciation: case kRetire: case kReview: case kVoucher:
+    case kReviewed: case kUnreviewed: case kPosted: case kUnposted:
+        KxSendCommand(m_pList, id);
+        return true;
+    default: return CAppFormView::OnCommand(id);
+    }
+}
+
+CGdFormChildFrm::CGdFormChildFrm(CVrkDoc* doc, int resourceId, QWidget* parent) : CFormChildFrm1(doc, resourceId, parent)
+{
+}
+
+CGdFormChildFrm::~CGdFormChildFrm() = default;
+
+void CGdFormChildFrm::InitialUpdateFrame(bool visible)
+{
+    auto* doc = dynamic_cast<CGdFormDoc*>(GetDocument());
+    if (!m_pView && doc) {
+        m_pView = new CGdFormView(doc, m_wndSplitter);
+        m_wndSplitter->addWidget(m_pView);
+        m_pView->InitialUpdate();
+    }
+    CFormChildFrm1::InitialUpdateFrame(visible);
+    if (m_pView)
+        m_pView->GetList()->setFocus();
+}
+
+bool CGdFormChildFrm::OnCommand(int id)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (m_pView && focus && (focus == m_pView || m_pView->isAncestorOf(focus)) && KxSendCommand(m_pView, id))
+        return true;
+    return CFormChildFrm1::OnCommand(id);
+}

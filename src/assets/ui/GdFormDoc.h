@@ -1,0 +1,83 @@
+#pragma once
+// The business directory window "固定资产业务" (template 307): the period asked in 845
+// before it opens, and the business list of that period. The window remembers its period
+// and the selected rows from one opening to the next; the four status filters always
+// start off.
+
+#include "AppFormView.h"
+#include "FormChildFrm1.h"
+#include "VrkDoc.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class CGdFormView;
+class CGdYwList;
+
+class CGdFormDoc : public CVrkDoc
+{
+public:
+    CGdFormDoc();
+    ~CGdFormDoc() override;
+
+    // The period in 845; FALSE (cancel) opens no window.
+    bool CanOpen(int mode) override;
+    void GetCommandText(int command, bool& remove, QString& text) override;
+    void SaveOpenMode() override;
+
+    // The saved texts: 5 the period, 10 and 11 the selected rows' time and number joined by "-".
+    QStringList& OpenTexts();
+
+    // The current unit has assets of a workload category (工作量 applies).
+    bool m_bWorkload = false;
+    QString m_sCondition;
+    bool m_bOnlyReviewed = false;
+    bool m_bOnlyUnreviewed = false;
+    bool m_bOnlyPosted = false;
+    bool m_bOnlyUnposted = false;
+    CGdFormView* m_pView = nullptr;
+
+
+private:
+    QStringList m_ownTexts;
+};
+
+class CGdFormView : public CAppFormView
+{
+    Q_OBJECT
+
+public:
+    CGdFormView(CGdFormDoc* doc, QWidget* parent = nullptr);
+    ~CGdFormView() override;
+
+    CGdFormDoc* GetDocument() const { return m_pDoc; }
+    void DetachDocument() { m_pDoc = nullptr; }
+    CGdYwList* GetList() const { return m_pList; }
+
+protected:
+    void InitPeriodControls() override;
+    bool OnCommand(int id) override;
+
+private:
+    CGdYwList* m_pList = nullptr;
+    CGdFormDoc* m_pDoc;
+};
+
+class CGdFormChildFrm : public CFormChildFrm1
+{
+    Q_OBJECT
+
+public:
+    CGdFormChildFrm(CVrkDoc* doc, int resourceId, QWidget* parent = nullptr);
+    ~CGdFormChildFrm() override;
+
+    void InitialUpdateFrame(bool visible) override;
+    CGdFormView* GetView() const { return m_pView; }
+
+protected:
+    bool OnCommand(int id) override;
+
+private:
+    CGdFormView* m_pView = nullptr;
+};
