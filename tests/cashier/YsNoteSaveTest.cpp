@@ -343,7 +343,14 @@ TEST_P(YsNoteSaveKillTest, AKilledSaveLeavesEachTransferChequeWhole)
             ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
         const QByteArray first = helper.readLine();
         ASSERT_TRUE(first.startsWith("saved")) << first.constData();
-        QThread::msleep(QRandomGenerator::global()->bounded(0, 40));
+        // Killed after a random number of further saves, somewhere inside the next one.
+        const int further = QRandomGenerator::global()->bounded(0, 3);
+        for (int k = 0; k < further; ++k) {
+            while (!helper.canReadLine())
+                ASSERT_TRUE(helper.waitForReadyRead(30000)) << "round " << round;
+            ASSERT_TRUE(helper.readLine().startsWith("saved"));
+            ++saves;
+        }
         helper.kill(); // no clean-up of any kind
         helper.waitForFinished(10000);
         saves += int(QString::fromLatin1(helper.readAllStandardOutput()).count(QStringLiteral("saved"))) + 1;

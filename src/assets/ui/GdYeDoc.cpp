@@ -73,8 +73,8 @@ void CGdYeDoc::LoadData()
     m_rows.clear();
     m_rowFlags.clear();
     const int totalAt[2] = {FindValueColumn(80), FindValueColumn(90)};
-    // The shown item columns: position, kind, figure and item code (the spec's last part up
-    // to its first blank).
+    // The shown item columns: position, kind, figure and item code (the column's last part
+    // up to its first blank).
     struct ItemColumn
     {
         int position;

@@ -23,7 +23,7 @@ public:
     int MessageBox(const QString&, const QString&, unsigned type) override
     {
         if ((type & 0xF) == MB_RETRYCANCEL) {
-            QThread::msleep(20);
+            QThread::yieldCurrentThread();
             return IDRETRY;
         }
         return IDCANCEL;
