@@ -23,6 +23,7 @@ class CKxDatabase;
 class CKxTab;
 class CKxTabArray;
 class CToZwLinkSet;
+class CVoucherHeader;
 class CVoucherLine;
 class CStockDocEngine;
 
@@ -377,6 +378,33 @@ public:
     // voucher is no longer in the ledger, in one transaction (opened or joined); the ledger's
     // vouchers are never touched. FALSE (nothing changed) with the reason.
     [[nodiscard]] static bool RemoveAllLedgerLinks(CKxDatabase* db, QString* message = nullptr);
+
+    // ----- Vouchers of stock documents (StockVoucher.cpp) ----------------------------------------
+    // The voucher of `step` (7 cost or accounting, 8 revenue, 9 both) of the class-0 documents
+    // whose key texts `keys` holds, all of business kind `kind` and side `sign`: each must be
+    // reviewed, not voided, not yet carry that voucher and belong to a year that may change; a
+    // transfer within one unit is posted from its transfer-out, with its reviewed transfer-in.
+    // `lines` gets the lines of all documents with equal lines merged. 1 done (an empty list
+    // gives no lines), 0 refused with the reason in `message`: also when a link that is not
+    // required is missing and the lines therefore do not balance.
+    int GenerateVoucherLines(CKxDatabase* db, int step, int kind, int sign, const QStringList& keys,
+                             QList<CVoucherLine>* lines, QString* message);
+    // The lines of the document the record holds appended to `lines`, the whole array merged.
+    int BuildDocumentVoucherLines(CKxDatabase* db, int step, QList<CVoucherLine>* lines, QString* message);
+    // The record as one document line: `positions` gets the 20 fixed voucher positions (empty
+    // accounts where nothing goes); 0 when a required link is missing.
+    int ComposeVoucherLines(CKxDatabase* db, int step, QList<CVoucherLine>* positions, QString* message);
+    // The account and auxiliary codes of link kind `kind` for the unit and element codes; 0
+    // with "未定义%s的会计连接：%s！" when there is none.
+    int LookupLinkedAccount(CKxDatabase* db, QString* message, CVoucherLine* line, int kind, const QString& unit,
+                            const QString& key0, const QString& key1 = QString(), const QString& key2 = QString(),
+                            const QString& key3 = QString());
+    // Records the saved voucher (`header`'s TT, CER and maker) as the step's marks on each
+    // document (directory and lines) and on the transfer-in of a transfer within one unit; joins
+    // the voucher's transaction. Refused (0, nothing written) when a document is gone, no longer
+    // reviewed or got that voucher meanwhile.
+    int MarkDocumentsVouchered(CKxDatabase* db, int step, int kind, int sign, const QStringList& keys,
+                               CVoucherHeader header, QString* message = nullptr);
 
     // ----- Figures for a line being entered (StockLineInfo.cpp) --------------------------------
     // This record's NU, MY, TAX: the stock of its unit, warehouse, item, batch, expiry and
