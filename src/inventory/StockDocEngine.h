@@ -406,6 +406,21 @@ public:
     int MarkDocumentsVouchered(CKxDatabase* db, int step, int kind, int sign, const QStringList& keys,
                                CVoucherHeader header, QString* message = nullptr);
 
+    // ----- Into the next year (StockCarryForward.cpp) ---------------------------------------
+    // Fills the new year's file `next` from `current`: the documents dated in the new year and
+    // the orders still open (with their lines) are copied, the stock of every unit, warehouse,
+    // class, category, item, batch, expiry and identity and the open amount of every partner up
+    // to the old year become opening rows, in one transaction of `next` checked by row counts.
+    // A balance whose warehouse, item or partner is gone is left out and named in `notices`
+    // (shown when null). The old file gives up its new-year documents only in a carry-forward
+    // finisher. FALSE (nothing written) with the reason.
+    [[nodiscard]] static bool CarryForwardToNewYear(CKxDatabase* current, CKxDatabase* next, QString* message = nullptr,
+                                                    QStringList* notices = nullptr);
+    [[nodiscard]] static bool CarryForwardYear(CKxDatabase* current, CKxDatabase* next, QString* message = nullptr)
+    {
+        return CarryForwardToNewYear(current, next, message);
+    }
+
     // ----- Figures for a line being entered (StockLineInfo.cpp) --------------------------------
     // This record's NU, MY, TAX: the stock of its unit, warehouse, item, batch, expiry and
     // identity (prefixes); when that is nil but there were movements, the inbound sums, else
@@ -667,6 +682,10 @@ CKxTab* CreateSecondCounterpartTable(const QString& title, int docClass, int kin
 
 void MergeLinesByItem(CStockDocEngineArray& target, const CStockDocEngineArray& source, int factor);
 int RemoveEmptyLines(CStockDocEngineArray& records);
+
+// The first day of the first inventory month of the year the new data file `next` holds, and
+// that year; empty when it is not a date of 8 digits (or the year could not be read).
+QString ReadNewYearStartDate(CKxDatabase* next, int* year);
 
 // ----- Item search (StockLookup.cpp) ----------------------------------------------------------------
 // Production documents (kind 1) offer raw materials and semi-finished goods for an issue,
