@@ -321,6 +321,24 @@ public:
     static int ListItemsWithMovements(CKxDatabase* db, int mode, bool useEndDate, const QString& year,
                                       const QString months[2], const QString days[2], const QString& unit,
                                       const QString& warehouse, const QString& codes, QList<CVoucherLine>* out);
+    // The item ledger's pages of those codes: ListItemsWithMovements under the ledger's name,
+    // the ledger kind as its mode.
+    static int CountItemLedgerPages(CKxDatabase* db, int ledgerKind, bool period, const QString& year,
+                                    const QString months[2], const QString days[2], const QString& unit,
+                                    const QString& warehouse, const QString& codes, QList<CVoucherLine>* pages)
+    {
+        return ListItemsWithMovements(db, ledgerKind, period, year, months, days, unit, warehouse, codes, pages);
+    }
+    // Of the ";"-separated partner codes of the side (+1 suppliers, -1 customers) found in
+    // its table (`match`: an empty entry means all, with `descendants` a code brings the codes
+    // below it, else its leaves), those with account documents of the ledger kind (with
+    // `openOnly` a balance beyond 0.001; `dated` up to the end of the period), each appended
+    // to `out` as a voucher line with that code, in the list's order. The number appended; -1
+    // when the partners or documents could not be read.
+    static int ListAccountParties(CKxDatabase* db, int sign, int ledgerKind, bool match, bool descendants,
+                                  bool openOnly, bool dated, const QString& year, const QString months[2],
+                                  const QString days[2], const QString& unit, const QString& codes,
+                                  QList<CVoucherLine>* out);
     // The item ledger's row of this line (MakeItemLedgerRow under its other name).
     CBookRow MakeBookRow(bool balanceColumns) const;
     // Folds later lines of one document with the same item, batch and expiry into a line that
@@ -406,7 +424,7 @@ public:
     int MarkDocumentsVouchered(CKxDatabase* db, int step, int kind, int sign, const QStringList& keys,
                                CVoucherHeader header, QString* message = nullptr);
 
-    // ----- Into the next year (StockCarryForward.cpp) ---------------------------------------
+    // ----- Into the next year (StockCarryOver.cpp) ---------------------------------------
     // Fills the new year's file `next` from `current`: the documents dated in the new year and
     // the orders still open (with their lines) are copied, the stock of every unit, warehouse,
     // class, category, item, batch, expiry and identity and the open amount of every partner up
@@ -420,6 +438,9 @@ public:
     {
         return CarryForwardToNewYear(current, next, message);
     }
+
+    // The record's field of a grouping dimension 0-7 (null outside), with its column name.
+    QString* GetGroupingDimensionField(int dim, QString* columnName = nullptr);
 
     // ----- Figures for a line being entered (StockLineInfo.cpp) --------------------------------
     // This record's NU, MY, TAX: the stock of its unit, warehouse, item, batch, expiry and
@@ -447,6 +468,13 @@ public:
     // `largeUnit`), the most recently used first, with the last date of each; -1 on failure.
     static int QueryRecentSalePrices(CKxDatabase* db, const QString& unit, const CCh& item, bool largeUnit,
                                      QStringList* dates, QList<double>* prices);
+
+    // The tip of an item for a document line: the list price of each price kind ("名称：价格",
+    // per big unit with `largeUnit`), then "  当前库存" and the stock of each warehouse the
+    // operator may use, and "合计：" over all warehouses when every one is allowed. The number
+    // of lines; -1 when the warehouses, price kinds or stock could not be read.
+    static int BuildItemStockInfo(CKxDatabase* db, const QString& unit, const CCh& item, bool largeUnit,
+                                  QStringList* lines);
 
     // ----- Document filter (StockQueries.cpp) and item lookup (StockLookup.cpp) ------------------
     // "Where YW=.. And F=.." with the prefixes of the pattern's LNO, FDO, FNO, FNO2 and JNO, the

@@ -64,8 +64,9 @@ protected:
         }
         dir.RN = rn;
         EXPECT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, rows));
-        if (head.YW != 7)
+        if (head.YW != 7) {
             EXPECT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, true, {dir}));
+        }
         return head;
     }
     static CStockDocEngine Amounts(double my, double tax, double mys, double taxs, double wlk)
@@ -98,7 +99,7 @@ protected:
     }
     std::string Marks(const char* table)
     {
-        return Column(QStringLiteral("Select rtrim(DH) || ':' || rtrim(F) || ':' || rtrim(TT0) || rtrim(CER0) || rtrim(OPR7) "
+        return Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(TT0) || rtrim(CER0) || rtrim(OPR7) "
                                      "|| ':' || rtrim(TT1) || rtrim(CER1) || rtrim(OPR8) From ")
                       + QString::fromLatin1(table) + QStringLiteral(" Order By DH,F,RN")).toStdString();
     }

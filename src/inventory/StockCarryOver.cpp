@@ -37,17 +37,17 @@ bool CarryFail(QString* message, const QString& text)
 QString CarryText(const char* text) { return QString::fromUtf8(text); }
 
 // A table and the condition of the rows copied from it.
-struct CarriedRows
+struct CarryRows
 {
     QString table;
     QString where;
     int count = 0;
 };
 
-QList<CarriedRows> RowsToCopy(CKxDatabase* db, int year)
+QList<CarryRows> RowsToCopy(CKxDatabase* db, int year)
 {
     const QString y = KxSqlLiteral(QString::number(year), db);
-    QList<CarriedRows> rows;
+    QList<CarryRows> rows;
     for (int docClass = 0; docClass < 3; ++docClass)
         for (const bool directory : {false, true})
             rows.append({GetStockDocTableName(docClass, directory), QStringLiteral("Where Left(TT,4)=") + y});
@@ -58,7 +58,7 @@ QList<CarriedRows> RowsToCopy(CKxDatabase* db, int year)
     return rows;
 }
 
-int CountRows(CKxDatabase* db, const CarriedRows& rows, bool* ok)
+int CountRows(CKxDatabase* db, const CarryRows& rows, bool* ok)
 {
     return db->QueryInt(QStringLiteral("Select Count(*) From ") + rows.table + u' ' + rows.where, QString(),
                         QVariantList(), ok);
@@ -208,9 +208,9 @@ bool CStockDocEngine::CarryForwardToNewYear(CKxDatabase* current, CKxDatabase* n
     }
 
     // The new file: every copy counted against the old file, then the opening rows.
-    QList<CarriedRows> copies = RowsToCopy(current, year);
+    QList<CarryRows> copies = RowsToCopy(current, year);
     bool ok = true;
-    for (CarriedRows& c : copies) {
+    for (CarryRows& c : copies) {
         c.count = CountRows(current, c, &ok);
         if (!ok)
             return CarryFail(message, current->LastError());
@@ -218,7 +218,7 @@ bool CStockDocEngine::CarryForwardToNewYear(CKxDatabase* current, CKxDatabase* n
     CKxTransaction tx(next);
     if (!tx.IsActive())
         return CarryFail(message, next->LastError());
-    for (const CarriedRows& c : std::as_const(copies)) {
+    for (const CarryRows& c : std::as_const(copies)) {
         const int before = CountRows(next, c, &ok);
         QString copyMessage;
         if (!ok || !CopyDatabaseTable(current, next, c.table, c.where, QString(), &copyMessage))
@@ -237,9 +237,9 @@ bool CStockDocEngine::CarryForwardToNewYear(CKxDatabase* current, CKxDatabase* n
 
     // The old file keeps the new year's documents until every module has carried; then they
     // go, provided they are still exactly the ones copied.
-    QList<CarriedRows> moved = copies.mid(0, 6);
+    QList<CarryRows> moved = copies.mid(0, 6);
     AddCarryForwardFinisher(QStringLiteral("stock"), [moved](CKxDatabase* previous, QString* text) {
-        for (const CarriedRows& c : moved) {
+        for (const CarryRows& c : moved) {
             bool read = true;
             const int now = CountRows(previous, c, &read);
             if (!read)

@@ -8,7 +8,7 @@
 #include "ChCodeTables.h"
 #include "NewDataFile.h"
 
-class StockCarryForwardTest : public StockDocTest
+class StockCarryOverTest : public StockDocTest
 {
 protected:
     void SetUp() override
@@ -63,8 +63,9 @@ protected:
         r.FNO = QString::fromLatin1(partner);
         r.DOCASE = state;
         ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), docClass, false, {r}));
-        if (directory)
+        if (directory) {
             ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), docClass, true, {r}));
+        }
     }
     void StockTheBooks()
     {
@@ -99,7 +100,7 @@ protected:
                 const QString t = GetStockDocTableName(c, d);
                 all += t + u':'
                        + Rows(db, t.toLatin1().constData(),
-                              "rtrim(TT) || rtrim(DH) || rtrim(YW) || rtrim(F) || rtrim(KNO) || rtrim(FNO) || "
+                              "rtrim(TT) || rtrim(DH) || rtrim(YW) || F || rtrim(KNO) || rtrim(FNO) || "
                               "rtrim(DOCASE) || ':' || NU || ':' || MY || ':' || WLK")
                        + u'\n';
             }
@@ -108,7 +109,7 @@ protected:
     CKxDatabase* m_next = nullptr;
 };
 
-TEST_P(StockCarryForwardTest, BalancesBecomeOpeningRowsAndTheNewYearMovesOnlyInTheFinisher)
+TEST_P(StockCarryOverTest, BalancesBecomeOpeningRowsAndTheNewYearMovesOnlyInTheFinisher)
 {
     NextYear(2006);
     StockTheBooks();
@@ -155,7 +156,7 @@ TEST_P(StockCarryForwardTest, BalancesBecomeOpeningRowsAndTheNewYearMovesOnlyInT
     EXPECT_EQ(Rows(Db(), "DCH1", "rtrim(DH)").toStdString(), "0001,0002");
 }
 
-TEST_P(StockCarryForwardTest, ADocumentAddedAfterTheCopyStopsTheFinisher)
+TEST_P(StockCarryOverTest, ADocumentAddedAfterTheCopyStopsTheFinisher)
 {
     NextYear(2006);
     StockTheBooks();
@@ -170,7 +171,7 @@ TEST_P(StockCarryForwardTest, ADocumentAddedAfterTheCopyStopsTheFinisher)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From PCH0 Where Left(TT,4)='2006'")), 2);
 }
 
-TEST_P(StockCarryForwardTest, ACarryThatCannotFinishLeavesBothFilesAsTheyWere)
+TEST_P(StockCarryOverTest, ACarryThatCannotFinishLeavesBothFilesAsTheyWere)
 {
     StockTheBooks();
     const QString before = Dump(Db());
@@ -194,4 +195,4 @@ TEST_P(StockCarryForwardTest, ACarryThatCannotFinishLeavesBothFilesAsTheyWere)
     EXPECT_EQ(Dump(Db()), before);
 }
 
-KX_INSTANTIATE_BACKENDS(StockCarryForwardTest);
+KX_INSTANTIATE_BACKENDS(StockCarryOverTest);
