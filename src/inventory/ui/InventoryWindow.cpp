@@ -3,12 +3,14 @@
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
 #include "ChParamDlg.h"
+#include "ChToZwView.h"
 #include "KxContext.h"
 #include "SystemModule.h"
 
 void InitInventoryWindows()
 {
     CChDataType::RegisterMaker();
+    InstallToZwWindow(155, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CChToZwView(doc, parent); });
     CChDataType::SetEntryRunner([](int offset) {
         switch (offset) {
         case 1:
