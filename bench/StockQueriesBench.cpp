@@ -352,12 +352,20 @@ bool EmptyTarget(CKxDatabase* db)
     return true;
 }
 
+CKxDatabase* CarryBookOn(int kind)
+{
+    return g_carryBooks.On(kind, QStringLiteral("carry.vuz"), QStringLiteral("kxbench_carry"), FillCarry);
+}
+
+CKxDatabase* CarryTargetOn(int kind)
+{
+    return g_carryTargets.On(kind, QStringLiteral("carry2025.vuz"), QStringLiteral("kxbench_carry2025"), FillTarget);
+}
+
 void BM_CarryForward(benchmark::State& state)
 {
-    const int kind = int(state.range(0));
-    KX_BENCH_ON_BOOK(g_carryBooks.On(kind, QStringLiteral("carry.vuz"), QStringLiteral("kxbench_carry"), FillCarry));
-    CKxDatabase* target = g_carryTargets.On(kind, QStringLiteral("carry2025.vuz"), QStringLiteral("kxbench_carry2025"),
-                                            FillTarget);
+    KX_BENCH_ON_BOOK(CarryBookOn(int(state.range(0))));
+    CKxDatabase* target = CarryTargetOn(int(state.range(0)));
     if (!target) {
         state.SkipWithError("no target");
         return;
@@ -380,10 +388,8 @@ void BM_CarryForward(benchmark::State& state)
 
 void BM_RawCarryForward(benchmark::State& state)
 {
-    const int kind = int(state.range(0));
-    KX_BENCH_ON_BOOK(g_carryBooks.On(kind, QStringLiteral("carry.vuz"), QStringLiteral("kxbench_carry"), FillCarry));
-    CKxDatabase* target = g_carryTargets.On(kind, QStringLiteral("carry2025.vuz"), QStringLiteral("kxbench_carry2025"),
-                                            FillTarget);
+    KX_BENCH_ON_BOOK(CarryBookOn(int(state.range(0))));
+    CKxDatabase* target = CarryTargetOn(int(state.range(0)));
     if (!target) {
         state.SkipWithError("no target");
         return;

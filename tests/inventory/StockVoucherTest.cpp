@@ -97,6 +97,15 @@ protected:
                        + QString::number(l.MY, 'f', 2));
         return out.join(u',').toStdString();
     }
+    // A voucher of March saved by this operator.
+    static CVoucherHeader Header(const char* number)
+    {
+        CVoucherHeader header;
+        header.TT = QStringLiteral("200503");
+        header.CER = QString::fromUtf8(number);
+        header.OPP = QStringLiteral("101");
+        return header;
+    }
     std::string Marks(const char* table)
     {
         return Column(QStringLiteral("Select rtrim(DH) || ':' || F || ':' || rtrim(TT0) || rtrim(CER0) || rtrim(OPR7) "
@@ -225,10 +234,7 @@ TEST_P(StockVoucherTest, ATransferWithinOneUnitIsPostedAndMarkedFromItsTransferO
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update DCH0 Set OPR6='101'")));
     EXPECT_EQ(Generate(7, bare), std::string("Dr 1244 300.00,Cr 1243 300.00"));
 
-    CVoucherHeader header;
-    header.TT = QStringLiteral("200503");
-    header.CER = QStringLiteral("记0007");
-    header.OPP = QStringLiteral("101");
+    const CVoucherHeader header = Header("记0007");
     CStockDocEngine engine;
     QString m;
     ASSERT_EQ(engine.MarkDocumentsVouchered(Db(), 7, 3, -1, {bare.GetDocKeyText(0)}, header, &m), 1) << qPrintable(m);
@@ -245,10 +251,7 @@ TEST_P(StockVoucherTest, MarksAreAllOrNothing)
     const CStockDocEngine a = Store(Doc(0, -1, "0001"), {Amounts(10, 0, 20, 0, 0)});
     const CStockDocEngine b = Store(Doc(0, -1, "0002"), {Amounts(10, 0, 20, 0, 0)});
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update DCH0 Set OPR6='' Where DH='0002'")));
-    CVoucherHeader header;
-    header.TT = QStringLiteral("200503");
-    header.CER = QStringLiteral("记0001");
-    header.OPP = QStringLiteral("101");
+    const CVoucherHeader header = Header("记0001");
     CStockDocEngine engine;
     QString m;
     EXPECT_EQ(engine.MarkDocumentsVouchered(Db(), 9, 0, -1, {a.GetDocKeyText(0), b.GetDocKeyText(0)}, header, &m), 0);
