@@ -8,6 +8,10 @@
 #include "ChCodeTables.h"
 #include "NewDataFile.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+
 class StockCarryOverTest : public StockDocTest
 {
 protected:
@@ -32,7 +36,8 @@ protected:
         }
         ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CH(KNO,NA) Values ('A','甲'),('B','乙'),('C','丙'),"
                                                  "('D','丁'),('E','戊')")));
-        m_next = OpenDatabase(MakeExtraDatabase());
+        m_nextParams = MakeExtraDatabase();
+        m_next = OpenDatabase(m_nextParams);
         ASSERT_TRUE(m_next);
         for (int c = 0; c < 3; ++c)
             for (bool d : {false, true})
@@ -107,6 +112,7 @@ protected:
         return all;
     }
     CKxDatabase* m_next = nullptr;
+    KxBackendParams m_nextParams;
 };
 
 TEST_P(StockCarryOverTest, BalancesBecomeOpeningRowsAndTheNewYearMovesOnlyInTheFinisher)
@@ -196,3 +202,54 @@ TEST_P(StockCarryOverTest, ACarryThatCannotFinishLeavesBothFilesAsTheyWere)
 }
 
 KX_INSTANTIATE_BACKENDS(StockCarryOverTest);
+
+// A second program carrying the books, killed in the middle: the old file is byte for byte as
+// it was, the new one holds a whole carry or none.
+class StockCarryFaultTest : public StockCarryOverTest
+{
+};
+
+TEST_P(StockCarryFaultTest, AKilledCarryLeavesTheOldFileAndNoHalfNewYear)
+{
+    NextYear(2006);
+    StockTheBooks();
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray item = "I" + QByteArray::number(1000 + i);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CH(KNO,NA) Values (?,'货')"), QString(),
+                                  {QString::fromLatin1(item)}));
+        Put(0, 0, 1, QByteArray::number(2000 + i).constData(), "20050301", item.constData(), 3, 30);
+    }
+    QString message;
+    QStringList notices;
+    ASSERT_TRUE(CStockDocEngine::CarryForwardToNewYear(Db(), m_next, &message, &notices)) << qPrintable(message);
+    ClearCarryForwardFinishers();
+    const QString whole = Rows(m_next, "PCH0", "Count(*)");
+    const auto fileSum = [&] {
+        QFile file(Params().database);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+    };
+    const QByteArray before = fileSum();
+    for (int round = 0; round < 4; ++round) {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_STOCK_CARRY_HELPER), {Params().database, m_nextParams.database});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        // Killed right after its (round+1)th carry, within the one that follows.
+        for (int carries = 0; carries <= round; ++carries) {
+            while (!helper.canReadLine())
+                ASSERT_TRUE(helper.waitForReadyRead(60000)) << "round " << round;
+            const QByteArray line = helper.readLine();
+            ASSERT_TRUE(line.startsWith("carried")) << line.constData();
+        }
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        EXPECT_EQ(fileSum(), before) << "round " << round;
+        const QString rows = Rows(m_next, "PCH0", "Count(*)");
+        EXPECT_TRUE(rows == whole || rows == QStringLiteral("0")) << "round " << round << ": " << rows.toStdString();
+        EXPECT_EQ(Rows(m_next, "PCH0 Where YW=''", "Count(*)") == QStringLiteral("0"), rows == QStringLiteral("0"))
+            << "round " << round << ": opening rows with the copies";
+    }
+}
+
+KX_INSTANTIATE_FILE_BACKEND(StockCarryFaultTest);
