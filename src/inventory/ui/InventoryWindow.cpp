@@ -1,5 +1,6 @@
 #include "InventoryWindow.h"
 
+#include "ChCaculateBenDlg.h"
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
 #include "ChParamDlg.h"
@@ -44,6 +45,11 @@ void InitInventoryWindows()
         case 12:
         case 13: {
             CChFunDlg dlg(KxContext().GetDatabase(), offset - 12, 0);
+            dlg.DoModal();
+            break;
+        }
+        case 14: {
+            CChCaculateBenDlg dlg(KxContext().GetDatabase());
             dlg.DoModal();
             break;
         }

@@ -3,6 +3,8 @@
 // report combos keeping a valid choice.
 
 #include "ChCaculateBenDlg.h"
+#include "ChDataType.h"
+#include "InventoryWindow.h"
 #include "KxApp.h"
 #include "RegistryKey.h"
 #include "StockDocFixture.h"
@@ -92,6 +94,22 @@ TEST_P(ChCaculateBenDlgTest, ARunShowsItsResultAndTheMonthIsRemembered)
     // Opened again at the month last run.
     Run("2005", "05", "inventory_costing_reopened");
     EXPECT_EQ(m_opened, QStringLiteral("2005年04月"));
+}
+
+TEST_P(ChCaculateBenDlgTest, TheFunctionTreesCostingItemOpensIt)
+{
+    InitInventoryWindows();
+    CChDataType module;
+    module.m_nType = 7;
+    QString title;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        auto* dlg = qobject_cast<CChCaculateBenDlg*>(w);
+        ASSERT_NE(dlg, nullptr);
+        title = dlg->windowTitle();
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    module.RunEntry(CChDataType::kBase + 14, 0);
+    EXPECT_EQ(title, QStringLiteral("按月计算出库存货成本"));
 }
 
 TEST_P(ChCaculateBenDlgTest, ReportCombosKeepAValidChoice)
