@@ -216,13 +216,12 @@ int ComposePositions(CKxDatabase* db, VoucherRun& run, const CStockDocEngine& r,
     return ok ? 1 : 0;
 }
 
-// The records of one document: a receipt or payment is its own row, other documents their
-// lines in line order.
-int AppendDocumentLines(CKxDatabase* db, VoucherRun& run, int step, const CStockDocEngine& doc,
-                        const CStockDocEngineArray& records, QList<CVoucherLine>* lines, QString* message)
+// The records of one document, its line rows in line order (a receipt or payment is its own
+// row, or its rows when it has several).
+int AppendDocumentLines(CKxDatabase* db, VoucherRun& run, int step, const CStockDocEngineArray& records,
+                        QList<CVoucherLine>* lines, QString* message)
 {
-    const CStockDocEngineArray own{doc};
-    for (const CStockDocEngine& r : doc.YW == 7 ? own : records) {
+    for (const CStockDocEngine& r : records) {
         QList<CVoucherLine> positions;
         if (!ComposePositions(db, run, r, step, &positions, message))
             return 0;
@@ -320,7 +319,12 @@ int LoadVoucherDocuments(CKxDatabase* db, int kind, int sign, const QStringList&
             (*docs)[partnerOf[j]].partner = found[j].first();
             (*docs)[partnerOf[j]].partnerFound = true;
         }
-    if (!withLines || kind == 7)
+    if (kind == 7) {
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            (*docs)[i].lines = heads[i];
+        return 1;
+    }
+    if (!withLines)
         return 1;
     QList<CStockDocEngineArray> lines;
     if (!LoadKeyed(db, false, keys, &lines))
@@ -422,9 +426,9 @@ int CStockDocEngine::BuildDocumentVoucherLines(CKxDatabase* db, int step, QList<
     if (!StartRun(db, &run, message))
         return 0;
     CStockDocEngineArray records;
-    if (YW != 7 && LoadDocumentLines(db, 0, &records) < 0)
+    if (LoadDocumentLines(db, 0, &records) < 0)
         return VoucherFail(message, db->LastError());
-    return AppendDocumentLines(db, run, step, *this, records, lines, message);
+    return AppendDocumentLines(db, run, step, records, lines, message);
 }
 
 int CStockDocEngine::GenerateVoucherLines(CKxDatabase* db, int step, int kind, int sign, const QStringList& keys,
@@ -448,7 +452,7 @@ int CStockDocEngine::GenerateVoucherLines(CKxDatabase* db, int step, int kind, i
     for (const VoucherDoc& d : std::as_const(docs)) {
         if (!CheckVoucherDocument(step, d, message))
             return 0;
-        if (!AppendDocumentLines(db, run, step, d.doc, d.lines, lines, message))
+        if (!AppendDocumentLines(db, run, step, d.lines, lines, message))
             return 0;
     }
     // A line left out for want of its link would make a voucher that does not balance.

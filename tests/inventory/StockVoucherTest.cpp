@@ -139,6 +139,8 @@ TEST_P(StockVoucherTest, LinesOfEachKindInTheirPositions)
         {"stocktaking loss", 6, 1, 7, 0, {Amounts(-30, 0, 0, 0, 0)}, "Dr 1911 30.00,Cr 1243 30.00"},
         {"receipt", 7, -1, 7, 0, {Amounts(0, 0, 0, 0, 250)}, "Cr 1131 250.00,Dr 1002 250.00"},
         {"payment", 7, 1, 7, 0, {Amounts(0, 0, 0, 0, 250)}, "Dr 2121 250.00,Cr 1002 250.00"},
+        {"receipt in two rows", 7, -1, 7, 0, {Amounts(0, 0, 0, 0, 250), Amounts(0, 0, 0, 0, 100)},
+         "Cr 1131 350.00,Dr 1002 350.00"},
     };
     int n = 0;
     for (const Case& c : cases) {
