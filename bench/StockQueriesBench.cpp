@@ -8,15 +8,24 @@
 // engine (read, scratch table, one update per table, strip, under the locks) beside the raw
 // updates that give both tables the same numbers.
 //
+// Carry-forward: the same movements with their warehouses, items and partners in the code
+// tables, carried into an empty new-year file by the engine (balances, code checks, copies
+// counted, one transaction) beside CopyDatabaseTable of the same rows, the raw grouped
+// statements of the two balances and the batched insert of their rows.
+//
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
 #include "AccountingPeriods.h"
+#include "ChCatalogue.h"
+#include "ChCodeTables.h"
+#include "CopyDatabaseTable.h"
 #include "InventoryParams.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxRecordset.h"
 #include "KxTabState.h"
 #include "KxTransaction.h"
+#include "NewDataFile.h"
 #include "OperatingEnvironment.h"
 #include "StockDocEngine.h"
 #include "SysCsParam.h"
@@ -297,6 +306,139 @@ void BM_RawItemLedger5000(benchmark::State& state)
                                          3, 4));
 }
 
+BookSet g_carryBooks, g_carryTargets;
+
+// The book of the queries with the code tables of its warehouse, items and partners, and the
+// other stock tables the carry copies from.
+bool FillCarry(CKxDatabase* db)
+{
+    if (!Fill(db))
+        return false;
+    for (int c = 0; c < 3; ++c)
+        for (bool d : {false, true})
+            if (!CreateStockDocTable(db, c, d))
+                return false;
+    CCh items;
+    CChLb warehouses(0);
+    CChKh suppliers(0), customers(1);
+    if (!items.CreateTable(db, 0) || !warehouses.CreateTable(db, 0) || !suppliers.CreateTable(db, 0)
+        || !customers.CreateTable(db, 1))
+        return false;
+    CKxTransaction tx(db);
+    return tx.IsActive()
+           && db->ExecuteNative(QStringLiteral("Insert Into CH(KNO,NA) Select distinct KNO,KNO From PCH0"))
+           && db->ExecuteNative(QStringLiteral("Insert Into ChLb(HDO,KNO,NA) Values ('','01','01')"))
+           && db->ExecuteNative(QStringLiteral("Insert Into CHKH0(HDO,KNO,NA) Select distinct '',FNO,FNO From PCH0"))
+           && db->ExecuteNative(QStringLiteral("Insert Into CHKH1(HDO,KNO,NA) Select distinct '',FNO,FNO From PCH0"))
+           && tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
+}
+
+bool FillTarget(CKxDatabase* db)
+{
+    for (int c = 0; c < 3; ++c)
+        for (bool d : {false, true})
+            if (!CreateStockDocTable(db, c, d))
+                return false;
+    return CAccountingPeriods(db, 7).CreateTable() && db->ExecuteNative(QStringLiteral("Create Table SysTab(PY Int,MM Int)"))
+           && db->ExecuteNative(QStringLiteral("Insert Into SysTab(PY,MM) Values(2025,0)"));
+}
+
+bool EmptyTarget(CKxDatabase* db)
+{
+    for (int c = 0; c < 3; ++c)
+        for (bool d : {false, true})
+            if (!db->ExecuteNative(QStringLiteral("Delete From ") + GetStockDocTableName(c, d)))
+                return false;
+    return true;
+}
+
+CKxDatabase* CarryBookOn(int kind)
+{
+    return g_carryBooks.On(kind, QStringLiteral("carry.vuz"), QStringLiteral("kxbench_carry"), FillCarry);
+}
+
+CKxDatabase* CarryTargetOn(int kind)
+{
+    return g_carryTargets.On(kind, QStringLiteral("carry2025.vuz"), QStringLiteral("kxbench_carry2025"), FillTarget);
+}
+
+void BM_CarryForward(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(CarryBookOn(int(state.range(0))));
+    CKxDatabase* target = CarryTargetOn(int(state.range(0)));
+    if (!target) {
+        state.SkipWithError("no target");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool empty = EmptyTarget(target);
+        ClearCarryForwardFinishers();
+        state.ResumeTiming();
+        QString message;
+        QStringList notices;
+        if (!empty || !CStockDocEngine::CarryForwardToNewYear(db, target, &message, &notices)) {
+            state.SkipWithError(qPrintable(message));
+            return;
+        }
+    }
+    ClearCarryForwardFinishers();
+    state.counters["rows"] = target->QueryInt(QStringLiteral("Select Count(*) From PCH0"));
+}
+
+void BM_RawCarryForward(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(CarryBookOn(int(state.range(0))));
+    CKxDatabase* target = CarryTargetOn(int(state.range(0)));
+    if (!target) {
+        state.SkipWithError("no target");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool empty = EmptyTarget(target);
+        state.ResumeTiming();
+        CKxTransaction tx(target);
+        bool ok = empty && tx.IsActive();
+        for (int c = 0; c < 3 && ok; ++c)
+            for (bool d : {false, true})
+                ok = ok && CopyDatabaseTable(db, target, GetStockDocTableName(c, d), QStringLiteral("Where Left(TT,4)='2025'"));
+        for (bool d : {true, false})
+            ok = ok && CopyDatabaseTable(db, target, GetStockDocTableName(1, d),
+                                         QStringLiteral("Where Left(TT,4)<'2025' And (DOCASE='0' Or DOCASE='1')"));
+        CStockDocEngineArray rows;
+        CKxRecordset stock(0, 3, 8, db);
+        ok = ok && stock.Open(QStringLiteral("Select Sum(F*NU),Sum(F*MY),Sum(F*TAX),rtrim(HDO),rtrim(LNO),rtrim(CHZ),"
+                                             "rtrim(CHD),rtrim(KNO),rtrim(PNO),rtrim(QNO),rtrim(MNO) From PCH0 Where "
+                                             "KNO<>'' And DOCASE<>'4' And Left(TT,4)<='2024' Group By HDO,LNO,CHZ,CHD,"
+                                             "KNO,PNO,QNO,MNO"));
+        for (; ok && !stock.IsEOF(); stock.MoveNext()) {
+            CStockDocEngine r;
+            r.NU = stock.GetDouble(0);
+            r.MY = stock.GetDouble(1);
+            r.TAX = stock.GetDouble(2);
+            r.LNO = stock.GetString(1);
+            r.KNO = stock.GetString(4);
+            rows.append(r);
+        }
+        CKxRecordset partners(1, 1, 2, db);
+        ok = ok && partners.Open(QStringLiteral("Select F,sum(WLK-case when F=1 then MY else MYS end),rtrim(HDO),"
+                                                "rtrim(FNO) From PCH0 Where DOCASE<>'4' And FNO<>'' And (YW='' Or "
+                                                "YW='0' Or YW='7') And Left(TT,4)<='2024' Group By F,HDO,FNO"));
+        for (; ok && !partners.IsEOF(); partners.MoveNext()) {
+            CStockDocEngine r;
+            r.F = partners.GetInt(0);
+            r.WLK = partners.GetDouble(0);
+            r.FNO = partners.GetString(1);
+            rows.append(r);
+        }
+        if (!ok || !CStockDocEngine::InsertRecords(target, 0, false, rows) || !tx.Commit()) {
+            state.SkipWithError("raw carry failed");
+            return;
+        }
+    }
+}
+
 BENCHMARK(BM_Renumber20000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRenumber20000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemBalances)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -309,6 +451,8 @@ BENCHMARK(BM_GroupedSums)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawGroupedSums)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemLedger5000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawItemLedger5000)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarryForward)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCarryForward)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -326,6 +470,8 @@ int main(int argc, char** argv)
     KxContext().SetDatabase(nullptr);
     g_books.Reset();
     g_renumberBooks.Reset();
+    g_carryTargets.Reset();
+    g_carryBooks.Reset();
     SetKxTabState(previous);
     return 0;
 }

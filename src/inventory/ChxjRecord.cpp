@@ -14,6 +14,7 @@
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "OperatingEnvironment.h"
+#include "StockDocEngine.h"
 #include "VoucherBook.h"
 
 #include <QRegularExpression>
@@ -347,11 +348,8 @@ bool CChxjRecord::SaveTable(CKxDatabase* db, int kind, const QString& itemClass,
 
 bool CChxjRecord::CarryForward(CKxDatabase* oldDb, CKxDatabase* newDb, int kind, QString* message)
 {
-    const int year = newDb->QueryIntAndCount(QStringLiteral("Max(PY) From SysTab"));
-    CAccountingPeriods periods(newDb, 7);
-    QString start = periods.GetMonthDate(year, 1, 0);
-    start.remove(QRegularExpression(QStringLiteral("[ \\n\\t\\r]")));
-    if (start.size() != 8)
+    const QString start = ReadNewYearStartDate(newDb, nullptr);
+    if (start.isEmpty())
         return RefuseWith(message, QStringLiteral("从新年度账套中取得的年初日错误，不能结转账簿！"));
     const QString table = GetTableName(kind);
     CChxjRecordArray around[2];

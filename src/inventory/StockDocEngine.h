@@ -23,6 +23,7 @@ class CKxDatabase;
 class CKxTab;
 class CKxTabArray;
 class CToZwLinkSet;
+class CVoucherHeader;
 class CVoucherLine;
 class CStockDocEngine;
 
@@ -320,6 +321,24 @@ public:
     static int ListItemsWithMovements(CKxDatabase* db, int mode, bool useEndDate, const QString& year,
                                       const QString months[2], const QString days[2], const QString& unit,
                                       const QString& warehouse, const QString& codes, QList<CVoucherLine>* out);
+    // The item ledger's pages of those codes: ListItemsWithMovements under the ledger's name,
+    // the ledger kind as its mode.
+    static int CountItemLedgerPages(CKxDatabase* db, int ledgerKind, bool period, const QString& year,
+                                    const QString months[2], const QString days[2], const QString& unit,
+                                    const QString& warehouse, const QString& codes, QList<CVoucherLine>* pages)
+    {
+        return ListItemsWithMovements(db, ledgerKind, period, year, months, days, unit, warehouse, codes, pages);
+    }
+    // Of the ";"-separated partner codes of the side (+1 suppliers, -1 customers) found in
+    // its table (`match`: an empty entry means all, with `descendants` a code brings the codes
+    // below it, else its leaves), those with account documents of the ledger kind (with
+    // `openOnly` a balance beyond 0.001; `dated` up to the end of the period), each appended
+    // to `out` as a voucher line with that code, in the list's order. The number appended; -1
+    // when the partners or documents could not be read.
+    static int ListAccountParties(CKxDatabase* db, int sign, int ledgerKind, bool match, bool descendants,
+                                  bool openOnly, bool dated, const QString& year, const QString months[2],
+                                  const QString days[2], const QString& unit, const QString& codes,
+                                  QList<CVoucherLine>* out);
     // The item ledger's row of this line (MakeItemLedgerRow under its other name).
     CBookRow MakeBookRow(bool balanceColumns) const;
     // Folds later lines of one document with the same item, batch and expiry into a line that
@@ -378,6 +397,51 @@ public:
     // vouchers are never touched. FALSE (nothing changed) with the reason.
     [[nodiscard]] static bool RemoveAllLedgerLinks(CKxDatabase* db, QString* message = nullptr);
 
+    // ----- Vouchers of stock documents (StockVoucher.cpp) ----------------------------------------
+    // The voucher of `step` (7 cost or accounting, 8 revenue, 9 both) of the class-0 documents
+    // whose key texts `keys` holds, all of business kind `kind` and side `sign`: each must be
+    // reviewed, not voided, not yet carry that voucher and belong to a year that may change; a
+    // transfer within one unit is posted from its transfer-out, with its reviewed transfer-in.
+    // `lines` gets the lines of all documents with equal lines merged. 1 done (an empty list
+    // gives no lines), 0 refused with the reason in `message`: also when a link that is not
+    // required is missing and the lines therefore do not balance.
+    int GenerateVoucherLines(CKxDatabase* db, int step, int kind, int sign, const QStringList& keys,
+                             QList<CVoucherLine>* lines, QString* message);
+    // The lines of the document the record holds appended to `lines`, the whole array merged.
+    int BuildDocumentVoucherLines(CKxDatabase* db, int step, QList<CVoucherLine>* lines, QString* message);
+    // The record as one document line: `positions` gets the 20 fixed voucher positions (empty
+    // accounts where nothing goes); 0 when a required link is missing.
+    int ComposeVoucherLines(CKxDatabase* db, int step, QList<CVoucherLine>* positions, QString* message);
+    // The account and auxiliary codes of link kind `kind` for the unit and element codes; 0
+    // with "未定义%s的会计连接：%s！" when there is none.
+    int LookupLinkedAccount(CKxDatabase* db, QString* message, CVoucherLine* line, int kind, const QString& unit,
+                            const QString& key0, const QString& key1 = QString(), const QString& key2 = QString(),
+                            const QString& key3 = QString());
+    // Records the saved voucher (`header`'s TT, CER and maker) as the step's marks on each
+    // document (directory and lines) and on the transfer-in of a transfer within one unit; joins
+    // the voucher's transaction. Refused (0, nothing written) when a document is gone, no longer
+    // reviewed or got that voucher meanwhile.
+    int MarkDocumentsVouchered(CKxDatabase* db, int step, int kind, int sign, const QStringList& keys,
+                               CVoucherHeader header, QString* message = nullptr);
+
+    // ----- Into the next year (StockCarryOver.cpp) ---------------------------------------
+    // Fills the new year's file `next` from `current`: the documents dated in the new year and
+    // the orders still open (with their lines) are copied, the stock of every unit, warehouse,
+    // class, category, item, batch, expiry and identity and the open amount of every partner up
+    // to the old year become opening rows, in one transaction of `next` checked by row counts.
+    // A balance whose warehouse, item or partner is gone is left out and named in `notices`
+    // (shown when null). The old file gives up its new-year documents only in a carry-forward
+    // finisher. FALSE (nothing written) with the reason.
+    [[nodiscard]] static bool CarryForwardToNewYear(CKxDatabase* current, CKxDatabase* next, QString* message = nullptr,
+                                                    QStringList* notices = nullptr);
+    [[nodiscard]] static bool CarryForwardYear(CKxDatabase* current, CKxDatabase* next, QString* message = nullptr)
+    {
+        return CarryForwardToNewYear(current, next, message);
+    }
+
+    // The record's field of a grouping dimension 0-7 (null outside), with its column name.
+    QString* GetGroupingDimensionField(int dim, QString* columnName = nullptr);
+
     // ----- Figures for a line being entered (StockLineInfo.cpp) --------------------------------
     // This record's NU, MY, TAX: the stock of its unit, warehouse, item, batch, expiry and
     // identity (prefixes); when that is nil but there were movements, the inbound sums, else
@@ -404,6 +468,13 @@ public:
     // `largeUnit`), the most recently used first, with the last date of each; -1 on failure.
     static int QueryRecentSalePrices(CKxDatabase* db, const QString& unit, const CCh& item, bool largeUnit,
                                      QStringList* dates, QList<double>* prices);
+
+    // The tip of an item for a document line: the list price of each price kind ("名称：价格",
+    // per big unit with `largeUnit`), then "  当前库存" and the stock of each warehouse the
+    // operator may use, and "合计：" over all warehouses when every one is allowed. The number
+    // of lines; -1 when the warehouses, price kinds or stock could not be read.
+    static int BuildItemStockInfo(CKxDatabase* db, const QString& unit, const CCh& item, bool largeUnit,
+                                  QStringList* lines);
 
     // ----- Document filter (StockQueries.cpp) and item lookup (StockLookup.cpp) ------------------
     // "Where YW=.. And F=.." with the prefixes of the pattern's LNO, FDO, FNO, FNO2 and JNO, the
@@ -639,6 +710,10 @@ CKxTab* CreateSecondCounterpartTable(const QString& title, int docClass, int kin
 
 void MergeLinesByItem(CStockDocEngineArray& target, const CStockDocEngineArray& source, int factor);
 int RemoveEmptyLines(CStockDocEngineArray& records);
+
+// The first day of the first inventory month of the year the new data file `next` holds, and
+// that year; empty when it is not a date of 8 digits (or the year could not be read).
+QString ReadNewYearStartDate(CKxDatabase* next, int* year);
 
 // ----- Item search (StockLookup.cpp) ----------------------------------------------------------------
 // Production documents (kind 1) offer raw materials and semi-finished goods for an issue,

@@ -7,6 +7,9 @@
 #include "StockLedgerPages.h"
 
 #include "ChCatalogue.h"
+#include "ChCodeTables.h"
+#include "ChxjRecord.h"
+#include "KxNumber.h"
 #include "KxDatabase.h"
 #include "KxRecordset.h"
 #include "KxSqlText.h"
@@ -194,4 +197,74 @@ int CStockDocEngine::QueryRecentSalePrices(CKxDatabase* db, const QString& unit,
         prices->append(rs.GetDouble(0) * factor);
     }
     return int(dates->size());
+}
+
+int CStockDocEngine::BuildItemStockInfo(CKxDatabase* db, const QString& unit, const CCh& item, bool largeUnit,
+                                        QStringList* lines)
+{
+    lines->clear();
+    // The warehouses, and whether this operator may see each.
+    CChLb warehouses(0);
+    CKxTabArray all;
+    if (warehouses.LoadByKey(db, 0, QString(), &all, CKxTab::MATCH_BRANCH, &unit, 0) < 0)
+        return -1;
+    // A book whose warehouses were never given operators has no table of them.
+    bool ok = true;
+    const bool named = db->TableExists(QStringLiteral("TABOPR"), &ok);
+    if (!ok)
+        return -1;
+    if (named)
+        warehouses.LoadRecordOperators(db, 0, unit, all);
+    CKxTabArray allowed(all);
+    warehouses.FilterAuthorisedRecords(0, allowed);
+    const bool allAllowed = allowed.size() == all.size();
+    QHash<QString, QString> names;
+    for (int i = 0; i < allowed.size(); ++i)
+        names.insert(allowed.ElementAt(i).CodeValue().trimmed(), allowed.ElementAt(i).NameValue());
+
+    QVariantList params;
+    const QString sql = QStringLiteral("Select sum(F*NU),rtrim(LNO) From PCH0 ")
+                        + BuildStockLineFilter(&params, 0, unit, QString(), QString(), QString(), item.CodeValue(),
+                                               QString(), QString(), QString(), db)
+                        + QStringLiteral(" And KNO=? Group By LNO Order By LNO");
+    params.append(item.CodeValue());
+    CKxRecordset rs(0, 1, 1, db);
+    if (!rs.Open(sql, QString(), params))
+        return -1;
+    double total = 0;
+    int rows = 0;
+    for (; !rs.IsEOF(); rs.MoveNext(), ++rows) {
+        const double q = rs.GetDouble(0);
+        const QString w = rs.GetString(0);
+        total += q;
+        if (w.isEmpty()) {
+            lines->append(QStringLiteral("当前库存：") + item.FormatQtyByUnits(q));
+            continue;
+        }
+        if (lines->isEmpty())
+            lines->append(QStringLiteral("  当前库存"));
+        if (const auto name = names.constFind(w); name != names.cend())
+            lines->append(*name + QStringLiteral("：") + item.FormatQtyByUnits(q));
+    }
+    if (allAllowed && rows > 1)
+        lines->append(QStringLiteral("合计：") + item.FormatQtyByUnits(total));
+
+    // The list prices in force, per price kind that still exists, in front. A price is kept per
+    // item unit, so a big unit's is that times the factor.
+    CChx kinds;
+    CKxTabArray kindRows;
+    if (kinds.LoadByKey(db, 0, QString(), &kindRows, CKxTab::MATCH_BRANCH, nullptr, 0) < 0)
+        return -1;
+    QHash<QString, QString> kindNames;
+    for (int i = 0; i < kindRows.size(); ++i)
+        kindNames.insert(kindRows.ElementAt(i).CodeValue().trimmed(), kindRows.ElementAt(i).NameValue());
+    CChxjRecordArray prices;
+    CChxjRecord reader;
+    reader.LookupItem(db, 0, item.CodeValue(), 0, QString(), &prices);
+    const double factor = largeUnit ? item.NumValue(CCh::kFactor) : 1.0;
+    int at = 0;
+    for (const CChxjRecord& p : std::as_const(prices))
+        if (const auto name = kindNames.constFind(p.CHX); name != kindNames.cend())
+            lines->insert(at++, *name + QStringLiteral("：") + DoubleToText(p.PR * factor));
+    return int(lines->size());
 }

@@ -4,6 +4,7 @@
 
 #include "StockDocEngine.h"
 
+#include "ChCodeTables.h"
 #include "KxArray.h"
 #include "KxCodeList.h"
 #include "KxContext.h"
@@ -87,4 +88,49 @@ int GetUsedCostMethods(CKxDatabase* db)
             used |= 2;
     }
     return used;
+}
+
+int CStockDocEngine::ListAccountParties(CKxDatabase* db, int sign, int ledgerKind, bool match, bool descendants,
+                                        bool openOnly, bool dated, const QString& year, const QString months[2],
+                                        const QString days[2], const QString& unit, const QString& codes,
+                                        QList<CVoucherLine>* out)
+{
+    QStringList asked;
+    CKxTab::SplitCodeList(match, codes, asked);
+    // Only the partners of the side's table, by the code alone or with the codes below it.
+    CChKh table(sign > 0 ? 0 : 1);
+    CKxTabArray all;
+    if (table.LoadByKey(db, 0, QString(), &all, CKxTab::MATCH_BRANCH, &unit, 0) < 0)
+        return -1;
+    const int mode = !match ? CKxTab::MATCH_KEY : descendants ? CKxTab::MATCH_BRANCH : CKxTab::MATCH_LEAVES;
+    QStringList kept;
+    for (const QString& code : std::as_const(asked)) {
+        CKxTabArray found;
+        table.FindInRecords(code, &all, mode, &found);
+        for (const CKxTab& r : found)
+            kept.append(r.CodeValue());
+    }
+    QVariantList params;
+    QString where = BuildAccountDocFilter(ledgerKind, sign, false, unit, QString(), QString(), db);
+    if (dated) {
+        where += days[1].isEmpty() ? QStringLiteral(" And TT<=?") : QStringLiteral(" And T<=?");
+        params.append(year + months[1] + (days[1].isEmpty() ? QString() : days[1]));
+    }
+    const QString table0 = GetStockDocTableName(0, false);
+    const QString sql = openOnly ? QStringLiteral("Select rtrim(FNO) From ") + table0 + u' ' + where
+                                       + QStringLiteral(" Group By FNO Having abs(sum(WLK-")
+                                       + GetAccountAmountColumn(sign) + QStringLiteral("))>.001")
+                                 : QStringLiteral("Select distinct rtrim(FNO) From ") + table0 + u' ' + where;
+    QStringList used[1];
+    bool ok = true;
+    db->QueryStringColumns(sql, QString(), params, used, 1, &ok);
+    if (!ok)
+        return -1;
+    CKxTab::KeepCommonStrings(kept, used[0]);
+    for (const QString& code : std::as_const(kept)) {
+        CVoucherLine line;
+        line.KNO = code;
+        out->append(line);
+    }
+    return int(kept.size());
 }

@@ -8,6 +8,7 @@
 #include "ChCatalogue.h"
 #include "ChCodeTables.h"
 #include "ChDataType.h"
+#include "InventoryParams.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
@@ -170,13 +171,14 @@ void InstallPartnerOpeningBalances()
                      QString* message) {
         return CStockDocEngine::SetCustomerOpeningBalance(db, sign, unit, code, amount, message);
     };
+    // The ledger's year-begin balance of the account linked to the partner (kinds 705 and 706),
+    // while the module posts to the ledger.
     hooks.refreshYearBegin = [](CKxDatabase* db, int linkKind, const QString& unit, const QString& code) {
+        if (GetInventoryParamInt(1, db) == 0)
+            return true;
         const QString codes[4] = {code, QString(), QString(), QString()};
-        for (CToZwLinkSet& set : CChDataType::GetLinkSets()) {
-            if (set.LB == linkKind)
-                return set.RefreshYearBeginForItem(db, unit, codes);
-        }
-        return true;
+        CToZwLinkSet set = CStockDocEngine::BuildLinkSet(linkKind, db);
+        return set.RefreshYearBeginForItem(db, unit, codes);
     };
     hooks.fill = [](CKxDatabase* db, int sign, const QString& unit, const QString& parent, CKxTabArray& records) {
         return CStockDocEngine::FillCustomerOpeningBalances(db, sign, unit, parent, records) >= 0;

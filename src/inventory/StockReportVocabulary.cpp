@@ -1,6 +1,9 @@
 #include "StockReportVocabulary.h"
 
+#include "ChCatalogue.h"
+#include "ChCodeTables.h"
 #include "InventoryParams.h"
+#include "KxOperaters.h"
 #include "StockDocEngine.h"
 
 namespace {
@@ -167,4 +170,87 @@ int FindFormulaTagLetter(const QString& letter)
             return i;
     }
     return -1;
+}
+
+CKxTab* CreateGroupingDimensionTable(int docClass, int kind, int sign, int dim, int* tableKind)
+{
+    int local = 0;
+    int& k = tableKind ? *tableKind : local;
+    k = 0;
+    switch (dim) {
+    case 0:
+        return CreateWarehouseTable(GetWarehouseLabel(docClass, kind, sign), docClass, kind, sign, &k, true);
+    case 1:
+        return CStockDocEngine::CreateUnitTable(GetTransferUnitLabel(kind, sign), kind, sign, &k, true);
+    case 2:
+        return CStockDocEngine::CreateCounterpartTable(GetCounterpartLabel(docClass, kind, sign), docClass, kind, sign,
+                                                       &k, true);
+    case 3:
+        return CreateSecondCounterpartTable(GetSecondCounterpartLabel(docClass, kind, sign), docClass, kind, sign, &k,
+                                            true);
+    case 4:
+        return new CChz;
+    case 5:
+        return new CChd;
+    case 6:
+    case 7:
+        return new CKxOperaters;
+    default:
+        return nullptr;
+    }
+}
+
+CKxTab* GetFormulaTagTable(const QString& letter, int* tableKind)
+{
+    int local = 0;
+    int& k = tableKind ? *tableKind : local;
+    k = 0;
+    // The untagged part of a formula names the catalogue.
+    const int position = letter.isEmpty() ? 13 : FindFormulaTagLetter(letter);
+    switch (position) {
+    case 0:
+        return new CChd;
+    case 1:
+        return new CChz;
+    case 2:
+    case 12:
+        return new CChLb(0);
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        k = position - 2;
+        return new CChLb(k);
+    case 7:
+    case 8:
+        k = position - 7;
+        return new CChKh(k);
+    case 9:
+        return new CChDesh;
+    case 10:
+    case 11:
+        k = position - 10;
+        return new CChFun(k);
+    case 13:
+        return new CCh;
+    default:
+        return nullptr;
+    }
+}
+
+QString* CStockDocEngine::GetGroupingDimensionField(int dim, QString* columnName)
+{
+    if (columnName)
+        *columnName = GetGroupingDimensionColumn(dim);
+    switch (dim) {
+    case 0: return &LNO;
+    case 1: return &FDO;
+    case 2: return &FNO;
+    case 3: return &FNO2;
+    case 4: return &CHZ;
+    case 5: return &CHD;
+    case 6: return &OPR[1];
+    case 7: return &OPR[5];
+    default: return nullptr;
+    }
 }

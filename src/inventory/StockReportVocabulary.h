@@ -38,3 +38,13 @@ QString GetStockReportTitle(int type);
 // The 20 tag letters of report formulas; a position past 19 gives "R".
 QString GetFormulaTagLetter(int position);
 int FindFormulaTagLetter(const QString& letter);
+
+class CKxTab;
+// The code table of a grouping dimension for a document type, new and owned by the caller
+// (dims 0-3 the type's own tables, 4 classes, 5 categories, 6-7 operators), with its kind in
+// `tableKind` (set to 0 first); null outside 0..7.
+CKxTab* CreateGroupingDimensionTable(int docClass, int kind, int sign, int dim, int* tableKind);
+// The code table a formula tag letter names, new and owned by the caller, with its kind
+// (0 when it has none); an empty letter is the untagged part (the catalogue); null for a
+// letter without a table.
+CKxTab* GetFormulaTagTable(const QString& letter, int* tableKind);

@@ -5,6 +5,8 @@
 #include "StockDocFixture.h"
 
 #include "ChCatalogue.h"
+#include "ChCodeTables.h"
+#include "ChxjRecord.h"
 
 class StockLineInfoTest : public StockDocTest
 {
@@ -119,3 +121,54 @@ TEST_P(StockLineInfoTest, CostsAndPricesOfAnOrder)
 }
 
 KX_INSTANTIATE_BACKENDS(StockLineInfoTest);
+
+TEST_P(StockLineInfoTest, TheItemsTipListsPricesAndTheStockOfTheWarehousesItMayUse)
+{
+    CreateModuleTables();
+    ASSERT_TRUE(CChxjRecord::CreateTable(Db(), 0));
+    for (const auto& [code, name] : {std::pair{"01", "总库"}, std::pair{"02", "分库"}}) {
+        CChLb w(0);
+        w.CodeValue() = QString::fromLatin1(code);
+        w.NameValue() = QString::fromUtf8(name);
+        ASSERT_TRUE(w.InsertRecord(Db(), 0));
+    }
+    CChx kind;
+    kind.CodeValue() = QStringLiteral("1");
+    kind.NameValue() = QStringLiteral("批发价");
+    ASSERT_TRUE(kind.InsertRecord(Db(), 0));
+    CChxjRecord price;
+    price.KNO = QStringLiteral("A");
+    price.T = QStringLiteral("20050101");
+    price.CHX = QStringLiteral("1");
+    price.PR = 12;
+    ASSERT_TRUE(price.Insert(Db(), 0));
+    price.CHX = QStringLiteral("9");   // a price kind no longer there
+    ASSERT_TRUE(price.Insert(Db(), 0));
+    CStockDocEngine other = Doc(0, 1, "0009", "20050310");
+    other.LNO = QStringLiteral("02");
+    other.KNO = QStringLiteral("A");
+    other.NU = 4;
+    other.RN = 1;
+    ASSERT_TRUE(other.InsertRecord(Db(), 0, false));
+
+    CCh item;
+    item.CodeValue() = QStringLiteral("A");
+    item.NumValue(CCh::kFactor) = 1;
+    QStringList lines;
+    // A in 01: 10 + 5 in, 1 + 1 + 2 + 5 out (voided lines and item A1 left out); 4 in 02.
+    ASSERT_EQ(CStockDocEngine::BuildItemStockInfo(Db(), QString(), item, false, &lines), 5);
+    EXPECT_EQ(lines.join(u'|').toStdString(), "批发价：12|  当前库存|总库：6|分库：4|合计：10");
+    // A big unit of ten: the price of ten.
+    item.NumValue(CCh::kFactor) = 10;
+    ASSERT_GE(CStockDocEngine::BuildItemStockInfo(Db(), QString(), item, true, &lines), 1);
+    EXPECT_EQ(lines.first().toStdString(), "批发价：120");
+    // Warehouse 01 named for this operator alone: 02 is not shown, nor the total.
+    item.NumValue(CCh::kFactor) = 1;
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into TABOPR(HDO,TNA,KNO,OPR) Values ('','ChLb','01','101')")));
+    ASSERT_EQ(CStockDocEngine::BuildItemStockInfo(Db(), QString(), item, false, &lines), 3);
+    EXPECT_EQ(lines.join(u'|').toStdString(), "批发价：12|  当前库存|总库：6");
+    // An item without stock rows has no stock lines.
+    item.CodeValue() = QStringLiteral("B");
+    ASSERT_EQ(CStockDocEngine::BuildItemStockInfo(Db(), QString(), item, false, &lines), 0);
+}

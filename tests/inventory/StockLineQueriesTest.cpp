@@ -2,6 +2,7 @@
 // of one line, identity-numbered lines folded per document, and the tracking the catalogue uses.
 
 #include "ChCatalogue.h"
+#include "ChCodeTables.h"
 #include "ChDataType.h"
 #include "StockDocFixture.h"
 #include "VoucherRows.h"
@@ -150,3 +151,64 @@ TEST_P(StockLineQueriesTest, TheCatalogueSurveyNamesTheTrackingInUse)
 }
 
 KX_INSTANTIATE_BACKENDS(StockLineQueriesTest);
+
+TEST_P(StockLineQueriesTest, PartnersWithAccountDocumentsKeepTheListsOrder)
+{
+    for (const char* code : {"S1", "S2", "S3"}) {
+        CChKh k(0);
+        k.CodeValue() = QString::fromLatin1(code);
+        k.NameValue() = QStringLiteral("供应商");
+        ASSERT_TRUE(k.InsertRecord(Db(), 0));
+    }
+    // S1 paid in full, S2 owed 50, S3 without documents; a customer's sale is the other side.
+    struct Doc0
+    {
+        const char* partner;
+        int sign;
+        double my, wlk;
+    } docs[] = {{"S1", 1, 100, 100}, {"S2", 1, 50, 0}, {"S3", -1, 0, 0}};
+    int n = 0;
+    for (const Doc0& d : docs) {
+        CStockDocEngine line = Doc(0, d.sign, QString::asprintf("%04d", ++n).toLatin1().constData());
+        line.FNO = QString::fromLatin1(d.partner);
+        line.KNO = QStringLiteral("A");
+        line.MY = d.my;
+        line.MYS = d.sign < 0 ? 10 : 0;
+        line.WLK = d.wlk;
+        line.NU = 1;
+        ASSERT_TRUE(line.InsertRecord(Db(), 0, false));
+    }
+    const QString months[2] = {QStringLiteral("01"), QStringLiteral("12")};
+    const QString days[2];
+    struct Case
+    {
+        const char* codes;
+        bool match, openOnly;
+        const char* expected;
+    } cases[] = {
+        {"S2;X;S3;S1", false, false, "S2,S1"},
+        {"S2;X;S3;S1", false, true, "S2"},
+        {";", true, false, "S1,S2"},
+        {"S", true, true, "S2"},
+        {"S", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        QList<CVoucherLine> out;
+        const int count = CStockDocEngine::ListAccountParties(Db(), 1, 0, c.match, false, c.openOnly, true,
+                                                              QStringLiteral("2005"), months, days, QString(),
+                                                              QString::fromLatin1(c.codes), &out);
+        QStringList codes;
+        for (const CVoucherLine& l : out)
+            codes.append(l.KNO);
+        EXPECT_EQ(count, codes.size()) << c.codes;
+        EXPECT_EQ(codes.join(u',').toStdString(), c.expected) << c.codes << c.match << c.openOnly;
+    }
+    // Unreadable documents are no answer, not "no partner".
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table PCH0")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+    QList<CVoucherLine> out;
+    EXPECT_EQ(CStockDocEngine::ListAccountParties(Db(), 1, 0, false, false, false, false, QString(), months, days,
+                                                  QString(), QStringLiteral("S1"), &out),
+              -1);
+    EXPECT_TRUE(out.isEmpty());
+}

@@ -5,6 +5,8 @@
 
 #include "StockDocFixture.h"
 
+#include <QProcess>
+
 class StockNumberingTest : public StockDocTest
 {
 protected:
@@ -240,3 +242,53 @@ TEST_P(StockNumberingTest, AFailedStepLeavesEveryNumberAsItWas)
 }
 
 KX_INSTANTIATE_BACKENDS(StockNumberingTest);
+
+// A second program renumbering and changing the number width, killed in the middle: every
+// step is whole or not done.
+class StockRenumberFaultTest : public StockNumberingTest
+{
+};
+
+TEST_P(StockRenumberFaultTest, AKilledRenumberingOrWidthChangeLeavesTheNumbersWhole)
+{
+    Store(1, 0, 1, "0001", "20050301");
+    int rd = 0;
+    for (int i = 0; i < 160; ++i) {
+        const QByteArray dh = QByteArray::number(1000 + i).right(4);
+        const char* date = i % 2 ? "20050310" : "20050410";
+        Store(0, 0, i % 4 == 3 ? -1 : 1, dh.constData(), date, ++rd, "", i == 0 ? "0001" : "", 3);
+    }
+    const QString count = Column(QStringLiteral("Select Count(*) From PCH0"));
+    for (int round = 0; round < 6; ++round) {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_STOCK_RENUMBER_HELPER), {Params().database});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        // Killed right after its (round+1)th step, within the one that follows.
+        for (int steps = 0; steps <= round; ++steps) {
+            while (!helper.canReadLine())
+                ASSERT_TRUE(helper.waitForReadyRead(60000)) << "round " << round;
+            const QByteArray line = helper.readLine();
+            ASSERT_TRUE(line.startsWith("done")) << line.constData();
+        }
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        const QString all = QStringLiteral("(Select DH,fDH From PCH0 Union All Select DH,fDH From DCH0 Union All "
+                                           "Select DH,fDH From PCH1 Union All Select DH,fDH From DCH1) A");
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From ") + all + QStringLiteral(" Where DH Like 'N%' Or fDH Like 'N%'")),
+                  QStringLiteral("0"))
+            << "round " << round;
+        EXPECT_EQ(Column(QStringLiteral("Select Count(Distinct length(rtrim(DH))) From ") + all), QStringLiteral("1"))
+            << "round " << round << ": one width everywhere";
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 P Where Not Exists (Select 1 From DCH0 D Where "
+                                        "D.T=P.T And D.RD=P.RD And D.F=P.F And D.DH=P.DH)")),
+                  QStringLiteral("0"))
+            << "round " << round << ": lines keep their document's number";
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From DCH0 Where fDH<>'' And fDH Not In (Select DH From DCH1)")),
+                  QStringLiteral("0"))
+            << "round " << round << ": the link follows its order";
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0")), count) << "round " << round;
+    }
+}
+
+KX_INSTANTIATE_FILE_BACKEND(StockRenumberFaultTest);

@@ -2,12 +2,16 @@
 // by replacing the rows of exactly its unit and code in one transaction, and the partner
 // dialog's and import's stores going through the stock engine.
 
+#include "AccountingPeriods.h"
 #include "ChCatalogue.h"
 #include "ChCodeTables.h"
 #include "ChDataType.h"
+#include "CwPrj.h"
 #include "InventoryFixture.h"
 #include "KxTabArray.h"
 #include "StockDocEngine.h"
+#include "ToZwLink.h"
+#include "VoucherBook.h"
 
 namespace {
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -215,6 +219,40 @@ TEST_P(StockOpeningBalancesTest, ThePartnerDialogAndImportStoreThroughTheEngine)
     mapping[captions.indexOf(U("金额"))] = 1;
     ASSERT_TRUE(imported.ImportRows(Db(), 0, 1, true, captions, ids, mapping, {U("丙"), QStringLiteral("45.6")}, nullptr, 0));
     EXPECT_DOUBLE_EQ(Balance(1, "03"), 45.6);
+}
+
+TEST_P(StockOpeningBalancesTest, APartnersBalanceRefreshesTheYearBeginOfItsLinkedAccount)
+{
+    ASSERT_TRUE(CAccountingPeriods(Db(), 1).CreateTable());
+    CLedgerBookContext book(Db(), 1);
+    ASSERT_TRUE(book.CreateVoucherTables());
+    ASSERT_TRUE(CreateToZwTable(Db()));
+    ASSERT_TRUE(CCwPrj(1).CreateTable(Db(), 1));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG10(F,KNO,NA,HDO) Values (1,'1131','应收账款','')")));
+    CToZwLink link;
+    link.KNO[0] = QStringLiteral("01");
+    link.ZNO = QStringLiteral("1131");
+    ASSERT_TRUE(link.Insert(Db(), 706));
+    const auto yearBegin = [&] {
+        return Column(QStringLiteral("Select Cast(Round(MY*100) As Integer) From CWBOOK1 Where YE='0' And KNO='1131'"));
+    };
+    // Not posting to the ledger: the ledger is left alone.
+    StoreParam(1, 0);
+    CChKh p(1);
+    p.CodeValue() = QStringLiteral("01");
+    p.NameValue() = U("甲");
+    Prompt().ExpectMessage(U("第一种"), IDYES);
+    double amount = 300;
+    QString message;
+    ASSERT_EQ(p.SaveWithOpeningBalance(Db(), nullptr, &amount, &message), 1) << message.toStdString();
+    EXPECT_EQ(yearBegin(), QString());
+    // Posting: the account linked to the customer takes the customer's opening balance.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysCsTab Where Cs=4070 And CsN=10 And CsNa='1'")));
+    StoreParam(1, 1);
+    Prompt().ExpectMessage(U("第一种"), IDYES);
+    amount = 450;
+    ASSERT_EQ(p.SaveWithOpeningBalance(Db(), &p, &amount, &message), 1) << message.toStdString();
+    EXPECT_EQ(yearBegin(), QStringLiteral("45000"));
 }
 
 // ----- Items -----------------------------------------------------------------------------------------

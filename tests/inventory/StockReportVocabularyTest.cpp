@@ -2,8 +2,13 @@
 // earlier choice, tax modes and value columns of a small-scale taxpayer, value kinds by
 // business kind and side, grouping labels and formula tag letters.
 
+#include "ChCatalogue.h"
+#include "ChCodeTables.h"
+#include "KxOperaters.h"
 #include "StockDocFixture.h"
 #include "StockReportVocabulary.h"
+
+#include <memory>
 
 class StockReportVocabularyTest : public StockDocTest
 {
@@ -98,6 +103,45 @@ TEST_P(StockReportVocabularyTest, GroupingAndTagLetters)
     EXPECT_EQ(FindFormulaTagLetter(QStringLiteral("D")), -1);
     EXPECT_EQ(GetStockReportTitle(4), QStringLiteral("库存成本变动情况表"));
     EXPECT_EQ(GetStockReportTitle(9), QStringLiteral("存货余额及发生额表"));
+}
+
+TEST_P(StockReportVocabularyTest, TablesOfTheDimensionsAndTagLetters)
+{
+    // The letter, the class of its table (0 none, 1 warehouses and departments, 2 partners, 3
+    // reasons and purposes, 4 the catalogue) and the table kind.
+    struct TagCase
+    {
+        const char* letter;
+        int type, kind;
+    } tags[] = {{"C", 1, 0}, {"E", 1, 0}, {"Y", 1, 4}, {"B", 2, 1}, {"V", 3, 1}, {"", 4, 0}, {"P", 0, 0}, {"D", 0, 0}};
+    for (const TagCase& c : tags) {
+        int kind = -1;
+        std::unique_ptr<CKxTab> table(GetFormulaTagTable(QString::fromLatin1(c.letter), &kind));
+        EXPECT_EQ(kind, c.kind) << c.letter;
+        const int type = !table ? 0
+                         : dynamic_cast<CChLb*>(table.get())  ? 1
+                         : dynamic_cast<CChKh*>(table.get())  ? 2
+                         : dynamic_cast<CChFun*>(table.get()) ? 3
+                         : dynamic_cast<CCh*>(table.get())    ? 4
+                                                              : -1;
+        EXPECT_EQ(type, c.type) << c.letter;
+    }
+    int kind = -1;
+    std::unique_ptr<CKxTab> classes(CreateGroupingDimensionTable(0, 0, -1, 4, &kind));
+    EXPECT_NE(dynamic_cast<CChz*>(classes.get()), nullptr);
+    std::unique_ptr<CKxTab> operators(CreateGroupingDimensionTable(0, 0, -1, 7, &kind));
+    EXPECT_NE(dynamic_cast<CKxOperaters*>(operators.get()), nullptr);
+    std::unique_ptr<CKxTab> warehouses(CreateGroupingDimensionTable(0, 0, -1, 0, &kind));
+    EXPECT_NE(warehouses, nullptr);
+    EXPECT_EQ(CreateGroupingDimensionTable(0, 0, -1, 8, &kind), nullptr);
+    EXPECT_EQ(kind, 0);
+    CStockDocEngine r;
+    QString column;
+    *r.GetGroupingDimensionField(7, &column) = QStringLiteral("105");
+    EXPECT_EQ(r.OPR[5], QStringLiteral("105"));
+    EXPECT_EQ(column, QStringLiteral("OPR5"));
+    EXPECT_EQ(r.GetGroupingDimensionField(8, &column), nullptr);
+    EXPECT_TRUE(column.isEmpty());
 }
 
 KX_INSTANTIATE_BACKENDS(StockReportVocabularyTest);

@@ -1,14 +1,17 @@
 #include "InventoryWindow.h"
 
+#include "ChCaculateBenDlg.h"
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
 #include "ChParamDlg.h"
+#include "ChToZwView.h"
 #include "KxContext.h"
 #include "SystemModule.h"
 
 void InitInventoryWindows()
 {
     CChDataType::RegisterMaker();
+    InstallToZwWindow(155, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CChToZwView(doc, parent); });
     CChDataType::SetEntryRunner([](int offset) {
         switch (offset) {
         case 1:
@@ -42,6 +45,11 @@ void InitInventoryWindows()
         case 12:
         case 13: {
             CChFunDlg dlg(KxContext().GetDatabase(), offset - 12, 0);
+            dlg.DoModal();
+            break;
+        }
+        case 14: {
+            CChCaculateBenDlg dlg(KxContext().GetDatabase());
             dlg.DoModal();
             break;
         }
