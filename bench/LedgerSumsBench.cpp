@@ -13,6 +13,7 @@
 
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxDw.h"
 #include "KxRecordset.h"
 #include "KxTabState.h"
 #include "KxTransaction.h"
@@ -333,6 +334,11 @@ void BM_RenumberMonth(benchmark::State& state, int kind)
 {
     KX_BENCH_BOOK(kind)
     CLedgerBookContext ctx(db, 1);
+    KxTabState().Units().RemoveAll();
+    if (CKxDw().SelectRecords(db, 0, QString(), QString(), &KxTabState().Units()) != 4) {
+        state.SkipWithError("the book's four units");
+        return;
+    }
     int moved = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -341,21 +347,13 @@ void BM_RenumberMonth(benchmark::State& state, int kind)
             return;
         }
         state.ResumeTiming();
-        CKxTransaction tx(db);
-        for (const char* unit : {"01", "02", "03", "04"}) {
-            for (const char* word : {"记", "收", "付"}) {
-                QString message;
-                const int n = ctx.ChangeVoucherNumbers(false, kMonth, QString::fromUtf8(word), QString::fromLatin1(unit), 0,
-                                                       nullptr, &message);
-                if (n < 0) {
-                    state.SkipWithError(message.toUtf8().constData());
-                    return;
-                }
+        // The directory's command for each category: every unit of the month, one transaction each.
+        for (const char* word : {"记", "收", "付"}) {
+            QString message;
+            if (ctx.RenumberVoucherClass(kMonth, QString::fromUtf8(word), QString(), nullptr, &message) < 0) {
+                state.SkipWithError(message.toUtf8().constData());
+                return;
             }
-        }
-        if (!tx.Commit()) {
-            state.SkipWithError("commit");
-            return;
         }
         state.PauseTiming();
         const QString wrong = CheckRenumbered(db);
@@ -388,7 +386,8 @@ void BM_RenumberMonthRaw(benchmark::State& state, int kind)
             QStringLiteral("Create Index kxbase_o On kxbase(TT,O,HDO)"),
             QStringLiteral("Update CWDIR1 Set CER=(Select N From kxbase b Where ") + match.arg(QStringLiteral("CWDIR1"))
                 + QStringLiteral(")||'x' Where TT='202406' And CER<>''"),
-            QStringLiteral("Update CWDIR1 Set CER=substr(CER,1,length(CER)-1) Where TT='202406' And CER Like '%x'")};
+            // rtrim: on the server CER is a padded CHAR column, which Like '%x' would not match.
+            QStringLiteral("Update CWDIR1 Set CER=substr(CER,1,length(CER)-1) Where TT='202406' And rtrim(CER) Like '%x'")};
         for (const char* table : {"CWBOOK1", "CWBOOKC"}) {
             const QString t = QString::fromLatin1(table);
             statements.append(QStringLiteral("Update ") + t + QStringLiteral(" Set CER=(Select N From kxbase b Where ")

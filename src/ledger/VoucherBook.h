@@ -463,7 +463,9 @@ private:
                                           QString* message);
     QString SpanFingerprint(const QString& where, const QVariantList& params);
     QString RangeSaveWhere(const QString dates[2], QVariantList& params) const;
-    QString RenumberScope(bool yearly, const QString& period, const QString& unit, QVariantList& params) const;
+    // The vouchers of a period (or year) in `unit` and the public ones, or in every unit.
+    QString RenumberScope(bool yearly, const QString& period, const QString& unit, QVariantList& params,
+                          bool everyUnit = false) const;
     // Gives the vouchers of `moved` the numbers of `numbers` (same order) in a few statements:
     // the plan goes into a temporary table and every table moves through it. -1 with
     // `message` when a new number is held by a voucher outside the plan in a scope that
@@ -471,6 +473,24 @@ private:
     [[nodiscard]] bool MoveVoucherNumbers(const QString& scope, const QVariantList& scopeParams, const QString& unit,
                                           const QList<CVoucherHeader>& moved, const QStringList& numbers,
                                           QString* message);
+    // The vouchers that move and their new numbers, gathered from several plans and moved together.
+    struct CNumberPlan {
+        QList<CVoucherHeader> moved;
+        QStringList numbers;
+        bool movesPublic = false; // a public voucher moves: later plans of the units must see it moved
+    };
+    // ChangeVoucherNumbers' plan without the move: appends the vouchers that get another number to
+    // `plan` and their report rows to `report` (when given); their count, or -1 with the reason.
+    int PlanVoucherNumbers(bool yearly, const QString& period, const QString& first, const QString& unit, int shift,
+                           CNumberPlan& plan, QString* report, QString* message);
+    // Renumbers every category of `words` in every unit of `units` and every period of `periods`
+    // inside the caller's transaction, with the same result as one ChangeVoucherNumbers after
+    // another (categories, then units, then periods), but moving each period's plans together.
+    // The report rows in that order are appended to `report`; the count of changed numbers, or -1.
+    int RenumberAll(bool yearly, const QStringList& words, const QStringList& units, const QStringList& periods,
+                    QString* report, QString* message);
+    // The comparison report: its dated heading, the column heads and `rows`.
+    static QString RenumberReportText(const QString& rows);
     QString DetailOrder() const;
     QString DetailWhere(const CBookRequest& request, const QList<CBookRow>& rows, QVariantList& params);
     // --- ledger sums ---

@@ -15,21 +15,6 @@
 
 #include <QDate>
 
-namespace {
-
-QString VdnPad(const QString& text, int width)
-{
-    const int n = GbkLength(text);
-    return n >= width ? text : text + QString(width - n, u' ');
-}
-
-QString VdnReportRow(const QString& a, const QString& b, const QString& c, const QString& d)
-{
-    return VdnPad(a, 12) + u'\t' + VdnPad(b, 12) + u'\t' + VdnPad(c, 10) + u'\t' + VdnPad(d, 10) + u'\n';
-}
-
-} // namespace
-
 int CLedgerBookContext::RenumberVoucherClass(const QString& period, const QString& word, const QString& unitScope,
                                              QString* report, QString* message)
 {
@@ -64,7 +49,7 @@ int CLedgerBookContext::RenumberVoucherClass(const QString& period, const QStrin
     }
     QStringList periods;
     if (yearly) {
-        periods.append(period.left(4));
+        periods.append(period.left(4) + QStringLiteral("01"));
     } else if (period.size() != 6) {
         for (int m = 1; m <= 12; ++m)
             periods.append(period.left(4) + QString::number(m + 100).right(2));
@@ -77,30 +62,13 @@ int CLedgerBookContext::RenumberVoucherClass(const QString& period, const QStrin
         CKxTransaction tx(m_db);
         if (!tx.IsActive())
             return refuse(m_db->LastError());
-        for (const QString& w : std::as_const(words)) {
-            for (const QString& unit : std::as_const(units)) {
-                for (const QString& p : std::as_const(periods)) {
-                    const int n = ChangeVoucherNumbers(yearly, yearly ? p + QStringLiteral("01") : p, w, unit, 0,
-                                                       &text, message);
-                    if (n < 0)
-                        return -1;
-                    total += n;
-                }
-            }
-        }
+        total = RenumberAll(yearly, words, units, periods, &text, message);
+        if (total < 0)
+            return -1;
         if (!tx.Commit())
             return refuse(m_db->LastError());
     }
-    if (report) {
-        const QString title = QStringLiteral("重排前后凭证号码对照表(")
-                              + FormatDateText(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QString())
-                              + u')';
-        *report += title + u'\n' + QString(GbkLength(title), u'=') + u'\n';
-        *report += VdnReportRow(QStringLiteral("单位"), QStringLiteral("会计月"), QStringLiteral("原凭证号"),
-                                QStringLiteral("新凭证号"));
-        *report += VdnReportRow(QStringLiteral("----"), QStringLiteral("------"), QStringLiteral("--------"),
-                                QStringLiteral("--------"));
-        *report += text;
-    }
+    if (report)
+        *report += RenumberReportText(text);
     return total;
 }

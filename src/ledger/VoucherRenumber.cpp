@@ -40,7 +40,7 @@ QString ReportRow(const QString& a, const QString& b, const QString& c, const QS
 } // namespace renumber
 
 QString CLedgerBookContext::RenumberScope(bool yearly, const QString& period, const QString& unit,
-                                          QVariantList& params) const
+                                          QVariantList& params, bool everyUnit) const
 {
     QString scope = QStringLiteral("Where CER<>'' And ");
     if (yearly) {
@@ -50,7 +50,8 @@ QString CLedgerBookContext::RenumberScope(bool yearly, const QString& period, co
         scope += QStringLiteral("TT=?");
         params.append(period);
     }
-    scope += UnitCondition(unit, params);
+    if (!everyUnit)
+        scope += UnitCondition(unit, params);
     if (m_nBook == 2)
         scope += QStringLiteral(" And bz='2'");
     return scope;
@@ -103,6 +104,10 @@ bool CLedgerBookContext::MoveVoucherNumbers(const QString& scope, const QVariant
                                               "OPP CHAR(3))"))
         || !m_db->ExecuteNative(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + plan + QStringLiteral("_o ON ") + plan
                                 + QStringLiteral("(TT,O,HDO)"))
+        // The directory's second step finds each parked number's plan row: without this index
+        // every row scanned the whole plan (a month of 14,000 vouchers took 40 s).
+        || !m_db->ExecuteNative(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + plan + QStringLiteral("_x ON ") + plan
+                                + QStringLiteral("(TT,X,HDO)"))
         || !m_db->ExecuteNative(QStringLiteral("DELETE FROM ") + plan))
         return failed();
     // The plan in statements of many rows each.
@@ -204,28 +209,25 @@ bool CLedgerBookContext::MoveVoucherNumbers(const QString& scope, const QVariant
     return true;
 }
 
-int CLedgerBookContext::ChangeVoucherNumbers(bool yearly, const QString& period, const QString& first,
-                                             const QString& unit, int shift, QString* report, QString* message)
+int CLedgerBookContext::PlanVoucherNumbers(bool yearly, const QString& period, const QString& first,
+                                           const QString& unit, int shift, CNumberPlan& plan, QString* report,
+                                           QString* message)
 {
     auto refuse = [&](const QString& text) {
         if (message)
             *message = text;
         return -1;
     };
-    if (!RequireRight(m_nBook, QStringLiteral("38"), message))
-        return -1;
     QString unitText;
-    if (!unit.isEmpty()) {
+    if (report && !unit.isEmpty()) {
         CKxTabArray found;
         if (CKxDw().LookupUnit(unit, 0, &found, nullptr) > 0 && found.GetSize() > 0)
             unitText = found[0].TextValue(2003);
     }
     CVoucherHeader pattern;
     const QString word = shift == 0 ? first.trimmed() : pattern.GetClassCode(first).trimmed();
-    QVariantList scopeParams;
-    QString scope = RenumberScope(yearly, period, unit, scopeParams);
-    QVariantList loadParams = scopeParams;
-    QString where = scope;
+    QVariantList loadParams;
+    QString where = RenumberScope(yearly, period, unit, loadParams);
     if (!word.isEmpty())
         where += QStringLiteral(" And CER Like ") + KxLikePrefix(word, m_db);
     bool ok = true;
@@ -262,33 +264,119 @@ int CLedgerBookContext::ChangeVoucherNumbers(bool yearly, const QString& period,
         numbers.append(n.CER);
     }
     int rows = 0;
-    QString text;
-    QList<CVoucherHeader> moved;
-    QStringList movedNumbers;
     for (int i = 0; i < vouchers.size(); ++i) {
         const CVoucherHeader& h = vouchers.at(i);
         if (numbers.at(i) == h.CER)
             continue;
-        moved.append(h);
-        movedNumbers.append(numbers.at(i));
-        if (report) {
-            text += renumber::ReportRow(unitText, FormatDateText(h.TT, QString()), h.CER, numbers.at(i));
-            ++rows;
-        }
+        plan.moved.append(h);
+        plan.numbers.append(numbers.at(i));
+        if (h.HDO.trimmed().isEmpty())
+            plan.movesPublic = true;
+        if (report)
+            *report += renumber::ReportRow(unitText, FormatDateText(h.TT, QString()), h.CER, numbers.at(i));
+        ++rows;
     }
-    if (moved.isEmpty())
-        return 0;
+    return rows;
+}
+
+int CLedgerBookContext::ChangeVoucherNumbers(bool yearly, const QString& period, const QString& first,
+                                             const QString& unit, int shift, QString* report, QString* message)
+{
+    auto refuse = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return -1;
+    };
+    if (!RequireRight(m_nBook, QStringLiteral("38"), message))
+        return -1;
+    CNumberPlan plan;
+    QString text;
+    const int rows = PlanVoucherNumbers(yearly, period, first, unit, shift, plan, report ? &text : nullptr, message);
+    if (rows <= 0)
+        return rows;
+    QVariantList scopeParams;
+    const QString scope = RenumberScope(yearly, period, unit, scopeParams);
     CKxTransaction tx(m_db);
     if (!tx.IsActive())
         return refuse(m_db->LastError());
     QString failure;
-    if (!MoveVoucherNumbers(scope, scopeParams, unit, moved, movedNumbers, &failure))
+    if (!MoveVoucherNumbers(scope, scopeParams, unit, plan.moved, plan.numbers, &failure))
         return refuse(failure.isEmpty() ? m_db->LastError() : failure);
     if (!tx.Commit())
         return refuse(m_db->LastError());
     if (report)
         *report += text;
     return rows;
+}
+
+int CLedgerBookContext::RenumberAll(bool yearly, const QStringList& words, const QStringList& units,
+                                    const QStringList& periods, QString* report, QString* message)
+{
+    auto refuse = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return -1;
+    };
+    // The tables that keep a voucher's number without its unit cannot tell two units' vouchers
+    // of one number apart in a shared plan: each unit's plan then moves on its own.
+    bool unitsTogether = true;
+    {
+        QStringList lists[5];
+        CollectUpdateList(QStringLiteral("CERDIR_UPDATE_CER_%1").arg(m_nBook), lists);
+        for (const QString& table : std::as_const(lists[0])) {
+            bool read = true;
+            const bool hasUnit = m_db->ColumnExists(table, QStringLiteral("HDO"), nullptr, &read);
+            if (!read)
+                return refuse(m_db->LastError());
+            unitsTogether = unitsTogether && hasUnit;
+        }
+    }
+    // The report keeps the order of one renumbering after another: categories, units, periods.
+    QList<QString> texts(words.size() * units.size() * periods.size());
+    int total = 0;
+    for (int p = 0; p < periods.size(); ++p) {
+        const QString& period = periods.at(p);
+        CNumberPlan plan;
+        auto flush = [&]() {
+            if (plan.moved.isEmpty())
+                return true;
+            QVariantList scopeParams;
+            const QString scope = RenumberScope(yearly, period, QString(), scopeParams, true);
+            QString failure;
+            if (!MoveVoucherNumbers(scope, scopeParams, QString(), plan.moved, plan.numbers, &failure)) {
+                if (message)
+                    *message = failure.isEmpty() ? m_db->LastError() : failure;
+                return false;
+            }
+            plan = CNumberPlan();
+            return true;
+        };
+        for (int w = 0; w < words.size(); ++w) {
+            for (int u = 0; u < units.size(); ++u) {
+                // A public voucher belongs to every unit's sequence: the plans before it are moved
+                // first, and it is moved before the next unit's plan reads its numbers.
+                CNumberPlan next;
+                QString* text = report ? &texts[(w * units.size() + u) * periods.size() + p] : nullptr;
+                const int n = PlanVoucherNumbers(yearly, period, words.at(w), units.at(u), 0, next, text, message);
+                if (n < 0)
+                    return -1;
+                total += n;
+                if (next.movesPublic && !flush())
+                    return -1;
+                plan.moved += next.moved;
+                plan.numbers += next.numbers;
+                if ((next.movesPublic || !unitsTogether) && !flush())
+                    return -1;
+            }
+        }
+        if (!flush())
+            return -1;
+    }
+    if (report) {
+        for (const QString& t : std::as_const(texts))
+            *report += t;
+    }
+    return total;
 }
 
 int CLedgerBookContext::RenumberVouchers(const QString& period, const QString& unitScope, QString* report,
@@ -337,24 +425,8 @@ int CLedgerBookContext::RenumberVouchers(const QString& period, const QString& u
     {
         CKxTransaction tx(m_db);
         if (tx.IsActive()) {
-            done = true;
-            for (const QString& word : std::as_const(words)) {
-                for (const QString& unit : std::as_const(units)) {
-                    for (const QString& p : std::as_const(periods)) {
-                        const int n = ChangeVoucherNumbers(yearly, p, word, unit, 0, report ? &text : nullptr, message);
-                        if (n < 0) {
-                            done = false;
-                            break;
-                        }
-                        total += n;
-                    }
-                    if (!done)
-                        break;
-                }
-                if (!done)
-                    break;
-            }
-            done = done && tx.Commit();
+            total = RenumberAll(yearly, words, units, periods, report ? &text : nullptr, message);
+            done = total >= 0 && tx.Commit();
         }
         if (!done && message && message->isEmpty())
             *message = m_db->LastError();
@@ -363,19 +435,21 @@ int CLedgerBookContext::RenumberVouchers(const QString& period, const QString& u
         m_db->UnlockExclusiveWrite();
     if (!done)
         return -1;
-    if (report) {
-        const QString title = QStringLiteral("重排前后凭证号码对照表(")
-                              + FormatDateText(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QString())
-                              + u')';
-        QString rule(GbkLength(title), u'=');
-        *report += title + u'\n' + rule + u'\n';
-        *report += renumber::ReportRow(QStringLiteral("单位"), QStringLiteral("会计月"), QStringLiteral("原凭证号"),
-                                       QStringLiteral("新凭证号"));
-        *report += renumber::ReportRow(QStringLiteral("----"), QStringLiteral("------"), QStringLiteral("--------"),
-                                       QStringLiteral("--------"));
-        *report += text;
-    }
+    if (report)
+        *report += RenumberReportText(text);
     return total;
+}
+
+QString CLedgerBookContext::RenumberReportText(const QString& rows)
+{
+    const QString title = QStringLiteral("重排前后凭证号码对照表(")
+                          + FormatDateText(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")), QString()) + u')';
+    return title + u'\n' + QString(GbkLength(title), u'=') + u'\n'
+           + renumber::ReportRow(QStringLiteral("单位"), QStringLiteral("会计月"), QStringLiteral("原凭证号"),
+                                 QStringLiteral("新凭证号"))
+           + renumber::ReportRow(QStringLiteral("----"), QStringLiteral("------"), QStringLiteral("--------"),
+                                 QStringLiteral("--------"))
+           + rows;
 }
 
 bool CLedgerBookContext::MoveToAdjacentVoucher(CVoucherHeader& header, bool next, QString* message)

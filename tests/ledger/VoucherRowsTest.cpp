@@ -4,8 +4,11 @@
 #include "KxOperationBackup.h"
 #include "VoucherRowsFixture.h"
 
+#include "KxDw.h"
 #include "KxGbk.h"
 #include "KxNumber.h"
+#include "KxTabState.h"
+#include "KxTransaction.h"
 
 #include <QDir>
 #include <QFile>
@@ -338,7 +341,8 @@ TEST_P(RenumberTest, ShiftsAndRefusedPlansChangeNothing)
     }
     EXPECT_EQ(ctx.ChangeVoucherNumbers(false, QStringLiteral("200803"), QStringLiteral("记0003"), QString(), 2, nullptr,
                                        &message),
-              0);
+              2)
+        << "the count of moved vouchers, whether or not a report is asked for";
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(CER) From CWDIR1 Order By CER")),
               QStringLiteral("记0001,记0002,记0005,记0006"));
     EXPECT_EQ(Column(QStringLiteral("Select Distinct rtrim(CER) From CWBOOK1 Order By 1")),
@@ -369,7 +373,7 @@ TEST_P(RenumberTest, AYearByMonthsUnderTheWriteLockAndOneSequencePerYear)
     EXPECT_FALSE(Db()->HoldsWriteLock());
 
     ASSERT_TRUE(SetLedgerParam(Db(), 1, 0, 1, &message)) << message.toStdString();
-    EXPECT_EQ(ctx.RenumberVouchers(QStringLiteral("2008"), QString(), nullptr, &message), 0);
+    EXPECT_EQ(ctx.RenumberVouchers(QStringLiteral("2008"), QString(), nullptr, &message), 1);
     EXPECT_EQ(Numbers(), QStringLiteral("记0001,记0002,收0001")) << "through the year in one sequence";
 }
 
@@ -419,15 +423,73 @@ TEST_P(RenumberTest, NumbersStayUniqueInEveryScopeThatSeesThePublicVouchers)
     message.clear();
     EXPECT_EQ(ctx.ChangeVoucherNumbers(false, QStringLiteral("200803"), QStringLiteral("记"), QStringLiteral("02"), 0,
                                        nullptr, &message),
-              0)
+              2)
         << message.toStdString();
     EXPECT_EQ(ctx.ChangeVoucherNumbers(false, QStringLiteral("200803"), QStringLiteral("记"), QStringLiteral("01"), 0,
                                        nullptr, &message),
-              0)
+              1)
         << message.toStdString();
     EXPECT_EQ(Column(byUnit.arg(QStringLiteral("CWDIR1"))), QStringLiteral(":记0001,01:记0002,02:记0002"));
     EXPECT_EQ(Column(byUnit.arg(QStringLiteral("CWBOOK1"))), QStringLiteral(":记0001,01:记0002,02:记0002"));
     EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where HDO='02' And F=1")), 5.0);
+}
+
+// The directory's renumbering of a whole month moves the plans of several units and categories
+// together; the books must end as after one unit's and category's pass after another, public
+// vouchers (seen in every unit) included.
+TEST_P(RenumberTest, AMonthOfSeveralUnitsEndsAsOnePassAfterAnother)
+{
+    ASSERT_TRUE(CKxDw().CreateTable(Db(), 0));
+    for (const char* code : {"01", "02"})
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into KXDW(KNO,NA) Values(?,?)"), QString(),
+                                  {QString::fromLatin1(code), QString::fromLatin1(code)}));
+    ASSERT_EQ(CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units()), 2);
+    const struct
+    {
+        const char* date;
+        const char* number;
+        const char* unit;
+    } vouchers[] = {
+        // 记: a public voucher, first in date, that keeps one number in both units' sequences
+        {"20080301", "记0007", ""}, {"20080310", "记0001", "01"}, {"20080302", "记0002", "01"},
+        {"20080303", "记0005", "02"}, {"20080309", "记0004", "02"},
+        // 收: a public voucher that moves in each unit's pass
+        {"20080305", "收0002", "01"}, {"20080304", "收0001", "02"}, {"20080302", "收0003", "02"},
+        {"20080308", "收0009", ""},
+        // 收款: two units' plans that move together, their numbers crossing
+        {"20080301", "收款0003", "01"}, {"20080302", "收款0001", "01"}, {"20080301", "收款0002", "02"},
+        {"20080305", "收款0009", "02"}};
+    for (const auto& v : vouchers)
+        Voucher("200803", v.date, v.number, "1001", 1, v.unit);
+    const QString byUnit =
+        QStringLiteral("Select rtrim(HDO)||':'||rtrim(CER)||':'||rtrim(T) From %1 Group By HDO,CER,T Order By HDO,CER");
+    CLedgerBookContext ctx(Db(), 1);
+    QString message;
+    // One pass after another, undone afterwards.
+    QString sequential;
+    int moved = 0;
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        for (const char* word : {"记", "收", "收款"}) {
+            for (const char* unit : {"01", "02"}) {
+                const int n = ctx.ChangeVoucherNumbers(false, QStringLiteral("200803"), QString::fromUtf8(word),
+                                                       QString::fromLatin1(unit), 0, nullptr, &message);
+                ASSERT_GE(n, 0) << message.toStdString();
+                moved += n;
+            }
+        }
+        sequential = Column(byUnit.arg(QStringLiteral("CWDIR1")));
+        EXPECT_EQ(Column(byUnit.arg(QStringLiteral("CWBOOK1"))), sequential);
+    }
+    ASSERT_NE(sequential, Column(byUnit.arg(QStringLiteral("CWDIR1")))) << "undone";
+    QString report;
+    EXPECT_EQ(ctx.RenumberVoucherClass(QStringLiteral("200803"), QString(), QString(), &report, &message), moved)
+        << message.toStdString();
+    EXPECT_EQ(Column(byUnit.arg(QStringLiteral("CWDIR1"))), sequential);
+    EXPECT_EQ(Column(byUnit.arg(QStringLiteral("CWBOOK1"))), sequential);
+    EXPECT_EQ(report.split(u'\n', Qt::SkipEmptyParts).size(), 4 + moved) << "heading, rule, column heads, rows";
+    KxTabState().Units().RemoveAll();
 }
 
 KX_INSTANTIATE_BACKENDS(RenumberTest);
