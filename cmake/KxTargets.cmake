@@ -5,6 +5,7 @@
 
 set(KX_PCH_ENGINE <QString> <QStringList> <QList> <QHash> <QMap> <QVariant> <QByteArray> <QDate> <QDateTime> <vector> <memory> <functional>)
 set(KX_PCH_WIDGETS ${KX_PCH_ENGINE} <QWidget> <QDialog> <QLayout> <QLabel> <QLineEdit> <QPushButton> <QComboBox>)
+set(KX_PCH_TEST <gtest/gtest.h> <QString> <QStringList> <QList> <QVariant> <QDate> <QDateTime>)
 
 # The QtWidgets headers, by name, for the include guard.
 get_target_property(_kx_widgets_inc Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
@@ -51,6 +52,19 @@ function(kx_guard_engine target)
   endforeach()
 endfunction()
 
+# kx_precompile(<target> ENGINE|WIDGETS|TEST): the Qt headers precompiled once for each kind
+# of target and reused by every later target of that kind. A precompiled header is over
+# 100 MB, and one per target filled the disk of a machine building several trees.
+function(kx_precompile target kind)
+  get_property(_anchor GLOBAL PROPERTY KX_PCH_ANCHOR_${kind})
+  if(_anchor)
+    target_precompile_headers(${target} REUSE_FROM ${_anchor})
+  else()
+    target_precompile_headers(${target} PRIVATE ${KX_PCH_${kind}})
+    set_property(GLOBAL PROPERTY KX_PCH_ANCHOR_${kind} ${target})
+  endif()
+endfunction()
+
 # kx_add_library(<name> [WIDGETS] [SOURCES files...] [DEPS targets...])
 # Without SOURCES the folder's *.cpp and *.h are taken. WIDGETS marks a window library;
 # any other library is an engine library and is guarded.
@@ -67,9 +81,9 @@ function(kx_add_library name)
   endif()
   if(A_WIDGETS)
     set_target_properties(${name} PROPERTIES KX_WIDGETS TRUE)
-    target_precompile_headers(${name} PRIVATE ${KX_PCH_WIDGETS})
+    kx_precompile(${name} WIDGETS)
   else()
-    target_precompile_headers(${name} PRIVATE ${KX_PCH_ENGINE})
+    kx_precompile(${name} ENGINE)
     kx_guard_engine(${name})
   endif()
 endfunction()
@@ -96,6 +110,7 @@ function(kx_add_test_suite layer)
   if(KX_UNITY)
     set_target_properties(${_exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
+  kx_precompile(${_exe} TEST)
   gtest_discover_tests(${_exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
