@@ -3,12 +3,27 @@
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
 #include "ChParamDlg.h"
+#include "ChWLYeDoc.h"
+#include "ChYeDoc.h"
+#include "GridChildFrm.h"
+#include "KxTemplateMakers.h"
 #include "KxContext.h"
 #include "SystemModule.h"
+
+void InstallInventoryReportWindows()
+{
+    SetKxTemplateMakers(156, [] { return static_cast<CVrkDoc*>(new CChYeDoc); }, CGridChildFrm::Factory<CChYeView>());
+    SetKxTemplateMakers(159, [] { return static_cast<CVrkDoc*>(new CChFseDoc); }, CGridChildFrm::Factory<CChYeView>());
+    SetKxTemplateMakers(157, [] { return static_cast<CVrkDoc*>(new CChWLYeDoc); },
+                        CGridChildFrm::Factory<CChWLYeView>());
+    SetKxTemplateMakers(160, [] { return static_cast<CVrkDoc*>(new CChWLFseDoc); },
+                        CGridChildFrm::Factory<CChWLYeView>());
+}
 
 void InitInventoryWindows()
 {
     CChDataType::RegisterMaker();
+    InstallInventoryReportWindows();
     CChDataType::SetEntryRunner([](int offset) {
         switch (offset) {
         case 1:

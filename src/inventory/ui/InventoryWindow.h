@@ -3,3 +3,7 @@
 // Registers the inventory module with the application and installs the windows of its plain
 // tree items. Called once at start-up, before the application registers its modules.
 void InitInventoryWindows();
+
+// Installs the documents and views of the stock and customer balance reports (templates 156,
+// 157, 159, 160); part of InitInventoryWindows.
+void InstallInventoryReportWindows();
