@@ -6,11 +6,9 @@
 #include "ChCodeTables.h"
 #include "ChYeDlg.h"
 #include "FormDefinition.h"
-#include "ImageStore.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
-#include "KxImageShowDlg.h"
 #include "KxNumber.h"
 #include "KxPrompt.h"
 #include "KxText.h"
@@ -215,20 +213,6 @@ QString CChYeDoc::GetCellTip(QString& text, void*, int row, int column, const QS
         item.ValidateCodeInput(text, m_pDb, 0, &unit, code, 0);
     }
     return text;
-}
-
-bool CChYeDoc::ShowItemPictures(int row)
-{
-    const QString code = KeyCell(row, nItemKey);
-    if (code.isEmpty())
-        return false;
-    CImageDataArray images;
-    if (CImageStore::ReadItemImages(m_pDb, 7, images, code, GetUnitCode()) == 0)
-        return false;
-    CKxImageShowDlg dlg;
-    dlg.SetImages(images);
-    dlg.DoModal();
-    return true;
 }
 
 // ===== Loading ===================================================================================

@@ -39,9 +39,6 @@ public:
     // FALSE (shown) when the engine could not read the figures.
     virtual bool LoadRows();
 
-    // Pictures of the row's item (图片, F8); FALSE when there is nothing to show.
-    bool ShowItemPictures(int row);
-
     QString sTime;
     QString sPeriod[2];
     QString sWarehouse;

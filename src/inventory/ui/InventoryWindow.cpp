@@ -2,6 +2,7 @@
 
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
+#include "ChNumRptDoc.h"
 #include "ChParamDlg.h"
 #include "ChWLYeDoc.h"
 #include "ChYeDoc.h"
@@ -18,6 +19,8 @@ void InstallInventoryReportWindows()
                         CGridChildFrm::Factory<CChWLYeView>());
     SetKxTemplateMakers(160, [] { return static_cast<CVrkDoc*>(new CChWLFseDoc); },
                         CGridChildFrm::Factory<CChWLYeView>());
+    SetKxTemplateMakers(351, [] { return static_cast<CVrkDoc*>(new CChNumRptDoc); },
+                        CGridChildFrm::Factory<CChNumRptView>());
 }
 
 void InitInventoryWindows()

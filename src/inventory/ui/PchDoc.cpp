@@ -4,7 +4,9 @@
 #include "ChCodeTables.h"
 #include "FormDataType.h"
 #include "FormDefinition.h"
+#include "ImageStore.h"
 #include "KxDatabase.h"
+#include "KxImageShowDlg.h"
 #include "KxNumber.h"
 #include "KxRights.h"
 #include "KxSqlText.h"
@@ -182,13 +184,48 @@ void CPchDoc::SetCell(int row, int position, const QString& text)
         m_rows[row][position] = text;
 }
 
+bool CPchDoc::ShowItemPictures(int row)
+{
+    const QString code = KeyCell(row, nItemKey);
+    if (code.isEmpty())
+        return false;
+    CImageDataArray images;
+    if (CImageStore::ReadItemImages(m_pDb, 7, images, code, GetUnitCode()) == 0)
+        return false;
+    CKxImageShowDlg dlg;
+    dlg.SetImages(images);
+    dlg.DoModal();
+    return true;
+}
+
 // ===== Fillers ===================================================================================
+
+QList<int> CPchDoc::ItemColumnPositions(int b) const
+{
+    QList<int> at;
+    PchShownPositions(*this, b, 9, at);
+    return at;
+}
+
+void CPchDoc::FillItemCells(int row, const CCh& item, int bigUnit, const QList<int>& at)
+{
+    const QString texts[9] = {item.CodeValue(),
+                              item.GetNameWithOrigin(),
+                              item.NameValue(),
+                              item.TextValue(CCh::kSpec),
+                              bigUnit ? item.GetBigUnitText() : item.TextValue(CCh::kUnit),
+                              item.TextValue(CCh::kOrigin),
+                              item.TextValue(CCh::kPosition),
+                              item.TextValue(CCh::kBarCode),
+                              item.TextValue(CCh::kNote)};
+    for (int k = 0; k < 9 && k < at.size(); ++k)
+        SetCell(row, at[k], texts[k]);
+}
 
 bool CPchDoc::FillItemColumns(int bigUnit, const QStringList& codes, QList<int>& quantityDecimals,
                               QList<int>& priceDecimals, QList<double>& factors, int b)
 {
-    QList<int> at;
-    PchShownPositions(*this, b, 9, at);
+    const QList<int> at = ItemColumnPositions(b);
     CCh table;
     CKxTabArray records;
     QHash<QString, int> index;
@@ -206,17 +243,7 @@ bool CPchDoc::FillItemColumns(int bigUnit, const QStringList& codes, QList<int>&
         quantityDecimals.append(item.IntValue(CCh::kQtyDecimals));
         priceDecimals.append(item.IntValue(CCh::kPriceDecimals));
         factors.append(item.NumValue(CCh::kFactor));
-        const QString texts[9] = {item.CodeValue(),
-                                  item.GetNameWithOrigin(),
-                                  item.NameValue(),
-                                  item.TextValue(CCh::kSpec),
-                                  bigUnit ? item.GetBigUnitText() : item.TextValue(CCh::kUnit),
-                                  item.TextValue(CCh::kOrigin),
-                                  item.TextValue(CCh::kPosition),
-                                  item.TextValue(CCh::kBarCode),
-                                  item.TextValue(CCh::kNote)};
-        for (int k = 0; k < 9; ++k)
-            SetCell(i, at[k], texts[k]);
+        FillItemCells(i, item, bigUnit, at);
     }
     return ok;
 }

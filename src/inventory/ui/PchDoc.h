@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class CCh;
+
 class CPchDoc : public CKxDoc
 {
 public:
@@ -32,8 +34,15 @@ public:
     // FALSE when the catalogue could not be read (the arrays then carry those defaults).
     bool FillItemColumns(int bigUnit, const QStringList& codes, QList<int>& quantityDecimals,
                          QList<int>& priceDecimals, QList<double>& factors, int b);
+    // The one-row step: the shown item columns of row `row` from `item`; `at` the positions of
+    // fields 0 to 8 (ItemColumnPositions).
+    void FillItemCells(int row, const CCh& item, int bigUnit, const QList<int>& at);
+    QList<int> ItemColumnPositions(int b) const;
     bool FillCustomerColumns(const QStringList& codes, int b);
     bool FillAccountColumns(const QStringList& codes, int b);
+
+    // Pictures of the row's item (图片, F8); FALSE when there is nothing to show.
+    bool ShowItemPictures(int row);
 
     QString KeyCell(int row, int key) const;
     void SetKeyCell(int row, int key, const QString& text);
