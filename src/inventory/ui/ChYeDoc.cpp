@@ -265,13 +265,16 @@ bool CChYeDoc::LoadRows()
         values[2] = RoundDouble(sums[1][i], 2);
         values[4] = RoundDouble(sums[2][i], 2);
         values[3] = RoundDouble(values[2] - values[4], 2);
-        SetCell(i, at[0], CCh::FormatQtyInUnits(values[0], factors[i], quantityDecimals[i]));
+        if (at[0] >= 0)
+            SetCell(i, at[0], CCh::FormatQtyInUnits(values[0], factors[i], quantityDecimals[i]));
         if (at[1] >= 0)
             SetCell(i, at[1], source >= 0 ? CCh::FormatPriceInUnits(values[0], values[source], factors[i],
                                                                      priceDecimals[i])
                                           : DoubleToText(0));
-        for (int k = 2; k < 5; ++k)
-            SetCell(i, at[k], DoubleToText(values[k]));
+        for (int k = 2; k < 5; ++k) {
+            if (at[k] >= 0)
+                SetCell(i, at[k], DoubleToText(values[k]));
+        }
     }
     return read;
 }
@@ -397,11 +400,16 @@ bool CChFseDoc::LoadRows()
             values[2] = RoundDouble(table[g * 3 + 1][i], 2);
             values[4] = RoundDouble(table[g * 3 + 2][i], 2);
             values[3] = RoundDouble(values[2] - values[4], 2);
-            SetCell(i, at[g][0], CCh::FormatQtyInUnits(values[0], factors[i], quantityDecimals[i]));
-            SetCell(i, at[g][1],
-                    CCh::FormatPriceInUnits(values[0], values[source[g]], factors[i], priceDecimals[i]));
-            for (int k = 2; k < 5; ++k)
-                SetCell(i, at[g][k], DoubleToText(values[k]));
+            // Hidden columns get nothing: no text is made for them.
+            if (at[g][0] >= 0)
+                SetCell(i, at[g][0], CCh::FormatQtyInUnits(values[0], factors[i], quantityDecimals[i]));
+            if (at[g][1] >= 0)
+                SetCell(i, at[g][1],
+                        CCh::FormatPriceInUnits(values[0], values[source[g]], factors[i], priceDecimals[i]));
+            for (int k = 2; k < 5; ++k) {
+                if (at[g][k] >= 0)
+                    SetCell(i, at[g][k], DoubleToText(values[k]));
+            }
         }
     }
     // Only rows without any text go: an item whose figures are all zero keeps its row.
