@@ -2,10 +2,12 @@
 
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
+#include "ChDeshRptDoc.h"
 #include "ChNumRptDoc.h"
 #include "ChParamDlg.h"
 #include "ChWLYeDoc.h"
 #include "ChYeDoc.h"
+#include "ForthView.h"
 #include "GridChildFrm.h"
 #include "KxTemplateMakers.h"
 #include "KxContext.h"
@@ -19,6 +21,8 @@ void InstallInventoryReportWindows()
                         CGridChildFrm::Factory<CChWLYeView>());
     SetKxTemplateMakers(160, [] { return static_cast<CVrkDoc*>(new CChWLFseDoc); },
                         CGridChildFrm::Factory<CChWLYeView>());
+    SetKxTemplateMakers(164, [] { return static_cast<CVrkDoc*>(new CChDeshRptDoc); },
+                        CGridChildFrm::Factory<CForthView>());
     SetKxTemplateMakers(351, [] { return static_cast<CVrkDoc*>(new CChNumRptDoc); },
                         CGridChildFrm::Factory<CChNumRptView>());
 }

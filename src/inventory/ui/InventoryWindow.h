@@ -5,5 +5,5 @@
 void InitInventoryWindows();
 
 // Installs the documents and views of the inventory reports (templates 156, 157, 159, 160,
-// 351); part of InitInventoryWindows.
+// 164, 351); part of InitInventoryWindows.
 void InstallInventoryReportWindows();
