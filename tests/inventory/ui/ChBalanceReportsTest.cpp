@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 class ChBalanceReportsTest : public StockDocTest
@@ -692,6 +694,56 @@ TEST_P(ChBalanceReportsTest, AnUnreadableStockTableIsSaidAndListsNothing)
     Prompt().ExpectMessage(QStringLiteral("PCH0"));
     Load();
     EXPECT_TRUE(doc->IsDocumentEmpty(false));
+}
+
+// Another program rewrites a transfer-out of 40 items and its transfer-in over and over, one
+// line and forty lines in turn; every committed state leaves each item its opening 5 over the
+// warehouses together. Each reload of the stock balance, taken while it writes, must show that.
+TEST_P(ChBalanceReportsTest, EveryReloadShowsOneCommittedState)
+{
+    if (Kind() == 0)
+        GTEST_SKIP() << "several writers share a book through the server";
+    CStockDocEngineArray openings;
+    for (int k = 0; k < 40; ++k) {
+        CStockDocEngine l = Doc(-1, 1, "", "20050101");
+        l.KNO = QStringLiteral("I%1").arg(k);
+        l.NU = 5;
+        l.MY = 50;
+        l.RN = k + 1;
+        openings.append(l);
+    }
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, openings));
+    CStockDocEngine out = Doc(3, -1, "0001");
+    out.FNO = QStringLiteral("02");
+    out = Stored(0, out, {Line("I0", 1, 0)});
+    Stored(0, Doc(3, 1, "0001", "20050306"), {Line("I0", 1, 0)}, KeyOf(out));
+
+    QProcess saver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+    saver.setProcessEnvironment(env);
+    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
+                                                       Params().user, QStringLiteral("transfer")});
+    ASSERT_TRUE(saver.waitForStarted(-1));
+    Make<CChYeDoc>(156, 156, Modes("200512", "200512"));
+    doc->LoadFormat();
+    QStringList expected;
+    for (int k = 0; k < 40; ++k)
+        expected.append(QStringLiteral("I%1: 5 50").arg(k));
+    expected.sort();
+    for (int reload = 0; reload < 30; ++reload) {
+        // Each reload after the saver's next save, while it goes on with the one after.
+        while (!saver.canReadLine())
+            ASSERT_TRUE(saver.waitForReadyRead(60000)) << "reload " << reload;
+        ASSERT_TRUE(saver.readLine().startsWith("saved"));
+        doc->LoadData();
+        QStringList rows = Rows({20, 22});
+        rows.sort();
+        ASSERT_EQ(rows, expected) << "reload " << reload;
+    }
+    saver.kill();
+    saver.waitForFinished(-1);
 }
 
 KX_INSTANTIATE_BACKENDS(ChBalanceReportsTest);
