@@ -3,6 +3,7 @@
 #include "AccountingPeriods.h"
 #include "BusyWindow.h"
 #include "ChCodeTables.h"
+#include "ChYeDlg.h"
 #include "FormDefinition.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
@@ -35,7 +36,6 @@ QStringList& DeshNoParameters()
     return none;
 }
 
-QRect DeshDlgUnits(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 7 / 4, w * 3 / 2, h * 7 / 4); }
 
 } // namespace
 
@@ -254,25 +254,25 @@ CChDeshRptDlg::CChDeshRptDlg(CKxDatabase* db, int templateId, QWidget* parent)
     const auto label = [&](int id, const char* text, int y) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(l, id, DeshDlgUnits(7, y, 40, 12));
+        place(l, id, ReportDialogUnits(7, y, 40, 12));
     };
     label(1070, "&U.单位：", 7);
-    place(new QComboBox(this), 2001, DeshDlgUnits(49, 7, 150, 12));
+    place(new QComboBox(this), 2001, ReportDialogUnits(49, 7, 150, 12));
     label(0, "&T.时间：", 23);
-    place(new QComboBox(this), 2007, DeshDlgUnits(49, 23, 40, 12));
-    place(new QComboBox(this), 2008, DeshDlgUnits(91, 23, 30, 12));
-    place(new QComboBox(this), 2009, DeshDlgUnits(123, 23, 30, 12));
-    place(new QCheckBox(QStringLiteral("至"), this), 2013, DeshDlgUnits(155, 23, 18, 12));
-    place(new QComboBox(this), 2010, DeshDlgUnits(175, 23, 40, 12));
-    place(new QComboBox(this), 2011, DeshDlgUnits(217, 23, 30, 12));
-    place(new QComboBox(this), 2012, DeshDlgUnits(249, 23, 30, 12));
+    place(new QComboBox(this), 2007, ReportDialogUnits(49, 23, 40, 12));
+    place(new QComboBox(this), 2008, ReportDialogUnits(91, 23, 30, 12));
+    place(new QComboBox(this), 2009, ReportDialogUnits(123, 23, 30, 12));
+    place(new QCheckBox(QStringLiteral("至"), this), 2013, ReportDialogUnits(155, 23, 18, 12));
+    place(new QComboBox(this), 2010, ReportDialogUnits(175, 23, 40, 12));
+    place(new QComboBox(this), 2011, ReportDialogUnits(217, 23, 30, 12));
+    place(new QComboBox(this), 2012, ReportDialogUnits(249, 23, 30, 12));
     label(1425, "&Z.账簿：", 39);
-    place(new QComboBox(this), 2015, DeshDlgUnits(49, 39, 150, 12));
+    place(new QComboBox(this), 2015, ReportDialogUnits(49, 39, 150, 12));
     auto* ok = new QPushButton(QStringLiteral("&S.确定"), this);
     ok->setDefault(true);
-    place(ok, IDOK, DeshDlgUnits(195, 58, 42, 14));
-    place(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, DeshDlgUnits(239, 58, 42, 14));
-    resize(DeshDlgUnits(0, 0, 288, 58 + 14 + 16).size());
+    place(ok, IDOK, ReportDialogUnits(195, 58, 42, 14));
+    place(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, ReportDialogUnits(239, 58, 42, 14));
+    resize(ReportDialogUnits(0, 0, 288, 58 + 14 + 16).size());
 }
 
 CChDeshRptDlg::~CChDeshRptDlg() = default;

@@ -40,7 +40,6 @@ QStringList& NumNoParameters()
     return none;
 }
 
-QRect NumDlgUnits(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 7 / 4, w * 3 / 2, h * 7 / 4); }
 
 } // namespace
 
@@ -281,57 +280,16 @@ QColor CChNumRptView::GetCellTextColor(int column, int row, const QString& area)
     return GetArea(area);
 }
 
-void CChNumRptView::OnPrepareContextMenu(QMenu* menu)
-{
-    InsertMenuItems(menu, {{43044, QStringLiteral("查存货明细账")}, {43050, QStringLiteral("图片 ...\tF8")}});
-}
-
 int CChNumRptView::ShowCurrentCellChoices()
 {
     OnItemLedger();
     return 1;
 }
 
-bool CChNumRptView::IsCommandEnabled(int command)
-{
-    if (command == 43050)
-        return GetPchDoc() != nullptr;
-    return CPchView::IsCommandEnabled(command);
-}
-
-bool CChNumRptView::OnCommand(int id)
-{
-    if (id == 43044) {
-        OnItemLedger();
-        return true;
-    }
-    if (id == 43050) {
-        OnItemPictures();
-        return true;
-    }
-    return CPchView::OnCommand(id);
-}
-
 void CChNumRptView::OnItemLedger()
 {
     if (auto* doc = dynamic_cast<CChNumRptDoc*>(GetDocument()))
         OpenItemLedger(doc->sTime, QString());
-}
-
-void CChNumRptView::OnItemPictures()
-{
-    if (CPchDoc* doc = GetPchDoc())
-        doc->ShowItemPictures(CurrentRow());
-}
-
-void CChNumRptView::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_F8 && e->modifiers() == Qt::NoModifier) {
-        e->accept();
-        OnItemPictures();
-        return;
-    }
-    CPchView::keyPressEvent(e);
 }
 
 // ===== The dialog ================================================================================
@@ -350,17 +308,17 @@ CChNumRptDlg::CChNumRptDlg(CKxDatabase* db, QWidget* parent) : CKxVrkDlg(851, db
     const auto label = [&](int id, const char* text, int y) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(l, id, NumDlgUnits(7, y, 40, 12));
+        place(l, id, ReportDialogUnits(7, y, 40, 12));
     };
     label(0, "&T.时间：", 7);
-    place(new QComboBox(this), 2004, NumDlgUnits(49, 7, 48, 12));
-    place(new QComboBox(this), 2005, NumDlgUnits(99, 7, 40, 12));
-    place(new QComboBox(this), 2006, NumDlgUnits(141, 7, 40, 12));
+    place(new QComboBox(this), 2004, ReportDialogUnits(49, 7, 48, 12));
+    place(new QComboBox(this), 2005, ReportDialogUnits(99, 7, 40, 12));
+    place(new QComboBox(this), 2006, ReportDialogUnits(141, 7, 40, 12));
     label(1011, "&F.分类：", 23);
-    place(new QComboBox(this), 2002, NumDlgUnits(49, 23, 50, 12));
-    place(new QComboBox(this), 1047, NumDlgUnits(101, 23, 80, 12));
+    place(new QComboBox(this), 2002, ReportDialogUnits(49, 23, 50, 12));
+    place(new QComboBox(this), 1047, ReportDialogUnits(101, 23, 80, 12));
     auto* group = new QGroupBox(QStringLiteral("监测状态"), this);
-    group->setGeometry(NumDlgUnits(7, 40, 174, 30));
+    group->setGeometry(ReportDialogUnits(7, 40, 174, 30));
     const struct
     {
         int id;
@@ -368,12 +326,12 @@ CChNumRptDlg::CChNumRptDlg(CKxDatabase* db, QWidget* parent) : CKxVrkDlg(851, db
         int x;
     } boxes[] = {{1084, "低储", 10}, {1086, "正常", 52}, {1085, "超储", 94}, {1083, "未设置", 136}};
     for (const auto& b : boxes)
-        place(new QCheckBox(QString::fromUtf8(b.text), this), b.id, NumDlgUnits(7 + b.x, 52, 40, 12));
+        place(new QCheckBox(QString::fromUtf8(b.text), this), b.id, ReportDialogUnits(7 + b.x, 52, 40, 12));
     auto* ok = new QPushButton(QStringLiteral("&O.打开"), this);
     ok->setDefault(true);
-    place(ok, IDOK, NumDlgUnits(95, 78, 42, 14));
-    place(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, NumDlgUnits(139, 78, 42, 14));
-    setFixedSize(NumDlgUnits(0, 0, 188, 78 + 14 + 16).size());
+    place(ok, IDOK, ReportDialogUnits(95, 78, 42, 14));
+    place(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, ReportDialogUnits(139, 78, 42, 14));
+    setFixedSize(ReportDialogUnits(0, 0, 188, 78 + 14 + 16).size());
 }
 
 CChNumRptDlg::~CChNumRptDlg() = default;

@@ -60,15 +60,9 @@ public:
 
     // 下限储量 and 上限储量 in blue; every other cell in its area's colour.
     QColor GetCellTextColor(int column, int row, const QString& area) override;
-    void OnPrepareContextMenu(QMenu* menu) override;
+    void OnPrepareContextMenu(QMenu* menu) override { InsertItemMenuItems(menu); }
     int ShowCurrentCellChoices() override;
-    bool IsCommandEnabled(int command) override;
-    bool OnCommand(int id) override;
-    void OnItemLedger();
-    void OnItemPictures();
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
+    void OnItemLedger() override;
 };
 
 class CChNumRptDlg : public CKxVrkDlg

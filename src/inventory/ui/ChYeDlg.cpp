@@ -18,8 +18,6 @@
 
 namespace {
 
-// Dialog units of the template to pixels: 1.5 across, 1.75 down.
-QRect YeDlgUnits(int x, int y, int w, int h) { return QRect(x * 3 / 2, y * 7 / 4, w * 3 / 2, h * 7 / 4); }
 constexpr int kYeRowTop = 7;
 constexpr int kYeRowStep = 16;
 
@@ -38,6 +36,11 @@ QString YeDlgCaption(int dialogId)
 }
 
 } // namespace
+
+QRect ReportDialogUnits(int x, int y, int w, int h)
+{
+    return QRect(x * 3 / 2, y * 7 / 4, w * 3 / 2, h * 7 / 4);
+}
 
 QString ChosenItemCode(QWidget* control)
 {
@@ -104,7 +107,7 @@ CChYeDlg::CChYeDlg(CKxDatabase* db, int dialogId, QWidget* parent)
     const auto place = [this](QWidget* w, int id, int x, int w_) {
         if (id != 0)
             KxSetControlId(w, id);
-        w->setGeometry(YeDlgUnits(x, 0, w_, 12));
+        w->setGeometry(ReportDialogUnits(x, 0, w_, 12));
         return w;
     };
     const auto label = [&](int id, const QString& text) {
@@ -186,11 +189,11 @@ void CChYeDlg::ArrangeRows()
     }
     const int buttons = y + 4;
     if (QWidget* ok = GetDlgItem(IDOK))
-        ok->setGeometry(YeDlgUnits(123, buttons, 42, 14));
+        ok->setGeometry(ReportDialogUnits(123, buttons, 42, 14));
     if (QWidget* cancel = GetDlgItem(IDCANCEL))
-        cancel->setGeometry(YeDlgUnits(169, buttons, 42, 14));
+        cancel->setGeometry(ReportDialogUnits(169, buttons, 42, 14));
     // The bottom edge 16 units below the buttons.
-    setFixedSize(YeDlgUnits(0, 0, 218, buttons + 14 + 16).size());
+    setFixedSize(ReportDialogUnits(0, 0, 218, buttons + 14 + 16).size());
 }
 
 bool CChYeDlg::OnInitDialog()

@@ -8,6 +8,7 @@
 
 #include "KxVrkDlg.h"
 
+#include <QRect>
 #include <QString>
 
 class CDropDownTree;
@@ -60,5 +61,7 @@ private:
 // hidden and the class combo takes its width. Returns the tree, null when there is none.
 CDropDownTree* InitItemClassCombos(CKxDatabase* db, QWidget* dialog, QString& itemClass, QString& category,
                                    int docClass, int kind, int sign);
+// Dialog units of the report dialogs' templates in pixels: 1.5 across, 1.75 down.
+QRect ReportDialogUnits(int x, int y, int w, int h);
 // The code of a combo entry or of a tree's chosen line.
 QString ChosenItemCode(QWidget* control);

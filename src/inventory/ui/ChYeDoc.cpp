@@ -435,55 +435,14 @@ CChYeDoc* CChYeView::GetYeDoc() const
     return dynamic_cast<CChYeDoc*>(GetDocument());
 }
 
-void CChYeView::OnPrepareContextMenu(QMenu* menu)
-{
-    InsertMenuItems(menu, {{43044, QStringLiteral("查存货明细账")}, {43050, QStringLiteral("图片 ...\tF8")}});
-}
-
 int CChYeView::ShowCurrentCellChoices()
 {
     OnItemLedger();
     return 1;
 }
 
-bool CChYeView::IsCommandEnabled(int command)
-{
-    if (command == 43050)
-        return GetYeDoc() != nullptr;
-    return CPchView::IsCommandEnabled(command);
-}
-
-bool CChYeView::OnCommand(int id)
-{
-    if (id == 43044) {
-        OnItemLedger();
-        return true;
-    }
-    if (id == 43050) {
-        OnItemPictures();
-        return true;
-    }
-    return CPchView::OnCommand(id);
-}
-
 void CChYeView::OnItemLedger()
 {
     if (CChYeDoc* doc = GetYeDoc())
         OpenItemLedger(doc->sTime, doc->sWarehouse);
-}
-
-void CChYeView::OnItemPictures()
-{
-    if (CChYeDoc* doc = GetYeDoc())
-        doc->ShowItemPictures(CurrentRow());
-}
-
-void CChYeView::keyPressEvent(QKeyEvent* e)
-{
-    if (e->key() == Qt::Key_F8 && e->modifiers() == Qt::NoModifier) {
-        e->accept();
-        OnItemPictures();
-        return;
-    }
-    CPchView::keyPressEvent(e);
 }

@@ -86,13 +86,7 @@ public:
     ~CChYeView() override;
 
     CChYeDoc* GetYeDoc() const;
-    void OnPrepareContextMenu(QMenu* menu) override;
+    void OnPrepareContextMenu(QMenu* menu) override { InsertItemMenuItems(menu); }
     int ShowCurrentCellChoices() override;
-    bool OnCommand(int id) override;
-    bool IsCommandEnabled(int command) override;
-    void OnItemLedger();
-    void OnItemPictures();
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
+    void OnItemLedger() override;
 };

@@ -17,6 +17,7 @@
 #include "StockReportVocabulary.h"
 
 #include <QHash>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSet>
 
@@ -348,6 +349,8 @@ bool CPchView::OpenForm(int templateNumber, int form, const QStringList& paramet
 bool CPchView::IsCommandEnabled(int command)
 {
     CPchDoc* doc = GetPchDoc();
+    if (doc && command == 43050 && doc->nItemKey >= 0)
+        return true;
     if (!doc || (command != 43044 && command != 43040 && command != 43043))
         return CForthView::IsCommandEnabled(command);
     const int row = m_cur.nRow;
@@ -363,6 +366,41 @@ bool CPchView::IsCommandEnabled(int command)
         return doc->nDocNumberKey >= 0 && !doc->KeyCell(row, doc->nDocNumberKey).isEmpty()
                && (doc->nDocKindKey < 0 || TextToInt(doc->KeyCell(row, doc->nDocKindKey)) != 7);
     }
+}
+
+bool CPchView::OnCommand(int id)
+{
+    CPchDoc* doc = GetPchDoc();
+    if (doc && doc->nItemKey >= 0 && (id == 43044 || id == 43050)) {
+        if (id == 43044)
+            OnItemLedger();
+        else
+            OnItemPictures();
+        return true;
+    }
+    return CForthView::OnCommand(id);
+}
+
+void CPchView::OnItemPictures()
+{
+    if (CPchDoc* doc = GetPchDoc())
+        doc->ShowItemPictures(m_cur.nRow);
+}
+
+void CPchView::keyPressEvent(QKeyEvent* e)
+{
+    CPchDoc* doc = GetPchDoc();
+    if (doc && doc->nItemKey >= 0 && e->key() == Qt::Key_F8 && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        OnItemPictures();
+        return;
+    }
+    CForthView::keyPressEvent(e);
+}
+
+void CPchView::InsertItemMenuItems(QMenu* menu)
+{
+    InsertMenuItems(menu, {{43044, QStringLiteral("查存货明细账")}, {43050, QStringLiteral("图片 ...\tF8")}});
 }
 
 void CPchView::OpenItemLedger(const QString& time, const QString& warehouse)

@@ -77,7 +77,12 @@ public:
     using DocumentOpener = std::function<bool(int templateNumber, int form, const QStringList& parameters)>;
     static DocumentOpener SetDocumentOpener(DocumentOpener opener);
 
+    // 43044 opens the item ledger (OnItemLedger) and 43050 (F8) the pictures of the row's item
+    // in the reports with an item key.
     bool IsCommandEnabled(int command) override;
+    bool OnCommand(int id) override;
+    virtual void OnItemLedger() {}
+    void OnItemPictures();
     // Each opens nothing unless its command is enabled here and now (the rights are asked again).
     void OpenItemLedger(const QString& time, const QString& warehouse);
     void OpenCustomerLedger(const QString& time);
@@ -87,5 +92,8 @@ public:
 protected:
     // Inserts the items before 剪切 (57635), then a separator.
     void InsertMenuItems(QMenu* menu, const QList<QPair<int, QString>>& items);
+    // 查存货明细账 and 图片 ...\tF8.
+    void InsertItemMenuItems(QMenu* menu);
+    void keyPressEvent(QKeyEvent* e) override;
     bool OpenForm(int templateNumber, int form, const QStringList& parameters);
 };
