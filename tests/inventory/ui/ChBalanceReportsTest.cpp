@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -500,13 +501,70 @@ TEST_P(ChBalanceReportsTest, DrillDownsNeedTheirKeyAndRight)
         view->SetCurrentCell(0, 1, QStringLiteral("HEAD"));
         EXPECT_FALSE(view->IsCommandEnabled(c.command));
     }
-    // The other side's right does not open the receive side's ledger.
-    Make<CChWLYeDoc>(157, 158, Modes("200503", "200503"));
-    Load();
-    Show<CChWLYeView>("inventory_customer_balance_receive");
+    // The menus name the side's ledger; the other side's right does not open it.
+    for (int form : {157, 158}) {
+        Make<CChWLYeDoc>(157, form, Modes("200503", "200503"));
+        Load();
+        Show<CChWLYeView>("inventory_customer_balance_receive");
+        QMenu menu;
+        menu.addAction(QStringLiteral("剪切"))->setData(57635);
+        view->OnPrepareContextMenu(&menu);
+        EXPECT_EQ(menu.actions().value(0)->text(), form == 157 ? QStringLiteral("查应付货款明细账")
+                                                                : QStringLiteral("查应收货款明细账"));
+        EXPECT_EQ(menu.actions().value(0)->data().toInt(), 43040);
+    }
     view->SetCurrentCell(0, 1, QStringLiteral("TEXT"));
     GrantRights({"0702", "0772"});
     EXPECT_FALSE(view->IsCommandEnabled(43040));
+}
+
+TEST_P(ChBalanceReportsTest, PrintVariablesAndTipsNameTheChosenCodes)
+{
+    ChangeParam(0, 0);
+    StockBook();
+    GrantRights({"0703"});
+    AddWarehouse("01", "总库");
+    AddCategory("01", "文具");
+    struct Case
+    {
+        const char* warehouse;
+        const char* itemClass;
+        const char* category;
+        const char* lb;
+        const char* ch;
+    } cases[] = {
+        {"01", "", "01", "总库", "(01)文具"},
+        {"09", "0", "", "09", "商品－"}, // a class without a category; a warehouse not found
+        {"", "1", "09", "", "原材料－09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ch);
+        Make<CChYeDoc>(156, 156, {QStringLiteral("200503"), QStringLiteral("200503"), QString::fromLatin1(c.warehouse),
+                                  QString::fromLatin1(c.itemClass), QString::fromLatin1(c.category), QString(),
+                                  QStringLiteral("0")});
+        doc->LoadFormat();
+        doc->SetModulePrintVariables();
+        EXPECT_EQ(doc->GetPrintVariable(QStringLiteral("#ch_lb")), QString::fromUtf8(c.lb));
+        EXPECT_EQ(doc->GetPrintVariable(QStringLiteral("#ch_ch")), QString::fromUtf8(c.ch));
+    }
+    // The item columns tell about the row's item; the figures do not.
+    Make<CChYeDoc>(156, 156, Modes("200503", "200503"));
+    Load();
+    QString tip;
+    const int name = int(doc->FindValueColumn(2)), quantity = int(doc->FindValueColumn(20));
+    EXPECT_TRUE(doc->GetCellTip(tip, nullptr, 0, name, QStringLiteral("TEXT")).contains(QStringLiteral("钢笔")));
+    EXPECT_TRUE(doc->GetCellTip(tip, nullptr, 0, quantity, QStringLiteral("TEXT")).isEmpty());
+    EXPECT_TRUE(doc->GetCellTip(tip, nullptr, 0, name, QStringLiteral("HEAD")).isEmpty());
+    // Codes the tables do not hold leave their cells empty; the item decimals fall back to 0 and 4.
+    doc->ResetRows(2);
+    QList<int> quantityDecimals, priceDecimals;
+    QList<double> factors;
+    ASSERT_TRUE(doc->FillItemColumns(1, {QStringLiteral("A"), QStringLiteral("ZZ")}, quantityDecimals, priceDecimals,
+                                     factors, 1));
+    EXPECT_EQ(quantityDecimals, QList<int>({2, 0}));
+    EXPECT_EQ(priceDecimals, QList<int>({2, 4}));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("钢笔(黑色)"));
+    EXPECT_TRUE(Cell(1, 2).isEmpty() && Cell(1, 1).isEmpty());
 }
 
 // A report with document keys, as the money reports keep them.
