@@ -183,7 +183,7 @@ TEST_P(ChNumRptDocTest, OpenedThroughItsDialogWithTheLevelsInBlue)
         Prompt().ExpectMessage(QStringLiteral("应该至少选择一种监测状态！"));
         KxTest::ClickControl(w, IDOK);
         EXPECT_TRUE(w->isVisible()) << "the dialog stays open";
-        EXPECT_EQ(QApplication::focusWidget(), KxFindControl(w, 1084));
+        EXPECT_EQ(w->focusWidget(), KxFindControl(w, 1084));
         KxTest::ClickControl(w, 1084);
         KxTest::SaveScreenshot(w, QStringLiteral("inventory_stock_levels_dialog"));
         KxTest::ClickControl(w, IDOK);
