@@ -2,6 +2,7 @@
 
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
+#include "ChBookDoc.h"
 #include "ChDeshRptDoc.h"
 #include "ChNumRptDoc.h"
 #include "ChParamDlg.h"
@@ -15,6 +16,8 @@
 
 void InstallInventoryReportWindows()
 {
+    SetKxTemplateMakers(154, [] { return static_cast<CVrkDoc*>(new CChBookDoc); },
+                        CGridChildFrm::Factory<CChBookView>());
     SetKxTemplateMakers(156, [] { return static_cast<CVrkDoc*>(new CChYeDoc); }, CGridChildFrm::Factory<CChYeView>());
     SetKxTemplateMakers(159, [] { return static_cast<CVrkDoc*>(new CChFseDoc); }, CGridChildFrm::Factory<CChYeView>());
     SetKxTemplateMakers(157, [] { return static_cast<CVrkDoc*>(new CChWLYeDoc); },

@@ -185,18 +185,22 @@ void CPchDoc::SetCell(int row, int position, const QString& text)
         m_rows[row][position] = text;
 }
 
-bool CPchDoc::ShowItemPictures(int row)
+bool ShowStockItemPictures(CKxDatabase* db, const QString& code, const QString& unit)
 {
-    const QString code = KeyCell(row, nItemKey);
     if (code.isEmpty())
         return false;
     CImageDataArray images;
-    if (CImageStore::ReadItemImages(m_pDb, 7, images, code, GetUnitCode()) == 0)
+    if (CImageStore::ReadItemImages(db, 7, images, code, unit) == 0)
         return false;
     CKxImageShowDlg dlg;
     dlg.SetImages(images);
     dlg.DoModal();
     return true;
+}
+
+bool CPchDoc::ShowItemPictures(int row)
+{
+    return ShowStockItemPictures(m_pDb, KeyCell(row, nItemKey), GetUnitCode());
 }
 
 // ===== Fillers ===================================================================================

@@ -57,6 +57,9 @@ public:
     int bUnitUniform = 0;
 };
 
+// Shows the pictures of an item; FALSE when it has none.
+bool ShowStockItemPictures(CKxDatabase* db, const QString& code, const QString& unit);
+
 // TRUE when every non-blank row carries the same text in the shown column `number` (also
 // for a document without such rows); FALSE when the column is not shown.
 bool IsColumnUniform(const CKxDoc* doc, int number);
