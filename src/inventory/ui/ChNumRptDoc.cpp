@@ -158,30 +158,13 @@ void CChNumRptDoc::SetModulePrintVariables()
 
 void CChNumRptDoc::GetCommandText(int command, bool& remove, QString& text)
 {
-    CPchDoc::GetCommandText(command, remove, text);
-    if (command == 43044) {
-        remove = false;
-        text = QStringLiteral("查存货明细账");
-    } else if (command == 43050) {
-        remove = false;
-        text = QStringLiteral("图片");
-    }
+    GetItemCommandText(command, remove, text);
 }
 
 QString CChNumRptDoc::GetCellTip(QString& text, void*, int row, int column, const QString& area)
 {
-    text.clear();
-    const int position = m_columnPositions.value(column, -1);
-    if (area != QLatin1String("TEXT") || position < 0 || position >= m_def.aColumns.size())
-        return text;
-    const int field = m_def.aColumns[position].nType % 100;
-    const QString code = KeyCell(row, nItemKey);
-    if (field >= 1 && field <= 9 && !code.isEmpty()) {
-        CCh item;
-        const QString unit = GetUnitCode();
-        item.ValidateCodeInput(text, m_pDb, 0, &unit, code, 0);
-    }
-    return text;
+    CCh item;
+    return DescribeRowCode(text, row, column, area, nItemKey, 1, 9, item, 0);
 }
 
 void CChNumRptDoc::LoadData()

@@ -83,19 +83,9 @@ void CChWLYeDoc::GetCommandText(int command, bool& remove, QString& text)
 
 QString CChWLYeDoc::GetCellTip(QString& text, void*, int row, int column, const QString& area)
 {
-    text.clear();
-    const int position = m_columnPositions.value(column, -1);
-    if (area != QLatin1String("TEXT") || position < 0 || position >= m_def.aColumns.size())
-        return text;
-    const int field = m_def.aColumns[position].nType % 100;
-    const QString code = KeyCell(row, nCustomerKey);
-    if (field >= 81 && field <= 89 && !code.isEmpty()) {
-        const int kind = nSign < 1 ? 1 : 0;
-        CChKh customers(kind);
-        const QString unit = GetUnitCode();
-        customers.ValidateCodeInput(text, m_pDb, kind, &unit, code, 0);
-    }
-    return text;
+    const int kind = nSign < 1 ? 1 : 0;
+    CChKh customers(kind);
+    return DescribeRowCode(text, row, column, area, nCustomerKey, 81, 89, customers, kind);
 }
 
 bool CChWLYeDoc::LoadRows()

@@ -166,6 +166,34 @@ void CPchDoc::SetPageFootFields(QList<CFormHeadNote>& notes)
 
 // ===== Cells =====================================================================================
 
+QString CPchDoc::DescribeRowCode(QString& text, int row, int column, const QString& area, int key, int first,
+                                 int last, CKxTab& table, int variant)
+{
+    text.clear();
+    const int position = m_columnPositions.value(column, -1);
+    if (area != QLatin1String("TEXT") || position < 0 || position >= m_def.aColumns.size())
+        return text;
+    const int field = m_def.aColumns[position].nType % 100;
+    const QString code = KeyCell(row, key);
+    if (field >= first && field <= last && !code.isEmpty()) {
+        const QString unit = GetUnitCode();
+        table.ValidateCodeInput(text, m_pDb, variant, &unit, code, 0);
+    }
+    return text;
+}
+
+void CPchDoc::GetItemCommandText(int command, bool& remove, QString& text)
+{
+    CKxDoc::GetCommandText(command, remove, text);
+    if (command == 43044) {
+        remove = false;
+        text = QStringLiteral("查存货明细账");
+    } else if (command == 43050) {
+        remove = false;
+        text = QStringLiteral("图片");
+    }
+}
+
 QString CPchDoc::KeyCell(int row, int key) const
 {
     if (key < 0 || row < 0 || row >= m_rows.size())

@@ -13,6 +13,7 @@
 #include <functional>
 
 class CCh;
+class CKxTab;
 
 class CPchDoc : public CKxDoc
 {
@@ -43,6 +44,13 @@ public:
 
     // Pictures of the row's item (图片, F8); FALSE when there is nothing to show.
     bool ShowItemPictures(int row);
+
+    // The tip of a body cell of the shown column `column` whose field number lies in
+    // [first, last]: `table`'s description of the code in key cell `key`; empty elsewhere.
+    QString DescribeRowCode(QString& text, int row, int column, const QString& area, int key, int first, int last,
+                            CKxTab& table, int variant);
+    // "查存货明细账" for 43044 and "图片" for 43050, both available, after the base's texts.
+    void GetItemCommandText(int command, bool& remove, QString& text);
 
     QString KeyCell(int row, int key) const;
     void SetKeyCell(int row, int key, const QString& text);
