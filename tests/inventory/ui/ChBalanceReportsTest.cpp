@@ -400,6 +400,11 @@ TEST_P(ChBalanceReportsTest, CustomerBalancesPerSide)
         Load();
         EXPECT_EQ(doc->m_def.sName, QString::fromUtf8(c.title));
         EXPECT_EQ(Rows({81, 82, 22}), c.rows);
+        // 客户代码 to 税号 tell about the row's customer; the amount does not.
+        QString tip;
+        EXPECT_TRUE(doc->GetCellTip(tip, nullptr, 0, doc->FindValueColumn(82), QStringLiteral("TEXT")).contains(
+            c.form == 157 ? QStringLiteral("宏达") : QStringLiteral("顺发")));
+        EXPECT_TRUE(doc->GetCellTip(tip, nullptr, 0, doc->FindValueColumn(22), QStringLiteral("TEXT")).isEmpty());
         EXPECT_EQ(doc->nSign, c.form == 157 ? 1 : -1);
         EXPECT_EQ(doc->bWarehouseLedger, 0);
     }

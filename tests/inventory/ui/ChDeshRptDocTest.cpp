@@ -193,4 +193,14 @@ TEST_P(ChDeshRptDocTest, OpenedThroughItsDialog)
     EXPECT_EQ(docTemplate.m_openModes.mid(3), QStringList({"200503", "200503", "0", "0"}));
 }
 
+TEST_P(ChDeshRptDocTest, WithoutAnEndThePeriodIsItsStart)
+{
+    // A stored end from an earlier opening does not outlive an untick of "至".
+    Make(165, {QStringLiteral("200501"), QStringLiteral("200512"), QStringLiteral("0"), QStringLiteral("0")});
+    KxTest::WhenModalShown([&](QWidget* w) { KxTest::ClickControl(w, IDOK); });
+    ASSERT_TRUE(doc->CanOpen(0));
+    EXPECT_EQ(doc->bRange, 0);
+    EXPECT_EQ(doc->sPeriod[1], doc->sPeriod[0]);
+}
+
 KX_INSTANTIATE_BACKENDS(ChDeshRptDocTest);
