@@ -462,11 +462,11 @@ void CChDataType::AddEntries()
                     const QString x = GetPayReceiveChar(s);
                     const QString right72 = QString::number(72 + r);
                     const QString right77 = QString::number(77 + r);
-                    doc(152, 152 + r, g, 0, FormatString(Utf("应%s货款明细账"), x), true, right72, r ? 508 : 518);
-                    doc(157, 157 + r, g, 0, FormatString(Utf("应%s货款余额表"), x), true, right77, 529);
-                    doc(160, 160 + r, g, 0, FormatString(Utf("应%s货款余额及发生额表"), x), true, right77, 530);
-                    doc(162, 162 + r, g, 0, FormatString(Utf("实%s货款明细表"), x), true, right77, 516);
-                    doc(164, 164 + r, g, 0, FormatString(Utf("实%s货款汇总表"), x), true, right77, 527);
+                    doc(152, -1, g, 152 + r, FormatString(Utf("应%s货款明细账"), x), true, right72, r ? 508 : 518);
+                    doc(157, -1, g, 157 + r, FormatString(Utf("应%s货款余额表"), x), true, right77, 529);
+                    doc(160, -1, g, 160 + r, FormatString(Utf("应%s货款余额及发生额表"), x), true, right77, 530);
+                    doc(162, -1, g, 162 + r, FormatString(Utf("实%s货款明细表"), x), true, right77, 516);
+                    doc(164, -1, g, 164 + r, FormatString(Utf("实%s货款汇总表"), x), true, right77, 527);
                 }
             }
         }

@@ -136,8 +136,8 @@ TEST_P(ChDataTypeTest, TheFunctionTree)
     const int order = int(startup.indexOf(QStringLiteral("B+96<0:商品销售订单")));
     EXPECT_EQ(startup.mid(order + 1, 3),
               QStringList({"B+5<B+96:销售部门", "B+10<B+96:应收客户", "150<B+96:订单操作/150/10/"}));
-    EXPECT_TRUE(startup.contains(QStringLiteral("152<B+95:应付货款明细账/152/0/0772")));
-    EXPECT_TRUE(startup.contains(QStringLiteral("164<B+94:实收货款汇总表/165/0/0778")));
+    EXPECT_TRUE(startup.contains(QStringLiteral("152<B+95:应付货款明细账/152/152/0772")));
+    EXPECT_TRUE(startup.contains(QStringLiteral("164<B+94:实收货款汇总表/164/165/0778")));
     EXPECT_TRUE(startup.contains(QStringLiteral("169<B+21:销售价格表/169/0/0780")));
     EXPECT_TRUE(startup.contains(QStringLiteral("159<B+18:%s库汇总表/159/6/0776").replace(QStringLiteral("%s"), QStringLiteral("出"))));
 

@@ -3,15 +3,40 @@
 #include "ChCaculateBenDlg.h"
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
+#include "ChBookDoc.h"
+#include "ChDeshRptDoc.h"
+#include "ChNumRptDoc.h"
 #include "ChParamDlg.h"
 #include "ChToZwView.h"
+#include "ChWLYeDoc.h"
+#include "ChYeDoc.h"
+#include "ForthView.h"
+#include "GridChildFrm.h"
+#include "KxTemplateMakers.h"
 #include "KxContext.h"
 #include "SystemModule.h"
+
+void InstallInventoryReportWindows()
+{
+    SetKxTemplateMakers(154, [] { return static_cast<CVrkDoc*>(new CChBookDoc); },
+                        CGridChildFrm::Factory<CChBookView>());
+    SetKxTemplateMakers(156, [] { return static_cast<CVrkDoc*>(new CChYeDoc); }, CGridChildFrm::Factory<CChYeView>());
+    SetKxTemplateMakers(159, [] { return static_cast<CVrkDoc*>(new CChFseDoc); }, CGridChildFrm::Factory<CChYeView>());
+    SetKxTemplateMakers(157, [] { return static_cast<CVrkDoc*>(new CChWLYeDoc); },
+                        CGridChildFrm::Factory<CChWLYeView>());
+    SetKxTemplateMakers(160, [] { return static_cast<CVrkDoc*>(new CChWLFseDoc); },
+                        CGridChildFrm::Factory<CChWLYeView>());
+    SetKxTemplateMakers(164, [] { return static_cast<CVrkDoc*>(new CChDeshRptDoc); },
+                        CGridChildFrm::Factory<CForthView>());
+    SetKxTemplateMakers(351, [] { return static_cast<CVrkDoc*>(new CChNumRptDoc); },
+                        CGridChildFrm::Factory<CChNumRptView>());
+}
 
 void InitInventoryWindows()
 {
     CChDataType::RegisterMaker();
     InstallToZwWindow(155, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CChToZwView(doc, parent); });
+    InstallInventoryReportWindows();
     CChDataType::SetEntryRunner([](int offset) {
         switch (offset) {
         case 1:

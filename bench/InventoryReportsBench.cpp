@@ -1,0 +1,257 @@
+// The inventory reports' loads on a book of KX_BENCH_STOCK_MOVES movements (default 200,000)
+// over 10,000 items, 2,000 customers and 50 warehouses, SQLite (kind 0) and PostgreSQL (kind
+// 2): the stock balance, the balance and turnover report, the receivable turnover and the
+// stock-level report, each beside the raw grouped statement of the same sums and the raw read
+// of the catalogue or customer names the report shows.
+//
+// PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
+
+#include "AccountingPeriods.h"
+#include "ChDataType.h"
+#include "ChNumRptDoc.h"
+#include "ChWLYeDoc.h"
+#include "ChYeDoc.h"
+#include "InventoryParams.h"
+#include "KxContext.h"
+#include "KxDatabase.h"
+#include "KxDocTemplate.h"
+#include "KxRecordset.h"
+#include "KxTabState.h"
+#include "KxTransaction.h"
+#include "OperatingEnvironment.h"
+#include "SysCsParam.h"
+#include "SystemTables.h"
+
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+namespace {
+
+using namespace KxBench;
+
+int Moves()
+{
+    const int n = qEnvironmentVariableIntValue("KX_BENCH_STOCK_MOVES");
+    return n > 0 ? n : 200000;
+}
+constexpr int kItems = 10000, kCustomers = 2000, kWarehouses = 50;
+
+BookSet g_books;
+
+// Movement s: item s % kItems, customer s % kCustomers, warehouse s % kWarehouses; every third
+// one a sale, the others purchases; months of 2024 by s. Every item in the catalogue with a
+// lower and an upper level, every customer in the receivable table.
+bool Fill(CKxDatabase* db)
+{
+    if (!CSysCsParam::EnsureTables(db) || !CSystemTables::CreateTables(db) || !CChDataType().CreateTables(db)
+        || !CAccountingPeriods(db, 7).CreateTable())
+        return false;
+    const bool pg = db->IsServer();
+    const auto pad = [pg](const QString& expr, int width) {
+        return pg ? QStringLiteral("lpad((") + expr + QStringLiteral(")::text,") + QString::number(width)
+                        + QStringLiteral(",'0')")
+                  : QStringLiteral("printf('%0") + QString::number(width) + QStringLiteral("d',") + expr + u')';
+    };
+    const auto series = [pg](int n) {
+        const QString count = QString::number(n);
+        return pg ? std::pair{QString(), QStringLiteral(" From generate_series(0,") + count + QStringLiteral("-1) s")}
+                  : std::pair{QStringLiteral("With Recursive g(s) As (Select 0 Union All Select s+1 From g Where s+1<")
+                                  + count + QStringLiteral(") "),
+                              QStringLiteral(" From g")};
+    };
+    const QString month = pad(QStringLiteral("1+s%12"), 2);
+    const QString moves =
+        QStringLiteral("Insert Into PCH0(YW,F,T,TT,LNO,FNO,DH,RD,RN,KNO,NU,MY,TAX,MYS,WLK,HDO,DOCASE,OPR0) ")
+        + QStringLiteral("Select '0',Case When s%3=2 Then -1 Else 1 End,'2024'||") + month
+        + QStringLiteral("||'15','2024'||") + month + u',' + pad(QStringLiteral("s%") + QString::number(kWarehouses), 2)
+        + QStringLiteral(",'C'||") + pad(QStringLiteral("s%") + QString::number(kCustomers), 4) + u','
+        + pad(QStringLiteral("s"), 9) + QStringLiteral(",0,1,") + pad(QStringLiteral("s%") + QString::number(kItems), 5)
+        + QStringLiteral(",1+s%7,(1+s%7)*(2+s%5),(1+s%7)*0.17,(1+s%7)*(3+s%5),(1+s%7)*(s%2),'','0','101'");
+    const QString items = QStringLiteral("Insert Into CH(KNO,NA,GG,DW,CHZ,NUDOT,DJDOT,DWN) Select ")
+                          + pad(QStringLiteral("s"), 5) + QStringLiteral(",'存货'||s,'规格'||(s%9),'个','0',2,2,0");
+    const QString customers = QStringLiteral("Insert Into CHKH1(KNO,NA) Select 'C'||") + pad(QStringLiteral("s"), 4)
+                              + QStringLiteral(",'客户'||s");
+    const QString warehouses = QStringLiteral("Insert Into ChLb(KNO,NA) Select ") + pad(QStringLiteral("s"), 2)
+                               + QStringLiteral(",'仓库'||s");
+    const QString levels = QStringLiteral("Insert Into Chnum(KNO,CHZ,CHD,DW,T,CHX,PR) Select ") + pad(QStringLiteral("s/2"), 5)
+                           + QStringLiteral(",'0','',0,'20240101',case when s%2=0 then '1' else '2' end,"
+                                            "case when s%2=0 then 5 else 40 end");
+    CKxTransaction tx(db);
+    bool ok = tx.IsActive();
+    for (const auto& [sql, n] : {std::pair{moves, Moves()}, std::pair{items, kItems}, std::pair{customers, kCustomers},
+                                 std::pair{warehouses, kWarehouses}, std::pair{levels, 2 * kItems}}) {
+        const auto [with, from] = series(n);
+        ok = ok && db->ExecuteNative(with + sql + from);
+    }
+    return ok && tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
+}
+
+CKxDatabase* BookOn(int kind)
+{
+    return g_books.On(kind, QStringLiteral("invrep.vuz"), QStringLiteral("kxbench_invrep"), Fill);
+}
+
+// Reads every row of a raw statement, as a report would.
+int ReadRaw(CKxDatabase* db, const QString& sql, int decimals, int texts)
+{
+    CKxRecordset rs(0, decimals, texts, db);
+    int n = 0;
+    if (rs.Open(sql))
+        for (; !rs.IsEOF(); rs.MoveNext())
+            ++n;
+    return n;
+}
+
+// A report document as its template opens it, with its format read once.
+template <class Doc>
+struct OpenReport
+{
+    OpenReport(CKxDatabase* db, int templateNumber, int form, const QStringList& modes)
+        : docTemplate(313, nullptr, nullptr, templateNumber, false)
+    {
+        docTemplate.m_openModes = modes;
+        doc.m_pTemplate = &docTemplate;
+        doc.m_nTemplate = templateNumber;
+        doc.m_entry.nForm = form;
+        doc.m_nModule = 7;
+        doc.m_pDb = db;
+        doc.InitDocument();
+        doc.LoadFormat();
+    }
+    CKxDocTemplate docTemplate;
+    Doc doc;
+};
+
+QStringList Modes(const char* from, const char* to)
+{
+    return {QString::fromLatin1(from), QString::fromLatin1(to), QString(), QString(), QString(), QString(),
+            QStringLiteral("0")};
+}
+
+template <class Doc>
+void Load(benchmark::State& state, CKxDatabase* db, OpenReport<Doc>& report, int least)
+{
+    for (auto _ : state) {
+        report.doc.LoadData();
+        if (report.doc.m_rows.size() < least) {
+            state.SkipWithError("too few rows");
+            return;
+        }
+    }
+    Q_UNUSED(db);
+}
+
+void BM_StockBalanceReport(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    OpenReport<CChYeDoc> report(db, 156, 156, Modes("202412", "202412"));
+    Load(state, db, report, kItems / 2);
+}
+
+void BM_RawStockBalance(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select sum(f*nu),sum(f*my),sum(f*tax),KNO From PCH0 "
+                                                            "Where DOCASE<>'4' And KNO<>'' And TT<='202412' "
+                                                            "Group By KNO Order By KNO"),
+                                         3, 1));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select NUDOT,DJDOT,DWN,KNO,NA,GG,DW From CH"), 3, 4));
+    }
+}
+
+void BM_StockTurnoverReport(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    OpenReport<CChFseDoc> report(db, 159, 0, Modes("202407", "202412"));
+    Load(state, db, report, kItems / 2);
+}
+
+void BM_RawStockTurnover(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    const QString m = QStringLiteral("*case when TT>='202407' And YW<>'' then 1 else 0 end");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select sum(nu),sum(my),sum(tax),sum(nu") + m
+                                                 + QStringLiteral("),sum(my") + m + QStringLiteral("),sum(tax") + m
+                                                 + QStringLiteral("),F,YW,KNO From PCH0 Where DOCASE<>'4' And KNO<>'' "
+                                                                  "And TT<='202412' Group By KNO,YW,F Order By KNO,YW,F"),
+                                         6, 3));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select NUDOT,DJDOT,DWN,KNO,NA,GG,DW From CH"), 3, 4));
+    }
+}
+
+void BM_ReceivableTurnoverReport(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    OpenReport<CChWLFseDoc> report(db, 160, 161, Modes("202407", "202412"));
+    Load(state, db, report, kCustomers / 2);
+}
+
+void BM_RawReceivableTurnover(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    const QString i = QStringLiteral("case when YW<>'' And TT>='202407' then 1 else 0 end");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select sum(") + i + QStringLiteral("*MYS),sum(WLK*") + i
+                                                 + QStringLiteral("),sum(MYS-WLK),FNO From PCH0 Where DOCASE<>'4' And "
+                                                                  "F=-1 And FNO<>'' And TT<='202412' Group By FNO "
+                                                                  "Order By FNO"),
+                                         3, 1));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select KNO,NA From CHKH1"), 0, 2));
+    }
+}
+
+void BM_StockLevelReport(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    OpenReport<CChNumRptDoc> report(db, 351, 1, {QStringLiteral("20241231"), QString(), QString(), QStringLiteral("1"),
+                                                 QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")});
+    Load(state, db, report, kItems);
+}
+
+void BM_RawStockLevels(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select NUDOT,DJDOT,DWN,KNO,NA,GG,DW From CH Order By KNO"), 3, 4));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select PR,KNO,CHX,T From Chnum Where T<='20241231'"), 1, 3));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select sum(f*nu),KNO From PCH0 Where DOCASE<>'4' And "
+                                                            "T<='20241231' Group By KNO"),
+                                         1, 1));
+    }
+}
+
+BENCHMARK(BM_StockBalanceReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawStockBalance)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockTurnoverReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawStockTurnover)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivableTurnoverReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReceivableTurnover)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockLevelReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawStockLevels)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The busy window of a load needs a screen; none is drawn.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
+    CKxTabState rights;
+    CKxTabState* previous = SetKxTabState(&rights);
+    KxContext().SetOperator(QStringLiteral("101"), QString());
+    GetAppEnvironment().m_nPY = 2024;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    KxContext().SetDatabase(nullptr);
+    g_books.Reset();
+    SetKxTabState(previous);
+    return 0;
+}
