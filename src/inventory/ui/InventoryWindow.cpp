@@ -2,13 +2,19 @@
 
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
+#include "ChMxbDoc.h"
+#include "ChMxbView.h"
 #include "ChParamDlg.h"
+#include "GridChildFrm.h"
+#include "KxTemplateMakers.h"
 #include "KxContext.h"
 #include "SystemModule.h"
 
 void InitInventoryWindows()
 {
     CChDataType::RegisterMaker();
+    // 明细表 of every document type, its conditions asked in dialog 839 first.
+    SetKxTemplateMakers(166, [] { return static_cast<CVrkDoc*>(new CChMxbDoc); }, CGridChildFrm::Factory<CChMxbView>());
     CChDataType::SetEntryRunner([](int offset) {
         switch (offset) {
         case 1:
