@@ -468,6 +468,27 @@ bool CChMxbView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QStr
 
 // ----- Footer ----------------------------------------------------------------------------------
 
+bool IsColumnUniform(const CKxDoc* doc, int id)
+{
+    const int column = doc ? doc->FindValueColumn(id) : -1;
+    if (column < 0)
+        return false;
+    bool first = true;
+    QString text;
+    for (int row = 0; row < doc->m_rows.size(); ++row) {
+        if (doc->IsRowEmpty(row, false))
+            continue;
+        const QString cell = doc->m_rows[row].value(column);
+        if (first) {
+            text = cell;
+            first = false;
+        } else if (cell != text) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void CChMxbView::AddRowToTotals(int row, QList<double>& sums)
 {
     CForthView::AddRowToTotals(row, sums);
@@ -477,20 +498,11 @@ void CChMxbView::AddRowToTotals(int row, QList<double>& sums)
     const int n = doc->m_nShownColumns;
     while (sums.size() <= n)
         sums.append(0);
-    // The rows of one pass come in order; a row at or before the last one starts a new pass.
-    if (row <= m_unitRun.lastRow)
-        m_unitRun = UnitRun();
+    // The rows of one pass come in order; a row at or before the last one starts a new pass,
+    // which asks once whether all rows share one unit.
+    if (m_unitRun.lastRow < 0 || row <= m_unitRun.lastRow)
+        m_unitRun.mixed = !IsColumnUniform(doc, 5);
     m_unitRun.lastRow = row;
-    const int unitColumn = doc->FindValueColumn(5);
-    if (unitColumn < 0) {
-        m_unitRun.mixed = true;
-    } else if (!doc->IsRowEmpty(row, false)) {
-        const QString unit = doc->m_rows.value(row).value(unitColumn);
-        if (m_unitRun.unit.isNull())
-            m_unitRun.unit = unit.isNull() ? QStringLiteral("") : unit;
-        else if (unit != m_unitRun.unit)
-            m_unitRun.mixed = true;
-    }
     const int codeColumn = doc->FindValueColumn(1);
     const auto value = [doc, row](int column) { return TextToDouble(doc->m_rows.value(row).value(column)); };
     for (int k : {20, 30}) {

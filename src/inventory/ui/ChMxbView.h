@@ -9,7 +9,12 @@
 #include <functional>
 
 class CChMxbDoc;
+class CKxDoc;
 class QMenu;
+
+// Whether every non-blank row of the grid has the same text in the shown column of that id;
+// FALSE when the column is not shown.
+bool IsColumnUniform(const CKxDoc* doc, int id);
 
 class CChMxbView : public CForthView
 {
@@ -58,7 +63,6 @@ private:
     struct UnitRun
     {
         int lastRow = -1;
-        QString unit;
         bool mixed = false;
     } m_unitRun;
 };
