@@ -1,5 +1,6 @@
 #include "ChMxbCondDlg.h"
 
+#include "ChCategoryCombos.h"
 #include "ChItemCombo.h"
 
 #include "KxDate.h"
@@ -142,6 +143,7 @@ bool CChMxbCondDlg::OnInitDialog()
             AlignRowsWith(GetDlgItem(1016), GetDlgItem(1077), 20);
         }
     }
+    InitItemClassCombos(m_pDatabase, this, m_strItemClass, m_strItemCategory);
     UpdateData(false);
     return InitConditions();
 }

@@ -116,6 +116,17 @@ public:
     void RestoreRows(const CKxTabArray& items, const CStockDocEngineArray& lines, const QList<unsigned>& flags);
     void UpdateTrackingFlagsFromRecords();
     int UpdateTrackingFlagsFromRows();
+    // ----- A line brought into line with a committed cell (ChLineEntry.cpp) ----------------------
+    // The entry view calls these after storing the typed text. A new item code (or, with
+    // `identity`, identity number) fetches the item and fixes the taxes; TRUE when the batch,
+    // expiry or identity columns must appear or go (the layout is then rebuilt).
+    bool OnItemCodeEntered(bool identity, const QString& text, int row, int column);
+    // A batch of an item kept by batch and expiry (or by identity) takes the batch's latest
+    // expiry date; FALSE when that could not be read.
+    bool OnBatchEntered(const QString& text, int row, int column);
+    // Quantity, price, amount, discount or stocktaking quantity: the dependent amounts and taxes.
+    void OnQuantityOrAmountEntered(const QString& text, int row, int column);
+
     // Shown position of a column id, -1 when hidden.
     int ShownColumn(int id) const { return FindValueColumn(id); }
     QString HiddenCell(int row, int cell) const { return m_rows.value(row).value(m_nShownColumns + cell); }

@@ -479,21 +479,25 @@ void CChMxbDoc::ReadRow(int row, CCh& item, CStockDocEngine& line, unsigned& fla
     };
     line.TAX = amount(23, 7);
     line.MY = amount(22, 6) + (m_bSwitches[CostInclTax] ? 0 : line.TAX);
+    // The sales side: the gross amount (shown or kept), the net amount and the rate as shown,
+    // each missing one derived from the others; the row keeps MYM and MYS with tax.
     line.TAXS = amount(28, 9);
+    const bool withTax = m_bSwitches[SalesInclTax] != 0;
     const double gross = amount(25, 8);
     bool netShown = false, rateShown = false;
     const QString netText = cell(27, &netShown);
     const QString rateText = cell(26, &rateShown);
     double net = netShown ? RoundDouble(TextToDouble(netText), 2) : gross;
-    if (rateShown) {
+    if (rateShown)
         line.MYPERCENT = TextToDouble(rateText);
-        if (!netShown && qAbs(line.MYPERCENT - 100) > kNil)
-            net = RoundDouble(gross * (1 - line.MYPERCENT * 0.01), 2);
-    } else if (qAbs(gross) > 0.001) {
+    else if (netShown && qAbs(gross) > 0.001)
         line.MYPERCENT = (gross - net) * 100 / gross;
-    }
-    line.MYS = net + (m_bSwitches[SalesInclTax] ? 0 : line.TAXS);
-    line.MYM = qAbs(line.MYPERCENT - 100) > kNil ? line.MYS / (1 - line.MYPERCENT * 0.01) : line.MYS;
+    const bool discounted = qAbs(line.MYPERCENT - 100) > kNil;
+    const double d = line.MYPERCENT * 0.01;
+    if (!netShown && discounted)
+        net = RoundDouble(gross * (1 - d), 2);
+    line.MYS = net + (withTax ? 0 : line.TAXS);
+    line.MYM = RoundDouble(gross + (withTax ? 0 : discounted ? line.TAXS / (1 - d) : line.TAXS), 2);
     line.MRY = cell(19);
     for (const CBookCardField& f : GetLineFieldDefs())
         if (f.rn >= 0 && f.rn < 10)

@@ -22,13 +22,13 @@ CChMxbView::FormOpener& OpenerSlot()
     return opener;
 }
 
-struct StepCommand
+struct FlowCommand
 {
     int command;
     int step;
 };
 // The workflow-step commands in the order of the menu.
-constexpr StepCommand kStepCommands[] = {{43034, 2}, {43035, 3}, {43029, 4}, {43036, 5}, {43037, 6}, {43038, 0}};
+constexpr FlowCommand kFlowCommands[] = {{43034, 2}, {43035, 3}, {43029, 4}, {43036, 5}, {43037, 6}, {43038, 0}};
 
 } // namespace
 
@@ -63,7 +63,7 @@ bool CChMxbView::CheckCommandState(int command, bool show, int* perform, int* st
     if (!doc)
         return false;
     int s = -1;
-    for (const StepCommand& c : kStepCommands)
+    for (const FlowCommand& c : kFlowCommands)
         if (c.command == command)
             s = c.step;
     if (s < 0)
@@ -379,7 +379,7 @@ void CChMxbView::AddContextMenuItems(QMenu* menu)
     menu->insertSeparator(before);
     if (mode == 1) {
         bool any = false;
-        for (const StepCommand& c : kStepCommands) {
+        for (const FlowCommand& c : kFlowCommands) {
             if (!CheckCommandState(c.command, false))
                 continue;
             add(c.command, c.command == 43038 ? QStringLiteral("作废")
