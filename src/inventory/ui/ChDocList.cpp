@@ -7,11 +7,23 @@
 #include "KxSqlText.h"
 #include "KxUnitServices.h"
 
+#include <QHash>
 #include <QMenu>
+
+#include <memory>
 
 namespace {
 
 constexpr int kStopOrder = 44225;
+
+// The rows of one load, made into texts as the list shows them.
+class CDocRows final : public IKxListRows
+{
+public:
+    QList<QStringList> cells;
+    int RowCount() const override { return int(cells.size()); }
+    QString RowText(int row, int column) const override { return cells.value(row).value(column); }
+};
 
 bool IsDigits(const QString& text)
 {
@@ -110,8 +122,16 @@ void CChDocList::LoadRows()
     }
     const bool hasLinked = !GetDocKindName(m_nDocClass, m_nBusinessKind, m_nSign).isEmpty();
     const QString unit = GetCurrentUnitCode();
+    auto rows = std::make_shared<CDocRows>();
+    rows->cells.reserve(docs.size());
+    QList<int> states;
+    QHash<QString, bool> access;
     for (const CStockDocEngine& d : std::as_const(docs)) {
-        if (!CheckUnitAccess(d.HDO, false))
+        // Asked once per unit of the load.
+        auto seen = access.constFind(d.HDO);
+        if (seen == access.constEnd())
+            seen = access.insert(d.HDO, CheckUnitAccess(d.HDO, false));
+        if (!*seen)
             continue;
         QStringList cells{d.GetDocListKey(m_nDocClass, m_strKeyYear, m_strKeyMonth, fixed, &unit),
                           d.T.mid(4, 2) + u'.' + d.T.mid(6, 2)};
@@ -146,8 +166,13 @@ void CChDocList::LoadRows()
             }
             cells.append(cell);
         }
-        AddRow(cells, d.DOCASE >= 0 && d.DOCASE <= 4 ? d.DOCASE : 0);
+        rows->cells.append(cells);
+        states.append(d.DOCASE >= 0 && d.DOCASE <= 4 ? d.DOCASE : 0);
     }
+    SetRows(rows, 0);
+    for (int i = 0; i < states.size(); ++i)
+        if (states[i] != 0)
+            SetRowImage(i, states[i]);
     if (parentWidget())
         KxSendCommand(parentWidget(), 43180);
 }

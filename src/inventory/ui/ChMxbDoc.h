@@ -177,7 +177,20 @@ protected:
     QString CachedName(int column, const CStockDocEngine& line);
     QString PriceLines(const QString& item);
 
+    // The shown position of a column id: from the table of a bulk fill while one runs.
+    int Shown(int id) const { return m_bulkColumns.isEmpty() ? FindValueColumn(id) : m_bulkColumns[id % 100]; }
+    // Makes the table of shown positions for a fill of many rows, and drops it afterwards.
+    struct BulkColumns
+    {
+        explicit BulkColumns(const CChMxbDoc* doc);
+        ~BulkColumns();
+        const CChMxbDoc* doc;
+        bool owner;
+    };
+
 private:
+    mutable QList<int> m_bulkColumns;
+    mutable int m_nMnemonicId = -2;
     QHash<QString, int> m_itemIndex;
     CKxTabArray m_itemCache;
     QHash<QString, QString> m_priceLines;

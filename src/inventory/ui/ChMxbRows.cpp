@@ -53,6 +53,28 @@ QString InList(const QStringList& codes, int first, int count, CKxDatabase* db)
 
 } // namespace
 
+CChMxbDoc::BulkColumns::BulkColumns(const CChMxbDoc* d) : doc(d), owner(d->m_bulkColumns.isEmpty())
+{
+    if (!owner)
+        return;
+    QList<int> table(100, -1);
+    int n = 0;
+    for (const CFormItem& c : doc->m_def.aColumns) {
+        if (c.nType < 100)
+            continue;
+        if (table[c.nType % 100] < 0)
+            table[c.nType % 100] = n;
+        ++n;
+    }
+    doc->m_bulkColumns = table;
+}
+
+CChMxbDoc::BulkColumns::~BulkColumns()
+{
+    if (owner)
+        doc->m_bulkColumns.clear();
+}
+
 // ----- Query -----------------------------------------------------------------------------------
 
 QString CChMxbDoc::BuildQueryCondition() const
@@ -198,7 +220,7 @@ QString CChMxbDoc::CachedName(int column, const CStockDocEngine& line)
 
 void CChMxbDoc::SetCell(int row, int id, const QString& text)
 {
-    const int column = FindValueColumn(id);
+    const int column = Shown(id);
     if (column >= 0 && row >= 0 && row < m_rows.size() && column < m_rows[row].size())
         m_rows[row][column] = text;
 }
@@ -219,6 +241,7 @@ void CChMxbDoc::FillRowsFromRecords()
         }
     }
     const bool read = LoadItemCache(codes);
+    const BulkColumns bulk(this);
 
     m_rows.clear();
     m_rowFlags.clear();
@@ -272,7 +295,9 @@ void CChMxbDoc::FillRow(const CCh& item, const CStockDocEngine& line, unsigned f
     MakeEmptyRow(m_rows[row], m_rowFlags[row]);
     QStringList& cells = m_rows[row];
     const int h = m_nShownColumns;
-    const int mnemonic = item.FindColumn(QStringLiteral("ZJM"));
+    if (m_nMnemonicId == -2)
+        m_nMnemonicId = item.FindColumn(QStringLiteral("ZJM"));
+    const int mnemonic = m_nMnemonicId;
     cells[h + 0] = item.NameValue() + u'\n' + item.TextValue(CCh::kSpec) + u'\n' + item.TextValue(CCh::kOrigin) + u'\n'
                    + (mnemonic >= 0 ? item.TextValue(mnemonic) : QString()) + u'\n' + item.TextValue(CCh::kBarCode)
                    + u'\n' + item.TextValue(CCh::kPosition) + u'\n' + item.TextValue(CCh::kNote);
@@ -291,7 +316,7 @@ void CChMxbDoc::FillRow(const CCh& item, const CStockDocEngine& line, unsigned f
 
     const QString code = (flags & 0x10) ? item.CodeValue() : line.KNO;
     SetCell(row, 1, code);
-    const int codeColumn = FindValueColumn(1);
+    const int codeColumn = Shown(1);
     if (codeColumn >= 0 && codeColumn < m_rowFlags[row].size())
         m_rowFlags[row][codeColumn] = (flags & 0x10) ? u'0' : u'1';
     SetCell(row, 2, item.GetNameWithOrigin());
@@ -388,9 +413,9 @@ void CChMxbDoc::FillAmountCells(const CCh& item, const CStockDocEngine& line, un
 
 bool CChMxbDoc::PriceFromNetAmount(int base) const
 {
-    const int price = FindValueColumn(base + 4);
-    const int gross = FindValueColumn(base + 5);
-    const int net = FindValueColumn(base + 7);
+    const int price = Shown(base + 4);
+    const int gross = Shown(base + 5);
+    const int net = Shown(base + 7);
     if (gross < 0)
         return true;
     if (net < 0)
@@ -411,13 +436,15 @@ void CChMxbDoc::ReadRow(int row, CCh& item, CStockDocEngine& line, unsigned& fla
     line.Reset();
     item.ClearValues();
     const auto cell = [this, row](int id, bool* shown = nullptr) {
-        const int column = FindValueColumn(id);
+        const int column = Shown(id);
         if (shown)
             *shown = column >= 0;
         return column >= 0 ? m_rows.value(row).value(column) : QString();
     };
     const QStringList texts = HiddenCell(row, 0).split(u'\n');
-    const int mnemonic = item.FindColumn(QStringLiteral("ZJM"));
+    if (m_nMnemonicId == -2)
+        m_nMnemonicId = item.FindColumn(QStringLiteral("ZJM"));
+    const int mnemonic = m_nMnemonicId;
     item.NameValue() = texts.value(0);
     item.TextValue(CCh::kSpec) = texts.value(1);
     item.TextValue(CCh::kOrigin) = texts.value(2);
@@ -517,8 +544,10 @@ void CChMxbDoc::SaveRows(CKxTabArray& items, CStockDocEngineArray& lines, QList<
     items.RemoveAll();
     lines.clear();
     flags.clear();
+    const BulkColumns bulk(this);
+    // One catalogue record for all rows: making one reads the catalogue's column list.
+    CCh item;
     for (int i = 0; i < m_rows.size(); ++i) {
-        CCh item;
         CStockDocEngine line;
         unsigned f = 0;
         ReadRow(i, item, line, f);
@@ -533,12 +562,27 @@ void CChMxbDoc::RestoreRows(const CKxTabArray& items, const CStockDocEngineArray
     const int count = int(lines.size());
     m_rows = QList<QStringList>(count);
     m_rowFlags = QStringList(count, QString());
+    const BulkColumns bulk(this);
     // The price lines of the restored items are read once for all of them.
     QStringList codes;
-    for (int i = 0; i < count && i < items.GetSize(); ++i)
-        if (!items[i].CodeValue().isEmpty() && !codes.contains(items[i].CodeValue()))
-            codes.append(items[i].CodeValue());
-    LoadItemCache(codes);
+    QHash<QString, bool> seen;
+    for (int i = 0; i < count && i < items.GetSize(); ++i) {
+        const QString code = items[i].CodeValue();
+        if (!code.isEmpty() && !seen.contains(code)) {
+            seen.insert(code, true);
+            codes.append(code);
+        }
+    }
+    if (m_nDocKind == 0 && m_nDocSign < 0 && m_priceKinds.GetSize() > 0) {
+        LoadItemCache(codes);
+    } else {
+        // Nothing to read: the items come with the rows.
+        m_itemCache.RemoveAll();
+        m_itemIndex.clear();
+        m_priceLines.clear();
+        m_names.clear();
+        m_bCachesLoaded = true;
+    }
     CCh item;
     for (int i = 0; i < count; ++i) {
         item.ClearValues();
