@@ -178,18 +178,18 @@ protected:
     QString PriceLines(const QString& item);
 
     // The shown position of a column id: from the table of a bulk fill while one runs.
-    int Shown(int id) const { return m_bulkColumns.isEmpty() ? FindValueColumn(id) : m_bulkColumns[id % 100]; }
+    int Shown(int id) const { return m_columnTable.isEmpty() ? FindValueColumn(id) : m_columnTable[id % 100]; }
     // Makes the table of shown positions for a fill of many rows, and drops it afterwards.
-    struct BulkColumns
+    struct ColumnTable
     {
-        explicit BulkColumns(const CChMxbDoc* doc);
-        ~BulkColumns();
+        explicit ColumnTable(const CChMxbDoc* doc);
+        ~ColumnTable();
         const CChMxbDoc* doc;
         bool owner;
     };
 
 private:
-    mutable QList<int> m_bulkColumns;
+    mutable QList<int> m_columnTable;
     mutable int m_nMnemonicId = -2;
     QHash<QString, int> m_itemIndex;
     CKxTabArray m_itemCache;

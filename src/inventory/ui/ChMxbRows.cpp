@@ -53,7 +53,7 @@ QString InList(const QStringList& codes, int first, int count, CKxDatabase* db)
 
 } // namespace
 
-CChMxbDoc::BulkColumns::BulkColumns(const CChMxbDoc* d) : doc(d), owner(d->m_bulkColumns.isEmpty())
+CChMxbDoc::ColumnTable::ColumnTable(const CChMxbDoc* d) : doc(d), owner(d->m_columnTable.isEmpty())
 {
     if (!owner)
         return;
@@ -66,13 +66,13 @@ CChMxbDoc::BulkColumns::BulkColumns(const CChMxbDoc* d) : doc(d), owner(d->m_bul
             table[c.nType % 100] = n;
         ++n;
     }
-    doc->m_bulkColumns = table;
+    doc->m_columnTable = table;
 }
 
-CChMxbDoc::BulkColumns::~BulkColumns()
+CChMxbDoc::ColumnTable::~ColumnTable()
 {
     if (owner)
-        doc->m_bulkColumns.clear();
+        doc->m_columnTable.clear();
 }
 
 // ----- Query -----------------------------------------------------------------------------------
@@ -241,7 +241,7 @@ void CChMxbDoc::FillRowsFromRecords()
         }
     }
     const bool read = LoadItemCache(codes);
-    const BulkColumns bulk(this);
+    const ColumnTable bulk(this);
 
     m_rows.clear();
     m_rowFlags.clear();
@@ -544,7 +544,7 @@ void CChMxbDoc::SaveRows(CKxTabArray& items, CStockDocEngineArray& lines, QList<
     items.RemoveAll();
     lines.clear();
     flags.clear();
-    const BulkColumns bulk(this);
+    const ColumnTable bulk(this);
     // One catalogue record for all rows: making one reads the catalogue's column list.
     CCh item;
     for (int i = 0; i < m_rows.size(); ++i) {
@@ -562,7 +562,7 @@ void CChMxbDoc::RestoreRows(const CKxTabArray& items, const CStockDocEngineArray
     const int count = int(lines.size());
     m_rows = QList<QStringList>(count);
     m_rowFlags = QStringList(count, QString());
-    const BulkColumns bulk(this);
+    const ColumnTable bulk(this);
     // The price lines of the restored items are read once for all of them.
     QStringList codes;
     QHash<QString, bool> seen;

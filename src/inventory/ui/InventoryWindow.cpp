@@ -2,6 +2,7 @@
 
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
+#include "ChJsCheckDlg.h"
 #include "ChMxbDoc.h"
 #include "ChMxbView.h"
 #include "ChParamDlg.h"
@@ -15,6 +16,19 @@ void InitInventoryWindows()
     CChDataType::RegisterMaker();
     // 明细表 of every document type, its conditions asked in dialog 839 first.
     SetKxTemplateMakers(166, [] { return static_cast<CVrkDoc*>(new CChMxbDoc); }, CGridChildFrm::Factory<CChMxbView>());
+    // The payment or receipt step asks the fund account and the mode in 883.
+    StockSettlementDialogs settlement = SetStockSettlementDialogs(StockSettlementDialogs());
+    settlement.chooseAccount = [](CKxDatabase* db, int sign, const QString& prompt, int* mode, QString* account) {
+        CChJsCheckDlg dlg(db);
+        dlg.m_nSign = sign;
+        dlg.m_strPrompt = prompt;
+        if (dlg.DoModal() != IDOK)
+            return false;
+        *mode = dlg.m_nSettleMode;
+        *account = dlg.ChosenAccount();
+        return true;
+    };
+    SetStockSettlementDialogs(settlement);
     CChDataType::SetEntryRunner([](int offset) {
         switch (offset) {
         case 1:
