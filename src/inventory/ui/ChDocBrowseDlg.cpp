@@ -169,6 +169,38 @@ bool CChDocBrowseList::OnCommand(int id)
     return CChDocList::OnCommand(id);
 }
 
+bool CChDocBrowseList::InOpenMonths() const
+{
+    QString which;
+    if (!AnyInClosedMonth(&which))
+        return true;
+    return Refuse(u'<' + which + QStringLiteral(">已经月结！"));
+}
+
+bool CChDocBrowseList::LaterStepsUndone(const QList<int>& steps) const
+{
+    for (int i = 1; i < steps.size(); ++i) {
+        const int s = steps[i];
+        if (s == 1 || s == 4 || s >= 7)
+            continue;
+        QString text;
+        if (!(Common(i + 2, &text) == 1 && text.isEmpty()))
+            return Refuse(QStringLiteral("所选择单据的“") + StepName(s) + QStringLiteral("”流程，") + Some()
+                          + QStringLiteral("已经操作！"));
+    }
+    return true;
+}
+
+bool CChDocBrowseList::MadeByMe(const QList<int>& steps, const QString& action) const
+{
+    QString maker;
+    if (Common(2, &maker) != 1)
+        return Refuse(QStringLiteral("所选择单据的“") + StepName(steps.first()) + QStringLiteral("”流程的操作员不一致！"));
+    if (maker.left(3) != KxContext().GetOperatorCode())
+        return Refuse(QStringLiteral("所选择单据非你所做，不能由你来") + action + QStringLiteral("！"));
+    return true;
+}
+
 void CChDocBrowseList::OnDeleteItems()
 {
     if (!IsCommandEnabled(ID_KX_DELETE))
@@ -180,31 +212,12 @@ void CChDocBrowseList::OnDeleteItems()
     if (chosen == 0 || steps.isEmpty())
         return;
     const QString first = GetItemText(GetSelectedRows().first(), 0);
-    QString which;
-    if (AnyInClosedMonth(&which)) {
-        Refuse(u'<' + which + QStringLiteral(">已经月结！"));
+    if (!InOpenMonths())
         return;
-    }
-    for (int i = 1; i < steps.size(); ++i) {
-        const int s = steps[i];
-        if (s == 1 || s == 4 || s >= 7)
-            continue;
-        QString text;
-        if (!(Common(i + 2, &text) == 1 && text.isEmpty())) {
-            Refuse(QStringLiteral("所选择单据的“") + StepName(s) + QStringLiteral("”流程，") + Some()
-                   + QStringLiteral("已经操作！"));
-            return;
-        }
-    }
-    QString maker;
-    if (Common(2, &maker) != 1) {
-        Refuse(QStringLiteral("所选择单据的“") + StepName(steps.first()) + QStringLiteral("”流程的操作员不一致！"));
+    if (!LaterStepsUndone(steps))
         return;
-    }
-    if (maker.left(3) != KxContext().GetOperatorCode()) {
-        Refuse(QStringLiteral("所选择单据非你所做，不能由你来删除！"));
+    if (!MadeByMe(steps, QStringLiteral("删除")))
         return;
-    }
     if (KxMessageBox(QStringLiteral("真的要删除所选择单据吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return;
     if (!m_pDatabase->LockExclusiveWrite(GetStockDocTableName(m_nDocClass, true), QStringLiteral("删除存货单据")))
@@ -245,11 +258,8 @@ void CChDocBrowseList::OnVoidOrRestore()
     const int chosen = int(m_arrKeys.size());
     if (chosen == 0 || steps.isEmpty())
         return;
-    QString which;
-    if (AnyInClosedMonth(&which)) {
-        Refuse(u'<' + which + QStringLiteral(">已经月结！"));
+    if (!InOpenMonths())
         return;
-    }
     QString state;
     if (Common(-1, &state) != 1) {
         Refuse(QStringLiteral("所选择单据存废状态不一致，无法判断操作模式！"));
@@ -260,28 +270,10 @@ void CChDocBrowseList::OnVoidOrRestore()
         return;
     }
     const bool voiding = state == QStringLiteral("0");
-    QString maker;
-    if (Common(2, &maker) != 1) {
-        Refuse(QStringLiteral("所选择单据的“") + StepName(steps.first()) + QStringLiteral("”流程的操作员不一致！"));
+    if (!MadeByMe(steps, QStringLiteral("执行存废操作")))
         return;
-    }
-    if (maker.left(3) != KxContext().GetOperatorCode()) {
-        Refuse(QStringLiteral("所选择单据非你所做，不能由你来执行存废操作！"));
+    if (voiding && !LaterStepsUndone(steps))
         return;
-    }
-    if (voiding) {
-        for (int i = 1; i < steps.size(); ++i) {
-            const int s = steps[i];
-            if (s == 1 || s == 4 || s >= 7)
-                continue;
-            QString text;
-            if (!(Common(i + 2, &text) == 1 && text.isEmpty())) {
-                Refuse(QStringLiteral("所选择单据的“") + StepName(s) + QStringLiteral("”流程，") + Some()
-                       + QStringLiteral("已经操作！"));
-                return;
-            }
-        }
-    }
     const QString word = voiding ? QStringLiteral("作废") : QStringLiteral("恢复");
     if (KxMessageBox(QStringLiteral("真的要") + word + QStringLiteral("所选择单据吗？"), MB_YESNOCANCEL | MB_ICONQUESTION)
         != IDYES)

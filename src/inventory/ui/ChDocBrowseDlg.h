@@ -43,6 +43,11 @@ private:
     // The common text of a column over the selection: 1 one text, 0 they differ, -1 none read.
     int Common(int column, QString* text) const;
     bool Refuse(const QString& message) const;
+    // The checks over the selection before a change: no document in a closed month, no later
+    // step done (but cost), every document made by this operator; each refusal is shown.
+    bool InOpenMonths() const;
+    bool LaterStepsUndone(const QList<int>& steps) const;
+    bool MadeByMe(const QList<int>& steps, const QString& action) const;
     void RunVoucherStep(int step);
     void RunMarkingStep(int step);
 };
