@@ -201,16 +201,21 @@ bool CChDocBrowseList::MadeByMe(const QList<int>& steps, const QString& action) 
     return true;
 }
 
+bool CChDocBrowseList::TakeSelection(int command, QList<int>* steps)
+{
+    if (!IsCommandEnabled(command))
+        return false;
+    CStockDocEngine::ListFlowSteps(1, m_nDocClass, m_nBusinessKind, m_nSign, steps);
+    m_arrKeys = GetSelectedTexts();
+    return !m_arrKeys.isEmpty() && !steps->isEmpty();
+}
+
 void CChDocBrowseList::OnDeleteItems()
 {
-    if (!IsCommandEnabled(ID_KX_DELETE))
-        return;
     QList<int> steps;
-    CStockDocEngine::ListFlowSteps(1, m_nDocClass, m_nBusinessKind, m_nSign, &steps);
-    m_arrKeys = GetSelectedTexts();
-    const int chosen = int(m_arrKeys.size());
-    if (chosen == 0 || steps.isEmpty())
+    if (!TakeSelection(ID_KX_DELETE, &steps))
         return;
+    const int chosen = int(m_arrKeys.size());
     const QString first = GetItemText(GetSelectedRows().first(), 0);
     if (!InOpenMonths())
         return;
@@ -250,14 +255,10 @@ void CChDocBrowseList::OnDeleteItems()
 
 void CChDocBrowseList::OnVoidOrRestore()
 {
-    if (!IsCommandEnabled(kVoidOrRestore))
-        return;
     QList<int> steps;
-    CStockDocEngine::ListFlowSteps(1, m_nDocClass, m_nBusinessKind, m_nSign, &steps);
-    m_arrKeys = GetSelectedTexts();
-    const int chosen = int(m_arrKeys.size());
-    if (chosen == 0 || steps.isEmpty())
+    if (!TakeSelection(kVoidOrRestore, &steps))
         return;
+    const int chosen = int(m_arrKeys.size());
     if (!InOpenMonths())
         return;
     QString state;

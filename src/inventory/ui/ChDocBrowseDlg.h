@@ -45,6 +45,9 @@ private:
     bool Refuse(const QString& message) const;
     // The checks over the selection before a change: no document in a closed month, no later
     // step done (but cost), every document made by this operator; each refusal is shown.
+    // The keys of the selection into m_arrKeys and the type's steps; FALSE when the command
+    // may not run or there is nothing to act on.
+    bool TakeSelection(int command, QList<int>* steps);
     bool InOpenMonths() const;
     bool LaterStepsUndone(const QList<int>& steps) const;
     bool MadeByMe(const QList<int>& steps, const QString& action) const;
