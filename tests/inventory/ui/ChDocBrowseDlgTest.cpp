@@ -169,4 +169,40 @@ TEST_P(ChDocBrowseDlgTest, VoidingNeedsOneStateAndRestoresVoidedDocuments)
     EXPECT_EQ(Stored(), QStringLiteral("0001:4,0002:0,0003:0"));
 }
 
+TEST_P(ChDocBrowseDlgTest, TheReviewRunsOverTheSelectionAndIsTakenBackByItsReviewer)
+{
+    AddPurchase("0001");
+    AddPurchase("0002");
+    QList<int> steps;
+    CStockDocEngine::ListFlowSteps(1, 0, 0, 1, &steps);
+    ASSERT_TRUE(steps.contains(6));
+    // Every earlier step but payment done by this operator, on 0002 one of them missing.
+    QString set;
+    for (int s : steps)
+        if (s != 0 && s != 1 && s < 5)
+            set += QStringLiteral(",OPR%1='101'").arg(s);
+    if (!set.isEmpty()) {
+        for (const char* table : {"DCH0", "PCH0"})
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Update ") + QString::fromLatin1(table) + QStringLiteral(" Set ")
+                                      + set.mid(1)));
+    }
+    CChDocBrowseDlg& d = Open();
+    const QString review = CStockDocEngine::GetFlowStepName(0, 0, 1, 6, 1);
+    Select({QStringLiteral("0001"), QStringLiteral("0002")});
+    Prompt().ExpectMessage(QStringLiteral("要对所选择单据执行“") + review + QStringLiteral("”流程操作吗？"), IDYES);
+    d.m_pList->OnCommand(44220);
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(OPR6) From DCH0 Order By DH")), QStringLiteral("101,101"));
+
+    // The reviewer takes the review of one of them back; another operator may not.
+    Select({QStringLiteral("0001")});
+    Prompt().ExpectMessage(QStringLiteral("要取消所选择单据的“") + review + QStringLiteral("”流程操作吗？"), IDYES);
+    d.m_pList->OnCommand(44220);
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(OPR6) From DCH0 Order By DH")), QStringLiteral(",101"));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update DCH0 Set OPR6='102' Where DH='0002'")));
+    d.m_pList->LoadRows();
+    Select({QStringLiteral("0002")});
+    Prompt().ExpectMessage(QStringLiteral("作业非你所做，不能由你来取消此流程作业！"));
+    d.m_pList->OnCommand(44220);
+}
+
 KX_INSTANTIATE_BACKENDS(ChDocBrowseDlgTest);
