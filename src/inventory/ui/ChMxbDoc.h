@@ -127,6 +127,15 @@ public:
     // Quantity, price, amount, discount or stocktaking quantity: the dependent amounts and taxes.
     void OnQuantityOrAmountEntered(const QString& text, int row, int column);
 
+    // ----- The lines of a document checked before it is saved (ChLineChecks.cpp) ----------------
+    // The non-blank rows as line records, in row order, with each item's cost method and the
+    // row it came from; the identity, batch, expiry, unit, discount and amount checks in their
+    // order. 0 at the first refusal: its text in `message`, its row and shown column (-1 when
+    // the column is not shown) in `failRow` and `failColumn`. A transfer-in takes the lines of
+    // its transfer-out instead of its rows.
+    int CheckLines(CStockDocEngineArray* records, QList<int>* costKinds, QList<int>* sourceRows, QString* message,
+                   int* failRow = nullptr, int* failColumn = nullptr);
+
     // Shown position of a column id, -1 when hidden.
     int ShownColumn(int id) const { return FindValueColumn(id); }
     QString HiddenCell(int row, int cell) const { return m_rows.value(row).value(m_nShownColumns + cell); }
