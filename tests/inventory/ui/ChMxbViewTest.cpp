@@ -278,4 +278,54 @@ TEST_P(ChMxbViewTest, TipsExplainTheCells)
     EXPECT_EQ(tip, QStringLiteral("批发价：12.5"));
 }
 
+TEST_P(ChMxbViewTest, NoteTipsHelpOnlyWhileTheDocumentCanBeEdited)
+{
+    Show();
+    struct Case
+    {
+        const char* note;
+        bool readOnly;
+        const char* starts;   // empty: no tip
+    } cases[] = {
+        {"单据号", false, "按F2键或双击鼠标，可生成当前最大单据号。"},
+        {"单据号", true, ""},
+        {"开单月", false, "核算参数“业务时间控制”有以下两种选择。"},
+        {"开单日", true, ""},
+        {"备注", false, ""},
+    };
+    for (const Case& c : cases) {
+        doc->m_bReadOnly = c.readOnly ? 1 : 0;
+        const QString tip = doc->GetNoteTip(QString::fromUtf8(c.note), QString());
+        if (!*c.starts)
+            EXPECT_TRUE(tip.isEmpty()) << c.note << " " << qPrintable(tip);
+        else
+            EXPECT_TRUE(tip.startsWith(QString::fromUtf8(c.starts))) << c.note << " " << qPrintable(tip);
+    }
+    // A counterpart note names its table while editable.
+    doc->m_bReadOnly = 0;
+    EXPECT_TRUE(doc->GetNoteTip(GetCounterpartLabel(0, 0, -1), QString()).startsWith(QStringLiteral("按F2、Enter键")));
+}
+
+TEST_P(ChMxbViewTest, MarkedCellsAreBlueAndLockedOnesGrey)
+{
+    Show();
+    const int code = doc->FindValueColumn(1);
+    // Row 3's item is no longer in the catalogue: its code cell is marked.
+    EXPECT_EQ(view->GetCellTextColor(code, 3, QStringLiteral("TEXT")), QColor(0, 0, 255));
+    const QColor plain = view->GetCellTextColor(code, 0, QStringLiteral("TEXT"));
+    EXPECT_NE(plain, QColor(0, 0, 255));
+
+    // A view that locks its cells greys them while the document may be edited.
+    class CLockedView : public CChMxbView
+    {
+    public:
+        bool IsCellEditable(int, int, const QString&) override { return false; }
+    } locked;
+    locked.SetDocument(doc.get());
+    doc->m_bReadOnly = 0;
+    EXPECT_EQ(locked.GetCellTextColor(code, 3, QStringLiteral("TEXT")), QColor(127, 127, 127));
+    doc->m_bReadOnly = 1;
+    EXPECT_NE(locked.GetCellTextColor(code, 3, QStringLiteral("TEXT")), QColor(127, 127, 127));
+}
+
 KX_INSTANTIATE_BACKENDS(ChMxbViewTest);
