@@ -19,7 +19,8 @@ constexpr double kNil = 1e-7;
 
 QString Text(double value, int decimals) { return DoubleToText(RoundDouble(value, decimals)); }
 
-QString Lf(double value) { return QString::asprintf("%lf", value); }
+// "%lf": six decimals.
+QString Lf(double value) { return QString::number(value, 'f', 6); }
 
 // A date condition of four, six or eight digits that is a real year, month or day.
 bool IsDateCode(const QString& code)
@@ -251,7 +252,6 @@ void CChMxbDoc::FillRowsFromRecords()
         m_rows.append(QStringList());
         m_rowFlags.append(QString());
     }
-    CCh item;
     CCh none;
     for (int i = 0; i < m_records.size(); ++i) {
         CStockDocEngine& r = m_records[i];
@@ -266,10 +266,9 @@ void CChMxbDoc::FillRowsFromRecords()
         }
         const CCh* use = &none;
         if (flags & 0x10) {
-            item.ClearValues();
-            item.CopyValuesFrom(m_itemCache[*found]);
-            use = &item;
-            const double factor = item.NumValue(CCh::kFactor);
+            // The cache holds catalogue records (copies keep their class).
+            use = static_cast<const CCh*>(&m_itemCache[*found]);
+            const double factor = use->NumValue(CCh::kFactor);
             if (r.DW != 0 && qAbs(factor) > kNil) {
                 r.NU /= factor;
                 r.KNU0 /= factor;
