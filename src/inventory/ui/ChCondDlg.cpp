@@ -304,8 +304,10 @@ int CChCondDlg::ArrangeSelectors()
 
 bool CChCondDlg::CheckAndSave()
 {
-    if (auto* classes = Item<QComboBox>(2002))
-        m_strItemClass = CutAtBlank(GetComboSelText(classes));
+    if (auto* classes = Item<QComboBox>(2002)) {
+        // The first entry, "全部", chooses no class.
+        m_strItemClass = classes->currentIndex() > 0 ? CutAtBlank(GetComboSelText(classes)) : QString();
+    }
     if (auto* categories = qobject_cast<CDropDownTree*>(GetDlgItem(1047)))
         m_strItemCategory = CollectLineCodes(categories);
     return true;

@@ -1,5 +1,8 @@
 #include "ChMxbCondDlg.h"
 
+#include "ChCategoryCombos.h"
+#include "ChItemCombo.h"
+
 #include "KxDate.h"
 #include "KxEdit.h"
 #include "KxLayout.h"
@@ -53,7 +56,7 @@ CChMxbCondDlg::CChMxbCondDlg(CKxDatabase* db, int docClass, int kind, int sign, 
     combo(2002, 46, 23, 46);
     combo(1047, 94, 23, 89);
     label(1012, "&C.存货：", 7, 39);
-    combo(1065, 46, 39, 137, true);
+    place(new CChItemCombo(this), 1065, Dlu(46, 39, 137, 12));
     label(1073, "&H.批号：", 7, 55);
     edit(1015, 46, 55, 90);
     label(1074, "&H.效期：", 7, 71);
@@ -108,6 +111,12 @@ bool CChMxbCondDlg::OnInitDialog()
         if (auto* e = Item<CKxEdit>(s.id))
             e->SetValueSpec(QString::fromLatin1(s.spec), s.limit);
     QWidget* item = GetDlgItem(1065);
+    if (auto* items = qobject_cast<CChItemCombo*>(item)) {
+        items->m_pDatabase = m_pDatabase;
+        items->m_nDocClass = m_nDocClass;
+        items->m_nBusinessKind = m_nBusinessKind;
+        items->m_nSign = m_nSign;
+    }
     if (m_nListMode != 0) {
         m_strItem.clear();
         m_strBatch.clear();
@@ -134,6 +143,7 @@ bool CChMxbCondDlg::OnInitDialog()
             AlignRowsWith(GetDlgItem(1016), GetDlgItem(1077), 20);
         }
     }
+    InitItemClassCombos(m_pDatabase, this, m_strItemClass, m_strItemCategory);
     UpdateData(false);
     return InitConditions();
 }

@@ -1,6 +1,7 @@
 #include "ChMxbDoc.h"
 
 #include "AccountingPeriods.h"
+#include "ChCodeTables.h"
 #include "ChMxbCondDlg.h"
 #include "FormDefinition.h"
 #include "KxDate.h"
@@ -83,6 +84,14 @@ void CChMxbDoc::InitDocument()
     m_bSwitches[ShowSales] = 1;
     if (m_nListMode != 2)
         m_bSwitches[ShowYearToDate] = 0;
+    if (!m_pDb)
+        return;
+    m_nTrackingInUse = qMax(0, GetUsedCostMethods(m_pDb));
+    // The price kinds the operator may use.
+    CChx kinds;
+    CChx::LoadKinds(m_pDb, false, &m_priceKinds);
+    kinds.LoadRecordOperators(m_pDb, 0, GetCurrentUnitCode(), m_priceKinds);
+    kinds.FilterAuthorisedRecords(0, m_priceKinds);
 }
 
 void CChMxbDoc::SaveOpenMode()

@@ -10,10 +10,13 @@
 // 35-37 the workflow-step filter, 38-39 dates, 40 item code, 41 the dialog's switch, 42-43
 // item class and category, 44 batch, 45-46 expiry, 47 identity number), then extra elements.
 
+#include "ChCatalogue.h"
 #include "KxDoc.h"
+#include "KxTabArray.h"
 #include "StockDocEngine.h"
 #include "StockDocHeadNote.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -63,6 +66,79 @@ public:
     // The additional header fields of the type, by position; empty until the catalogue of
     // field definitions is read.
     virtual QList<CBookCardField> GetHeaderFieldDefs() const { return QList<CBookCardField>(); }
+    // The additional line fields of the type (column m_nExtraFieldBase + rn), likewise.
+    virtual QList<CBookCardField> GetLineFieldDefs() const { return QList<CBookCardField>(); }
+
+    // ----- Columns (ChMxbColumns.cpp) -----------------------------------------------------------
+    // The switches made consistent with the type, the format, then the "单据号" note widened to
+    // the number length of parameter 8.
+    void LoadFormat() override;
+    void MakeDefaultColumns(CFormDefinition& definition) override;
+    int GetColumnKind(const CFormDefinition& definition, int position) override;
+    void MakeDefaultHeadingBlocks(CFormDefinition& definition) override;
+    void AddItemColumns(CFormDefinition& definition) const;
+    // One quantity and money block: base 20 the period, 30 the year to date of the summary.
+    void AddQuantityAmountColumns(CFormDefinition& definition, int base) const;
+    void AddExtraFieldColumns(CFormDefinition& definition, int firstId) const;
+    // Whether 品名及规格, 名称 or 规格 is shown (the document's own definition when null).
+    bool HasItemNameColumn(const CFormDefinition* definition = nullptr) const;
+    // "：" and the total amount in capitals when that switch is on and the total is not nil
+    // (`align` then "LEFT"); else empty.
+    QString GetTotalsSuffix(const QStringList& totals, QString* align = nullptr) const;
+
+    // ----- Cell tips (ChMxbTips.cpp) ---------------------------------------------------------------
+    // The catalogue data of a line's item, input help, the price list of the sales price and
+    // help on the header fields; empty for no tip.
+    QString GetCellTip(QString& text, void* view, int row, int column, const QString& area) override;
+    QString GetLineTip(int row, int column) const;
+    QString GetNoteTip(const QString& note, const QString& value) const;
+
+    // ----- Query and rows (ChMxbRows.cpp) --------------------------------------------------------
+    // The condition of the lines the conditions choose ("Where ..."); the values quoted by the
+    // database layer's helper, the dates checked first. Empty when a date is not one.
+    QString BuildQueryCondition() const;
+    // The lines of the conditions into m_records; FALSE (the list left empty) when they could
+    // not be read.
+    bool FetchRecords();
+    void Refresh() override;
+    void LoadData() override;
+    // The rows of m_records: the catalogue, the parties' names and the price lines read once
+    // per code for the whole load.
+    void FillRowsFromRecords();
+    void FillRow(const CCh& item, const CStockDocEngine& line, unsigned flags, int row);
+    void FillAmountCells(const CCh& item, const CStockDocEngine& line, unsigned flags, int row, int base);
+    // Whether the sales price follows the net amount (TRUE) or the gross amount.
+    bool PriceFromNetAmount(int base) const;
+    // The item and the line back from a row's cells.
+    void ReadRow(int row, CCh& item, CStockDocEngine& line, unsigned& flags) const;
+    void ForceIdentityQuantity(const CCh& item, CStockDocEngine& line, int column) const;
+    void SaveRows(CKxTabArray& items, CStockDocEngineArray& lines, QList<unsigned>& flags) const;
+    void RestoreRows(const CKxTabArray& items, const CStockDocEngineArray& lines, const QList<unsigned>& flags);
+    void UpdateTrackingFlagsFromRecords();
+    int UpdateTrackingFlagsFromRows();
+    // ----- A line brought into line with a committed cell (ChLineEntry.cpp) ----------------------
+    // The entry view calls these after storing the typed text. A new item code (or, with
+    // `identity`, identity number) fetches the item and fixes the taxes; TRUE when the batch,
+    // expiry or identity columns must appear or go (the layout is then rebuilt).
+    bool OnItemCodeEntered(bool identity, const QString& text, int row, int column);
+    // A batch of an item kept by batch and expiry (or by identity) takes the batch's latest
+    // expiry date; FALSE when that could not be read.
+    bool OnBatchEntered(const QString& text, int row, int column);
+    // Quantity, price, amount, discount or stocktaking quantity: the dependent amounts and taxes.
+    void OnQuantityOrAmountEntered(const QString& text, int row, int column);
+
+    // ----- The lines of a document checked before it is saved (ChLineChecks.cpp) ----------------
+    // The non-blank rows as line records, in row order, with each item's cost method and the
+    // row it came from; the identity, batch, expiry, unit, discount and amount checks in their
+    // order. 0 at the first refusal: its text in `message`, its row and shown column (-1 when
+    // the column is not shown) in `failRow` and `failColumn`. A transfer-in takes the lines of
+    // its transfer-out instead of its rows.
+    int CheckLines(CStockDocEngineArray* records, QList<int>* costKinds, QList<int>* sourceRows, QString* message,
+                   int* failRow = nullptr, int* failColumn = nullptr);
+
+    // Shown position of a column id, -1 when hidden.
+    int ShownColumn(int id) const { return FindValueColumn(id); }
+    QString HiddenCell(int row, int cell) const { return m_rows.value(row).value(m_nShownColumns + cell); }
 
     // ----- Members --------------------------------------------------------------------------------
     int m_nFixedOpenItems = kFixedOpenItems;
@@ -98,8 +174,35 @@ public:
     int m_nExtraFieldBase = 70;
     CStockDocEngineArray m_periodRecords;
     QList<double> m_summaryValues[4];
+    CKxTabArray m_priceKinds;
 
 protected:
     // The open-mode elements of the document (after the framework's own three).
     QStringList& OpenItems();
+    void SetCell(int row, int id, const QString& text);
+    // Reads the catalogue items, and for sales their price lines, of all these codes at once.
+    bool LoadItemCache(const QStringList& codes);
+    // The name of a header code through the engine's check, once per code and load.
+    QString CachedName(int column, const CStockDocEngine& line);
+    QString PriceLines(const QString& item);
+
+    // The shown position of a column id: from the table of a bulk fill while one runs.
+    int Shown(int id) const { return m_columnTable.isEmpty() ? FindValueColumn(id) : m_columnTable[id % 100]; }
+    // Makes the table of shown positions for a fill of many rows, and drops it afterwards.
+    struct ColumnTable
+    {
+        explicit ColumnTable(const CChMxbDoc* doc);
+        ~ColumnTable();
+        const CChMxbDoc* doc;
+        bool owner;
+    };
+
+private:
+    mutable QList<int> m_columnTable;
+    mutable int m_nMnemonicId = -2;
+    QHash<QString, int> m_itemIndex;
+    CKxTabArray m_itemCache;
+    QHash<QString, QString> m_priceLines;
+    QHash<QString, QString> m_names;
+    bool m_bCachesLoaded = false;
 };

@@ -5,6 +5,9 @@
 #include "ChCodeTableDialogs.h"
 #include "ChBookDoc.h"
 #include "ChDeshRptDoc.h"
+#include "ChJsCheckDlg.h"
+#include "ChMxbDoc.h"
+#include "ChMxbView.h"
 #include "ChNumRptDoc.h"
 #include "ChParamDlg.h"
 #include "ChToZwView.h"
@@ -37,6 +40,21 @@ void InitInventoryWindows()
     CChDataType::RegisterMaker();
     InstallToZwWindow(155, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CChToZwView(doc, parent); });
     InstallInventoryReportWindows();
+    // 明细表 of every document type, its conditions asked in dialog 839 first.
+    SetKxTemplateMakers(166, [] { return static_cast<CVrkDoc*>(new CChMxbDoc); }, CGridChildFrm::Factory<CChMxbView>());
+    // The payment or receipt step asks the fund account and the mode in 883.
+    StockSettlementDialogs settlement = SetStockSettlementDialogs(StockSettlementDialogs());
+    settlement.chooseAccount = [](CKxDatabase* db, int sign, const QString& prompt, int* mode, QString* account) {
+        CChJsCheckDlg dlg(db);
+        dlg.m_nSign = sign;
+        dlg.m_strPrompt = prompt;
+        if (dlg.DoModal() != IDOK)
+            return false;
+        *mode = dlg.m_nSettleMode;
+        *account = dlg.ChosenAccount();
+        return true;
+    };
+    SetStockSettlementDialogs(settlement);
     CChDataType::SetEntryRunner([](int offset) {
         switch (offset) {
         case 1:
