@@ -5,6 +5,7 @@
 #include "ChDataType.h"
 #include "InventoryFixture.h"
 #include "KxPrompt.h"
+#include "KxNumber.h"
 #include "KxTransaction.h"
 #include "StockCosting.h"
 #include "StockDocEngine.h"
