@@ -58,7 +58,7 @@ constexpr int kLinkKinds[] = {700, 705, 706};
 // The codes of the catalogue in code order with the level of each (1 for a code no other code
 // of the catalogue begins, else one more than its nearest such code) and the width of its own
 // part; FALSE with the database's message when the catalogue could not be read.
-struct CatalogueShape
+struct CatalogueLayout
 {
     int firstLevel = 0;
     int leaves = 0;
@@ -66,7 +66,7 @@ struct CatalogueShape
     QList<int> widths; // the longest own part per level
 };
 
-bool ReadCatalogueShape(CKxDatabase* db, CatalogueShape* shape, QString* error)
+bool ReadCatalogueLayout(CKxDatabase* db, CatalogueLayout* shape, QString* error)
 {
     QStringList lists[1];
     bool ok = true;
@@ -345,9 +345,9 @@ void CChDataType::FillDataInfoPage(CKxDatabase* db, const QString& year, const Q
         line.sDetails = details;
         lines.append(line);
     };
-    CatalogueShape shape;
+    CatalogueLayout shape;
     QString error;
-    if (ReadCatalogueShape(db, &shape, &error)) {
+    if (ReadCatalogueLayout(db, &shape, &error)) {
         item(2, PsText("存货一级类组"), FormatString("%d个", shape.firstLevel));
         item(2, PsText("货物数(末级)"), FormatString("%d个", shape.leaves));
         item(2, PsText("存货类组"), FormatString("%d个", shape.all - shape.leaves));
