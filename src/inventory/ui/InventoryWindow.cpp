@@ -2,6 +2,7 @@
 
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
+#include "ChFormulaPicker.h"
 #include "ChParamDlg.h"
 #include "KxContext.h"
 #include "SystemModule.h"
@@ -9,6 +10,7 @@
 void InitInventoryWindows()
 {
     CChDataType::RegisterMaker();
+    CChDataType::SetFormulaPicker(PickChFormulaObject);
     CChDataType::SetEntryRunner([](int offset) {
         switch (offset) {
         case 1:
