@@ -2,7 +2,7 @@
 
 #include "ChDataType.h"
 #include "ChCodeTableDialogs.h"
-#include "ChFormulaPicker.h"
+#include "ChFormulaPick.h"
 #include "ChParamDlg.h"
 #include "KxContext.h"
 #include "SystemModule.h"

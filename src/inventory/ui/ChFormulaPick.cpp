@@ -1,4 +1,4 @@
-#include "ChFormulaPicker.h"
+#include "ChFormulaPick.h"
 
 #include "ChCatalogue.h"
 #include "ChCatalogueDialogs.h"

@@ -5,7 +5,7 @@
 #include "ChCatalogue.h"
 #include "ChCatalogueDialogs.h"
 #include "ChDataType.h"
-#include "ChFormulaPicker.h"
+#include "ChFormulaPick.h"
 #include "InventoryFixture.h"
 #include "InventoryWindow.h"
 #include "KxListCtrl.h"
@@ -14,7 +14,7 @@
 
 #include <QTest>
 
-class ChFormulaPickerTest : public InventoryTest
+class ChFormulaPickTest : public InventoryTest
 {
 protected:
     void PrepareDatabase() override
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_P(ChFormulaPickerTest, KindThenCodeGiveTheNewArgument)
+TEST_P(ChFormulaPickTest, KindThenCodeGiveTheNewArgument)
 {
     GrantRights({"0704"});
     // The kinds in letter order: L, K, C ... V, E, then the items (index 13).
@@ -67,4 +67,4 @@ TEST_P(ChFormulaPickerTest, KindThenCodeGiveTheNewArgument)
     EXPECT_EQ(module.PickFormulaArgument(1, QStringLiteral("L01")), QStringLiteral("L01"));
 }
 
-KX_INSTANTIATE_BACKENDS(ChFormulaPickerTest);
+KX_INSTANTIATE_BACKENDS(ChFormulaPickTest);
