@@ -444,8 +444,24 @@ void CCh::SetDialogOpening(const QString& warehouse, const ItemOpeningFigures& f
     m_dialogFigures[2] = figures.tax;
 }
 
+void CCh::SetDialogOpeningLines(const QString& warehouse, const CItemOpeningLines& lines)
+{
+    m_bDialogOpening = true;
+    m_dialogWarehouse = warehouse;
+    m_dialogLines = std::make_shared<const CItemOpeningLines>(lines);
+}
+
 bool CCh::StoreDialogOpening(CKxDatabase* db, QString* message)
 {
+    if (m_dialogLines) {
+        // The engine checks the lines against the item's methods and its documents.
+        if (CStockDocEngine::SetItemOpeningBalance(db, Group3Value(kCostMethod), GetCurrentUnitCode(),
+                                                   m_dialogWarehouse, CodeValue(), *m_dialogLines, false, message))
+            return true;
+        if (message && message->isEmpty())
+            *message = CatText("年初余额未能保存！");
+        return false;
+    }
     const auto& store = OpeningHooks().store;
     if (store
         && store(db, GetCurrentUnitCode(), m_dialogWarehouse, CodeValue(), Group3Value(kCostMethod),

@@ -7,6 +7,9 @@
 #include "KxTab.h"
 
 #include <functional>
+#include <memory>
+
+struct CItemOpeningLines;
 
 // An item's opening balance in a warehouse is kept by the stock engine as opening lines; the
 // engine installs these.
@@ -122,7 +125,13 @@ public:
     // The record dialog's save: until cleared, the insert and modify commands also store the
     // item's opening balance in `warehouse` in their transaction.
     void SetDialogOpening(const QString& warehouse, const ItemOpeningFigures& figures);
-    void ClearDialogOpening() { m_bDialogOpening = false; }
+    // The same with several lines (batches, expiries, identity numbers) in place of the sums.
+    void SetDialogOpeningLines(const QString& warehouse, const CItemOpeningLines& lines);
+    void ClearDialogOpening()
+    {
+        m_bDialogOpening = false;
+        m_dialogLines.reset();
+    }
     [[nodiscard]] int DoInsert(CKxDatabase* db, int variant, QString* message) override;
     [[nodiscard]] int DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance,
                                QString* message) override;
@@ -165,6 +174,7 @@ private:
     bool m_bDialogOpening = false;
     QString m_dialogWarehouse;
     double m_dialogFigures[3] = {0, 0, 0};
+    std::shared_ptr<const CItemOpeningLines> m_dialogLines;
 };
 
 class CChz : public CKxTab

@@ -3,12 +3,14 @@
 #include "ChCatalogue.h"
 #include "ChCodeTableDialogs.h"
 #include "ChCodeTables.h"
+#include "ChOpeningLinesDlg.h"
 #include "InventoryParams.h"
 #include "KxComboHelpers.h"
 #include "KxDatabase.h"
 #include "KxEdit.h"
 #include "KxLayout.h"
 #include "KxNumber.h"
+#include "KxPrompt.h"
 #include "KxText.h"
 #include "KxTypedValue.h"
 #include "KxUnitServices.h"
@@ -135,6 +137,7 @@ CChModifyDlg::CChModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModifyDlg(8
     for (const int id : {1009, 1016})
         connect(Combo(id), &QComboBox::currentTextChanged, this, [this] { OnUnitChosen(); });
     connect(categoryButton, &QPushButton::clicked, this, [this] { OnCategoryButton(); });
+    connect(perLine, &QPushButton::clicked, this, [this] { OnOpeningLines(); });
     for (const int id : {1045, 1024, 1026})
         connect(Item<CKxEdit>(id), &QLineEdit::textEdited, this, [this] { RecomputeOpening(false); });
     connect(Item<CKxEdit>(1028), &QLineEdit::textEdited, this, [this] { RecomputeOpening(true); });
@@ -306,6 +309,7 @@ bool CChModifyDlg::InitForRecord()
     m_strPrice.clear();
     m_strAmount.clear();
     m_strTax.clear();
+    m_openingLines.reset();
     if (m_bOpening && m_nMode == 0) {
         CCh::ItemOpeningFigures figures;
         if (item->ReadOpeningFigures(db, warehouse, &figures)) {
@@ -422,6 +426,43 @@ void CChModifyDlg::OnCategoryButton()
 
 double CChModifyDlg::CurrentInputRate() const { return TextToDouble(Combo(1030)->currentText()); }
 
+void CChModifyDlg::OnOpeningLines()
+{
+    CCh* item = AsItem(m_pRecord);
+    if (!item || !RefreshOpeningStates())
+        return;
+    const QString warehouse = m_pWarehouse ? *m_pWarehouse : QString();
+    CItemOpeningLines lines;
+    if (m_openingLines) {
+        lines = *m_openingLines;
+    } else if (m_nMode == 0
+               && CStockDocEngine::ListItemOpeningLines(m_pDatabase, GetCurrentUnitCode(), warehouse, item->CodeValue(),
+                                                        &lines, false)
+                      < 0) {
+        KxMessageBox(m_pDatabase->LastError(), MB_OK | MB_ICONHAND);
+        return;
+    }
+    CChOpeningLinesDlg dlg(m_pDatabase, *item, true, this);
+    dlg.m_lines = lines;
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_openingLines = std::make_shared<CItemOpeningLines>(dlg.m_lines);
+    double sums[3] = {0, 0, 0};
+    for (int i = 0; i < m_openingLines->size(); ++i) {
+        sums[0] += m_openingLines->quantities[i];
+        sums[1] += m_openingLines->amounts[i];
+        sums[2] += m_openingLines->taxes[i];
+    }
+    m_strQty = item->FormatQtyByUnits(sums[0]);
+    m_strPrice = item->FormatPriceByUnits(sums[0], sums[1]);
+    m_strAmount = DoubleToText(sums[1]);
+    m_strTax = DoubleToText(sums[2]);
+    Item<CKxEdit>(1024)->setText(m_strQty);
+    Item<CKxEdit>(1026)->setText(m_strPrice);
+    Item<CKxEdit>(1028)->setText(m_strAmount);
+    Item<CKxEdit>(1043)->setText(m_strTax);
+}
+
 void CChModifyDlg::RecomputeOpening(bool fromAmount)
 {
     CCh* item = AsItem(m_pRecord);
@@ -491,6 +532,8 @@ bool CChModifyDlg::CheckAndSave()
                               + category.ExpandTemplateText(0, FormatString(T("##rds@“%s”不存在！"), code)));
     }
     const bool single = m_bOpening && !RefreshOpeningStates();
+    if (m_bOpening && !single && m_openingLines)
+        item->SetDialogOpeningLines(m_pWarehouse ? *m_pWarehouse : QString(), *m_openingLines);
     if (single) {
         CCh::ItemOpeningFigures figures;
         figures.quantity = item->ParseQtyByUnits(m_strQty);

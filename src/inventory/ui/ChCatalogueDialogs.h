@@ -12,7 +12,10 @@
 #include "KxTabListCtrl.h"
 #include "KxTabModifyDlg.h"
 
+#include <memory>
+
 class QComboBox;
+struct CItemOpeningLines;
 
 class CChModifyDlg : public CKxTabModifyDlg
 {
@@ -46,6 +49,8 @@ private:
     // the tax in it.
     void RecomputeOpening(bool fromAmount);
     void ClearBigUnitForSpecificCost();
+    // 1014: the opening lines in dialog 821; kept for the save after OK.
+    void OnOpeningLines();
     double CurrentInputRate() const;
 
     const QString* m_pWarehouse = nullptr;
@@ -60,6 +65,7 @@ private:
     QString m_strTax;
     bool m_bOpening = false;
     bool m_bHasCategories = true;
+    std::shared_ptr<CItemOpeningLines> m_openingLines; // set once 821 was confirmed
 };
 
 class CChList : public CKxTabList
