@@ -16,6 +16,7 @@
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 #include "RegistryKey.h"
+#include "StockDocEngine.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -568,11 +569,14 @@ bool CChList::LoadOwnRecords(CKxTabArray& records)
 {
     const QString itemClass = m_pClass ? *m_pClass : QString();
     const QString category = m_pCategory ? *m_pCategory : QString();
-    if (itemClass.isEmpty() && category.isEmpty())
+    const bool production = m_pProduction && m_pProduction[0] == 0 && m_pProduction[1] == 1;
+    if (itemClass.isEmpty() && category.isEmpty() && !production)
         return false;
     CKxDatabase* db = GetDatabase();
-    m_pTable->SelectRecords(db, Variant(), CCh::BuildClassCondition(itemClass, category, 1, db),
-                            QStringLiteral("Order By KNO"), &records);
+    QString where = CCh::BuildClassCondition(itemClass, category, 1, db);
+    if (production)
+        where += BuildProductionClassCondition(false, 1, m_pProduction[2] >= 1 ? 1 : -1, where.isEmpty() ? 1 : 2);
+    m_pTable->SelectRecords(db, Variant(), where, QStringLiteral("Order By KNO"), &records);
     return true;
 }
 
@@ -631,6 +635,7 @@ CChDlg::CChDlg(CKxDatabase* db, int selectMode, bool useWarehouse, const QString
         list->m_pWarehouse = &m_strWarehouse;
         list->m_pClass = &m_strClass;
         list->m_pCategory = &m_strCategory;
+        list->m_pProduction = m_production;
     }
 }
 
@@ -686,7 +691,10 @@ void CChDlg::FillFilters()
     for (const int id : {1010, 1046})
         GetDlgItem(id)->setVisible(m_bUseWarehouse);
     CKxTabArray classes;
-    CChz::BuildClassList(&classes, 1, 0, 0);
+    if (m_production[0] == 0 && m_production[1] == 1)
+        CChz::BuildClassList(&classes, 0, 1, m_production[2] >= 1 ? 1 : -1);
+    else
+        CChz::BuildClassList(&classes, 1, 0, 0);
     fill(m_pClassCombo, classes, m_strClass, true);
     CKxTabArray categories;
     CChd().SelectWhere(db, 0, &categories, false, -1, nullptr, 0);

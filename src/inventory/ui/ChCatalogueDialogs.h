@@ -78,6 +78,9 @@ public:
     const QString* m_pWarehouse = nullptr;
     const QString* m_pClass = nullptr;
     const QString* m_pCategory = nullptr;
+    // The production-class restriction (mode, kind, subset): with mode 0 and kind 1 only the
+    // classes a production document may take (2 and 1, or with subset 1 or more 2 and 3).
+    const int* m_pProduction = nullptr;
     bool IsOpeningView() const { return m_pOpeningBalance && *m_pOpeningBalance; }
 
 protected:
@@ -99,6 +102,8 @@ public:
     QString m_strWarehouse;
     QString m_strClass;
     QString m_strCategory;
+    // Set by a production document before the dialog runs; -1, -1, 0: every class.
+    int m_production[3] = {-1, -1, 0};
     void OnRecordSaved() override;
 
 protected:
