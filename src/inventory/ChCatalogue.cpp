@@ -1,6 +1,8 @@
 #include "ChCatalogue.h"
 
 #include "ChCodeTables.h"
+#include "ChDataType.h"
+#include "ImageStore.h"
 #include "InventoryParams.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
@@ -642,9 +644,24 @@ bool CCh::CheckBeforeModify(CKxDatabase* db, int variant, const CKxTab& stored, 
     return true;
 }
 
+bool CCh::WritePictures(CKxDatabase* db, const CKxTab* old)
+{
+    if (!m_pictures)
+        return true;
+    if (old && old->CodeValue() != CodeValue() && !CImageStore::DeleteImages(db, CChDataType::kModule, old->CodeValue()))
+        return false;
+    return CImageStore::DeleteImages(db, CChDataType::kModule, CodeValue())
+           && CImageStore::WriteItemImages(db, CChDataType::kModule, *m_pictures, CodeValue());
+}
+
+bool CCh::AfterInsert(CKxDatabase* db, int variant)
+{
+    return CKxTab::AfterInsert(db, variant) && WritePictures(db, nullptr);
+}
+
 bool CCh::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
 {
-    if (!CKxTab::AfterModify(db, variant, other))
+    if (!CKxTab::AfterModify(db, variant, other) || !WritePictures(db, &other))
         return false;
     QStringList sets;
     QVariantList params;

@@ -4,6 +4,7 @@
 // category change into the stock tables and the price and stock-level tables, and the display
 // of quantities and prices in big and small units.
 
+#include "ImageData.h"
 #include "KxTab.h"
 
 #include <functional>
@@ -92,6 +93,10 @@ public:
     // A changed class or category reaches the stock lines and directories, the prices and the
     // stock levels of the item and the items below it, in the modification's transaction.
     [[nodiscard]] bool AfterModify(CKxDatabase* db, int variant, const CKxTab& other) override;
+    // The record dialog's pictures, written with the item in its save (none given: the stored
+    // ones stay).
+    void SetPictures(std::shared_ptr<const CImageDataArray> pictures) { m_pictures = std::move(pictures); }
+    [[nodiscard]] bool AfterInsert(CKxDatabase* db, int variant) override;
 
     // Pictures go with a deleted item; every other table of item codes blocks the deletion.
     int GetReferenceAction(int variant, const QString& table) const override;
@@ -175,6 +180,8 @@ private:
     QString m_dialogWarehouse;
     double m_dialogFigures[3] = {0, 0, 0};
     std::shared_ptr<const CItemOpeningLines> m_dialogLines;
+    std::shared_ptr<const CImageDataArray> m_pictures;
+    bool WritePictures(CKxDatabase* db, const CKxTab* old);
 };
 
 class CChz : public CKxTab

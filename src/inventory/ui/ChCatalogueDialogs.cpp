@@ -3,6 +3,9 @@
 #include "ChCatalogue.h"
 #include "ChCodeTableDialogs.h"
 #include "ChCodeTables.h"
+#include "ChDataType.h"
+#include "KxImageShow.h"
+#include "ImageStore.h"
 #include "ChOpeningLinesDlg.h"
 #include "InventoryParams.h"
 #include "KxComboHelpers.h"
@@ -121,6 +124,25 @@ CChModifyDlg::CChModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModifyDlg(8
     KxSetControlId(note, 1036);
     note->setMaximumHeight(48);
     addRow(T("&V.备注："), {{note, ""}});
+    m_pShow = new CKxImageShow(this);
+    KxSetControlId(m_pShow, 1090);
+    m_pShow->setMinimumSize(200, 120);
+    {
+        std::initializer_list<std::pair<QWidget*, const char*>> pictureRow = {{m_pShow, ""}};
+        addRow(T("图片："), pictureRow);
+    }
+    {
+        auto* pictureButtons = new QHBoxLayout;
+        const std::pair<int, const char*> buttons[] = {{2020, "增"}, {2021, "换"}, {2022, "删"}, {2023, "<<"}, {2024, ">>"}};
+        for (const auto& [id, text] : buttons) {
+            auto* b = new QPushButton(T(text), this);
+            KxSetControlId(b, id);
+            b->setAutoDefault(false);
+            pictureButtons->addWidget(b);
+        }
+        pictureButtons->addStretch(1);
+        grid->addLayout(pictureButtons, row++, 1);
+    }
     auto* unitLabel = new QLabel(this);
     KxSetControlId(unitLabel, 1046);
     addRow(T("&U.数量："), {{edit(1024), ""}, {unitLabel, ""}});
@@ -311,6 +333,14 @@ bool CChModifyDlg::InitForRecord()
     m_strAmount.clear();
     m_strTax.clear();
     m_openingLines.reset();
+    // The item's pictures; a file without any has no picture table yet.
+    m_pictures.clear();
+    if (m_nMode == 0 && !item->CodeValue().isEmpty()
+        && db->TableExists(CImageStore::GetTableName(CChDataType::kModule)))
+        CImageStore::ReadItemImages(db, CChDataType::kModule, m_pictures, item->CodeValue());
+    m_pShow->SetImages(&m_pictures);
+    m_pShow->SetEditable(true);
+    m_pShow->UpdateButtons();
     if (m_bOpening && m_nMode == 0) {
         CCh::ItemOpeningFigures figures;
         if (item->ReadOpeningFigures(db, warehouse, &figures)) {
@@ -542,7 +572,11 @@ bool CChModifyDlg::CheckAndSave()
         figures.tax = TextToDouble(m_strTax);
         item->SetDialogOpening(m_pWarehouse ? *m_pWarehouse : QString(), figures);
     }
+    // Pictures come under the size limit of parameter 15 and are written with the item.
+    CImageStore::ShrinkImages(CImageStore::GetSizeLimit(GetInventoryParamInt(15, m_pDatabase)), m_pictures);
+    item->SetPictures(std::make_shared<const CImageDataArray>(m_pictures));
     const bool saved = CKxTabModifyDlg::CheckAndSave();
+    item->SetPictures(nullptr);
     item->ClearDialogOpening();
     return saved;
 }

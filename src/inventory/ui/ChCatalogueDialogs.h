@@ -8,12 +8,14 @@
 // it may be entered, the item's opening balance in the parent's warehouse, saved with the item
 // in one transaction. Quantities and prices are typed in big/small units.
 
+#include "ImageData.h"
 #include "KxTabDlg.h"
 #include "KxTabListCtrl.h"
 #include "KxTabModifyDlg.h"
 
 #include <memory>
 
+class CKxImageShow;
 class QComboBox;
 struct CItemOpeningLines;
 
@@ -66,6 +68,8 @@ private:
     bool m_bOpening = false;
     bool m_bHasCategories = true;
     std::shared_ptr<CItemOpeningLines> m_openingLines; // set once 821 was confirmed
+    CImageDataArray m_pictures;
+    CKxImageShow* m_pShow = nullptr;
 };
 
 class CChList : public CKxTabList
