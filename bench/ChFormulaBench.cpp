@@ -1,10 +1,14 @@
-// The inventory formula chslyc (the quantity of one category before a month, opening lines
-// included) on a book of KX_BENCH_CH_LINES stock lines (default 1,000,000) over 50,000 items in
-// 20 categories, SQLite (kind 0) and PostgreSQL (kind 2), beside the raw sum of the same lines.
+// On a book of KX_BENCH_CH_LINES stock lines (default 1,000,000, every tenth an opening line)
+// over a catalogue of 50,000 items in 20 categories, SQLite (kind 0) and PostgreSQL (kind 2):
+// the inventory formula chslyc (the quantity of one category before a month, opening lines
+// included) beside the raw sum of the same lines, and the catalogue with its opening balances
+// (the items read, then their opening sums filled in) beside the raw read of the items and the
+// raw grouped sum.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
 #include "CaculateChild.h"
+#include "ChCatalogue.h"
 #include "ChFormula.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -58,9 +62,14 @@ bool Fill(CKxDatabase* db)
     const QString with = pg ? QString()
                             : QStringLiteral("With Recursive g(s) As (Select 0 Union All Select s+1 From g Where s+1<")
                                   + n + QStringLiteral(") ");
+    const QString items = pg ? QStringLiteral(" From generate_series(0,49999) s")
+                             : QStringLiteral(" From g Where s<50000");
     CKxTransaction tx(db);
-    return tx.IsActive() && db->ExecuteNative(with + columns + select + from) && tx.Commit()
-           && db->ExecuteNative(QStringLiteral("Analyze"));
+    return tx.IsActive() && CCh().CreateTable(db, 0) && db->ExecuteNative(with + columns + select + from)
+           && db->ExecuteNative(with + QStringLiteral("Insert Into CH(KNO,NA,DW,CHZ,CHD,Ben,HS,NUDOT,DJDOT) Select ")
+                                + pad(QStringLiteral("s"), 5) + QStringLiteral(",'物品'||s,'件','0',")
+                                + pad(QStringLiteral("1+s%20"), 2) + QStringLiteral(",'0','0',2,2") + items)
+           && tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
 }
 
 CKxDatabase* BookOn(int kind)
@@ -93,6 +102,33 @@ void BM_RawChslyc(benchmark::State& state)
                            "YW='') And CHD Like '01%'")));
 }
 
+void BM_CatalogueOpening(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    for (auto _ : state) {
+        CCh items;
+        CKxTabArray rows;
+        items.SelectRecords(db, 0, QString(), QStringLiteral("Order By KNO"), &rows);
+        if (CStockDocEngine::FillItemOpeningBalances(db, QString(), QString(), QString(), QString(), rows) < 50000)
+            state.SkipWithError("no catalogue");
+    }
+}
+
+void BM_RawCatalogueOpening(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    for (auto _ : state) {
+        QStringList items[3], sums[4];
+        db->QueryStringColumns(QStringLiteral("Select rtrim(KNO),rtrim(NA),rtrim(DW) From CH Order By KNO"), items, 3);
+        db->QueryStringColumns(QStringLiteral("Select Sum(F*NU),Sum(F*MY),Sum(F*TAX),rtrim(KNO) From PCH0 Where "
+                                              "DOCASE<>'4' And YW='' Group By rtrim(KNO)"),
+                               sums, 4);
+        benchmark::DoNotOptimize(items[0].size() + sums[0].size());
+    }
+}
+
+BENCHMARK(BM_CatalogueOpening)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawCatalogueOpening)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Chslyc)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawChslyc)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
