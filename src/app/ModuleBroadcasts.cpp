@@ -80,7 +80,8 @@ bool InitNewDataFile(CKxDatabase* db, int year)
     return true;
 }
 
-bool CheckOperationInModules(int request, const QString& text, QString* answer, const QString& types)
+bool CheckOperationInModules(int request, const QString& text, QString* answer, const QString& types,
+                             CKxDatabase* file)
 {
     CKxBusyCursor busy;
     if (answer)
@@ -90,7 +91,8 @@ bool CheckOperationInModules(int request, const QString& text, QString* answer, 
     for (CKxDataType* m : KxContext().GetModules()) {
         if (!wanted.isEmpty() && !wanted.contains(QString::number(m->m_nType)))
             continue;
-        if (!m->HandleRequest(request, text, &reply, types)) {
+        if (!(file ? m->HandleFileRequest(request, text, &reply, types, file)
+                   : m->HandleRequest(request, text, &reply, types))) {
             if (answer)
                 *answer = reply;
             return false;

@@ -24,9 +24,10 @@ QString CollectClearedTables();
 [[nodiscard]] bool InitNewDataFile(CKxDatabase* db, int year);
 // Puts the numbered request to every registered module in registration order (only those of
 // the ";"-separated `types` when given) until one refuses; FALSE then. Modules may add their
-// reason or answer to `answer`, which starts empty.
+// reason or answer to `answer`, which starts empty. With `file` the request is about that
+// data file (HandleFileRequest).
 bool CheckOperationInModules(int request, const QString& text, QString* answer = nullptr,
-                             const QString& types = QString());
+                             const QString& types = QString(), CKxDatabase* file = nullptr);
 // Whether no module's table refers to the code (`number` given: a numeric code) of the code
 // table; the descriptions of the places that do go to `places`, one a line. A place that
 // could not be counted counts as a use.

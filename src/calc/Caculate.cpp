@@ -39,6 +39,7 @@ const KxCalcErrorText kCalcErrorTexts[] = {
     {KXCALC_BAD_DEFAULT_REPORT, "默认报表变量出错！"},
     {KXCALC_BAD_UNIT, "单位变量出错！"},
     {KXCALC_DEFAULT_REPORT_NOT_LOADED, "默认报表读取失败！"},
+    {KXCALC_REFUSED, "没有取数的权限！"},
 };
 
 // Scans for double quotes: whether `text[i]` toggles the quoted state.

@@ -69,6 +69,9 @@ enum KxCalcError : int {
     KXCALC_BAD_DEFAULT_REPORT = -211,
     KXCALC_BAD_UNIT = -212,
     KXCALC_DEFAULT_REPORT_NOT_LOADED = -213,
+    // A module refused to give the figure to this operator (its text names the right); the
+    // report shows the text in the cell.
+    KXCALC_REFUSED = -220,
 };
 
 class KxExprParser;

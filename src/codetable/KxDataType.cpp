@@ -112,6 +112,12 @@ bool CKxDataType::HandleRequest(int, const QString&, QString*, const QString&)
     return true;
 }
 
+bool CKxDataType::HandleFileRequest(int request, const QString& text, QString* answer, const QString& types,
+                                    CKxDatabase*)
+{
+    return HandleRequest(request, text, answer, types);
+}
+
 int CKxDataType::GetMonthSetting(QString*)
 {
     return -1;

@@ -82,6 +82,10 @@ public:
     virtual void GetLogOperations(QList<int>& numbers, QStringList& names);
     // A numbered request of the application; FALSE refuses it (reason or answer in `answer`).
     virtual bool HandleRequest(int request, const QString& text, QString* answer, const QString& types);
+    // A numbered request about the data file `file`, which need not be the open one (14: may
+    // the file being opened be upgraded in one step). The default answers HandleRequest.
+    virtual bool HandleFileRequest(int request, const QString& text, QString* answer, const QString& types,
+                                   CKxDatabase* file);
     // The right number guarding the module's accounting months (last two digits: the function
     // code) with the name of its kind of month; negative: the module keeps no months.
     virtual int GetMonthSetting(QString* name);

@@ -1,6 +1,8 @@
 #include "ChCatalogue.h"
 
 #include "ChCodeTables.h"
+#include "ChDataType.h"
+#include "ImageStore.h"
 #include "InventoryParams.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
@@ -444,8 +446,24 @@ void CCh::SetDialogOpening(const QString& warehouse, const ItemOpeningFigures& f
     m_dialogFigures[2] = figures.tax;
 }
 
+void CCh::SetDialogOpeningLines(const QString& warehouse, const CItemOpeningLines& lines)
+{
+    m_bDialogOpening = true;
+    m_dialogWarehouse = warehouse;
+    m_dialogLines = std::make_shared<const CItemOpeningLines>(lines);
+}
+
 bool CCh::StoreDialogOpening(CKxDatabase* db, QString* message)
 {
+    if (m_dialogLines) {
+        // The engine checks the lines against the item's methods and its documents.
+        if (CStockDocEngine::SetItemOpeningBalance(db, Group3Value(kCostMethod), GetCurrentUnitCode(),
+                                                   m_dialogWarehouse, CodeValue(), *m_dialogLines, false, message))
+            return true;
+        if (message && message->isEmpty())
+            *message = CatText("年初余额未能保存！");
+        return false;
+    }
     const auto& store = OpeningHooks().store;
     if (store
         && store(db, GetCurrentUnitCode(), m_dialogWarehouse, CodeValue(), Group3Value(kCostMethod),
@@ -626,9 +644,24 @@ bool CCh::CheckBeforeModify(CKxDatabase* db, int variant, const CKxTab& stored, 
     return true;
 }
 
+bool CCh::WritePictures(CKxDatabase* db, const CKxTab* old)
+{
+    if (!m_pictures)
+        return true;
+    if (old && old->CodeValue() != CodeValue() && !CImageStore::DeleteImages(db, CChDataType::kModule, old->CodeValue()))
+        return false;
+    return CImageStore::DeleteImages(db, CChDataType::kModule, CodeValue())
+           && CImageStore::WriteItemImages(db, CChDataType::kModule, *m_pictures, CodeValue());
+}
+
+bool CCh::AfterInsert(CKxDatabase* db, int variant)
+{
+    return CKxTab::AfterInsert(db, variant) && WritePictures(db, nullptr);
+}
+
 bool CCh::AfterModify(CKxDatabase* db, int variant, const CKxTab& other)
 {
-    if (!CKxTab::AfterModify(db, variant, other))
+    if (!CKxTab::AfterModify(db, variant, other) || !WritePictures(db, &other))
         return false;
     QStringList sets;
     QVariantList params;

@@ -4,9 +4,13 @@
 // category change into the stock tables and the price and stock-level tables, and the display
 // of quantities and prices in big and small units.
 
+#include "ImageData.h"
 #include "KxTab.h"
 
 #include <functional>
+#include <memory>
+
+struct CItemOpeningLines;
 
 // An item's opening balance in a warehouse is kept by the stock engine as opening lines; the
 // engine installs these.
@@ -89,6 +93,10 @@ public:
     // A changed class or category reaches the stock lines and directories, the prices and the
     // stock levels of the item and the items below it, in the modification's transaction.
     [[nodiscard]] bool AfterModify(CKxDatabase* db, int variant, const CKxTab& other) override;
+    // The record dialog's pictures, written with the item in its save (none given: the stored
+    // ones stay).
+    void SetPictures(std::shared_ptr<const CImageDataArray> pictures) { m_pictures = std::move(pictures); }
+    [[nodiscard]] bool AfterInsert(CKxDatabase* db, int variant) override;
 
     // Pictures go with a deleted item; every other table of item codes blocks the deletion.
     int GetReferenceAction(int variant, const QString& table) const override;
@@ -122,7 +130,13 @@ public:
     // The record dialog's save: until cleared, the insert and modify commands also store the
     // item's opening balance in `warehouse` in their transaction.
     void SetDialogOpening(const QString& warehouse, const ItemOpeningFigures& figures);
-    void ClearDialogOpening() { m_bDialogOpening = false; }
+    // The same with several lines (batches, expiries, identity numbers) in place of the sums.
+    void SetDialogOpeningLines(const QString& warehouse, const CItemOpeningLines& lines);
+    void ClearDialogOpening()
+    {
+        m_bDialogOpening = false;
+        m_dialogLines.reset();
+    }
     [[nodiscard]] int DoInsert(CKxDatabase* db, int variant, QString* message) override;
     [[nodiscard]] int DoModify(CKxDatabase* db, int variant, CKxTab& old, bool openingBalance,
                                QString* message) override;
@@ -165,6 +179,9 @@ private:
     bool m_bDialogOpening = false;
     QString m_dialogWarehouse;
     double m_dialogFigures[3] = {0, 0, 0};
+    std::shared_ptr<const CItemOpeningLines> m_dialogLines;
+    std::shared_ptr<const CImageDataArray> m_pictures;
+    bool WritePictures(CKxDatabase* db, const CKxTab* old);
 };
 
 class CChz : public CKxTab

@@ -19,6 +19,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace {
 
 int KindOf(int kind) { return kind > 0 ? 1 : 0; }
@@ -308,6 +310,169 @@ bool CChxjRecord::CheckDate(CKxDatabase* db, const QString& date, QString* messa
     if (!CanEditYearData(month.left(4), &reason))
         return RefuseWith(message, reason);
     return true;
+}
+
+namespace {
+
+// Runs `write` and the log row in one transaction under the table's write lock; the lock is
+// taken (and given back) here only when the caller does not hold it.
+bool WriteLogged(CKxDatabase* db, int kind, const QString& operation, const QString& note,
+                 const std::function<bool()>& checks, const std::function<bool()>& write, QString* message)
+{
+    const bool locked = db->HoldsWriteLock();
+    if (!locked && !db->LockExclusiveWrite(CChxjRecord::GetTableName(kind), operation))
+        return RefuseWith(message, operation + QStringLiteral("：数据文件未能锁定！"));
+    bool done = false;
+    {
+        CKxTransaction tx(db);
+        if (!tx.IsActive()) {
+            RefuseWith(message, db->LastError());
+        } else if (checks()) {
+            // A write that fails keeps its own message, or the database's.
+            const QString before = message ? *message : QString();
+            if (!write()) {
+                if (message && *message == before)
+                    *message = db->LastError();
+            } else {
+                CKxLogTask(7, CChxjRecord::GetLogOperation(kind), note);
+                done = tx.Commit();
+                if (!done)
+                    RefuseWith(message, db->LastError());
+            }
+        }
+    }
+    if (!locked)
+        db->UnlockExclusiveWrite();
+    if (done && message)
+        *message = note;
+    return done;
+}
+
+// The table of `date` must have rows, read without doubt: FALSE with the reason otherwise.
+bool ReadExistingTable(CKxDatabase* db, int kind, const QString& date, CChxjRecord* makers, QString* message)
+{
+    bool ok = true;
+    const int rows = db->QueryInt(QStringLiteral("Select Count(*) From ") + CChxjRecord::GetTableName(kind)
+                                      + QStringLiteral(" Where T=?"),
+                                  QString(), {date}, &ok);
+    if (!ok)
+        return RefuseWith(message, db->LastError());
+    if (rows < 1 || !makers->ReadMakers(db, kind, date))
+        return RefuseWith(message, FormatString("启用时间为%s的%s已经不存在！", FormatDateText(date),
+                                                CChxjRecord::GetCaption(kind, true)));
+    return true;
+}
+
+} // namespace
+
+bool CChxjRecord::DeleteNewestTable(CKxDatabase* db, int kind, const QString& date, QString* message)
+{
+    if (!MayOperate(kind, message))
+        return false;
+    const QString caption = GetCaption(kind, true);
+    const auto checks = [&] {
+        if (!CheckDate(db, date, message))
+            return false;
+        const QString latest = GetLatestDate(db, kind, false, date);
+        if (!latest.isEmpty() && latest >= date)
+            return RefuseWith(message, FormatString("不是末张%s！", caption));
+        CChxjRecord makers;
+        if (!ReadExistingTable(db, kind, date, &makers, message))
+            return false;
+        if (makers.OPR[0] != KxContext().GetOperatorCode())
+            return RefuseWith(message, FormatString("此%s不是你制作的！", caption));
+        if (!makers.OPR[1].isEmpty())
+            return RefuseWith(message, FormatString("此%s已经被复核！", caption));
+        return true;
+    };
+    return WriteLogged(
+        db, kind, FormatString("删除%s", caption), FormatString("删除启用时间为%s的%s", date, caption), checks,
+        [&] {
+            return db->Execute(QStringLiteral("Delete From ") + GetTableName(kind) + QStringLiteral(" Where T=?"),
+                               QString(), {date}, 128, true);
+        },
+        message);
+}
+
+bool CChxjRecord::CheckNewTableDate(CKxDatabase* db, int kind, const QString& date, QString* message)
+{
+    if (!CheckDate(db, date, message))
+        return false;
+    const QString latest = GetLatestDate(db, kind, true, date);
+    if (!latest.isEmpty() && latest >= date)
+        return RefuseWith(message, FormatString("启用时间应在末张%s的启用时间%s之后！", GetCaption(kind, true),
+                                                FormatDateText(latest)));
+    return true;
+}
+
+bool CChxjRecord::RedateNewestTable(CKxDatabase* db, int kind, const QString& oldDate, const QString& newDate,
+                                    QString* message)
+{
+    if (!MayOperate(kind, message))
+        return false;
+    const QString caption = GetCaption(kind, true);
+    const auto checks = [&] {
+        if (!CheckDate(db, newDate, message))
+            return false;
+        const QString latest = GetLatestDate(db, kind, false, oldDate);
+        if (!latest.isEmpty() && latest >= newDate)
+            return RefuseWith(message, FormatString("启用时间应在末张%s的启用时间%s之后！", caption,
+                                                    FormatDateText(latest)));
+        CChxjRecord makers;
+        if (!ReadExistingTable(db, kind, oldDate, &makers, message))
+            return false;
+        if (makers.OPR[0] != KxContext().GetOperatorCode())
+            return RefuseWith(message, FormatString("此%s不是你制作的，不能修改它的启用时间！", caption));
+        if (!makers.OPR[1].isEmpty())
+            return RefuseWith(message, FormatString("此%s已经被复核！", caption));
+        return true;
+    };
+    if (newDate == oldDate) {
+        if (!checks())
+            return false;
+        if (message)
+            message->clear();
+        return true;
+    }
+    return WriteLogged(
+        db, kind, FormatString("操作%s", caption), FormatString("修改%s的启用时间%s～%s", caption, oldDate, newDate),
+        checks,
+        [&] {
+            return db->Execute(QStringLiteral("Update ") + GetTableName(kind) + QStringLiteral(" Set T=? Where T=?"),
+                               QString(), {newDate, oldDate}, 128, true);
+        },
+        message);
+}
+
+bool CChxjRecord::ReviewTable(CKxDatabase* db, int kind, const QString& date, bool review, QString* message)
+{
+    if (!MayOperate(kind, message))
+        return false;
+    const QString caption = GetCaption(kind, true);
+    const QString action = review ? QStringLiteral("复核") + FormatDateText(date) + caption
+                                  : QStringLiteral("取消") + FormatDateText(date) + caption + QStringLiteral("的复核");
+    const QString me = KxContext().GetOperatorCode();
+    const auto checks = [&] {
+        if (!CheckDate(db, date, message))
+            return false;
+        CChxjRecord makers;
+        if (!ReadExistingTable(db, kind, date, &makers, message))
+            return false;
+        if (review && !makers.OPR[1].isEmpty())
+            return RefuseWith(message, FormatString("此%s已经被复核！", caption));
+        if (!review && makers.OPR[1].isEmpty())
+            return RefuseWith(message, FormatString("此%s还没有复核！", caption));
+        if (!review && makers.OPR[1] != me)
+            return RefuseWith(message, FormatString("此%s不是你复核的！", caption));
+        return true;
+    };
+    return WriteLogged(
+        db, kind, action, action, checks,
+        [&] {
+            return db->Execute(QStringLiteral("Update ") + GetTableName(kind) + QStringLiteral(" Set OPR1=? Where T=?"),
+                               QString(), {review ? me : QString(), date}, 128, true);
+        },
+        message);
 }
 
 bool CChxjRecord::SaveTable(CKxDatabase* db, int kind, const QString& itemClass, const QString& category,

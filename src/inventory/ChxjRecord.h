@@ -66,6 +66,22 @@ public:
     [[nodiscard]] static bool SetReviewer(CKxDatabase* db, int kind, const QString& date, bool review,
                                           QString* message = nullptr);
     static bool CheckDate(CKxDatabase* db, const QString& date, QString* message);
+
+    // The effective-date list's operations: each checks again where it runs (the operate right,
+    // the date, the table's rows, maker and reviewer) and writes with its log row in one
+    // transaction, under the table's write lock (taken here when the caller does not hold it).
+    // FALSE with the reason in `message`; the log text in it on success.
+    // Deletes the newest table, made by this operator and not reviewed.
+    [[nodiscard]] static bool DeleteNewestTable(CKxDatabase* db, int kind, const QString& date, QString* message);
+    // Whether `date` may start a new table: a good date after the latest one.
+    static bool CheckNewTableDate(CKxDatabase* db, int kind, const QString& date, QString* message);
+    // Moves the newest table, made by this operator and not reviewed, to a later `newDate` than
+    // any other; the same date writes nothing.
+    [[nodiscard]] static bool RedateNewestTable(CKxDatabase* db, int kind, const QString& oldDate,
+                                                const QString& newDate, QString* message);
+    // Reviews the table of `date`, or (`review` FALSE) takes back this operator's review.
+    [[nodiscard]] static bool ReviewTable(CKxDatabase* db, int kind, const QString& date, bool review,
+                                          QString* message);
     // Replaces the rows of `date` within the class filter by `rows` and logs it, in one
     // transaction; refused for a reviewed table, a table another operator made, or a date
     // before the latest one.

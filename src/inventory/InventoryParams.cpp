@@ -109,21 +109,30 @@ QString GetInventoryParam(int index, CKxDatabase* db)
         cache.loaded = false;
         return cache.values[index];
     }
-    QStringList values = InventoryParamDefaults();
-    QList<CSysCsParam> rows;
-    CSysCsParam reader(source);
-    reader.LoadSorted(kGroup, kNumber, &rows);
-    for (const CSysCsParam& row : rows) {
-        const int n = TextToInt(row.CsNa);
-        if (n >= 0 && n < kInventoryParamCount)
-            values[n] = row.CsVal;
-    }
+    QStringList values;
+    ReadInventoryParams(source, &values);
     cache.values = values;
     cache.loaded = true;
     return cache.values[index];
 }
 
 int GetInventoryParamInt(int index, CKxDatabase* db) { return TextToInt(GetInventoryParam(index, db)); }
+
+bool ReadInventoryParams(CKxDatabase* db, QStringList* values)
+{
+    *values = InventoryParamDefaults();
+    if (!db || !db->IsOpen())
+        return false;
+    QList<CSysCsParam> rows;
+    CSysCsParam reader(db);
+    reader.LoadSorted(kGroup, kNumber, &rows);
+    for (const CSysCsParam& row : rows) {
+        const int n = TextToInt(row.CsNa);
+        if (n >= 0 && n < kInventoryParamCount)
+            (*values)[n] = row.CsVal;
+    }
+    return true;
+}
 
 InventoryParamSideAction SetInventoryParamSideAction(InventoryParamSideAction action)
 {

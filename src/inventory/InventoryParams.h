@@ -16,6 +16,9 @@ inline constexpr int kInventoryParamCount = 16;
 // open database every value is empty and the cache does not count as loaded.
 QString GetInventoryParam(int index, CKxDatabase* db = nullptr);
 int GetInventoryParamInt(int index, CKxDatabase* db = nullptr);
+// The sixteen values stored in `db` (defaults where no row is stored), without touching the
+// cache of the open data file; FALSE (the defaults) when `db` is not open.
+bool ReadInventoryParams(CKxDatabase* db, QStringList* values);
 // The 16 pairs (name, choices) in parameter order, and the defaults into `values`.
 void InitInventoryParamTexts(QStringList* names, QStringList* values);
 QStringList InventoryParamDefaults();

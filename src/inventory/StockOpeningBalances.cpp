@@ -23,6 +23,9 @@
 #include "StockLedgerPages.h"
 #include "ToZwLink.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -253,10 +256,21 @@ int CStockDocEngine::FillItemOpeningBalances(CKxDatabase* db, const QString& uni
     if (!ok)
         return -1;
     QList<std::array<double, 3>> sums(rows.size(), {0.0, 0.0, 0.0});
+    // A sum belongs to every row whose code begins it: the rows found by the sum's code and
+    // each of its beginnings, not by comparing every row with every sum.
+    QHash<QString, QList<int>> rowsByCode;
+    for (int i = 0; i < rows.size(); ++i)
+        rowsByCode[rows[i].CodeValue()].append(i);
     for (int k = 0; k < columns[0].size(); ++k) {
-        for (int i = 0; i < rows.size(); ++i) {
-            if (!columns[3][k].startsWith(rows[i].CodeValue()))
-                continue;
+        const QString& code = columns[3][k];
+        QList<int> matched;
+        for (int length = 0; length <= code.size(); ++length) {
+            const auto found = rowsByCode.constFind(code.left(length));
+            if (found != rowsByCode.constEnd())
+                matched += *found;
+        }
+        std::sort(matched.begin(), matched.end());
+        for (const int i : std::as_const(matched)) {
             const int decimals[3] = {rows[i].IntValue(CCh::kQtyDecimals), 2, 2};
             for (int f = 0; f < 3; ++f)
                 sums[i][f] = RoundDouble(sums[i][f] + TextToDouble(columns[f][k]), decimals[f]);

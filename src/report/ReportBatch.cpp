@@ -142,7 +142,9 @@ bool CKxbbData::CalculateAll(const QString& path)
     bool ready = run.Prepare(&error);
     while (run.HasCell()) {
         const int i = CellIndex(run.Column(), run.Row());
-        if (!ready || !run.EvaluateCell()) {
+        const int refused = int(run.m_refusedCells.size());
+        // A refused figure asks nothing: its text stands in the cell and the end names it.
+        if (!ready || (!run.EvaluateCell() && run.m_refusedCells.size() == refused)) {
             const QString unit = KxContext().GetUnitCode();
             QString text;
             if (!unit.isEmpty())
@@ -165,6 +167,8 @@ bool CKxbbData::CalculateAll(const QString& path)
     }
     if (ready)
         SetFieldArray(run.m_values, part);
+    if (!run.m_refusedCells.isEmpty())
+        KxMessageBox(run.RefusedCellsText(), MB_OK | MB_ICONEXCLAMATION);
     return true;
 }
 

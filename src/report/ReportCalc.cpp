@@ -310,6 +310,14 @@ bool CReportCalculation::EvaluateCell()
         calc.GetErrorText(m_strHint);
         if (m_strHint.isEmpty())
             m_strHint = QString::fromUtf8("错误!");
+        // A refused figure is never left looking like a value: the cell says why.
+        if (calc.GetError() == KXCALC_REFUSED) {
+            m_strResult = m_strHint;
+            m_values[i] = m_strHint;
+            const QString cell = GetColumnName(m_nCol) + QString::number(m_nRow + 1);
+            if (!m_refusedCells.contains(cell))
+                m_refusedCells.append(cell);
+        }
         return false;
     }
     m_strHint = QString::fromUtf8("正确!");
@@ -326,6 +334,13 @@ bool CReportCalculation::EvaluateCell()
         && i < source.m_cells.size())
         source.m_cells[i] = result;
     return true;
+}
+
+QString CReportCalculation::RefusedCellsText() const
+{
+    if (m_refusedCells.isEmpty())
+        return QString();
+    return QString::fromUtf8("没有取数权限的单元格：") + m_refusedCells.join(QString::fromUtf8("、"));
 }
 
 bool CReportCalculation::NextCell()

@@ -65,6 +65,11 @@ public:
 
     QStringList m_formulas;
     QStringList m_values;
+    // Cells ("B3") whose figure a module refused to this operator, in the order met; such a
+    // cell shows the refusal's text in place of a value.
+    QStringList m_refusedCells;
+    // "没有取数权限的单元格：B3、C3" after a run that met refused cells; empty otherwise.
+    QString RefusedCellsText() const;
 
 private:
     void FindCycles();

@@ -146,4 +146,86 @@ TEST_P(ChxjRecordTest, TheNewYearStartsWithOneTableOfItsFirstDay)
     EXPECT_EQ(seen, QStringList({"20060101 A 12 101/101", "20060101 B 7 101/101", "20060301 C 3 102/"}));
 }
 
+// The effective-date list's delete, re-date and review, each checked where it runs and written
+// with its log row; only the newest table moves or goes, only its maker may, and only the
+// reviewer takes a review back.
+TEST_P(ChxjRecordTest, TheNewestTableAloneMovesOrGoesAndReviewsBelongToTheirReviewer)
+{
+    GrantRights({"0781"});
+    ASSERT_TRUE(BeginWorkSession(Db()));
+    EXPECT_EQ(Save(0, "20050215", {Row("A", "1", 10, "20050215")}), QString());
+    EXPECT_EQ(Save(0, "20050301", {Row("A", "1", 12, "20050301"), Row("B", "1", 5, "20050301")}), QString());
+    enum Op { Delete, Redate, Review, Unreview, NewDate };
+    const struct
+    {
+        const char* who;
+        Op op;
+        const char* date;
+        const char* newDate;
+        const char* refusal; // empty: done
+    } cases[] = {
+        {"101", Delete, "20050215", "", "不是末张销售价格表！"},
+        {"101", Redate, "20050215", "20050220", "启用时间应在末张销售价格表的启用时间"},
+        {"101", Redate, "20050301", "20050215", "启用时间应在末张销售价格表的启用时间"},
+        {"101", NewDate, "20050301", "", "启用时间应在末张销售价格表的启用时间"},
+        {"101", NewDate, "20050302", "", ""},
+        {"101", Redate, "20050301", "20050301", ""},
+        {"102", Delete, "20050301", "", "此销售价格表不是你制作的！"},
+        {"102", Redate, "20050301", "20050305", "此销售价格表不是你制作的，不能修改它的启用时间！"},
+        {"101", Unreview, "20050301", "", "此销售价格表还没有复核！"},
+        // Any table may be reviewed, also an older one, also by its maker.
+        {"101", Review, "20050215", "", ""},
+        {"101", Review, "20050215", "", "此销售价格表已经被复核！"},
+        {"102", Unreview, "20050215", "", "此销售价格表不是你复核的！"},
+        {"101", Review, "20050301", "", ""},
+        {"101", Delete, "20050301", "", "此销售价格表已经被复核！"},
+        {"101", Redate, "20050301", "20050310", "此销售价格表已经被复核！"},
+        {"101", Unreview, "20050301", "", ""},
+        {"101", Redate, "20050301", "20050310", ""},
+        {"101", Delete, "20050320", "", "启用时间为2005年03月20日的销售价格表已经不存在！"},
+        {"101", Redate, "20050310", "20050132", "启用时间不正确！"},
+        {"101", Delete, "20050310", "", ""},
+    };
+    for (const auto& c : cases) {
+        KxContext().SetOperator(QString::fromLatin1(c.who), QString());
+        const QString date = QString::fromLatin1(c.date), newDate = QString::fromLatin1(c.newDate);
+        QString message;
+        bool done = false;
+        switch (c.op) {
+        case Delete: done = CChxjRecord::DeleteNewestTable(Db(), 0, date, &message); break;
+        case Redate: done = CChxjRecord::RedateNewestTable(Db(), 0, date, newDate, &message); break;
+        case Review: done = CChxjRecord::ReviewTable(Db(), 0, date, true, &message); break;
+        case Unreview: done = CChxjRecord::ReviewTable(Db(), 0, date, false, &message); break;
+        case NewDate: done = CChxjRecord::CheckNewTableDate(Db(), 0, date, &message); break;
+        }
+        EXPECT_EQ(done, !*c.refusal) << c.who << " " << int(c.op) << " " << c.date << " " << qPrintable(message);
+        if (*c.refusal)
+            EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.refusal))) << qPrintable(message);
+        EXPECT_FALSE(Db()->HoldsWriteLock()) << "the lock is given back";
+    }
+    KxContext().SetOperator(QStringLiteral("101"), QString());
+    EXPECT_EQ(Column(QStringLiteral("Select Distinct rtrim(T) From Chxj Order By 1")), QStringLiteral("20050215"));
+    EXPECT_EQ(Column(QStringLiteral("Select sNote From KxLog Where sNote Like '%价格表%' And sNote Not Like '保存%' "
+                                    "Order By sNote")),
+              QStringLiteral("修改销售价格表的启用时间20050301～20050310,删除启用时间为20050310的销售价格表,"
+                             "取消2005年03月01日销售价格表的复核,复核2005年02月15日销售价格表,"
+                             "复核2005年03月01日销售价格表"));
+    // A failed write leaves the table and writes no log row; without the right nothing runs.
+    EXPECT_EQ(Save(0, "20050401", {Row("A", "1", 13, "20050401")}), QString());
+    ASSERT_TRUE(AddFailingTrigger(QStringLiteral("Chxj"), QStringLiteral("T"), QStringLiteral("20050405"), true));
+    QString message;
+    Prompt().ExpectMessage(QString());
+    EXPECT_FALSE(CChxjRecord::RedateNewestTable(Db(), 0, QStringLiteral("20050401"), QStringLiteral("20050405"),
+                                                &message));
+    Prompt().Verify();
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(T) From Chxj Where KNO='A' Order By T")),
+              QStringLiteral("20050215,20050401"));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From KxLog Where sNote Like '修改%20050405'")), 0);
+    GrantRights({"0782"});
+    EXPECT_FALSE(CChxjRecord::DeleteNewestTable(Db(), 0, QStringLiteral("20050401"), &message));
+    EXPECT_FALSE(message.isEmpty());
+    ASSERT_TRUE(EndWorkSession());
+}
+
 KX_INSTANTIATE_BACKENDS(ChxjRecordTest);

@@ -434,7 +434,7 @@ bool COpenDataFileDlg::CheckDataVersion()
         bool upgradable = true;
         if (v < KX_DATA_VERSION - 1) {
             QString answer;
-            upgradable = CheckOperationInModules(14, FormatString("%d\n%d", v, db->GetType()), &answer);
+            upgradable = CheckOperationInModules(14, FormatString("%d\n%d", v, db->GetType()), &answer, QString(), db);
             if (v < 0) {
                 v = TextToInt(answer);
                 text = FormatString("%s%s版", GetProductName(), GetVersionNameOf(v));

@@ -3,17 +3,23 @@
 #include "ChCatalogue.h"
 #include "ChCodeTableDialogs.h"
 #include "ChCodeTables.h"
+#include "ChDataType.h"
+#include "KxImageShow.h"
+#include "ImageStore.h"
+#include "ChOpeningLinesDlg.h"
 #include "InventoryParams.h"
 #include "KxComboHelpers.h"
 #include "KxDatabase.h"
 #include "KxEdit.h"
 #include "KxLayout.h"
 #include "KxNumber.h"
+#include "KxPrompt.h"
 #include "KxText.h"
 #include "KxTypedValue.h"
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 #include "RegistryKey.h"
+#include "StockDocEngine.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -118,6 +124,25 @@ CChModifyDlg::CChModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModifyDlg(8
     KxSetControlId(note, 1036);
     note->setMaximumHeight(48);
     addRow(T("&V.备注："), {{note, ""}});
+    m_pShow = new CKxImageShow(this);
+    KxSetControlId(m_pShow, 1090);
+    m_pShow->setMinimumSize(200, 120);
+    {
+        std::initializer_list<std::pair<QWidget*, const char*>> pictureRow = {{m_pShow, ""}};
+        addRow(T("图片："), pictureRow);
+    }
+    {
+        auto* pictureButtons = new QHBoxLayout;
+        const std::pair<int, const char*> buttons[] = {{2020, "增"}, {2021, "换"}, {2022, "删"}, {2023, "<<"}, {2024, ">>"}};
+        for (const auto& [id, text] : buttons) {
+            auto* b = new QPushButton(T(text), this);
+            KxSetControlId(b, id);
+            b->setAutoDefault(false);
+            pictureButtons->addWidget(b);
+        }
+        pictureButtons->addStretch(1);
+        grid->addLayout(pictureButtons, row++, 1);
+    }
     auto* unitLabel = new QLabel(this);
     KxSetControlId(unitLabel, 1046);
     addRow(T("&U.数量："), {{edit(1024), ""}, {unitLabel, ""}});
@@ -135,6 +160,7 @@ CChModifyDlg::CChModifyDlg(CKxDatabase* db, QWidget* parent) : CKxTabModifyDlg(8
     for (const int id : {1009, 1016})
         connect(Combo(id), &QComboBox::currentTextChanged, this, [this] { OnUnitChosen(); });
     connect(categoryButton, &QPushButton::clicked, this, [this] { OnCategoryButton(); });
+    connect(perLine, &QPushButton::clicked, this, [this] { OnOpeningLines(); });
     for (const int id : {1045, 1024, 1026})
         connect(Item<CKxEdit>(id), &QLineEdit::textEdited, this, [this] { RecomputeOpening(false); });
     connect(Item<CKxEdit>(1028), &QLineEdit::textEdited, this, [this] { RecomputeOpening(true); });
@@ -306,6 +332,15 @@ bool CChModifyDlg::InitForRecord()
     m_strPrice.clear();
     m_strAmount.clear();
     m_strTax.clear();
+    m_openingLines.reset();
+    // The item's pictures; a file without any has no picture table yet.
+    m_pictures.clear();
+    if (m_nMode == 0 && !item->CodeValue().isEmpty()
+        && db->TableExists(CImageStore::GetTableName(CChDataType::kModule)))
+        CImageStore::ReadItemImages(db, CChDataType::kModule, m_pictures, item->CodeValue());
+    m_pShow->SetImages(&m_pictures);
+    m_pShow->SetEditable(true);
+    m_pShow->UpdateButtons();
     if (m_bOpening && m_nMode == 0) {
         CCh::ItemOpeningFigures figures;
         if (item->ReadOpeningFigures(db, warehouse, &figures)) {
@@ -422,6 +457,43 @@ void CChModifyDlg::OnCategoryButton()
 
 double CChModifyDlg::CurrentInputRate() const { return TextToDouble(Combo(1030)->currentText()); }
 
+void CChModifyDlg::OnOpeningLines()
+{
+    CCh* item = AsItem(m_pRecord);
+    if (!item || !RefreshOpeningStates())
+        return;
+    const QString warehouse = m_pWarehouse ? *m_pWarehouse : QString();
+    CItemOpeningLines lines;
+    if (m_openingLines) {
+        lines = *m_openingLines;
+    } else if (m_nMode == 0
+               && CStockDocEngine::ListItemOpeningLines(m_pDatabase, GetCurrentUnitCode(), warehouse, item->CodeValue(),
+                                                        &lines, false)
+                      < 0) {
+        KxMessageBox(m_pDatabase->LastError(), MB_OK | MB_ICONHAND);
+        return;
+    }
+    CChOpeningLinesDlg dlg(m_pDatabase, *item, true, this);
+    dlg.m_lines = lines;
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_openingLines = std::make_shared<CItemOpeningLines>(dlg.m_lines);
+    double sums[3] = {0, 0, 0};
+    for (int i = 0; i < m_openingLines->size(); ++i) {
+        sums[0] += m_openingLines->quantities[i];
+        sums[1] += m_openingLines->amounts[i];
+        sums[2] += m_openingLines->taxes[i];
+    }
+    m_strQty = item->FormatQtyByUnits(sums[0]);
+    m_strPrice = item->FormatPriceByUnits(sums[0], sums[1]);
+    m_strAmount = DoubleToText(sums[1]);
+    m_strTax = DoubleToText(sums[2]);
+    Item<CKxEdit>(1024)->setText(m_strQty);
+    Item<CKxEdit>(1026)->setText(m_strPrice);
+    Item<CKxEdit>(1028)->setText(m_strAmount);
+    Item<CKxEdit>(1043)->setText(m_strTax);
+}
+
 void CChModifyDlg::RecomputeOpening(bool fromAmount)
 {
     CCh* item = AsItem(m_pRecord);
@@ -491,6 +563,8 @@ bool CChModifyDlg::CheckAndSave()
                               + category.ExpandTemplateText(0, FormatString(T("##rds@“%s”不存在！"), code)));
     }
     const bool single = m_bOpening && !RefreshOpeningStates();
+    if (m_bOpening && !single && m_openingLines)
+        item->SetDialogOpeningLines(m_pWarehouse ? *m_pWarehouse : QString(), *m_openingLines);
     if (single) {
         CCh::ItemOpeningFigures figures;
         figures.quantity = item->ParseQtyByUnits(m_strQty);
@@ -498,7 +572,11 @@ bool CChModifyDlg::CheckAndSave()
         figures.tax = TextToDouble(m_strTax);
         item->SetDialogOpening(m_pWarehouse ? *m_pWarehouse : QString(), figures);
     }
+    // Pictures come under the size limit of parameter 15 and are written with the item.
+    CImageStore::ShrinkImages(CImageStore::GetSizeLimit(GetInventoryParamInt(15, m_pDatabase)), m_pictures);
+    item->SetPictures(std::make_shared<const CImageDataArray>(m_pictures));
     const bool saved = CKxTabModifyDlg::CheckAndSave();
+    item->SetPictures(nullptr);
     item->ClearDialogOpening();
     return saved;
 }
@@ -525,11 +603,14 @@ bool CChList::LoadOwnRecords(CKxTabArray& records)
 {
     const QString itemClass = m_pClass ? *m_pClass : QString();
     const QString category = m_pCategory ? *m_pCategory : QString();
-    if (itemClass.isEmpty() && category.isEmpty())
+    const bool production = m_pProduction && m_pProduction[0] == 0 && m_pProduction[1] == 1;
+    if (itemClass.isEmpty() && category.isEmpty() && !production)
         return false;
     CKxDatabase* db = GetDatabase();
-    m_pTable->SelectRecords(db, Variant(), CCh::BuildClassCondition(itemClass, category, 1, db),
-                            QStringLiteral("Order By KNO"), &records);
+    QString where = CCh::BuildClassCondition(itemClass, category, 1, db);
+    if (production)
+        where += BuildProductionClassCondition(false, 1, m_pProduction[2] >= 1 ? 1 : -1, where.isEmpty() ? 1 : 2);
+    m_pTable->SelectRecords(db, Variant(), where, QStringLiteral("Order By KNO"), &records);
     return true;
 }
 
@@ -588,6 +669,7 @@ CChDlg::CChDlg(CKxDatabase* db, int selectMode, bool useWarehouse, const QString
         list->m_pWarehouse = &m_strWarehouse;
         list->m_pClass = &m_strClass;
         list->m_pCategory = &m_strCategory;
+        list->m_pProduction = m_production;
     }
 }
 
@@ -643,7 +725,10 @@ void CChDlg::FillFilters()
     for (const int id : {1010, 1046})
         GetDlgItem(id)->setVisible(m_bUseWarehouse);
     CKxTabArray classes;
-    CChz::BuildClassList(&classes, 1, 0, 0);
+    if (m_production[0] == 0 && m_production[1] == 1)
+        CChz::BuildClassList(&classes, 0, 1, m_production[2] >= 1 ? 1 : -1);
+    else
+        CChz::BuildClassList(&classes, 1, 0, 0);
     fill(m_pClassCombo, classes, m_strClass, true);
     CKxTabArray categories;
     CChd().SelectWhere(db, 0, &categories, false, -1, nullptr, 0);

@@ -8,11 +8,16 @@
 // it may be entered, the item's opening balance in the parent's warehouse, saved with the item
 // in one transaction. Quantities and prices are typed in big/small units.
 
+#include "ImageData.h"
 #include "KxTabDlg.h"
 #include "KxTabListCtrl.h"
 #include "KxTabModifyDlg.h"
 
+#include <memory>
+
+class CKxImageShow;
 class QComboBox;
+struct CItemOpeningLines;
 
 class CChModifyDlg : public CKxTabModifyDlg
 {
@@ -46,6 +51,8 @@ private:
     // the tax in it.
     void RecomputeOpening(bool fromAmount);
     void ClearBigUnitForSpecificCost();
+    // 1014: the opening lines in dialog 821; kept for the save after OK.
+    void OnOpeningLines();
     double CurrentInputRate() const;
 
     const QString* m_pWarehouse = nullptr;
@@ -60,6 +67,9 @@ private:
     QString m_strTax;
     bool m_bOpening = false;
     bool m_bHasCategories = true;
+    std::shared_ptr<CItemOpeningLines> m_openingLines; // set once 821 was confirmed
+    CImageDataArray m_pictures;
+    CKxImageShow* m_pShow = nullptr;
 };
 
 class CChList : public CKxTabList
@@ -72,6 +82,9 @@ public:
     const QString* m_pWarehouse = nullptr;
     const QString* m_pClass = nullptr;
     const QString* m_pCategory = nullptr;
+    // The production-class restriction (mode, kind, subset): with mode 0 and kind 1 only the
+    // classes a production document may take (2 and 1, or with subset 1 or more 2 and 3).
+    const int* m_pProduction = nullptr;
     bool IsOpeningView() const { return m_pOpeningBalance && *m_pOpeningBalance; }
 
 protected:
@@ -93,6 +106,8 @@ public:
     QString m_strWarehouse;
     QString m_strClass;
     QString m_strCategory;
+    // Set by a production document before the dialog runs; -1, -1, 0: every class.
+    int m_production[3] = {-1, -1, 0};
     void OnRecordSaved() override;
 
 protected:

@@ -5,6 +5,7 @@
 #include "ChCodeTableDialogs.h"
 #include "ChBookDoc.h"
 #include "ChDeshRptDoc.h"
+#include "ChFormulaPick.h"
 #include "ChJsCheckDlg.h"
 #include "ChMxbDoc.h"
 #include "ChMxbView.h"
@@ -55,6 +56,7 @@ void InitInventoryWindows()
         return true;
     };
     SetStockSettlementDialogs(settlement);
+    CChDataType::SetFormulaPicker(PickChFormulaObject);
     CChDataType::SetEntryRunner([](int offset) {
         switch (offset) {
         case 1:

@@ -153,6 +153,8 @@ void CReportCalcDlg::RunToEnd()
     }
     Refresh();
     UpdateButtons();
+    if (!run.HasCell() && !run.m_refusedCells.isEmpty())
+        KxMessageBox(run.RefusedCellsText(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CReportCalcDlg::OnNext()

@@ -169,4 +169,36 @@ TEST_P(ChDlgTest, TheOpeningViewShowsBigAndSmallUnits)
     SetChItemOpeningHooks(previous);
 }
 
+// A production document's pick: raw materials and semi-finished goods for an issue, semi-finished
+// and finished goods for a receipt, in the list and in the class filter alike.
+TEST_P(ChDlgTest, AProductionPickListsOnlyItsClasses)
+{
+    GrantRights({"0704"});
+    const struct
+    {
+        int subset;
+        const char* rows;
+        const char* classes;
+    } cases[] = {{0, "0003", "全部,1 原材料,2 半成品"}, {1, "", "全部,2 半成品,3 产成品"}};
+    for (const auto& c : cases) {
+        CChDlg dlg(Db(), 1, false, QString(), QString());
+        dlg.m_production[0] = 0;
+        dlg.m_production[1] = 1;
+        dlg.m_production[2] = c.subset;
+        dlg.show();
+        EXPECT_EQ(Rows(dlg).join(u','), QString::fromLatin1(c.rows)) << c.subset;
+        auto* combo = qobject_cast<QComboBox*>(KxFindControl(&dlg, 2002));
+        QStringList entries;
+        for (int i = 0; i < combo->count(); ++i)
+            entries.append(combo->itemText(i));
+        EXPECT_EQ(entries.join(u','), Cn(c.classes)) << c.subset;
+        dlg.reject();
+    }
+    // Without the restriction every class.
+    CChDlg all(Db(), 1, false, QString(), QString());
+    all.show();
+    EXPECT_EQ(Rows(all).join(u','), QStringLiteral("0001,0002,0003"));
+    all.reject();
+}
+
 KX_INSTANTIATE_BACKENDS(ChDlgTest);

@@ -18,7 +18,12 @@
 #include "StockDocEngine.h"
 #include "UiTestSupport.h"
 
+#include "ImageStore.h"
+
 #include <QComboBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTest>
 
@@ -259,6 +264,55 @@ TEST_P(ChModifyDlgTest, TheBalanceIsStoredAsTheOpeningRowAndShownInTheCatalogue)
     EXPECT_EQ(rows.join(u'|'), QStringLiteral("0001/3/30.00"));
     KxTest::SaveScreenshot(&catalogue, QStringLiteral("inventory_catalogue_opening_rows"));
     catalogue.reject();
+}
+
+// A picture added with 增 comes under parameter 15's limit (100 KB by default) and is written
+// with the item; when the item's save fails, neither is there.
+TEST_P(ChModifyDlgTest, PicturesUnderTheSizeLimitAreSavedWithTheItem)
+{
+    AddCategory("01", "食品");
+    QImage noise(700, 700, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            noise.setPixel(x, y, seed >> 8);
+        }
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("pear.png"));
+    ASSERT_TRUE(noise.save(path));
+    ASSERT_GT(QFileInfo(path).size(), 102400);
+    const QString warehouse = QStringLiteral("01");
+    for (const bool fails : {true, false}) {
+        CCh record;
+        auto dlg = Open(record, &warehouse);
+        TypePear(dlg.get());
+        Prompt().ExpectOpenFile(path);
+        ClickControl(dlg.get(), 2020);
+        KxTest::SaveScreenshot(dlg.get(), QStringLiteral("inventory_item_picture"));
+        m_storeFails = fails;
+        Prompt().ExpectMessage(Ut8("转换成jpg格式"));
+        Prompt().ExpectMessage(Ut8("第一种"), IDYES);
+        if (fails)
+            Prompt().ExpectMessage(Ut8("存不下"), IDOK);
+        ClickControl(dlg.get(), IDOK);
+        Prompt().Verify();
+        CImageDataArray stored;
+        const bool table = Db()->TableExists(CImageStore::GetTableName(7));
+        if (table)
+            CImageStore::ReadItemImages(Db(), 7, stored, QStringLiteral("0001"));
+        if (fails) {
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_EQ(stored.size(), 0);
+            EXPECT_EQ(Db()->CountRecords(QStringLiteral("CH")), 0);
+            dlg->reject();
+        } else {
+            EXPECT_FALSE(dlg->isVisible());
+            ASSERT_EQ(stored.size(), 1);
+            EXPECT_GT(stored[0].GetSize(), 0);
+            EXPECT_LE(stored[0].GetSize(), 102400);
+        }
+    }
 }
 
 KX_INSTANTIATE_BACKENDS(ChModifyDlgTest);
