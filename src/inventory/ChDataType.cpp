@@ -74,6 +74,10 @@ void CChDataType::RegisterMaker()
     AddKxDataTypeMaker(QStringLiteral("CH"), [] { return std::make_unique<CChDataType>(); });
     InstallPartnerOpeningBalances();
     InstallItemOpeningBalances();
+    // The stock books of the new year come from the stock engine's carry.
+    SetStockBooksCarry([](CKxDatabase* source, CKxDatabase* target, int, QString* message) {
+        return CStockDocEngine::CarryForwardToNewYear(source, target, message);
+    });
 }
 
 QList<CToZwLinkSet> CChDataType::GetLinkSets()
