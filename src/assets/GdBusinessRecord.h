@@ -40,6 +40,11 @@ enum GdPart {
     gdPartAll = 0xffff,
 };
 
+// A bit of Query's mask beside the grouping bits: a grouped query reads only its numbers, the
+// class codes (HDO, KNO, LB, GB, REMV) and the texts it groups by; the other texts come back
+// empty (no largest text to find and carry for each group).
+constexpr int gdQueryGroupsOnly = 0x10000;
+
 // One entry of BuildCondition: a condition code and its value (a pair of texts for 2088).
 struct GdCondition
 {
@@ -134,6 +139,9 @@ public:
     // each as its totals with UY2 0; method -1 any. The count; -1 when a list could not be read.
     static int ListDepreciableAssets(CKxDatabase* db, int method, const QString& unit, const QString& date,
                                      CGdBusinessArray& assets);
+    // The same with the totals read by `mask` (Query's, grouped by asset).
+    static int ListAssetTotals(CKxDatabase* db, int method, const QString& unit, const QString& date, int mask,
+                               CGdBusinessArray& assets);
     // The month's depreciation of the record's unit (HDO) and month (T): one row per asset
     // whose level's bit is in `levelMask`, the amount as text in CER, the periods in UY2, the
     // message in MRY. The count; -1 when the data could not be read.
