@@ -11,7 +11,9 @@
 //   - the new-year carry (每年不保留: one opening row per asset and share) into an empty new
 //     file beside the raw INSERT … SELECT … GROUP BY of the same openings (SQLite: the old
 //     file attached to the new one; PostgreSQL: into tables of the old database, as two
-//     databases on one server cannot be joined).
+//     databases on one server cannot be joined);
+//   - the voucher lines of January's depreciation business (100,000 share rows) beside the
+//     raw join of its share rows with their depreciation and expense links.
 // Each run is rolled back, so every iteration sees the same book.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
@@ -28,6 +30,8 @@
 #include "NewDataFile.h"
 #include "OperatingEnvironment.h"
 #include "SysCsParam.h"
+#include "ToZwLink.h"
+#include "VoucherBook.h"
 
 #include "BenchSupport.h"
 
@@ -39,6 +43,7 @@
 #include <QSqlRecord>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -455,6 +460,103 @@ void BM_FormulaDepreciationRaw(benchmark::State& state, int kind)
             RawSum(db, "sum(MY1) From GdBk1 Where T>='200401' And T<='20041231' And YW<>'0' And OPR1<>''"));
 }
 
+// The links of the voucher benchmarks: value, depreciation and, by department, expense.
+bool EnsureLinks(CKxDatabase* db)
+{
+    bool ok = false;
+    if (db->TableExists(QStringLiteral("ToZw"), &ok))
+        return true;
+    if (!ok || !CreateToZwTable(db))
+        return false;
+    for (const auto& [kind, department, account] :
+         {std::tuple{2100, "", "1601"}, {2101, "", "1602"}, {2102, "D1", "5101"}, {2102, "D2", "5102"}}) {
+        if (!db->Execute(QStringLiteral("Insert Into ToZw(LB,HDO,KNO0,KNO1,KNO2,KNO3,ZNO) Values(?,'','',?,'','',?)"),
+                         QString(), {kind, QString::fromLatin1(department), QString::fromLatin1(account)}))
+            return false;
+    }
+    return true;
+}
+
+// January's depreciation business of the whole book, reviewed, inside the caller's
+// transaction; its number.
+QString ReviewedJanuaryRun(CKxDatabase* db)
+{
+    CGdBusinessRecord run = JanuaryRun();
+    if (run.RunMonthDepreciation(db) <= 0 ||
+        !db->Execute(QStringLiteral("Update GdBk0 Set OPR1='101' Where YW='3'")) ||
+        !db->Execute(QStringLiteral("Update GdBk1 Set OPR1='101' Where YW='3'")))
+        return QString();
+    return db->QueryStringAndCount(QStringLiteral("max(DH) From GdBk0 Where YW='3'")).trimmed();
+}
+
+void BM_VoucherLines(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    if (!EnsureLinks(db)) {
+        state.SkipWithError("no links");
+        return;
+    }
+    qsizetype n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CKxTransaction tx(db);
+        const QString number = ReviewedJanuaryRun(db);
+        state.ResumeTiming();
+        QList<CVoucherLine> lines;
+        QString message;
+        if (number.isEmpty() ||
+            !CGdBusinessRecord::MakeVoucherLines(db, QStringLiteral("01"), QStringLiteral("200401"),
+                                                 {QStringLiteral("20040131")}, {number}, lines, &message)) {
+            state.SkipWithError(qPrintable(number.isEmpty() ? db->LastError() : message));
+            return;
+        }
+        n = lines.size();
+        state.PauseTiming();
+        tx.Rollback();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = double(n);
+}
+
+void BM_VoucherLinesRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    if (!EnsureLinks(db)) {
+        state.SkipWithError("no links");
+        return;
+    }
+    // Each share row of the business with its depreciation account and its department's
+    // expense account.
+    const QString join = QStringLiteral(
+        "Select b.MY1,b.DEP,d.ZNO,e.ZNO From GdBk1 b Join ToZw d On d.LB=2101 Join ToZw e On e.LB=2102 And "
+        "e.KNO1=b.DEP Where b.HDO='01' And b.T>='2004' And b.T<'2005' And b.DH='0001' And b.YW='3'");
+    for (auto _ : state) {
+        state.PauseTiming();
+        CKxTransaction tx(db);
+        const QString number = ReviewedJanuaryRun(db);
+        state.ResumeTiming();
+        if (number != QStringLiteral("0001")) {
+            state.SkipWithError("no depreciation business 0001");
+            return;
+        }
+        QSqlQuery q;
+        if (!db->OpenQuery(q, join, QVariantList(), true)) {
+            state.SkipWithError(qPrintable(db->LastError()));
+            return;
+        }
+        double sum = 0;
+        while (q.next()) {
+            for (int c = 0; c < 4; ++c)
+                sum += q.value(c).toString().size();
+        }
+        benchmark::DoNotOptimize(sum);
+        q = QSqlQuery();
+        state.PauseTiming();
+        tx.Rollback();
+        state.ResumeTiming();
+    }
+}
+
 #define KX_ASSET_BENCH(fn)                                                                     \
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
@@ -473,6 +575,8 @@ KX_ASSET_BENCH(BM_FormulaDepreciation);
 KX_ASSET_BENCH(BM_FormulaDepreciationRaw);
 KX_ASSET_BENCH(BM_NewYearCarry);
 KX_ASSET_BENCH(BM_NewYearCarryRaw);
+KX_ASSET_BENCH(BM_VoucherLines);
+KX_ASSET_BENCH(BM_VoucherLinesRaw);
 
 } // namespace
 
