@@ -188,6 +188,24 @@ TEST_P(GdMonthRunTest, RetiredAssetsLeaveTheRun)
     EXPECT_TRUE(may[0].KNO.isEmpty());
 }
 
+// A retirement row that lost its asset code (an older or damaged file) must not make every
+// asset of the unit look retired.
+TEST_P(GdMonthRunTest, ARetirementWithoutAssetCodeKeepsNoAssetOut)
+{
+    Asset("01", "1", gdStraightLine, "20040115", "0001", 12000, 120);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral(
+        "Insert Into GdBk0(HDO,T,yw,DH,KNO,REMV,NU,UY0,UY1,UY2,CZ,MY0,MY1,USEP) "
+        "Values('01','20031231','9','0009',NULL,'01',0,0,0,0,0,0,0,0)")));
+    CGdBusinessRecord month;
+    month.HDO = QStringLiteral("01");
+    month.T = QStringLiteral("20040229");
+    month.yw = gdDepreciation;
+    CGdBusinessArray rows;
+    EXPECT_EQ(month.PreviewMonthDepreciation(Db(), 14, rows), 1);
+    ASSERT_EQ(Run("01", "20040229"), 1);
+    EXPECT_DOUBLE_EQ(Sum("GdBk1", "MY1", QStringLiteral("Where YW='3'")), 100.00);
+}
+
 TEST_P(GdMonthRunTest, ParentRunsEachUnitUnderItsOwnNumber)
 {
     Asset("0101", "1", gdStraightLine, "20040115", "0001", 12000, 120);
