@@ -155,6 +155,11 @@ public:
     // assets of the unit or of every unit below it, each with its own number, all or nothing;
     // their workload (UY2) is entered later. The rows written; -1 when refused or failed.
     int CreateWorkloadRows(CKxDatabase* db, QString* message = nullptr);
+    // The rows of the record's workload business (unit, date, number): each with its stored
+    // amount as text in CER and its own workload in UY2, the quantities and amounts of its
+    // asset's totals when the asset is still depreciable that month (else cleared), MRY
+    // empty. The count (0: no such business); -1 when something could not be read.
+    int LoadWorkloadTable(CKxDatabase* db, CGdBusinessArray& rows) const;
 
     // --- Texts -------------------------------------------------------------------------
     // The name of `kind` (negative: the record's), empty outside the kind list.

@@ -347,3 +347,33 @@ int CGdBusinessRecord::CreateWorkloadRows(CKxDatabase* db, QString* message)
         return refuse(db->LastError());
     return written;
 }
+
+int CGdBusinessRecord::LoadWorkloadTable(CKxDatabase* db, CGdBusinessArray& rows) const
+{
+    rows.clear();
+    CGdBusinessArray assets;
+    if (ListDepreciableAssets(db, -1, HDO, T, assets) < 0)
+        return -1;
+    bool ok = false;
+    CGdBusinessRecord reader;
+    reader.LoadByNumber(db, 0, HDO, T, DH, &rows, &ok);
+    if (!ok) {
+        rows.clear();
+        return -1;
+    }
+    QHash<QString, int> assetAt;
+    for (int i = 0; i < assets.size(); ++i)
+        assetAt.insert(assets[i].KNO, i);
+    for (CGdBusinessRecord& row : rows) {
+        const int workload = row.UY2;
+        row.CER = DoubleToText(row.MY1);
+        const int at = assetAt.value(row.KNO, -1);
+        if (at >= 0)
+            row.CopyParts(assets[at], gdPartQuantity | gdPartAmount);
+        else
+            row.ClearParts(gdPartQuantity | gdPartAmount);
+        row.UY2 = workload;
+        row.MRY.clear();
+    }
+    return rows.size();
+}

@@ -128,6 +128,38 @@ TEST_P(GdMonthRunTest, WorkloadOfTheMonth)
     EXPECT_EQ(rows[0].KNO, QStringLiteral("1"));
     EXPECT_EQ(rows[0].MRY, QStringLiteral("2004年02月工作量"));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set UY2=300 Where DH='0003'")));
+    {
+        // The table of the entered workload: a row of a depreciable asset carries that asset's
+        // figures, a row whose asset is not (here: no such asset) its own amount as text only.
+        ASSERT_TRUE(Db()->Execute(QStringLiteral(
+            "Insert Into GdBk0(HDO,T,yw,DH,KNO,NU,UY0,UY1,UY2,CZ,MY0,MY1,USEP) "
+            "Values('01','20040229','2','0003','9',1,10,0,40,0,77,5,100)")));
+        CGdBusinessRecord business;
+        business.HDO = QStringLiteral("01");
+        business.T = QStringLiteral("20040229");
+        business.DH = QStringLiteral("0003");
+        CGdBusinessArray table;
+        ASSERT_EQ(business.LoadWorkloadTable(Db(), table), 2);
+        const struct
+        {
+            const char* asset;
+            const char* cer;
+            int workload, life;
+            double cost;
+        } expected[] = {{"1", "0", 300, 10000, 50000}, {"9", "5", 40, 0, 0}};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(expected[i].asset);
+            EXPECT_EQ(table[i].KNO, QString::fromLatin1(expected[i].asset));
+            EXPECT_EQ(table[i].CER, QString::fromLatin1(expected[i].cer));
+            EXPECT_EQ(table[i].UY2, expected[i].workload);
+            EXPECT_EQ(table[i].UY0, expected[i].life);
+            EXPECT_DOUBLE_EQ(table[i].MY0, expected[i].cost);
+            EXPECT_TRUE(table[i].MRY.isEmpty());
+        }
+        business.DH = QStringLiteral("0004");
+        EXPECT_EQ(business.LoadWorkloadTable(Db(), table), 0);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From GdBk0 Where KNO='9'")));
+    }
     ASSERT_EQ(Run("01", "20040229"), 2);
     const CGdBusinessArray feb = Month("200402");
     ASSERT_EQ(feb.size(), 2);
