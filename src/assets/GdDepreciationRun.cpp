@@ -232,8 +232,8 @@ int CGdBusinessRecord::RunMonthDepreciation(CKxDatabase* db, QString* message)
         // The share rows of every asset of the unit before the month, in one grouped query.
         CGdBusinessArray shareRows;
         CGdBusinessRecord reader;
-        reader.Query(db, kShareTotals | gdQueryGroupsOnly, BuildCondition(db, 1, {{2086, T}, {gdExactUnit, unit}}), QString(), &shareRows,
-                     &ok);
+        reader.Query(db, kShareTotals | gdQueryGroupsOnly, BuildCondition(db, 1, {{2086, T}, {gdExactUnit, unit}}),
+                     QString(), &shareRows, &ok);
         if (!ok)
             return refuse(db->LastError());
         QHash<QString, CGdBusinessArray> sharesOf;
