@@ -8,14 +8,22 @@
 class GdMonthRunTest : public AssetsTest
 {
 protected:
+    // The header of a month-end business of `unit` on `date`, made by operator 101.
+    static CGdBusinessRecord Header(const char* unit, const char* date, int kind = gdDepreciation,
+                                    const char* number = "")
+    {
+        CGdBusinessRecord header;
+        header.HDO = QString::fromLatin1(unit);
+        header.T = QString::fromLatin1(date);
+        header.yw = kind;
+        header.DH = QString::fromLatin1(number);
+        header.OPR0 = QStringLiteral("101");
+        return header;
+    }
     // Runs the month of `date` for `unit`; the assets depreciated, -1 with `message` when refused.
     int Run(const char* unit, const char* date, QString* message = nullptr)
     {
-        CGdBusinessRecord run;
-        run.HDO = QString::fromLatin1(unit);
-        run.T = QString::fromLatin1(date);
-        run.yw = gdDepreciation;
-        run.OPR0 = QStringLiteral("101");
+        CGdBusinessRecord run = Header(unit, date);
         QString text;
         const int n = run.RunMonthDepreciation(Db(), &text);
         if (message)
@@ -117,10 +125,7 @@ TEST_P(GdMonthRunTest, WorkloadOfTheMonth)
 {
     Asset("01", "1", gdWorkloadMethod, "20040115", "0001", 50000, 10000, 4);
     Asset("01", "2", gdStraightLine, "20040115", "0002", 12000, 120);
-    CGdBusinessRecord work;
-    work.HDO = QStringLiteral("01");
-    work.T = QStringLiteral("20040229");
-    work.OPR0 = QStringLiteral("101");
+    CGdBusinessRecord work = Header("01", "20040229", gdWorkload);
     ASSERT_EQ(work.CreateWorkloadRows(Db()), 1);
     CGdBusinessArray rows;
     ASSERT_EQ(CGdBusinessRecord().LoadByNumber(Db(), 0, "01", "2004", "0003", &rows), 1);
@@ -134,10 +139,7 @@ TEST_P(GdMonthRunTest, WorkloadOfTheMonth)
         ASSERT_TRUE(Db()->Execute(QStringLiteral(
             "Insert Into GdBk0(HDO,T,yw,DH,KNO,NU,UY0,UY1,UY2,CZ,MY0,MY1,USEP) "
             "Values('01','20040229','2','0003','9',1,10,0,40,0,77,5,100)")));
-        CGdBusinessRecord business;
-        business.HDO = QStringLiteral("01");
-        business.T = QStringLiteral("20040229");
-        business.DH = QStringLiteral("0003");
+        CGdBusinessRecord business = Header("01", "20040229", gdWorkload, "0003");
         CGdBusinessArray table;
         ASSERT_EQ(business.LoadWorkloadTable(Db(), table), 2);
         const struct
@@ -181,10 +183,7 @@ TEST_P(GdMonthRunTest, PreviewShowsLevels)
     Asset("01", "3", gdStraightLine, "20040115", "0003", 12000, 120);
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update Gd Set LB='99' Where KNO='3'")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set LB='01' Where KNO='3'")));
-    CGdBusinessRecord month;
-    month.HDO = QStringLiteral("01");
-    month.T = QStringLiteral("20040229");
-    month.yw = gdDepreciation;
+    CGdBusinessRecord month = Header("01", "20040229");
     CGdBusinessArray rows;
     ASSERT_EQ(month.PreviewMonthDepreciation(Db(), 15, rows), 3);
     EXPECT_EQ(rows[0].CER, QStringLiteral("100"));
@@ -228,10 +227,7 @@ TEST_P(GdMonthRunTest, ARetirementWithoutAssetCodeKeepsNoAssetOut)
     ASSERT_TRUE(Db()->Execute(QStringLiteral(
         "Insert Into GdBk0(HDO,T,yw,DH,KNO,REMV,NU,UY0,UY1,UY2,CZ,MY0,MY1,USEP) "
         "Values('01','20031231','9','0009',NULL,'01',0,0,0,0,0,0,0,0)")));
-    CGdBusinessRecord month;
-    month.HDO = QStringLiteral("01");
-    month.T = QStringLiteral("20040229");
-    month.yw = gdDepreciation;
+    CGdBusinessRecord month = Header("01", "20040229");
     CGdBusinessArray rows;
     EXPECT_EQ(month.PreviewMonthDepreciation(Db(), 14, rows), 1);
     ASSERT_EQ(Run("01", "20040229"), 1);
