@@ -11,7 +11,10 @@
 //   - the new-year carry (每年不保留: one opening row per asset and share) into an empty new
 //     file beside the raw INSERT … SELECT … GROUP BY of the same openings (SQLite: the old
 //     file attached to the new one; PostgreSQL: into tables of the old database, as two
-//     databases on one server cannot be joined).
+//     databases on one server cannot be joined); also on a book with twelve depreciation
+//     months (13 and 26 rows per asset in GdBk0 and GdBk1);
+//   - the voucher lines of January's depreciation business (100,000 share rows) beside the
+//     raw join of its share rows with their depreciation and expense links.
 // Each run is rolled back, so every iteration sees the same book.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
@@ -28,6 +31,8 @@
 #include "NewDataFile.h"
 #include "OperatingEnvironment.h"
 #include "SysCsParam.h"
+#include "ToZwLink.h"
+#include "VoucherBook.h"
 
 #include "BenchSupport.h"
 
@@ -39,6 +44,7 @@
 #include <QSqlRecord>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -50,12 +56,42 @@ int Assets()
     return n > 0 ? n : 50000;
 }
 
-std::unique_ptr<CKxDatabase> g_books[3];
+std::unique_ptr<CKxDatabase> g_books[2][3]; // [twelve months][kind]
 
 const char* const kColumns = "HDO,T,DH,yw,MRY,OPR0,OPR1,TT,CER,KNO,LB,GB,REMV,NU,UY0,UY1,UY2,CZ,BULD,MY0,MY1,DEP,FUN,"
                              "US,USEP";
 
-bool Fill(CKxDatabase* db)
+// Twelve depreciation months of every share row and asset, as the month run writes them.
+bool FillMonths(CKxDatabase* db)
+{
+    const QString cols = QLatin1String(kColumns);
+    const char* const days[12] = {"31", "29", "31", "30", "31", "30", "31", "31", "30", "31", "30", "31"};
+    for (int m = 1; m <= 12; ++m) {
+        const QString month = (m < 10 ? QStringLiteral("2004-0") : QStringLiteral("2004-")) + QString::number(m);
+        const QString date = QString(month).remove(u'-') + QLatin1String(days[m - 1]);
+        const QString number = QStringLiteral("00") + (m < 10 ? QStringLiteral("0") : QString()) + QString::number(m);
+        for (const char* table : {"GdBk0", "GdBk1"}) {
+            if (!db->ExecuteNative(QStringLiteral("Insert Into ") + QLatin1String(table) + u'(' + cols +
+                                   QStringLiteral(") Select HDO,'") + date + QStringLiteral("','") + number +
+                                   QStringLiteral("','3','计提折旧','101','101','','',KNO,LB,GB,'',0,0,1,0,0,BULD,0,"
+                                                  "round(MY0*0.0079,2),DEP,FUN,US,USEP From ") +
+                                   QLatin1String(table) + QStringLiteral(" Where YW='0'")))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Parameter 2 at 不保留: the new year starts from one opening row per asset and share, as the
+// raw carry writes it.
+bool KeepNoHistory(CKxDatabase* db)
+{
+    CSysCsParam row(db);
+    row.Set(4210, 2, QString(), QStringLiteral("0"));
+    return row.Insert();
+}
+
+bool Fill(CKxDatabase* db, bool months)
 {
     if (!CSysCsParam::EnsureTables(db) || !db->CreateLockTable() || !CreateGdBkTable(db, 0) ||
         !CreateGdBkTable(db, 1) ||
@@ -96,45 +132,55 @@ bool Fill(CKxDatabase* db)
                              QStringLiteral("Select '01','20040101','','0','    年初余额','101','101','','',") + code +
                              QStringLiteral(",'01','','',1,120,0,0,5,'01',") + value +
                              QStringLiteral("/2,0,'D2','1','01',50") + from) &&
-           tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
+           (!months || FillMonths(db)) && KeepNoHistory(db) && tx.Commit() &&
+           db->ExecuteNative(QStringLiteral("Analyze"));
 }
 
-CKxDatabase* BookOn(int kind)
+// The book's file (kind 0) or database: the openings alone, or with twelve months.
+QString BookName(int kind, bool months)
 {
-    static bool tried[3] = {false, false, false};
-    if (!tried[kind]) {
-        tried[kind] = true;
+    if (kind == 0)
+        return TempDirPath() + (months ? QStringLiteral("/2004m.vuz") : QStringLiteral("/2004.vuz"));
+    return months ? QStringLiteral("kxbench_assets12") : QStringLiteral("kxbench_assets");
+}
+
+CKxDatabase* BookOn(int kind, bool months = false)
+{
+    static bool tried[2][3] = {};
+    if (!tried[months][kind]) {
+        tried[months][kind] = true;
         if (kind != 0 && !HavePg())
             return nullptr;
         auto db = std::make_unique<CKxDatabase>(kind);
         if (kind == 0) {
-            if (!db->CreateDatabase(TempDirPath() + QStringLiteral("/2004.vuz")))
+            if (!db->CreateDatabase(BookName(kind, months)))
                 return nullptr;
         } else {
-            const QString name = QStringLiteral("kxbench_assets");
+            const QString name = BookName(kind, months);
             if ((db->DatabaseExists(name, PgInfo()) && !db->DropDatabase(name, PgInfo())) ||
                 !db->CreateDatabase(name, PgInfo()))
                 return nullptr;
         }
-        if (!Fill(db.get())) {
+        if (!Fill(db.get(), months)) {
             fprintf(stderr, "asset book of kind %d: %s\n", kind, qPrintable(db->LastError()));
             return nullptr;
         }
         // The caller's lock, as the month-end dialog holds it; the run neither takes nor frees it.
         if (!db->LockExclusiveWrite(QStringLiteral("GdBk0"), QStringLiteral("计提固定资产折旧")))
             return nullptr;
-        g_books[kind] = std::move(db);
+        g_books[months][kind] = std::move(db);
     }
-    return g_books[kind].get();
+    return g_books[months][kind].get();
 }
 
-#define KX_ASSET_BOOK(kind)                                \
-    CKxDatabase* db = BookOn(kind);                        \
+#define KX_ASSET_BOOK_OF(kind, months)                     \
+    CKxDatabase* db = BookOn(kind, months);                \
     if (!db) {                                             \
         state.SkipWithError("no asset book of this kind"); \
         return;                                            \
     }                                                      \
     KxContext().SetDatabase(db);
+#define KX_ASSET_BOOK(kind) KX_ASSET_BOOK_OF(kind, false)
 
 CGdBusinessRecord JanuaryRun()
 {
@@ -238,9 +284,9 @@ bool EmptyNewYear(CKxDatabase* db)
     return db->Execute(QStringLiteral("Delete From GdBk0")) && db->Execute(QStringLiteral("Delete From GdBk1"));
 }
 
-void BM_NewYearCarry(benchmark::State& state, int kind)
+void BM_NewYearCarry(benchmark::State& state, int kind, bool months = false)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, months)
     const auto target = NewYearOn(kind);
     if (!target) {
         state.SkipWithError("no new-year file");
@@ -263,16 +309,16 @@ void BM_NewYearCarry(benchmark::State& state, int kind)
     }
 }
 
-void BM_NewYearCarryRaw(benchmark::State& state, int kind)
+void BM_NewYearCarryRaw(benchmark::State& state, int kind, bool months = false)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, months)
     std::unique_ptr<CKxDatabase> target;
     CKxDatabase* into = db;
     QString prefix = QStringLiteral("Raw");
     if (kind == 0) {
         target = NewYearOn(kind);
         if (!target || !target->ExecuteNative(QStringLiteral("Attach Database ? As old"),
-                                              {TempDirPath() + QStringLiteral("/2004.vuz")})) {
+                                              {BookName(kind, months)})) {
             state.SkipWithError("no new-year file");
             return;
         }
@@ -455,6 +501,103 @@ void BM_FormulaDepreciationRaw(benchmark::State& state, int kind)
             RawSum(db, "sum(MY1) From GdBk1 Where T>='200401' And T<='20041231' And YW<>'0' And OPR1<>''"));
 }
 
+// The links of the voucher benchmarks: value, depreciation and, by department, expense.
+bool EnsureLinks(CKxDatabase* db)
+{
+    bool ok = false;
+    if (db->TableExists(QStringLiteral("ToZw"), &ok))
+        return true;
+    if (!ok || !CreateToZwTable(db))
+        return false;
+    for (const auto& [kind, department, account] :
+         {std::tuple{2100, "", "1601"}, {2101, "", "1602"}, {2102, "D1", "5101"}, {2102, "D2", "5102"}}) {
+        if (!db->Execute(QStringLiteral("Insert Into ToZw(LB,HDO,KNO0,KNO1,KNO2,KNO3,ZNO) Values(?,'','',?,'','',?)"),
+                         QString(), {kind, QString::fromLatin1(department), QString::fromLatin1(account)}))
+            return false;
+    }
+    return true;
+}
+
+// January's depreciation business of the whole book, reviewed, inside the caller's
+// transaction; its number.
+QString ReviewedJanuaryRun(CKxDatabase* db)
+{
+    CGdBusinessRecord run = JanuaryRun();
+    if (run.RunMonthDepreciation(db) <= 0 ||
+        !db->Execute(QStringLiteral("Update GdBk0 Set OPR1='101' Where YW='3'")) ||
+        !db->Execute(QStringLiteral("Update GdBk1 Set OPR1='101' Where YW='3'")))
+        return QString();
+    return db->QueryStringAndCount(QStringLiteral("max(DH) From GdBk0 Where YW='3'")).trimmed();
+}
+
+void BM_VoucherLines(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    if (!EnsureLinks(db)) {
+        state.SkipWithError("no links");
+        return;
+    }
+    qsizetype n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CKxTransaction tx(db);
+        const QString number = ReviewedJanuaryRun(db);
+        state.ResumeTiming();
+        QList<CVoucherLine> lines;
+        QString message;
+        if (number.isEmpty() ||
+            !CGdBusinessRecord::MakeVoucherLines(db, QStringLiteral("01"), QStringLiteral("200401"),
+                                                 {QStringLiteral("20040131")}, {number}, lines, &message)) {
+            state.SkipWithError(qPrintable(number.isEmpty() ? db->LastError() : message));
+            return;
+        }
+        n = lines.size();
+        state.PauseTiming();
+        tx.Rollback();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = double(n);
+}
+
+void BM_VoucherLinesRaw(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    if (!EnsureLinks(db)) {
+        state.SkipWithError("no links");
+        return;
+    }
+    // Each share row of the business with its depreciation account and its department's
+    // expense account.
+    const QString join = QStringLiteral(
+        "Select b.MY1,b.DEP,d.ZNO,e.ZNO From GdBk1 b Join ToZw d On d.LB=2101 Join ToZw e On e.LB=2102 And "
+        "e.KNO1=b.DEP Where b.HDO='01' And b.T>='2004' And b.T<'2005' And b.DH='0001' And b.YW='3'");
+    for (auto _ : state) {
+        state.PauseTiming();
+        CKxTransaction tx(db);
+        const QString number = ReviewedJanuaryRun(db);
+        state.ResumeTiming();
+        if (number != QStringLiteral("0001")) {
+            state.SkipWithError("no depreciation business 0001");
+            return;
+        }
+        QSqlQuery q;
+        if (!db->OpenQuery(q, join, QVariantList(), true)) {
+            state.SkipWithError(qPrintable(db->LastError()));
+            return;
+        }
+        double sum = 0;
+        while (q.next()) {
+            for (int c = 0; c < 4; ++c)
+                sum += q.value(c).toString().size();
+        }
+        benchmark::DoNotOptimize(sum);
+        q = QSqlQuery();
+        state.PauseTiming();
+        tx.Rollback();
+        state.ResumeTiming();
+    }
+}
+
 #define KX_ASSET_BENCH(fn)                                                                     \
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
@@ -473,6 +616,13 @@ KX_ASSET_BENCH(BM_FormulaDepreciation);
 KX_ASSET_BENCH(BM_FormulaDepreciationRaw);
 KX_ASSET_BENCH(BM_NewYearCarry);
 KX_ASSET_BENCH(BM_NewYearCarryRaw);
+// The carry of a book with twelve depreciation months (650,000 and 1,300,000 rows).
+BENCHMARK_CAPTURE(BM_NewYearCarry, sqlite_12months, 0, true)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_NewYearCarry, postgres_12months, 2, true)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_NewYearCarryRaw, sqlite_12months, 0, true)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_NewYearCarryRaw, postgres_12months, 2, true)->Unit(benchmark::kMillisecond)->Iterations(2);
+KX_ASSET_BENCH(BM_VoucherLines);
+KX_ASSET_BENCH(BM_VoucherLinesRaw);
 
 } // namespace
 
@@ -490,10 +640,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);
-    for (auto& book : g_books) {
-        if (book)
-            book->UnlockExclusiveWrite();
-        book.reset();
+    for (auto& books : g_books) {
+        for (auto& book : books) {
+            if (book)
+                book->UnlockExclusiveWrite();
+            book.reset();
+        }
     }
     SetKxTabState(previous);
     return 0;

@@ -17,6 +17,7 @@
 #include "ImageStore.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxDw.h"
 #include "KxTabState.h"
 #include "KxTextImport.h"
 #include "OperatingEnvironment.h"
@@ -62,8 +63,15 @@ struct Scratch
                                 "Insert Into GDBIS(KNO,NA,NT) Values('01','购入','')",
                                 "Insert Into GDFUN(KNO,NA,NT) Values('1','生产','')",
                                 "Create Table GdDep(KNO Char(20),NA Char(100),FNO Char(20))",
-                                "Insert Into GdDep(KNO,NA,FNO) Values('D1','一车间','')"})
+                                "Insert Into GdDep(KNO,NA,FNO) Values('D1','一车间','')",
+                                "Create Table OPR(OPNO Char(3),NA Char(8),PSD Char(10))",
+                                "Insert Into OPR(OPNO,NA,PSD) Values('101','管理员','')"})
             ready = ready && book.Execute(QString::fromUtf8(sql));
+        // The cards' unit 01, a leaf unit of the book and the current one.
+        ready = ready && CKxDw().CreateTable(&book, 0) &&
+                book.Execute(QStringLiteral("Insert Into KXDW(KNO,NA) Values('01','总部')")) &&
+                CKxDw().SelectRecords(&book, 0, QString(), QString(), &state.Units()) == 1;
+        KxContext().SetUnitCode(QStringLiteral("01"));
         KxContext().SetDatabase(&book);
     }
 };

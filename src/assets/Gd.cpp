@@ -13,6 +13,7 @@
 #include "KxRights.h"
 #include "KxSqlText.h"
 #include "KxText.h"
+#include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 
 #include <cmath>
@@ -136,6 +137,9 @@ bool CGd::ValidateCard(CKxDatabase* db, bool isInsert, const CGd* old, int kind,
     }
     if (stored == gdWorkloadMethod && TextValue(kWorkUnit).isEmpty())
         return refuse(QStringLiteral("工作量单位不能为空"));
+    // A card belongs to one leaf unit: its businesses are matched to that unit exactly.
+    if (!CheckLeafUnit(UnitValue(), nullptr))
+        return refuse(QStringLiteral("独立核算单位不是末级"));
     return true;
 }
 

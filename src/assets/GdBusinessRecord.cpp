@@ -267,8 +267,9 @@ bool CGdBusinessRecord::Insert(CKxDatabase* db, int table, int options) const
 
 bool CGdBusinessRecord::InsertMany(CKxDatabase* db, int table, const CGdBusinessArray& rows)
 {
-    // 25 values a row: 32 rows stay below the 999 parameters every engine accepts.
-    constexpr int kRowsPerStatement = 32;
+    // 25 values a row: 32 rows stay below the 999 parameters every engine accepts; a
+    // PostgreSQL statement takes up to 65,535, and each statement is one trip to the server.
+    const int kRowsPerStatement = db->GetType() == 2 ? 1000 : 32;
     for (int first = 0; first < rows.size(); first += kRowsPerStatement) {
         const int count = std::min<int>(kRowsPerStatement, int(rows.size()) - first);
         QVariantList params;
@@ -294,7 +295,9 @@ bool CGdBusinessRecord::InsertMany(CKxDatabase* db, int table, const CGdBusiness
 
 QString CGdBusinessRecord::BuildSelectList(int mask, QString& groupBy)
 {
-    const bool grouped = mask > 1;
+    const bool grouped = (mask & ~gdQueryGroupsOnly) > 1;
+    const bool groupsOnly = grouped && (mask & gdQueryGroupsOnly);
+    const QString ungrouped = groupsOnly ? QStringLiteral(",''") : QStringLiteral(",max(");
     QStringList groups;
     QString list;
     const QStringList numbers = {"UY0", "UY1", "UY2", "NU", "CZ", "MY0", "MY1"};
@@ -304,15 +307,23 @@ QString CGdBusinessRecord::BuildSelectList(int mask, QString& groupBy)
         list += grouped ? QStringLiteral("sum(") + numbers[i] + u')' : numbers[i];
     }
     list += (!grouped || (mask & 0x400)) ? QStringLiteral(",USEP") : QStringLiteral(",max(USEP)");
-    for (const char* c : {"MRY", "OPR0", "OPR1", "TT", "CER"})
-        list += (grouped ? QStringLiteral(",max(") : QStringLiteral(",rtrim(")) + QLatin1String(c) + u')';
+    for (const char* c : {"MRY", "OPR0", "OPR1", "TT", "CER"}) {
+        if (groupsOnly)
+            list += ungrouped;
+        else
+            list += (grouped ? QStringLiteral(",max(") : QStringLiteral(",rtrim(")) + QLatin1String(c) + u')';
+    }
     static const struct { const char* name; int bit; } texts[] = {
         {"T", 0x1000},   {"YW", 0x2000},   {"DH", 0x800},  {"HDO", 2},    {"KNO", 4},     {"LB", 8},
         {"GB", 0x10},    {"REMV", 0x20},   {"BULD", 0x40}, {"DEP", 0x80}, {"FUN", 0x100}, {"US", 0x200},
     };
     for (const auto& t : texts) {
         const bool set = mask & t.bit;
-        list += ((set || !grouped) ? QStringLiteral(",rtrim(") : QStringLiteral(",max(")) + QLatin1String(t.name) + u')';
+        if (groupsOnly && !set && !(t.bit & 0x3e))
+            list += ungrouped;
+        else
+            list += ((set || !grouped) ? QStringLiteral(",rtrim(") : QStringLiteral(",max(")) + QLatin1String(t.name) +
+                    u')';
         if (set && grouped)
             groups.append(QLatin1String(t.name));
     }

@@ -40,6 +40,11 @@ enum GdPart {
     gdPartAll = 0xffff,
 };
 
+// A bit of Query's mask beside the grouping bits: a grouped query reads only its numbers, the
+// class codes (HDO, KNO, LB, GB, REMV) and the texts it groups by; the other texts come back
+// empty (no largest text to find and carry for each group).
+constexpr int gdQueryGroupsOnly = 0x10000;
+
 // One entry of BuildCondition: a condition code and its value (a pair of texts for 2088).
 struct GdCondition
 {
@@ -134,6 +139,9 @@ public:
     // each as its totals with UY2 0; method -1 any. The count; -1 when a list could not be read.
     static int ListDepreciableAssets(CKxDatabase* db, int method, const QString& unit, const QString& date,
                                      CGdBusinessArray& assets);
+    // The same with the totals read by `mask` (Query's, grouped by asset).
+    static int ListAssetTotals(CKxDatabase* db, int method, const QString& unit, const QString& date, int mask,
+                               CGdBusinessArray& assets);
     // The month's depreciation of the record's unit (HDO) and month (T): one row per asset
     // whose level's bit is in `levelMask`, the amount as text in CER, the periods in UY2, the
     // message in MRY. The count; -1 when the data could not be read.
@@ -147,6 +155,11 @@ public:
     // assets of the unit or of every unit below it, each with its own number, all or nothing;
     // their workload (UY2) is entered later. The rows written; -1 when refused or failed.
     int CreateWorkloadRows(CKxDatabase* db, QString* message = nullptr);
+    // The rows of the record's workload business (unit, date, number): each with its stored
+    // amount as text in CER and its own workload in UY2, the quantities and amounts of its
+    // asset's totals when the asset is still depreciable that month (else cleared), MRY
+    // empty. The count (0: no such business); -1 when something could not be read.
+    int LoadWorkloadTable(CKxDatabase* db, CGdBusinessArray& rows) const;
 
     // --- Texts -------------------------------------------------------------------------
     // The name of `kind` (negative: the record's), empty outside the kind list.

@@ -73,6 +73,12 @@ QStringList RunUnits(CKxDatabase* db, const QString& unit, bool* ok)
 int CGdBusinessRecord::ListDepreciableAssets(CKxDatabase* db, int method, const QString& unit, const QString& date,
                                              CGdBusinessArray& assets)
 {
+    return ListAssetTotals(db, method, unit, date, kAssetTotals, assets);
+}
+
+int CGdBusinessRecord::ListAssetTotals(CKxDatabase* db, int method, const QString& unit, const QString& date,
+                                       int mask, CGdBusinessArray& assets)
+{
     assets.clear();
     QList<GdCondition> entries = {{gdExactUnit, unit}};
     if (!date.isEmpty())
@@ -80,27 +86,21 @@ int CGdBusinessRecord::ListDepreciableAssets(CKxDatabase* db, int method, const 
     const QString cond = BuildCondition(db, 1, entries);
     const QString where = cond.isEmpty() ? QStringLiteral(" Where 1=1") : cond;
     bool ok = true;
-    const QSet<QString> retired =
-        ReadSet(db, QStringLiteral("Select distinct rtrim(KNO) From GdBk0") + where + QStringLiteral(" And REMV<>''"),
-                &ok);
     const QSet<QString> categories = ReadSet(
         db, QStringLiteral("Select distinct rtrim(KNO) From GDLB Where MATD") +
                 (method < 0 ? QStringLiteral("<>''") : QStringLiteral("='") + QString::number(method) + u'\''),
         &ok);
-    const QSet<QString> states = DepreciatingStates(db, &ok);
-    QStringList lists[2];
-    bool read = false;
-    db->QueryStringColumns(QStringLiteral("Select rtrim(KNO),rtrim(US) From GdBk1") + cond +
-                               QStringLiteral(" Group By KNO,DEP,FUN,US,USEP Having abs(sum(MY0))>.001"),
-                           QString(), QVariantList(), lists, 2, &read);
-    QSet<QString> withShares;
-    for (int i = 0; i < lists[0].size(); ++i)
-        if (states.contains(lists[1][i]))
-            withShares.insert(lists[0][i]);
+    // The database keeps out retired assets and those without a share of value in a
+    // depreciating state: one grouped read of the remaining assets' totals.
+    const QString kept =
+        where + QStringLiteral(" And KNO Not In (Select KNO From GdBk0") + where +
+        QStringLiteral(" And REMV<>'' And KNO Is Not Null) And KNO In (Select KNO From GdBk1") + where +
+        QStringLiteral(" And rtrim(US) In (Select rtrim(KNO) From GDUS Where ZJ='1') Group By KNO,DEP,FUN,US,USEP "
+                       "Having abs(sum(MY0))>.001)");
     CGdBusinessRecord reader;
     bool totalsRead = false;
-    reader.Query(db, kAssetTotals, cond, QString(), &assets, &totalsRead);
-    if (!ok || !read || !totalsRead) {
+    reader.Query(db, mask, kept, QString(), &assets, &totalsRead);
+    if (!ok || !totalsRead) {
         assets.clear();
         return -1;
     }
@@ -108,7 +108,7 @@ int CGdBusinessRecord::ListDepreciableAssets(CKxDatabase* db, int method, const 
         CGdBusinessRecord& a = assets[i];
         a.UY2 = 0;
         const bool left = a.UY1 < a.UY0 || a.MY0 - 1e-7 > a.MY1;
-        if (retired.contains(a.KNO) || !withShares.contains(a.KNO) || !categories.contains(a.LB) || !left)
+        if (!categories.contains(a.LB) || !left)
             assets.removeAt(i);
         else
             ++i;
@@ -118,14 +118,16 @@ int CGdBusinessRecord::ListDepreciableAssets(CKxDatabase* db, int method, const 
 
 int CGdBusinessRecord::PreviewMonthDepreciation(CKxDatabase* db, int levelMask, CGdBusinessArray& rows)
 {
-    const int listed = ListDepreciableAssets(db, -1, HDO, T, rows);
+    // The preview and the run use the assets' numbers and class codes only.
+    const int listed = ListAssetTotals(db, -1, HDO, T, kAssetTotals | gdQueryGroupsOnly, rows);
     if (listed <= 0)
         return listed;
     bool ok = true;
     // The month's workload per asset.
     CGdBusinessArray workload;
     CGdBusinessRecord reader;
-    reader.Query(db, kAssetTotals, BuildCondition(db, 1, {{gdExactUnit, HDO}, {2085, T.left(6)}, {3080, gdWorkload}}),
+    reader.Query(db, kAssetTotals | gdQueryGroupsOnly,
+                 BuildCondition(db, 1, {{gdExactUnit, HDO}, {2085, T.left(6)}, {3080, gdWorkload}}),
                  QString(), &workload, &ok);
     QHash<QString, int> periodWorkload;
     for (const CGdBusinessRecord& w : workload)
@@ -230,8 +232,8 @@ int CGdBusinessRecord::RunMonthDepreciation(CKxDatabase* db, QString* message)
         // The share rows of every asset of the unit before the month, in one grouped query.
         CGdBusinessArray shareRows;
         CGdBusinessRecord reader;
-        reader.Query(db, kShareTotals, BuildCondition(db, 1, {{2086, T}, {gdExactUnit, unit}}), QString(), &shareRows,
-                     &ok);
+        reader.Query(db, kShareTotals | gdQueryGroupsOnly, BuildCondition(db, 1, {{2086, T}, {gdExactUnit, unit}}),
+                     QString(), &shareRows, &ok);
         if (!ok)
             return refuse(db->LastError());
         QHash<QString, CGdBusinessArray> sharesOf;
@@ -239,6 +241,10 @@ int CGdBusinessRecord::RunMonthDepreciation(CKxDatabase* db, QString* message)
             sharesOf[r.KNO].append(r);
 
         int written = 0;
+        // The unit's rows go in together once all of them are made, many to a statement.
+        CGdBusinessArray businessRows, unitShareRows;
+        businessRows.reserve(preview.size());
+        unitShareRows.reserve(shareRows.size());
         for (const CGdBusinessRecord& row : preview) {
             if (row.CER.isEmpty())
                 continue;
@@ -270,13 +276,12 @@ int CGdBusinessRecord::RunMonthDepreciation(CKxDatabase* db, QString* message)
                     n.AddParts(d, 1, gdPartShare);
             if (rows.isEmpty())
                 continue;
-            for (const CGdBusinessRecord& r : rows)
-                if (!r.Insert(db, 1))
-                    return refuse(db->LastError());
-            if (!n.Insert(db, 0))
-                return refuse(db->LastError());
+            unitShareRows.append(rows);
+            businessRows.append(n);
             ++written;
         }
+        if (!InsertMany(db, 1, unitShareRows) || !InsertMany(db, 0, businessRows))
+            return refuse(db->LastError());
         if (written == 0) {
             // A bare business marks the month as depreciated.
             CGdBusinessRecord bare;
@@ -341,4 +346,34 @@ int CGdBusinessRecord::CreateWorkloadRows(CKxDatabase* db, QString* message)
     if (!tx.Commit())
         return refuse(db->LastError());
     return written;
+}
+
+int CGdBusinessRecord::LoadWorkloadTable(CKxDatabase* db, CGdBusinessArray& rows) const
+{
+    rows.clear();
+    CGdBusinessArray assets;
+    if (ListDepreciableAssets(db, -1, HDO, T, assets) < 0)
+        return -1;
+    bool ok = false;
+    CGdBusinessRecord reader;
+    reader.LoadByNumber(db, 0, HDO, T, DH, &rows, &ok);
+    if (!ok) {
+        rows.clear();
+        return -1;
+    }
+    QHash<QString, int> assetAt;
+    for (int i = 0; i < assets.size(); ++i)
+        assetAt.insert(assets[i].KNO, i);
+    for (CGdBusinessRecord& row : rows) {
+        const int workload = row.UY2;
+        row.CER = DoubleToText(row.MY1);
+        const int at = assetAt.value(row.KNO, -1);
+        if (at >= 0)
+            row.CopyParts(assets[at], gdPartQuantity | gdPartAmount);
+        else
+            row.ClearParts(gdPartQuantity | gdPartAmount);
+        row.UY2 = workload;
+        row.MRY.clear();
+    }
+    return rows.size();
 }

@@ -4,6 +4,7 @@
 #include "GdDepreciation.h"
 #include "GdRunLock.h"
 #include "KxDatabase.h"
+#include "KxInsertRows.h"
 #include "KxOperationBackup.h"
 #include "SystemTables.h"
 #include "ToZwLink.h"
@@ -136,32 +137,51 @@ bool MoveNewestCards(CKxDatabase* db)
         if (found == newest.constEnd() || IsNewer(rows, i, *found))
             newest.insert(key, i);
     }
-    QString columns, marks;
-    for (const char* c : kCardColumns) {
-        columns += (columns.isEmpty() ? QString() : QStringLiteral(",")) + QLatin1String(c);
-        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
-    }
-    const QString insert = QStringLiteral("Insert Into Gd(") + columns + QStringLiteral(") Values(") + marks + u')';
-    const QString where = QStringLiteral(" Where (yw=? Or yw=?) And HDO=? And KNO=? And ");
-    const QString workload = QStringLiteral("Exists(Select * From GDLB Where GDLB.KNO=GdBk0.LB And GDLB.MATD=?)");
-    const QString method = QString::number(gdWorkloadMethod);
     QList<int> chosen = newest.values();
     std::sort(chosen.begin(), chosen.end());
+    QStringList columns;
+    for (const char* c : kCardColumns)
+        columns.append(QLatin1String(c));
+    QVariantList cards, lives;
+    cards.reserve(chosen.size() * 13);
+    lives.reserve(chosen.size() * 5);
     for (const int i : std::as_const(chosen)) {
-        QVariantList values;
         for (int c = 0; c < 13; ++c)
-            values.append(rows[c][i]);
-        const int life = rows[15][i].toInt();
-        const QVariantList tail = {QString::number(gdOpening), QString::number(gdAcquisition), rows[0][i], rows[1][i], method};
-        // A life in years under the time methods; a total workload under the workload method.
-        if (!Run(db, insert, values)
-            || !Run(db, QStringLiteral("Update GdBk0 Set UY0=?,NU=?,CZ=?") + where + workload,
-                    QVariantList{life, rows[16][i].toDouble(), rows[17][i].toDouble()} + tail)
-            || !Run(db, QStringLiteral("Update GdBk0 Set UY0=?,NU=?,CZ=?") + where + QStringLiteral("Not ") + workload,
-                    QVariantList{life * 12, rows[16][i].toDouble(), rows[17][i].toDouble()} + tail))
+            cards.append(rows[c][i]);
+        lives << rows[0][i] << rows[1][i] << rows[15][i].toInt() << rows[16][i].toDouble() << rows[17][i].toDouble();
+    }
+    // The chosen versions' lives, quantities and salvage rates in a scratch table of this
+    // transaction, then one update for each kind of method: a life in years under the time
+    // methods, a total workload under the workload method.
+    const QString scratch = QStringLiteral("GdUpgradeLives");
+    bool read = false;
+    if ((db->TableExists(scratch, &read) && !db->DropTables(scratch)) || !read)
+        return false;
+    // The value columns typed as GdBk0's, so that the server rounds them alike.
+    const QString create = QStringLiteral("Create Table ") + scratch;
+    if (!KxInsertRows(db, QStringLiteral("Gd"), columns, cards) ||
+        !db->Execute(create + QStringLiteral("(HDO CHAR(14),KNO Char(20),UY Long,NU Double,CZ Double)"),
+                     create + QStringLiteral("(HDO CHAR(14),KNO Char(20),UY INT,NU Numeric(16,2),CZ Numeric(16,2))")) ||
+        !Run(db, QStringLiteral("Create Index ") + scratch + QStringLiteral(" On ") + scratch + QStringLiteral("(HDO,KNO)")) ||
+        !KxInsertRows(db, scratch, {QStringLiteral("HDO"), QStringLiteral("KNO"), QStringLiteral("UY"), QStringLiteral("NU"),
+                                    QStringLiteral("CZ")},
+                      lives))
+        return false;
+    const QString of = QStringLiteral(" From ") + scratch + QStringLiteral(" s Where s.HDO=GdBk0.HDO And s.KNO=GdBk0.KNO");
+    const QString workload = QStringLiteral("Exists(Select * From GDLB Where GDLB.KNO=GdBk0.LB And GDLB.MATD=?)");
+    const QString where = QStringLiteral(" Where (yw=? Or yw=?) And Exists(Select *") + of + QStringLiteral(") And ");
+    const QVariantList values = {QString::number(gdOpening), QString::number(gdAcquisition),
+                                 QString::number(gdWorkloadMethod)};
+    for (const bool byWorkload : {true, false}) {
+        const QString life = byWorkload ? QStringLiteral("s.UY") : QStringLiteral("s.UY*12");
+        if (!Run(db,
+                 QStringLiteral("Update GdBk0 Set UY0=(Select ") + life + of + QStringLiteral("),NU=(Select s.NU") + of +
+                     QStringLiteral("),CZ=(Select s.CZ") + of + u')' + where + (byWorkload ? QString() : QStringLiteral("Not ")) +
+                     workload,
+                 values))
             return false;
     }
-    return true;
+    return db->DropTables(scratch);
 }
 
 } // namespace

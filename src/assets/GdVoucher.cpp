@@ -6,6 +6,7 @@
 #include "GdLink.h"
 
 #include "KxDatabase.h"
+#include "KxSqlText.h"
 #include "VoucherBook.h"
 
 #include <QHash>
@@ -57,10 +58,19 @@ bool CGdBusinessRecord::MakeVoucherLines(CKxDatabase* db, const QString& unit, c
             return RefuseVoucher(message, QStringLiteral("记账凭证和业务不在同一个年度！"));
         wanted.insert(BusinessKey(dates[i], numbers.value(i)));
     }
-    // The voucher's year holds every business: its share rows in one statement.
+    // The voucher's year holds every business: the share rows of the listed numbers of that
+    // year in one statement.
+    QStringList listed;
+    for (const QString& number : numbers)
+        listed.append(KxSqlLiteral(number, db));
+    listed.removeDuplicates();
+    if (listed.isEmpty())
+        listed.append(QStringLiteral("''"));
     CGdBusinessArray rows;
     bool ok = false;
-    CGdBusinessRecord().Query(db, 1, BuildCondition(db, 1, {{gdExactUnit, unit}, {2085, year}}),
+    CGdBusinessRecord().Query(db, 1,
+                              BuildCondition(db, 1, {{gdExactUnit, unit}, {2085, year}}) + QStringLiteral(" And DH In (") +
+                                  listed.join(u',') + u')',
                               QStringLiteral("Order By T,DH"), &rows, &ok);
     if (!ok)
         return RefuseVoucher(message, db->LastError());

@@ -9,6 +9,7 @@
 #include "GdFun.h"
 #include "GdLb.h"
 #include "GdUs.h"
+#include "KxDw.h"
 #include "KxNumber.h"
 #include "SysCsParam.h"
 #include "ImageStore.h"
@@ -25,6 +26,17 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         KxTabState().SetRightsText(QStringLiteral("2109 2110"));
+        // The book's units: the cards' unit 01 is a leaf and the current one; 02 has the
+        // sub-unit 0201.
+        // Operator 101 has no unit-rights rows: every unit is open to it.
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table OPR(OPNO Char(3),NA Char(8),PSD Char(10))")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into OPR(OPNO,NA,PSD) Values('101','管理员','')")));
+        ASSERT_TRUE(CKxDw().CreateTable(Db(), 0));
+        for (const auto& [code, name] : {std::pair{"01", "总部"}, {"02", "分厂"}, {"0201", "一车间"}})
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into KXDW(KNO,NA) Values(?,?)"), QString(),
+                                      {QString::fromLatin1(code), QString::fromUtf8(name)}));
+        ASSERT_EQ(CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units()), 3);
+        KxContext().SetUnitCode(QStringLiteral("01"));
         CreateItemTables();
         if (HasFatalFailure())
             return;
@@ -149,6 +161,40 @@ TEST_P(GdCardTest, Refusals)
     EXPECT_EQ(deleted, 0) << message.toStdString();
     EXPECT_EQ(message, QStringLiteral("该固定资产已发生业务，不能删除！"));
     EXPECT_EQ(Count("Gd"), 1);
+}
+
+// A card belongs to a leaf unit of the book, whichever way it reaches the check (the
+// framework's insert gives it the current unit; an import or the card dialog brings its own).
+TEST_P(GdCardTest, CardsBelongToLeafUnits)
+{
+    const struct
+    {
+        const char* unit;
+        bool accepted;
+    } cases[] = {{"01", true}, {"0201", true}, {"02", false}, {"03", false}, {"", false}, {"020", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        CGd card = Card("1");
+        card.UnitValue() = QString::fromLatin1(c.unit);
+        QString message;
+        EXPECT_EQ(card.ValidateCard(Db(), true, nullptr, gdOpening, nullptr, &message), c.accepted);
+        EXPECT_EQ(message, c.accepted ? QString() : QStringLiteral("独立核算单位不是末级"));
+    }
+    // Saved under the leaf 0201; refused under its parent 02.
+    KxContext().SetUnitCode(QStringLiteral("0201"));
+    CGd leaf = Card("7");
+    leaf.UnitValue() = QStringLiteral("0201");
+    leaf.SetSaveContext(Opening(100));
+    ASSERT_EQ(Insert(leaf), QString());
+    EXPECT_EQ(Count("Gd", "Where HDO='0201' And KNO='7'"), 1);
+    EXPECT_EQ(Count("GdBk0", "Where HDO='0201' And KNO='7' And YW='0'"), 1);
+    KxContext().SetUnitCode(QStringLiteral("02"));
+    CGd parent = Card("8");
+    parent.UnitValue() = QStringLiteral("02");
+    parent.SetSaveContext(Opening(100));
+    EXPECT_EQ(Insert(parent), QStringLiteral("独立核算单位不是末级"));
+    EXPECT_EQ(Count("Gd", "Where KNO='8'"), 0);
+    EXPECT_EQ(Count("GdBk0", "Where KNO='8'"), 0);
 }
 
 // Rows of a text file: the check pass and the insert of each card with its opening balance.

@@ -8,14 +8,22 @@
 class GdMonthRunTest : public AssetsTest
 {
 protected:
+    // The header of a month-end business of `unit` on `date`, made by operator 101.
+    static CGdBusinessRecord Header(const char* unit, const char* date, int kind = gdDepreciation,
+                                    const char* number = "")
+    {
+        CGdBusinessRecord header;
+        header.HDO = QString::fromLatin1(unit);
+        header.T = QString::fromLatin1(date);
+        header.yw = kind;
+        header.DH = QString::fromLatin1(number);
+        header.OPR0 = QStringLiteral("101");
+        return header;
+    }
     // Runs the month of `date` for `unit`; the assets depreciated, -1 with `message` when refused.
     int Run(const char* unit, const char* date, QString* message = nullptr)
     {
-        CGdBusinessRecord run;
-        run.HDO = QString::fromLatin1(unit);
-        run.T = QString::fromLatin1(date);
-        run.yw = gdDepreciation;
-        run.OPR0 = QStringLiteral("101");
+        CGdBusinessRecord run = Header(unit, date);
         QString text;
         const int n = run.RunMonthDepreciation(Db(), &text);
         if (message)
@@ -117,10 +125,7 @@ TEST_P(GdMonthRunTest, WorkloadOfTheMonth)
 {
     Asset("01", "1", gdWorkloadMethod, "20040115", "0001", 50000, 10000, 4);
     Asset("01", "2", gdStraightLine, "20040115", "0002", 12000, 120);
-    CGdBusinessRecord work;
-    work.HDO = QStringLiteral("01");
-    work.T = QStringLiteral("20040229");
-    work.OPR0 = QStringLiteral("101");
+    CGdBusinessRecord work = Header("01", "20040229", gdWorkload);
     ASSERT_EQ(work.CreateWorkloadRows(Db()), 1);
     CGdBusinessArray rows;
     ASSERT_EQ(CGdBusinessRecord().LoadByNumber(Db(), 0, "01", "2004", "0003", &rows), 1);
@@ -128,6 +133,35 @@ TEST_P(GdMonthRunTest, WorkloadOfTheMonth)
     EXPECT_EQ(rows[0].KNO, QStringLiteral("1"));
     EXPECT_EQ(rows[0].MRY, QStringLiteral("2004年02月工作量"));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set UY2=300 Where DH='0003'")));
+    {
+        // The table of the entered workload: a row of a depreciable asset carries that asset's
+        // figures, a row whose asset is not (here: no such asset) its own amount as text only.
+        ASSERT_TRUE(Db()->Execute(QStringLiteral(
+            "Insert Into GdBk0(HDO,T,yw,DH,KNO,NU,UY0,UY1,UY2,CZ,MY0,MY1,USEP) "
+            "Values('01','20040229','2','0003','9',1,10,0,40,0,77,5,100)")));
+        CGdBusinessRecord business = Header("01", "20040229", gdWorkload, "0003");
+        CGdBusinessArray table;
+        ASSERT_EQ(business.LoadWorkloadTable(Db(), table), 2);
+        const struct
+        {
+            const char* asset;
+            const char* cer;
+            int workload, life;
+            double cost;
+        } expected[] = {{"1", "0", 300, 10000, 50000}, {"9", "5", 40, 0, 0}};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(expected[i].asset);
+            EXPECT_EQ(table[i].KNO, QString::fromLatin1(expected[i].asset));
+            EXPECT_EQ(table[i].CER, QString::fromLatin1(expected[i].cer));
+            EXPECT_EQ(table[i].UY2, expected[i].workload);
+            EXPECT_EQ(table[i].UY0, expected[i].life);
+            EXPECT_DOUBLE_EQ(table[i].MY0, expected[i].cost);
+            EXPECT_TRUE(table[i].MRY.isEmpty());
+        }
+        business.DH = QStringLiteral("0004");
+        EXPECT_EQ(business.LoadWorkloadTable(Db(), table), 0);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From GdBk0 Where KNO='9'")));
+    }
     ASSERT_EQ(Run("01", "20040229"), 2);
     const CGdBusinessArray feb = Month("200402");
     ASSERT_EQ(feb.size(), 2);
@@ -149,10 +183,7 @@ TEST_P(GdMonthRunTest, PreviewShowsLevels)
     Asset("01", "3", gdStraightLine, "20040115", "0003", 12000, 120);
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update Gd Set LB='99' Where KNO='3'")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdBk0 Set LB='01' Where KNO='3'")));
-    CGdBusinessRecord month;
-    month.HDO = QStringLiteral("01");
-    month.T = QStringLiteral("20040229");
-    month.yw = gdDepreciation;
+    CGdBusinessRecord month = Header("01", "20040229");
     CGdBusinessArray rows;
     ASSERT_EQ(month.PreviewMonthDepreciation(Db(), 15, rows), 3);
     EXPECT_EQ(rows[0].CER, QStringLiteral("100"));
@@ -186,6 +217,21 @@ TEST_P(GdMonthRunTest, RetiredAssetsLeaveTheRun)
     const CGdBusinessArray may = Month("200405");
     ASSERT_EQ(may.size(), 1);
     EXPECT_TRUE(may[0].KNO.isEmpty());
+}
+
+// A retirement row that lost its asset code (an older or damaged file) must not make every
+// asset of the unit look retired.
+TEST_P(GdMonthRunTest, ARetirementWithoutAssetCodeKeepsNoAssetOut)
+{
+    Asset("01", "1", gdStraightLine, "20040115", "0001", 12000, 120);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral(
+        "Insert Into GdBk0(HDO,T,yw,DH,KNO,REMV,NU,UY0,UY1,UY2,CZ,MY0,MY1,USEP) "
+        "Values('01','20031231','9','0009',NULL,'01',0,0,0,0,0,0,0,0)")));
+    CGdBusinessRecord month = Header("01", "20040229");
+    CGdBusinessArray rows;
+    EXPECT_EQ(month.PreviewMonthDepreciation(Db(), 14, rows), 1);
+    ASSERT_EQ(Run("01", "20040229"), 1);
+    EXPECT_DOUBLE_EQ(Sum("GdBk1", "MY1", QStringLiteral("Where YW='3'")), 100.00);
 }
 
 TEST_P(GdMonthRunTest, ParentRunsEachUnitUnderItsOwnNumber)

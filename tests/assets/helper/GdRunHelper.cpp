@@ -23,6 +23,7 @@
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxPrompt.h"
+#include "KxDw.h"
 #include "KxTabState.h"
 #include "OperatingEnvironment.h"
 
@@ -119,6 +120,12 @@ int main(int argc, char** argv)
         return 0;
     }
     if (QByteArray(argv[5]) == "cardsave") {
+        // The book's units, as the log-in loads them; the card's unit 01 is current.
+        if (CKxDw().SelectRecords(&db, 0, QString(), QString(), &state.Units()) < 1) {
+            std::printf("refused no units\n");
+            return 1;
+        }
+        KxContext().SetUnitCode(QStringLiteral("01"));
         CGd stored;
         stored.CodeValue() = QStringLiteral("1");
         if (stored.SelectWhere(&db, 0, nullptr, false, 0, nullptr, 0) < 1) {
