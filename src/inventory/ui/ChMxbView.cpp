@@ -7,6 +7,7 @@
 #include "KxImageShowDlg.h"
 #include "KxNumber.h"
 #include "KxPrompt.h"
+#include "PchDoc.h"
 #include "KxRights.h"
 #include "LedgerMenus.h"
 #include "StockDocHeadNote.h"
@@ -467,27 +468,6 @@ bool CChMxbView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QStr
 }
 
 // ----- Footer ----------------------------------------------------------------------------------
-
-bool IsColumnUniform(const CKxDoc* doc, int id)
-{
-    const int column = doc ? doc->FindValueColumn(id) : -1;
-    if (column < 0)
-        return false;
-    bool first = true;
-    QString text;
-    for (int row = 0; row < doc->m_rows.size(); ++row) {
-        if (doc->IsRowEmpty(row, false))
-            continue;
-        const QString cell = doc->m_rows[row].value(column);
-        if (first) {
-            text = cell;
-            first = false;
-        } else if (cell != text) {
-            return false;
-        }
-    }
-    return true;
-}
 
 void CChMxbView::AddRowToTotals(int row, QList<double>& sums)
 {

@@ -12,9 +12,6 @@ class CChMxbDoc;
 class CKxDoc;
 class QMenu;
 
-// Whether every non-blank row of the grid has the same text in the shown column of that id;
-// FALSE when the column is not shown.
-bool IsColumnUniform(const CKxDoc* doc, int id);
 
 class CChMxbView : public CForthView
 {
