@@ -8,7 +8,16 @@
 #include "KxUnitServices.h"
 #include "RegistryKey.h"
 
+#include "KxDatabase.h"
+#include "KxComboHelpers.h"
+#include "KxLayout.h"
+#include "OperatingEnvironment.h"
+
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 
 namespace {
 
@@ -89,6 +98,51 @@ bool CGdDirDlg::PickAsset(CKxDatabase* db, QWidget* parent, QString& code)
         return false;
     code = chosen;
     return true;
+}
+
+bool CGdDirDlg::PickLedgerAssets(CKxDatabase* db, QWidget* parent, QString& year, int& withUnreviewed,
+                                 QStringList& codes)
+{
+    CGdDirDlg dlg(db, 3);
+    if (auto* list = static_cast<CGdList*>(dlg.GetList()))
+        list->m_nPurpose = 1;
+    if (parent)
+        dlg.setParent(parent, dlg.windowFlags());
+    // The years the businesses span, and the book's year.
+    QStringList range[2];
+    int first = GetAppEnvironment().m_nPY, last = first;
+    if (db->QueryStringColumns(QStringLiteral("Select Min(T),Max(T) From GdBk0 Where T<>''"), range, 2) > 0) {
+        const int low = range[0].value(0).left(4).toInt(), high = range[1].value(0).left(4).toInt();
+        if (low > 0)
+            first = std::min(first, low);
+        if (high > 0)
+            last = std::max(last, high);
+    }
+    // The base's year box with an empty first entry: every year.
+    auto* years = new QComboBox(&dlg);
+    KxSetControlId(years, 2004);
+    dlg.m_bYearOptional = true;
+    dlg.m_nFirstYear = first;
+    dlg.m_nYearCount = last - first + 1;
+    dlg.m_strYear = year;
+    auto* unreviewed = new QCheckBox(QStringLiteral("包含未核业务"), &dlg);
+    KxSetControlId(unreviewed, 1199);
+    unreviewed->setChecked(withUnreviewed != 0);
+    if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
+        auto* label = new QLabel(QStringLiteral("年度："), &dlg);
+        label->setBuddy(years);
+        grid->addWidget(label, 0, 2);
+        grid->addWidget(years, 0, 3);
+        grid->addWidget(unreviewed, 1, 2, 1, 2);
+    }
+    if (dlg.exec() != IDOK)
+        return false;
+    year = GetComboSelText(years).left(4).trimmed();
+    withUnreviewed = unreviewed->isChecked() ? 1 : 0;
+    codes.clear();
+    for (const QString& code : dlg.GetTable()->CodeValue().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        codes << code.trimmed();
+    return !codes.isEmpty();
 }
 
 bool CGdDirDlg::OnInitDialog()

@@ -35,6 +35,11 @@ public:
 
     // The directory in pick mode from `code`: TRUE with the chosen asset's code.
     static bool PickAsset(CKxDatabase* db, QWidget* parent, QString& code);
+    // The directory of the detail ledger (mode 3): any number of assets with the ledger's year
+    // (year combo 2004, its empty first entry every year) and 包含未核业务 (1199). TRUE on OK
+    // with at least one asset chosen.
+    static bool PickLedgerAssets(CKxDatabase* db, QWidget* parent, QString& year, int& withUnreviewed,
+                                 QStringList& codes);
 
     int m_nListPage = 1;
 

@@ -38,6 +38,12 @@ public:
     void OnDelete() override;
     // 会计凭证: the selected businesses' voucher opened, or one made from them in 798.
     void OnVoucher();
+    // 复核: the selected businesses reviewed, or their review cancelled, all or none.
+    void OnReview();
+    // 业务号从此后移: the numbers from the selected business's on moved by a chosen 1-100.
+    void OnShiftNumbers();
+    // 重排业务号: the year's businesses numbered afresh in date order.
+    void OnRenumber();
 
     // The business unit of a row (rows of several units share numbers on a parent unit).
     QString RowUnit(int row) const;

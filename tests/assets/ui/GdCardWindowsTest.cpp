@@ -21,6 +21,7 @@
 #include "KxContext.h"
 #include "KxDocTemplate.h"
 #include "KxEdit.h"
+#include "KxOperationBackup.h"
 #include "KxTemplateMakers.h"
 #include "RegistryKey.h"
 #include "ScriptedPrompt.h"
@@ -419,6 +420,102 @@ TEST_P(GdCardWindowsTest, TheBusinessListRunsTheMonthEndAndAsksBeforeAVoucher)
     EXPECT_EQ(opened.first(), (QStringList{"101", "101", "200401_5_"}));
     KxTest::SaveScreenshot(&list, QStringLiteral("GdYwList-voucher"));
     CGdBaseView::SetDocumentOpener(previous);
+}
+
+TEST_P(GdCardWindowsTest, TheBusinessListReviewsShiftsAndRenumbersItsNumbers)
+{
+    KxTabState().SetRightsText(QStringLiteral("2110 2112"));
+    Save(Business("", "3", gdAcquisition, "20040205", "0001", 500));
+    Save(Business("", "4", gdAcquisition, "20040306", "0002", 600));
+    const QString table = GetGdBkTableName(0);
+    const auto stored = [&] {
+        QStringList b[3];
+        Db()->QueryStringColumns(QStringLiteral("Select KNO,DH,OPR1 From ") + table +
+                                     QStringLiteral(" Where yw='5' Order By KNO"),
+                                 b, 3);
+        QStringList rows;
+        for (int i = 0; i < b[0].size(); ++i)
+            rows << b[0][i].trimmed() + u':' + b[1][i].trimmed() + u':' + b[2][i].trimmed();
+        return rows;
+    };
+    CScriptedPrompt prompt;
+    QString condition = QStringLiteral("2004");
+    CGdYwList list;
+    ShowList(list, condition);
+    ASSERT_TRUE(list.Refill());
+    ASSERT_EQ(list.GetRowCount(), 4);
+    const auto select = [&](std::initializer_list<int> rows) {
+        bool first = true;
+        for (int row : rows) {
+            list.SelectRow(row, first);
+            first = false;
+        }
+    };
+    const auto run = [&](int command, const char* message, int answer = IDOK) {
+        if (message)
+            prompt.ExpectMessage(QString::fromUtf8(message), answer);
+        EXPECT_TRUE(list.RunCommand(command));
+        prompt.Verify();
+    };
+
+    // 复核: asked first, a No changes nothing; both reviewed at once and selected again.
+    select({2, 3});
+    run(43035, "真的要复核所选择业务吗？", IDNO);
+    EXPECT_EQ(stored(), QStringList({"3:0001:", "4:0002:"}));
+    run(43035, "真的要复核所选择业务吗？", IDYES);
+    EXPECT_EQ(stored(), QStringList({"3:0001:101", "4:0002:101"}));
+    EXPECT_EQ(list.GetSelectedRows(), QList<int>({2, 3}));
+    KxTest::SaveScreenshot(&list, QStringLiteral("GdYwList-reviewed"));
+
+    // Mixed reviewers refuse; another's review is not cancelled; one's own is.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update ") + table + QStringLiteral(" Set OPR1='102' Where KNO='4'")));
+    ASSERT_TRUE(list.Refill());
+    select({2, 3});
+    run(43035, "所选择业务的复核位状态不一致！");
+    select({1, 2});
+    run(43035, "所选择业务的复核位状态不一致！");
+    select({3});
+    run(43035, "所选择业务是别人复核的，不能由你来取消复核！");
+    select({2});
+    run(43035, "真的要取消所选择业务的复核吗？", IDYES);
+    EXPECT_EQ(stored(), QStringList({"3:0001:", "4:0002:102"}));
+
+    // Without right 12 the command is off and does nothing when run anyway.
+    KxTabState().SetRightsText(QStringLiteral("2110"));
+    select({2});
+    EXPECT_FALSE(list.RunCommand(43035));
+    EXPECT_TRUE(list.OnCommand(43035)) << "handled, and refused by its own check";
+    EXPECT_EQ(stored(), QStringList({"3:0001:", "4:0002:102"}));
+    KxTabState().SetRightsText(QStringLiteral("2110 2112"));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update ") + table + QStringLiteral(" Set OPR1='' Where KNO='4'")));
+    ASSERT_TRUE(list.Refill());
+
+    // 业务号从此后移: the number chosen in the list, the result told and the list refilled.
+    select({2});
+    KxTest::WhenModalShown([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("业务号从(2004)0001开始后移几号"));
+        auto* combo = qobject_cast<QComboBox*>(KxFindControl(modal, 1035));
+        ASSERT_TRUE(combo);
+        EXPECT_EQ(combo->count(), 100);
+        EXPECT_EQ(combo->itemText(99), QStringLiteral("100号"));
+        combo->setCurrentIndex(2);
+        ClickControl(modal, IDOK);
+    });
+    run(45413, "业务号从(2004)0001开始后移3号，总共修改了2笔业务的业务号");
+    EXPECT_EQ(stored(), QStringList({"3:0004:", "4:0005:"}));
+    EXPECT_EQ(list.GetItemText(2, 1), QStringLiteral("0004"));
+
+    // 重排业务号 after its question; a failed backup stops it before anything changes.
+    const auto previous = SetKxBackupBeforeOperation([] { return false; });
+    run(45412, "2004年业务号重排，真的要执行此操作吗？", IDYES);
+    EXPECT_EQ(stored(), QStringList({"3:0004:", "4:0005:"}));
+    SetKxBackupBeforeOperation(previous);
+    run(45412, "2004年业务号重排，真的要执行此操作吗？", IDNO);
+    EXPECT_EQ(stored(), QStringList({"3:0004:", "4:0005:"}));
+    prompt.ExpectMessage(QStringLiteral("2004年业务号重排，真的要执行此操作吗？"), IDYES);
+    run(45412, "2004年业务号重排，总共修改了2笔业务的业务号");
+    EXPECT_EQ(stored(), QStringList({"3:0001:", "4:0002:"}));
+    KxTest::SaveScreenshot(&list, QStringLiteral("GdYwList-renumbered"));
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);
