@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 namespace {
@@ -129,11 +130,16 @@ bool CGdDirDlg::PickLedgerAssets(CKxDatabase* db, QWidget* parent, QString& year
     KxSetControlId(unreviewed, 1199);
     unreviewed->setChecked(withUnreviewed != 0);
     if (auto* grid = qobject_cast<QGridLayout*>(dlg.layout())) {
+        // Below the list, beside each other.
+        auto* row = new QHBoxLayout;
         auto* label = new QLabel(QStringLiteral("年度："), &dlg);
         label->setBuddy(years);
-        grid->addWidget(label, 0, 2);
-        grid->addWidget(years, 0, 3);
-        grid->addWidget(unreviewed, 1, 2, 1, 2);
+        row->addWidget(label);
+        row->addWidget(years);
+        row->addSpacing(12);
+        row->addWidget(unreviewed);
+        row->addStretch(1);
+        grid->addLayout(row, grid->rowCount(), 0, 1, 2);
     }
     if (dlg.exec() != IDOK)
         return false;
