@@ -12,6 +12,9 @@
 //     file beside the raw INSERT … SELECT … GROUP BY of the same openings (SQLite: the old
 //     file attached to the new one; PostgreSQL: into tables of the old database, as two
 //     databases on one server cannot be joined).
+// The balances, the change statement and the formula functions also run on a book of the same
+// assets with the year's twelve monthly depreciation businesses (about 650,000 GdBk0 and
+// 1,300,000 GdBk1 rows at 50,000 assets), marked "year" in the case names.
 // Each run is rolled back, so every iteration sees the same book.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
@@ -34,7 +37,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -51,11 +56,33 @@ int Assets()
 }
 
 std::unique_ptr<CKxDatabase> g_books[3];
+std::unique_ptr<CKxDatabase> g_yearBooks[3];
 
 const char* const kColumns = "HDO,T,DH,yw,MRY,OPR0,OPR1,TT,CER,KNO,LB,GB,REMV,NU,UY0,UY1,UY2,CZ,BULD,MY0,MY1,DEP,FUN,"
                              "US,USEP";
 
-bool Fill(CKxDatabase* db)
+// The twelve reviewed depreciation businesses of 2004, one number each, per asset and share.
+bool FillMonths(CKxDatabase* db, const QString& series, const QString& code, const QString& from)
+{
+    const QString cols = QLatin1String(kColumns);
+    static const char* const ends[] = {"0131", "0229", "0331", "0430", "0531", "0630",
+                                       "0731", "0831", "0930", "1031", "1130", "1231"};
+    for (int m = 0; m < 12; ++m) {
+        const QString head = QStringLiteral("Select '01','2004") + QLatin1String(ends[m]) +
+                             QStringLiteral("','%1','3','计提折旧','101','101','','',").arg(m + 1, 4, 10, QLatin1Char('0')) +
+                             code + QStringLiteral(",'01','','',0,0,1,0,0,'01',0,");
+        if (!db->ExecuteNative(QStringLiteral("Insert Into GdBk0(") + cols + QStringLiteral(") ") + series + head +
+                               QStringLiteral("100,'D1','1','01',100") + from) ||
+            !db->ExecuteNative(QStringLiteral("Insert Into GdBk1(") + cols + QStringLiteral(") ") + series + head +
+                               QStringLiteral("50,'D1','1','01',50") + from) ||
+            !db->ExecuteNative(QStringLiteral("Insert Into GdBk1(") + cols + QStringLiteral(") ") + series + head +
+                               QStringLiteral("50,'D2','1','01',50") + from))
+            return false;
+    }
+    return true;
+}
+
+bool Fill(CKxDatabase* db, bool months)
 {
     if (!CSysCsParam::EnsureTables(db) || !db->CreateLockTable() || !CreateGdBkTable(db, 0) ||
         !CreateGdBkTable(db, 1) ||
@@ -96,40 +123,45 @@ bool Fill(CKxDatabase* db)
                              QStringLiteral("Select '01','20040101','','0','    年初余额','101','101','','',") + code +
                              QStringLiteral(",'01','','',1,120,0,0,5,'01',") + value +
                              QStringLiteral("/2,0,'D2','1','01',50") + from) &&
-           tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
+           (!months || FillMonths(db, series, code, from)) && tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
 }
 
-CKxDatabase* BookOn(int kind)
+CKxDatabase* BookOn(int kind, bool year = false)
 {
-    static bool tried[3] = {false, false, false};
-    if (!tried[kind]) {
-        tried[kind] = true;
+    static bool tried[2][3] = {{false, false, false}, {false, false, false}};
+    std::unique_ptr<CKxDatabase>& book = (year ? g_yearBooks : g_books)[kind];
+    if (!tried[year][kind]) {
+        tried[year][kind] = true;
         if (kind != 0 && !HavePg())
             return nullptr;
         auto db = std::make_unique<CKxDatabase>(kind);
         if (kind == 0) {
-            if (!db->CreateDatabase(TempDirPath() + QStringLiteral("/2004.vuz")))
+            const QString path = TempDirPath() + (year ? QStringLiteral("/year/2004.vuz") : QStringLiteral("/2004.vuz"));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            if (!db->CreateDatabase(path))
                 return nullptr;
         } else {
-            const QString name = QStringLiteral("kxbench_assets");
+            const QString name = year ? QStringLiteral("kxbench_assets_year") : QStringLiteral("kxbench_assets");
             if ((db->DatabaseExists(name, PgInfo()) && !db->DropDatabase(name, PgInfo())) ||
                 !db->CreateDatabase(name, PgInfo()))
                 return nullptr;
         }
-        if (!Fill(db.get())) {
+        if (!Fill(db.get(), year)) {
             fprintf(stderr, "asset book of kind %d: %s\n", kind, qPrintable(db->LastError()));
             return nullptr;
         }
         // The caller's lock, as the month-end dialog holds it; the run neither takes nor frees it.
         if (!db->LockExclusiveWrite(QStringLiteral("GdBk0"), QStringLiteral("计提固定资产折旧")))
             return nullptr;
-        g_books[kind] = std::move(db);
+        book = std::move(db);
     }
-    return g_books[kind].get();
+    return book.get();
 }
 
-#define KX_ASSET_BOOK(kind)                                \
-    CKxDatabase* db = BookOn(kind);                        \
+#define KX_ASSET_BOOK(kind) KX_ASSET_BOOK_OF(kind, false)
+#define KX_YEAR_BOOK(kind) KX_ASSET_BOOK_OF(kind, true)
+#define KX_ASSET_BOOK_OF(kind, year)                       \
+    CKxDatabase* db = BookOn(kind, year);                  \
     if (!db) {                                             \
         state.SkipWithError("no asset book of this kind"); \
         return;                                            \
@@ -331,9 +363,9 @@ void RunRawReads(benchmark::State& state, CKxDatabase* db, const QString (&state
     }
 }
 
-void BM_Balances(benchmark::State& state, int kind)
+void BM_Balances(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     GdReportFilter filter;
     filter.unit = QStringLiteral("01");
     filter.dateFrom = QStringLiteral("20041231");
@@ -346,9 +378,9 @@ void BM_Balances(benchmark::State& state, int kind)
     }
 }
 
-void BM_BalancesRaw(benchmark::State& state, int kind)
+void BM_BalancesRaw(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     const QString where = QStringLiteral(" Where T<='20041231' And HDO='01' And OPR1<>''");
     const QString numbers = QStringLiteral("sum(UY0),sum(UY1),sum(UY2),sum(NU),sum(CZ),sum(MY0),sum(MY1)");
     const QString statements[2] = {
@@ -360,9 +392,26 @@ void BM_BalancesRaw(benchmark::State& state, int kind)
     RunRawReads(state, db, statements);
 }
 
-void BM_ChangeFigures(benchmark::State& state, int kind)
+// The two statements the balance table issues, exactly as it builds them (its conditions,
+// its three max() columns and its order), every value fetched: the balance table against
+// these is its own work beside the database's.
+void BM_BalancesIssued(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
+    const QString where = CGdBusinessRecord::BuildCondition(
+        db, 1, {{2087, QStringLiteral("20041231")}, {gdExactUnit, QStringLiteral("01")}, {80, 1}});
+    const QString statements[2] = {
+        QStringLiteral("Select HDO,KNO,sum(MY0),sum(MY1),sum(NU),sum(UY0),sum(UY1),sum(CZ) From GdBk0") + where +
+            QStringLiteral(" Group By HDO,KNO Order By HDO,KNO"),
+        QStringLiteral("Select HDO,KNO,BULD,DEP,FUN,US,max(LB),max(GB),max(REMV),sum(MY0),sum(MY1) From GdBk1") +
+            where + QStringLiteral(" Group By HDO,KNO,BULD,DEP,FUN,US,USEP Order By HDO,KNO,BULD,DEP,FUN,US"),
+    };
+    RunRawReads(state, db, statements);
+}
+
+void BM_ChangeFigures(benchmark::State& state, int kind, bool year)
+{
+    KX_ASSET_BOOK_OF(kind, year)
     GdReportFilter filter;
     filter.unit = QStringLiteral("01");
     filter.dateFrom = QStringLiteral("20040201");
@@ -376,9 +425,9 @@ void BM_ChangeFigures(benchmark::State& state, int kind)
     }
 }
 
-void BM_ChangeFiguresRaw(benchmark::State& state, int kind)
+void BM_ChangeFiguresRaw(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     QString sums[2];
     const char* const columns[2][2] = {{"NU", "UY1"}, {"MY0", "MY1"}};
     for (int t = 0; t < 2; ++t) {
@@ -427,29 +476,29 @@ double RawSum(CKxDatabase* db, const char* sql)
     return db->QueryDoubleAndCount(QString::fromLatin1(sql), QString(), QVariantList(), nullptr, &ok);
 }
 
-void BM_FormulaValue(benchmark::State& state, int kind)
+void BM_FormulaValue(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     RunFormula(state, "gdy", RawSum(db, "sum(MY0) From GdBk1 Where T<='20041231' And OPR1<>''"));
 }
 
-void BM_FormulaValueRaw(benchmark::State& state, int kind)
+void BM_FormulaValueRaw(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     for (auto _ : state)
         benchmark::DoNotOptimize(RawSum(db, "sum(MY0) From GdBk1 Where T<='20041231' And OPR1<>''"));
 }
 
-void BM_FormulaDepreciation(benchmark::State& state, int kind)
+void BM_FormulaDepreciation(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     RunFormula(state, "gdzjf",
                RawSum(db, "sum(MY1) From GdBk1 Where T>='200401' And T<='20041231' And YW<>'0' And OPR1<>''"));
 }
 
-void BM_FormulaDepreciationRaw(benchmark::State& state, int kind)
+void BM_FormulaDepreciationRaw(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     for (auto _ : state)
         benchmark::DoNotOptimize(
             RawSum(db, "sum(MY1) From GdBk1 Where T>='200401' And T<='20041231' And YW<>'0' And OPR1<>''"));
@@ -459,18 +508,26 @@ void BM_FormulaDepreciationRaw(benchmark::State& state, int kind)
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
 
+// The reports on the book of openings and on the book of the year's months.
+#define KX_REPORT_BENCH(fn)                                                                     \
+    BENCHMARK_CAPTURE(fn, sqlite, 0, false)->Unit(benchmark::kMillisecond)->Iterations(2);      \
+    BENCHMARK_CAPTURE(fn, postgres, 2, false)->Unit(benchmark::kMillisecond)->Iterations(2);    \
+    BENCHMARK_CAPTURE(fn, sqlite_year, 0, true)->Unit(benchmark::kMillisecond)->Iterations(2);  \
+    BENCHMARK_CAPTURE(fn, postgres_year, 2, true)->Unit(benchmark::kMillisecond)->Iterations(2)
+
 KX_ASSET_BENCH(BM_MonthRun);
 KX_ASSET_BENCH(BM_MonthRunRaw);
 KX_ASSET_BENCH(BM_Preview);
 KX_ASSET_BENCH(BM_PreviewRaw);
-KX_ASSET_BENCH(BM_Balances);
-KX_ASSET_BENCH(BM_BalancesRaw);
-KX_ASSET_BENCH(BM_ChangeFigures);
-KX_ASSET_BENCH(BM_ChangeFiguresRaw);
-KX_ASSET_BENCH(BM_FormulaValue);
-KX_ASSET_BENCH(BM_FormulaValueRaw);
-KX_ASSET_BENCH(BM_FormulaDepreciation);
-KX_ASSET_BENCH(BM_FormulaDepreciationRaw);
+KX_REPORT_BENCH(BM_Balances);
+KX_REPORT_BENCH(BM_BalancesRaw);
+KX_REPORT_BENCH(BM_BalancesIssued);
+KX_REPORT_BENCH(BM_ChangeFigures);
+KX_REPORT_BENCH(BM_ChangeFiguresRaw);
+KX_REPORT_BENCH(BM_FormulaValue);
+KX_REPORT_BENCH(BM_FormulaValueRaw);
+KX_REPORT_BENCH(BM_FormulaDepreciation);
+KX_REPORT_BENCH(BM_FormulaDepreciationRaw);
 KX_ASSET_BENCH(BM_NewYearCarry);
 KX_ASSET_BENCH(BM_NewYearCarryRaw);
 
@@ -490,11 +547,12 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);
-    for (auto& book : g_books) {
-        if (book)
-            book->UnlockExclusiveWrite();
-        book.reset();
-    }
+    for (auto* books : {g_books, g_yearBooks})
+        for (int kind = 0; kind < 3; ++kind) {
+            if (books[kind])
+                books[kind]->UnlockExclusiveWrite();
+            books[kind].reset();
+        }
     SetKxTabState(previous);
     return 0;
 }

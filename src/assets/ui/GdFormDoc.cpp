@@ -1,5 +1,6 @@
 #include "GdFormDoc.h"
 
+#include "GdCategoryPane.h"
 #include "GdLb.h"
 #include "GdParams.h"
 #include "GdPeriodDlg.h"
@@ -8,10 +9,13 @@
 #include "KxContext.h"
 #include "KxDocTemplate.h"
 #include "KxLayout.h"
+#include "KxNumber.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -94,6 +98,12 @@ void CGdFormDoc::SaveOpenMode()
 {
     QStringList& texts = OpenTexts();
     texts[5] = m_sCondition;
+    if (m_pView && m_pView->GetPane()) {
+        const CGdCategoryPane* pane = m_pView->GetPane();
+        texts[0] = QString::number(pane->IsShown() ? 1 : 0);
+        texts[1] = QString::number(pane->CurrentPage());
+        texts[2] = pane->GetCurrentCode();
+    }
     if (m_pView) {
         QStringList times, numbers;
         const CGdYwList* list = m_pView->GetList();
@@ -114,9 +124,14 @@ CGdFormView::CGdFormView(CGdFormDoc* doc, QWidget* parent) : CAppFormView(841, p
         m_pDoc->m_pView = this;
     m_pList = new CGdYwList(this);
     KxSetControlId(m_pList, 1133);
-    auto* layout = new QVBoxLayout(this);
+    m_pPane = new CGdCategoryPane(doc ? doc->m_pDb : nullptr, this);
+    m_pPane->setFixedWidth(220);
+    m_pList->m_pPane = m_pPane;
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pList);
+    layout->addWidget(m_pPane);
+    layout->addWidget(m_pList, 1);
+    connect(m_pPane, &CGdCategoryPane::filterChanged, m_pList, [this] { m_pList->RefillKeepingSelection(); });
 }
 
 CGdFormView::~CGdFormView()
@@ -140,6 +155,12 @@ void CGdFormView::InitPeriodControls()
     m_pList->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     m_pList->SetupColumns();
     CAppFormView::InitPeriodControls();
+    const QStringList& saved = m_pDoc->OpenTexts();
+    {
+        // Restoring the navigator fills nothing yet: the list is filled once below.
+        const QSignalBlocker block(m_pPane);
+        m_pPane->Restore(saved.at(0) != QStringLiteral("0"), TextToInt(saved.at(1), 0), saved.at(2));
+    }
     // A read that failed says so itself; the window shows what it could read.
     (void)m_pList->Refill();
 
@@ -165,6 +186,10 @@ void CGdFormView::InitPeriodControls()
 bool CGdFormView::OnCommand(int id)
 {
     switch (id) {
+    case 43047:
+        // 导航窗口: the navigator shown or hidden; hidden, the list shows every category.
+        m_pPane->SetShown(!m_pPane->IsShown());
+        return true;
     case kChange: case kWorkload: case kDepreciation: case kRetire: case kReview: case kVoucher:
     case kReviewed: case kUnreviewed: case kPosted: case kUnposted:
         KxSendCommand(m_pList, id);

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class CGdCategoryPane;
 class CGdFormView;
 class CGdYwList;
 
@@ -26,7 +27,8 @@ public:
     void GetCommandText(int command, bool& remove, QString& text) override;
     void SaveOpenMode() override;
 
-    // The saved texts: 5 the period, 10 and 11 the selected rows' time and number joined by "-".
+    // The saved texts: 0 the navigator shown, 1 its page, 2 its code, 3 the display page (kept),
+    // 5 the period, 10 and 11 the selected rows' time and number joined by "-".
     QStringList& OpenTexts();
 
     // The current unit has assets of a workload category (工作量 applies).
@@ -54,6 +56,7 @@ public:
     CGdFormDoc* GetDocument() const { return m_pDoc; }
     void DetachDocument() { m_pDoc = nullptr; }
     CGdYwList* GetList() const { return m_pList; }
+    CGdCategoryPane* GetPane() const { return m_pPane; }
 
 protected:
     void InitPeriodControls() override;
@@ -61,6 +64,7 @@ protected:
 
 private:
     CGdYwList* m_pList = nullptr;
+    CGdCategoryPane* m_pPane = nullptr;
     CGdFormDoc* m_pDoc;
 };
 

@@ -3,6 +3,8 @@
 #include "Gd.h"
 #include "GdBaseDoc.h"
 #include "GdBusinessRecord.h"
+#include "GdCategoryPane.h"
+#include "KxSqlText.h"
 #include "GdModifyDlg.h"
 #include "GdMonthEndDlg.h"
 #include "GdVoucherDlg.h"
@@ -160,6 +162,20 @@ bool CGdYwList::Refill()
         where += QStringLiteral(" And TT<>''");
     if (On(m_pbOnlyUnposted))
         where += QStringLiteral(" And (TT Is Null Or TT='')");
+    // The navigator's category: the business's own category, or one of its share lines.
+    if (m_pPane && !m_pPane->GetCurrentCode().isEmpty()) {
+        const int kind = m_pPane->GetCurrentKind();
+        const QString column = CGdBusinessRecord::GetClassColumnName(kind);
+        const QString like = QStringLiteral(" Like ") + KxLikePrefix(m_pPane->GetCurrentCode(), m_pDatabase);
+        if (kind <= 1)
+            where += QStringLiteral(" And ") + column + like;
+        else
+            where += QStringLiteral(" And Exists (Select 1 From ") + GetGdBkTableName(1) +
+                     QStringLiteral(" L Where L.HDO=") + GetGdBkTableName(0) + QStringLiteral(".HDO And L.T=") +
+                     GetGdBkTableName(0) + QStringLiteral(".T And L.DH=") + GetGdBkTableName(0) +
+                     QStringLiteral(".DH And L.KNO=") + GetGdBkTableName(0) + QStringLiteral(".KNO And L.") + column +
+                     like + u')';
+    }
     // A business is one row per asset (many for a month's depreciation): grouped to one.
     // Opening balances carry no number: each asset's is its own.
     const QString sql = QStringLiteral("Select HDO,T,DH,yw,Max(MRY),Min(KNO),Max(OPR0),Max(OPR1),Max(TT),Max(CER) "

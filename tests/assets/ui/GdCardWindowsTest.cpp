@@ -7,6 +7,7 @@
 #include "AssetsFixture.h"
 
 #include "Gd.h"
+#include "GdCategoryPane.h"
 #include "GdDirDlg.h"
 #include "GdBaseDoc.h"
 #include "GdFormDoc.h"
@@ -22,6 +23,7 @@
 #include "KxDocTemplate.h"
 #include "KxEdit.h"
 #include "KxOperationBackup.h"
+#include "KxTabTreeCtrl.h"
 #include "KxTemplateMakers.h"
 #include "RegistryKey.h"
 #include "ScriptedPrompt.h"
@@ -30,7 +32,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QTest>
+#include <QTabBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using KxTest::ClickControl;
 
@@ -516,6 +520,111 @@ TEST_P(GdCardWindowsTest, TheBusinessListReviewsShiftsAndRenumbersItsNumbers)
     run(45412, "2004年业务号重排，总共修改了2笔业务的业务号");
     EXPECT_EQ(stored(), QStringList({"3:0001:", "4:0002:"}));
     KxTest::SaveScreenshot(&list, QStringLiteral("GdYwList-renumbered"));
+}
+
+TEST_P(GdCardWindowsTest, TheNavigatorFiltersTheBusinessWindowAndIsRemembered)
+{
+    const KxClock::Scoped clock(QDateTime(QDate(2004, 6, 30), QTime(12, 0)));
+    CGdBusinessRecord bought = Business("", "3", gdAcquisition, "20040220", "0001", 500);
+    bought.LB = QStringLiteral("03");
+    Save(bought, {Line("02", 500)}, {Dep("02", 100)});
+    // Public departments, as the department table writes them.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdDep Set HDO=''")));
+    KxContext().SetDatabase(Db());
+    InitAssetsWindows();
+    CKxDocTemplate docTemplate(318, KxInstalledDocumentMaker(307), KxInstalledFrameMaker(307), 307, false);
+    CFormEntry entry;
+    entry.sName = QStringLiteral("固定资产业务");
+    entry.nTemplate = 307;
+    entry.bHasRight = 1;
+    const auto open = [&]() -> CGdFormView* {
+        KxTest::WhenModalShown([](QWidget* modal) {
+            KxTest::ChooseByKeys(modal, 2004, QStringLiteral("2004年"));
+            KxTest::ChooseByKeys(modal, 2005, QString());
+            ClickControl(modal, IDOK);
+        });
+        auto* doc = dynamic_cast<CGdFormDoc*>(docTemplate.OpenFormEntry(entry, 1, true));
+        auto* frame = doc ? dynamic_cast<CGdFormChildFrm*>(doc->m_pFrame) : nullptr;
+        if (!frame)
+            return nullptr;
+        frame->resize(1100, 400);
+        frame->show();
+        KxTest::Pump();
+        return frame->GetView();
+    };
+    const auto clickTab = [](CGdCategoryPane* pane, int page) {
+        QTest::mouseClick(pane->Tabs(), Qt::LeftButton, {}, pane->Tabs()->tabRect(page).center());
+        KxTest::Pump();
+    };
+    const auto clickItem = [](CGdCategoryPane* pane, const QString& start) {
+        QTreeWidget* tree = pane->Tree();
+        QTreeWidgetItem* found = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !found; ++it)
+            if ((*it)->text(0).startsWith(start))
+                found = *it;
+        QStringList seen;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            seen << (*it)->text(0);
+        ASSERT_TRUE(found) << start.toStdString() << " among " << seen.join(u'|').toStdString();
+        tree->scrollToItem(found);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found).center());
+        KxTest::Pump();
+    };
+
+    CGdFormView* view = open();
+    ASSERT_NE(view, nullptr);
+    CGdCategoryPane* pane = view->GetPane();
+    CGdYwList* list = view->GetList();
+    ASSERT_EQ(list->GetRowCount(), 3);
+    EXPECT_TRUE(pane->isVisible()) << "a first opening shows the navigator";
+    EXPECT_GT(pane->Tabs()->height(), 0);
+    EXPECT_EQ(pane->m_Captions, QStringList({"内部分类", "取得方式", "使用部门", "用途", "使用状态", "退役原因"}))
+        << "no national classification";
+
+    // A department filters the businesses by their share lines; a category by the business.
+    clickTab(pane, 2);
+    EXPECT_EQ(pane->GetCurrentKind(), 3);
+    clickItem(pane, QStringLiteral("02"));
+    EXPECT_EQ(pane->GetCurrentCode(), QStringLiteral("02"));
+    ASSERT_EQ(list->GetRowCount(), 1);
+    EXPECT_EQ(list->GetItemText(0, 4), QStringLiteral("3"));
+    KxTest::SaveScreenshot(view->window(), QStringLiteral("GdFormView-navigator"));
+    clickTab(pane, 0);
+    EXPECT_EQ(pane->GetCurrentKind(), 0);
+    clickItem(pane, QStringLiteral("01"));
+    EXPECT_EQ(list->GetRowCount(), 2);
+
+    // 导航窗口 hides it: the whole table again; shown again, the root stays.
+    EXPECT_TRUE(KxSendCommand(view, 43047));
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(pane->GetCurrentCode(), QString());
+    EXPECT_EQ(list->GetRowCount(), 3);
+    EXPECT_TRUE(KxSendCommand(view, 43047));
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(list->GetRowCount(), 3);
+
+    // Closed on a department, opened on it again with the list filtered.
+    clickTab(pane, 2);
+    clickItem(pane, QStringLiteral("02"));
+    view->GetDocument()->OnCloseDocument();
+    view = open();
+    ASSERT_NE(view, nullptr);
+    pane = view->GetPane();
+    EXPECT_EQ(pane->CurrentPage(), 2);
+    EXPECT_EQ(pane->Tabs()->currentIndex(), 2);
+    EXPECT_EQ(pane->GetCurrentCode(), QStringLiteral("02"));
+    EXPECT_EQ(view->GetList()->GetRowCount(), 1);
+
+    // Closed with the navigator hidden: its code is not kept.
+    EXPECT_TRUE(KxSendCommand(view, 43047));
+    view->GetDocument()->OnCloseDocument();
+    view = open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->GetPane()->isVisible());
+    EXPECT_EQ(view->GetPane()->GetCurrentCode(), QString());
+    EXPECT_EQ(view->GetList()->GetRowCount(), 3);
+    docTemplate.CloseAllDocuments();
+    SetKxTemplateMakers(307, nullptr, nullptr);
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);
