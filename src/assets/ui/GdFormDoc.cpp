@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -183,6 +184,11 @@ void CGdFormView::InitPeriodControls()
     }
 }
 
+int CGdFormView::TranslateCommand(int id) const
+{
+    return id == 57600 ? ID_KX_NEW : CAppFormView::TranslateCommand(id);
+}
+
 bool CGdFormView::OnCommand(int id)
 {
     switch (id) {
@@ -213,14 +219,53 @@ void CGdFormChildFrm::InitialUpdateFrame(bool visible)
         m_pView->InitialUpdate();
     }
     CFormChildFrm1::InitialUpdateFrame(visible);
-    if (m_pView)
+    if (m_pView) {
+        connect(m_pView->GetList(), &QTreeWidget::itemSelectionChanged, this, [this] { UpdateToolStates(); });
         m_pView->GetList()->setFocus();
+    }
+    UpdateToolStates();
+}
+
+void CGdFormChildFrm::UpdateToolStates()
+{
+    QToolBar* bar = GetToolBar();
+    CGdFormDoc* doc = m_pView ? m_pView->GetDocument() : nullptr;
+    if (!bar || !doc)
+        return;
+    const CGdYwList* list = m_pView->GetList();
+    for (QAction* action : bar->actions()) {
+        const int id = action->data().toInt();
+        const bool* flag = id == kReviewed ? &doc->m_bOnlyReviewed
+                           : id == kUnreviewed ? &doc->m_bOnlyUnreviewed
+                           : id == kPosted ? &doc->m_bOnlyPosted
+                           : id == kUnposted ? &doc->m_bOnlyUnposted
+                                             : nullptr;
+        if (flag) {
+            action->setCheckable(true);
+            action->setChecked(*flag);
+            continue;
+        }
+        switch (id) {
+        case 43047:
+            action->setCheckable(true);
+            action->setChecked(m_pView->GetPane() && m_pView->GetPane()->IsShown());
+            break;
+        case 57600: action->setEnabled(list->IsCommandEnabled(ID_KX_NEW)); break;
+        case 57601: action->setEnabled(list->IsCommandEnabled(ID_KX_MODIFY)); break;
+        case 43007: case kChange: case kWorkload: case kDepreciation: case kRetire: case kReview: case kVoucher:
+            action->setEnabled(list->IsCommandEnabled(id));
+            break;
+        default: break;
+        }
+    }
 }
 
 bool CGdFormChildFrm::OnCommand(int id)
 {
     QWidget* focus = QApplication::focusWidget();
-    if (m_pView && focus && (focus == m_pView || m_pView->isAncestorOf(focus)) && KxSendCommand(m_pView, id))
-        return true;
-    return CFormChildFrm1::OnCommand(id);
+    bool done = m_pView && focus && (focus == m_pView || m_pView->isAncestorOf(focus)) && KxSendCommand(m_pView, id);
+    if (!done)
+        done = CFormChildFrm1::OnCommand(id);
+    UpdateToolStates();
+    return done;
 }

@@ -58,6 +58,9 @@ public:
     CGdYwList* GetList() const { return m_pList; }
     CGdCategoryPane* GetPane() const { return m_pPane; }
 
+    // 新增 reaches the list as its own new command; 导航窗口 is never passed on.
+    int TranslateCommand(int id) const override;
+
 protected:
     void InitPeriodControls() override;
     bool OnCommand(int id) override;
@@ -78,6 +81,8 @@ public:
 
     void InitialUpdateFrame(bool visible) override;
     CGdFormView* GetView() const { return m_pView; }
+    // The tool bar as the list allows its commands now, the filters and the navigator checked.
+    void UpdateToolStates();
 
 protected:
     bool OnCommand(int id) override;

@@ -30,6 +30,8 @@
 #include "UiTestSupport.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QToolBar>
 #include <QComboBox>
 #include <QTest>
 #include <QTabBar>
@@ -316,12 +318,34 @@ TEST_P(GdCardWindowsTest, TheBusinessWindowOpensAfterItsPeriodAndRemembersIt)
     for (int id : {43029, 43034, 43035, 43040})
         EXPECT_FALSE(unavailable(id)) << id;
 
-    // A filter sent to the window reaches the list.
+    // The tool bar follows the list: no row, nothing to open or delete.
+    auto* frame = dynamic_cast<CGdFormChildFrm*>(doc->m_pFrame);
+    ASSERT_TRUE(frame && frame->GetToolBar());
+    const auto tool = [frame](int id) -> QAction* {
+        for (QAction* a : frame->GetToolBar()->actions())
+            if (a->data().toInt() == id)
+                return a;
+        return nullptr;
+    };
+    ASSERT_TRUE(tool(57601) && tool(43007) && tool(43035) && tool(43045) && tool(43047));
+    list->clearSelection();
+    KxTest::Pump();
+    EXPECT_FALSE(tool(57601)->isEnabled());
+    EXPECT_FALSE(tool(43007)->isEnabled());
+    EXPECT_TRUE(tool(43047)->isChecked()) << "the navigator is shown";
+
+    // A filter sent to the window reaches the list, and its button is checked.
     list->SelectRow(0);
     Press(list, Qt::Key_Down);
-    EXPECT_TRUE(KxSendCommand(view, 43045));
+    EXPECT_TRUE(tool(57601)->isEnabled());
+    EXPECT_TRUE(tool(43007)->isEnabled());
+    EXPECT_FALSE(tool(43035)->isEnabled()) << "no review right";
+    tool(43045)->trigger();
+    KxTest::Pump();
     EXPECT_TRUE(doc->m_bOnlyReviewed);
+    EXPECT_TRUE(tool(43045)->isChecked());
     EXPECT_EQ(list->GetRowCount(), 0) << "nothing is reviewed";
+    EXPECT_FALSE(tool(57601)->isEnabled());
     EXPECT_TRUE(KxSendCommand(view, 43045));
     ASSERT_EQ(list->GetRowCount(), 3);
     list->SelectRow(0);
