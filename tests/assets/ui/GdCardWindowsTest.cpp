@@ -90,6 +90,39 @@ protected:
         list.resize(900, 240);
         list.show();
     }
+    // A page of the navigator, and an item of its tree, clicked.
+    static void ClickTab(CGdCategoryPane* pane, int page)
+    {
+        QTest::mouseClick(pane->Tabs(), Qt::LeftButton, {}, pane->Tabs()->tabRect(page).center());
+        KxTest::Pump();
+    }
+    static void ClickItem(CGdCategoryPane* pane, const QString& start)
+    {
+        QTreeWidget* tree = pane->Tree();
+        QTreeWidgetItem* found = nullptr;
+        QStringList seen;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            seen << (*it)->text(0);
+            if (!found && (*it)->text(0).startsWith(start))
+                found = *it;
+        }
+        ASSERT_TRUE(found) << start.toStdString() << " among " << seen.join(u'|').toStdString();
+        tree->scrollToItem(found);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found).center());
+        KxTest::Pump();
+    }
+    // Card 3 in category 03, bought in February for department 02 (public departments, as
+    // the department table writes them).
+    void ThirdAsset()
+    {
+        ASSERT_TRUE(Db()->Execute(QString::fromUtf8(
+            "Insert Into Gd(HDO,KNO,NA,SPF,POS,OWNER,MAKER,LB,GB,BT,DW,UDW,NT) "
+            "Values('','3','货车','','','','','03','','20040220','辆','公里','')")));
+        CGdBusinessRecord bought = Business("", "3", gdAcquisition, "20040220", "0001", 500);
+        bought.LB = QStringLiteral("03");
+        Save(bought, {Line("02", 500)}, {Dep("02", 100)});
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdDep Set HDO=''")));
+    }
     static void Press(QWidget* w, Qt::Key key)
     {
         w->setFocus();
@@ -549,11 +582,7 @@ TEST_P(GdCardWindowsTest, TheBusinessListReviewsShiftsAndRenumbersItsNumbers)
 TEST_P(GdCardWindowsTest, TheNavigatorFiltersTheBusinessWindowAndIsRemembered)
 {
     const KxClock::Scoped clock(QDateTime(QDate(2004, 6, 30), QTime(12, 0)));
-    CGdBusinessRecord bought = Business("", "3", gdAcquisition, "20040220", "0001", 500);
-    bought.LB = QStringLiteral("03");
-    Save(bought, {Line("02", 500)}, {Dep("02", 100)});
-    // Public departments, as the department table writes them.
-    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdDep Set HDO=''")));
+    ThirdAsset();
     KxContext().SetDatabase(Db());
     InitAssetsWindows();
     CKxDocTemplate docTemplate(318, KxInstalledDocumentMaker(307), KxInstalledFrameMaker(307), 307, false);
@@ -576,25 +605,6 @@ TEST_P(GdCardWindowsTest, TheNavigatorFiltersTheBusinessWindowAndIsRemembered)
         KxTest::Pump();
         return frame->GetView();
     };
-    const auto clickTab = [](CGdCategoryPane* pane, int page) {
-        QTest::mouseClick(pane->Tabs(), Qt::LeftButton, {}, pane->Tabs()->tabRect(page).center());
-        KxTest::Pump();
-    };
-    const auto clickItem = [](CGdCategoryPane* pane, const QString& start) {
-        QTreeWidget* tree = pane->Tree();
-        QTreeWidgetItem* found = nullptr;
-        for (QTreeWidgetItemIterator it(tree); *it && !found; ++it)
-            if ((*it)->text(0).startsWith(start))
-                found = *it;
-        QStringList seen;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it)
-            seen << (*it)->text(0);
-        ASSERT_TRUE(found) << start.toStdString() << " among " << seen.join(u'|').toStdString();
-        tree->scrollToItem(found);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(found).center());
-        KxTest::Pump();
-    };
-
     CGdFormView* view = open();
     ASSERT_NE(view, nullptr);
     CGdCategoryPane* pane = view->GetPane();
@@ -606,16 +616,16 @@ TEST_P(GdCardWindowsTest, TheNavigatorFiltersTheBusinessWindowAndIsRemembered)
         << "no national classification";
 
     // A department filters the businesses by their share lines; a category by the business.
-    clickTab(pane, 2);
+    ClickTab(pane, 2);
     EXPECT_EQ(pane->GetCurrentKind(), 3);
-    clickItem(pane, QStringLiteral("02"));
+    ClickItem(pane, QStringLiteral("02"));
     EXPECT_EQ(pane->GetCurrentCode(), QStringLiteral("02"));
     ASSERT_EQ(list->GetRowCount(), 1);
     EXPECT_EQ(list->GetItemText(0, 4), QStringLiteral("3"));
     KxTest::SaveScreenshot(view->window(), QStringLiteral("GdFormView-navigator"));
-    clickTab(pane, 0);
+    ClickTab(pane, 0);
     EXPECT_EQ(pane->GetCurrentKind(), 0);
-    clickItem(pane, QStringLiteral("01"));
+    ClickItem(pane, QStringLiteral("01"));
     EXPECT_EQ(list->GetRowCount(), 2);
 
     // 导航窗口 hides it: the whole table again; shown again, the root stays.
@@ -628,8 +638,8 @@ TEST_P(GdCardWindowsTest, TheNavigatorFiltersTheBusinessWindowAndIsRemembered)
     EXPECT_EQ(list->GetRowCount(), 3);
 
     // Closed on a department, opened on it again with the list filtered.
-    clickTab(pane, 2);
-    clickItem(pane, QStringLiteral("02"));
+    ClickTab(pane, 2);
+    ClickItem(pane, QStringLiteral("02"));
     view->GetDocument()->OnCloseDocument();
     view = open();
     ASSERT_NE(view, nullptr);
@@ -649,6 +659,57 @@ TEST_P(GdCardWindowsTest, TheNavigatorFiltersTheBusinessWindowAndIsRemembered)
     EXPECT_EQ(view->GetList()->GetRowCount(), 3);
     docTemplate.CloseAllDocuments();
     SetKxTemplateMakers(307, nullptr, nullptr);
+}
+
+TEST_P(GdCardWindowsTest, TheDirectorysNavigatorNarrowsTheCardsAndIsRemembered)
+{
+    ThirdAsset();
+    const QString key = KxApp().GetAppRegistryKey();
+    for (const char* name : {"GdDirDlg_Lead", "GdDirDlg_tab", "GdDirDlg_LB"})
+        ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, key, QString::fromLatin1(name), QString()));
+    const auto stored = [&key](const char* name) {
+        QString value;
+        CRegistryKey::GetString(HKEY_CURRENT_USER, key, QString::fromLatin1(name), value);
+        return value;
+    };
+    {
+        CGdDirDlg dlg(Db(), 0);
+        dlg.show();
+        KxTest::Pump();
+        CGdCategoryPane* pane = dlg.GetPane();
+        CKxTabList* list = dlg.GetList();
+        ASSERT_TRUE(pane->isVisible()) << "shown when nothing is stored";
+        EXPECT_TRUE(dlg.Item<QAbstractButton>(1200)->isChecked());
+        ASSERT_EQ(list->GetRowCount(), 3);
+        // By the department of its share, then by the card's own category.
+        ClickTab(pane, 2);
+        ClickItem(pane, QStringLiteral("02"));
+        ASSERT_EQ(list->GetRowCount(), 1);
+        EXPECT_EQ(list->GetItemText(0, 0).trimmed(), QStringLiteral("3"));
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("GdDirDlg-navigator"));
+        ClickTab(pane, 0);
+        ClickItem(pane, QStringLiteral("01"));
+        EXPECT_EQ(list->GetRowCount(), 2);
+        // 导航 off: every card; on again, the root stays.
+        ClickControl(&dlg, 1200);
+        EXPECT_FALSE(pane->isVisible());
+        EXPECT_EQ(list->GetRowCount(), 3);
+        ClickControl(&dlg, 1200);
+        EXPECT_TRUE(pane->isVisible());
+        ClickItem(pane, QStringLiteral("03"));
+        EXPECT_EQ(list->GetRowCount(), 1);
+        ClickControl(&dlg, IDCANCEL);
+    }
+    // Cancel stores the navigator too; the next opening starts there.
+    EXPECT_EQ(stored("GdDirDlg_Lead"), QStringLiteral("1"));
+    EXPECT_EQ(stored("GdDirDlg_tab"), QStringLiteral("0"));
+    EXPECT_EQ(stored("GdDirDlg_LB"), QStringLiteral("03"));
+    CGdDirDlg dlg(Db(), 0);
+    dlg.show();
+    KxTest::Pump();
+    EXPECT_EQ(dlg.GetPane()->GetCurrentCode(), QStringLiteral("03"));
+    EXPECT_EQ(dlg.GetList()->GetRowCount(), 1);
+    ClickControl(&dlg, IDCANCEL);
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);
