@@ -395,18 +395,47 @@ void BM_BalancesRaw(benchmark::State& state, int kind, bool year)
 // The two statements the balance table issues, exactly as it builds them (its conditions,
 // its three max() columns and its order), every value fetched: the balance table against
 // these is its own work beside the database's.
-void BM_BalancesIssued(benchmark::State& state, int kind, bool year)
+void RunBalanceStatements(benchmark::State& state, CKxDatabase* db, const QString& where, bool maxColumns)
 {
-    KX_ASSET_BOOK_OF(kind, year)
-    const QString where = CGdBusinessRecord::BuildCondition(
-        db, 1, {{2087, QStringLiteral("20041231")}, {gdExactUnit, QStringLiteral("01")}, {80, 1}});
     const QString statements[2] = {
         QStringLiteral("Select HDO,KNO,sum(MY0),sum(MY1),sum(NU),sum(UY0),sum(UY1),sum(CZ) From GdBk0") + where +
             QStringLiteral(" Group By HDO,KNO Order By HDO,KNO"),
-        QStringLiteral("Select HDO,KNO,BULD,DEP,FUN,US,max(LB),max(GB),max(REMV),sum(MY0),sum(MY1) From GdBk1") +
-            where + QStringLiteral(" Group By HDO,KNO,BULD,DEP,FUN,US,USEP Order By HDO,KNO,BULD,DEP,FUN,US"),
+        QStringLiteral("Select HDO,KNO,BULD,DEP,FUN,US,") +
+            (maxColumns ? QStringLiteral("max(LB),max(GB),max(REMV),") : QString()) +
+            QStringLiteral("sum(MY0),sum(MY1) From GdBk1") + where +
+            QStringLiteral(" Group By HDO,KNO,BULD,DEP,FUN,US,USEP Order By HDO,KNO,BULD,DEP,FUN,US"),
     };
     RunRawReads(state, db, statements);
+}
+
+void BM_BalancesIssued(benchmark::State& state, int kind, bool year)
+{
+    KX_ASSET_BOOK_OF(kind, year)
+    RunBalanceStatements(state, db,
+                         CGdBusinessRecord::BuildCondition(db, 1,
+                                                           {{2087, QStringLiteral("20041231")},
+                                                            {gdExactUnit, QStringLiteral("01")},
+                                                            {80, 1}}),
+                         true);
+}
+
+// The same statements with the raw query's plain date comparison, and without the three max()
+// columns: which part of the statements' form costs the time.
+void BM_BalancesIssuedPlainDate(benchmark::State& state, int kind, bool year)
+{
+    KX_ASSET_BOOK_OF(kind, year)
+    RunBalanceStatements(state, db, QStringLiteral(" Where T<='20041231' And HDO='01' And OPR1<>''"), true);
+}
+
+void BM_BalancesIssuedNoMax(benchmark::State& state, int kind, bool year)
+{
+    KX_ASSET_BOOK_OF(kind, year)
+    RunBalanceStatements(state, db,
+                         CGdBusinessRecord::BuildCondition(db, 1,
+                                                           {{2087, QStringLiteral("20041231")},
+                                                            {gdExactUnit, QStringLiteral("01")},
+                                                            {80, 1}}),
+                         false);
 }
 
 void BM_ChangeFigures(benchmark::State& state, int kind, bool year)
@@ -522,6 +551,8 @@ KX_ASSET_BENCH(BM_PreviewRaw);
 KX_REPORT_BENCH(BM_Balances);
 KX_REPORT_BENCH(BM_BalancesRaw);
 KX_REPORT_BENCH(BM_BalancesIssued);
+KX_REPORT_BENCH(BM_BalancesIssuedPlainDate);
+KX_REPORT_BENCH(BM_BalancesIssuedNoMax);
 KX_REPORT_BENCH(BM_ChangeFigures);
 KX_REPORT_BENCH(BM_ChangeFiguresRaw);
 KX_REPORT_BENCH(BM_FormulaValue);

@@ -9,6 +9,7 @@
 #include "GdParamDlg.h"
 #include "GdToZwView.h"
 #include "GdFormDoc.h"
+#include "GdQcYeDoc.h"
 #include "GdFseDoc.h"
 #include "GdYeDoc.h"
 #include "GdYwDoc.h"
@@ -71,6 +72,9 @@ void InitAssetsWindows()
     SetKxTemplateMakers(302, [] { return static_cast<CVrkDoc*>(new CGdYwDoc); }, CGridChildFrm::Factory<CGdYwView>());
     SetKxTemplateMakers(303, [] { return static_cast<CVrkDoc*>(new CGdFseDoc); }, CGridChildFrm::Factory<CGdFseView>());
     SetKxTemplateMakers(304, [] { return static_cast<CVrkDoc*>(new CGdRptDoc); }, CGridChildFrm::Factory<CGdFseView>());
+    // 年初余额: the cards with their opening balances, the unit asked first.
+    SetKxTemplateMakers(306, [] { return static_cast<CVrkDoc*>(new CGdQcYeDoc); },
+                        CFormChildFrm::Factory<CGdQcYeChildFrm>());
     // 固定资产业务: the business directory, its period asked in 845 first.
     SetKxTemplateMakers(307, [] { return static_cast<CVrkDoc*>(new CGdFormDoc); },
                         CFormChildFrm::Factory<CGdFormChildFrm>());

@@ -14,6 +14,7 @@
 #include "GdMonthEndDlg.h"
 #include "GdModifyDlg.h"
 #include "GdPeriodDlg.h"
+#include "GdQcYeDoc.h"
 #include "GdWindow.h"
 #include "GdYwList.h"
 #include "KxApp.h"
@@ -22,6 +23,7 @@
 #include "KxContext.h"
 #include "KxDocTemplate.h"
 #include "KxEdit.h"
+#include "KxNumber.h"
 #include "KxOperationBackup.h"
 #include "KxTabTreeCtrl.h"
 #include "KxTemplateMakers.h"
@@ -710,6 +712,72 @@ TEST_P(GdCardWindowsTest, TheDirectorysNavigatorNarrowsTheCardsAndIsRemembered)
     EXPECT_EQ(dlg.GetPane()->GetCurrentCode(), QStringLiteral("03"));
     EXPECT_EQ(dlg.GetList()->GetRowCount(), 1);
     ClickControl(&dlg, IDCANCEL);
+}
+
+TEST_P(GdCardWindowsTest, TheOpeningBalancesWindowListsCardsWithTheirTotalAndRemembersItsPage)
+{
+    KxContext().SetDatabase(Db());
+    InitAssetsWindows();
+    CKxDocTemplate docTemplate(318, KxInstalledDocumentMaker(306), KxInstalledFrameMaker(306), 306, false);
+    CFormEntry entry;
+    entry.sName = QStringLiteral("年初余额");
+    entry.nTemplate = 306;
+    entry.bHasRight = 1;
+    // Without units to choose the window opens at once.
+    const auto open = [&]() -> CGdQcYeView* {
+        auto* doc = dynamic_cast<CGdQcYeDoc*>(docTemplate.OpenFormEntry(entry, 1, true));
+        auto* frame = doc ? dynamic_cast<CGdQcYeChildFrm*>(doc->m_pFrame) : nullptr;
+        if (!frame)
+            return nullptr;
+        frame->resize(1100, 360);
+        frame->show();
+        KxTest::Pump();
+        return frame->GetView();
+    };
+    CGdQcYeView* view = open();
+    ASSERT_NE(view, nullptr);
+    CKxTabList* list = view->GetList();
+    // Cards 1 and 2, each opened with 1000, and the total row.
+    ASSERT_EQ(list->GetRowCount(), 3);
+    EXPECT_EQ(list->GetItemText(2, 1), QStringLiteral("    合计"));
+    EXPECT_EQ(view->GetDisplayTabs()->count(), 5);
+    EXPECT_TRUE(list->IsCommandAllowed(ID_KX_NEW)) << "cards are added here with their opening balance";
+
+    // 金额 shows the figures; changing the page keeps the selected card.
+    list->SelectRow(0);
+    QTest::mouseClick(view->GetDisplayTabs(), Qt::LeftButton, {}, view->GetDisplayTabs()->tabRect(4).center());
+    KxTest::Pump();
+    EXPECT_EQ(view->DisplayPage(), 4);
+    EXPECT_EQ(list->GetSelectedRows(), QList<int>{0});
+    int value = -1;
+    for (int c = 0; c < list->columnCount(); ++c)
+        if (list->headerItem()->text(c) == QStringLiteral("原值"))
+            value = c;
+    ASSERT_GE(value, 0);
+    EXPECT_EQ(TextToDouble(list->GetItemText(0, value).remove(u',')), 1000);
+    EXPECT_EQ(TextToDouble(list->GetItemText(1, value).remove(u',')), 1000);
+    EXPECT_EQ(TextToDouble(list->GetItemText(2, value).remove(u',')), 2000) << "the total";
+    KxTest::SaveScreenshot(view->window(), QStringLiteral("GdQcYeView"));
+
+    // A category with one card: no total row.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update Gd Set LB='03' Where KNO='2'")));
+    ClickTab(view->GetPane(), 0);
+    ClickItem(view->GetPane(), QStringLiteral("03"));
+    ASSERT_EQ(list->GetRowCount(), 1);
+    EXPECT_EQ(list->GetItemText(0, 0).trimmed(), QStringLiteral("2"));
+    ClickItem(view->GetPane(), QStringLiteral("01"));
+    list->SelectRow(0);
+    view->GetDocument()->OnCloseDocument();
+
+    // Opened again on 金额 with the card selected.
+    view = open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->DisplayPage(), 4);
+    EXPECT_EQ(view->GetDisplayTabs()->currentIndex(), 4);
+    EXPECT_EQ(view->SelectedCard(), QStringLiteral("1"));
+    EXPECT_EQ(view->GetPane()->GetCurrentCode(), QStringLiteral("01"));
+    docTemplate.CloseAllDocuments();
+    SetKxTemplateMakers(306, nullptr, nullptr);
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);
