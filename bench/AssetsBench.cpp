@@ -392,18 +392,16 @@ void BM_BalancesRaw(benchmark::State& state, int kind, bool year)
     RunRawReads(state, db, statements);
 }
 
-// The two statements the balance table issues, exactly as it builds them (its conditions,
-// its three max() columns and its order), every value fetched: the balance table against
-// these is its own work beside the database's.
-void RunBalanceStatements(benchmark::State& state, CKxDatabase* db, const QString& where, bool maxColumns)
+// The balance table's two statements, every value fetched: as it issues them (the date
+// compared whole, its three max() columns and its order), and with the date compared through
+// Left(T,8) as it did before, which took twice the time on PostgreSQL over the year's book.
+void RunBalanceStatements(benchmark::State& state, CKxDatabase* db, const QString& where)
 {
     const QString statements[2] = {
         QStringLiteral("Select HDO,KNO,sum(MY0),sum(MY1),sum(NU),sum(UY0),sum(UY1),sum(CZ) From GdBk0") + where +
             QStringLiteral(" Group By HDO,KNO Order By HDO,KNO"),
-        QStringLiteral("Select HDO,KNO,BULD,DEP,FUN,US,") +
-            (maxColumns ? QStringLiteral("max(LB),max(GB),max(REMV),") : QString()) +
-            QStringLiteral("sum(MY0),sum(MY1) From GdBk1") + where +
-            QStringLiteral(" Group By HDO,KNO,BULD,DEP,FUN,US,USEP Order By HDO,KNO,BULD,DEP,FUN,US"),
+        QStringLiteral("Select HDO,KNO,BULD,DEP,FUN,US,max(LB),max(GB),max(REMV),sum(MY0),sum(MY1) From GdBk1") +
+            where + QStringLiteral(" Group By HDO,KNO,BULD,DEP,FUN,US,USEP Order By HDO,KNO,BULD,DEP,FUN,US"),
     };
     RunRawReads(state, db, statements);
 }
@@ -411,31 +409,17 @@ void RunBalanceStatements(benchmark::State& state, CKxDatabase* db, const QStrin
 void BM_BalancesIssued(benchmark::State& state, int kind, bool year)
 {
     KX_ASSET_BOOK_OF(kind, year)
-    RunBalanceStatements(state, db,
-                         CGdBusinessRecord::BuildCondition(db, 1,
-                                                           {{2087, QStringLiteral("20041231")},
-                                                            {gdExactUnit, QStringLiteral("01")},
-                                                            {80, 1}}),
-                         true);
+    RunBalanceStatements(state, db, QStringLiteral(" Where T<='20041231' And HDO='01' And OPR1<>''"));
 }
 
-// The same statements with the raw query's plain date comparison, and without the three max()
-// columns: which part of the statements' form costs the time.
-void BM_BalancesIssuedPlainDate(benchmark::State& state, int kind, bool year)
-{
-    KX_ASSET_BOOK_OF(kind, year)
-    RunBalanceStatements(state, db, QStringLiteral(" Where T<='20041231' And HDO='01' And OPR1<>''"), true);
-}
-
-void BM_BalancesIssuedNoMax(benchmark::State& state, int kind, bool year)
+void BM_BalancesLeftDate(benchmark::State& state, int kind, bool year)
 {
     KX_ASSET_BOOK_OF(kind, year)
     RunBalanceStatements(state, db,
                          CGdBusinessRecord::BuildCondition(db, 1,
                                                            {{2087, QStringLiteral("20041231")},
                                                             {gdExactUnit, QStringLiteral("01")},
-                                                            {80, 1}}),
-                         false);
+                                                            {80, 1}}));
 }
 
 void BM_ChangeFigures(benchmark::State& state, int kind, bool year)
@@ -551,8 +535,7 @@ KX_ASSET_BENCH(BM_PreviewRaw);
 KX_REPORT_BENCH(BM_Balances);
 KX_REPORT_BENCH(BM_BalancesRaw);
 KX_REPORT_BENCH(BM_BalancesIssued);
-KX_REPORT_BENCH(BM_BalancesIssuedPlainDate);
-KX_REPORT_BENCH(BM_BalancesIssuedNoMax);
+KX_REPORT_BENCH(BM_BalancesLeftDate);
 KX_REPORT_BENCH(BM_ChangeFigures);
 KX_REPORT_BENCH(BM_ChangeFiguresRaw);
 KX_REPORT_BENCH(BM_FormulaValue);
