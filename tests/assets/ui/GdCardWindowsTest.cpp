@@ -8,6 +8,7 @@
 
 #include "Gd.h"
 #include "GdCategoryPane.h"
+#include "GdDataType.h"
 #include "GdDirDlg.h"
 #include "GdBaseDoc.h"
 #include "GdFormDoc.h"
@@ -778,6 +779,46 @@ TEST_P(GdCardWindowsTest, TheOpeningBalancesWindowListsCardsWithTheirTotalAndRem
     EXPECT_EQ(view->GetPane()->GetCurrentCode(), QStringLiteral("01"));
     docTemplate.CloseAllDocuments();
     SetKxTemplateMakers(306, nullptr, nullptr);
+}
+
+// The function wizard's "gd" argument: the kind chosen in 696, the item in its table's dialog.
+TEST_P(GdCardWindowsTest, AFormulaArgumentTakesADepartmentPickedAfterItsCategory)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update GdDep Set HDO=''")));
+    KxContext().SetDatabase(Db());
+    InitAssetsWindows();
+    const auto pick = [this](int kind, const char* code, bool cancel = false) {
+        KxTest::WhenModalShown([=](QWidget* choice) {
+            auto* combo = qobject_cast<QComboBox*>(KxFindControl(choice, 1035));
+            ASSERT_TRUE(combo);
+            EXPECT_EQ(combo->count(), 8);
+            combo->setCurrentIndex(kind);
+            KxTest::WhenModalShown([=](QWidget* modal) {
+                // The table dialog opens on its tree.
+                auto* tree = qobject_cast<QTreeWidget*>(KxFindControl(modal, 1401));
+                QTreeWidgetItem* found = nullptr;
+                for (QTreeWidgetItemIterator it(tree); tree && *it && !found; ++it)
+                    if ((*it)->text(0).startsWith(QString::fromLatin1(code) + u' '))
+                        found = *it;
+                EXPECT_TRUE(found) << code;
+                if (cancel || !found) {
+                    ClickControl(modal, IDCANCEL);
+                    return;
+                }
+                tree->setCurrentItem(found);
+                ClickControl(modal, 1411);
+            });
+            ClickControl(choice, IDOK);
+        });
+    };
+    CGdDataType type;
+    pick(3, "02");
+    EXPECT_EQ(type.PickFormulaArgument(1, QStringLiteral("L01")), QStringLiteral("L01\\B02"));
+    pick(0, "03");
+    EXPECT_EQ(type.PickFormulaArgument(1, QStringLiteral("L01")), QStringLiteral("L03"));
+    pick(3, "02", true);
+    EXPECT_EQ(type.PickFormulaArgument(1, QStringLiteral("L01")), QStringLiteral("L01")) << "cancelled";
+    CGdDataType::SetArgumentPicker(nullptr);
 }
 
 KX_INSTANTIATE_BACKENDS(GdCardWindowsTest);
