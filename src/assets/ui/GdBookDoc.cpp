@@ -8,9 +8,7 @@
 #include "GdLb.h"
 #include "GdModifyDlg.h"
 #include "GdParams.h"
-#include "ImageStore.h"
 #include "KxDate.h"
-#include "KxImageShowDlg.h"
 #include "KxNumber.h"
 #include "KxRights.h"
 #include "KxTabArray.h"
@@ -456,16 +454,7 @@ bool CGdBookDoc::OnCommand(int command)
 
 bool CGdBookDoc::OnShowPicture()
 {
-    const QString code = PageAsset();
-    if (code.isEmpty())
-        return false;
-    CImageDataArray images;
-    if (CImageStore::ReadItemImages(m_pDb, 21, images, code, GetUnitCode()) == 0)
-        return false;
-    CKxImageShowDlg dlg;
-    dlg.SetImages(images);
-    dlg.DoModal();
-    return true;
+    return CGdBaseDoc::ShowAssetPictures(m_pDb, GetUnitCode(), PageAsset());
 }
 
 // ===== The view ==================================================================================

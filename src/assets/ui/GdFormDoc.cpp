@@ -40,15 +40,25 @@ CGdFormDoc::~CGdFormDoc()
         m_pView->DetachDocument();
 }
 
-QStringList& CGdFormDoc::OpenTexts()
+QStringList& GdNavigatorWindowTexts(CKxDocTemplate* docTemplate, QStringList& own)
 {
-    QStringList& texts = m_pTemplate ? m_pTemplate->m_openModes : m_ownTexts;
-    // A first opening: the navigator shown, everything else empty.
+    QStringList& texts = docTemplate ? docTemplate->m_openModes : own;
     if (texts.size() < kOpenTextCount) {
         texts = QStringList(kOpenTextCount, QString());
         texts[0] = QStringLiteral("1");
     }
     return texts;
+}
+
+bool GdSendToFocusedView(QWidget* view, int id)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return view && focus && (focus == view || view->isAncestorOf(focus)) && KxSendCommand(view, id);
+}
+
+QStringList& CGdFormDoc::OpenTexts()
+{
+    return GdNavigatorWindowTexts(m_pTemplate, m_ownTexts);
 }
 
 bool CGdFormDoc::CanOpen(int mode)
@@ -262,8 +272,7 @@ void CGdFormChildFrm::UpdateToolStates()
 
 bool CGdFormChildFrm::OnCommand(int id)
 {
-    QWidget* focus = QApplication::focusWidget();
-    bool done = m_pView && focus && (focus == m_pView || m_pView->isAncestorOf(focus)) && KxSendCommand(m_pView, id);
+    bool done = GdSendToFocusedView(m_pView, id);
     if (!done)
         done = CFormChildFrm1::OnCommand(id);
     UpdateToolStates();

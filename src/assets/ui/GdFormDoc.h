@@ -14,6 +14,13 @@
 
 class CGdCategoryPane;
 class CGdFormView;
+class CKxDocTemplate;
+
+// The saved texts of a fixed-asset window with the navigator, kept by its template (or in
+// `own` without one): twelve of them; a first opening shows the navigator, the rest empty.
+QStringList& GdNavigatorWindowTexts(CKxDocTemplate* docTemplate, QStringList& own);
+// A command of the frame for `view` while the focus is in it; TRUE when the view took it.
+bool GdSendToFocusedView(QWidget* view, int id);
 class CGdYwList;
 
 class CGdFormDoc : public CVrkDoc

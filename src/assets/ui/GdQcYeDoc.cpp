@@ -3,6 +3,7 @@
 #include "Gd.h"
 #include "GdCategoryPane.h"
 #include "GdDirDlg.h"
+#include "GdFormDoc.h"
 #include "GdModifyDlg.h"
 #include "KxCommandEvent.h"
 #include "KxContext.h"
@@ -20,12 +21,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kOpeningTextCount = 12;
-
-} // namespace
-
 CGdQcYeDoc::CGdQcYeDoc()
 {
     m_nTemplate = 306;
@@ -39,13 +34,7 @@ CGdQcYeDoc::~CGdQcYeDoc()
 
 QStringList& CGdQcYeDoc::OpenTexts()
 {
-    QStringList& texts = m_pTemplate ? m_pTemplate->m_openModes : m_ownTexts;
-    // A first opening: the navigator shown, everything else empty.
-    if (texts.size() < kOpeningTextCount) {
-        texts = QStringList(kOpeningTextCount, QString());
-        texts[0] = QStringLiteral("1");
-    }
-    return texts;
+    return GdNavigatorWindowTexts(m_pTemplate, m_ownTexts);
 }
 
 bool CGdQcYeDoc::CanOpen(int mode)
@@ -227,8 +216,5 @@ void CGdQcYeChildFrm::InitialUpdateFrame(bool visible)
 
 bool CGdQcYeChildFrm::OnCommand(int id)
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (m_pView && focus && (focus == m_pView || m_pView->isAncestorOf(focus)) && KxSendCommand(m_pView, id))
-        return true;
-    return CFormChildFrm1::OnCommand(id);
+    return GdSendToFocusedView(m_pView, id) || CFormChildFrm1::OnCommand(id);
 }

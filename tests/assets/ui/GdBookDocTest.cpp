@@ -29,9 +29,9 @@ protected:
         GdReportsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysTab")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2004,0)")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('02','车辆','','','1')")));
+        YearWithWorkloadCategory();
+        if (HasFatalFailure())
+            return;
         Param(0, "1");
         CKxDw unit;
         unit.CodeValue() = QStringLiteral("01");
@@ -122,13 +122,6 @@ protected:
         const int at = book->FindColumn(id);
         return at < 0 ? QString() : book->m_def.aColumns[at].GetColumnTitle();
     }
-    void Param(int number, const char* value)
-    {
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysCsTab Where Cs=4210 And CsN=?"), QString(), {number}));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysCsTab(Cs,CsN,CsNa,LPO,CsVal) Values(4210,?,'','',?)"),
-                                  QString(), {number, QString::fromLatin1(value)}));
-    }
-
     CKxDocTemplate bookTemplate{301, nullptr, nullptr, 301, false};
     std::unique_ptr<CGdBookDoc> book;
     std::unique_ptr<CGdBookView> bookView;

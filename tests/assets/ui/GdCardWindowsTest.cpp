@@ -93,6 +93,35 @@ protected:
         list.resize(900, 240);
         list.show();
     }
+    // The window of template `number` opened from the function tree as its entry `name`
+    // (`before` answers the dialog it asks first, if any), shown at 1100 x 400; its frame, or
+    // null when it did not open.
+    template <class Frame>
+    static Frame* OpenWindow(CKxDocTemplate& docTemplate, int number, const char* name,
+                             std::function<void(QWidget*)> before = nullptr)
+    {
+        CFormEntry entry;
+        entry.sName = QString::fromUtf8(name);
+        entry.nTemplate = number;
+        entry.bHasRight = 1;
+        if (before)
+            KxTest::WhenModalShown(std::move(before));
+        CVrkDoc* doc = docTemplate.OpenFormEntry(entry, 1, true);
+        auto* frame = doc ? dynamic_cast<Frame*>(doc->m_pFrame) : nullptr;
+        if (!frame)
+            return nullptr;
+        frame->resize(1100, 400);
+        frame->show();
+        KxTest::Pump();
+        return frame;
+    }
+    // 845 answered with the year 2004 alone.
+    static void Year2004(QWidget* modal)
+    {
+        KxTest::ChooseByKeys(modal, 2004, QStringLiteral("2004年"));
+        KxTest::ChooseByKeys(modal, 2005, QString());
+        ClickControl(modal, IDOK);
+    }
     // A page of the navigator, and an item of its tree, clicked.
     static void ClickTab(CGdCategoryPane* pane, int page)
     {
@@ -303,20 +332,9 @@ TEST_P(GdCardWindowsTest, TheBusinessWindowOpensAfterItsPeriodAndRemembersIt)
     InitAssetsWindows();
     // The function tree opens the entry through the module's template 307.
     CKxDocTemplate docTemplate(318, KxInstalledDocumentMaker(307), KxInstalledFrameMaker(307), 307, false);
-    CFormEntry entry;
-    entry.sName = QStringLiteral("固定资产业务");
-    entry.nTemplate = 307;
-    entry.bHasRight = 1;
     const auto open = [&](std::function<void(QWidget*)> period) -> CGdFormView* {
-        KxTest::WhenModalShown(std::move(period));
-        auto* doc = dynamic_cast<CGdFormDoc*>(docTemplate.OpenFormEntry(entry, 1, true));
-        auto* frame = doc ? dynamic_cast<CGdFormChildFrm*>(doc->m_pFrame) : nullptr;
-        if (!frame)
-            return nullptr;
-        frame->resize(1000, 360);
-        frame->show();
-        KxTest::Pump();
-        return frame->GetView();
+        auto* frame = OpenWindow<CGdFormChildFrm>(docTemplate, 307, "固定资产业务", std::move(period));
+        return frame ? frame->GetView() : nullptr;
     };
 
     // Cancel in 845 opens no window.
@@ -329,11 +347,7 @@ TEST_P(GdCardWindowsTest, TheBusinessWindowOpensAfterItsPeriodAndRemembersIt)
     EXPECT_TRUE(docTemplate.GetDocuments().isEmpty());
 
     // A year alone lists every business of that year.
-    CGdFormView* view = open([](QWidget* modal) {
-        KxTest::ChooseByKeys(modal, 2004, QStringLiteral("2004年"));
-        KxTest::ChooseByKeys(modal, 2005, QString());
-        ClickControl(modal, IDOK);
-    });
+    CGdFormView* view = open(&Year2004);
     ASSERT_NE(view, nullptr);
     CGdFormDoc* doc = view->GetDocument();
     EXPECT_EQ(doc->m_sCondition, QStringLiteral("2004"));
@@ -589,24 +603,9 @@ TEST_P(GdCardWindowsTest, TheNavigatorFiltersTheBusinessWindowAndIsRemembered)
     KxContext().SetDatabase(Db());
     InitAssetsWindows();
     CKxDocTemplate docTemplate(318, KxInstalledDocumentMaker(307), KxInstalledFrameMaker(307), 307, false);
-    CFormEntry entry;
-    entry.sName = QStringLiteral("固定资产业务");
-    entry.nTemplate = 307;
-    entry.bHasRight = 1;
     const auto open = [&]() -> CGdFormView* {
-        KxTest::WhenModalShown([](QWidget* modal) {
-            KxTest::ChooseByKeys(modal, 2004, QStringLiteral("2004年"));
-            KxTest::ChooseByKeys(modal, 2005, QString());
-            ClickControl(modal, IDOK);
-        });
-        auto* doc = dynamic_cast<CGdFormDoc*>(docTemplate.OpenFormEntry(entry, 1, true));
-        auto* frame = doc ? dynamic_cast<CGdFormChildFrm*>(doc->m_pFrame) : nullptr;
-        if (!frame)
-            return nullptr;
-        frame->resize(1100, 400);
-        frame->show();
-        KxTest::Pump();
-        return frame->GetView();
+        auto* frame = OpenWindow<CGdFormChildFrm>(docTemplate, 307, "固定资产业务", &Year2004);
+        return frame ? frame->GetView() : nullptr;
     };
     CGdFormView* view = open();
     ASSERT_NE(view, nullptr);
@@ -720,20 +719,10 @@ TEST_P(GdCardWindowsTest, TheOpeningBalancesWindowListsCardsWithTheirTotalAndRem
     KxContext().SetDatabase(Db());
     InitAssetsWindows();
     CKxDocTemplate docTemplate(318, KxInstalledDocumentMaker(306), KxInstalledFrameMaker(306), 306, false);
-    CFormEntry entry;
-    entry.sName = QStringLiteral("年初余额");
-    entry.nTemplate = 306;
-    entry.bHasRight = 1;
     // Without units to choose the window opens at once.
     const auto open = [&]() -> CGdQcYeView* {
-        auto* doc = dynamic_cast<CGdQcYeDoc*>(docTemplate.OpenFormEntry(entry, 1, true));
-        auto* frame = doc ? dynamic_cast<CGdQcYeChildFrm*>(doc->m_pFrame) : nullptr;
-        if (!frame)
-            return nullptr;
-        frame->resize(1100, 360);
-        frame->show();
-        KxTest::Pump();
-        return frame->GetView();
+        auto* frame = OpenWindow<CGdQcYeChildFrm>(docTemplate, 306, "年初余额");
+        return frame ? frame->GetView() : nullptr;
     };
     CGdQcYeView* view = open();
     ASSERT_NE(view, nullptr);
