@@ -13,6 +13,8 @@
 
 #include <QApplication>
 
+#include <functional>
+
 class GdVoucherDlgTest : public AssetsTest
 {
 protected:
@@ -117,6 +119,61 @@ TEST_P(GdVoucherDlgTest, FailedMarkLeavesNoVoucher)
     EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT<>''")), 0);
     EXPECT_EQ(Count("GdBk1", QStringLiteral("Where TT<>''")), 0);
     dlg.reject();
+}
+
+// Two machines post overlapping selections on one server: while the first writes its voucher
+// the second is kept out by the write lock, and tried again afterwards it is refused, so one
+// voucher is made and each business is marked once.
+TEST_P(GdVoucherDlgTest, TwoMachinesPostingOverlappingBusinessesMakeOneVoucher)
+{
+    if (!IsServer())
+        GTEST_SKIP() << "two machines share a server";
+    CGdBusinessRecord third = Business("", "3", gdAcquisition, "20040310", "0003", 200);
+    third.OPR1 = QStringLiteral("101");
+    Save(third);
+    CKxDatabase* other = OpenSecond();
+    ASSERT_TRUE(other);
+    class CFirstMachineDlg : public CGdVoucherDlg
+    {
+    public:
+        using CGdVoucherDlg::CGdVoucherDlg;
+        std::function<void()> m_during;
+        bool AfterWrite(int lineCount) override
+        {
+            if (m_during)
+                m_during();
+            return CGdVoucherDlg::AfterWrite(lineCount);
+        }
+    };
+    CScriptedPrompt prompt;
+    const QStringList secondNumbers = {QStringLiteral("0002"), QStringLiteral("0003")};
+    const auto second = [&](const char* message, int answer) {
+        CGdVoucherDlg dlg(other, m_dates, secondNumbers);
+        dlg.show();
+        KxTest::Pump();
+        KxTest::TypeInto(&dlg, 1004, QStringLiteral("0002"));
+        prompt.ExpectMessage(QString::fromUtf8(message), answer);
+        KxTest::ClickControl(&dlg, IDOK);
+        KxTest::Pump();
+        EXPECT_TRUE(dlg.isVisible()) << "the second machine made no voucher";
+        dlg.reject();
+    };
+    CFirstMachineDlg first(Db(), m_dates, m_numbers);
+    first.m_during = [&] { second("请稍候后重试！", IDCANCEL); };
+    first.show();
+    QApplication::setActiveWindow(&first);
+    KxTest::Pump();
+    KxTest::TypeInto(&first, 1004, QStringLiteral("0001"));
+    KxTest::ClickControl(&first, IDOK);
+    KxTest::Pump();
+    EXPECT_FALSE(first.isVisible()) << prompt.Shown().join(u'\n').toStdString();
+    // Afterwards the second machine's selection is half posted already.
+    second("所选择业务有些已做记账凭证，有些还没有！", IDOK);
+    prompt.Verify();
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 1);
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT='200403' And CER<>''")), 2);
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where DH='0003' And TT=''")), 1);
+    EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where TT='200403' And F=1")), 800);
 }
 
 KX_INSTANTIATE_BACKENDS(GdVoucherDlgTest);
