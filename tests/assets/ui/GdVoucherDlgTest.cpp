@@ -12,6 +12,7 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QProcess>
 
 #include <functional>
 
@@ -38,6 +39,19 @@ protected:
             Save(b);
         }
         KxTabState().SetRightsText(QStringLiteral("0112 2109 2110 2112"));
+    }
+    // Reviewed acquisitions 0003 to `last` of 10 each, appended to the dates and numbers.
+    void MoreBusinesses(int last, QStringList& dates, QStringList& numbers)
+    {
+        for (int n = 3; n <= last; ++n) {
+            const QByteArray number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')).toLatin1();
+            const QByteArray asset = QByteArray::number(n);
+            CGdBusinessRecord b = Business("", asset.constData(), gdAcquisition, "20040310", number.constData(), 10);
+            b.OPR1 = QStringLiteral("101");
+            Save(b);
+            dates << QStringLiteral("20040310");
+            numbers << QString::fromLatin1(number);
+        }
     }
     const QStringList m_dates = {QStringLiteral("20040310"), QStringLiteral("20040310")};
     const QStringList m_numbers = {QStringLiteral("0001"), QStringLiteral("0002")};
@@ -94,15 +108,7 @@ TEST_P(GdVoucherDlgTest, FailedMarkLeavesNoVoucher)
         }
     };
     QStringList dates = m_dates, numbers = m_numbers;
-    for (int n = 3; n <= 200; ++n) {
-        const QByteArray number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')).toLatin1();
-        const QByteArray asset = QByteArray::number(n);
-        CGdBusinessRecord b = Business("", asset.constData(), gdAcquisition, "20040310", number.constData(), 10);
-        b.OPR1 = QStringLiteral("101");
-        Save(b);
-        dates << QStringLiteral("20040310");
-        numbers << QString::fromLatin1(number);
-    }
+    MoreBusinesses(200, dates, numbers);
     CScriptedPrompt prompt;
     CRacedVoucherDlg dlg(Db(), dates, numbers);
     dlg.show();
@@ -174,6 +180,41 @@ TEST_P(GdVoucherDlgTest, TwoMachinesPostingOverlappingBusinessesMakeOneVoucher)
     EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT='200403' And CER<>''")), 2);
     EXPECT_EQ(Count("GdBk0", QStringLiteral("Where DH='0003' And TT=''")), 1);
     EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where TT='200403' And F=1")), 800);
+}
+
+// The program making a voucher of 200 businesses is killed once the voucher and every mark
+// are written, before its transaction ends: neither the voucher nor any mark is left.
+TEST_P(GdVoucherDlgTest, AKilledGenerationLeavesNoVoucherAndNoMark)
+{
+    QStringList dates = m_dates, numbers = m_numbers;
+    MoreBusinesses(200, dates, numbers);
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KX_GD_VOUCHER_HELPER), {QString::number(Params().kind), Params().database,
+                                                         Params().server, Params().user, QStringLiteral("200")});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    QByteArray line;
+    while (!line.startsWith("marked") && !line.startsWith("refused")) {
+        ASSERT_TRUE(helper.canReadLine() || helper.waitForReadyRead(120000));
+        line = helper.readLine().trimmed();
+    }
+    ASSERT_EQ(line, QByteArray("marked"));
+    helper.kill(); // inside the generation's transaction, no clean-up of any kind
+    helper.waitForFinished(10000);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 0);
+    EXPECT_EQ(Count("CWBOOK1"), 0);
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT<>'' Or CER<>''")), 0);
+    EXPECT_EQ(Count("GdBk1", QStringLiteral("Where TT<>'' Or CER<>''")), 0);
+    // The businesses can be posted afterwards.
+    CScriptedPrompt prompt;
+    CGdVoucherDlg dlg(Db(), dates, numbers);
+    dlg.show();
+    KxTest::Pump();
+    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    EXPECT_FALSE(dlg.isVisible()) << prompt.Shown().join(u'\n').toStdString();
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT='200403' And CER<>''")), 200);
 }
 
 KX_INSTANTIATE_BACKENDS(GdVoucherDlgTest);
