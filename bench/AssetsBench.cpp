@@ -33,6 +33,7 @@
 #include "SysCsParam.h"
 
 #include "BenchSupport.h"
+#include "GdRawReads.h"
 
 #include <benchmark/benchmark.h>
 
@@ -338,27 +339,6 @@ void BM_NewYearCarryRaw(benchmark::State& state, int kind)
         if (!emptied) {
             state.SkipWithError("could not empty");
             return;
-        }
-    }
-}
-
-// Runs the raw statements once per iteration, every value of every row fetched.
-void RunRawReads(benchmark::State& state, CKxDatabase* db, const QString (&statements)[2])
-{
-    for (auto _ : state) {
-        for (const QString& sql : statements) {
-            QSqlQuery q;
-            if (!db->OpenQuery(q, db->TranslateSql(sql), QVariantList(), true)) {
-                state.SkipWithError(qPrintable(db->LastError()));
-                return;
-            }
-            const int columns = q.record().count();
-            double sum = 0;
-            while (q.next()) {
-                for (int c = 0; c < columns; ++c)
-                    sum += q.value(c).toString().size();
-            }
-            benchmark::DoNotOptimize(sum);
         }
     }
 }

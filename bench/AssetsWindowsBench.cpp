@@ -8,6 +8,7 @@
 // them those cases are skipped.
 
 #include "BenchSupport.h"
+#include "GdRawReads.h"
 
 #include "GdBusinessRecord.h"
 #include "GdYwList.h"
@@ -21,8 +22,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -119,25 +118,7 @@ void BM_BusinessListRaw(benchmark::State& state, int kind)
             QStringLiteral(" Group By HDO,T,DH,yw,Case When yw='0' Then KNO Else '' End Order By T,DH,HDO,Min(KNO)"),
         QStringLiteral("Select HDO,KNO,NA,SPF,POS,OWNER,MAKER From Gd") + AppendUnitTreeCondition(1, &unit),
     };
-    int rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        for (const QString& sql : statements) {
-            QSqlQuery q;
-            if (!db->OpenQuery(q, db->TranslateSql(sql), QVariantList(), true)) {
-                state.SkipWithError(qPrintable(db->LastError()));
-                return;
-            }
-            const int columns = q.record().count();
-            double sum = 0;
-            while (q.next()) {
-                for (int c = 0; c < columns; ++c)
-                    sum += q.value(c).toString().size();
-                ++rows;
-            }
-            benchmark::DoNotOptimize(sum);
-        }
-    }
+    const int rows = RunRawReads(state, db, statements);
     state.counters["rows"] = rows;
 }
 

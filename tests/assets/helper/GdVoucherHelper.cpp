@@ -8,6 +8,7 @@
 // prints "marked" and waits to be killed. It prints "refused <message>" when it cannot start.
 
 #include "GdVoucherDlg.h"
+#include "GdHelperBook.h"
 #include "KxConnectInfo.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -62,22 +63,10 @@ int main(int argc, char** argv)
     if (argc < 6)
         return 2;
     CQuietPrompt prompt;
-    const int kind = std::atoi(argv[1]);
-    CKxConnectInfo info(kind);
-    info.database = QString::fromLocal8Bit(argv[2]);
-    info.server = QString::fromLocal8Bit(argv[3]);
-    info.user = QString::fromLocal8Bit(argv[4]);
-    CKxDatabase db(kind);
-    if (!db.Open(info.database, info)) {
-        std::printf("refused %s\n", qPrintable(db.LastError()));
-        return 1;
-    }
-    KxContext().SetDatabase(&db);
-    KxContext().SetOperator(QStringLiteral("101"), QString());
+    CKxDatabase db(std::atoi(argv[1]));
     CKxTabState state;
-    SetKxTabState(&state);
-    state.SetRightsText(QStringLiteral("0112 2109 2110 2112"));
-    GetAppEnvironment().m_nPY = 2004;
+    if (!OpenGdHelperBook(argv, db, state, QStringLiteral("0112 2109 2110 2112")))
+        return 1;
     QStringList dates, numbers;
     for (int n = 1; n <= std::atoi(argv[5]); ++n) {
         dates << QStringLiteral("20040310");
