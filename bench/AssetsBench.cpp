@@ -35,11 +35,14 @@
 #include "VoucherBook.h"
 
 #include "BenchSupport.h"
+#include "GdRawReads.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -356,30 +359,9 @@ void BM_NewYearCarryRaw(benchmark::State& state, int kind, bool months = false)
     }
 }
 
-// Runs the raw statements once per iteration, every value of every row fetched.
-void RunRawReads(benchmark::State& state, CKxDatabase* db, const QString (&statements)[2])
+void BM_Balances(benchmark::State& state, int kind, bool year)
 {
-    for (auto _ : state) {
-        for (const QString& sql : statements) {
-            QSqlQuery q;
-            if (!db->OpenQuery(q, db->TranslateSql(sql), QVariantList(), true)) {
-                state.SkipWithError(qPrintable(db->LastError()));
-                return;
-            }
-            const int columns = q.record().count();
-            double sum = 0;
-            while (q.next()) {
-                for (int c = 0; c < columns; ++c)
-                    sum += q.value(c).toString().size();
-            }
-            benchmark::DoNotOptimize(sum);
-        }
-    }
-}
-
-void BM_Balances(benchmark::State& state, int kind)
-{
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     GdReportFilter filter;
     filter.unit = QStringLiteral("01");
     filter.dateFrom = QStringLiteral("20041231");
@@ -392,9 +374,9 @@ void BM_Balances(benchmark::State& state, int kind)
     }
 }
 
-void BM_BalancesRaw(benchmark::State& state, int kind)
+void BM_BalancesRaw(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     const QString where = QStringLiteral(" Where T<='20041231' And HDO='01' And OPR1<>''");
     const QString numbers = QStringLiteral("sum(UY0),sum(UY1),sum(UY2),sum(NU),sum(CZ),sum(MY0),sum(MY1)");
     const QString statements[2] = {
@@ -406,9 +388,39 @@ void BM_BalancesRaw(benchmark::State& state, int kind)
     RunRawReads(state, db, statements);
 }
 
-void BM_ChangeFigures(benchmark::State& state, int kind)
+// The balance table's two statements, every value fetched: as it issues them (the date
+// compared whole, its three max() columns and its order), and with the date compared through
+// Left(T,8) as it did before, which took twice the time on PostgreSQL over the year's book.
+void RunBalanceStatements(benchmark::State& state, CKxDatabase* db, const QString& where)
 {
-    KX_ASSET_BOOK(kind)
+    const QString statements[2] = {
+        QStringLiteral("Select HDO,KNO,sum(MY0),sum(MY1),sum(NU),sum(UY0),sum(UY1),sum(CZ) From GdBk0") + where +
+            QStringLiteral(" Group By HDO,KNO Order By HDO,KNO"),
+        QStringLiteral("Select HDO,KNO,BULD,DEP,FUN,US,max(LB),max(GB),max(REMV),sum(MY0),sum(MY1) From GdBk1") +
+            where + QStringLiteral(" Group By HDO,KNO,BULD,DEP,FUN,US,USEP Order By HDO,KNO,BULD,DEP,FUN,US"),
+    };
+    RunRawReads(state, db, statements);
+}
+
+void BM_BalancesIssued(benchmark::State& state, int kind, bool year)
+{
+    KX_ASSET_BOOK_OF(kind, year)
+    RunBalanceStatements(state, db, QStringLiteral(" Where T<='20041231' And HDO='01' And OPR1<>''"));
+}
+
+void BM_BalancesLeftDate(benchmark::State& state, int kind, bool year)
+{
+    KX_ASSET_BOOK_OF(kind, year)
+    RunBalanceStatements(state, db,
+                         CGdBusinessRecord::BuildCondition(db, 1,
+                                                           {{2087, QStringLiteral("20041231")},
+                                                            {gdExactUnit, QStringLiteral("01")},
+                                                            {80, 1}}));
+}
+
+void BM_ChangeFigures(benchmark::State& state, int kind, bool year)
+{
+    KX_ASSET_BOOK_OF(kind, year)
     GdReportFilter filter;
     filter.unit = QStringLiteral("01");
     filter.dateFrom = QStringLiteral("20040201");
@@ -422,9 +434,9 @@ void BM_ChangeFigures(benchmark::State& state, int kind)
     }
 }
 
-void BM_ChangeFiguresRaw(benchmark::State& state, int kind)
+void BM_ChangeFiguresRaw(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     QString sums[2];
     const char* const columns[2][2] = {{"NU", "UY1"}, {"MY0", "MY1"}};
     for (int t = 0; t < 2; ++t) {
@@ -473,29 +485,29 @@ double RawSum(CKxDatabase* db, const char* sql)
     return db->QueryDoubleAndCount(QString::fromLatin1(sql), QString(), QVariantList(), nullptr, &ok);
 }
 
-void BM_FormulaValue(benchmark::State& state, int kind)
+void BM_FormulaValue(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     RunFormula(state, "gdy", RawSum(db, "sum(MY0) From GdBk1 Where T<='20041231' And OPR1<>''"));
 }
 
-void BM_FormulaValueRaw(benchmark::State& state, int kind)
+void BM_FormulaValueRaw(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     for (auto _ : state)
         benchmark::DoNotOptimize(RawSum(db, "sum(MY0) From GdBk1 Where T<='20041231' And OPR1<>''"));
 }
 
-void BM_FormulaDepreciation(benchmark::State& state, int kind)
+void BM_FormulaDepreciation(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     RunFormula(state, "gdzjf",
                RawSum(db, "sum(MY1) From GdBk1 Where T>='200401' And T<='20041231' And YW<>'0' And OPR1<>''"));
 }
 
-void BM_FormulaDepreciationRaw(benchmark::State& state, int kind)
+void BM_FormulaDepreciationRaw(benchmark::State& state, int kind, bool year)
 {
-    KX_ASSET_BOOK(kind)
+    KX_ASSET_BOOK_OF(kind, year)
     for (auto _ : state)
         benchmark::DoNotOptimize(
             RawSum(db, "sum(MY1) From GdBk1 Where T>='200401' And T<='20041231' And YW<>'0' And OPR1<>''"));
@@ -602,18 +614,27 @@ void BM_VoucherLinesRaw(benchmark::State& state, int kind)
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
 
+// The reports on the book of openings and on the book of the year's months.
+#define KX_REPORT_BENCH(fn)                                                                     \
+    BENCHMARK_CAPTURE(fn, sqlite, 0, false)->Unit(benchmark::kMillisecond)->Iterations(2);      \
+    BENCHMARK_CAPTURE(fn, postgres, 2, false)->Unit(benchmark::kMillisecond)->Iterations(2);    \
+    BENCHMARK_CAPTURE(fn, sqlite_year, 0, true)->Unit(benchmark::kMillisecond)->Iterations(2);  \
+    BENCHMARK_CAPTURE(fn, postgres_year, 2, true)->Unit(benchmark::kMillisecond)->Iterations(2)
+
 KX_ASSET_BENCH(BM_MonthRun);
 KX_ASSET_BENCH(BM_MonthRunRaw);
 KX_ASSET_BENCH(BM_Preview);
 KX_ASSET_BENCH(BM_PreviewRaw);
-KX_ASSET_BENCH(BM_Balances);
-KX_ASSET_BENCH(BM_BalancesRaw);
-KX_ASSET_BENCH(BM_ChangeFigures);
-KX_ASSET_BENCH(BM_ChangeFiguresRaw);
-KX_ASSET_BENCH(BM_FormulaValue);
-KX_ASSET_BENCH(BM_FormulaValueRaw);
-KX_ASSET_BENCH(BM_FormulaDepreciation);
-KX_ASSET_BENCH(BM_FormulaDepreciationRaw);
+KX_REPORT_BENCH(BM_Balances);
+KX_REPORT_BENCH(BM_BalancesRaw);
+KX_REPORT_BENCH(BM_BalancesIssued);
+KX_REPORT_BENCH(BM_BalancesLeftDate);
+KX_REPORT_BENCH(BM_ChangeFigures);
+KX_REPORT_BENCH(BM_ChangeFiguresRaw);
+KX_REPORT_BENCH(BM_FormulaValue);
+KX_REPORT_BENCH(BM_FormulaValueRaw);
+KX_REPORT_BENCH(BM_FormulaDepreciation);
+KX_REPORT_BENCH(BM_FormulaDepreciationRaw);
 KX_ASSET_BENCH(BM_NewYearCarry);
 KX_ASSET_BENCH(BM_NewYearCarryRaw);
 // The carry of a book with twelve depreciation months (650,000 and 1,300,000 rows).

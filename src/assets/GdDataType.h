@@ -35,6 +35,9 @@ public:
     // The "gd" functions of report formulas (GdFormula).
     int CallFormulaFunction(CCaculateChild& calc, const QString& name, const QString& arguments, QString& result,
                             int& type) override;
+    // The wizard's picker of a "gd" argument (kinds 70 and 71; flag 1 several parts): the part
+    // to replace is chosen anew through the installed picker (GdFormulaPick).
+    QString PickFormulaArgument(int flag, const QString& text) override;
     void FillDataInfoPage(CKxDatabase* db, const QString& year, const QString& month, int& logOperation,
                           QString& right, QString& title, QList<CDataInfoItem>& lines) override;
 
@@ -45,6 +48,10 @@ public:
     // The windows of the plain tree items (B + offset); returns the previous runner.
     using EntryRunner = std::function<void(int offset)>;
     static EntryRunner SetEntryRunner(EntryRunner runner);
+    // Chooses a classification kind 0-7 and one of its codes (`kind` and `code` come in as
+    // the ones to preselect); FALSE when cancelled. Returns the previous picker.
+    using ArgumentPicker = std::function<bool(bool several, int& kind, QString& code)>;
+    static ArgumentPicker SetArgumentPicker(ArgumentPicker picker);
 
 protected:
     // Compares the balances of link kind 2100 or 2101 with the ledger (`begin`: the period's

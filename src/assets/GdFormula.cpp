@@ -1,4 +1,5 @@
 #include "GdFormula.h"
+#include "KxSqlText.h"
 
 #include "CaculateChild.h"
 #include "GdBusinessRecord.h"
@@ -83,17 +84,39 @@ int CallGdFormulaFunction(CCaculateChild& calc, const QString& name, const QStri
     if (!calc.ParsePeriodRange(values[1], from, to))
         return -1;
     const bool turnover = figure.startsWith(u'f');
+    // T holds dates of up to eight digits: a period of digits compares T itself (the end padded
+    // with nines), which the servers read far faster than a function of the column.
+    const auto onlyDigits = [](const QString& v) {
+        if (v.isEmpty() || v.size() > 8)
+            return false;
+        for (const QChar c : v)
+            if (c < u'0' || c > u'9')
+                return false;
+        return true;
+    };
     QList<GdCondition> entries;
-    if (!turnover && balance == u'c')
-        entries.append(GdCondition(2086, from));
-    if (balance == u'm')
-        entries.append(GdCondition(2087, to));
+    QString dates;
+    if (!turnover && balance == u'c') {
+        if (onlyDigits(from))
+            dates += QStringLiteral(" And (YW='0' Or T<") + KxSqlLiteral(from, db) + u')';
+        else
+            entries.append(GdCondition(2086, from));
+    }
+    if (balance == u'm') {
+        if (onlyDigits(to))
+            dates += QStringLiteral(" And T<=") + KxSqlLiteral(to.leftJustified(8, u'9'), db);
+        else
+            entries.append(GdCondition(2087, to));
+    }
     if (turnover) {
-        entries.append(GdCondition(2089, from));
+        if (onlyDigits(from))
+            dates += QStringLiteral(" And T>=") + KxSqlLiteral(from, db);
+        else
+            entries.append(GdCondition(2089, from));
         entries.append(GdCondition(3081, 0));
     }
     entries.append(GdCondition(80, 1));
-    QString where = CGdBusinessRecord::BuildCondition(db, 2, entries) + conditions;
+    QString where = CGdBusinessRecord::BuildCondition(db, 2, entries) + dates + conditions;
     if (!values[3].isEmpty())
         where += AppendUnitListCondition(2, true, values[3]);
     const QString column = measure == 1 ? QStringLiteral("NU") : measure == 2 ? QStringLiteral("MY1")

@@ -1,5 +1,7 @@
 #include "GdReportData.h"
 
+#include "KxSqlText.h"
+
 #include "Gd.h"
 #include "KxDatabase.h"
 
@@ -68,7 +70,12 @@ bool LoadGdBusinessLines(CKxDatabase* db, const GdReportFilter& c, CGdBusinessAr
 bool LoadGdBalances(CKxDatabase* db, const GdReportFilter& c, QList<GdBalanceRow>& assets)
 {
     assets.clear();
-    QList<GdCondition> common = {{2087, c.dateFrom}};
+    // T holds eight-digit dates: a whole date compares T itself, which the servers read far
+    // faster than a function of the column (Left(T,8) took twice the time on PostgreSQL).
+    const bool wholeDate = c.dateFrom.size() == 8;
+    QList<GdCondition> common;
+    if (!wholeDate)
+        common.append(GdCondition(2087, c.dateFrom));
     AddReportUnit(common, c.unit);
     common.append(GdCondition(2006, c.filter.LB));
     common.append(GdCondition(2007, c.filter.GB));
@@ -107,8 +114,14 @@ bool LoadGdBalances(CKxDatabase* db, const GdReportFilter& c, QList<GdBalanceRow
         }
         return true;
     };
-    const QString common0 = CGdBusinessRecord::BuildCondition(db, 1, common);
-    const QString common1 = CGdBusinessRecord::BuildCondition(db, 1, detailed);
+    const auto where = [&](const QList<GdCondition>& entries) {
+        if (!wholeDate)
+            return CGdBusinessRecord::BuildCondition(db, 1, entries);
+        return QStringLiteral(" Where T<=") + KxSqlLiteral(c.dateFrom, db) +
+               CGdBusinessRecord::BuildCondition(db, 2, entries);
+    };
+    const QString common0 = where(common);
+    const QString common1 = where(detailed);
     if (!read(QStringLiteral("Select HDO,KNO,sum(MY0),sum(MY1),sum(NU),sum(UY0),sum(UY1),sum(CZ) From GdBk0") + common0 +
                   QStringLiteral(" Group By HDO,KNO Order By HDO,KNO"),
               2,

@@ -5,6 +5,7 @@
 #include "AssetsFixture.h"
 
 #include "CaculateChild.h"
+#include "GdDataType.h"
 #include "GdFormula.h"
 #include "KxDep.h"
 
@@ -137,3 +138,53 @@ TEST_P(GdFormulaTest, ItemNamesAndRefusals)
 }
 
 KX_INSTANTIATE_BACKENDS(GdFormulaTest);
+
+// The wizard's picker: the part to replace is the last with several parts allowed, else the
+// first; a part of another kind is appended, one of the same kind (or without code) replaced.
+TEST(GdFormulaPick, ThePickedPartReplacesOrFollowsTheCurrentOnes)
+{
+    const struct
+    {
+        const char* text;
+        int flag;
+        int pickKind; // -1: cancelled
+        const char* pickCode;
+        int preselected;
+        const char* preselectedCode;
+        const char* result;
+    } cases[] = {
+        {"L01", 1, 3, "0203", 0, "01", "L01\\B0203"},
+        {"L01", 1, 0, "02", 0, "01", "L02"},
+        {"L01\\B0203", 1, 3, "0101", 3, "0203", "L01\\B0101"},
+        {"L01\\B0203", 0, 3, "0101", 0, "01", "B0101"},
+        {"", 1, 0, "01", 7, "", "L01"},
+        {"7", 1, 7, "9", 7, "7", "9"},
+        {"L", 1, 3, "0203", 0, "", "B0203"},
+        {"L01", 1, -1, "", 0, "01", "L01"},
+        {"X01", 1, 0, "01", -2, "", "X01"},
+    };
+    for (const auto& c : cases) {
+        int seenKind = -2;
+        QString seenCode;
+        bool asked = false;
+        const auto previous = CGdDataType::SetArgumentPicker([&](bool, int& kind, QString& code) {
+            asked = true;
+            seenKind = kind;
+            seenCode = code;
+            if (c.pickKind < 0)
+                return false;
+            kind = c.pickKind;
+            code = QString::fromLatin1(c.pickCode);
+            return true;
+        });
+        CGdDataType type;
+        EXPECT_EQ(type.PickFormulaArgument(c.flag, QString::fromLatin1(c.text)), QString::fromLatin1(c.result))
+            << c.text << " " << c.flag;
+        EXPECT_EQ(asked, c.preselected != -2) << c.text;
+        if (asked) {
+            EXPECT_EQ(seenKind, c.preselected) << c.text;
+            EXPECT_EQ(seenCode, QString::fromLatin1(c.preselectedCode)) << c.text;
+        }
+        CGdDataType::SetArgumentPicker(previous);
+    }
+}

@@ -117,6 +117,14 @@ TEST_P(GdReportDataTest, BalancesOfADateLeaveOutWhatNetsToNothing)
     EXPECT_DOUBLE_EQ(assets[0].totals.NU, 1);
     EXPECT_EQ(assets[1].totals.KNO, QStringLiteral("10"));
     EXPECT_EQ(assets[2].totals.KNO, QStringLiteral("2"));
+    // A day the depreciation comes after leaves it out; a month compares its first six digits.
+    ASSERT_TRUE(LoadGdBalances(Db(), Period("20040130", ""), assets));
+    ASSERT_EQ(assets.size(), 3);
+    EXPECT_DOUBLE_EQ(assets[0].MY1, 0);
+    ASSERT_TRUE(LoadGdBalances(Db(), Period("200401", ""), assets));
+    ASSERT_EQ(assets.size(), 3);
+    EXPECT_DOUBLE_EQ(assets[0].MY1, 10);
+    ASSERT_TRUE(LoadGdBalances(Db(), c, assets));
 
     // Each department's part, a prefix taking both, the depreciation beside the value.
     const CGdBusinessArray& lines = assets[0].lines;

@@ -322,11 +322,15 @@ bool CGdBaseDoc::OnCommand(int command)
 
 bool CGdBaseDoc::ShowPictures(int row)
 {
-    const QString code = AssetCode(row);
-    if (row < 0 || code.isEmpty())
+    return row >= 0 && ShowAssetPictures(m_pDb, GetUnitCode(), AssetCode(row));
+}
+
+bool CGdBaseDoc::ShowAssetPictures(CKxDatabase* db, const QString& unit, const QString& code)
+{
+    if (code.isEmpty())
         return false;
     CImageDataArray images;
-    if (CImageStore::ReadItemImages(m_pDb, 21, images, code, GetUnitCode()) == 0)
+    if (CImageStore::ReadItemImages(db, 21, images, code, unit) == 0)
         return false;
     CKxImageShowDlg dlg;
     dlg.SetImages(images);

@@ -93,6 +93,9 @@ public:
     QString Cell(int row, int id) const;
     // The asset pictures of a row's asset (图片); FALSE when there is nothing to show.
     bool ShowPictures(int row);
+    // The pictures stored for an asset of a unit, in the picture viewer; FALSE when it has
+    // none (or no code).
+    static bool ShowAssetPictures(CKxDatabase* db, const QString& unit, const QString& code);
     // The row the views stand on (图片 and the tips read it).
     int m_nCurrentRow = -1;
 

@@ -1,5 +1,6 @@
 #include "GdFormDoc.h"
 
+#include "GdCategoryPane.h"
 #include "GdLb.h"
 #include "GdParams.h"
 #include "GdPeriodDlg.h"
@@ -8,11 +9,15 @@
 #include "KxContext.h"
 #include "KxDocTemplate.h"
 #include "KxLayout.h"
+#include "KxNumber.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,15 +40,25 @@ CGdFormDoc::~CGdFormDoc()
         m_pView->DetachDocument();
 }
 
-QStringList& CGdFormDoc::OpenTexts()
+QStringList& GdNavigatorWindowTexts(CKxDocTemplate* docTemplate, QStringList& own)
 {
-    QStringList& texts = m_pTemplate ? m_pTemplate->m_openModes : m_ownTexts;
-    // A first opening: the navigator shown, everything else empty.
+    QStringList& texts = docTemplate ? docTemplate->m_openModes : own;
     if (texts.size() < kOpenTextCount) {
         texts = QStringList(kOpenTextCount, QString());
         texts[0] = QStringLiteral("1");
     }
     return texts;
+}
+
+bool GdSendToFocusedView(QWidget* view, int id)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return view && focus && (focus == view || view->isAncestorOf(focus)) && KxSendCommand(view, id);
+}
+
+QStringList& CGdFormDoc::OpenTexts()
+{
+    return GdNavigatorWindowTexts(m_pTemplate, m_ownTexts);
 }
 
 bool CGdFormDoc::CanOpen(int mode)
@@ -94,6 +109,12 @@ void CGdFormDoc::SaveOpenMode()
 {
     QStringList& texts = OpenTexts();
     texts[5] = m_sCondition;
+    if (m_pView && m_pView->GetPane()) {
+        const CGdCategoryPane* pane = m_pView->GetPane();
+        texts[0] = QString::number(pane->IsShown() ? 1 : 0);
+        texts[1] = QString::number(pane->CurrentPage());
+        texts[2] = pane->GetCurrentCode();
+    }
     if (m_pView) {
         QStringList times, numbers;
         const CGdYwList* list = m_pView->GetList();
@@ -114,9 +135,14 @@ CGdFormView::CGdFormView(CGdFormDoc* doc, QWidget* parent) : CAppFormView(841, p
         m_pDoc->m_pView = this;
     m_pList = new CGdYwList(this);
     KxSetControlId(m_pList, 1133);
-    auto* layout = new QVBoxLayout(this);
+    m_pPane = new CGdCategoryPane(doc ? doc->m_pDb : nullptr, this);
+    m_pPane->setFixedWidth(220);
+    m_pList->m_pPane = m_pPane;
+    auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pList);
+    layout->addWidget(m_pPane);
+    layout->addWidget(m_pList, 1);
+    connect(m_pPane, &CGdCategoryPane::filterChanged, m_pList, [this] { m_pList->RefillKeepingSelection(); });
 }
 
 CGdFormView::~CGdFormView()
@@ -140,6 +166,12 @@ void CGdFormView::InitPeriodControls()
     m_pList->AddExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     m_pList->SetupColumns();
     CAppFormView::InitPeriodControls();
+    const QStringList& saved = m_pDoc->OpenTexts();
+    {
+        // Restoring the navigator fills nothing yet: the list is filled once below.
+        const QSignalBlocker block(m_pPane);
+        m_pPane->Restore(saved.at(0) != QStringLiteral("0"), TextToInt(saved.at(1), 0), saved.at(2));
+    }
     // A read that failed says so itself; the window shows what it could read.
     (void)m_pList->Refill();
 
@@ -162,9 +194,18 @@ void CGdFormView::InitPeriodControls()
     }
 }
 
+int CGdFormView::TranslateCommand(int id) const
+{
+    return id == 57600 ? ID_KX_NEW : CAppFormView::TranslateCommand(id);
+}
+
 bool CGdFormView::OnCommand(int id)
 {
     switch (id) {
+    case 43047:
+        // 导航窗口: the navigator shown or hidden; hidden, the list shows every category.
+        m_pPane->SetShown(!m_pPane->IsShown());
+        return true;
     case kChange: case kWorkload: case kDepreciation: case kRetire: case kReview: case kVoucher:
     case kReviewed: case kUnreviewed: case kPosted: case kUnposted:
         KxSendCommand(m_pList, id);
@@ -188,14 +229,52 @@ void CGdFormChildFrm::InitialUpdateFrame(bool visible)
         m_pView->InitialUpdate();
     }
     CFormChildFrm1::InitialUpdateFrame(visible);
-    if (m_pView)
+    if (m_pView) {
+        connect(m_pView->GetList(), &QTreeWidget::itemSelectionChanged, this, [this] { UpdateToolStates(); });
         m_pView->GetList()->setFocus();
+    }
+    UpdateToolStates();
+}
+
+void CGdFormChildFrm::UpdateToolStates()
+{
+    QToolBar* bar = GetToolBar();
+    CGdFormDoc* doc = m_pView ? m_pView->GetDocument() : nullptr;
+    if (!bar || !doc)
+        return;
+    const CGdYwList* list = m_pView->GetList();
+    for (QAction* action : bar->actions()) {
+        const int id = action->data().toInt();
+        const bool* flag = id == kReviewed ? &doc->m_bOnlyReviewed
+                           : id == kUnreviewed ? &doc->m_bOnlyUnreviewed
+                           : id == kPosted ? &doc->m_bOnlyPosted
+                           : id == kUnposted ? &doc->m_bOnlyUnposted
+                                             : nullptr;
+        if (flag) {
+            action->setCheckable(true);
+            action->setChecked(*flag);
+            continue;
+        }
+        switch (id) {
+        case 43047:
+            action->setCheckable(true);
+            action->setChecked(m_pView->GetPane() && m_pView->GetPane()->IsShown());
+            break;
+        case 57600: action->setEnabled(list->IsCommandEnabled(ID_KX_NEW)); break;
+        case 57601: action->setEnabled(list->IsCommandEnabled(ID_KX_MODIFY)); break;
+        case 43007: case kChange: case kWorkload: case kDepreciation: case kRetire: case kReview: case kVoucher:
+            action->setEnabled(list->IsCommandEnabled(id));
+            break;
+        default: break;
+        }
+    }
 }
 
 bool CGdFormChildFrm::OnCommand(int id)
 {
-    QWidget* focus = QApplication::focusWidget();
-    if (m_pView && focus && (focus == m_pView || m_pView->isAncestorOf(focus)) && KxSendCommand(m_pView, id))
-        return true;
-    return CFormChildFrm1::OnCommand(id);
+    bool done = GdSendToFocusedView(m_pView, id);
+    if (!done)
+        done = CFormChildFrm1::OnCommand(id);
+    UpdateToolStates();
+    return done;
 }

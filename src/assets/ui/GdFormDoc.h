@@ -12,7 +12,15 @@
 
 #include <functional>
 
+class CGdCategoryPane;
 class CGdFormView;
+class CKxDocTemplate;
+
+// The saved texts of a fixed-asset window with the navigator, kept by its template (or in
+// `own` without one): twelve of them; a first opening shows the navigator, the rest empty.
+QStringList& GdNavigatorWindowTexts(CKxDocTemplate* docTemplate, QStringList& own);
+// A command of the frame for `view` while the focus is in it; TRUE when the view took it.
+bool GdSendToFocusedView(QWidget* view, int id);
 class CGdYwList;
 
 class CGdFormDoc : public CVrkDoc
@@ -26,7 +34,8 @@ public:
     void GetCommandText(int command, bool& remove, QString& text) override;
     void SaveOpenMode() override;
 
-    // The saved texts: 5 the period, 10 and 11 the selected rows' time and number joined by "-".
+    // The saved texts: 0 the navigator shown, 1 its page, 2 its code, 3 the display page (kept),
+    // 5 the period, 10 and 11 the selected rows' time and number joined by "-".
     QStringList& OpenTexts();
 
     // The current unit has assets of a workload category (工作量 applies).
@@ -54,6 +63,10 @@ public:
     CGdFormDoc* GetDocument() const { return m_pDoc; }
     void DetachDocument() { m_pDoc = nullptr; }
     CGdYwList* GetList() const { return m_pList; }
+    CGdCategoryPane* GetPane() const { return m_pPane; }
+
+    // 新增 reaches the list as its own new command; 导航窗口 is never passed on.
+    int TranslateCommand(int id) const override;
 
 protected:
     void InitPeriodControls() override;
@@ -61,6 +74,7 @@ protected:
 
 private:
     CGdYwList* m_pList = nullptr;
+    CGdCategoryPane* m_pPane = nullptr;
     CGdFormDoc* m_pDoc;
 };
 
@@ -74,6 +88,8 @@ public:
 
     void InitialUpdateFrame(bool visible) override;
     CGdFormView* GetView() const { return m_pView; }
+    // The tool bar as the list allows its commands now, the filters and the navigator checked.
+    void UpdateToolStates();
 
 protected:
     bool OnCommand(int id) override;

@@ -3,6 +3,8 @@
 #include "Gd.h"
 #include "GdBaseDoc.h"
 #include "GdBusinessRecord.h"
+#include "GdCategoryPane.h"
+#include "KxSqlText.h"
 #include "GdModifyDlg.h"
 #include "GdMonthEndDlg.h"
 #include "GdVoucherDlg.h"
@@ -14,6 +16,15 @@
 #include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxUnitServices.h"
+#include "ChooseOptionDlg.h"
+#include "GdRunLock.h"
+#include "BusyWindow.h"
+#include "KxContext.h"
+#include "KxLogTask.h"
+#include "KxOperationBackup.h"
+#include "KxTransaction.h"
+
+#include <QMap>
 
 #include <QHash>
 
@@ -21,6 +32,7 @@ namespace {
 
 constexpr int kModule = 21;
 constexpr int kChange = 43040, kRetire = 43034, kWorkload = 43043, kDepreciate = 43044, kVoucher = 43029;
+constexpr int kReview = 43035, kShift = 45413, kRenumber = 45412;
 constexpr int kReviewed = 43045, kUnreviewed = 43036, kPosted = 43037, kUnposted = 43046;
 
 bool On(const bool* flag) { return flag && *flag; }
@@ -61,6 +73,7 @@ bool CGdYwList::IsCommandAllowed(int id) const
     const int selected = GetSelectedRows().size();
     switch (id) {
     case ID_KX_NEW:
+    case kRenumber:
     case kChange:
     case kRetire: return HasModuleRight(kModule, QStringLiteral("10"));
     case kWorkload: return On(m_pbWorkload) && HasModuleRight(kModule, QStringLiteral("10"));
@@ -70,7 +83,9 @@ bool CGdYwList::IsCommandAllowed(int id) const
         return selected > 0 && GetFixedAssetParamInt(3, m_pDatabase) != 0 && HasModuleRight(1, QStringLiteral("12"));
     case ID_KX_OPEN:
     case ID_KX_MODIFY: return selected == 1;
-    case ID_KX_DELETE: return selected == 1 && HasModuleRight(kModule, QStringLiteral("10"));
+    case ID_KX_DELETE:
+    case kShift: return selected == 1 && HasModuleRight(kModule, QStringLiteral("10"));
+    case kReview: return selected > 0 && HasModuleRight(kModule, QStringLiteral("12"));
     case ID_EDIT_COPY:
     case ID_EDIT_CUT:
     case ID_EDIT_PASTE: return false;
@@ -80,12 +95,15 @@ bool CGdYwList::IsCommandAllowed(int id) const
 
 void CGdYwList::AddContextMenuItems(QMenu* menu)
 {
+    KxInsertMenuItem(menu, ID_KX_DELETE, kShift, QStringLiteral("业务号从此后移"));
+    KxInsertMenuItem(menu, ID_KX_DELETE, kRenumber, QStringLiteral("重排业务号"));
     KxInsertMenuItem(menu, ID_KX_OPEN, kChange, QStringLiteral("变更 ..."));
     if (On(m_pbWorkload))
         KxInsertMenuItem(menu, ID_KX_OPEN, kWorkload, QStringLiteral("工作量 ..."));
     if (GetFixedAssetParamInt(0, m_pDatabase) != 0)
         KxInsertMenuItem(menu, ID_KX_OPEN, kDepreciate, QStringLiteral("计提折旧 ..."));
     KxInsertMenuItem(menu, ID_KX_OPEN, kRetire, QStringLiteral("退役 ..."));
+    KxInsertMenuItem(menu, ID_KX_OPEN, kReview, QStringLiteral("复核 ..."));
     KxInsertMenuItem(menu, ID_KX_OPEN, kVoucher, QStringLiteral("会计凭证 ..."));
     const bool linked = columnCount() > 12;
     const std::pair<int, const char*> filters[] = {{kUnreviewed, "仅显示未复核的业务"},
@@ -118,6 +136,9 @@ bool CGdYwList::OnCommand(int id)
             RunMonthEnd(id == kWorkload ? gdWorkload : gdDepreciation, true, QString(), QString());
         return true;
     case kVoucher: OnVoucher(); return true;
+    case kReview: OnReview(); return true;
+    case kShift: OnShiftNumbers(); return true;
+    case kRenumber: OnRenumber(); return true;
     default: break;
     }
     if (id != kChange && id != kRetire)
@@ -141,6 +162,20 @@ bool CGdYwList::Refill()
         where += QStringLiteral(" And TT<>''");
     if (On(m_pbOnlyUnposted))
         where += QStringLiteral(" And (TT Is Null Or TT='')");
+    // The navigator's category: the business's own category, or one of its share lines.
+    if (m_pPane && !m_pPane->GetCurrentCode().isEmpty()) {
+        const int kind = m_pPane->GetCurrentKind();
+        const QString column = CGdBusinessRecord::GetClassColumnName(kind);
+        const QString like = QStringLiteral(" Like ") + KxLikePrefix(m_pPane->GetCurrentCode(), m_pDatabase);
+        if (kind <= 1)
+            where += QStringLiteral(" And ") + column + like;
+        else
+            where += QStringLiteral(" And Exists (Select 1 From ") + GetGdBkTableName(1) +
+                     QStringLiteral(" L Where L.HDO=") + GetGdBkTableName(0) + QStringLiteral(".HDO And L.T=") +
+                     GetGdBkTableName(0) + QStringLiteral(".T And L.DH=") + GetGdBkTableName(0) +
+                     QStringLiteral(".DH And L.KNO=") + GetGdBkTableName(0) + QStringLiteral(".KNO And L.") + column +
+                     like + u')';
+    }
     // A business is one row per asset (many for a month's depreciation): grouped to one.
     // Opening balances carry no number: each asset's is its own.
     const QString sql = QStringLiteral("Select HDO,T,DH,yw,Max(MRY),Min(KNO),Max(OPR0),Max(OPR1),Max(TT),Max(CER) "
@@ -404,4 +439,110 @@ void CGdYwList::OnDelete()
         }
     if (GetRowCount() > 0)
         SelectRow(GetRowCount() - 1);
+}
+
+void CGdYwList::OnReview()
+{
+    if (!IsCommandEnabled(kReview))
+        return;
+    QString reviewer;
+    if (!SelectedCommonText(11, reviewer)) {
+        KxMessageBox(QStringLiteral("所选择业务的复核位状态不一致！"), MB_OK | MB_ICONHAND);
+        return;
+    }
+    const bool review = reviewer.isEmpty();
+    if (!review && reviewer != KxContext().GetOperatorCode()) {
+        KxMessageBox(QStringLiteral("所选择业务是别人复核的，不能由你来取消复核！"), MB_OK | MB_ICONHAND);
+        return;
+    }
+    const QString question = review ? QStringLiteral("真的要复核所选择业务吗？")
+                                    : QStringLiteral("真的要取消所选择业务的复核吗？");
+    if (KxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+        return;
+    // Each business is reviewed under its own unit: on a parent unit the rows of several
+    // sub-units share numbers. All units' rows go in one transaction.
+    QMap<QString, QStringList> days, numbers;
+    for (const int row : GetSelectedRows()) {
+        days[RowUnit(row)] << GetItemText(row, 0).replace(u'.', u'-');
+        numbers[RowUnit(row)] << GetItemText(row, 1);
+    }
+    QString message;
+    bool done = false;
+    {
+        CGdRunLock lock(m_pDatabase, QStringLiteral("复核固定资产业务"));
+        if (!lock.Held())
+            return;
+        CKxTransaction tx(m_pDatabase);
+        done = tx.IsActive();
+        for (auto it = days.cbegin(); done && it != days.cend(); ++it) {
+            const QStringList lists[2] = {it.value(), numbers.value(it.key())};
+            CGdBusinessRecord record;
+            done = record.ReviewBusinesses(m_pDatabase, review, it.key(), Condition().left(4), lists, &message);
+        }
+        done = done && tx.Commit();
+        if (!done && message.isEmpty())
+            message = m_pDatabase->LastError();
+    }
+    if (!done) {
+        if (!message.isEmpty())
+            KxMessageBox(message, MB_OK | MB_ICONHAND);
+        return;
+    }
+    RefillKeepingSelection();
+}
+
+void CGdYwList::OnShiftNumbers()
+{
+    const QList<int> rows = GetSelectedRows();
+    if (!IsCommandEnabled(kShift) || rows.size() != 1)
+        return;
+    const int row = rows.first();
+    const QString year = Condition().left(4);
+    const QString number = GetItemText(row, 1);
+    const QString from = QStringLiteral("(%1)%2").arg(year, number);
+    QStringList choices;
+    for (int i = 1; i <= 100; ++i)
+        choices << QStringLiteral("%1号").arg(i);
+    const int chosen = ChooseOption(choices, QStringLiteral("业务号从%1开始后移几号").arg(from),
+                                    QStringLiteral("后移业务号"), 0);
+    if (chosen < 0 || !KxBackupBeforeOperation())
+        return;
+    int count = -1;
+    {
+        CBusyWindow busy;
+        count = CGdBusinessRecord::RenumberBusinesses(m_pDatabase, RowDate(row), number, RowUnit(row), chosen + 1);
+    }
+    if (count < 0)
+        return;
+    const QString message = QStringLiteral("业务号从%1开始后移%2号，").arg(from).arg(chosen + 1) +
+                            QStringLiteral("总共修改了%1笔业务的业务号").arg(count);
+    if (count != 0)
+        CKxLogTask(kModule, 10, message);
+    KxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+    RefillKeepingSelection();
+}
+
+void CGdYwList::OnRenumber()
+{
+    if (!IsCommandEnabled(kRenumber))
+        return;
+    const QString year = Condition().left(4);
+    const QString head = QStringLiteral("%1年业务号重排").arg(year);
+    if (KxMessageBox(head + QStringLiteral("，真的要执行此操作吗？"), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+        return;
+    if (!KxBackupBeforeOperation())
+        return;
+    int count = -1;
+    {
+        CBusyWindow busy;
+        count = CGdBusinessRecord::RenumberBusinesses(m_pDatabase, year + QStringLiteral("0101"), QString(),
+                                                      GetCurrentUnitCode(), 0);
+    }
+    if (count < 0)
+        return;
+    const QString message = head + QStringLiteral("，总共修改了%1笔业务的业务号").arg(count);
+    if (count != 0)
+        CKxLogTask(kModule, 10, message);
+    KxMessageBox(message, MB_OK | MB_ICONINFORMATION);
+    RefillKeepingSelection();
 }

@@ -6,6 +6,7 @@
 
 #include "KxListCtrl.h"
 
+class CGdCategoryPane;
 class CKxDatabase;
 
 class CGdYwList : public CKxListCtrl
@@ -24,6 +25,8 @@ public:
     bool* m_pbOnlyUnposted = nullptr;
     // The current unit has assets of a workload category (工作量 applies).
     const bool* m_pbWorkload = nullptr;
+    // The navigator whose category filters the rows (none: every row).
+    const CGdCategoryPane* m_pPane = nullptr;
 
     void SetupColumns() override;
     int GetColumnFormat(int column) const override;
@@ -38,7 +41,15 @@ public:
     void OnDelete() override;
     // 会计凭证: the selected businesses' voucher opened, or one made from them in 798.
     void OnVoucher();
+    // 复核: the selected businesses reviewed, or their review cancelled, all or none.
+    void OnReview();
+    // 业务号从此后移: the numbers from the selected business's on moved by a chosen 1-100.
+    void OnShiftNumbers();
+    // 重排业务号: the year's businesses numbered afresh in date order.
+    void OnRenumber();
 
+    // Refilled, the rows of the same unit, time and number selected again.
+    void RefillKeepingSelection();
     // The business unit of a row (rows of several units share numbers on a parent unit).
     QString RowUnit(int row) const;
     // The full date code of a row.
@@ -50,8 +61,6 @@ private:
     void EnterCardBusiness(int kind, bool again);
     // A filter inverted; the filters that exclude it switched off; the list refilled.
     void ToggleFilter(bool* flag);
-    // Refilled, the rows of the same unit, time and number selected again.
-    void RefillKeepingSelection();
     // The month end of `kind` (2 workload, 3 depreciation) in its dialog, entered or, with a
     // business's date and number, queried; then the business's table window.
     void RunMonthEnd(int kind, bool entry, const QString& date, const QString& number);

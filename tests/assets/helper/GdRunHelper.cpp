@@ -19,6 +19,7 @@
 #include "GdBusinessRecord.h"
 #include "GdGzlEntry.h"
 #include "HelperProgram.h"
+#include "GdHelperBook.h"
 #include "KxConnectInfo.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
@@ -57,20 +58,10 @@ int main(int argc, char** argv)
     CRetryingPrompt prompt;
     const int kind = std::atoi(argv[1]);
     CKxConnectInfo info(kind);
-    info.database = QString::fromLocal8Bit(argv[2]);
-    info.server = QString::fromLocal8Bit(argv[3]);
-    info.user = QString::fromLocal8Bit(argv[4]);
     CKxDatabase db(kind);
-    if (!db.Open(info.database, info)) {
-        std::printf("refused %s\n", qPrintable(db.LastError()));
-        return 1;
-    }
-    KxContext().SetDatabase(&db);
-    KxContext().SetOperator(QStringLiteral("101"), QString());
     CKxTabState state;
-    SetKxTabState(&state);
-    state.SetRightsText(QStringLiteral("2110"));
-    GetAppEnvironment().m_nPY = 2004;
+    if (!OpenGdHelperBook(argv, db, state, QStringLiteral("2110"), &info))
+        return 1;
     if (argc > 7 && QByteArray(argv[5]) == "workload") {
         CGdBusinessRecord business;
         CGdBusinessArray lines;

@@ -18,10 +18,9 @@ protected:
         GdReportsTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The book year in the system table the fixture made.
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysTab")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2004,0)")));
-        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('02','车辆','','','1')")));
+        YearWithWorkloadCategory();
+        if (HasFatalFailure())
+            return;
         // Trucks 1 and 2 of the workload method with March's workload business 0004.
         Card("1", "货车", "", "02");
         Card("2", "叉车", "", "02");

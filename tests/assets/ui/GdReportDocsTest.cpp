@@ -5,6 +5,13 @@
 
 #include "GdReportsFixture.h"
 
+#include "ImageStore.h"
+#include "KxImageShow.h"
+#include "KxImageShowDlg.h"
+
+#include <QBuffer>
+#include <QImage>
+
 #include "GdYeDoc.h"
 #include "GdYwDoc.h"
 #include "KxDocTemplate.h"
@@ -348,6 +355,44 @@ TEST_P(GdReportDocsTest, BusinessDetailPrintedToPdf)
     const QString text = PageText(ReadPdfWords(seam.File()), 1);
     for (const char* word : {"固定资产业务明细表", "购入车床", "车床(C6140)", "计提本月折旧", "合计"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(word))) << word << "\n" << text.toStdString();
+}
+
+// F8 on a row shows the pictures of the row's asset; an asset without pictures shows nothing.
+TEST_P(GdReportDocsTest, F8ShowsThePicturesOfTheRowsAsset)
+{
+    Book();
+    ASSERT_TRUE(CImageStore::CreateTable(Db(), 21));
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"));
+    ASSERT_TRUE(CImageStore::WriteItemImages(Db(), 21, {CImageData(QStringLiteral("png"), bytes)}, QStringLiteral("1"),
+                                             QStringLiteral("01")));
+    YearModes();
+    Make<CGdYwDoc>(302);
+    Load();
+    Show<CGdYwView>("GdYwView_pictures");
+    int withPictures = -1, without = -1;
+    for (int row = 0; row < doc->m_rows.size(); ++row) {
+        if (doc->AssetCode(row) == QStringLiteral("1") && withPictures < 0)
+            withPictures = row;
+        if (doc->AssetCode(row) == QStringLiteral("2") && without < 0)
+            without = row;
+    }
+    ASSERT_GE(withPictures, 0);
+    ASSERT_GE(without, 0);
+    EXPECT_FALSE(doc->ShowPictures(without));
+    QSize shown;
+    KxTest::WhenModalShown([&shown](QWidget* modal) {
+        auto* viewer = qobject_cast<CKxImageShowDlg*>(modal);
+        ASSERT_TRUE(viewer);
+        shown = viewer->GetImageShow()->GetShownImage().size();
+        KxTest::ClickControl(viewer, IDCANCEL);
+    });
+    view->SetCurrentCell(withPictures, 0, QStringLiteral("TEXT"));
+    QTest::keyClick(view.get(), Qt::Key_F8);
+    EXPECT_EQ(shown, QSize(30, 20));
 }
 
 KX_INSTANTIATE_BACKENDS(GdReportDocsTest);

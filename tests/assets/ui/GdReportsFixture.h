@@ -67,6 +67,14 @@ protected:
         AssetsTest::TearDown();
     }
 
+    // The book year 2004 in the system table the fixture made, and category 02 车辆 of the
+    // workload method.
+    void YearWithWorkloadCategory()
+    {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysTab")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2004,0)")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('02','车辆','','','1')")));
+    }
     void Card(const char* code, const char* name, const char* spec, const char* lb = "0101")
     {
         CGd card;

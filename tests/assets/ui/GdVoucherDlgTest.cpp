@@ -12,6 +12,9 @@
 #include "UiTestSupport.h"
 
 #include <QApplication>
+#include <QProcess>
+
+#include <functional>
 
 class GdVoucherDlgTest : public AssetsTest
 {
@@ -36,6 +39,19 @@ protected:
             Save(b);
         }
         KxTabState().SetRightsText(QStringLiteral("0112 2109 2110 2112"));
+    }
+    // Reviewed acquisitions 0003 to `last` of 10 each, appended to the dates and numbers.
+    void MoreBusinesses(int last, QStringList& dates, QStringList& numbers)
+    {
+        for (int n = 3; n <= last; ++n) {
+            const QByteArray number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')).toLatin1();
+            const QByteArray asset = QByteArray::number(n);
+            CGdBusinessRecord b = Business("", asset.constData(), gdAcquisition, "20040310", number.constData(), 10);
+            b.OPR1 = QStringLiteral("101");
+            Save(b);
+            dates << QStringLiteral("20040310");
+            numbers << QString::fromLatin1(number);
+        }
     }
     const QStringList m_dates = {QStringLiteral("20040310"), QStringLiteral("20040310")};
     const QStringList m_numbers = {QStringLiteral("0001"), QStringLiteral("0002")};
@@ -92,15 +108,7 @@ TEST_P(GdVoucherDlgTest, FailedMarkLeavesNoVoucher)
         }
     };
     QStringList dates = m_dates, numbers = m_numbers;
-    for (int n = 3; n <= 200; ++n) {
-        const QByteArray number = QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')).toLatin1();
-        const QByteArray asset = QByteArray::number(n);
-        CGdBusinessRecord b = Business("", asset.constData(), gdAcquisition, "20040310", number.constData(), 10);
-        b.OPR1 = QStringLiteral("101");
-        Save(b);
-        dates << QStringLiteral("20040310");
-        numbers << QString::fromLatin1(number);
-    }
+    MoreBusinesses(200, dates, numbers);
     CScriptedPrompt prompt;
     CRacedVoucherDlg dlg(Db(), dates, numbers);
     dlg.show();
@@ -117,6 +125,96 @@ TEST_P(GdVoucherDlgTest, FailedMarkLeavesNoVoucher)
     EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT<>''")), 0);
     EXPECT_EQ(Count("GdBk1", QStringLiteral("Where TT<>''")), 0);
     dlg.reject();
+}
+
+// Two machines post overlapping selections on one server: while the first writes its voucher
+// the second is kept out by the write lock, and tried again afterwards it is refused, so one
+// voucher is made and each business is marked once.
+TEST_P(GdVoucherDlgTest, TwoMachinesPostingOverlappingBusinessesMakeOneVoucher)
+{
+    if (!IsServer())
+        GTEST_SKIP() << "two machines share a server";
+    CGdBusinessRecord third = Business("", "3", gdAcquisition, "20040310", "0003", 200);
+    third.OPR1 = QStringLiteral("101");
+    Save(third);
+    CKxDatabase* other = OpenSecond();
+    ASSERT_TRUE(other);
+    class CFirstMachineDlg : public CGdVoucherDlg
+    {
+    public:
+        using CGdVoucherDlg::CGdVoucherDlg;
+        std::function<void()> m_during;
+        bool AfterWrite(int lineCount) override
+        {
+            if (m_during)
+                m_during();
+            return CGdVoucherDlg::AfterWrite(lineCount);
+        }
+    };
+    CScriptedPrompt prompt;
+    const QStringList secondNumbers = {QStringLiteral("0002"), QStringLiteral("0003")};
+    const auto second = [&](const char* message, int answer) {
+        CGdVoucherDlg dlg(other, m_dates, secondNumbers);
+        dlg.show();
+        KxTest::Pump();
+        KxTest::TypeInto(&dlg, 1004, QStringLiteral("0002"));
+        prompt.ExpectMessage(QString::fromUtf8(message), answer);
+        KxTest::ClickControl(&dlg, IDOK);
+        KxTest::Pump();
+        EXPECT_TRUE(dlg.isVisible()) << "the second machine made no voucher";
+        dlg.reject();
+    };
+    CFirstMachineDlg first(Db(), m_dates, m_numbers);
+    first.m_during = [&] { second("请稍候后重试！", IDCANCEL); };
+    first.show();
+    QApplication::setActiveWindow(&first);
+    KxTest::Pump();
+    KxTest::TypeInto(&first, 1004, QStringLiteral("0001"));
+    KxTest::ClickControl(&first, IDOK);
+    KxTest::Pump();
+    EXPECT_FALSE(first.isVisible()) << prompt.Shown().join(u'\n').toStdString();
+    // Afterwards the second machine's selection is half posted already.
+    second("所选择业务有些已做记账凭证，有些还没有！", IDOK);
+    prompt.Verify();
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 1);
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT='200403' And CER<>''")), 2);
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where DH='0003' And TT=''")), 1);
+    EXPECT_EQ(Db()->QueryDoubleAndCount(QStringLiteral("Sum(MY) From CWBOOK1 Where TT='200403' And F=1")), 800);
+}
+
+// The program making a voucher of 200 businesses is killed once the voucher and every mark
+// are written, before its transaction ends: neither the voucher nor any mark is left.
+TEST_P(GdVoucherDlgTest, AKilledGenerationLeavesNoVoucherAndNoMark)
+{
+    QStringList dates = m_dates, numbers = m_numbers;
+    MoreBusinesses(200, dates, numbers);
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KX_GD_VOUCHER_HELPER), {QString::number(Params().kind), Params().database,
+                                                         Params().server, Params().user, QStringLiteral("200")});
+    ASSERT_TRUE(helper.waitForStarted(10000));
+    QByteArray line;
+    while (!line.startsWith("marked") && !line.startsWith("refused")) {
+        ASSERT_TRUE(helper.canReadLine() || helper.waitForReadyRead(120000));
+        line = helper.readLine().trimmed();
+    }
+    ASSERT_EQ(line, QByteArray("marked"));
+    helper.kill(); // inside the generation's transaction, no clean-up of any kind
+    helper.waitForFinished(10000);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 0);
+    EXPECT_EQ(Count("CWBOOK1"), 0);
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT<>'' Or CER<>''")), 0);
+    EXPECT_EQ(Count("GdBk1", QStringLiteral("Where TT<>'' Or CER<>''")), 0);
+    // The businesses can be posted afterwards.
+    CScriptedPrompt prompt;
+    CGdVoucherDlg dlg(Db(), dates, numbers);
+    dlg.show();
+    KxTest::Pump();
+    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    EXPECT_FALSE(dlg.isVisible()) << prompt.Shown().join(u'\n').toStdString();
+    EXPECT_EQ(Count("GdBk0", QStringLiteral("Where TT='200403' And CER<>''")), 200);
 }
 
 KX_INSTANTIATE_BACKENDS(GdVoucherDlgTest);
