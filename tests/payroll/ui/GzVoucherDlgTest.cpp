@@ -106,6 +106,50 @@ TEST_P(GzVoucherDlgTest, AMonthsEarningIsAccrued)
     EXPECT_EQ(lines.join(u'|'), QStringLiteral("5501 1 5000 计提2005年03月工资|2211 -1 5000 计提2005年03月工资"));
 }
 
+// The second line's write refused: the voucher's directory row and first line go with it, the
+// dialog stays open with the database's message, and the month can be posted afterwards.
+TEST_P(GzVoucherDlgTest, AVoucherWhoseWriteFailsLeavesNothing)
+{
+    if (GetParam() != 0)
+        GTEST_SKIP() << "the failure is injected by a trigger of the file kind";
+    ASSERT_TRUE(KxTest::AddLedgerAccounts(Db(), {{"5501", "工资费用"}, {"2211", "应付工资"}}));
+    ASSERT_TRUE(CreateToZwTable(Db()));
+    for (const auto& [kind, account] : {std::pair{600, "5501"}, std::pair{601, "2211"}}) {
+        CToZwLink link;
+        link.ZNO = QString::fromLatin1(account);
+        ASSERT_TRUE(link.Insert(Db(), kind));
+    }
+    StoreItem(Item("01", "工资", 10));
+    StoreEmployee("005");
+    Put("200503", "005", "01", 5000);
+    GrantRights({"0112", "0612"});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Trigger FailLine Before Insert On CWBOOK1 When New.KNO='2211' "
+                                             "Begin Select Raise(Abort,'line refused'); End")));
+    CGzVoucherDlg dlg(Db());
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    KxTest::Pump();
+    KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
+    KxTest::TypeInto(&dlg, 1002, QStringLiteral("03"));
+    KxTest::TypeInto(&dlg, 1003, QStringLiteral("31"));
+    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+    Prompt().ExpectMessage(QStringLiteral("line refused"));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    Prompt().Verify();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 0);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWBOOK1")), 0);
+
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Trigger FailLine")));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    Prompt().Verify();
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 1);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWBOOK1")), 2);
+}
+
 // Paying a month whose deduction is linked under other payables (602) and cash (603): the
 // deduction's negative cash line merges into the pay, and a salary wholly deducted leaves no
 // cash line at all.
