@@ -109,12 +109,15 @@ protected:
 TEST_P(WriteChequeDlgTest, NewCashChequeSwitchesWayTakesThePayeeAndSaves)
 {
     const QString year = QStringLiteral("2005");
+    // Cheque numbers run per way over all units: another unit's cash cheque 9 counts here.
     CYsMoneyRecord earlier = Slip(1, 1, "20050301", "00000007", 10);
     earlier.MNO[0] = QStringLiteral("0001");
     ASSERT_TRUE(earlier.InsertRow(QString(), 0, Db()));
-    const QString cashNumber = CYsMoneyRecord::NextNumber(nullptr, 1, 0, year, Db());
-    const QString transferNumber = CYsMoneyRecord::NextNumber(nullptr, 1, 1, year, Db());
-    ASSERT_NE(cashNumber, transferNumber);
+    CYsMoneyRecord otherUnits = Slip(1, 0, "20050302", "00000009", 10);
+    otherUnits.MNO[0] = QStringLiteral("0001");
+    ASSERT_TRUE(otherUnits.InsertRow(QStringLiteral("02"), 0, Db()));
+    const QString cashNumber = QStringLiteral("00000010");
+    const QString transferNumber = QStringLiteral("00000008");
 
     CXmZpDlg dlg(Db(), 1, 1, 0, year, QString());
     Open(dlg);
@@ -157,8 +160,7 @@ TEST_P(WriteChequeDlgTest, NewCashChequeSwitchesWayTakesThePayeeAndSaves)
     EXPECT_TRUE(dlg.isVisible());
     QWidget* focus = QApplication::focusWidget();
     EXPECT_TRUE(focus == dlg.GetDlgItem(1008) || dlg.GetDlgItem(1008)->isAncestorOf(focus));
-    EXPECT_TRUE(StoredCheques().startsWith(QStringLiteral("00000007/1/")));
-    EXPECT_EQ(StoredCheques().count(u','), 0);
+    EXPECT_EQ(StoredCheques(), QStringLiteral("00000007/1///10.00,00000009/0///10.00"));
 
     TypeInCombo(dlg, 1008, QStringLiteral("备用金"));
     KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_cash"));
@@ -167,7 +169,7 @@ TEST_P(WriteChequeDlgTest, NewCashChequeSwitchesWayTakesThePayeeAndSaves)
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg.m_printMode, 0);
     EXPECT_EQ(StoredCheques().toStdString(),
-              (cashNumber + QStringLiteral("/0/0006/张三/301.00,00000007/1///10.00")).toStdString());
+              QStringLiteral("00000007/1///10.00,00000009/0///10.00,00000010/0/0006/张三/301.00").toStdString());
     EXPECT_EQ(dlg.m_stored.DH, cashNumber);
 }
 
