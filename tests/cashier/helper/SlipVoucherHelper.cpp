@@ -9,28 +9,14 @@
 // of one; "done" when none is left.
 
 #include "HelperProgram.h"
+#include "WaitingPrompt.h"
 #include "SlipVoucherDlg.h"
 
 #include <QApplication>
-#include <QThread>
 
 #include <cstdio>
 
 namespace {
-
-// Nobody answers: the lock of another machine is waited for, every other question cancelled.
-class CWaitingPrompt final : public KxHelperProgram::CUnattendedPrompt
-{
-public:
-    int MessageBox(const QString&, const QString&, unsigned type) override
-    {
-        if ((type & 0xF) == MB_RETRYCANCEL) {
-            QThread::yieldCurrentThread();
-            return IDRETRY;
-        }
-        return IDCANCEL;
-    }
-};
 
 // Posts the cash cheques `numbers` of 2005 as one voucher; the documents posted, -1 with
 // `message` when refused.

@@ -28,6 +28,33 @@ protected:
         // The ledger's voucher tables and periods, which the generation base reads.
         ASSERT_TRUE(KxTest::CreateLedgerVoucherBook(Db()));
     }
+    // 5000 of one earning for employee 005 in March 2005, its expense linked to 5501 (600) and
+    // the wages payable to 2211 (601); the rights to post.
+    void AccrualMonth()
+    {
+        ASSERT_TRUE(KxTest::AddLedgerAccounts(Db(), {{"5501", "工资费用"}, {"2211", "应付工资"}}));
+        ASSERT_TRUE(CreateToZwTable(Db()));
+        for (const auto& [kind, account] : {std::pair{600, "5501"}, std::pair{601, "2211"}}) {
+            CToZwLink link;
+            link.ZNO = QString::fromLatin1(account);
+            ASSERT_TRUE(link.Insert(Db(), kind));
+        }
+        StoreItem(Item("01", "工资", 10));
+        StoreEmployee("005");
+        Put("200503", "005", "01", 5000);
+        GrantRights({"0112", "0612"});
+    }
+    // Shows the dialog and types the posting date 2005-03-`day` and voucher number 0001.
+    static void ShowAndType(CGzVoucherDlg& dlg, const char* day)
+    {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        KxTest::Pump();
+        KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
+        KxTest::TypeInto(&dlg, 1002, QStringLiteral("03"));
+        KxTest::TypeInto(&dlg, 1003, QString::fromLatin1(day));
+        KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    }
 };
 
 TEST_P(GzVoucherDlgTest, OpensOnTheAccrualVoucher)
@@ -58,13 +85,7 @@ TEST_P(GzVoucherDlgTest, AnEmptyMonthPostsNothing)
 {
     GrantRights({"0112", "0612"});
     CGzVoucherDlg dlg(Db());
-    dlg.show();
-    QApplication::setActiveWindow(&dlg);
-    KxTest::Pump();
-    KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
-    KxTest::TypeInto(&dlg, 1002, QStringLiteral("03"));
-    KxTest::TypeInto(&dlg, 1003, QStringLiteral("10"));
-    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    ShowAndType(dlg, "10");
     Prompt().ExpectMessage(QStringLiteral("没有生成有效的分录行！"));
     KxTest::ClickControl(&dlg, IDOK);
     KxTest::Pump();
@@ -75,25 +96,9 @@ TEST_P(GzVoucherDlgTest, AnEmptyMonthPostsNothing)
 // A month's earning of 5000 accrued: expense debited, wages payable credited, both "计提".
 TEST_P(GzVoucherDlgTest, AMonthsEarningIsAccrued)
 {
-    ASSERT_TRUE(KxTest::AddLedgerAccounts(Db(), {{"5501", "工资费用"}, {"2211", "应付工资"}}));
-    ASSERT_TRUE(CreateToZwTable(Db()));
-    for (const auto& [kind, account] : {std::pair{600, "5501"}, std::pair{601, "2211"}}) {
-        CToZwLink link;
-        link.ZNO = QString::fromLatin1(account);
-        ASSERT_TRUE(link.Insert(Db(), kind));
-    }
-    StoreItem(Item("01", "工资", 10));
-    StoreEmployee("005");
-    Put("200503", "005", "01", 5000);
-    GrantRights({"0112", "0612"});
+    ASSERT_NO_FATAL_FAILURE(AccrualMonth());
     CGzVoucherDlg dlg(Db());
-    dlg.show();
-    QApplication::setActiveWindow(&dlg);
-    KxTest::Pump();
-    KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
-    KxTest::TypeInto(&dlg, 1002, QStringLiteral("03"));
-    KxTest::TypeInto(&dlg, 1003, QStringLiteral("31"));
-    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    ShowAndType(dlg, "31");
     KxTest::ClickControl(&dlg, IDOK);
     KxTest::Pump();
     Prompt().Verify();
@@ -112,27 +117,11 @@ TEST_P(GzVoucherDlgTest, AVoucherWhoseWriteFailsLeavesNothing)
 {
     if (GetParam() != 0)
         GTEST_SKIP() << "the failure is injected by a trigger of the file kind";
-    ASSERT_TRUE(KxTest::AddLedgerAccounts(Db(), {{"5501", "工资费用"}, {"2211", "应付工资"}}));
-    ASSERT_TRUE(CreateToZwTable(Db()));
-    for (const auto& [kind, account] : {std::pair{600, "5501"}, std::pair{601, "2211"}}) {
-        CToZwLink link;
-        link.ZNO = QString::fromLatin1(account);
-        ASSERT_TRUE(link.Insert(Db(), kind));
-    }
-    StoreItem(Item("01", "工资", 10));
-    StoreEmployee("005");
-    Put("200503", "005", "01", 5000);
-    GrantRights({"0112", "0612"});
+    ASSERT_NO_FATAL_FAILURE(AccrualMonth());
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Trigger FailLine Before Insert On CWBOOK1 When New.KNO='2211' "
                                              "Begin Select Raise(Abort,'line refused'); End")));
     CGzVoucherDlg dlg(Db());
-    dlg.show();
-    QApplication::setActiveWindow(&dlg);
-    KxTest::Pump();
-    KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
-    KxTest::TypeInto(&dlg, 1002, QStringLiteral("03"));
-    KxTest::TypeInto(&dlg, 1003, QStringLiteral("31"));
-    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    ShowAndType(dlg, "31");
     Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
     Prompt().ExpectMessage(QStringLiteral("line refused"));
     KxTest::ClickControl(&dlg, IDOK);
