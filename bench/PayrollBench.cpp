@@ -139,6 +139,7 @@ void BM_RecomputeMonthBareCalculator(benchmark::State& state, int kind)
     for (auto _ : state) {
         CGzCaculate calc;
         calc.m_items = loaded.m_items;
+        calc.IndexItems();
         for (const QStringList& cells : loaded.m_cells) {
             for (int k = 0; k < kItems; ++k)
                 calc.m_items[k].NameValue() = cells[k];

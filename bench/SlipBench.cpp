@@ -9,11 +9,13 @@
 //   - reviewing 1,000 selected cheques and undoing it, and deleting them (rolled back), beside
 //     the bare statements in one transaction;
 //   - saving one transfer cheque with its journal row and deposit slip (median) beside the bare
-//     inserts in one transaction;
+//     inserts in one transaction, and beside the same inserts under the write lock that every
+//     save of the cashier takes and frees outside its transaction;
 //   - the register of cheques opened on the whole year (no day, month, way or account), its
 //     first screen drawn with the total row, beside the raw grouped query.
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
+#include "AccountingPeriods.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxTabState.h"
@@ -58,7 +60,9 @@ bool Fill(CKxDatabase* db)
     if (!db->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)"))
         || !db->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2005,0)")))
         return false;
+    // The book's months as every book has them: the save reads the period of its date.
     if (!UpgradeYsMoneyTable(db) || !book.CreateVoucherTables() || !funds.CreateTable(db) || !chart.CreateTable(db, 1)
+        || !CAccountingPeriods(db, 2).CreateTable()
         || !db->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB,KKO,KDO) Values('','0001','基本户','2',"
                                        "'0','01','1002','101')"))
         || !db->Execute(QStringLiteral("Insert Into YsBank(HDO,KNO,NA,jb,Fs,HB) Values('','0002','甲公司','0','0','01')")))
@@ -414,15 +418,21 @@ void BM_SaveTransferCheque(benchmark::State& state, int kind)
     }
 }
 
-void BM_RawSaveTransferCheque(benchmark::State& state, int kind)
+// The bare inserts of a transfer cheque; `locked` takes and frees the cross-machine write lock
+// around them as every save of the cashier does (outside the transaction, so two more commits).
+void RawSaveTransferCheque(benchmark::State& state, int kind, bool locked)
 {
     KX_BENCH_BOOK(kind);
-    static int next = 0;
+    static int next[2] = {0, 0};
     const QString insert = QStringLiteral("Insert Into YsMoney(HDO,LB,Fs,DH,T,TT,RN,Mry,PSD,NT,DSH,typ,KNO,K0,K1,K2,K3,K4,"
                                           "My,MNO0,MNO1,MNA1,OPNO0,OPNO1,KTT,CER,PR) Values('',?,?,?,'20050615','200506',1,"
                                           "'货款',?,'\n\n','',-1,'','','','','','',100,?,?,'甲公司','101','','','',0)");
     for (auto _ : state) {
-        const QString number = QStringLiteral("9") + QString::number(++next).rightJustified(7, u'0');
+        const QString number = QLatin1String(locked ? "8" : "9") + QString::number(++next[locked]).rightJustified(7, u'0');
+        if (locked && !db->LockExclusiveWrite(QStringLiteral("YsMoney"), QStringLiteral("操作支票"))) {
+            state.SkipWithError("lock");
+            return;
+        }
         CKxTransaction tx(db);
         if (!db->Execute(insert, QString(), {QStringLiteral("1"), QStringLiteral("1"), number, QString(),
                                              QStringLiteral("0001"), QStringLiteral("0002")})
@@ -437,7 +447,19 @@ void BM_RawSaveTransferCheque(benchmark::State& state, int kind)
             state.SkipWithError(qPrintable(db->LastError()));
             return;
         }
+        if (locked)
+            (void)db->UnlockExclusiveWrite();
     }
+}
+
+void BM_RawSaveTransferCheque(benchmark::State& state, int kind)
+{
+    RawSaveTransferCheque(state, kind, false);
+}
+
+void BM_RawLockedSaveTransferCheque(benchmark::State& state, int kind)
+{
+    RawSaveTransferCheque(state, kind, true);
 }
 
 BENCHMARK_CAPTURE(BM_ReviewCheques, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -458,6 +480,7 @@ BENCHMARK_CAPTURE(BM_Summaries, sqlite, 0)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK_CAPTURE(BM_RawSummaries, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_SaveTransferCheque, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_RawSaveTransferCheque, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RawLockedSaveTransferCheque, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_RegisterYear, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_NumberLength, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawNumberLength, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -467,6 +490,7 @@ BENCHMARK_CAPTURE(BM_Summaries, postgres, 2)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK_CAPTURE(BM_RawSummaries, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_SaveTransferCheque, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_RawSaveTransferCheque, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_RawLockedSaveTransferCheque, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_RegisterYear, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_NumberLength, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RawNumberLength, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);

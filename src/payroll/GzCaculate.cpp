@@ -48,11 +48,13 @@ bool CGzCaculate::GetVariableValue(const QString& name, int& type, QString& text
     text.clear();
     bool matched = false;
     int valueType = KX_TYPE_NUMBER;
-    for (const CKxTab& item : m_items) {
-        const int code = TextToInt(item.CodeValue());
+    const bool indexed = m_codes.size() == m_items.GetSize();
+    for (int k = 0; k < m_items.GetSize(); ++k) {
+        const CKxTab& item = m_items[k];
+        const int code = indexed ? m_codes.at(k) : TextToInt(item.CodeValue());
         if (code < low || code > high)
             continue;
-        const bool isText = item.Group3Value(CGzXm::kSTR) == 1;
+        const bool isText = indexed ? m_textItems.at(k) : item.Group3Value(CGzXm::kSTR) == 1;
         if (!matched)
             valueType = isText ? KX_TYPE_TEXT : KX_TYPE_NUMBER;
         else if (isText)
@@ -74,8 +76,21 @@ bool CGzCaculate::GetVariableValue(const QString& name, int& type, QString& text
 void CGzCaculate::CopyContextTo(CCaculate& other) const
 {
     CCaculate::CopyContextTo(other);
-    if (auto* gz = dynamic_cast<CGzCaculate*>(&other))
+    if (auto* gz = dynamic_cast<CGzCaculate*>(&other)) {
         gz->m_items = m_items;
+        gz->m_codes = m_codes;
+        gz->m_textItems = m_textItems;
+    }
+}
+
+void CGzCaculate::IndexItems()
+{
+    m_codes.clear();
+    m_textItems.clear();
+    for (const CKxTab& item : m_items) {
+        m_codes.append(TextToInt(item.CodeValue()));
+        m_textItems.append(item.Group3Value(CGzXm::kSTR) == 1);
+    }
 }
 
 bool CGzSheetCalc::Load(CKxDatabase* db)
@@ -210,18 +225,25 @@ QList<KxGzCellFailure> CGzSheetCalc::RecalculateAll()
         }
         itemOfColumn.append(found);
     }
+    // The calculator's items once, with the generated formulas; each row then only gives every
+    // item its value (a formula changes only an item's value).
     CGzCaculate calc;
+    calc.m_items = m_items;
+    QList<int> columnOfItem;
+    for (CKxTab& record : calc.m_items) {
+        CGzXm& item = static_cast<CGzXm&>(record);
+        columnOfItem.append(int(m_columns.indexOf(item.CodeValue())));
+        if (item.IsComputedType())
+            item.Formula() = generated.value(item.Type());
+    }
+    calc.IndexItems();
     for (int row = 0; row < m_cells.size(); ++row) {
         if (m_employees.value(row).isEmpty())
             continue;
         QStringList& cells = m_cells[row];
-        calc.m_items = m_items;
-        for (CKxTab& record : calc.m_items) {
-            CGzXm& item = static_cast<CGzXm&>(record);
-            const int column = int(m_columns.indexOf(item.CodeValue()));
-            item.NameValue() = column >= 0 ? cells.value(column) : QString();
-            if (item.IsComputedType())
-                item.Formula() = generated.value(item.Type());
+        for (int k = 0; k < calc.m_items.GetSize(); ++k) {
+            const int column = columnOfItem.at(k);
+            calc.m_items[k].NameValue() = column >= 0 ? cells.value(column) : QString();
         }
         for (int column = 0; column < m_columns.size(); ++column) {
             const int k = itemOfColumn.value(column, -1);

@@ -28,6 +28,14 @@ public:
 
     // CGzXm records: KNO the item, NA its value in the row, FLA its formula, bSTR and TAX.
     CKxTabArray m_items;
+
+    // Reads every item's code and kind once for the rows to come; until m_items is replaced a
+    // variable then reads only the items' values. Without it each variable reads them afresh.
+    void IndexItems();
+
+private:
+    QList<int> m_codes;
+    QList<bool> m_textItems;
 };
 
 // A cell whose formula failed: it was left 0 (empty for a text item).

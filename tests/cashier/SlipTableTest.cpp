@@ -3,7 +3,12 @@
 
 #include "SlipFixture.h"
 
+#include "AccountingPeriods.h"
+#include "CopyDatabaseTable.h"
 #include "KxContext.h"
+#include "KxTransaction.h"
+#include "NewDataFile.h"
+#include "SysCsParam.h"
 
 class SlipTableTest : public SlipTest
 {
@@ -411,3 +416,82 @@ TEST_P(SlipLedgerFilesTest, TheSingleEntryLedgerMakesTheCashierTablesThroughTheS
 }
 
 KX_INSTANTIATE_BACKENDS(SlipLedgerFilesTest);
+
+// The single-entry book carried from 2005 into a new 2006 book with the cashier's real tables:
+// the documents of 2006 written in the old year move whole, with their lines, journal rows and
+// the deposit slip's line feeds, and the old year keeps its own.
+class SlipCarryForwardTest : public SlipTest
+{
+protected:
+    // The rows of YsMoney as texts, in a fixed order.
+    static QStringList Documents(CKxDatabase* db)
+    {
+        QStringList c[8];
+        EXPECT_TRUE(db->QueryStringColumns(QStringLiteral("Select LB,Fs,Rtrim(DH),Rtrim(TT),RN,PSD,My,Rtrim(MNO0) From "
+                                                          "YsMoney Order By TT,LB,Fs,DH,RN"),
+                                           QString(), QVariantList(), c, 8));
+        QStringList rows;
+        for (int i = 0; i < c[0].size(); ++i) {
+            QStringList row;
+            for (int k = 0; k < 8; ++k)
+                row.append(k == 6 ? QString::number(c[k][i].toDouble(), 'f', 2) : c[k][i]);
+            rows.append(row.join(u'|'));
+        }
+        return rows;
+    }
+};
+
+TEST_P(SlipCarryForwardTest, TheNewYearsDocumentsMoveWholeAndTheOldYearKeepsItsOwn)
+{
+    SaveWithJournal(Slip(1, 0, "20051220", "00000007", 70));
+    SaveWithJournal(Slip(1, 0, "20060105", "00000001", 10));
+    CYsMoneyRecord twoLines = Slip(6, 0, "20060110", "00000001", 20);
+    CYsMoneyRecord second = twoLines;
+    second.My = 5;
+    QString message;
+    ASSERT_TRUE(twoLines.SaveNewSlip(QString(), {twoLines, second}, Db(), &message)) << message.toStdString();
+    CYsMoneyRecord deposit = Slip(4, 0, "20060112", "00000003", 30);
+    deposit.PSD = QStringLiteral("\n转账支票\n1\n00000002\n1");
+    MustSave(deposit);
+    const QStringList before = Documents(Db());
+    ASSERT_EQ(before.size(), 5);
+
+    // The new book as the new-data-file run makes it before this step.
+    const KxBackendParams nextParams = MakeExtraDatabase();
+    CKxDatabase* next = OpenDatabase(nextParams);
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(next->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
+    ASSERT_TRUE(next->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2006,0)")));
+    ASSERT_TRUE(CSysCsParam::EnsureTables(next));
+    ASSERT_TRUE(CKxDw().CreateTable(next, 0));
+    ASSERT_TRUE(CAccountingPeriods(next, 2).CreateTable());
+    ASSERT_TRUE(m_xm->CreateTables(next));
+    CLedgerBookContext ctx(next, 2);
+    ASSERT_TRUE(ctx.CreateVoucherTables());
+
+    ClearCarryForwardFinishers();
+    ASSERT_TRUE(ctx.CarryForwardToNewYear(Db(), &message)) << message.toStdString();
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        ASSERT_TRUE(RunCarryForwardFinishers(Db(), &message)) << message.toStdString();
+        ASSERT_TRUE(tx.Commit());
+    }
+    ClearCarryForwardFinishers();
+
+    EXPECT_EQ(Documents(next), before.mid(1)) << "2006's documents, line for line";
+    EXPECT_EQ(Documents(Db()), before.mid(0, 1));
+    QStringList moved[1];
+    ASSERT_TRUE(next->QueryStringColumns(QStringLiteral("Select Rtrim(DH) From CWBOOK2 Where LY='1' Order By DH"),
+                                         QString(), QVariantList(), moved, 1));
+    EXPECT_EQ(moved[0], QStringList{QStringLiteral("1000000001")});
+    EXPECT_EQ(JournalNumbers(), QStringLiteral("1000000007"));
+    // The new year numbers on from what came over; its deposit slip still names its cheque.
+    const QString everyUnit;
+    EXPECT_EQ(CYsMoneyRecord::NextNumber(&everyUnit, 1, 0, QStringLiteral("20060201"), next), QStringLiteral("00000002"));
+    CYsMoneyRecord found;
+    ASSERT_EQ(found.LoadSlipSummary(&everyUnit, 4, 0, QStringLiteral("2006"), QStringLiteral("00000003"), next), 1);
+    EXPECT_EQ(found.PSD, deposit.PSD);
+}
+
+KX_INSTANTIATE_BACKENDS(SlipCarryForwardTest);

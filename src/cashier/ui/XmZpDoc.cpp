@@ -30,6 +30,8 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -703,6 +705,14 @@ CXmZpView::CXmZpView(CXmZpDoc* doc, QWidget* parent) : CAppFormView(813, parent)
     filters->addStretch(1);
     m_pList = new CXmZpList(this, this);
     KxSetControlId(m_pList, 1311);
+    // The default button "默认按扭" stays hidden (the form view base hides control 3); Enter in
+    // a filter combo presses it, and it changes the selected document.
+    auto* defaultButton = new QPushButton(QStringLiteral("默认按扭"), this);
+    KxSetControlId(defaultButton, 3);
+    filters->addWidget(defaultButton);
+    connect(defaultButton, &QPushButton::clicked, this, [this] { OnCommand(ID_KX_MODIFY); });
+    for (const int id : {2004, 2005, 2006, 1005, 1003})
+        Item<QComboBox>(id)->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(m_pList, 1);
@@ -740,6 +750,21 @@ bool CXmZpView::OnCommand(int id)
     if (id == 43035 && m_kind == 2)
         return false;
     return KxSendCommand(m_pList, TranslateCommand(id));
+}
+
+bool CXmZpView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* combo = qobject_cast<QComboBox*>(watched);
+        if (combo && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            if (auto* button = Item<QPushButton>(3)) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return CAppFormView::eventFilter(watched, event);
 }
 
 void CXmZpView::InitPeriodControls()

@@ -113,6 +113,8 @@ protected:
     void InitPeriodControls() override;
     void OnPeriodChange(int id) override;
     bool OnCommand(int id) override;
+    // Enter in a filter combo presses the hidden default button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnAccountCloseUp();

@@ -7,28 +7,14 @@
 // and prints "stored" or "refused <message>"; while another holds the lock it waits its turn.
 
 #include "HelperProgram.h"
+#include "WaitingPrompt.h"
 #include "YsNoteSave.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
 
 namespace {
-
-// Nobody answers: the lock of another machine is waited for, every other question cancelled.
-class CWaitingPrompt final : public KxHelperProgram::CUnattendedPrompt
-{
-public:
-    int MessageBox(const QString&, const QString&, unsigned type) override
-    {
-        if ((type & 0xF) == MB_RETRYCANCEL) {
-            QThread::yieldCurrentThread();
-            return IDRETRY;
-        }
-        return IDCANCEL;
-    }
-};
 
 CYsNoteEdit TransferCheque(int n, int length)
 {

@@ -4,6 +4,7 @@
 // cheque that widens the filter.
 
 #include "CashierWindow.h"
+#include "FormDataType.h"
 #include "KxClock.h"
 #include "KxDocTemplate.h"
 #include "KxTemplateMakers.h"
@@ -24,6 +25,21 @@
 #include <QTest>
 
 namespace {
+
+// The voucher window's document as far as the parameters it is opened with.
+class CRecordingDoc final : public CVrkDoc
+{
+public:
+    explicit CRecordingDoc(QStringList* opened) : m_opened(opened) {}
+    bool OpenWithParameters(const QStringList& parameters) override
+    {
+        *m_opened += parameters;
+        return true;
+    }
+
+private:
+    QStringList* m_opened;
+};
 
 class ChequeRegisterTest : public SlipTest
 {
@@ -248,6 +264,22 @@ TEST_P(ChequeRegisterTest, ListFiltersCommandsBeforeTheEngineWrites)
     QTest::keyClick(m_list, Qt::Key_Return);
     KxTest::Pump();
     EXPECT_TRUE(shown);
+    // Enter in a filter combo changes it too, through the hidden default button.
+    EXPECT_TRUE(m_view->GetDlgItem(3)->isHidden());
+    for (const int filter : {2004, 1005}) {
+        shown = false;
+        KxTest::WhenModalShown([&](QWidget* modal) {
+            auto* dlg = dynamic_cast<CXmZpDlg*>(modal);
+            ASSERT_NE(dlg, nullptr);
+            shown = dlg->Item<QLineEdit>(1313)->text() == QStringLiteral("00000001");
+            KxTest::ClickControl(dlg, IDCANCEL);
+        });
+        QWidget* combo = m_view->GetDlgItem(filter);
+        combo->setFocus();
+        QTest::keyClick(combo, Qt::Key_Return);
+        KxTest::Pump();
+        EXPECT_TRUE(shown) << filter;
+    }
 
     // Reviewing the second; its row shows the reviewer.
     Select({n2});
@@ -339,6 +371,21 @@ TEST_P(ChequeRegisterTest, PaymentInFormsAreReviewedAndPostedOnlyWhenTheSelectio
     });
     Command(43047);
     EXPECT_EQ(shown, QStringLiteral("CSlipVoucherDlg"));
+
+    // Forms sharing one voucher open it in the voucher window (template and form 101).
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update YsMoney Set KTT='200503',Cer='0007' Where LB='6'")));
+    Command(ID_KX_REFRESH);
+    Select({QStringLiteral("00000001"), QStringLiteral("00000002")});
+    QStringList opened;
+    GrantRights({"0101", "0110", "0112", "0250", "0262"});
+    for (CKxDataType* module : KxContext().GetModules())
+        if (auto* forms = dynamic_cast<CFormDataType*>(module))
+            forms->RebuildCatalogue();
+    SetKxTemplateMakers(101, [&opened] { return static_cast<CVrkDoc*>(new CRecordingDoc(&opened)); }, nullptr);
+    Prompt().ExpectMessage(QStringLiteral("无法创建文档"));
+    Command(43047);
+    SetKxTemplateMakers(101, nullptr, nullptr);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("200503_0007_")});
 }
 
 TEST_P(ChequeRegisterTest, ANewChequeWidensTheFilterAndTheNextOneFollows)

@@ -8,9 +8,15 @@
 #include "UiTestSupport.h"
 #include "VrkDoc.h"
 
+#include "KxTransaction.h"
+
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -118,6 +124,37 @@ protected:
         return texts.join(u',');
     }
     int Vouchers() { return Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")); }
+    // Cash cheques 00000001 to `count` of 10.00 on 6001, paid from 0001 (posting to 1002),
+    // written two hundred to a statement.
+    void Cheques(int count)
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        for (int from = 1; from <= count; from += 200) {
+            QString sql = QStringLiteral("Insert Into YsMoney(HDO,LB,Fs,DH,T,TT,RN,Mry,PSD,NT,DSH,typ,KNO,K0,K1,K2,K3,"
+                                         "K4,My,MNO0,MNO1,MNA1,OPNO0,OPNO1,KTT,CER,PR) Values");
+            QVariantList numbers;
+            for (int i = from; i < from + 200 && i <= count; ++i) {
+                sql += QLatin1String(i > from ? "," : "")
+                       + QStringLiteral("('','1','0',?,'20050310','200503',1,'货款','','','',1,'6001','','','','','',10,"
+                                        "'0001','','张三','101','','','',0)");
+                numbers.append(QString::number(i).rightJustified(8, u'0'));
+            }
+            ASSERT_TRUE(Db()->Execute(sql, QString(), BoundValues(numbers))) << Db()->LastError().toStdString();
+        }
+        ASSERT_TRUE(tx.Commit());
+    }
+    // "period_number=rows/amount" of each group the query gives, sorted.
+    QStringList Groups(const QString& sql)
+    {
+        QStringList c[3];
+        EXPECT_TRUE(Db()->QueryStringColumns(sql, QString(), QVariantList(), c, 3)) << Db()->LastError().toStdString();
+        QStringList texts;
+        for (int i = 0; i < c[0].size(); ++i)
+            texts.append(c[0][i] + u'=' + c[1][i] + u'/' + QString::number(c[2][i].toDouble(), 'f', 2));
+        texts.sort();
+        return texts;
+    }
 };
 
 TEST_P(SlipVoucherTest, LinesComeFromTheDocumentsAccountsAndTheirFundAccounts)
@@ -220,6 +257,97 @@ TEST_P(SlipVoucherTest, AFailedLinkLeavesNoVoucherAndNoLink)
     EXPECT_EQ(Links(1), QString());
 }
 
+// Two machines post overlapping selections at once: the one that gets the voucher lock first
+// posts its cheques, the other finds a cheque of its selection posted and posts nothing.
+TEST_P(SlipVoucherTest, TwoMachinesPostingOverlappingSelectionsMakeOneVoucher)
+{
+    if (!IsServer())
+        GTEST_SKIP() << "two machines share a server";
+    Cheques(50);
+    qputenv("KX_HELPER_PASSWORD", Params().password.toLocal8Bit());
+    QProcess machines[2];
+    const char* ranges[2][2] = {{"1", "30"}, {"20", "50"}};
+    for (int m = 0; m < 2; ++m) {
+        machines[m].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        machines[m].start(QStringLiteral(KX_SLIP_VOUCHER_HELPER),
+                          {QString::number(Kind()), Params().database, Params().server, Params().user,
+                           QStringLiteral("50"), QString::fromLatin1(ranges[m][0]), QString::fromLatin1(ranges[m][1])});
+    }
+    QStringList answers;
+    for (QProcess& machine : machines) {
+        ASSERT_TRUE(machine.waitForFinished(120000));
+        answers.append(QString::fromUtf8(machine.readAllStandardOutput()).trimmed());
+    }
+    answers.sort();
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_TRUE(answers[0] == QStringLiteral("posted 30") || answers[0] == QStringLiteral("posted 31"))
+        << answers.join(u'|').toStdString();
+    EXPECT_EQ(answers[1], QStringLiteral("refused 单据(00000020)已生成记账凭证！")) << answers.join(u'|').toStdString();
+    EXPECT_EQ(Vouchers(), 1);
+    const int posted = answers[0].mid(7).toInt();
+    EXPECT_EQ(Groups(QStringLiteral("Select Rtrim(KTT),Count(*),Sum(My) From YsMoney Where KTT<>'' Group By KTT,Cer")),
+              QStringList{QStringLiteral("200503=%1/%2").arg(posted).arg(posted * 10.0, 0, 'f', 2)});
+    EXPECT_EQ(Groups(QStringLiteral("Select Rtrim(KNO),Count(*),Sum(MY) From CWBOOK1 Group By KNO")),
+              (QStringList{QStringLiteral("1002=1/%1").arg(posted * 10.0, 0, 'f', 2),
+                           QStringLiteral("6001=1/%1").arg(posted * 10.0, 0, 'f', 2)}));
+}
+
 KX_INSTANTIATE_BACKENDS(SlipVoucherTest);
+
+class SlipVoucherKillTest : public SlipVoucherTest
+{
+};
+
+// A second program posting fifty cheques a voucher, killed at random: every voucher in the
+// book has its directory row, its two lines and exactly the fifty cheques that name it, no
+// cheque names a voucher that is not there, and the file passes its integrity check.
+TEST_P(SlipVoucherKillTest, AKilledGenerationLeavesEachVoucherWithItsCheques)
+{
+    Cheques(4000);
+    Db()->Close();
+    int posted = 0;
+    for (int round = 0; round < 20; ++round) {
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_SLIP_VOUCHER_HELPER),
+                     {QStringLiteral("0"), Params().database, QString(), QString(), QStringLiteral("50")});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        // Killed after a random number of further vouchers, somewhere inside the next one.
+        const int further = QRandomGenerator::global()->bounded(0, 3);
+        for (int k = 0; k <= further; ++k) {
+            while (!helper.canReadLine())
+                ASSERT_TRUE(helper.waitForReadyRead(60000)) << "round " << round;
+            const QByteArray line = helper.readLine();
+            ASSERT_TRUE(line.startsWith("posted 50")) << line.constData();
+        }
+        helper.kill(); // no clean-up of any kind
+        helper.waitForFinished(10000);
+        posted += further + 1 + int(QString::fromLatin1(helper.readAllStandardOutput()).count(QStringLiteral("posted")));
+    }
+    ASSERT_TRUE(Db()->Open(Params().database));
+    EXPECT_EQ(Column(QStringLiteral("Pragma integrity_check")), QStringLiteral("ok"));
+    QStringList directory[1];
+    ASSERT_TRUE(Db()->QueryStringColumns(QStringLiteral("Select Rtrim(TT)||'_'||Rtrim(CER) From CWDIR1"), QString(),
+                                         QVariantList(), directory, 1));
+    QStringList expectedLines, expectedLinks;
+    for (const QString& voucher : std::as_const(directory[0])) {
+        expectedLines.append(voucher + QStringLiteral("=2/1000.00"));
+        expectedLinks.append(voucher + QStringLiteral("=50/500.00"));
+    }
+    expectedLines.sort();
+    expectedLinks.sort();
+    EXPECT_GE(directory[0].size(), posted);
+    EXPECT_LE(directory[0].size(), posted + 20) << "at most one voucher a round past the last line read";
+    EXPECT_EQ(Groups(QStringLiteral("Select Rtrim(TT)||'_'||Rtrim(CER),Count(*),Sum(MY) From CWBOOK1 Group By TT,CER")),
+              expectedLines);
+    EXPECT_EQ(Groups(QStringLiteral("Select Rtrim(KTT)||'_'||Rtrim(Cer),Count(*),Sum(My) From YsMoney Where KTT<>'' "
+                                    "Group By KTT,Cer")),
+              expectedLinks);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOKC Where Rtrim(TT)||'_'||Rtrim(CER) Not In "
+                                            "(Select Rtrim(TT)||'_'||Rtrim(CER) From CWDIR1)")),
+              0);
+}
+
+KX_INSTANTIATE_FILE_BACKEND(SlipVoucherKillTest);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "KxListCtrl.h"
 #include "PrintTestSupport.h"
 #include "JkGrid.h"
+#include "CwPrjDlg.h"
 #include "XmZpDlg.h"
 
 #include "KxLayout.h"
@@ -18,6 +19,8 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -60,6 +63,35 @@ protected:
         commit.setCommitString(text);
         QApplication::sendEvent(edit, &commit);
     }
+    // In the chart-of-accounts picker: the code it opened on, then `code` chosen by a click in
+    // the view that shows it and "打开".
+    static void PickInChart(QWidget* w, const QString& code, QString* offered)
+    {
+        auto* picker = qobject_cast<CCwPrjDlg*>(w);
+        ASSERT_NE(picker, nullptr);
+        KxTest::Pump();
+        *offered = picker->Chart() ? picker->Chart()->CodeValue() : QString();
+        QTreeWidget* view = nullptr;
+        QTreeWidgetItem* row = nullptr;
+        QStringList shown;
+        for (QTreeWidget* v : picker->findChildren<QTreeWidget*>()) {
+            if (!v->isVisible())
+                continue;
+            for (QTreeWidgetItemIterator it(v); *it && !row; ++it) {
+                shown.append((*it)->text(0));
+                if ((*it)->text(0) == code || (*it)->text(0).startsWith(code + u' ')) {
+                    view = v;
+                    row = *it;
+                }
+            }
+        }
+        if (!row)
+            picker->reject();
+        ASSERT_NE(row, nullptr) << code.toStdString() << " among " << shown.join(u',').toStdString();
+        view->scrollToItem(row);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::KeyboardModifiers(), view->visualItemRect(row).center());
+        KxTest::ClickControl(picker, 1411);
+    }
     QString StoredCheques()
     {
         QStringList c[5];
@@ -77,12 +109,15 @@ protected:
 TEST_P(WriteChequeDlgTest, NewCashChequeSwitchesWayTakesThePayeeAndSaves)
 {
     const QString year = QStringLiteral("2005");
+    // Cheque numbers run per way over all units: another unit's cash cheque 9 counts here.
     CYsMoneyRecord earlier = Slip(1, 1, "20050301", "00000007", 10);
     earlier.MNO[0] = QStringLiteral("0001");
     ASSERT_TRUE(earlier.InsertRow(QString(), 0, Db()));
-    const QString cashNumber = CYsMoneyRecord::NextNumber(nullptr, 1, 0, year, Db());
-    const QString transferNumber = CYsMoneyRecord::NextNumber(nullptr, 1, 1, year, Db());
-    ASSERT_NE(cashNumber, transferNumber);
+    CYsMoneyRecord otherUnits = Slip(1, 0, "20050302", "00000009", 10);
+    otherUnits.MNO[0] = QStringLiteral("0001");
+    ASSERT_TRUE(otherUnits.InsertRow(QStringLiteral("02"), 0, Db()));
+    const QString cashNumber = QStringLiteral("00000010");
+    const QString transferNumber = QStringLiteral("00000008");
 
     CXmZpDlg dlg(Db(), 1, 1, 0, year, QString());
     Open(dlg);
@@ -125,8 +160,7 @@ TEST_P(WriteChequeDlgTest, NewCashChequeSwitchesWayTakesThePayeeAndSaves)
     EXPECT_TRUE(dlg.isVisible());
     QWidget* focus = QApplication::focusWidget();
     EXPECT_TRUE(focus == dlg.GetDlgItem(1008) || dlg.GetDlgItem(1008)->isAncestorOf(focus));
-    EXPECT_TRUE(StoredCheques().startsWith(QStringLiteral("00000007/1/")));
-    EXPECT_EQ(StoredCheques().count(u','), 0);
+    EXPECT_EQ(StoredCheques(), QStringLiteral("00000007/1///10.00,00000009/0///10.00"));
 
     TypeInCombo(dlg, 1008, QStringLiteral("备用金"));
     KxTest::SaveScreenshot(&dlg, QStringLiteral("write_cheque_cash"));
@@ -135,7 +169,7 @@ TEST_P(WriteChequeDlgTest, NewCashChequeSwitchesWayTakesThePayeeAndSaves)
     EXPECT_EQ(dlg.result(), int(QDialog::Accepted));
     EXPECT_EQ(dlg.m_printMode, 0);
     EXPECT_EQ(StoredCheques().toStdString(),
-              (cashNumber + QStringLiteral("/0/0006/张三/301.00,00000007/1///10.00")).toStdString());
+              QStringLiteral("00000007/1///10.00,00000009/0///10.00,00000010/0/0006/张三/301.00").toStdString());
     EXPECT_EQ(dlg.m_stored.DH, cashNumber);
 }
 
@@ -210,7 +244,16 @@ TEST_P(WriteChequeDlgTest, PaymentInFormSplitsItsAmountOverTheAccountsItems)
     TypeInCombo(dlg, 1023, QStringLiteral("5001"));
     EXPECT_EQ(dlg.Item<QLineEdit>(1024)->text(), QStringLiteral("无辅助"));
     EXPECT_FALSE(grid->isEnabled());
-    TypeInCombo(dlg, 1023, QStringLiteral("5003"));
+    // "…" opens the chart on what was typed and takes the account chosen there.
+    TypeInCombo(dlg, 1023, QStringLiteral("5001"));
+    QString offered;
+    KxTest::WhenModalShown([&](QWidget* w) { PickInChart(w, QStringLiteral("5003"), &offered); });
+    KxTest::ClickControl(&dlg, 1328);
+    KxTest::Pump();
+    QApplication::setActiveWindow(&dlg);
+    EXPECT_EQ(offered, QStringLiteral("5001"));
+    EXPECT_EQ(account->currentText(), QStringLiteral("5003"));
+    EXPECT_EQ(dlg.Item<QLineEdit>(1024)->text(), QStringLiteral("按部门"));
     ASSERT_TRUE(grid->isEnabled());
 
     const auto typeCell = [&](int row, int column, const QString& text) {
@@ -247,7 +290,19 @@ TEST_P(WriteChequeDlgTest, PaymentInFormSplitsItsAmountOverTheAccountsItems)
     EXPECT_EQ(grid->GetRow(), 2);
     EXPECT_EQ(grid->GetCol(), 3);
 
-    typeCell(2, 1, QStringLiteral("02"));
+    // Enter in an emptied code cell opens the chooser on the items of the account's group.
+    grid->setFocus();
+    grid->SelectCell(2, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget* editor = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    qobject_cast<QLineEdit*>(editor)->clear();
+    KxTest::WhenModalShown([&](QWidget* w) { PickInChart(w, QStringLiteral("02"), &offered); });
+    QTest::keyClick(editor, Qt::Key_Return);
+    KxTest::Pump();
+    QApplication::setActiveWindow(&dlg);
+    EXPECT_EQ(offered, QStringLiteral("3"));
+    EXPECT_EQ(grid->GetCellText(2, 1), QStringLiteral("02"));
     EXPECT_EQ(grid->GetCellText(2, 2), QStringLiteral("财务部"));
     typeCell(2, 3, QStringLiteral("200"));
     EXPECT_EQ(dlg.Item<QLineEdit>(1314)->text(), QStringLiteral("1200.5"));

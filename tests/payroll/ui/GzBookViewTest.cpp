@@ -9,6 +9,7 @@
 #include "GzBookDoc.h"
 #include "GzBookView.h"
 #include "GzOpenSheet.h"
+#include "GzPay.h"
 #include "GzReportDoc.h"
 #include "KxTabDlg.h"
 #include "SystemTables.h"
@@ -48,11 +49,13 @@ protected:
         doc.reset();
         PayrollTest::TearDown();
     }
-    void Open()
+    // `agencies`: as many paying agencies as the open dialog found.
+    void Open(int agencies = 0)
     {
         doc = std::make_unique<CGzBookDoc>();
         doc->m_pDb = Db();
         doc->m_nTemplate = 145;
+        doc->m_nAgencies = agencies;
         doc->InitDocument();
         QString error;
         ASSERT_TRUE(doc->m_xmc.LoadStyleItems(Db(), false, QStringLiteral("1"), &error));
@@ -172,6 +175,37 @@ TEST_P(GzBookViewTest, AnUnknownEmployeeCodeOpensThePickDialogAndThePickFillsThe
     QString text;
     doc->GetCommandText(43043, remove, text);
     EXPECT_EQ(text, QStringLiteral("目录查询"));
+}
+
+TEST_P(GzBookViewTest, AnUnknownAgencyCodeOpensThePickDialogAndThePickFillsTheRow)
+{
+    for (const char* code : {"1", "2"}) {
+        CGzPay agency;
+        agency.CodeValue() = QString::fromLatin1(code);
+        agency.NameValue() = QStringLiteral("机构") + agency.CodeValue();
+        ASSERT_TRUE(agency.InsertRecord(Db(), 0));
+    }
+    Open(2);
+    const int agency = doc->FindValueColumn(15);
+    ASSERT_GE(agency, 0);
+    // Typed and left by Enter: no such agency, so its dialog opens; the pick fills the cell
+    // and the row's agency name.
+    KxTest::ClickFormCell(*view, 0, agency);
+    QTest::keyClicks(view.get(), QStringLiteral("9"));
+    KxTest::WhenModalShown(PickLastRecord);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    KxTest::Pump();
+    EXPECT_EQ(doc->m_rows[0][agency], QStringLiteral("2"));
+    EXPECT_EQ(doc->m_rows[0][doc->m_nShownColumns + 2], QStringLiteral("机构2"));
+    EXPECT_TRUE(view->IsModified());
+    // A known agency typed is taken as it is.
+    TypeCell(1, agency, QStringLiteral("1"));
+    EXPECT_EQ(doc->m_rows[1][agency], QStringLiteral("1"));
+    EXPECT_EQ(doc->m_rows[1][doc->m_nShownColumns + 2], QStringLiteral("机构1"));
+    // Without agencies the column takes no input and opens nothing.
+    view.reset();
+    Open(0);
+    EXPECT_FALSE(view->IsCellEditable(0, doc->FindValueColumn(15), QStringLiteral("TEXT")));
 }
 
 TEST_P(GzBookViewTest, ClearingWholeRowsDeletesThemThoughTheirTotalsTakeNoInput)

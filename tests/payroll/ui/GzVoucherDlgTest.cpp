@@ -28,6 +28,33 @@ protected:
         // The ledger's voucher tables and periods, which the generation base reads.
         ASSERT_TRUE(KxTest::CreateLedgerVoucherBook(Db()));
     }
+    // 5000 of one earning for employee 005 in March 2005, its expense linked to 5501 (600) and
+    // the wages payable to 2211 (601); the rights to post.
+    void AccrualMonth()
+    {
+        ASSERT_TRUE(KxTest::AddLedgerAccounts(Db(), {{"5501", "工资费用"}, {"2211", "应付工资"}}));
+        ASSERT_TRUE(CreateToZwTable(Db()));
+        for (const auto& [kind, account] : {std::pair{600, "5501"}, std::pair{601, "2211"}}) {
+            CToZwLink link;
+            link.ZNO = QString::fromLatin1(account);
+            ASSERT_TRUE(link.Insert(Db(), kind));
+        }
+        StoreItem(Item("01", "工资", 10));
+        StoreEmployee("005");
+        Put("200503", "005", "01", 5000);
+        GrantRights({"0112", "0612"});
+    }
+    // Shows the dialog and types the posting date 2005-03-`day` and voucher number 0001.
+    static void ShowAndType(CGzVoucherDlg& dlg, const char* day)
+    {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        KxTest::Pump();
+        KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
+        KxTest::TypeInto(&dlg, 1002, QStringLiteral("03"));
+        KxTest::TypeInto(&dlg, 1003, QString::fromLatin1(day));
+        KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    }
 };
 
 TEST_P(GzVoucherDlgTest, OpensOnTheAccrualVoucher)
@@ -58,13 +85,7 @@ TEST_P(GzVoucherDlgTest, AnEmptyMonthPostsNothing)
 {
     GrantRights({"0112", "0612"});
     CGzVoucherDlg dlg(Db());
-    dlg.show();
-    QApplication::setActiveWindow(&dlg);
-    KxTest::Pump();
-    KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
-    KxTest::TypeInto(&dlg, 1002, QStringLiteral("03"));
-    KxTest::TypeInto(&dlg, 1003, QStringLiteral("10"));
-    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    ShowAndType(dlg, "10");
     Prompt().ExpectMessage(QStringLiteral("没有生成有效的分录行！"));
     KxTest::ClickControl(&dlg, IDOK);
     KxTest::Pump();
@@ -75,25 +96,9 @@ TEST_P(GzVoucherDlgTest, AnEmptyMonthPostsNothing)
 // A month's earning of 5000 accrued: expense debited, wages payable credited, both "计提".
 TEST_P(GzVoucherDlgTest, AMonthsEarningIsAccrued)
 {
-    ASSERT_TRUE(KxTest::AddLedgerAccounts(Db(), {{"5501", "工资费用"}, {"2211", "应付工资"}}));
-    ASSERT_TRUE(CreateToZwTable(Db()));
-    for (const auto& [kind, account] : {std::pair{600, "5501"}, std::pair{601, "2211"}}) {
-        CToZwLink link;
-        link.ZNO = QString::fromLatin1(account);
-        ASSERT_TRUE(link.Insert(Db(), kind));
-    }
-    StoreItem(Item("01", "工资", 10));
-    StoreEmployee("005");
-    Put("200503", "005", "01", 5000);
-    GrantRights({"0112", "0612"});
+    ASSERT_NO_FATAL_FAILURE(AccrualMonth());
     CGzVoucherDlg dlg(Db());
-    dlg.show();
-    QApplication::setActiveWindow(&dlg);
-    KxTest::Pump();
-    KxTest::TypeInto(&dlg, 1001, QStringLiteral("2005"));
-    KxTest::TypeInto(&dlg, 1002, QStringLiteral("03"));
-    KxTest::TypeInto(&dlg, 1003, QStringLiteral("31"));
-    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    ShowAndType(dlg, "31");
     KxTest::ClickControl(&dlg, IDOK);
     KxTest::Pump();
     Prompt().Verify();
@@ -104,6 +109,34 @@ TEST_P(GzVoucherDlgTest, AMonthsEarningIsAccrued)
     for (int i = 0; i < c[0].size(); ++i)
         lines.append(c[0][i] + u' ' + c[1][i] + u' ' + c[2][i] + u' ' + c[3][i]);
     EXPECT_EQ(lines.join(u'|'), QStringLiteral("5501 1 5000 计提2005年03月工资|2211 -1 5000 计提2005年03月工资"));
+}
+
+// The second line's write refused: the voucher's directory row and first line go with it, the
+// dialog stays open with the database's message, and the month can be posted afterwards.
+TEST_P(GzVoucherDlgTest, AVoucherWhoseWriteFailsLeavesNothing)
+{
+    if (GetParam() != 0)
+        GTEST_SKIP() << "the failure is injected by a trigger of the file kind";
+    ASSERT_NO_FATAL_FAILURE(AccrualMonth());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Trigger FailLine Before Insert On CWBOOK1 When New.KNO='2211' "
+                                             "Begin Select Raise(Abort,'line refused'); End")));
+    CGzVoucherDlg dlg(Db());
+    ShowAndType(dlg, "31");
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+    Prompt().ExpectMessage(QStringLiteral("line refused"));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    Prompt().Verify();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 0);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWBOOK1")), 0);
+
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Trigger FailLine")));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    Prompt().Verify();
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 1);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWBOOK1")), 2);
 }
 
 // Paying a month whose deduction is linked under other payables (602) and cash (603): the
