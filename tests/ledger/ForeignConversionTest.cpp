@@ -323,6 +323,47 @@ TEST_P(ForeignConversionTest, DesktopSetBecomesABookPerYear)
     EXPECT_EQ(BookColumn(book, "Select rtrim(CNO) From CERCLS Where CNO='记'"), QStringList{"记"});
 }
 
+// A category numbered 10 or more cannot be a group of the new book: its items are left out,
+// its account gets no group, and its balances and lines stay on the account with their amounts
+// and quantities. The closing message says which categories were left out.
+TEST_P(ForeignConversionTest, CategoriesBeyondNineStayOnTheirAccountsAndAreNamedAtTheEnd)
+{
+    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
+    {
+        CKxDatabase db(0);
+        ASSERT_TRUE(db.Open(Source("2005.ais")));
+        for (const char* sql : {
+                 "Insert Into GLCls Values(15,'项目')",
+                 "Insert Into GLObj Values(12,'01','超出甲',1)",
+                 "Insert Into GLAcct Values(0,12,'1133','其他应收款','D','')",
+                 "Insert Into GLBal Values(12,40,'1133','01','RMB',1)",
+                 "Insert Into GLBal Values(12,-10,'1131','01','RMB',1)",
+                 "Insert Into GLQtyBal Values(3,1,'1133',12,'01')",
+                 "Insert Into GlVch Values(3,1,0,38412,'记','张三','','借出',12,2,0,60,0,'1133','01',0)",
+                 "Insert Into GlVch Values(3,1,0,38412,'记','张三','','借出',0,0,0,0,60,'1001','',1)",
+             })
+            ASSERT_TRUE(db.Execute(QString::fromUtf8(sql))) << sql;
+    }
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 1);
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！\n2005年有2个辅助核算类别的编号不在0-9之间（12、15），不能作为辅助核算组"));
+    ASSERT_TRUE(Convert(sets[0], m_target.path()));
+    Prompt().Verify();
+
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(Book() + QStringLiteral("/2005.vuz")));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO) From CWPRG11 Order By KNO"), (QStringList{"1", "101", "102"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(CK) From CWPRG10 Where KNO='1133'"), QStringList{""});
+    // The auxiliary account 1131 takes no row without a group of its own; 1133 keeps its
+    // balance and the item's quantity without an item code.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||MY||':'||NU From CWBOOK1 "
+                           "Where ye='0' And KNO In ('1131','1133') Order By KNO"),
+              (QStringList{"1131:101:300.0:0.0", "1133::40.0:3.0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||F||':'||MY||':'||NU From CWBOOK1 "
+                           "Where ye='1' And TT='200503' Order By KNO"),
+              (QStringList{"1001::-1:60.0:0.0", "1133::1:60.0:2.0"}));
+}
+
 TEST_P(ForeignConversionTest, AFailedYearKeepsNothingAndTheOldBookStays)
 {
     QList<CForeignAccountSet> sets;
@@ -814,6 +855,12 @@ TEST_P(ForeignConversionTest, DesktopFileTheReaderCannotReadMakesNothing)
     crash.write("#!/bin/sh\nkill -SEGV $$\n");
     crash.close();
     ASSERT_TRUE(crash.setPermissions(crash.permissions() | QFileDevice::ExeOwner));
+    // A reader that never ends, as one hung on a file would.
+    QFile hang(Source("hang.sh"));
+    ASSERT_TRUE(hang.open(QIODevice::WriteOnly));
+    hang.write("#!/bin/sh\nexec sleep 600\n");
+    hang.close();
+    ASSERT_TRUE(hang.setPermissions(hang.permissions() | QFileDevice::ExeOwner));
     ASSERT_TRUE(QFile::link(Source("zw.mdb"), Source("link.mdb")));
     QFile plain(Source("plain.mdb"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -825,11 +872,13 @@ TEST_P(ForeignConversionTest, DesktopFileTheReaderCannotReadMakesNothing)
         const char* what;
         const char* file;
         QString reader;
+        int timeLimit = 0;
     };
     const Case cases[] = {
         {"the library refuses the file", "zw.mdb", QStringLiteral(KX_MDB_READER)},
         {"the reader exits non-zero", "zw.mdb", QStringLiteral("/bin/false")},
         {"the reader crashes", "zw.mdb", Source("crash.sh")},
+        {"the reader hangs past its time limit", "zw.mdb", Source("hang.sh"), 300},
         {"the reader is missing", "zw.mdb", Source("no-such-reader")},
         {"a symbolic link", "link.mdb", QStringLiteral(KX_MDB_READER)},
         {"no data file", "plain.mdb", QStringLiteral(KX_MDB_READER)},
@@ -838,6 +887,7 @@ TEST_P(ForeignConversionTest, DesktopFileTheReaderCannotReadMakesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CForeignDesktopSource::SetReaderProgram(c.reader);
+        CForeignDesktopSource::SetReaderTimeLimit(c.timeLimit);
         CForeignAccountSet set;
         set.kind = CForeignAccountSet::KindKis;
         set.product = CForeignAccountSet::ProductName(set.kind);
@@ -850,6 +900,7 @@ TEST_P(ForeignConversionTest, DesktopFileTheReaderCannotReadMakesNothing)
         EXPECT_TRUE(Find().isEmpty());
     }
     CForeignDesktopSource::SetReaderProgram(QString());
+    CForeignDesktopSource::SetReaderTimeLimit(0);
 }
 
 KX_INSTANTIATE_FILE_BACKEND(ForeignConversionTest);
