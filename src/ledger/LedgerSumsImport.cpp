@@ -113,11 +113,17 @@ bool CLedgerBookContext::CheckUnitDataFile(const QString& month, const QString& 
             }
             ok = ok && InsertLines(headers, lines, rns, ye, 1, false);
         }
-        ok = ok && tx.Commit();
+        ok = ok && (!UnitImportHook() || UnitImportHook()(unitCode)) && tx.Commit();
     }
     const QString error = m_db->LastError();
     unlock();
     return ok ? true : refuse(error);
+}
+
+std::function<bool(const QString&)>& CLedgerBookContext::UnitImportHook()
+{
+    static std::function<bool(const QString&)> hook;
+    return hook;
 }
 
 bool CLedgerBookContext::DeleteExternalAuxRows(const QString& monthPrefix, const QString& unitCodes, const QString* unit)
