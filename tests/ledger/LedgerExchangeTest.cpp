@@ -267,6 +267,51 @@ TEST_P(LedgerExchangeTest, AFailedExportLeavesTheFolderAsItWas)
     EXPECT_TRUE(LedgerExchange()->GetExportDescription(2).isEmpty());
 }
 
+// A program killed while it writes a set, after its first file, leaves the folder's files as
+// they were: none of the new set under its name, the older set's files unchanged. The next
+// export goes through.
+TEST_P(LedgerExchangeTest, AnExportKilledHalfWayLeavesTheFolderAsItWas)
+{
+    Store(Account(1, "1001", "现金"));
+    for (int i = 1; i <= 20; ++i)
+        Line("200803", "20080310", "0001", "1001", i % 2 ? 1 : -1, 10, i);
+    for (const char* name : {"GSSM.TXT", "JZPZ.txt"}) {
+        QFile old(File(QString::fromLatin1(name)));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const auto files = [this] { return QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const QStringList before = files();
+
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KX_EXCHANGE_IMPORT_HELPER),
+                 {QString::number(Kind()), Params().database, Params().server, Params().user, m_folder.path(),
+                  QStringLiteral("10"), QStringLiteral("2008"), QStringLiteral("export")});
+    ASSERT_TRUE(helper.waitForStarted(-1));
+    while (!helper.canReadLine())
+        ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1));
+    const QByteArray line = helper.readLine();
+    ASSERT_TRUE(line.startsWith("writing")) << line.constData();
+    helper.kill(); // one file of the set written in the temporary folder
+    helper.waitForFinished(-1);
+
+    EXPECT_EQ(files(), before);
+    for (const char* name : {"GSSM.TXT", "JZPZ.txt"}) {
+        QFile old(File(QString::fromLatin1(name)));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old")) << name;
+    }
+    ASSERT_TRUE(ExportBook());
+    QFile description(File(QStringLiteral("GSSM.TXT")));
+    ASSERT_TRUE(description.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(description.readAll().startsWith("\xFF\xFE"));
+    EXPECT_TRUE(files().contains(QStringLiteral("DZZB.txt")));
+}
+
 KX_INSTANTIATE_BACKENDS(LedgerExchangeTest);
 
 // ----- Import -------------------------------------------------------------------------------
