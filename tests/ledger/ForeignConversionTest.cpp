@@ -341,6 +341,8 @@ TEST_P(ForeignConversionTest, CategoriesBeyondNineStayOnTheirAccountsAndAreNamed
                  "Insert Into GLQtyBal Values(3,1,'1133',12,'01')",
                  "Insert Into GlVch Values(3,1,0,38412,'记','张三','','借出',12,2,0,60,0,'1133','01',0)",
                  "Insert Into GlVch Values(3,1,0,38412,'记','张三','','借出',0,0,0,0,60,'1001','',1)",
+                 // A debit of 0.001 or less makes a credit line: the credit less that debit, kept to the cent.
+                 "Insert Into GlVch Values(3,2,0,38412,'记','张三','','零头',0,0,0,0.0005,30,'2121','',0)",
              })
             ASSERT_TRUE(db.Execute(QString::fromUtf8(sql))) << sql;
     }
@@ -361,7 +363,7 @@ TEST_P(ForeignConversionTest, CategoriesBeyondNineStayOnTheirAccountsAndAreNamed
               (QStringList{"1131:101:300.0:0.0", "1133::40.0:3.0"}));
     EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||F||':'||MY||':'||NU From CWBOOK1 "
                            "Where ye='1' And TT='200503' Order By KNO"),
-              (QStringList{"1001::-1:60.0:0.0", "1133::1:60.0:2.0"}));
+              (QStringList{"1001::-1:60.0:0.0", "1133::1:60.0:2.0", "2121::-1:30.0:0.0"}));
 }
 
 TEST_P(ForeignConversionTest, AFailedYearKeepsNothingAndTheOldBookStays)
