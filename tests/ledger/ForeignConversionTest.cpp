@@ -8,6 +8,7 @@
 #include "ForeignSetFinder.h"
 #include "ForeignSourceFiles.h"
 #include "GlDataType.h"
+#include "KilledHelper.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxTabArray.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -408,16 +408,10 @@ TEST_P(ForeignConversionTest, AProgramKilledInTheMiddleOfAYearLeavesTheOldBook)
     ASSERT_FALSE(HasFatalFailure());
     const QStringList files = QDir(Book()).entryList(QDir::Files, QDir::Name);
 
-    QProcess helper;
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(KX_FOREIGN_CONVERT_HELPER), {m_source.path(), m_target.path(), QStringLiteral("2005")});
-    ASSERT_TRUE(helper.waitForStarted(-1));
-    while (!helper.canReadLine())
-        ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1));
-    const QByteArray line = helper.readLine();
+    // Killed with the second year converted, not yet committed.
+    const QByteArray line = KillHelperAtFirstLine(QStringLiteral(KX_FOREIGN_CONVERT_HELPER),
+                                                  {m_source.path(), m_target.path(), QStringLiteral("2005")});
     ASSERT_TRUE(line.startsWith("writing")) << line.constData();
-    helper.kill(); // the second year converted, not yet committed
-    helper.waitForFinished(-1);
 
     EXPECT_EQ(QDir(Book()).entryList(QDir::Files, QDir::Name), files);
     CKxDatabase book(0);

@@ -2,6 +2,7 @@
 // temporary folder that keeps a failed export out of the chosen one, and export then import
 // giving the book back.
 
+#include "KilledHelper.h"
 #include "LedgerExchange.h"
 #include "LedgerExchangeFiles.h"
 #include "KxGbk.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace {
 
@@ -283,21 +283,13 @@ TEST_P(LedgerExchangeTest, AnExportKilledHalfWayLeavesTheFolderAsItWas)
     const auto files = [this] { return QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
     const QStringList before = files();
 
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
-    helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(KX_EXCHANGE_IMPORT_HELPER),
-                 {QString::number(Kind()), Params().database, Params().server, Params().user, m_folder.path(),
-                  QStringLiteral("10"), QStringLiteral("2008"), QStringLiteral("export")});
-    ASSERT_TRUE(helper.waitForStarted(-1));
-    while (!helper.canReadLine())
-        ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1));
-    const QByteArray line = helper.readLine();
+    // Killed with one file of the set written in the temporary folder.
+    const QByteArray line = KillHelperAtFirstLine(QStringLiteral(KX_EXCHANGE_IMPORT_HELPER),
+                                                  {QString::number(Kind()), Params().database, Params().server,
+                                                   Params().user, m_folder.path(), QStringLiteral("10"),
+                                                   QStringLiteral("2008"), QStringLiteral("export")},
+                                                  Params().password);
     ASSERT_TRUE(line.startsWith("writing")) << line.constData();
-    helper.kill(); // one file of the set written in the temporary folder
-    helper.waitForFinished(-1);
 
     EXPECT_EQ(files(), before);
     for (const char* name : {"GSSM.TXT", "JZPZ.txt"}) {
@@ -673,21 +665,13 @@ TEST_P(LedgerImportTest, AnImportKilledHalfWayLeavesTheYearAsItWas)
     const QString rows = Rows(true);
     const QString chart = Chart(true);
 
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
-    helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(KX_EXCHANGE_IMPORT_HELPER),
-                 {QString::number(Kind()), Params().database, Params().server, Params().user, m_folder.path(),
-                  QStringLiteral("10"), QStringLiteral("2008")});
-    ASSERT_TRUE(helper.waitForStarted(-1));
-    while (!helper.canReadLine())
-        ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1));
-    const QByteArray line = helper.readLine();
+    // Killed in the middle of the year's one transaction.
+    const QByteArray line = KillHelperAtFirstLine(QStringLiteral(KX_EXCHANGE_IMPORT_HELPER),
+                                                  {QString::number(Kind()), Params().database, Params().server,
+                                                   Params().user, m_folder.path(), QStringLiteral("10"),
+                                                   QStringLiteral("2008")},
+                                                  Params().password);
     ASSERT_TRUE(line.startsWith("writing")) << line.constData();
-    helper.kill(); // in the middle of the year's one transaction
-    helper.waitForFinished(-1);
 
     EXPECT_EQ(Rows(true).toStdString(), rows.toStdString());
     EXPECT_EQ(Chart(true).toStdString(), chart.toStdString());

@@ -2,11 +2,11 @@
 // what the perform run writes, and a merge that fails half-way leaving the summary set as it
 // was. The unit's file is another database of the same kind, opened read-only.
 
+#include "KilledHelper.h"
 #include "KxTransaction.h"
 #include "LedgerExchange.h"
 #include "VoucherRowsFixture.h"
 
-#include <QProcess>
 #include <QSqlQuery>
 
 class LedgerMergeTest : public VoucherRowsTest
@@ -280,21 +280,13 @@ TEST_P(LedgerMergeTest, AFailureInTheSecondOfThreeUnitsLeavesTheSummaryAsItWas)
 TEST_P(LedgerMergeTest, AMergeKilledHalfWayLeavesTheSummaryAsItWas)
 {
     const QString before = Snapshot();
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
-    helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(KX_UNIT_DATA_HELPER),
-                 {QString::number(Kind()), Params().database, Params().server, Params().user, QStringLiteral("2008"),
-                  QStringLiteral("merge"), m_unitParams.database, QStringLiteral("01"), QStringLiteral("03")});
-    ASSERT_TRUE(helper.waitForStarted(-1));
-    while (!helper.canReadLine())
-        ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1));
-    const QByteArray line = helper.readLine();
+    // Killed with the unit's records written and the transaction open.
+    const QByteArray line = KillHelperAtFirstLine(QStringLiteral(KX_UNIT_DATA_HELPER),
+                                                  {QString::number(Kind()), Params().database, Params().server,
+                                                   Params().user, QStringLiteral("2008"), QStringLiteral("merge"),
+                                                   m_unitParams.database, QStringLiteral("01"), QStringLiteral("03")},
+                                                  Params().password);
     ASSERT_TRUE(line.startsWith("stopped")) << line.constData();
-    helper.kill(); // the unit's records are written, the transaction is open
-    helper.waitForFinished(-1);
 
     EXPECT_EQ(Snapshot(), before);
     ASSERT_TRUE(m_zw->MergeUnit(9, Request("01", "03"), QStringLiteral("1")));

@@ -3,6 +3,7 @@
 // own data bring in, the batch's choice of files, deletion by month, year and all, the rights,
 // and files that are not what they claim to be.
 
+#include "KilledHelper.h"
 #include "LedgerFixture.h"
 #include "KxLogTask.h"
 #include "LedgerSums.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 class UnitReportDataTest : public LedgerTest
@@ -88,27 +88,13 @@ protected:
     // middle of its write, then kills it there. FALSE when it ended before stopping.
     bool KillHelperWhenStopped(const QStringList& args)
     {
-        QProcess helper;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
-        helper.setProcessEnvironment(env);
-        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QStringLiteral(KX_UNIT_DATA_HELPER),
-                     QStringList{QString::number(Kind()), Params().database, Params().server, Params().user,
-                                 QStringLiteral("2005")}
-                         + args);
-        if (!helper.waitForStarted(-1))
-            return false;
-        while (!helper.canReadLine()) {
-            if (helper.state() == QProcess::NotRunning || !helper.waitForReadyRead(-1))
-                break;
-        }
-        const QByteArray line = helper.readLine();
-        const bool stopped = line.startsWith("stopped");
-        EXPECT_TRUE(stopped) << line.constData();
-        helper.kill();
-        helper.waitForFinished(-1);
-        return stopped;
+        const QByteArray line = KillHelperAtFirstLine(QStringLiteral(KX_UNIT_DATA_HELPER),
+                                                      QStringList{QString::number(Kind()), Params().database,
+                                                                  Params().server, Params().user, QStringLiteral("2005")}
+                                                          + args,
+                                                      Params().password);
+        EXPECT_TRUE(line.startsWith("stopped")) << line.constData();
+        return line.startsWith("stopped");
     }
     QString ReportedRows()
     {

@@ -26,9 +26,7 @@ namespace {
 
 void Stop()
 {
-    std::printf("writing\n");
-    std::fflush(stdout);
-    std::getchar();
+    KxHelperProgram::StopAndWait("writing");
 }
 
 } // namespace

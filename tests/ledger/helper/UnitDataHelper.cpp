@@ -29,9 +29,7 @@ namespace {
 
 void Stop()
 {
-    std::printf("stopped\n");
-    std::fflush(stdout);
-    std::getchar();
+    KxHelperProgram::StopAndWait("stopped");
 }
 
 } // namespace
