@@ -84,7 +84,9 @@ bool CLedgerBookContext::CheckUnitDataFile(const QString& month, const QString& 
         ok = tx.IsActive() && DeleteExternalAuxRows(QString(), unitCode, &unit);
         const QString operatorCode = KxContext().GetOperatorCode();
         for (int ye = 0; ok && ye < 2; ++ye) {
-            QString where = QStringLiteral("Where YE=?");
+            // Only lines with an auxiliary code come over: the others are left in the file (the
+            // test below still decides, on the codes as read).
+            QString where = QStringLiteral("Where YE=? And (K0<>'' Or K1<>'' Or K2<>'' Or K3<>'' Or K4<>'')");
             QVariantList params{QString::number(ye)};
             if (!month.isEmpty()) {
                 where += QStringLiteral(" And TT<=?");
