@@ -56,13 +56,14 @@ CForeignDesktopSource::Format CForeignDesktopSource::FileFormat(const QString& p
 QStringList CForeignDesktopSource::TableNames(int kind)
 {
     if (kind == CForeignAccountSet::KindKis)
-        return {QStringLiteral("GLPref"), QStringLiteral("GLAcct"), QStringLiteral("GLCls"), QStringLiteral("GLObj"),
-                QStringLiteral("GLQtyBal"), QStringLiteral("GLVchGroup"), QStringLiteral("GlVch"),
+        return {QStringLiteral("GLPref"), QStringLiteral("GLAcct"), QStringLiteral("GLBal"), QStringLiteral("GLCls"),
+                QStringLiteral("GLObj"), QStringLiteral("GLQtyBal"), QStringLiteral("GLVchGroup"), QStringLiteral("GlVch"),
                 QStringLiteral("SysUsers")};
     if (kind == CForeignAccountSet::Kind7x)
         return {QStringLiteral("g_code"), QStringLiteral("g_pvouch"), QStringLiteral("g_pvouchs"),
                 QStringLiteral("g_accass"), QStringLiteral("g_accsum"), QStringLiteral("g_itemss"),
-                QStringLiteral("g_sign"), QStringLiteral("g_user")};
+                QStringLiteral("g_sign"), QStringLiteral("g_user"), QStringLiteral("g_depart"),
+                QStringLiteral("g_item"), QStringLiteral("g_person"), QStringLiteral("g_enter")};
     return {};
 }
 

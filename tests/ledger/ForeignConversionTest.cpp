@@ -837,6 +837,29 @@ TEST_P(ForeignConversionTest, SourceWithoutVoucherTableStillConverts)
     EXPECT_EQ(Leftovers(), QStringList{k.unit});
 }
 
+// The reader copies out of a desktop file only the tables it is given: every table the stand-ins
+// hold (those the converters read) must be among them, or a real file converts without them.
+TEST_P(ForeignConversionTest, TheReaderCopiesEveryTableTheConvertersRead)
+{
+    ASSERT_TRUE(MakeKisFile(Source("kis.ais"), {}));
+    ASSERT_TRUE(Make7xFile(Source("2005/ZW.MDB")));
+    CKxDatabase db(0);
+    ASSERT_TRUE(db.Open(Source("2005/ZW.MDB")));
+    ASSERT_TRUE(db.Execute(QStringLiteral("Create Table g_enter(ienter_id Long,center_id Text(12),center_name Text(40))")));
+    db.Close();
+    for (const auto& [kind, file] : {std::pair{int(CForeignAccountSet::KindKis), "kis.ais"},
+                                     std::pair{int(CForeignAccountSet::Kind7x), "2005/ZW.MDB"}}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(db.Open(Source(file)));
+        QStringList tables;
+        db.ListTables(&tables);
+        db.Close();
+        const QStringList copied = CForeignDesktopSource::TableNames(kind);
+        for (const QString& t : tables)
+            EXPECT_TRUE(copied.contains(t, Qt::CaseInsensitive)) << t.toStdString();
+    }
+}
+
 // A file of the desktop-database format is read by a child program. Whatever goes wrong on the
 // way (the library refusing it, the child failing or crashing, a link, a missing file), the
 // year reports that its file could not be opened, no book is made and the finder passes it over.
