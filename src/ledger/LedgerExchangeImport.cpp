@@ -789,15 +789,42 @@ private:
 };
 
 // Writes one row; the statements are prepared once per table by the back end.
-bool InsertLine(CKxDatabase* db, const CStandardSet::CLine& l, const QString& cer, const QString& opno,
-                const QString& mry, double my, double nu, double wb, const QString* k)
+// The year's lines, forty rows to a statement (18 values a row stay far below the engines'
+// limit), every value bound.
+class CLineBatch
 {
-    return db->Execute(QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,"
-                                      "ye,RN,F,MY,NU,WB) Values('',?,?,?,'3','',?,?,?,?,?,?,?,?,?,'0','0','0',?,?,?,?,?,?)"),
-                       QString(),
-                       {l.t, l.tt, cer, mry, l.kno, k[0], k[1], k[2], k[3], k[4], opno, QString::number(l.mk),
-                        QString::number(l.ye), l.rn, l.f, my, nu, wb});
-}
+public:
+    explicit CLineBatch(CKxDatabase* db) : m_db(db) {}
+    bool Add(const CStandardSet::CLine& l, const QString& cer, const QString& opno, const QString& mry, double my,
+             double nu, double wb, const QString* k)
+    {
+        m_values += QStringLiteral("('',?,?,?,'3','',?,?,?,?,?,?,?,?,?,'0','0','0',?,?,?,?,?,?),");
+        m_params << l.t << l.tt << cer << mry << l.kno << k[0] << k[1] << k[2] << k[3] << k[4] << opno
+                 << QString::number(l.mk) << QString::number(l.ye) << l.rn << l.f << my << nu << wb;
+        return ++m_rows < kRows || Flush();
+    }
+    bool Flush()
+    {
+        if (m_rows == 0)
+            return true;
+        m_values.chop(1);
+        const bool ok = m_db->Execute(QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,"
+                                                     "LY,bz,jc,ye,RN,F,MY,NU,WB) Values")
+                                          + m_values,
+                                      QString(), m_params);
+        m_values.clear();
+        m_params.clear();
+        m_rows = 0;
+        return ok;
+    }
+
+private:
+    static constexpr int kRows = 40;
+    CKxDatabase* m_db;
+    QString m_values;
+    QVariantList m_params;
+    int m_rows = 0;
+};
 
 } // namespace
 
@@ -951,10 +978,13 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
     }
 
     const QString yearBegin = QStringLiteral("    年初余额");
+    CLineBatch batch(db);
     for (const CStandardSet::CLine& l : set.openings) {
-        if (!InsertLine(db, l, QString(), QStringLiteral("101"), yearBegin, l.my, l.nu, l.wb, l.k))
+        if (!batch.Add(l, QString(), QStringLiteral("101"), yearBegin, l.my, l.nu, l.wb, l.k))
             return rollback(QStringLiteral("写入年初余额失败！"));
     }
+    if (!batch.Flush())
+        return rollback(QStringLiteral("写入年初余额失败！"));
 
     // Voucher categories the set names and the book lacks.
     QStringList known[1];
@@ -977,7 +1007,7 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
         h.SetNumber(l.word, l.sequence);
         if (ExchangeFaultHook() && ExchangeFaultHook()(++written))
             return rollback(QStringLiteral("写入凭证失败！"));
-        if (!InsertLine(db, l, h.CER, QStringLiteral("102"), l.mry, l.my, l.nu, l.wb, l.k))
+        if (!batch.Add(l, h.CER, QStringLiteral("102"), l.mry, l.my, l.nu, l.wb, l.k))
             return rollback(QStringLiteral("写入凭证失败！"));
         const QString key = l.tt + u'\n' + h.CER;
         if (!headers.contains(key)) {
@@ -995,10 +1025,13 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
         const int count = ++sideCounts[side];
         if (l.zeroCompanion && count == 1) {
             ++sideCounts[side];
-            if (!InsertLine(db, l, h.CER, QStringLiteral("102"), l.mry, 0, 0, 0, empty))
+            if (!batch.Add(l, h.CER, QStringLiteral("102"), l.mry, 0, 0, 0, empty))
                 return rollback(QStringLiteral("写入凭证失败！"));
         }
     }
+
+    if (!batch.Flush())
+        return rollback(QStringLiteral("写入凭证失败！"));
 
     // The unit, the calendar and the closed months of the set.
     COperatingEnvironment& env = GetAppEnvironment();
