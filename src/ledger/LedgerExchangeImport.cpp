@@ -9,6 +9,7 @@
 #include "CwPrj.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxInsertRows.h"
 #include "KxGbk.h"
 #include "KxOperaters.h"
 #include "KxPrompt.h"
@@ -789,8 +790,8 @@ private:
 };
 
 // Writes one row; the statements are prepared once per table by the back end.
-// The year's lines, forty rows to a statement (18 values a row stay far below the engines'
-// limit), every value bound.
+// The year's lines, many rows to a statement through the database layer's set-based insert,
+// every value bound; held in memory a thousand rows at a time.
 class CLineBatch
 {
 public:
@@ -798,31 +799,25 @@ public:
     bool Add(const CStandardSet::CLine& l, const QString& cer, const QString& opno, const QString& mry, double my,
              double nu, double wb, const QString* k)
     {
-        m_values += QStringLiteral("('',?,?,?,'3','',?,?,?,?,?,?,?,?,?,'0','0','0',?,?,?,?,?,?),");
-        m_params << l.t << l.tt << cer << mry << l.kno << k[0] << k[1] << k[2] << k[3] << k[4] << opno
-                 << QString::number(l.mk) << QString::number(l.ye) << l.rn << l.f << my << nu << wb;
+        m_values << QString() << l.t << l.tt << cer << QStringLiteral("3") << QString() << mry << l.kno << k[0] << k[1]
+                 << k[2] << k[3] << k[4] << opno << QString::number(l.mk) << QStringLiteral("0") << QStringLiteral("0")
+                 << QStringLiteral("0") << QString::number(l.ye) << l.rn << l.f << my << nu << wb;
         return ++m_rows < kRows || Flush();
     }
     bool Flush()
     {
-        if (m_rows == 0)
-            return true;
-        m_values.chop(1);
-        const bool ok = m_db->Execute(QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,"
-                                                     "LY,bz,jc,ye,RN,F,MY,NU,WB) Values")
-                                          + m_values,
-                                      QString(), m_params);
+        static const QStringList columns = {"HDO", "T",  "TT",   "CER", "DZ", "DH", "MRY", "KNO", "K0", "K1", "K2", "K3",
+                                            "K4",  "OPNO", "MK", "LY",  "bz", "jc", "ye",  "RN",  "F",  "MY", "NU", "WB"};
+        const bool ok = m_rows == 0 || KxInsertRows(m_db, QStringLiteral("CWBOOK1"), columns, m_values);
         m_values.clear();
-        m_params.clear();
         m_rows = 0;
         return ok;
     }
 
 private:
-    static constexpr int kRows = 40;
+    static constexpr int kRows = 1000;
     CKxDatabase* m_db;
-    QString m_values;
-    QVariantList m_params;
+    QVariantList m_values;
     int m_rows = 0;
 };
 
