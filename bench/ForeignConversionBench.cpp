@@ -1,8 +1,12 @@
-// The converter of the desktop product with one category per account on a stand-in source
-// of 200,000 voucher lines (KX_FOREIGN_LINES to change it; two lines a voucher, 100 accounts
-// with an auxiliary category on every tenth), written into a scratch year on SQLite in one
-// transaction, beside the voucher engine's save of the same vouchers (header and lines in
-// their summary form) in one transaction. Each runs three times; compare the medians.
+// Two converters on stand-in sources of 200,000 voucher lines (KX_FOREIGN_LINES to change it;
+// two lines a voucher, 100 accounts with an auxiliary category on every tenth), each written
+// into a scratch year on SQLite in one transaction, beside the voucher engine's save of the
+// same vouchers (header and lines in their summary form) in one transaction:
+//   - the desktop product with one category per account, its source a data file;
+//   - the server product with unit-numbered sets, its source a database of the PostgreSQL
+//     server (KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; skipped
+//     without them), whose customers are the category.
+// Each runs three times; compare the medians.
 
 #include "AccountingPeriods.h"
 #include "CwPrj.h"
@@ -96,6 +100,66 @@ QString Source()
     return path;
 }
 
+// The server source, made once on the server: the same accounts and vouchers, customer
+// accounting on every tenth account.
+CKxDatabase* ServerSource()
+{
+    static std::unique_ptr<CKxDatabase> db;
+    static bool tried = false;
+    if (tried)
+        return db.get();
+    tried = true;
+    db = MakeBook(2, QString(), QStringLiteral("kxbench_u8source"), [](CKxDatabase* s) {
+        bool ok = s->Execute(QStringLiteral("Create Table Code(bdept Int,bcus Int,bperson Int,bsup Int,bitem Int,bproperty Int,"
+                                            "Ccode Varchar(20),ccode_name Varchar(40),cclass Varchar(10),"
+                                            "cass_item Varchar(10),cmeasure Varchar(10))"))
+                  && s->Execute(QStringLiteral("Create Table Customer(cCusCode Varchar(12),cCusName Varchar(40))"))
+                  && s->Execute(QStringLiteral("Create Table dsign(Csign Varchar(4),Ctext Varchar(20))"))
+                  && s->Execute(QStringLiteral("Insert Into dsign Values('记','记账凭证')"))
+                  && s->Execute(QStringLiteral(
+                      "Create Table gl_accvouch(iperiod Int,ino_id Int,idoc Int,dbill_date Timestamp,csign Varchar(4),"
+                      "cbill Varchar(20),ccheck Varchar(20),iflag Varchar(2),nd_s Numeric(18,4),nc_s Numeric(18,4),"
+                      "md_f Numeric(18,2),mc_f Numeric(18,2),md Numeric(18,4),mc Numeric(18,4),ccode Varchar(20),"
+                      "cdept_id Varchar(12),ccus_id Varchar(12),cperson_id Varchar(12),csup_id Varchar(12),"
+                      "citem_id Varchar(12),citem_class Varchar(4),cdigest Varchar(60))"))
+                  && s->BeginTrans();
+        for (int i = 0; ok && i < 20; ++i)
+            ok = s->Execute(QStringLiteral("Insert Into Customer Values(?,?)"), QString(),
+                            {QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("客户%1").arg(i)});
+        for (int i = 0; ok && i < 100; ++i)
+            ok = s->Execute(QStringLiteral("Insert Into Code Values(0,?,0,0,0,1,?,?,'资产','','')"), QString(),
+                            {i % 10 == 0 ? 1 : 0, AccountCode(i), QStringLiteral("科目%1").arg(i)});
+        // A hundred lines a statement.
+        const int vouchers = Lines() / 2;
+        QString values;
+        QVariantList params;
+        auto flush = [&] {
+            if (params.isEmpty())
+                return true;
+            values.chop(1);
+            const bool done = s->Execute(QStringLiteral("Insert Into gl_accvouch Values") + values, QString(), params);
+            values.clear();
+            params.clear();
+            return done;
+        };
+        for (int v = 0; ok && v < vouchers; ++v) {
+            const int period = 1 + v % 12;
+            for (int side = 0; side < 2; ++side) {
+                const int account = (v * 7 + side * 13) % 100;
+                values += QStringLiteral("(?,?,0,?,'记','张三','张三',NULL,0,0,0,0,?,?,?,'',?,'','','','',?),");
+                params << period << 1 + v / 12 << QStringLiteral("2024-%1-01").arg(period, 2, 10, QLatin1Char('0'))
+                       << (side == 0 ? 100.0 : 0.0) << (side == 1 ? 100.0 : 0.0) << AccountCode(account)
+                       << (account % 10 == 0 ? QStringLiteral("%1").arg(v % 20, 2, 10, QLatin1Char('0')) : QString())
+                       << QStringLiteral("摘要%1").arg(v % 50);
+            }
+            if (params.size() >= 800)
+                ok = flush();
+        }
+        return ok && flush() && s->CommitTrans();
+    });
+    return db.get();
+}
+
 std::unique_ptr<CKxDatabase> Scratch()
 {
     auto db = std::make_unique<CKxDatabase>(0);
@@ -148,7 +212,31 @@ void BM_Convert(benchmark::State& state)
     }
 }
 
-// The same vouchers as the converter makes them, saved by the engine.
+void BM_ConvertServerSet(benchmark::State& state)
+{
+    CKxDatabase* s = ServerSource();
+    if (!s) {
+        state.SkipWithError("no server source");
+        return;
+    }
+    CForeignAccountSet set;
+    set.kind = CForeignAccountSet::KindU8;
+    for (auto _ : state) {
+        std::unique_ptr<CKxDatabase> t = OpenTarget(state);
+        if (!t)
+            return;
+        QString message;
+        if (!set.ConvertU8(s, t.get(), 2024, &message) || !t->CommitTrans()) {
+            state.SkipWithError(qPrintable(message));
+            return;
+        }
+        state.PauseTiming();
+        state.counters["lines"] = t->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1"));
+        state.ResumeTiming();
+    }
+}
+
+// The same vouchers as the converters make them, saved by the engine.
 void BM_EngineSave(benchmark::State& state)
 {
     struct Voucher
@@ -211,8 +299,12 @@ int main(int argc, char** argv)
     KxContext().SetOperator(QStringLiteral("101"), QString());
     GetAppEnvironment().m_nPY = 2024;
     for (auto [name, fn] : {std::pair{"ConvertDesktopSet/SQLite", &BM_Convert},
-                            std::pair{"EngineSaveSameVouchers/SQLite", &BM_EngineSave}})
+                            std::pair{"ConvertServerSet/PostgreSQL-SQLite", &BM_ConvertServerSet},
+                            std::pair{"EngineSaveSameVouchers/SQLite", &BM_EngineSave}}) {
+        if (fn == &BM_ConvertServerSet && !HavePg())
+            continue;
         benchmark::RegisterBenchmark(name, fn)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,7 +4,9 @@
 //
 // A converter reads the source through the database layer (every value bound, SELECT only)
 // and writes the target inside the caller's transaction. A failing source query gives no
-// rows; a failing target statement fails the year (FALSE, the reason in `message`).
+// rows; a failing target statement fails the year (FALSE, the reason in `message`). A year
+// that converted may still leave a note in `message` for the closing message (what the target
+// could not hold).
 
 #include <QList>
 #include <QString>

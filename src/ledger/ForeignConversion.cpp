@@ -75,6 +75,7 @@ bool CForeignConversion::Convert(const CForeignAccountSet& set, const QString& t
 {
     m_strBookFolder.clear();
     m_failures.clear();
+    m_notes.clear();
     QString reason;
     if (!RequireRight(1, QStringLiteral("37"), &reason)) {
         KxMessageBox(reason, MB_OK | MB_ICONSTOP);
@@ -114,6 +115,8 @@ bool CForeignConversion::Convert(const CForeignAccountSet& set, const QString& t
             QString message;
             if (!ConvertYear(set, i, built.path(), &message))
                 m_failures.append(QStringLiteral("%1：%2").arg(set.years[i]).arg(message));
+            else if (!message.isEmpty())
+                m_notes.append(message);
         }
     }
     if (set.years.isEmpty())
@@ -130,7 +133,10 @@ bool CForeignConversion::Convert(const CForeignAccountSet& set, const QString& t
         return false;
     }
     built.setAutoRemove(false);
-    KxInfo(QStringLiteral("转换完毕！\n操作员101的密码为空，请首次登录时设置；其他操作员须由101为其设置密码后才能登录。"));
+    QString done = QStringLiteral("转换完毕！\n");
+    for (const QString& note : m_notes)
+        done += note + u'\n';
+    KxInfo(done + QStringLiteral("操作员101的密码为空，请首次登录时设置；其他操作员须由101为其设置密码后才能登录。"));
     return true;
 }
 
@@ -174,6 +180,7 @@ bool CForeignConversion::ConvertYear(const CForeignAccountSet& set, int index, c
             *message = QStringLiteral("打开数据文件“%1”失败！").arg(job.m_strNewFile);
         } else {
             ok = set.Convert(sourceDb, &target, year, message);
+            const QString note = ok ? *message : QString();
             if (ok && YearHook() && !YearHook()(year)) {
                 *message = QStringLiteral("写入数据失败！");
                 ok = false;
@@ -184,6 +191,8 @@ bool CForeignConversion::ConvertYear(const CForeignAccountSet& set, int index, c
             }
             if (!ok)
                 target.Rollback();
+            else
+                *message = note;
         }
     }
     if (!ok)

@@ -27,9 +27,11 @@ public:
     // the closing message. TRUE when the book was made.
     [[nodiscard]] bool Convert(const CForeignAccountSet& set, const QString& target);
 
-    // After Convert: the book folder, and per year left out the year and the reason.
+    // After Convert: the book folder, per year left out the year and the reason, and the
+    // converters' notes on years that converted (shown in the closing message).
     QString m_strBookFolder;
     QStringList m_failures;
+    QStringList m_notes;
 
     // Tests break a year in its middle: called with the year after its source was converted
     // and before it is committed; FALSE fails the year as a failing write would.

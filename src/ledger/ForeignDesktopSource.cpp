@@ -16,6 +16,16 @@ QString& ReaderOverride()
     return program;
 }
 
+// Ten minutes: a large file copies within a minute or two; a reader still busy after that is
+// taken to hang on the file.
+constexpr int kDefaultReaderTimeLimit = 10 * 60 * 1000;
+
+int& ReaderTimeLimit()
+{
+    static int limit = kDefaultReaderTimeLimit;
+    return limit;
+}
+
 } // namespace
 
 CForeignDesktopSource::CForeignDesktopSource(int kind) : m_nKind(kind) {}
@@ -46,13 +56,14 @@ CForeignDesktopSource::Format CForeignDesktopSource::FileFormat(const QString& p
 QStringList CForeignDesktopSource::TableNames(int kind)
 {
     if (kind == CForeignAccountSet::KindKis)
-        return {QStringLiteral("GLPref"), QStringLiteral("GLAcct"), QStringLiteral("GLCls"), QStringLiteral("GLObj"),
-                QStringLiteral("GLQtyBal"), QStringLiteral("GLVchGroup"), QStringLiteral("GlVch"),
+        return {QStringLiteral("GLPref"), QStringLiteral("GLAcct"), QStringLiteral("GLBal"), QStringLiteral("GLCls"),
+                QStringLiteral("GLObj"), QStringLiteral("GLQtyBal"), QStringLiteral("GLVchGroup"), QStringLiteral("GlVch"),
                 QStringLiteral("SysUsers")};
     if (kind == CForeignAccountSet::Kind7x)
         return {QStringLiteral("g_code"), QStringLiteral("g_pvouch"), QStringLiteral("g_pvouchs"),
                 QStringLiteral("g_accass"), QStringLiteral("g_accsum"), QStringLiteral("g_itemss"),
-                QStringLiteral("g_sign"), QStringLiteral("g_user")};
+                QStringLiteral("g_sign"), QStringLiteral("g_user"), QStringLiteral("g_depart"),
+                QStringLiteral("g_item"), QStringLiteral("g_person"), QStringLiteral("g_enter")};
     return {};
 }
 
@@ -66,6 +77,11 @@ QString CForeignDesktopSource::ReaderProgram()
 void CForeignDesktopSource::SetReaderProgram(const QString& program)
 {
     ReaderOverride() = program;
+}
+
+void CForeignDesktopSource::SetReaderTimeLimit(int milliseconds)
+{
+    ReaderTimeLimit() = milliseconds > 0 ? milliseconds : kDefaultReaderTimeLimit;
 }
 
 bool CForeignDesktopSource::Open(const QString& path)
@@ -92,8 +108,15 @@ bool CForeignDesktopSource::Open(const QString& path)
     QProcess reader;
     reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     reader.start(ReaderProgram(), QStringList{QFileInfo(path).absoluteFilePath(), copy} + TableNames(m_nKind));
-    if (!reader.waitForStarted(-1) || !reader.waitForFinished(-1) || reader.exitStatus() != QProcess::NormalExit
-        || reader.exitCode() != 0)
+    if (!reader.waitForStarted(-1))
+        return false;
+    if (!reader.waitForFinished(ReaderTimeLimit())) {
+        // A file that hangs the library ends the reader, not the conversion.
+        reader.kill();
+        reader.waitForFinished(-1);
+        return false;
+    }
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
         return false;
     auto db = std::make_unique<CKxDatabase>(0);
     if (!db->OpenReadOnly(copy))

@@ -3,7 +3,7 @@
 // copied by the reader program (KxMdbRead, a child process, so that a file the library cannot
 // take crashes only that) into a SQLite file in a temporary folder that lives as long as this
 // object; a SQLite file of the same tables is opened as it is. Any other file, a symbolic
-// link, a missing file or a reader that fails opens nothing.
+// link, a missing file or a reader that fails or runs past its time limit opens nothing.
 
 #include "KxDatabase.h"
 
@@ -31,6 +31,9 @@ public:
     // The reader program: KxMdbRead beside the running program unless set (tests set it).
     static QString ReaderProgram();
     static void SetReaderProgram(const QString& program);
+    // How long the reader may take before it is ended and the file counts as unreadable
+    // (ten minutes unless set; 0 or less sets it back).
+    static void SetReaderTimeLimit(int milliseconds);
 
 private:
     int m_nKind;

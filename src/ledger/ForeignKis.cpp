@@ -7,7 +7,9 @@
 #include "KxDatabase.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,14 +19,39 @@ QString KisAuxCode(int category, const QString& item)
     return QString::number(category) + item;
 }
 
+// Only a one-digit category number can be a group of the target; the others are collected
+// and their amounts stay on the account alone.
+bool IsGroupNumber(int category, QSet<int>* outside)
+{
+    if (category > 9) {
+        outside->insert(category);
+        return false;
+    }
+    return category >= 0;
+}
+
 } // namespace
 
 bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QString* message) const
 {
     CForeignBookWriter w(t, year);
+    QSet<int> outside;
     const auto done = [&] {
-        if (message)
+        if (message) {
             *message = w.Message();
+            if (w.IsOk() && !outside.isEmpty()) {
+                QList<int> numbers(outside.begin(), outside.end());
+                std::sort(numbers.begin(), numbers.end());
+                QStringList texts;
+                for (int n : numbers)
+                    texts.append(QString::number(n));
+                *message = QStringLiteral("%1年有%2个辅助核算类别的编号不在0-9之间（%3），不能作为辅助核算组，"
+                                          "其余额和凭证只记到科目上。")
+                               .arg(year)
+                               .arg(numbers.size())
+                               .arg(texts.join(QStringLiteral("、")));
+            }
+        }
         return w.IsOk();
     };
 
@@ -43,9 +70,8 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
         QStringList c[2];
         const int n = CForeignBookWriter::SourceRows(s, QStringLiteral("select FClsID,rtrim(FClsName) From GLCls Where FClsID<>0"), c, 2);
         for (int i = 0; i < n; ++i) {
-            // Only a one-digit number can be a group.
             const int category = CForeignBookWriter::ToInt(c[0][i]);
-            if (category >= 0 && category <= 9)
+            if (IsGroupNumber(category, &outside))
                 w.AddAuxRecord(QString::number(category), c[1][i]);
         }
     }
@@ -55,7 +81,7 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
             CForeignBookWriter::SourceRows(s, QStringLiteral("select FClsID,rtrim(FObjID),rtrim(FObjName) From GLObj Where FLevel<>0"), c, 3);
         for (int i = 0; i < n; ++i) {
             const int category = CForeignBookWriter::ToInt(c[0][i]);
-            if (category >= 0 && category <= 9)
+            if (IsGroupNumber(category, &outside))
                 w.AddAuxRecord(KisAuxCode(category, c[1][i]), c[2][i]);
         }
     }
@@ -78,7 +104,7 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
                 a.SetProperty(CCwPrj::P_QUANTITY, 1);
             a.Text(CCwPrj::kQuantityUnit) = c[5][i];
             const int category = CForeignBookWriter::ToInt(c[1][i]);
-            if (category >= 0)
+            if (IsGroupNumber(category, &outside))
                 a.SetAuxGroup(0, category);
             w.AddAccount(a);
         }
@@ -112,14 +138,17 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
             if (!account)
                 continue;
             const int category = CForeignBookWriter::ToInt(c[0][i]);
-            if (account->GetAuxGroupCount() > 0 && category < 0)
+            const bool group = IsGroupNumber(category, &outside);
+            if (account->GetAuxGroupCount() > 0 && !group)
                 continue;
             CVoucherLine l;
             l.F = 1;
             l.MY = CForeignBookWriter::ToDouble(c[1][i]);
             l.KNO = c[2][i];
             if (category >= 0) {
-                l.K[0] = KisAuxCode(category, c[3][i]);
+                // The row's own item quantity, also where its category cannot be a group.
+                if (group)
+                    l.K[0] = KisAuxCode(category, c[3][i]);
                 l.NU = itemQty.value(l.KNO + u'\n' + QString::number(category) + u'\n' + c[3][i]);
             } else {
                 l.NU = accountQty.value(l.KNO);
@@ -181,7 +210,7 @@ bool CForeignAccountSet::ConvertKis(CKxDatabase* s, CKxDatabase* t, int year, QS
                 line.OPNO = header.OPP;
                 line.KNO = l[8][r];
                 const int category = CForeignBookWriter::ToInt(l[3][r]);
-                if (category >= 0)
+                if (IsGroupNumber(category, &outside))
                     line.K[0] = KisAuxCode(category, l[10][r]);
                 entries.append(line);
             }

@@ -24,7 +24,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -97,13 +99,20 @@ struct CExportChart
     }
 };
 
+// `format` is "%f" or "%.<n>f"; the digits are those printf gives (correctly rounded), made
+// without its formatting machinery, as the balance file writes millions of them.
 QString Num(const char* format, double value)
 {
+    const int decimals = format[1] == '.' ? format[2] - '0' : 6;
+    char buffer[400];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return QString::asprintf(format, value);
+    char* begin = buffer;
     // No "-0.00": a zero that came out negative is written as zero.
-    const QString text = QString::asprintf(format, value);
-    if (text.startsWith(u'-') && text.mid(1).count(u'0') + text.count(u'.') == text.size() - 1)
-        return text.mid(1);
-    return text;
+    if (*begin == '-' && std::all_of(begin + 1, r.ptr, [](char c) { return c == '0' || c == '.'; }))
+        ++begin;
+    return QString::fromLatin1(begin, r.ptr - begin);
 }
 
 QString Quoted(const QString& text)

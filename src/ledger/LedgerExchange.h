@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class CKxDatabase;
 
 class ILedgerExchange
@@ -58,6 +60,10 @@ public:
     bool MergeUnitRecords(CKxDatabase* summary, int book, const QString& unit, const QString& unit2,
                           CKxDatabase* unitDb, QString* message) override;
 };
+
+// Tests stop or fail a merge once a unit's records are copied into the summary set: called with
+// the unit's code there; FALSE fails the merge as a failing copy would.
+std::function<bool(const QString&)>& MergeFaultHook();
 
 // Installs the one implementation when none is; the one in force.
 ILedgerExchange* InstallLedgerExchange();

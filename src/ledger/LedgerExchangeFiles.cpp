@@ -101,7 +101,15 @@ bool CExchangeFolder::Close()
     m_file->close();
     ok = ok && m_file->error() == QFileDevice::NoError;
     m_file.reset();
+    if (ok && ExchangeWriteHook())
+        ExchangeWriteHook()(m_names.last());
     return ok;
+}
+
+std::function<void(const QString&)>& ExchangeWriteHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 bool CExchangeFolder::Fail(const QString& message)

@@ -117,6 +117,8 @@ bool ReadStandardSet(const QString& folder, int standard, const QString& descrip
 [[nodiscard]] bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message);
 // Operator "103" 复核员 when missing, locked by a password nobody knows.
 [[nodiscard]] bool EnsureReviewerOperator(CKxDatabase* db);
+// Tests stop an export: called with each file's name once it is written in the temporary folder.
+std::function<void(const QString&)>& ExchangeWriteHook();
 // Tests stop a write at its n-th voucher line: TRUE from the hook fails that line.
 std::function<bool(int)>& ExchangeFaultHook();
 // The import of request 10 or 11: the right, the set read whole, exclusive use, the write;

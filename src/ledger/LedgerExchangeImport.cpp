@@ -9,6 +9,7 @@
 #include "CwPrj.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxInsertRows.h"
 #include "KxGbk.h"
 #include "KxOperaters.h"
 #include "KxPrompt.h"
@@ -789,15 +790,36 @@ private:
 };
 
 // Writes one row; the statements are prepared once per table by the back end.
-bool InsertLine(CKxDatabase* db, const CStandardSet::CLine& l, const QString& cer, const QString& opno,
-                const QString& mry, double my, double nu, double wb, const QString* k)
+// The year's lines, many rows to a statement through the database layer's set-based insert,
+// every value bound; held in memory a thousand rows at a time.
+class CLineBatch
 {
-    return db->Execute(QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,"
-                                      "ye,RN,F,MY,NU,WB) Values('',?,?,?,'3','',?,?,?,?,?,?,?,?,?,'0','0','0',?,?,?,?,?,?)"),
-                       QString(),
-                       {l.t, l.tt, cer, mry, l.kno, k[0], k[1], k[2], k[3], k[4], opno, QString::number(l.mk),
-                        QString::number(l.ye), l.rn, l.f, my, nu, wb});
-}
+public:
+    explicit CLineBatch(CKxDatabase* db) : m_db(db) {}
+    bool Add(const CStandardSet::CLine& l, const QString& cer, const QString& opno, const QString& mry, double my,
+             double nu, double wb, const QString* k)
+    {
+        m_values << QString() << l.t << l.tt << cer << QStringLiteral("3") << QString() << mry << l.kno << k[0] << k[1]
+                 << k[2] << k[3] << k[4] << opno << QString::number(l.mk) << QStringLiteral("0") << QStringLiteral("0")
+                 << QStringLiteral("0") << QString::number(l.ye) << l.rn << l.f << my << nu << wb;
+        return ++m_rows < kRows || Flush();
+    }
+    bool Flush()
+    {
+        static const QStringList columns = {"HDO", "T",  "TT",   "CER", "DZ", "DH", "MRY", "KNO", "K0", "K1", "K2", "K3",
+                                            "K4",  "OPNO", "MK", "LY",  "bz", "jc", "ye",  "RN",  "F",  "MY", "NU", "WB"};
+        const bool ok = m_rows == 0 || KxInsertRows(m_db, QStringLiteral("CWBOOK1"), columns, m_values);
+        m_values.clear();
+        m_rows = 0;
+        return ok;
+    }
+
+private:
+    static constexpr int kRows = 1000;
+    CKxDatabase* m_db;
+    QVariantList m_values;
+    int m_rows = 0;
+};
 
 } // namespace
 
@@ -951,10 +973,13 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
     }
 
     const QString yearBegin = QStringLiteral("    年初余额");
+    CLineBatch batch(db);
     for (const CStandardSet::CLine& l : set.openings) {
-        if (!InsertLine(db, l, QString(), QStringLiteral("101"), yearBegin, l.my, l.nu, l.wb, l.k))
+        if (!batch.Add(l, QString(), QStringLiteral("101"), yearBegin, l.my, l.nu, l.wb, l.k))
             return rollback(QStringLiteral("写入年初余额失败！"));
     }
+    if (!batch.Flush())
+        return rollback(QStringLiteral("写入年初余额失败！"));
 
     // Voucher categories the set names and the book lacks.
     QStringList known[1];
@@ -977,7 +1002,7 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
         h.SetNumber(l.word, l.sequence);
         if (ExchangeFaultHook() && ExchangeFaultHook()(++written))
             return rollback(QStringLiteral("写入凭证失败！"));
-        if (!InsertLine(db, l, h.CER, QStringLiteral("102"), l.mry, l.my, l.nu, l.wb, l.k))
+        if (!batch.Add(l, h.CER, QStringLiteral("102"), l.mry, l.my, l.nu, l.wb, l.k))
             return rollback(QStringLiteral("写入凭证失败！"));
         const QString key = l.tt + u'\n' + h.CER;
         if (!headers.contains(key)) {
@@ -995,10 +1020,13 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
         const int count = ++sideCounts[side];
         if (l.zeroCompanion && count == 1) {
             ++sideCounts[side];
-            if (!InsertLine(db, l, h.CER, QStringLiteral("102"), l.mry, 0, 0, 0, empty))
+            if (!batch.Add(l, h.CER, QStringLiteral("102"), l.mry, 0, 0, 0, empty))
                 return rollback(QStringLiteral("写入凭证失败！"));
         }
     }
+
+    if (!batch.Flush())
+        return rollback(QStringLiteral("写入凭证失败！"));
 
     // The unit, the calendar and the closed months of the set.
     COperatingEnvironment& env = GetAppEnvironment();

@@ -413,5 +413,13 @@ bool CLedgerExchange::MergeUnitRecords(CKxDatabase* summary, int book, const QSt
         if (!CopyDatabaseTable(unitDb, summary, table, where, QString(), &failures, QStringLiteral("HDO"), unit2))
             return MergeFailed(message, failures.isEmpty() ? summary->LastError() : failures);
     }
+    if (MergeFaultHook() && !MergeFaultHook()(unit2))
+        return MergeFailed(message, QStringLiteral("写入数据失败！"));
     return true;
+}
+
+std::function<bool(const QString&)>& MergeFaultHook()
+{
+    static std::function<bool(const QString&)> hook;
+    return hook;
 }

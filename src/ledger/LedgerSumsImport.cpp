@@ -84,7 +84,9 @@ bool CLedgerBookContext::CheckUnitDataFile(const QString& month, const QString& 
         ok = tx.IsActive() && DeleteExternalAuxRows(QString(), unitCode, &unit);
         const QString operatorCode = KxContext().GetOperatorCode();
         for (int ye = 0; ok && ye < 2; ++ye) {
-            QString where = QStringLiteral("Where YE=?");
+            // Only lines with an auxiliary code come over: the others are left in the file (the
+            // test below still decides, on the codes as read).
+            QString where = QStringLiteral("Where YE=? And (K0<>'' Or K1<>'' Or K2<>'' Or K3<>'' Or K4<>'')");
             QVariantList params{QString::number(ye)};
             if (!month.isEmpty()) {
                 where += QStringLiteral(" And TT<=?");
@@ -113,11 +115,17 @@ bool CLedgerBookContext::CheckUnitDataFile(const QString& month, const QString& 
             }
             ok = ok && InsertLines(headers, lines, rns, ye, 1, false);
         }
-        ok = ok && tx.Commit();
+        ok = ok && (!UnitImportHook() || UnitImportHook()(unitCode)) && tx.Commit();
     }
     const QString error = m_db->LastError();
     unlock();
     return ok ? true : refuse(error);
+}
+
+std::function<bool(const QString&)>& CLedgerBookContext::UnitImportHook()
+{
+    static std::function<bool(const QString&)> hook;
+    return hook;
 }
 
 bool CLedgerBookContext::DeleteExternalAuxRows(const QString& monthPrefix, const QString& unitCodes, const QString* unit)

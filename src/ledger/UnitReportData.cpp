@@ -141,6 +141,8 @@ bool CUnitReportData::WriteReportFile(const QString& path, const QString& month,
                 continue;
             }
             ok = CopyDatabaseTable(m_db, &file, QString::fromLatin1(table), where, QString(), &errors);
+            if (ok && CopyHook())
+                CopyHook()(QString::fromLatin1(table));
         }
         if (!ok)
             return Refuse(failed + u'\n' + (errors.isEmpty() ? m_db->LastError() : errors), message);
@@ -149,6 +151,12 @@ bool CUnitReportData::WriteReportFile(const QString& path, const QString& month,
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(temp.toStdString()), std::filesystem::path(path.toStdString()), ec);
     return !ec || Refuse(failed, message);
+}
+
+std::function<void(const QString&)>& CUnitReportData::CopyHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 bool CUnitReportData::HasUnitTables(CKxDatabase* db, int book, CKxDatabase* reference, bool* ok)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CKxDatabase;
 class CCwPrj;
 
@@ -87,6 +89,9 @@ public:
                                    QStringList* failed, QString* message);
     [[nodiscard]] bool RestoreUnits(const QStringList& codes, const QString& folder, const QString& saveFolder,
                                     QStringList* done, QStringList* failed, QString* message);
+
+    // Tests stop a report file's writing: called with each table's name once it is copied.
+    static std::function<void(const QString&)>& CopyHook();
 
     // The two lists of processed and failed units, names two to a line, at most 50 in all.
     static QString FormatResultReport(const QStringList& done, const QStringList& failed);

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 class CKxDatabase;
 class CBookRow;
 class CCwPrj;
@@ -598,6 +600,9 @@ public:
     // after checking the file's tables, year, balance and reviews: its earlier lines go and its
     // lines come in one transaction under the write lock. FALSE with the reason (shown, or put
     // in `message`) when refused or failed; the old lines then stay.
+    // Tests stop or fail a unit's import inside its transaction, once its rows are written:
+    // called with the unit's code; FALSE fails the import as a failing statement would.
+    static std::function<bool(const QString&)>& UnitImportHook();
     [[nodiscard]] bool CheckUnitDataFile(const QString& month, const QString& unitCode, const QString& unitName,
                                          CKxDatabase* unitDb, QString* message = nullptr);
     // Deletes the imported lines of the units (";"-list, each with the codes that begin with

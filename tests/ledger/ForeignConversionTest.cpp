@@ -8,6 +8,7 @@
 #include "ForeignSetFinder.h"
 #include "ForeignSourceFiles.h"
 #include "GlDataType.h"
+#include "KilledHelper.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxTabArray.h"
@@ -18,7 +19,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -323,6 +323,49 @@ TEST_P(ForeignConversionTest, DesktopSetBecomesABookPerYear)
     EXPECT_EQ(BookColumn(book, "Select rtrim(CNO) From CERCLS Where CNO='记'"), QStringList{"记"});
 }
 
+// A category numbered 10 or more cannot be a group of the new book: its items are left out,
+// its account gets no group, and its balances and lines stay on the account with their amounts
+// and quantities. The closing message says which categories were left out.
+TEST_P(ForeignConversionTest, CategoriesBeyondNineStayOnTheirAccountsAndAreNamedAtTheEnd)
+{
+    ASSERT_TRUE(MakeKisFile(Source("2005.ais"), {}));
+    {
+        CKxDatabase db(0);
+        ASSERT_TRUE(db.Open(Source("2005.ais")));
+        for (const char* sql : {
+                 "Insert Into GLCls Values(15,'项目')",
+                 "Insert Into GLObj Values(12,'01','超出甲',1)",
+                 "Insert Into GLAcct Values(0,12,'1133','其他应收款','D','')",
+                 "Insert Into GLBal Values(12,40,'1133','01','RMB',1)",
+                 "Insert Into GLBal Values(12,-10,'1131','01','RMB',1)",
+                 "Insert Into GLQtyBal Values(3,1,'1133',12,'01')",
+                 "Insert Into GlVch Values(3,1,0,38412,'记','张三','','借出',12,2,0,60,0,'1133','01',0)",
+                 "Insert Into GlVch Values(3,1,0,38412,'记','张三','','借出',0,0,0,0,60,'1001','',1)",
+                 // A debit of 0.001 or less makes a credit line: the credit less that debit, kept to the cent.
+                 "Insert Into GlVch Values(3,2,0,38412,'记','张三','','零头',0,0,0,0.0005,30,'2121','',0)",
+             })
+            ASSERT_TRUE(db.Execute(QString::fromUtf8(sql))) << sql;
+    }
+    const QList<CForeignAccountSet> sets = Find();
+    ASSERT_EQ(sets.size(), 1);
+    Prompt().ExpectMessage(QStringLiteral("转换完毕！\n2005年有2个辅助核算类别的编号不在0-9之间（12、15），不能作为辅助核算组"));
+    ASSERT_TRUE(Convert(sets[0], m_target.path()));
+    Prompt().Verify();
+
+    CKxDatabase book(0);
+    ASSERT_TRUE(book.Open(Book() + QStringLiteral("/2005.vuz")));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO) From CWPRG11 Order By KNO"), (QStringList{"1", "101", "102"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(CK) From CWPRG10 Where KNO='1133'"), QStringList{""});
+    // The auxiliary account 1131 takes no row without a group of its own; 1133 keeps its
+    // balance and the item's quantity without an item code.
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||MY||':'||NU From CWBOOK1 "
+                           "Where ye='0' And KNO In ('1131','1133') Order By KNO"),
+              (QStringList{"1131:101:300.0:0.0", "1133::40.0:3.0"}));
+    EXPECT_EQ(BookColumn(book, "Select rtrim(KNO)||':'||rtrim(K0)||':'||F||':'||MY||':'||NU From CWBOOK1 "
+                           "Where ye='1' And TT='200503' Order By KNO"),
+              (QStringList{"1001::-1:60.0:0.0", "1133::1:60.0:2.0", "2121::-1:30.0:0.0"}));
+}
+
 TEST_P(ForeignConversionTest, AFailedYearKeepsNothingAndTheOldBookStays)
 {
     QList<CForeignAccountSet> sets;
@@ -365,16 +408,10 @@ TEST_P(ForeignConversionTest, AProgramKilledInTheMiddleOfAYearLeavesTheOldBook)
     ASSERT_FALSE(HasFatalFailure());
     const QStringList files = QDir(Book()).entryList(QDir::Files, QDir::Name);
 
-    QProcess helper;
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(KX_FOREIGN_CONVERT_HELPER), {m_source.path(), m_target.path(), QStringLiteral("2005")});
-    ASSERT_TRUE(helper.waitForStarted(-1));
-    while (!helper.canReadLine())
-        ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1));
-    const QByteArray line = helper.readLine();
+    // Killed with the second year converted, not yet committed.
+    const QByteArray line = KillHelperAtFirstLine(QStringLiteral(KX_FOREIGN_CONVERT_HELPER),
+                                                  {m_source.path(), m_target.path(), QStringLiteral("2005")});
     ASSERT_TRUE(line.startsWith("writing")) << line.constData();
-    helper.kill(); // the second year converted, not yet committed
-    helper.waitForFinished(-1);
 
     EXPECT_EQ(QDir(Book()).entryList(QDir::Files, QDir::Name), files);
     CKxDatabase book(0);
@@ -800,6 +837,29 @@ TEST_P(ForeignConversionTest, SourceWithoutVoucherTableStillConverts)
     EXPECT_EQ(Leftovers(), QStringList{k.unit});
 }
 
+// The reader copies out of a desktop file only the tables it is given: every table the stand-ins
+// hold (those the converters read) must be among them, or a real file converts without them.
+TEST_P(ForeignConversionTest, TheReaderCopiesEveryTableTheConvertersRead)
+{
+    ASSERT_TRUE(MakeKisFile(Source("kis.ais"), {}));
+    ASSERT_TRUE(Make7xFile(Source("2005/ZW.MDB")));
+    CKxDatabase db(0);
+    ASSERT_TRUE(db.Open(Source("2005/ZW.MDB")));
+    ASSERT_TRUE(db.Execute(QStringLiteral("Create Table g_enter(ienter_id Long,center_id Text(12),center_name Text(40))")));
+    db.Close();
+    for (const auto& [kind, file] : {std::pair{int(CForeignAccountSet::KindKis), "kis.ais"},
+                                     std::pair{int(CForeignAccountSet::Kind7x), "2005/ZW.MDB"}}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(db.Open(Source(file)));
+        QStringList tables;
+        db.ListTables(&tables);
+        db.Close();
+        const QStringList copied = CForeignDesktopSource::TableNames(kind);
+        for (const QString& t : tables)
+            EXPECT_TRUE(copied.contains(t, Qt::CaseInsensitive)) << t.toStdString();
+    }
+}
+
 // A file of the desktop-database format is read by a child program. Whatever goes wrong on the
 // way (the library refusing it, the child failing or crashing, a link, a missing file), the
 // year reports that its file could not be opened, no book is made and the finder passes it over.
@@ -814,6 +874,12 @@ TEST_P(ForeignConversionTest, DesktopFileTheReaderCannotReadMakesNothing)
     crash.write("#!/bin/sh\nkill -SEGV $$\n");
     crash.close();
     ASSERT_TRUE(crash.setPermissions(crash.permissions() | QFileDevice::ExeOwner));
+    // A reader that never ends, as one hung on a file would.
+    QFile hang(Source("hang.sh"));
+    ASSERT_TRUE(hang.open(QIODevice::WriteOnly));
+    hang.write("#!/bin/sh\nexec sleep 600\n");
+    hang.close();
+    ASSERT_TRUE(hang.setPermissions(hang.permissions() | QFileDevice::ExeOwner));
     ASSERT_TRUE(QFile::link(Source("zw.mdb"), Source("link.mdb")));
     QFile plain(Source("plain.mdb"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -825,11 +891,13 @@ TEST_P(ForeignConversionTest, DesktopFileTheReaderCannotReadMakesNothing)
         const char* what;
         const char* file;
         QString reader;
+        int timeLimit = 0;
     };
     const Case cases[] = {
         {"the library refuses the file", "zw.mdb", QStringLiteral(KX_MDB_READER)},
         {"the reader exits non-zero", "zw.mdb", QStringLiteral("/bin/false")},
         {"the reader crashes", "zw.mdb", Source("crash.sh")},
+        {"the reader hangs past its time limit", "zw.mdb", Source("hang.sh"), 300},
         {"the reader is missing", "zw.mdb", Source("no-such-reader")},
         {"a symbolic link", "link.mdb", QStringLiteral(KX_MDB_READER)},
         {"no data file", "plain.mdb", QStringLiteral(KX_MDB_READER)},
@@ -838,6 +906,7 @@ TEST_P(ForeignConversionTest, DesktopFileTheReaderCannotReadMakesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CForeignDesktopSource::SetReaderProgram(c.reader);
+        CForeignDesktopSource::SetReaderTimeLimit(c.timeLimit);
         CForeignAccountSet set;
         set.kind = CForeignAccountSet::KindKis;
         set.product = CForeignAccountSet::ProductName(set.kind);
@@ -850,6 +919,7 @@ TEST_P(ForeignConversionTest, DesktopFileTheReaderCannotReadMakesNothing)
         EXPECT_TRUE(Find().isEmpty());
     }
     CForeignDesktopSource::SetReaderProgram(QString());
+    CForeignDesktopSource::SetReaderTimeLimit(0);
 }
 
 KX_INSTANTIATE_FILE_BACKEND(ForeignConversionTest);

@@ -2,6 +2,7 @@
 // temporary folder that keeps a failed export out of the chosen one, and export then import
 // giving the book back.
 
+#include "KilledHelper.h"
 #include "LedgerExchange.h"
 #include "LedgerExchangeFiles.h"
 #include "KxGbk.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 namespace {
 
@@ -265,6 +265,43 @@ TEST_P(LedgerExchangeTest, AFailedExportLeavesTheFolderAsItWas)
     // The single-entry kind has no set: nothing written, success.
     EXPECT_TRUE(LedgerExchange()->ExportElectronicBook(Db(), 2, Target()));
     EXPECT_TRUE(LedgerExchange()->GetExportDescription(2).isEmpty());
+}
+
+// A program killed while it writes a set, after its first file, leaves the folder's files as
+// they were: none of the new set under its name, the older set's files unchanged. The next
+// export goes through.
+TEST_P(LedgerExchangeTest, AnExportKilledHalfWayLeavesTheFolderAsItWas)
+{
+    Store(Account(1, "1001", "现金"));
+    for (int i = 1; i <= 20; ++i)
+        Line("200803", "20080310", "0001", "1001", i % 2 ? 1 : -1, 10, i);
+    for (const char* name : {"GSSM.TXT", "JZPZ.txt"}) {
+        QFile old(File(QString::fromLatin1(name)));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const auto files = [this] { return QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); };
+    const QStringList before = files();
+
+    // Killed with one file of the set written in the temporary folder.
+    const QByteArray line = KillHelperAtFirstLine(QStringLiteral(KX_EXCHANGE_IMPORT_HELPER),
+                                                  {QString::number(Kind()), Params().database, Params().server,
+                                                   Params().user, m_folder.path(), QStringLiteral("10"),
+                                                   QStringLiteral("2008"), QStringLiteral("export")},
+                                                  Params().password);
+    ASSERT_TRUE(line.startsWith("writing")) << line.constData();
+
+    EXPECT_EQ(files(), before);
+    for (const char* name : {"GSSM.TXT", "JZPZ.txt"}) {
+        QFile old(File(QString::fromLatin1(name)));
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("old")) << name;
+    }
+    ASSERT_TRUE(ExportBook());
+    QFile description(File(QStringLiteral("GSSM.TXT")));
+    ASSERT_TRUE(description.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(description.readAll().startsWith("\xFF\xFE"));
+    EXPECT_TRUE(files().contains(QStringLiteral("DZZB.txt")));
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerExchangeTest);
@@ -628,21 +665,13 @@ TEST_P(LedgerImportTest, AnImportKilledHalfWayLeavesTheYearAsItWas)
     const QString rows = Rows(true);
     const QString chart = Chart(true);
 
-    QProcess helper;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
-    helper.setProcessEnvironment(env);
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QStringLiteral(KX_EXCHANGE_IMPORT_HELPER),
-                 {QString::number(Kind()), Params().database, Params().server, Params().user, m_folder.path(),
-                  QStringLiteral("10"), QStringLiteral("2008")});
-    ASSERT_TRUE(helper.waitForStarted(-1));
-    while (!helper.canReadLine())
-        ASSERT_TRUE(helper.state() != QProcess::NotRunning && helper.waitForReadyRead(-1));
-    const QByteArray line = helper.readLine();
+    // Killed in the middle of the year's one transaction.
+    const QByteArray line = KillHelperAtFirstLine(QStringLiteral(KX_EXCHANGE_IMPORT_HELPER),
+                                                  {QString::number(Kind()), Params().database, Params().server,
+                                                   Params().user, m_folder.path(), QStringLiteral("10"),
+                                                   QStringLiteral("2008")},
+                                                  Params().password);
     ASSERT_TRUE(line.startsWith("writing")) << line.constData();
-    helper.kill(); // in the middle of the year's one transaction
-    helper.waitForFinished(-1);
 
     EXPECT_EQ(Rows(true).toStdString(), rows.toStdString());
     EXPECT_EQ(Chart(true).toStdString(), chart.toStdString());

@@ -2,6 +2,8 @@
 // what the perform run writes, and a merge that fails half-way leaving the summary set as it
 // was. The unit's file is another database of the same kind, opened read-only.
 
+#include "KilledHelper.h"
+#include "KxTransaction.h"
 #include "LedgerExchange.h"
 #include "VoucherRowsFixture.h"
 
@@ -241,6 +243,54 @@ TEST_P(LedgerMergeTest, AMergeFailingHalfWayLeavesTheSummaryAsItWas)
     const QString broken = Snapshot();
     EXPECT_FALSE(m_zw->MergeUnit(9, Request("01", "01"), QStringLiteral("1")));
     EXPECT_EQ(Snapshot(), broken);
+}
+
+// The unit import merges the leaves of a unit one after another in its one transaction: when
+// the second of three fails, the summary set is as it was before the first.
+TEST_P(LedgerMergeTest, AFailureInTheSecondOfThreeUnitsLeavesTheSummaryAsItWas)
+{
+    UnitVoucher("04", "0001");
+    const QString before = Snapshot();
+    int merged = 0;
+    MergeFaultHook() = [&merged](const QString&) { return ++merged != 2; };
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        EXPECT_TRUE(m_zw->MergeUnit(9, Request("01", "11"), QStringLiteral("1")));
+        EXPECT_FALSE(m_zw->MergeUnit(9, Request("02", "12"), QStringLiteral("1")));
+    } // not committed: the import gives up
+    MergeFaultHook() = nullptr;
+    EXPECT_EQ(merged, 2);
+    EXPECT_EQ(Snapshot(), before);
+
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        for (const auto& [from, to] : {std::pair{"01", "11"}, std::pair{"02", "12"}, std::pair{"04", "14"}})
+            ASSERT_TRUE(m_zw->MergeUnit(9, Request(from, to), QStringLiteral("1"))) << from;
+        ASSERT_TRUE(tx.Commit());
+    }
+    EXPECT_EQ(Column(QStringLiteral("Select HDO||':'||Count(*) From CWBOOK1 Where HDO In ('11','12','14') Group By HDO "
+                                    "Order By HDO")),
+              QStringLiteral("11:2,12:2,14:2"));
+}
+
+// A program killed in the middle of a merge, its unit's records copied but not committed,
+// leaves the summary set as it was, and the merge goes through afterwards.
+TEST_P(LedgerMergeTest, AMergeKilledHalfWayLeavesTheSummaryAsItWas)
+{
+    const QString before = Snapshot();
+    // Killed with the unit's records written and the transaction open.
+    const QByteArray line = KillHelperAtFirstLine(QStringLiteral(KX_UNIT_DATA_HELPER),
+                                                  {QString::number(Kind()), Params().database, Params().server,
+                                                   Params().user, QStringLiteral("2008"), QStringLiteral("merge"),
+                                                   m_unitParams.database, QStringLiteral("01"), QStringLiteral("03")},
+                                                  Params().password);
+    ASSERT_TRUE(line.startsWith("stopped")) << line.constData();
+
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_TRUE(m_zw->MergeUnit(9, Request("01", "03"), QStringLiteral("1")));
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From CWBOOK1 Where HDO='03'")), QStringLiteral("2"));
 }
 
 TEST_P(LedgerMergeTest, SubUnitsMeanNothingToMerge)

@@ -3,6 +3,7 @@
 // own data bring in, the batch's choice of files, deletion by month, year and all, the rights,
 // and files that are not what they claim to be.
 
+#include "KilledHelper.h"
 #include "LedgerFixture.h"
 #include "KxLogTask.h"
 #include "LedgerSums.h"
@@ -81,6 +82,24 @@ protected:
     {
         CLedgerBookContext ctx(Db(), 1);
         ASSERT_TRUE(PutLine(ctx, ++m_rn, tt, "113101", 1, 1, ye, "301", 1, k4));
+    }
+
+    // Runs the second program on this book (year 2005) with `args` until it stops in the
+    // middle of its write, then kills it there. FALSE when it ended before stopping.
+    bool KillHelperWhenStopped(const QStringList& args)
+    {
+        const QByteArray line = KillHelperAtFirstLine(QStringLiteral(KX_UNIT_DATA_HELPER),
+                                                      QStringList{QString::number(Kind()), Params().database,
+                                                                  Params().server, Params().user, QStringLiteral("2005")}
+                                                          + args,
+                                                      Params().password);
+        EXPECT_TRUE(line.startsWith("stopped")) << line.constData();
+        return line.startsWith("stopped");
+    }
+    QString ReportedRows()
+    {
+        return Column(QStringLiteral("Select rtrim(K4)||':'||rtrim(ye)||rtrim(TT)||':'||rtrim(KNO) From CWBOOK1 "
+                                     "Where jc='1' Order By K4,ye,TT,KNO"));
     }
 
     int m_rn = 0;
@@ -385,6 +404,45 @@ TEST_P(UnitReportDataTest, BatchOfThreeWhoseSecondFailsKeepsEachUnitWholeAndList
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(TT) From CWBOOK1 Where jc='1' And K4='902'")), QStringLiteral("200502"));
     EXPECT_TRUE(CUnitReportData::FormatImportReport(done, failed)
                     .endsWith(QStringLiteral("\n下列1个单位数据无法处理：\n    二厂\t")));
+}
+
+// A program killed while it writes a report file leaves no file under the final name and the
+// file it was replacing as it was; one killed while it imports a report file leaves the unit's
+// earlier rows, and the next import goes through.
+TEST_P(UnitReportDataTest, AProgramKilledInAReportExportOrImportLeavesEverythingAsItWas)
+{
+    CKxDatabase* unitBook = MakeUnitBook();
+    ASSERT_NE(unitBook, nullptr);
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("分厂200505.ckrpt"));
+    QString message;
+    ASSERT_TRUE(CUnitReportData(unitBook, 1).WriteReportFile(report, QStringLiteral("200505"), false, &message))
+        << message.toStdString();
+
+    // The export of this book over an older file of the same name.
+    PutReported("902", "200502");
+    const QString own = dir.filePath(QStringLiteral("总公司200505.ckrpt"));
+    ASSERT_TRUE(QFile::copy(report, own));
+    const QByteArray older = [&] {
+        QFile f(own);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_TRUE(KillHelperWhenStopped({QStringLiteral("export"), own, QStringLiteral("200505")}));
+    QFile kept(own);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(kept.readAll() == older);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.ckrpt")}, QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral("分厂200505.ckrpt"), QStringLiteral("总公司200505.ckrpt")}));
+
+    // The import of the unit's report file, killed once its rows were written.
+    PutReported("901", "200512");
+    const QString before = ReportedRows();
+    ASSERT_TRUE(KillHelperWhenStopped({QStringLiteral("import"), report, QStringLiteral("901")}));
+    EXPECT_EQ(ReportedRows(), before);
+    CUnitReportData receiver(Db(), 1);
+    ASSERT_TRUE(receiver.ImportFile(QStringLiteral("901"), report, QString(), &message)) << message.toStdString();
+    EXPECT_EQ(ReportedRows(), QStringLiteral("901:0:113101,901:1200501:113101,901:1200503:113101,901:1200505:113101,"
+                                             "902:1200502:113101"));
 }
 
 KX_INSTANTIATE_BACKENDS(UnitReportDataTest);

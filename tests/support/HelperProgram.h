@@ -61,4 +61,13 @@ inline void SetUpOperator(COperatingEnvironment& env, CKxDatabase& db, const QSt
     KxTabState().SetRightsText(rights);
 }
 
+// Prints `word` for the test and waits for standard input, which the test never closes
+// before it kills the program.
+inline void StopAndWait(const char* word)
+{
+    std::printf("%s\n", word);
+    std::fflush(stdout);
+    std::getchar();
+}
+
 } // namespace KxHelperProgram

@@ -60,12 +60,20 @@ CStdExchangeDlg::CStdExchangeDlg(bool exportMode, CCwDataType* module, QWidget* 
     m_pEncoding = new QComboBox(this);
     KxSetControlId(m_pEncoding, 1214);
     if (grid) {
-        grid->addWidget(standardLabel, 3, 0);
-        grid->addWidget(m_pStandard, 3, 1);
-        grid->addWidget(encodingLabel, 4, 0);
-        grid->addWidget(m_pEncoding, 4, 1);
+        // The unit row stands just above the standard, so that when it is hidden the standard
+        // and encoding rows close up into its place.
+        for (int id : {2000, 2001}) {
+            if (QWidget* w = GetDlgItem(id)) {
+                grid->removeWidget(w);
+                grid->addWidget(w, 3, id == 2000 ? 0 : 1);
+            }
+        }
+        grid->addWidget(standardLabel, 4, 0);
+        grid->addWidget(m_pStandard, 4, 1);
+        grid->addWidget(encodingLabel, 5, 0);
+        grid->addWidget(m_pEncoding, 5, 1);
         if (buttons)
-            grid->addItem(buttons, 5, 0, 1, 2);
+            grid->addItem(buttons, 6, 0, 1, 2);
     }
     if (auto* tree = findChild<QTreeView*>()) {
         connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {

@@ -1,14 +1,16 @@
-// A second program that imports a standard-interface set into a book and stops in the middle
-// of the write, so that the ledger tests can kill it there.
+// A second program that imports a standard-interface set into a book, or exports the book as
+// one, and stops in the middle of the write, so that the ledger tests can kill it there.
 //
-//   kx_exchange_import_helper <kind> <database> <server> <user> <folder> <standard> <year>
+//   kx_exchange_import_helper <kind> <database> <server> <user> <folder> <standard> <year> [export]
 //   (password in KX_HELPER_PASSWORD)
 //
-// It reads the set whole, begins the write and, at the 500th voucher line, prints "writing"
-// and waits for its standard input, which the test never closes before it kills the program.
+// The import reads the set whole, begins the write and, at the 500th voucher line, prints
+// "writing"; the export prints it once its first file is written. Then it waits for its
+// standard input, which the test never closes before it kills the program.
 
 #include "CancellingPrompt.h"
 #include "HelperProgram.h"
+#include "LedgerExchange.h"
 #include "LedgerExchangeFiles.h"
 #include "TextFile.h"
 
@@ -18,6 +20,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void Stop()
+{
+    KxHelperProgram::StopAndWait("writing");
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -33,6 +45,16 @@ int main(int argc, char** argv)
     KxHelperProgram::SetUpOperator(env, db, QString(), year, QStringLiteral("0137"));
     const QString folder = QString::fromLocal8Bit(argv[5]);
     const int standard = std::atoi(argv[6]);
+    if (argc > 8 && std::strcmp(argv[8], "export") == 0) {
+        env.m_strNA = QStringLiteral("甲公司");
+        ILedgerExchange* exchange = InstallLedgerExchange();
+        ExchangeWriteHook() = [](const QString&) { Stop(); };
+        const QString target = folder + QStringLiteral("\n0");
+        const bool written = standard == 10 ? exchange->ExportElectronicBook(&db, 1, target)
+                                            : exchange->ExportAccountSetText(&db, 1, target);
+        std::printf(written ? "written\n" : "failed\n");
+        return written ? 0 : 1;
+    }
     QFile description(QDir(folder).filePath(standard == 10 ? QStringLiteral("GSSM.TXT") : QStringLiteral("Format.ini")));
     if (!description.open(QIODevice::ReadOnly))
         return 1;
@@ -43,11 +65,8 @@ int main(int argc, char** argv)
         return 1;
     }
     ExchangeFaultHook() = [](int n) {
-        if (n == 500) {
-            std::printf("writing\n");
-            std::fflush(stdout);
-            std::getchar();
-        }
+        if (n == 500)
+            Stop();
         return false;
     };
     const bool written = WriteStandardSet(&db, set, &message);

@@ -6,10 +6,13 @@
 #include "LedgerWindowsFixture.h"
 #include "OperatingEnvironment.h"
 #include "RegistryKey.h"
+#include "DropDownTree.h"
+#include "KxUnitService.h"
 #include "StdExchangeDlg.h"
 #include "UiTestSupport.h"
 
 #include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -159,6 +162,85 @@ TEST_P(StdExchangeDlgTest, RefusalsKeepTheDialogOpen)
     Prompt().Verify();
     EXPECT_TRUE(out.isVisible());
     EXPECT_FALSE(QDir(missing).exists());
+}
+
+namespace {
+
+// Two units to choose from on export; none on import, whose selector mode offers none.
+class CTwoUnits final : public IKxUnitService
+{
+public:
+    CTwoUnits() { m_previous = SetKxUnitService(this); }
+    ~CTwoUnits() override { SetKxUnitService(m_previous); }
+    bool FillUnitSelector(CDropDownTree* selector, int fillMode, const QString&, const QString&) override
+    {
+        selector->DeleteAllItems();
+        for (const char* path : {" 全部", " 全部\n01 一厂", " 全部\n02 二厂"})
+            selector->AddPathText(QString::fromUtf8(path));
+        return fillMode != 0;
+    }
+    int TakeUnitFromSelector(CDropDownTree*) override { return 0; }
+    bool ValidateUnitChoice(QWidget*, int) override { return true; }
+
+private:
+    IKxUnitService* m_previous = nullptr;
+};
+
+} // namespace
+
+// With units to choose the unit row stands above the standard and the encoding; without it the
+// standard takes the unit row's place and the encoding the standard's, and the dialog ends
+// below its buttons. On import the encoding row is gone as well.
+TEST_P(StdExchangeDlgTest, TheRowsBelowTheUnitMoveUpWhenItIsHidden)
+{
+    struct Rows
+    {
+        int unit = -1, standard = -1, encoding = -1, buttonsBottom = -1, height = -1;
+    };
+    const auto measure = [](CStdExchangeDlg& dlg) {
+        dlg.show();
+        KxTest::Pump();
+        Rows r;
+        const auto top = [&dlg](int id) {
+            QWidget* w = dlg.GetDlgItem(id);
+            return w && w->isVisible() ? w->geometry().top() : -1;
+        };
+        r.unit = top(2001);
+        r.standard = top(1213);
+        r.encoding = top(1214);
+        r.buttonsBottom = dlg.GetDlgItem(IDCANCEL)->geometry().bottom();
+        r.height = dlg.height();
+        return r;
+    };
+    Rows withUnits, without, import;
+    {
+        CTwoUnits units;
+        CStdExchangeDlg dlg(true, m_zw.get());
+        withUnits = measure(dlg);
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("StdExchangeDlg-units"));
+        CStdExchangeDlg in(false, m_zw.get());
+        import = measure(in);
+    }
+    {
+        CStdExchangeDlg dlg(true, m_zw.get());
+        without = measure(dlg);
+        KxTest::SaveScreenshot(&dlg, QStringLiteral("StdExchangeDlg-no-units"));
+    }
+    ASSERT_GE(withUnits.unit, 0);
+    EXPECT_LT(withUnits.unit, withUnits.standard);
+    EXPECT_LT(withUnits.standard, withUnits.encoding);
+
+    EXPECT_EQ(without.unit, -1);
+    EXPECT_EQ(without.standard, withUnits.unit);
+    EXPECT_EQ(without.encoding, withUnits.standard);
+    EXPECT_LT(without.height, withUnits.height);
+    EXPECT_EQ(without.height - without.buttonsBottom, withUnits.height - withUnits.buttonsBottom);
+
+    EXPECT_EQ(import.unit, -1);
+    EXPECT_EQ(import.standard, withUnits.unit);
+    EXPECT_EQ(import.encoding, -1);
+    EXPECT_LT(import.height, without.height);
+    EXPECT_EQ(import.height - import.buttonsBottom, withUnits.height - withUnits.buttonsBottom);
 }
 
 KX_INSTANTIATE_BACKENDS(StdExchangeDlgTest);
