@@ -9,36 +9,49 @@
 
 #include <QComboBox>
 
-void InitItemClassCombos(CKxDatabase* db, QWidget* dialog, const QString& itemClass, QString& category, int mode,
-                         int kind, int subset)
+CDropDownTree* InitItemClassCombos(CKxDatabase* db, QWidget* dialog, QString& itemClass, QString& category, int mode,
+                                   int kind, int subset)
 {
+    CDropDownTree* tree = qobject_cast<CDropDownTree*>(KxFindControl(dialog, 1047));
+    if (!tree && KxFindControl(dialog, 1047))
+        tree = CDropDownTree::ReplaceCombo(1047, dialog);
     auto* classes = qobject_cast<QComboBox*>(KxFindControl(dialog, 2002));
-    QWidget* box = KxFindControl(dialog, 1047);
-    if (!box) {
-        category.clear();
-    } else {
-        auto* tree = qobject_cast<CDropDownTree*>(box);
-        if (!tree)
-            tree = CDropDownTree::ReplaceCombo(1047, dialog);
-        if (tree) {
-            CChd categories;
-            FillTreeCtrl(categories, db, 0, tree, nullptr, QStringLiteral("全部"), QString(), &category, nullptr, nullptr,
-                         2);
-            if (tree->isHidden() && classes)
-                classes->setGeometry(classes->geometry().united(tree->geometry()));
+    if (tree) {
+        CChd categories;
+        CKxTabArray records;
+        bool ok = false;
+        categories.LoadByKey(db, 0, QString(), &records, CKxTab::MATCH_BRANCH, nullptr, 0, QString(), &ok);
+        if (records.GetSize() == 0) {
+            ShowControl(tree, SW_HIDE, 0);
+            category.clear();
+            if (classes) {
+                QRect r = classes->geometry();
+                r.setRight(tree->geometry().right());
+                classes->setGeometry(r);
+            }
+        } else {
+            FillTreeCtrl(categories, db, 0, tree, nullptr, QStringLiteral("全部"), QString(), &category, nullptr,
+                         &records, 1);
         }
+    } else {
+        category.clear();
     }
-    if (!classes)
-        return;
-    classes->clear();
-    classes->addItem(QStringLiteral("全部"));
+    if (!classes) {
+        itemClass.clear();
+        return tree;
+    }
     CKxTabArray records;
     CChz::BuildClassList(&records, mode, kind, subset);
+    classes->clear();
+    classes->addItem(QString());
     int selected = 0;
     for (int i = 0; i < records.GetSize(); ++i) {
         classes->addItem(records[i].CodeValue() + u' ' + records[i].NameValue());
-        if (records[i].CodeValue() == itemClass && !itemClass.isEmpty())
+        if (!itemClass.isEmpty() && records[i].CodeValue() == itemClass)
             selected = i + 1;
     }
     classes->setCurrentIndex(selected);
+    if (selected == 0)
+        itemClass.clear();
+    return tree;
 }

@@ -305,7 +305,7 @@ int CChCondDlg::ArrangeSelectors()
 bool CChCondDlg::CheckAndSave()
 {
     if (auto* classes = Item<QComboBox>(2002)) {
-        // The first entry, "全部", chooses no class.
+        // The first, empty entry chooses no class.
         m_strItemClass = classes->currentIndex() > 0 ? CutAtBlank(GetComboSelText(classes)) : QString();
     }
     if (auto* categories = qobject_cast<CDropDownTree*>(GetDlgItem(1047)))

@@ -2,6 +2,7 @@
 
 #include "BusyWindow.h"
 #include "ChCatalogue.h"
+#include "ChCategoryCombos.h"
 #include "ChYeDlg.h"
 #include "ChxjRecord.h"
 #include "DropDownTree.h"

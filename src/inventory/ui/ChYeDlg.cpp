@@ -1,6 +1,7 @@
 #include "ChYeDlg.h"
 
 #include "ChCatalogue.h"
+#include "ChCategoryCombos.h"
 #include "ChCodeTables.h"
 #include "DropDownTree.h"
 #include "KxComboHelpers.h"
@@ -47,56 +48,6 @@ QString ChosenItemCode(QWidget* control)
     if (auto* tree = qobject_cast<CDropDownTree*>(control))
         return CollectLineCodes(tree);
     return CutAtBlank(GetComboSelText(qobject_cast<QComboBox*>(control)));
-}
-
-CDropDownTree* InitItemClassCombos(CKxDatabase* db, QWidget* dialog, QString& itemClass, QString& category,
-                                   int docClass, int kind, int sign)
-{
-    CDropDownTree* tree = qobject_cast<CDropDownTree*>(KxFindControl(dialog, 1047));
-    if (!tree && KxFindControl(dialog, 1047))
-        tree = CDropDownTree::ReplaceCombo(1047, dialog);
-    auto* classes = qobject_cast<QComboBox*>(KxFindControl(dialog, 2002));
-    if (tree) {
-        CChd categories;
-        CKxTabArray records;
-        bool ok = false;
-        categories.LoadByKey(db, 0, QString(), &records, CKxTab::MATCH_BRANCH, nullptr, 0, QString(), &ok);
-        if (records.GetSize() == 0) {
-            ShowControl(tree, SW_HIDE, 0);
-            category.clear();
-            if (classes) {
-                QRect r = classes->geometry();
-                r.setRight(tree->geometry().right());
-                classes->setGeometry(r);
-            }
-        } else {
-            FillTreeCtrl(categories, db, 0, tree, nullptr, QStringLiteral("全部"), QString(), &category, nullptr,
-                         &records, 1);
-        }
-    } else {
-        category.clear();
-    }
-    if (classes) {
-        CKxTabArray records;
-        if (docClass < 0)
-            CChz::BuildClassList(&records, 1, 0, 0);
-        else
-            CChz::BuildClassList(&records, 0, kind, sign);
-        classes->clear();
-        classes->addItem(QString());
-        int selected = 0;
-        for (int i = 0; i < records.GetSize(); ++i) {
-            classes->addItem(records[i].CodeValue() + u' ' + records[i].NameValue());
-            if (!itemClass.isEmpty() && records[i].CodeValue() == itemClass)
-                selected = i + 1;
-        }
-        classes->setCurrentIndex(selected);
-        if (selected == 0)
-            itemClass.clear();
-    } else {
-        itemClass.clear();
-    }
-    return tree;
 }
 
 CChYeDlg::CChYeDlg(CKxDatabase* db, int dialogId, QWidget* parent)

@@ -55,12 +55,6 @@ private:
     QList<QList<int>> m_rows;
 };
 
-// Fills the class combo 2002 and the category drop-down tree 1047 of `dialog` (either may be
-// missing; its text is then emptied) with the classes the document type allows (-1, -1, 0:
-// all five) and the current unit's categories under "全部". Without any category the tree is
-// hidden and the class combo takes its width. Returns the tree, null when there is none.
-CDropDownTree* InitItemClassCombos(CKxDatabase* db, QWidget* dialog, QString& itemClass, QString& category,
-                                   int docClass, int kind, int sign);
 // Dialog units of the report dialogs' templates in pixels: 1.5 across, 1.75 down.
 QRect ReportDialogUnits(int x, int y, int w, int h);
 // The code of a combo entry or of a tree's chosen line.

@@ -189,11 +189,11 @@ TEST_P(ChMxbCondDlgTest, TheClassComboOffersAllAndTheClassesWithTheFilterChosen)
     CChMxbCondDlg& d = Open(0, 0, -1, [](CChMxbCondDlg& x) { x.m_strItemClass = QStringLiteral("3"); });
     const QStringList classes = Entries(&d, 2002);
     ASSERT_GE(classes.size(), 4);
-    EXPECT_EQ(classes.first(), QStringLiteral("全部"));
+    EXPECT_EQ(classes.first(), QString()) << "an empty first entry stands for every class";
     EXPECT_TRUE(d.Item<QComboBox>(2002)->currentText().startsWith(QStringLiteral("3 "))) << "the filter's class chosen";
     Choose(&d, 2002, 0);
     KxTest::ClickControl(&d, IDOK);
-    EXPECT_TRUE(d.m_strItemClass.isEmpty()) << "全部 filters nothing";
+    EXPECT_TRUE(d.m_strItemClass.isEmpty()) << "the empty entry filters nothing";
 }
 
 KX_INSTANTIATE_BACKENDS(ChMxbCondDlgTest);

@@ -68,9 +68,11 @@ TEST_P(ChMxbRowsTest, EachTypeGetsItsColumnsAndTheSwitchesDecideWhichShow)
         EXPECT_EQ(Columns(d, 20, 61), c.money) << qPrintable(label);
         EXPECT_EQ(Columns(d, 19, 19).value(0), c.summary) << qPrintable(label);
         EXPECT_EQ(Columns(d, 9, 11).size(), c.listMode == 2 ? 0 : 3) << qPrintable(label);
-        for (const CFormItem& column : d.aColumns)
-            if (column.nType % 100 >= 20 && column.nType % 100 < 30)
+        for (const CFormItem& column : d.aColumns) {
+            if (column.nType % 100 >= 20 && column.nType % 100 < 30) {
                 EXPECT_EQ(column.sFormula.endsWith(QStringLiteral("本期数")), c.listMode == 2) << qPrintable(label);
+            }
+        }
     }
 
     // Location and bar code only when their parameters are set; tracked columns by the
