@@ -270,8 +270,9 @@ TEST_P(ChPeriodServicesTest, OneStepUpgradeAsksTheFileBeingOpened)
         {12, nullptr, true},
     };
     for (const Case& c : cases) {
-        if (c.setup)
+        if (c.setup) {
             ASSERT_TRUE(old->Execute(QString::fromLatin1(c.setup)));
+        }
         const QString text = QStringLiteral("%1\n%2").arg(c.version).arg(old->GetType());
         EXPECT_EQ(module.HandleFileRequest(14, text, &answer, QString(), old), c.upgradable) << c.version;
         // Asked about the open file instead, the answer would come from the wrong one.

@@ -199,8 +199,9 @@ TEST_P(ChxjRecordTest, TheNewestTableAloneMovesOrGoesAndReviewsBelongToTheirRevi
         case NewDate: done = CChxjRecord::CheckNewTableDate(Db(), 0, date, &message); break;
         }
         EXPECT_EQ(done, !*c.refusal) << c.who << " " << int(c.op) << " " << c.date << " " << qPrintable(message);
-        if (*c.refusal)
+        if (*c.refusal) {
             EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.refusal))) << qPrintable(message);
+        }
         EXPECT_FALSE(Db()->HoldsWriteLock()) << "the lock is given back";
     }
     KxContext().SetOperator(QStringLiteral("101"), QString());

@@ -100,8 +100,9 @@ TEST_P(ChLineEntryTest, AmountsAndTaxesInCents)
         EXPECT_DOUBLE_EQ(l.MYM, c.mym) << c.what;
         EXPECT_DOUBLE_EQ(l.MYS, c.mys) << c.what;
         EXPECT_DOUBLE_EQ(l.TAXS, c.taxs) << c.what;
-        if (!c.costWithTax)
+        if (!c.costWithTax) {
             EXPECT_EQ(doc.m_rows[0][doc.FindValueColumn(22)], QStringLiteral("100")) << "the cell still shows 100";
+        }
     }
 
     // A rate of 100 gives nothing to sell and divides by nothing.
