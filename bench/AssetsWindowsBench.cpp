@@ -47,6 +47,30 @@ constexpr int kPerUnit = 9999;
 const char* const kColumns = "HDO,T,DH,yw,MRY,OPR0,OPR1,TT,CER,KNO,LB,GB,REMV,NU,UY0,UY1,UY2,CZ,BULD,MY0,MY1,DEP,FUN,"
                              "US,USEP";
 
+// The numbers 1 to `count` as a row source for Insert … Select: `with` goes before the Select
+// (SQLite's recursive series), `from` after its list, `code` is n as `width` digits.
+struct Series
+{
+    Series(CKxDatabase* db, int count, int width)
+    {
+        const QString w = QString::number(width);
+        if (db->IsServer()) {
+            code = QStringLiteral("lpad(n::text,") + w + QStringLiteral(",'0')");
+            from = QStringLiteral(" From generate_series(1,") + QString::number(count) + QStringLiteral(") n");
+        } else {
+            with = QStringLiteral("With Recursive a(n) As (Select 1 Union All Select n+1 From a Where n<") +
+                   QString::number(count) + QStringLiteral(") ");
+            code = QStringLiteral("printf('%0") + w + QStringLiteral("d',n)");
+            from = QStringLiteral(" From a");
+        }
+    }
+    QString with, code, from;
+};
+
+// The last day of each month of 2004.
+const char* const ends[] = {"0131", "0229", "0331", "0430", "0531", "0630",
+                            "0731", "0831", "0930", "1031", "1130", "1231"};
+
 bool Fill(CKxDatabase* db)
 {
     if (!CSysCsParam::EnsureTables(db) || !CreateGdBkTable(db, 0) || !CreateGdBkTable(db, 1) ||
@@ -54,18 +78,8 @@ bool Fill(CKxDatabase* db)
                                     "POS Char(100),OWNER Char(100),MAKER Char(100))")))
         return false;
     const QString cols = QLatin1String(kColumns);
-    QString series, number, from;
-    if (db->IsServer()) {
-        number = QStringLiteral("lpad(n::text,4,'0')");
-        from = QStringLiteral(" From generate_series(1,") + QString::number(kPerUnit) + QStringLiteral(") n");
-    } else {
-        series = QStringLiteral("With Recursive a(n) As (Select 1 Union All Select n+1 From a Where n<") +
-                 QString::number(kPerUnit) + QStringLiteral(") ");
-        number = QStringLiteral("printf('%04d',n)");
-        from = QStringLiteral(" From a");
-    }
-    static const char* const ends[] = {"0131", "0229", "0331", "0430", "0531", "0630",
-                                       "0731", "0831", "0930", "1031", "1130", "1231"};
+    const Series n(db, kPerUnit, 4);
+    const QString &series = n.with, &number = n.code, &from = n.from;
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return false;
@@ -147,18 +161,8 @@ bool FillCards(CKxDatabase* db)
         !db->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,FNO,NT,MATD) Values('01','机器设备','','','0')")))
         return false;
     const QString cols = QLatin1String(kColumns);
-    QString series, code, from;
-    if (db->IsServer()) {
-        code = QStringLiteral("lpad(n::text,6,'0')");
-        from = QStringLiteral(" From generate_series(1,") + QString::number(kCards) + QStringLiteral(") n");
-    } else {
-        series = QStringLiteral("With Recursive a(n) As (Select 1 Union All Select n+1 From a Where n<") +
-                 QString::number(kCards) + QStringLiteral(") ");
-        code = QStringLiteral("printf('%06d',n)");
-        from = QStringLiteral(" From a");
-    }
-    static const char* const ends[] = {"0131", "0229", "0331", "0430", "0531", "0630",
-                                       "0731", "0831", "0930", "1031", "1130", "1231"};
+    const Series n(db, kCards, 6);
+    const QString &series = n.with, &code = n.code, &from = n.from;
     CKxTransaction tx(db);
     if (!tx.IsActive() ||
         !db->ExecuteNative(QStringLiteral("Insert Into Gd(HDO,KNO,NA,SPF,POS,OWNER,MAKER,LB,GB,BT,DW,UDW,NT) ") +
@@ -173,9 +177,10 @@ bool FillCards(CKxDatabase* db)
                                from))
             return false;
         for (int m = 0; m < 12; ++m)
-            if (!db->ExecuteNative(into + series + QStringLiteral("Select '','2004") + QLatin1String(ends[m]) +
-                                   QStringLiteral("','%1','3','计提折旧','101','101','','',").arg(m + 2, 4, 10, QLatin1Char('0')) +
-                                   code + QStringLiteral(",'01','','',0,0,1,0,0,'01',0,95,'D1','1','01',100") + from))
+            if (!db->ExecuteNative(
+                    into + series + QStringLiteral("Select '','2004") + QLatin1String(ends[m]) +
+                    QStringLiteral("','%1','3','计提折旧','101','101','','',").arg(m + 2, 4, 10, QLatin1Char('0')) +
+                    code + QStringLiteral(",'01','','',0,0,1,0,0,'01',0,95,'D1','1','01',100") + from))
                 return false;
     }
     return tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
