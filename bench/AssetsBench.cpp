@@ -1,7 +1,9 @@
 // The fixed-asset month run on a book of 50,000 straight-line assets with two department share
 // rows each (KX_BENCH_GD_ASSETS changes the count), SQLite (kind 0) and PostgreSQL (kind 2):
 //   - the month's depreciation run beside one raw INSERT … SELECT of the same rows;
-//   - the month's preview beside the raw grouped SELECT of the assets' totals;
+//   - the month's preview beside the raw grouped SELECT of the assets' totals, and the
+//     depreciation table (309) filled with the month computed now (现提, every level) beside
+//     that preview;
 //   - the balance table of the year's end (two grouped reads and the rows by asset) beside the
 //     raw grouped SELECTs it issues, every row fetched;
 //   - the change statement's figures by internal category beside the two raw conditional
@@ -24,6 +26,11 @@
 #include "GdBusinessRecord.h"
 #include "GdFormula.h"
 #include "GdReportData.h"
+#include "GdZjGzlDoc.h"
+#include "FormDefinition.h"
+#include "Gd.h"
+#include "KxDocTemplate.h"
+#include "SystemTables.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxTabState.h"
@@ -39,7 +46,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -98,8 +105,7 @@ bool Fill(CKxDatabase* db, bool months)
 {
     if (!CSysCsParam::EnsureTables(db) || !db->CreateLockTable() || !CreateGdBkTable(db, 0) ||
         !CreateGdBkTable(db, 1) ||
-        !db->Execute(QStringLiteral("Create Table Gd(HDO Char(14),KNO Char(20),NA Char(100),LB Char(20),GB Char(20),"
-                                    "BT Char(8))")) ||
+        !CSystemTables::CreateTables(db) || !CreateFormTables(db) || !CGd().CreateTable(db, 0) ||
         !db->Execute(QStringLiteral("Create Table GDLB(KNO Char(20),NA Char(100),FNO Char(20),NT Char(255),MATD Char(1))")) ||
         !db->Execute(QStringLiteral("Create Table GDUS(KNO Char(2),NA Char(100),ZJ Char(1))")) ||
         !db->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,MATD) Values('01','平均年限法','0')")) ||
@@ -259,6 +265,37 @@ void BM_PreviewRaw(benchmark::State& state, int kind)
                                    QString(), QVariantList(), c, 6);
     }
     state.counters["rows"] = n;
+}
+
+// The depreciation table of January's run with 原单 off and every level on, as the month-end
+// opens it and its 现提 shows it: the preview, the cards and the rows of the grid.
+void BM_ProposedTable(benchmark::State& state, int kind)
+{
+    KX_ASSET_BOOK(kind)
+    CKxDocTemplate docTemplate{309, nullptr, nullptr, 309, false};
+    CGdZjGzlDoc doc;
+    doc.m_pTemplate = &docTemplate;
+    doc.m_nTemplate = 309;
+    doc.m_nModule = 21;
+    doc.m_pDb = db;
+    doc.m_unit.CodeValue() = QStringLiteral("01");
+    doc.InitDocument();
+    doc.m_Business = JanuaryRun();
+    doc.ToggleStored();
+    if (doc.LevelMask() != 15) {
+        state.SkipWithError("the table is not at 现提 of every level");
+        return;
+    }
+    doc.LoadFormat();
+    for (auto _ : state) {
+        doc.LoadData();
+        doc.Rebuild();
+        if (doc.m_rows.size() != Assets()) {
+            state.SkipWithError("the table does not hold every asset");
+            return;
+        }
+    }
+    state.counters["rows"] = double(doc.m_rows.size());
 }
 
 // An empty file of the next year with the business tables.
@@ -625,6 +662,7 @@ KX_ASSET_BENCH(BM_MonthRun);
 KX_ASSET_BENCH(BM_MonthRunRaw);
 KX_ASSET_BENCH(BM_Preview);
 KX_ASSET_BENCH(BM_PreviewRaw);
+KX_ASSET_BENCH(BM_ProposedTable);
 KX_REPORT_BENCH(BM_Balances);
 KX_REPORT_BENCH(BM_BalancesRaw);
 KX_REPORT_BENCH(BM_BalancesIssued);
@@ -649,7 +687,11 @@ KX_ASSET_BENCH(BM_VoucherLinesRaw);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("XDG_CONFIG_HOME", TempDirPath().toUtf8());
+    qputenv("HOME", TempDirPath().toUtf8());
+    QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
     CKxTabState state;
     CKxTabState* previous = SetKxTabState(&state);

@@ -2,7 +2,7 @@
 // screenshots: a time-based asset with depreciation, a workload asset and the rebuilt
 // format when the next asset is time-based, the book without depreciation, the print
 // variables, 查单据 by row kind and right, the function tree's opening through the
-// directory, and F8's pictures.
+// directory, F8's pictures, and the whole book printed to PDF.
 
 #include "GdReportsFixture.h"
 
@@ -15,6 +15,7 @@
 #include "KxLayout.h"
 #include "KxTabState.h"
 #include "KxNumber.h"
+#include "../../forms/ui/PrintTestSupport.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -319,6 +320,59 @@ TEST_P(GdBookDocTest, F8ShowsThePicturesOfThePagesAsset)
     });
     QTest::keyClick(bookView.get(), Qt::Key_F8);
     EXPECT_EQ(shown, QSize(40, 30));
+}
+
+TEST_P(GdBookDocTest, EveryAssetIsPrintedOnItsOwnPageWithItsOwnColumns)
+{
+    const auto previous = CGdBookDoc::SetAssetChooser([](CGdBookDoc&, QString& year, int& unreviewed, QStringList& codes) {
+        year = QStringLiteral("2004");
+        unreviewed = 0;
+        codes = {QStringLiteral("1"), QStringLiteral("2")};
+        return true;
+    });
+    KxContext().SetUnitCode(QStringLiteral("01"));
+    Make();
+    const bool chosen = book->CanOpen(0);
+    CGdBookDoc::SetAssetChooser(previous);
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(book->PageCount(), 2);
+    LoadBook();
+    ASSERT_EQ(book->PageAsset(), QStringLiteral("1"));
+    ASSERT_GE(book->m_rows.size(), 3);
+    ShowBook("GdBookView_print");
+
+    // One file per printed page, so that each asset's page can be read back.
+    struct PageFiles : CTestPrintSeam
+    {
+        using CTestPrintSeam::CTestPrintSeam;
+        QString AskOutputFile(QPrinter&, QWidget*) override
+        {
+            files.append(KxTest::TempDir() + QStringLiteral("/GdBook-%1.pdf").arg(files.size() + 1));
+            QFile::remove(files.last());
+            return files.last();
+        }
+        QStringList files;
+    } seam(QStringLiteral("GdBook.pdf"));
+    // The book numbers its pages: the print asks for the first page's number once.
+    KxTest::WhenModalShown([](QWidget* dialog) { KxTest::ClickControl(dialog, IDOK); });
+    bookView->OnCommand(57607);
+    EXPECT_EQ(seam.dialogs, 1) << "one dialog for the whole book";
+    ASSERT_EQ(seam.files.size(), 2);
+    EXPECT_EQ(book->PageAsset(), QStringLiteral("1")) << "the book ends on the page where it started";
+
+    const QString lathe = PageText(ReadPdfWords(seam.files[0]), 1);
+    const QString truck = PageText(ReadPdfWords(seam.files[1]), 1);
+    const auto has = [](const QString& text, const char* word) { return text.contains(QString::fromUtf8(word)); };
+    for (const char* word : {"固定资产明细账", "代码：1", "名称：车床", "规格型号：C6140", "使用年限：10年，残值率：",
+                             "使用年限", "净值", "年初余额", "0001", "0002", "10,710.00", "11,310.00"})
+        EXPECT_TRUE(has(lathe, word)) << word << "\n" << lathe.toStdString();
+    EXPECT_FALSE(has(lathe, "剩余折旧量")) << lathe.toStdString();
+    for (const char* word : {"固定资产明细账", "代码：2", "名称：货车", "总工作量：1000公里，残值率：5％", "总工作量",
+                             "剩余折旧量", "3,500.00"})
+        EXPECT_TRUE(has(truck, word)) << word << "\n" << truck.toStdString();
+    EXPECT_FALSE(has(truck, "车床")) << truck.toStdString();
+    for (const QString& file : seam.files)
+        QFile::remove(file);
 }
 
 KX_INSTANTIATE_BACKENDS(GdBookDocTest);
