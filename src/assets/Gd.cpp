@@ -296,7 +296,9 @@ bool CGd::AfterDelete(CKxDatabase* db, int variant)
 
 QString CGd::FormatPeriod(int value, int method, const QString& unitText)
 {
-    if (CGdLb().GetDepreciationMethod(method) == gdWorkloadMethod)
+    // Only a workload method asks whether depreciation is on: a time-based period is shown
+    // without reading the parameters (reports call this for every row).
+    if (method == gdWorkloadMethod && GetFixedAssetParamInt(0) != 0)
         return FormatIntNumber(value) + unitText;
     QString text;
     if (value > 11)
