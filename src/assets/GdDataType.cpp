@@ -326,11 +326,8 @@ bool CGdDataType::HandleRequest(int request, const QString& text, QString* answe
         return true;
     switch (request) {
     case 2:
-        if (!CheckMonthEnd(db, text.left(6)) && answer) {
-            if (!answer->isEmpty())
-                *answer += u';';
-            *answer += QString::number(kModule);
-        }
+        if (!CheckMonthEnd(db, text.left(6)))
+            AddModuleToAnswer(answer, kModule);
         return true;
     case 13: {
         bool ok = true;

@@ -82,6 +82,16 @@ public:
     virtual void GetLogOperations(QList<int>& numbers, QStringList& names);
     // A numbered request of the application; FALSE refuses it (reason or answer in `answer`).
     virtual bool HandleRequest(int request, const QString& text, QString* answer, const QString& types);
+    // Adds `module` to the ";"-separated list of modules in `answer` (request 2: the modules
+    // whose month-end checks failed); nothing when there is no answer.
+    static void AddModuleToAnswer(QString* answer, int module)
+    {
+        if (!answer)
+            return;
+        if (!answer->isEmpty())
+            *answer += u';';
+        *answer += QString::number(module);
+    }
     // A numbered request about the data file `file`, which need not be the open one (14: may
     // the file being opened be upgraded in one step). The default answers HandleRequest.
     virtual bool HandleFileRequest(int request, const QString& text, QString* answer, const QString& types,
