@@ -12,6 +12,7 @@
 #include "KxText.h"
 #include "LedgerMenus.h"
 
+#include <QHash>
 #include <QMenu>
 
 namespace {
@@ -303,15 +304,20 @@ void CGdGzlDoc::LoadData()
         return;
     }
     const int at = FindValueColumn(80);
+    // One pass over the business's lines: an asset's workload is its last line's.
+    QHash<QString, int> workload;
+    if (at >= 0) {
+        workload.reserve(lines.size());
+        for (const CGdBusinessRecord& line : std::as_const(lines))
+            workload.insert(line.KNO, line.UY2);
+    }
     for (const CGdBusinessRecord& asset : std::as_const(assets)) {
         QStringList row;
         QString flags;
         MakeEmptyRow(row, flags);
         row[m_nShownColumns] = asset.KNO;
-        for (const CGdBusinessRecord& line : std::as_const(lines)) {
-            if (at >= 0 && line.KNO == asset.KNO)
-                row[at] = IntToText(line.UY2);
-        }
+        if (const auto it = workload.constFind(asset.KNO); it != workload.constEnd())
+            row[at] = IntToText(*it);
         m_rows.append(row);
         m_rowFlags.append(flags);
     }
