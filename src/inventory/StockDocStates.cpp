@@ -201,6 +201,14 @@ int CStockDocEngine::StopOrResumeOrder(CKxDatabase* db, bool stop, QString* msg)
 {
     QString local;
     QString& m = msg ? *msg : local;
+    // Stopping or resuming an order needs the rights of the first step of its goods documents,
+    // whoever asks: the list only asks first.
+    QList<int> steps;
+    ListFlowSteps(2, 0, YW, F, &steps);
+    if (steps.isEmpty())
+        return StateFail(m, StateText("没有权限！"));
+    if (!CheckFlowStepRights(0, YW, F, steps.first(), false, &m))
+        return 0;
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return StateFail(m, db->LastError());
