@@ -21,9 +21,14 @@ protected:
         InventoryTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        GrantStockRights();
+        OpenYear(2005, 0);
+    }
+    // Every right of the stock documents this fixture's tests use.
+    void GrantStockRights()
+    {
         GrantRights({"0702", "0710", "0711", "0712", "0713", "0714", "0715", "0716", "0717", "0720", "0721", "0740",
                      "0741", "0742", "0743", "0744", "0745", "0746", "0750", "0751", "0739"});
-        OpenYear(2005, 0);
     }
     // Stores a parameter in place of the value it had.
     void ChangeParam(int index, int value)

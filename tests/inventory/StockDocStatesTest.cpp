@@ -158,8 +158,7 @@ TEST_P(StockDocStatesTest, OrdersAreStoppedResumedAndKeptWhileUsed)
         EXPECT_EQ(stopping.StopOrResumeOrder(Db(), true, &refused), 0);
         EXPECT_TRUE(refused.contains(QString::fromUtf8("权限"))) << qPrintable(refused);
         EXPECT_EQ(StateOf("DCH1", "1=1") + StateOf("PCH1", "1=1"), QStringLiteral("00"));
-        GrantRights({"0702", "0710", "0711", "0712", "0713", "0714", "0715", "0716", "0717", "0720", "0721", "0740",
-                     "0741", "0742", "0743", "0744", "0745", "0746", "0750", "0751", "0739"});
+        GrantStockRights();
     }
     ASSERT_EQ(stopping.StopOrResumeOrder(Db(), true), 1);
     EXPECT_EQ(StateOf("DCH1", "1=1") + StateOf("PCH1", "1=1"), QStringLiteral("33"));
