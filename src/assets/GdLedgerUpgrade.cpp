@@ -71,7 +71,7 @@ struct ChartAccount
 };
 
 // One row of the side table.
-struct SourceAsset
+struct SourceRow
 {
     QString unit, code, place, spec, measure, start, remark, expense, depreciation;
     int life = 0;
@@ -84,7 +84,7 @@ struct Card
     QString HDO, KNO, NA, SPF, POS, LB, BT, DW, UDW, NT;
 };
 
-struct Asset
+struct CardEntry
 {
     Card card;
     CGdBusinessRecord opening;
@@ -314,10 +314,10 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
                   QStringLiteral(" From ") + source,
               {}, s, 13))
         return false;
-    QList<SourceAsset> sourceRows;
+    QList<SourceRow> sourceRows;
     QHash<QString, double> salvageOf;
     for (int i = 0; i < s[0].size(); ++i) {
-        SourceAsset a;
+        SourceRow a;
         a.unit = s[0][i];
         a.code = s[1][i];
         a.place = s[2][i];
@@ -403,9 +403,9 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
     const CKxTabArray& units = KxTabState().Units();
 
     // ----- Cards and openings from the side table ---------------------------------------------
-    QList<Asset> assets;
-    for (const SourceAsset& a : std::as_const(sourceRows)) {
-        Asset x;
+    QList<CardEntry> assets;
+    for (const SourceRow& a : std::as_const(sourceRows)) {
+        CardEntry x;
         x.card = {a.unit, a.code, QString(), a.spec, a.place, a.code, a.start + QStringLiteral("01"), a.measure, Utf("年"),
                   a.remark};
         CGdBusinessRecord& o = x.opening;
@@ -430,11 +430,11 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
     // ----- Clean-up: rows of no unit, upper codes, codes that are no leaf account -------------
     {
         QHash<QString, QStringList> codesOfUnit;
-        for (const Asset& a : std::as_const(assets))
+        for (const CardEntry& a : std::as_const(assets))
             codesOfUnit[a.card.HDO].append(a.card.KNO);
         for (QStringList& codes : codesOfUnit)
             std::sort(codes.begin(), codes.end());
-        for (Asset& a : assets) {
+        for (CardEntry& a : assets) {
             const QString& unit = a.card.HDO;
             const QString& code = a.card.KNO;
             if (units.GetSize() > 0 && unit.isEmpty()) {
@@ -455,7 +455,7 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
     QString fixed = fixedRoot;
     bool anyCard = false;
     bool anyDepreciation = false;
-    for (const Asset& a : std::as_const(assets)) {
+    for (const CardEntry& a : std::as_const(assets)) {
         anyCard = anyCard || a.kept;
         anyDepreciation = anyDepreciation || (a.kept && !a.opening.MRY.isEmpty());
     }
@@ -501,7 +501,7 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
                         card.NT = account.note;
                     continue;
                 }
-                Asset x;
+                CardEntry x;
                 x.card = {unit, account.code, account.name, QString(), QString(), account.code,
                           QString::number(year - 1) + QStringLiteral("1201"), Utf("件"), Utf("年"), Utf("数据升级前未设置卡片")};
                 CGdBusinessRecord& o = x.opening;
@@ -545,7 +545,7 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
                                    depreciationRoot.isEmpty() ? QString() : QStringLiteral("0")});
             }
             // In the chart's order, so that a deeper category overrides a higher one.
-            for (Asset& x : assets) {
+            for (CardEntry& x : assets) {
                 if (x.kept && x.card.KNO.startsWith(a.code))
                     x.card.LB = x.opening.LB = category;
             }
@@ -554,7 +554,7 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
 
     // ----- Departments from the expense accounts ----------------------------------------------
     QStringList expenses;
-    for (const Asset& a : std::as_const(assets))
+    for (const CardEntry& a : std::as_const(assets))
         if (a.kept && !a.opening.DEP.isEmpty() && !expenses.contains(a.opening.DEP))
             expenses.append(a.opening.DEP);
     std::sort(expenses.begin(), expenses.end());
@@ -587,7 +587,7 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
             l.Z[k] = aux.value(k);
         departmentLinks.append(l);
     }
-    for (Asset& a : assets) {
+    for (CardEntry& a : assets) {
         const auto d = departmentOf.constFind(a.opening.DEP);
         if (a.kept && d != departmentOf.constEnd()) {
             a.opening.DEP = d->first;
@@ -597,7 +597,7 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
 
     // ----- Asset codes without the 固定资产 prefix ----------------------------------------------
     if (!fixed.isEmpty()) {
-        for (Asset& a : assets) {
+        for (CardEntry& a : assets) {
             if (a.kept && a.card.KNO.startsWith(fixed))
                 a.card.KNO = a.opening.KNO = a.card.KNO.mid(fixed.size());
         }
@@ -608,11 +608,11 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
     for (int i = 0; i < lines.size(); ++i)
         linesOf[Key(lines[i].unit, lines[i].code)].append(i);
     QHash<QString, int> longestLife;
-    for (const Asset& a : std::as_const(assets))
+    for (const CardEntry& a : std::as_const(assets))
         if (a.kept)
             longestLife.insert(a.opening.LB, std::max(longestLife.value(a.opening.LB), a.opening.UY0));
     CGdBusinessArray businesses;
-    for (Asset& a : assets) {
+    for (CardEntry& a : assets) {
         if (!a.kept)
             continue;
         CGdBusinessRecord& r = a.opening;
@@ -714,7 +714,7 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
 
     // ----- Codes padded to one width ----------------------------------------------------------
     int longest = 0, shortest = INT_MAX;
-    for (const Asset& a : std::as_const(assets)) {
+    for (const CardEntry& a : std::as_const(assets)) {
         if (a.kept) {
             longest = std::max(longest, int(a.card.KNO.size()));
             shortest = std::min(shortest, int(a.card.KNO.size()));
@@ -722,7 +722,7 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
     }
     if (longest != 0 && longest != shortest) {
         QHash<QString, QString> padded;
-        for (Asset& a : assets) {
+        for (CardEntry& a : assets) {
             if (a.kept && a.card.KNO.size() < longest) {
                 const QString code = a.card.KNO.leftJustified(longest, u'0');
                 padded.insert(Key(a.card.HDO, a.card.KNO), code);
@@ -739,7 +739,7 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
     // ----- Writing ----------------------------------------------------------------------------
     QVariantList cards;
     CGdBusinessArray rows;
-    for (const Asset& a : std::as_const(assets)) {
+    for (const CardEntry& a : std::as_const(assets)) {
         if (!a.kept)
             continue;
         const Card& c = a.card;
