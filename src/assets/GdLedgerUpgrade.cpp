@@ -222,13 +222,15 @@ bool WriteProperties(CKxDatabase* db, const QList<ChartAccount>& accounts)
            db->DropTables(scratch);
 }
 
-// Lines of one voucher that the folding of sub-accounts into `codes` made equal become one.
+// Lines of one voucher that the folding of sub-accounts into `codes` made equal (account,
+// auxiliary codes and direction) become the first of them with their sums: the groups are
+// summed into a scratch table, then one update and one delete join it.
 bool MergeFoldedLines(CKxDatabase* db, const QStringList& codes, int year)
 {
-    QString same = QStringLiteral("b.HDO=CWBOOK1.HDO And b.TT=CWBOOK1.TT And b.CER=CWBOOK1.CER And b.KNO=CWBOOK1.KNO"
-                                  " And b.F=CWBOOK1.F And b.YE<>'0'");
-    for (int i = 0; i < 5; ++i)
-        same += QStringLiteral(" And b.K%1=CWBOOK1.K%1").arg(i);
+    const QString scratch = QStringLiteral("GdUpgradeLines");
+    bool read = false;
+    if ((db->TableExists(scratch, &read) && !db->DropTables(scratch)) || !read)
+        return false;
     QString in;
     QVariantList values;
     for (const QString& c : codes) {
@@ -236,16 +238,33 @@ bool MergeFoldedLines(CKxDatabase* db, const QStringList& codes, int year)
         values.append(c);
     }
     values.append(QString::number(year));
+    const QString keys = QStringLiteral("HDO,TT,CER,KNO,K0,K1,K2,K3,K4,F");
+    QString same;
+    for (const QString& k : keys.split(u','))
+        same += QStringLiteral(" And s.") + k + QStringLiteral("=CWBOOK1.") + k;
     const QString chosen = QStringLiteral(" Where KNO In (") + in + QStringLiteral(") And TT>=? And YE<>'0'");
-    const QString group = QStringLiteral(" From CWBOOK1 b Where ") + same;
-    return Run(db,
-               QStringLiteral("Update CWBOOK1 Set MY=(Select Sum(b.MY)") + group + QStringLiteral("),NU=(Select Sum(b.NU)") +
-                   group + QStringLiteral("),WB=(Select Sum(b.WB)") + group + u')' + chosen +
-                   QStringLiteral(" And RN=(Select Min(b.RN)") + group + QStringLiteral(") And 1<(Select Count(*)") + group +
-                   u')',
+    const QString of = QStringLiteral(" From ") + scratch + QStringLiteral(" s Where s.RN=CWBOOK1.RN") + same;
+    const QString create = QStringLiteral("Create Table ") + scratch +
+                           QStringLiteral("(HDO CHAR(14),TT CHAR(6),CER CHAR(11),KNO CHAR(30),K0 CHAR(30),K1 CHAR(30),"
+                                          "K2 CHAR(30),K3 CHAR(30),K4 CHAR(30),F %1,RN %1,MY %2,NU %3,WB %2)");
+    return db->Execute(create.arg(QStringLiteral("LONG"), QStringLiteral("DOUBLE"), QStringLiteral("DOUBLE")),
+                       create.arg(QStringLiteral("INT"), QStringLiteral("Numeric(18,2)"), QStringLiteral("Numeric(18,6)")),
+                       {}, 128, true) &&
+           Run(db, QStringLiteral("Insert Into ") + scratch + u'(' + keys + QStringLiteral(",RN,MY,NU,WB) Select ") + keys +
+                       QStringLiteral(",Min(RN),Sum(MY),Sum(NU),Sum(WB) From CWBOOK1") + chosen + QStringLiteral(" Group By ") +
+                       keys + QStringLiteral(" Having Count(*)>1"),
                values) &&
-           Run(db, QStringLiteral("Delete From CWBOOK1") + chosen + QStringLiteral(" And RN>(Select Min(b.RN)") + group + u')',
-               values);
+           Run(db, QStringLiteral("Create Index ") + scratch + QStringLiteral(" On ") + scratch + QStringLiteral("(TT,CER,KNO)")) &&
+           Run(db,
+               QStringLiteral("Update CWBOOK1 Set MY=(Select s.MY") + of + QStringLiteral("),NU=(Select s.NU") + of +
+                   QStringLiteral("),WB=(Select s.WB") + of + QStringLiteral(")") + chosen + QStringLiteral(" And Exists(Select *") +
+                   of + u')',
+               values) &&
+           Run(db,
+               QStringLiteral("Delete From CWBOOK1") + chosen + QStringLiteral(" And Exists(Select * From ") + scratch +
+                   QStringLiteral(" s Where s.RN<CWBOOK1.RN") + same + u')',
+               values) &&
+           db->DropTables(scratch);
 }
 
 bool SetParam(CKxDatabase* db, int number, bool on)
