@@ -21,7 +21,7 @@
 //     kept as sub-accounts of 固定资产 with their AST rows, year-begin balances of value and
 //     depreciation, and a March voucher depreciating every asset), linked to the book, beside
 //     the raw INSERT … SELECT statements of its cards, openings and March's businesses into
-//     both business tables.
+//     both business tables and the raw deletes and updates that fold the sub-accounts.
 // Each run is rolled back, so every iteration sees the same book.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
@@ -794,7 +794,10 @@ void BM_LedgerUpgradeRaw(benchmark::State& state, int kind)
         if (!db->Execute(QStringLiteral("Insert Into Gd(HDO,KNO,NA,SPF,POS,OWNER,MAKER,LB,GB,BT,DW,UDW,NT) Select '',"
                                         "substr(KNO,5),'',ggtz,cfdd,'','','01','',BT||'01',DW,'年',BZ From AST")) ||
             !db->Execute(openings) || !db->Execute(march) ||
-            !db->Execute(QStringLiteral("Insert Into GdBk1 Select * From GdBk0"))) {
+            !db->Execute(QStringLiteral("Insert Into GdBk1 Select * From GdBk0")) ||
+            !db->Execute(QStringLiteral("Delete From CWPRG10 Where KNO Like '1601_%' Or KNO Like '1602_%'")) ||
+            !db->Execute(QStringLiteral("Update CWBOOK1 Set KNO='1601' Where KNO Like '1601%'")) ||
+            !db->Execute(QStringLiteral("Update CWBOOK1 Set KNO='1602' Where KNO Like '1602%'"))) {
             state.SkipWithError(qPrintable(db->LastError()));
             return;
         }

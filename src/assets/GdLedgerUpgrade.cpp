@@ -186,6 +186,19 @@ public:
     }
 };
 
+// " And (…)" keeping the accounts under `prefixes` (their values appended); empty for none.
+QString AccountRanges(const QStringList& prefixes, QVariantList* values)
+{
+    QStringList parts;
+    for (const QString& p : prefixes) {
+        QString next = p;
+        next[next.size() - 1] = QChar(char16_t(next.back().unicode() + 1));
+        parts.append(QStringLiteral("(KNO>=? And KNO<?)"));
+        *values << p << next;
+    }
+    return parts.isEmpty() ? QString() : QStringLiteral(" And (") + parts.join(QStringLiteral(" Or ")) + u')';
+}
+
 double SalvageRate(double salvage, double value)
 {
     const double rate = RoundDouble(100.0 * salvage / value, 0);
@@ -376,18 +389,44 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
     LedgerSums yearBegin;
     QList<LedgerSum> lines;
     if (hasBook) {
+        // Only the lines of the asset accounts and the depreciation accounts are read: those
+        // under the two roots and the few other depreciation accounts the side table names.
+        QStringList prefixes;
+        if (!fixedRoot.isEmpty()) {
+            prefixes.append(fixedRoot);
+            if (!depreciationRoot.isEmpty())
+                prefixes.append(depreciationRoot);
+            for (const SourceRow& a : std::as_const(sourceRows)) {
+                QString code;
+                QStringList aux;
+                CCwPrj::SplitAccountText(a.depreciation, &code, &aux);
+                bool under = code.isEmpty();
+                for (int i = 0; i < prefixes.size() && !under; ++i)
+                    under = code.startsWith(prefixes[i]);
+                if (!under)
+                    prefixes.append(code);
+            }
+            if (prefixes.size() > 32)
+                prefixes.clear();
+        }
+        QVariantList values;
+        const QString accounts = AccountRanges(fixedRoot.isEmpty() ? QStringList() : QStringList{fixedRoot}, &values);
         const QString aux = QStringLiteral("rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4)");
         QStringList n[3];
-        if (!Read(db, QStringLiteral("Select rtrim(HDO),rtrim(KNO),Count(*) From CWBOOK1 Group By HDO,KNO"), {}, n, 3))
+        if (!Read(db, QStringLiteral("Select rtrim(HDO),rtrim(KNO),Count(*) From CWBOOK1 Where 1=1") + accounts +
+                          QStringLiteral(" Group By HDO,KNO"),
+                  values, n, 3))
             return false;
+        values = {MakeYmdText(year, 1)};
+        const QString books = AccountRanges(prefixes, &values);
         for (int i = 0; i < n[0].size(); ++i)
             lineCounts[Key(n[0][i], n[1][i])] += n[2][i].toInt();
         QStringList b[9];
         if (!Read(db,
                   QStringLiteral("Select rtrim(HDO),rtrim(KNO),") + aux +
-                      QStringLiteral(",Count(*),Sum(F*MY) From CWBOOK1 Where jc='0' And (YE='0' Or TT<?) "
-                                     "Group By HDO,KNO,K0,K1,K2,K3,K4"),
-                  {MakeYmdText(year, 1)}, b, 9))
+                      QStringLiteral(",Count(*),Sum(F*MY) From CWBOOK1 Where jc='0' And (YE='0' Or TT<?)") + books +
+                      QStringLiteral(" Group By HDO,KNO,K0,K1,K2,K3,K4"),
+                  values, b, 9))
             return false;
         for (int i = 0; i < b[0].size(); ++i) {
             LedgerSum r;
@@ -401,10 +440,12 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
         }
         yearBegin.Sort();
         QStringList v[11];
+        values[0] = yearText;
         if (!Read(db,
                   QStringLiteral("Select rtrim(HDO),rtrim(TT),rtrim(CER),Min(rtrim(T)),rtrim(KNO),") + aux +
-                      QStringLiteral(",Sum(F*MY) From CWBOOK1 Where TT>=? And YE<>'0' Group By HDO,TT,CER,KNO,K0,K1,K2,K3,K4"),
-                  {yearText}, v, 11))
+                      QStringLiteral(",Sum(F*MY) From CWBOOK1 Where TT>=? And YE<>'0'") + books +
+                      QStringLiteral(" Group By HDO,TT,CER,KNO,K0,K1,K2,K3,K4"),
+                  values, v, 11))
             return false;
         for (int i = 0; i < v[0].size(); ++i) {
             LedgerSum r;
@@ -773,8 +814,13 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
                                      QStringLiteral("POS"), QStringLiteral("OWNER"), QStringLiteral("MAKER"), QStringLiteral("LB"),
                                      QStringLiteral("GB"), QStringLiteral("BT"), QStringLiteral("DW"), QStringLiteral("UDW"),
                                      QStringLiteral("NT")};
-    if ((!cards.isEmpty() && !KxInsertRows(db, QStringLiteral("Gd"), cardColumns, cards)) ||
-        (!rows.isEmpty() && (!InsertMany(db, 0, rows) || !InsertMany(db, 1, rows))))
+    // Into a file without businesses the share rows are copied on the database's side.
+    const int before = db->QueryInt(QStringLiteral("Select (Select Count(*) From GdBk0)+(Select Count(*) From GdBk1)"), QString(), {}, &ok);
+    if (!ok || (!cards.isEmpty() && !KxInsertRows(db, QStringLiteral("Gd"), cardColumns, cards)))
+        return false;
+    if (!rows.isEmpty() &&
+        (!InsertMany(db, 0, rows) ||
+         !(before == 0 ? Run(db, QStringLiteral("Insert Into GdBk1 Select * From GdBk0")) : InsertMany(db, 1, rows))))
         return false;
     const QStringList three = {QStringLiteral("KNO"), QStringLiteral("NA"), QStringLiteral("NT")};
     bool depHasUnit = false;

@@ -239,6 +239,12 @@ TEST_P(GdLedgerUpgradeTest, LaterFileKeepsUnitsAndStateAndAnsweringNoLeavesTheBo
                        "ZO Char(60),MO Char(60),UY INT,NU Numeric(16,2),ZY Numeric(16,2),ZJ Char(1))")));
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWAST1(HDO,KNO,cfdd,ggtz,DW,BT,ZO,MO,UY,NU,ZY,ZJ) "
                                              "Values('01','16010101','一楼','','栋','200001','5502','',20,1,0,'0')")));
+    // A shorter code under the same category, its salvage above 90 % of its value.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG10(KNO,FNO,NA,LB,HDO,NT,CK) Values('1601011','160101',?,'1','','','')"),
+                              QString(), {QString::fromUtf8("电梯")}));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWAST1(HDO,KNO,cfdd,ggtz,DW,BT,ZO,MO,UY,NU,ZY,ZJ) "
+                                             "Values('01','1601011','','','部','200301','5502','',15,1,9500,'1')")));
+    BookLine("01", "200401", "", "20040101", "1601011", 1, 10000, 0);
     // With units, a row without one is left out.
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWAST1(HDO,KNO,cfdd,ggtz,DW,BT,ZO,MO,UY,NU,ZY,ZJ) "
                                              "Values('','16010201','','','台','200001','5101','',10,1,0,'1')")));
@@ -254,14 +260,16 @@ TEST_P(GdLedgerUpgradeTest, LaterFileKeepsUnitsAndStateAndAnsweringNoLeavesTheBo
     prompt.ExpectMessage(kQuestion, IDNO);
     ASSERT_TRUE(CGdBusinessRecord::UpgradeOlderData(Db()));
     prompt.Verify();
-    EXPECT_EQ(Cards().toStdString(), "01|0101|办公楼||一楼||01|20000101|栋");
-    EXPECT_EQ(Businesses("GdBk0").toStdString(), "01|0101|0|20040101||80000|0|240|0|0|1|01|01|06|01|");
+    EXPECT_EQ(Cards().toStdString(), "01|0101|办公楼||一楼||01|20000101|栋\n01|0110|电梯||||01|20030101|部");
+    EXPECT_EQ(Businesses("GdBk0").toStdString(),
+              "01|0101|0|20040101||80000|0|240|0|0|1|01|01|06|01|\n"
+              "01|0110|0|20040101||10000|0|180|0|3|1|01|01|01|01|");
     // Without a depreciation account the categories have no method and depreciation is off.
     EXPECT_EQ(Rows(QStringLiteral("Select rtrim(KNO),rtrim(MATD) From GDLB Order By KNO"), 2).toStdString(), "01|\n02|");
     EXPECT_EQ(Param(0), QStringLiteral("0"));
     EXPECT_EQ(Param(3), QStringLiteral("0"));
     // Not linked: chart and book as they were; the single-entry auxiliary chart stays.
-    EXPECT_EQ(Count("CWPRG10"), 15);
+    EXPECT_EQ(Count("CWPRG10"), 16);
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where KNO='16010101'")), 1);
     EXPECT_EQ(Count("ToZw"), 0);
     EXPECT_FALSE(Db()->TableExists(QStringLiteral("CWAST1")));
