@@ -112,6 +112,23 @@ bool KeepNoHistory(CKxDatabase* db)
     return row.Insert();
 }
 
+// The numbers 1 to `count` as rows n: the statement's head (`series`), n as six digits (`code`)
+// and the source (`from`).
+void NumberSeries(CKxDatabase* db, int count, QString* series, QString* code, QString* from)
+{
+    const QString n = QString::number(count);
+    if (db->IsServer()) {
+        series->clear();
+        *code = QStringLiteral("lpad(n::text,6,'0')");
+        *from = QStringLiteral(" From generate_series(1,") + n + QStringLiteral(") n");
+    } else {
+        *series = QStringLiteral("With Recursive a(n) As (Select 1 Union All Select n+1 From a Where n<") + n +
+                  QStringLiteral(") ");
+        *code = QStringLiteral("printf('%06d',n)");
+        *from = QStringLiteral(" From a");
+    }
+}
+
 bool Fill(CKxDatabase* db, bool months)
 {
     if (!CSysCsParam::EnsureTables(db) || !db->CreateLockTable() || !CreateGdBkTable(db, 0) ||
@@ -122,19 +139,9 @@ bool Fill(CKxDatabase* db, bool months)
         !db->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,MATD) Values('01','平均年限法','0')")) ||
         !db->Execute(QStringLiteral("Insert Into GDUS(KNO,NA,ZJ) Values('01','使用中','1')")))
         return false;
-    const QString n = QString::number(Assets());
     const QString cols = QLatin1String(kColumns);
     QString series, code, from;
-    if (db->IsServer()) {
-        series = QString();
-        code = QStringLiteral("lpad(n::text,6,'0')");
-        from = QStringLiteral(" From generate_series(1,") + n + QStringLiteral(") n");
-    } else {
-        series = QStringLiteral("With Recursive a(n) As (Select 1 Union All Select n+1 From a Where n<") + n +
-                 QStringLiteral(") ");
-        code = QStringLiteral("printf('%06d',n)");
-        from = QStringLiteral(" From a");
-    }
+    NumberSeries(db, Assets(), &series, &code, &from);
     const QString value = QStringLiteral("(12000+n%100)");
     CKxTransaction tx(db);
     return tx.IsActive() &&
@@ -681,17 +688,8 @@ bool FillLedgerFile(CKxDatabase* db)
                      QStringLiteral("Create Table AST(KNO Char(20),cfdd Char(40),ggtz Char(40),DW Char(10),BT Char(6),"
                                     "BZ Char(60),ZO Char(60),MO Char(60),UY INT,NU Numeric(16,2),ZY Numeric(16,2))")))
         return false;
-    const QString n = QString::number(LedgerAssets());
     QString series, code, from;
-    if (db->IsServer()) {
-        code = QStringLiteral("lpad(n::text,6,'0')");
-        from = QStringLiteral(" From generate_series(1,") + n + QStringLiteral(") n");
-    } else {
-        series = QStringLiteral("With Recursive a(n) As (Select 1 Union All Select n+1 From a Where n<") + n +
-                 QStringLiteral(") ");
-        code = QStringLiteral("printf('%06d',n)");
-        from = QStringLiteral(" From a");
-    }
+    NumberSeries(db, LedgerAssets(), &series, &code, &from);
     const QString chart = QStringLiteral("Insert Into CWPRG10(KNO,FNO,NA,LB,HDO,NT,CK) ");
     const QString line = QStringLiteral("Insert Into CWBOOK1(T,HDO,TT,CER,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,DZ,"
                                         "RN,F,MY,NU,WB) ");
