@@ -359,7 +359,7 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
         a.remark = s[6][i];
         a.expense = s[7][i];
         a.depreciation = s[8][i];
-        a.life = s[9][i].toDouble() > 0 ? int(std::lround(s[9][i].toDouble())) : s[9][i].toInt();
+        a.life = int(std::lround(s[9][i].toDouble()));
         a.quantity = s[10][i].toDouble();
         a.salvage = s[11][i].toDouble();
         a.depreciated = s[12][i] == QLatin1String("1");
