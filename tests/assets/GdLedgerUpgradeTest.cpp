@@ -278,6 +278,20 @@ TEST_P(GdLedgerUpgradeTest, LaterFileKeepsUnitsAndStateAndAnsweringNoLeavesTheBo
     EXPECT_TRUE(Marked());
 }
 
+TEST_P(GdLedgerUpgradeTest, OneLevelOfAssetAccountsMakesOneUnclassifiedCategory)
+{
+    OldestFile();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWPRG10 Where KNO In ('160101','160102')")));
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(kQuestion, IDNO);
+    ASSERT_TRUE(CGdBusinessRecord::UpgradeOlderData(Db()));
+    prompt.Verify();
+    EXPECT_EQ(Rows(QStringLiteral("Select rtrim(KNO),rtrim(NA),rtrim(FNO),rtrim(MATD) From GDLB"), 4).toStdString(), "01|未分类||0");
+    EXPECT_EQ(Rows(QStringLiteral("Select rtrim(KNO),rtrim(LB) From Gd Order By KNO"), 2).toStdString(),
+              "0101|01\n0201|01\n0202|01");
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From GdBk0 Where LB<>'01'")), 0);
+}
+
 TEST_P(GdLedgerUpgradeTest, AFailingLastWriteLeavesTheFileAsItWas)
 {
     OldestFile();
