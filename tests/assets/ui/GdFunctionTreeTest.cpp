@@ -8,6 +8,7 @@
 #include "FormTreeCtrl.h"
 #include "FunctionBoxBar.h"
 #include "GdDataType.h"
+#include "GdDirDlg.h"
 #include "GdWindow.h"
 #include "KxApp.h"
 #include "KxClock.h"
@@ -18,6 +19,7 @@
 #include "SystemModule.h"
 #include "ToZwLink.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QTimer>
 
@@ -97,9 +99,8 @@ protected:
         Reviewed(bought, {Line("01", 1000)}, {Dep("D1", 100)});
         if (HasFatalFailure())
             return;
-        // Every right of the module but the detail ledger's ("20").
-        KxTabState().SetRightsText(
-            QStringLiteral("2101 2102 2103 2104 2105 2106 2107 2108 2109 2110 2112 2113 2121 2122 2123 2124 2180"));
+        KxTabState().SetRightsText(QStringLiteral(
+            "2101 2102 2103 2104 2105 2106 2107 2108 2109 2110 2112 2113 2120 2121 2122 2123 2124 2180"));
         m_previousShell = SetKxSystemShell(&m_shell);
         m_bridge = InitFormWindows();
         InitAssetsWindows();
@@ -210,6 +211,20 @@ TEST_P(GdFunctionTreeTest, EveryItemOpensItsWindowOnce)
         }
         KxTest::ClickControl(modal, IDOK);
     };
+    // The directory kept from the tree: its button modifies the selected card.
+    const auto keep = [](QWidget* modal) {
+        auto* button = qobject_cast<QAbstractButton*>(KxFindControl(modal, 1411));
+        EXPECT_TRUE(button && button->text() == QStringLiteral("&M.修改"));
+        KxTest::SaveScreenshot(modal, QStringLiteral("GdTree-844"));
+        QTest::keyClick(modal, Qt::Key_Escape);
+    };
+    // The detail ledger's directory: the first card opened.
+    const auto pickFirst = [](QWidget* modal) {
+        auto* dlg = qobject_cast<CGdDirDlg*>(modal);
+        ASSERT_TRUE(dlg && dlg->GetList() && dlg->GetList()->GetRowCount() > 0);
+        dlg->GetList()->SelectRow(0);
+        KxTest::ClickControl(modal, 1411);
+    };
     const auto year2004 = [](QWidget* modal) {
         KxTest::ChooseByKeys(modal, 2004, QStringLiteral("2004年"));
         KxTest::ClickControl(modal, IDOK);
@@ -232,8 +247,9 @@ TEST_P(GdFunctionTreeTest, EveryItemOpensItsWindowOnce)
         {{"设置", "退役原因"}, shot("GdTree-out"), {"CGdBisDlg '固定资产退役方式'"}, 0, nullptr},
         {{"设置", "会计连接"}, nullptr, {}, 305, "GdTree-305"},
         {{"设置", "年初余额"}, nullptr, {}, 306, "GdTree-306"},
-        {{"设置", "固定资产目录"}, shot("GdTree-844"), {"CGdDirDlg '固定资产目录'"}, 0, nullptr},
+        {{"设置", "固定资产目录"}, keep, {"CGdDirDlg '固定资产目录'"}, 0, nullptr},
         {{"固定资产业务"}, year2004, {"CGdPeriodDlg '打开固定资产业务目录'"}, 307, "GdTree-307"},
+        {{"明细账"}, pickFirst, {"CGdDirDlg '固定资产目录'"}, 301, "GdTree-301"},
         {{"明细表"}, ok, {"CGdQueryDlg '打开固定资产明细表'"}, 300, "GdTree-300"},
         {{"业务明细表"}, ok, {"CGdQueryDlg '打开固定资产业务明细表'"}, 302, "GdTree-302"},
         {{"变动情况表"}, ok, {"CGdQueryDlg '打开固定资产变动情况表'"}, 303, "GdTree-303"},
@@ -255,10 +271,9 @@ TEST_P(GdFunctionTreeTest, EveryItemOpensItsWindowOnce)
         auto* frame = dynamic_cast<QWidget*>(open.first()->m_pFrame);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(open.first()->m_entry.sName, found->text(0));
-        frame->resize(1000, 420);
-        frame->show();
+        frame->showMaximized();
         KxTest::Pump();
-        KxTest::SaveScreenshot(frame, QString::fromLatin1(item.screenshot));
+        KxTest::SaveScreenshot(m_frame.get(), QString::fromLatin1(item.screenshot));
         CFormDataType::FindDocTemplate(item.templateNumber)->CloseAllDocuments();
         EXPECT_TRUE(Documents(item.templateNumber).isEmpty());
     }
@@ -269,8 +284,13 @@ TEST_P(GdFunctionTreeTest, EveryItemOpensItsWindowOnce)
         EXPECT_EQ(watcher.seen.join(u'|').toStdString(), "");
         EXPECT_EQ(m_shell.commands, QList<int>{43162});
     }
-    // Without the right the detail ledger opens nothing, not even its directory.
+    // Without the right (the box refreshed by F5) the detail ledger opens nothing, not even its
+    // directory.
     {
+        KxTabState().SetRightsText(QStringLiteral("2109 2121"));
+        Tree()->setFocus();
+        QTest::keyClick(Tree(), Qt::Key_F5);
+        KxTest::Pump();
         QTreeWidgetItem* book = Item({Caption("明细账")});
         ASSERT_NE(book, nullptr);
         EXPECT_EQ(Tree()->GetItemCheck(book), 0);
