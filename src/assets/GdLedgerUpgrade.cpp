@@ -12,9 +12,11 @@
 #include "KxDw.h"
 #include "KxInsertRows.h"
 #include "KxNumber.h"
+#include "KxPrompt.h"
 #include "KxSqlText.h"
 #include "KxTabArray.h"
 #include "KxTabState.h"
+#include "KxText.h"
 #include "OperatingEnvironment.h"
 #include "SysCsParam.h"
 #include "ToZwLink.h"
@@ -793,6 +795,23 @@ bool CGdBusinessRecord::UpgradeFromLedgerAssets(CKxDatabase* db, bool link)
             const auto p = padded.constFind(Key(b.HDO, b.KNO));
             if (p != padded.constEnd())
                 b.KNO = *p;
+        }
+    }
+
+    // Two cards of one unit under one code would become one asset: padding can make "1" the
+    // "10" that is already there, and the side table may hold a code twice. Nothing is written then.
+    {
+        QSet<QString> seen;
+        for (const CardEntry& a : std::as_const(assets)) {
+            if (!a.kept)
+                continue;
+            const QString key = Key(a.card.HDO, a.card.KNO);
+            if (seen.contains(key)) {
+                KxError(FormatString("固定资产数据升级失败：单位“%s”有两个资产的编码是“%s”，请先修改原数据！", a.card.HDO,
+                                     a.card.KNO));
+                return false;
+            }
+            seen.insert(key);
         }
     }
 

@@ -292,6 +292,29 @@ TEST_P(GdLedgerUpgradeTest, OneLevelOfAssetAccountsMakesOneUnclassifiedCategory)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From GdBk0 Where LB<>'01'")), 0);
 }
 
+TEST_P(GdLedgerUpgradeTest, TwoAssetsThatWouldShareACodeRefuseTheUpgrade)
+{
+    // 1601011 pads to the code of 16010110, which is an asset of its own: one card would take both.
+    OldestFile();
+    for (const auto& [code, parent] : {std::pair{"1601011", "160101"}, {"16010110", "1601011"}}) {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG10(KNO,FNO,NA,LB,HDO,NT,CK) Values(?,?,?,'1','','','')"),
+                                  QString(), {QString::fromLatin1(code), QString::fromLatin1(parent), QString::fromUtf8("电梯")}));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into AST(KNO,cfdd,ggtz,DW,BT,BZ,ZO,MO,UY,NU,ZY) "
+                                                 "Values(?,'','','部','200301','','5502','',15,1,0)"),
+                                  QString(), {QString::fromLatin1(code)}));
+        BookLine("", "200401", "", "20040101", code, 1, 1000, 0);
+    }
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(kQuestion, IDNO);
+    prompt.ExpectMessage(QString::fromUtf8("有两个资产的编码是"));
+    EXPECT_FALSE(CGdBusinessRecord::UpgradeOlderData(Db()));
+    prompt.Verify();
+    EXPECT_FALSE(Marked());
+    EXPECT_TRUE(Db()->TableExists(QStringLiteral("AST")));
+    for (const char* table : {"Gd", "GdBk0", "GdBk1"})
+        EXPECT_EQ(Count(table), 0) << table;
+}
+
 TEST_P(GdLedgerUpgradeTest, AFailingLastWriteLeavesTheFileAsItWas)
 {
     OldestFile();
