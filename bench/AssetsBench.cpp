@@ -16,13 +16,24 @@
 //     databases on one server cannot be joined); also on a book with twelve depreciation
 //     months (13 and 26 rows per asset in GdBk0 and GdBk1);
 //   - the voucher lines of January's depreciation business (100,000 share rows) beside the
-//     raw join of its share rows with their depreciation and expense links.
+//     raw join of its share rows with their depreciation and expense links;
+//   - the upgrade of a ledger-era file (KX_BENCH_GD_LEDGER_ASSETS assets, 20,000 by default,
+//     kept as sub-accounts of 固定资产 with their AST rows, year-begin balances of value and
+//     depreciation, and a March voucher depreciating every asset), linked to the book, beside
+//     the raw INSERT … SELECT statements of its cards, openings and March's businesses into
+//     both business tables and the raw deletes and updates that fold the sub-accounts.
 // Each run is rolled back, so every iteration sees the same book.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
 // them those cases are skipped.
 
 #include "CaculateChild.h"
+#include "CwPrj.h"
+#include "GdBis.h"
+#include "GdFun.h"
+#include "GdLb.h"
+#include "GdUs.h"
+#include "KxDep.h"
 #include "GdBusinessRecord.h"
 #include "GdFormula.h"
 #include "GdReportData.h"
@@ -101,6 +112,23 @@ bool KeepNoHistory(CKxDatabase* db)
     return row.Insert();
 }
 
+// The numbers 1 to `count` as rows n: the statement's head (`series`), n as six digits (`code`)
+// and the source (`from`).
+void NumberSeries(CKxDatabase* db, int count, QString* series, QString* code, QString* from)
+{
+    const QString n = QString::number(count);
+    if (db->IsServer()) {
+        series->clear();
+        *code = QStringLiteral("lpad(n::text,6,'0')");
+        *from = QStringLiteral(" From generate_series(1,") + n + QStringLiteral(") n");
+    } else {
+        *series = QStringLiteral("With Recursive a(n) As (Select 1 Union All Select n+1 From a Where n<") + n +
+                  QStringLiteral(") ");
+        *code = QStringLiteral("printf('%06d',n)");
+        *from = QStringLiteral(" From a");
+    }
+}
+
 bool Fill(CKxDatabase* db, bool months)
 {
     if (!CSysCsParam::EnsureTables(db) || !db->CreateLockTable() || !CreateGdBkTable(db, 0) ||
@@ -111,19 +139,9 @@ bool Fill(CKxDatabase* db, bool months)
         !db->Execute(QStringLiteral("Insert Into GDLB(KNO,NA,MATD) Values('01','平均年限法','0')")) ||
         !db->Execute(QStringLiteral("Insert Into GDUS(KNO,NA,ZJ) Values('01','使用中','1')")))
         return false;
-    const QString n = QString::number(Assets());
     const QString cols = QLatin1String(kColumns);
     QString series, code, from;
-    if (db->IsServer()) {
-        series = QString();
-        code = QStringLiteral("lpad(n::text,6,'0')");
-        from = QStringLiteral(" From generate_series(1,") + n + QStringLiteral(") n");
-    } else {
-        series = QStringLiteral("With Recursive a(n) As (Select 1 Union All Select n+1 From a Where n<") + n +
-                 QStringLiteral(") ");
-        code = QStringLiteral("printf('%06d',n)");
-        from = QStringLiteral(" From a");
-    }
+    NumberSeries(db, Assets(), &series, &code, &from);
     const QString value = QStringLiteral("(12000+n%100)");
     CKxTransaction tx(db);
     return tx.IsActive() &&
@@ -647,6 +665,146 @@ void BM_VoucherLinesRaw(benchmark::State& state, int kind)
     }
 }
 
+// ----- The ledger-era file --------------------------------------------------------------------
+
+int LedgerAssets()
+{
+    const int n = qEnvironmentVariableIntValue("KX_BENCH_GD_LEDGER_ASSETS");
+    return n > 0 ? n : 20000;
+}
+
+std::unique_ptr<CKxDatabase> g_ledgerBooks[3];
+
+bool FillLedgerFile(CKxDatabase* db)
+{
+    CLedgerBookContext book(db, 1);
+    if (!CSysCsParam::EnsureTables(db) || !db->CreateLockTable() || !CreateGdBkTable(db, 0) || !CreateGdBkTable(db, 1) ||
+        !CGd().CreateTable(db, 0) || !CGdLb().CreateTable(db, 0) || !CGdUs().CreateTable(db, 0) ||
+        !CGdBis(0).CreateTable(db, 0) || !CGdBis(1).CreateTable(db, 1) || !CGdFun().CreateTable(db, 0) ||
+        !CKxDep().CreateTable(db, 21) || !CreateToZwTable(db) || !CCwPrj(1).CreateTable(db, 1) ||
+        !book.CreateVoucherTables() ||
+        !db->Execute(QStringLiteral("Create Table AST(KNO Char(20),cfdd Char(40),ggtz Char(40),DW Char(10),BT Char(6),"
+                                    "BZ Char(60),ZO Char(60),MO Char(60),UY Long,NU Double,ZY Double)"),
+                     QStringLiteral("Create Table AST(KNO Char(20),cfdd Char(40),ggtz Char(40),DW Char(10),BT Char(6),"
+                                    "BZ Char(60),ZO Char(60),MO Char(60),UY INT,NU Numeric(16,2),ZY Numeric(16,2))")))
+        return false;
+    QString series, code, from;
+    NumberSeries(db, LedgerAssets(), &series, &code, &from);
+    const QString chart = QStringLiteral("Insert Into CWPRG10(KNO,FNO,NA,LB,HDO,NT,CK) ");
+    const QString line = QStringLiteral("Insert Into CWBOOK1(T,HDO,TT,CER,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,DZ,"
+                                        "RN,F,MY,NU,WB) ");
+    CKxTransaction tx(db);
+    bool ok = tx.IsActive();
+    for (const char* row : {"'1002','','银行存款','1'", "'1601','','固定资产','1'", "'160101','1601','设备','1'",
+                            "'1602','','累计折旧','1'", "'160201','1602','设备折旧','1'", "'5502','','管理费用','05'"})
+        ok = ok && db->ExecuteNative(chart + QStringLiteral("Values(") + QString::fromUtf8(row) + QStringLiteral(",'','','')"));
+    return ok &&
+           db->ExecuteNative(chart + series + QStringLiteral("Select '160101'||") + code +
+                             QStringLiteral(",'160101','设备'||") + code + QStringLiteral(",'1','','',''") + from) &&
+           db->ExecuteNative(chart + series + QStringLiteral("Select '160201'||") + code +
+                             QStringLiteral(",'160201','折旧'||") + code + QStringLiteral(",'1','','',''") + from) &&
+           db->ExecuteNative(QStringLiteral("Insert Into AST(KNO,cfdd,ggtz,DW,BT,BZ,ZO,MO,UY,NU,ZY) ") + series +
+                             QStringLiteral("Select '160101'||") + code +
+                             QStringLiteral(",'车间','型号','台','200001','','5502','160201'||") + code +
+                             QStringLiteral(",10,1,600") + from) &&
+           db->ExecuteNative(line + series + QStringLiteral("Select '20040101','','200401','','','','160101'||") + code +
+                             QStringLiteral(",'','','','','','101','4','','0','0','0','',0,1,12000+n%100,0,0") + from) &&
+           db->ExecuteNative(line + series + QStringLiteral("Select '20040101','','200401','','','','160201'||") + code +
+                             QStringLiteral(",'','','','','','101','4','','0','0','0','',0,-1,1200,0,0") + from) &&
+           db->ExecuteNative(line + series + QStringLiteral("Select '20040331','','200403','0001','','','5502'") +
+                             QStringLiteral(",'','','','','','101','4','','0','0','1','',2*n-1,1,100,0,0") + from) &&
+           db->ExecuteNative(line + series + QStringLiteral("Select '20040331','','200403','0001','','','160201'||") + code +
+                             QStringLiteral(",'','','','','','101','4','','0','0','1','',2*n,-1,100,0,0") + from) &&
+           tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
+}
+
+CKxDatabase* LedgerFileOn(int kind)
+{
+    static bool tried[3] = {};
+    if (!tried[kind]) {
+        tried[kind] = true;
+        if (kind != 0 && !HavePg())
+            return nullptr;
+        auto db = std::make_unique<CKxDatabase>(kind);
+        const QString name = kind == 0 ? TempDirPath() + QStringLiteral("/2004ledger.vuz") : QStringLiteral("kxbench_ledgerassets");
+        if (kind == 0) {
+            QFile::remove(name);
+            if (!db->CreateDatabase(name))
+                return nullptr;
+        } else if ((db->DatabaseExists(name, PgInfo()) && !db->DropDatabase(name, PgInfo())) ||
+                   !db->CreateDatabase(name, PgInfo())) {
+            return nullptr;
+        }
+        if (!FillLedgerFile(db.get())) {
+            fprintf(stderr, "ledger-era file of kind %d: %s\n", kind, qPrintable(db->LastError()));
+            return nullptr;
+        }
+        if (!db->LockExclusiveWrite(QStringLiteral("GdBk0"), QStringLiteral("固定资产数据升级")))
+            return nullptr;
+        g_ledgerBooks[kind] = std::move(db);
+    }
+    return g_ledgerBooks[kind].get();
+}
+
+#define KX_LEDGER_FILE(kind)                                   \
+    CKxDatabase* db = LedgerFileOn(kind);                      \
+    if (!db) {                                                 \
+        state.SkipWithError("no ledger-era file of this kind"); \
+        return;                                                \
+    }                                                          \
+    KxContext().SetDatabase(db);
+
+void BM_LedgerUpgrade(benchmark::State& state, int kind)
+{
+    KX_LEDGER_FILE(kind)
+    int cards = 0;
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        if (!CGdBusinessRecord::UpgradeFromLedgerAssets(db, true)) {
+            state.SkipWithError(qPrintable(db->LastError()));
+            return;
+        }
+        state.PauseTiming();
+        cards = db->QueryInt(QStringLiteral("Select Count(*) From Gd"));
+        tx.Rollback();
+        state.ResumeTiming();
+    }
+    state.counters["cards"] = cards;
+}
+
+void BM_LedgerUpgradeRaw(benchmark::State& state, int kind)
+{
+    KX_LEDGER_FILE(kind)
+    const QString cols = QLatin1String(kColumns);
+    // The year-begin value and depreciation of each asset account, and March's depreciation.
+    const QString openings =
+        QStringLiteral("Insert Into GdBk0(") + cols +
+        QStringLiteral(") Select '','20040101','','0','','101','101','','',substr(a.KNO,5),'01','','',a.NU,12*a.UY,"
+                       "0,0,round(100*a.ZY/v.s,0),'06',v.s,-d.s,'01','01','01',100 From AST a "
+                       "Join (Select KNO,Sum(F*MY) s From CWBOOK1 Where jc='0' And ye='0' Group By KNO) v On v.KNO=a.KNO "
+                       "Left Join (Select KNO,Sum(F*MY) s From CWBOOK1 Where jc='0' And ye='0' Group By KNO) d On d.KNO=a.MO");
+    const QString march = QStringLiteral("Insert Into GdBk0(") + cols +
+                          QStringLiteral(") Select '',Min(b.T),'0001','3','','101','101',b.TT,b.CER,substr(a.KNO,5),'01','','',"
+                                         "0,0,1,0,0,'06',0,-Sum(b.F*b.MY),'01','01','01',100 From CWBOOK1 b Join AST a On "
+                                         "a.MO=b.KNO Where b.ye<>'0' And b.TT>='2004' Group By a.KNO,b.TT,b.CER");
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        if (!db->Execute(QStringLiteral("Insert Into Gd(HDO,KNO,NA,SPF,POS,OWNER,MAKER,LB,GB,BT,DW,UDW,NT) Select '',"
+                                        "substr(KNO,5),'',ggtz,cfdd,'','','01','',BT||'01',DW,'年',BZ From AST")) ||
+            !db->Execute(openings) || !db->Execute(march) ||
+            !db->Execute(QStringLiteral("Insert Into GdBk1 Select * From GdBk0")) ||
+            !db->Execute(QStringLiteral("Delete From CWPRG10 Where KNO Like '1601_%' Or KNO Like '1602_%'")) ||
+            !db->Execute(QStringLiteral("Update CWBOOK1 Set KNO='1601' Where KNO Like '1601%'")) ||
+            !db->Execute(QStringLiteral("Update CWBOOK1 Set KNO='1602' Where KNO Like '1602%'"))) {
+            state.SkipWithError(qPrintable(db->LastError()));
+            return;
+        }
+        state.PauseTiming();
+        tx.Rollback();
+        state.ResumeTiming();
+    }
+}
+
 #define KX_ASSET_BENCH(fn)                                                                     \
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);            \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2)
@@ -682,6 +840,8 @@ BENCHMARK_CAPTURE(BM_NewYearCarryRaw, sqlite_12months, 0, true)->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_NewYearCarryRaw, postgres_12months, 2, true)->Unit(benchmark::kMillisecond)->Iterations(2);
 KX_ASSET_BENCH(BM_VoucherLines);
 KX_ASSET_BENCH(BM_VoucherLinesRaw);
+KX_ASSET_BENCH(BM_LedgerUpgrade);
+KX_ASSET_BENCH(BM_LedgerUpgradeRaw);
 
 } // namespace
 
@@ -703,6 +863,11 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);
+    for (auto& book : g_ledgerBooks) {
+        if (book)
+            book->UnlockExclusiveWrite();
+        book.reset();
+    }
     for (auto& books : g_books) {
         for (auto& book : books) {
             if (book)

@@ -4,6 +4,7 @@
 // of the same shape. An asset's state is never stored: it is the sum of its rows up to a point.
 
 #include <QList>
+#include <functional>
 #include <memory>
 #include <QString>
 #include <QStringList>
@@ -229,6 +230,21 @@ public:
     [[nodiscard]] static bool RenumberAll(CKxDatabase* db, QString* message = nullptr);
 
     // ----- Upgrades of older asset data (GdUpgrade.cpp) --------------------------------------
+    // The ledger-era asset data: the side table of the assets (AST, or CWAST1 in later files)
+    // of sub-accounts of "固定资产" in the double-entry book becomes cards, openings from the
+    // year-begin balances and the year's acquisitions, changes, retirements and depreciation
+    // from the book's vouchers; categories from the upper asset accounts, departments from the
+    // expense accounts, the item tables; codes without the account prefix, padded to one
+    // width, the businesses numbered afresh; parameters 0 and 3. With `link` the sub-accounts
+    // of 固定资产 and 累计折旧 are folded into them, lines made equal merged, and the links
+    // 2100-2102 written. The source goes (CWAST2 with it). Runs in the caller's transaction,
+    // under the write lock; FALSE when a read or write failed.
+    [[nodiscard]] static bool UpgradeFromLedgerAssets(CKxDatabase* db, bool link);
+    // A test's hook run by UpgradeFromLedgerAssets once the cards and businesses are written,
+    // inside the step's transaction (none by default).
+    static void SetLedgerUpgradeSeam(std::function<void()> seam);
+    // "AST" or "CWAST1" when the file has one of them, else empty (`ok` FALSE: not readable).
+    static QString LedgerAssetSource(CKxDatabase* db, bool* ok);
     // The account columns of the older category and department tables become links (2100,
     // 2101 by category, 2102 by department) and are dropped; the upper of two codes stands for
     // the codes below it. Runs in the caller's transaction; FALSE when a read or write failed.

@@ -18,10 +18,12 @@
 #include "KxDep.h"
 #include "KxDocTemplate.h"
 #include "KxDw.h"
+#include "KxNumber.h"
 #include "KxPrompt.h"
 #include "KxSqlText.h"
 #include "KxTabArray.h"
 #include "KxTemplateMakers.h"
+#include "KxText.h"
 #include "PrintSettings.h"
 #include "SystemModule.h"
 
@@ -364,6 +366,21 @@ bool CGdDataType::HandleRequest(int request, const QString& text, QString* answe
     default:
         return true;
     }
+}
+
+bool CGdDataType::HandleFileRequest(int request, const QString& text, QString* answer, const QString& types,
+                                    CKxDatabase* file)
+{
+    if (request != 14)
+        return HandleRequest(request, text, answer, types);
+    const int version = TextToInt(GetDelimitedField(text, 0, u'\n'));
+    if ((version >= 0 && version < 2) || version > 7 || !file || !file->IsOpen())
+        return true;
+    bool ok = true;
+    const bool empty = !file->TableExists(QStringLiteral("AST"), &ok) || (ok && file->AreTablesEmpty(QStringLiteral("AST"), &ok));
+    if (!ok && answer)
+        *answer = file->LastError();
+    return ok && empty;
 }
 
 int CGdDataType::CallFormulaFunction(CCaculateChild& calc, const QString& name, const QString& arguments,

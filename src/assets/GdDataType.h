@@ -31,6 +31,11 @@ public:
     // 2 month-end (appends 21 to the answer when a check fails; always TRUE), 13 no business up
     // to the month, 15 report calculation of a unit's month.
     bool HandleRequest(int request, const QString& text, QString* answer, const QString& types) override;
+    // 14: whether the file being opened (`file`, of the version in the text's first field) can
+    // be upgraded in one step: not while its ledger-era asset table AST holds rows (versions
+    // below 0 and 2-7). FALSE, with the database message, when that could not be read.
+    bool HandleFileRequest(int request, const QString& text, QString* answer, const QString& types,
+                           CKxDatabase* file) override;
     QString GetDataTables() override;
     // The "gd" functions of report formulas (GdFormula).
     int CallFormulaFunction(CCaculateChild& calc, const QString& name, const QString& arguments, QString& result,

@@ -6,6 +6,7 @@
 #include "KxDatabase.h"
 #include "KxInsertRows.h"
 #include "KxOperationBackup.h"
+#include "KxPrompt.h"
 #include "SystemTables.h"
 #include "ToZwLink.h"
 
@@ -17,6 +18,7 @@
 namespace {
 
 // Upgrade marks of the module (parameter group of the system's upgrade steps).
+constexpr int kStepLedgerAssets = 2101;
 constexpr int kStepAccountColumns = 2102;
 constexpr int kStepCardTables = 2103;
 
@@ -231,23 +233,45 @@ bool CGdBusinessRecord::UpgradeAccountColumns(CKxDatabase* db)
 bool CGdBusinessRecord::UpgradeOlderData(CKxDatabase* db)
 {
     bool ok = true;
-    const bool accountsDone = CSystemTables::IsStepDone(db, kStepAccountColumns, &ok);
+    const bool ledgerDone = CSystemTables::IsStepDone(db, kStepLedgerAssets, &ok);
     bool read = true;
+    const bool accountsDone = CSystemTables::IsStepDone(db, kStepAccountColumns, &read);
+    ok = ok && read;
     const bool cardsDone = CSystemTables::IsStepDone(db, kStepCardTables, &read);
     if (!ok || !read)
         return false;
-    const bool accounts = !accountsDone && HasColumn(db, QStringLiteral("GdLb"), QStringLiteral("ZNO"), &ok);
+    const bool ledger = !ledgerDone && !LedgerAssetSource(db, &ok).isEmpty();
+    const bool accounts = ok && !accountsDone && HasColumn(db, QStringLiteral("GdLb"), QStringLiteral("ZNO"), &ok);
     bool cards = !cardsDone && Exists(db, "GdCard", &read);
     if (!cardsDone && !cards && read && Exists(db, "GdDep", &read) && read)
         cards = !db->ColumnExists(QStringLiteral("GdDep"), QStringLiteral("HDO"), nullptr, &read);
-    if (!ok || !read || ((accounts || cards) && !KxBackupBeforeOperation()))
+    if (!ok || !read || ((ledger || accounts || cards) && !KxBackupBeforeOperation()))
+        return false;
+    // The renumbering inside needs the write lock, taken before the steps' transactions.
+    std::optional<CGdRunLock> lock;
+    if ((ledger || cards) && !lock.emplace(db, QStringLiteral("固定资产数据升级")).Held())
+        return false;
+    // The one question is asked before the step's transaction: whether the module is to be
+    // linked to the book (it is asked only when the chart has the asset account).
+    bool link = false;
+    if (ledger) {
+        bool chart = false;
+        const bool hasChart = db->TableExists(QStringLiteral("CWPRG10"), &chart);
+        if (!chart)
+            return false;
+        const int roots = hasChart ? db->QueryInt(QStringLiteral("Select Count(*) From CWPRG10 Where FNO='' And NA=?"),
+                                                  QString(), {QString::fromUtf8("固定资产")}, &chart)
+                                   : 0;
+        if (!chart)
+            return false;
+        link = roots > 0 && KxMessageBox(QString::fromUtf8("升级后需要将固定资产模块和复式账模块连接在一起吗？"),
+                                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    }
+    if (!CSystemTables::RunUpgradeStep(db, kStepLedgerAssets, "固定资产复式账科目升级", ledger,
+                                       [db, link] { return UpgradeFromLedgerAssets(db, link); }))
         return false;
     if (!CSystemTables::RunUpgradeStep(db, kStepAccountColumns, "固定资产会计科目列转为会计连接", accounts,
                                        [db] { return UpgradeAccountColumns(db); }))
-        return false;
-    // The renumbering inside needs the write lock, taken before the step's transaction.
-    std::optional<CGdRunLock> lock;
-    if (cards && !lock.emplace(db, QStringLiteral("固定资产数据升级")).Held())
         return false;
     return CSystemTables::RunUpgradeStep(db, kStepCardTables, "固定资产卡片账簿表升级", cards,
                                          [db] { return UpgradeFromCardTables(db); });

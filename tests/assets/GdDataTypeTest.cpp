@@ -11,6 +11,7 @@
 #include "DataInfoItem.h"
 #include "KxDep.h"
 #include "KxDocTemplate.h"
+#include "ModuleBroadcasts.h"
 #include "PrintSettings.h"
 #include "ScriptedPrompt.h"
 
@@ -239,6 +240,46 @@ TEST_P(GdDataTypeTest, MonthWithoutBusinessAndReportCalculation)
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table GdBk0")));
     EXPECT_FALSE(gd.HandleRequest(13, QStringLiteral("200312"), &answer, QString()));
     EXPECT_FALSE(answer.isEmpty());
+}
+
+TEST_P(GdDataTypeTest, OneStepUpgradeAsksTheFileBeingOpenedForLedgerEraAssets)
+{
+    CKxDatabase* old = OpenDatabase(MakeExtraDatabase());
+    ASSERT_NE(old, nullptr);
+    CTestGdDataType gd;
+    QString answer;
+    struct Case
+    {
+        int version;
+        const char* setup;
+        bool upgradable;
+    } cases[] = {
+        {-1, nullptr, true},
+        {5, nullptr, true},
+        {-1, "Create Table AST(KNO Char(20))", true},
+        {3, nullptr, true},
+        {-1, "Insert Into AST(KNO) Values('1601001')", false},
+        {2, nullptr, false},
+        {7, nullptr, false},
+        // Other versions carry no such table.
+        {0, nullptr, true},
+        {1, nullptr, true},
+        {8, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        if (c.setup) {
+            ASSERT_TRUE(old->Execute(QString::fromLatin1(c.setup)));
+        }
+        const QString text = QStringLiteral("%1\n%2").arg(c.version).arg(old->GetType());
+        EXPECT_EQ(gd.HandleFileRequest(14, text, &answer, QString(), old), c.upgradable) << c.version;
+        // The open file has no such table: asked about it, the answer would come from the wrong file.
+        EXPECT_TRUE(gd.HandleFileRequest(14, text, &answer, QString(), Db())) << c.version;
+    }
+    // Other requests go to the open file's answers.
+    EXPECT_TRUE(gd.HandleFileRequest(99, QString(), &answer, QString(), old));
+    gd.Register();
+    EXPECT_FALSE(CheckOperationInModules(14, QStringLiteral("4\n0"), &answer, QString(), old));
+    EXPECT_TRUE(CheckOperationInModules(14, QStringLiteral("4\n0"), &answer, QString(), Db()));
 }
 
 TEST_P(GdDataTypeTest, YearCheckCollectsTheFailingChecks)

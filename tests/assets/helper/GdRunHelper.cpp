@@ -4,6 +4,7 @@
 //   kx_gd_run_helper <kind> <database> <server> <user> <date>
 //   kx_gd_run_helper <kind> <database> <server> <user> carry <new year's database>
 //   kx_gd_run_helper <kind> <database> <server> <user> cardsave
+//   kx_gd_run_helper <kind> <database> <server> <user> ledgerupgrade
 //   kx_gd_run_helper <kind> <database> <server> <user> workload <date> <number>
 //
 // cardsave saves a change of asset card 1 (new name, original value 1200, 200 new pictures)
@@ -11,6 +12,10 @@
 //
 // The workload mode saves 5 units for every line of the workload business and stops after
 // its delete, printing "deleted", until it is killed.
+//
+// ledgerupgrade runs the module's upgrades of older data and stops, printing "written", once
+// the converted cards and businesses are written inside the step's transaction, until it is
+// killed.
 //
 // It prints "started" before the run, then "ran <n>" or "refused <message>". While another
 // holds the write lock it asks again until the lock is free.
@@ -106,6 +111,19 @@ int main(int argc, char** argv)
             std::printf("carried\n");
         else
             std::printf("refused %s\n", message.toUtf8().constData());
+        std::fflush(stdout);
+        SetKxTabState(nullptr);
+        return 0;
+    }
+    if (QByteArray(argv[5]) == "ledgerupgrade") {
+        CGdBusinessRecord::SetLedgerUpgradeSeam([] {
+            std::printf("written\n");
+            std::fflush(stdout);
+            QThread::sleep(600);
+        });
+        std::printf("started\n");
+        std::fflush(stdout);
+        std::printf(CGdBusinessRecord::UpgradeOlderData(&db) ? "upgraded\n" : "refused\n");
         std::fflush(stdout);
         SetKxTabState(nullptr);
         return 0;
