@@ -1,6 +1,7 @@
 #include "ChBookDoc.h"
 
 #include "BusyWindow.h"
+#include "ChBookOpenDlg.h"
 #include "ChCodeTables.h"
 #include "CurrentUnitGuard.h"
 #include "FormDefinition.h"
@@ -10,6 +11,7 @@
 #include "KxNumber.h"
 #include "KxRights.h"
 #include "KxText.h"
+#include "KxUnitServices.h"
 #include "PchDoc.h"
 #include "OperatingEnvironment.h"
 #include "StockDocEngine.h"
@@ -90,8 +92,40 @@ bool CChBookDoc::OpenWithParameters(const QStringList& parameters)
 
 bool CChBookDoc::AskOpenParams()
 {
-    // The open dialog of the item ledger is not built: the ledger opens by link only.
-    return false;
+    CChBookOpenDlg dlg(m_pDb, m_strWarehouse, m_chosen.KNO, m_strBatch, m_strExpiry, m_strIdentity, m_nLedgerKind);
+    dlg.m_bPeriodGiven = m_bPeriodGiven;
+    dlg.m_strYear = m_strYear;
+    dlg.m_strMonth1 = m_strMonths[0];
+    dlg.m_strMonth2 = m_strMonths[1];
+    dlg.m_strDay1 = m_strDays[0];
+    dlg.m_strDay2 = m_strDays[1];
+    dlg.m_bRange = m_nRangeOption;
+    dlg.m_nAmountBasis = m_nAmountBasis;
+    dlg.m_nTracking = m_nTracking;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    m_chosen = CVoucherLine();
+    m_chosen.KNO = dlg.SelectedCodes();
+    m_strWarehouse = dlg.m_strWarehouse;
+    m_strBatch = dlg.m_strBatch;
+    m_strExpiry = dlg.m_strExpiry;
+    m_strIdentity = dlg.m_strIdentity;
+    m_nLedgerKind = dlg.m_nLedgerKind;
+    m_bWithSubAccounts = 0;
+    m_bPeriodGiven = dlg.m_bPeriodGiven;
+    m_strYear = dlg.m_strYear;
+    m_nRangeOption = dlg.m_bRange;
+    m_strMonths[0] = dlg.m_strMonth1;
+    m_strMonths[1] = dlg.m_bRange ? dlg.m_strMonth2 : dlg.m_strMonth1;
+    m_strDays[0] = dlg.m_strDay1;
+    m_strDays[1] = dlg.m_bRange ? dlg.m_strDay2 : dlg.m_strDay1;
+    m_nAmountBasis = dlg.m_nAmountBasis;
+    // The book is built for the unit the dialog left current.
+    SetUnit(GetCurrentUnitCode());
+    m_bUnitChosen = 1;
+    m_pages = dlg.m_pages;
+    m_nPage = 0;
+    return !m_pages.isEmpty();
 }
 
 void CChBookDoc::BuildBook()
