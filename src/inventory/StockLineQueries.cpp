@@ -122,9 +122,11 @@ int CStockDocEngine::ListAccountParties(CKxDatabase* db, int sign, int ledgerKin
     QStringList asked;
     CKxTab::SplitCodeList(match, codes, asked);
     // Only the partners of the side's table, by the code alone or with the codes below it.
-    CChKh table(sign > 0 ? 0 : 1);
+    // The table object reads the table of the variant it is given: its own kind.
+    const int kind = sign > 0 ? 0 : 1;
+    CChKh table(kind);
     CKxTabArray all;
-    if (table.LoadByKey(db, 0, QString(), &all, CKxTab::MATCH_BRANCH, &unit, 0) < 0)
+    if (table.LoadByKey(db, kind, QString(), &all, CKxTab::MATCH_BRANCH, &unit, 0) < 0)
         return -1;
     const int mode = !match ? CKxTab::MATCH_KEY : descendants ? CKxTab::MATCH_BRANCH : CKxTab::MATCH_LEAVES;
     QStringList kept;

@@ -394,10 +394,10 @@ bool CChJsBookOpenDlg::CheckData()
     int count = 0;
     {
         CBusyWindow busy;
-        // 下级 brings the partners below each chosen one, 类组 its whole group.
+        // 下级 and 类组 bring each chosen partner with the partners below it.
+        const bool widen = m_bSubCustomers || m_bClassGroup;
         count = CStockDocEngine::ListAccountParties(
-            m_pDatabase, GetCustomerKindSign(m_nKind), m_nLedgerKind, m_bSubCustomers || m_bClassGroup,
-            m_bClassGroup != 0, m_bUnsettledOnly != 0, m_bPeriodGiven != 0, m_strYear, months, days,
+            m_pDatabase, GetCustomerKindSign(m_nKind), m_nLedgerKind, widen, widen, m_bUnsettledOnly != 0, m_bPeriodGiven != 0, m_strYear, months, days,
             GetCurrentUnitCode(), codes, &m_pages);
     }
     return ConfirmBookPages(this, count, m_pages);
