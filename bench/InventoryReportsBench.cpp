@@ -248,7 +248,7 @@ void BM_ItemLedgerPage(benchmark::State& state)
     for (auto _ : state) {
         doc.BeforeLoad();
         doc.LoadData();
-        if (doc.m_bookRows.size() < Moves() / kWarehouses) {
+        if (doc.m_rows.size() < Moves() / kWarehouses) {
             state.SkipWithError("too few rows");
             return;
         }

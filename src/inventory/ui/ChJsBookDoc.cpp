@@ -53,14 +53,7 @@ bool CChJsBookDoc::OpenWithParameters(const QStringList& parameters)
 {
     if (parameters.size() != 3)
         return false;
-    m_strYear = parameters[0].left(4);
-    m_strMonths[0] = QStringLiteral("01");
-    m_strMonths[1] = QStringLiteral("12");
-    m_strDays[0].clear();
-    m_strDays[1].clear();
-    const int year = TextToInt(m_strYear);
-    const int open = GetAppEnvironment().m_nPY;
-    m_bPeriodGiven = year >= open && year <= open + 1 ? 1 : 0;
+    SetBookLinkYear(*this, parameters[0]);
     // The unit is the book's own for its builds; the application keeps its current one.
     SetUnit(parameters[1]);
     m_bUnitChosen = 1;
@@ -83,13 +76,7 @@ bool CChJsBookDoc::AskOpenParams()
     dlg.m_bSubCustomers = m_bWithSubAccounts;
     dlg.m_bDocLines = m_bDocLines;
     dlg.m_bUnsettledOnly = m_bUnsettledOnly;
-    dlg.m_bPeriodGiven = m_bPeriodGiven;
-    dlg.m_strYear = m_strYear;
-    dlg.m_strMonth1 = m_strMonths[0];
-    dlg.m_strMonth2 = m_strMonths[1];
-    dlg.m_strDay1 = m_strDays[0];
-    dlg.m_strDay2 = m_strDays[1];
-    dlg.m_bRange = m_nRangeOption;
+    GiveBookPeriod(*this, dlg);
     if (dlg.DoModal() != IDOK)
         return false;
     m_chosen = CVoucherLine();
@@ -99,13 +86,7 @@ bool CChJsBookDoc::AskOpenParams()
     m_bDocLines = dlg.m_bDocLines;
     m_bClassGroup = dlg.m_bClassGroup;
     m_bUnsettledOnly = dlg.m_bUnsettledOnly;
-    m_bPeriodGiven = dlg.m_bPeriodGiven;
-    m_strYear = dlg.m_strYear;
-    m_nRangeOption = dlg.m_bRange;
-    m_strMonths[0] = dlg.m_strMonth1;
-    m_strMonths[1] = dlg.m_bRange ? dlg.m_strMonth2 : dlg.m_strMonth1;
-    m_strDays[0] = dlg.m_strDay1;
-    m_strDays[1] = dlg.m_bRange ? dlg.m_strDay2 : dlg.m_strDay1;
+    TakeBookPeriod(*this, dlg);
     SetUnit(GetCurrentUnitCode());
     m_bUnitChosen = 1;
     m_pages = dlg.m_pages;
@@ -139,12 +120,7 @@ void CChJsBookDoc::BuildBook()
     r.ledgerKind = m_nLedgerKind;
     r.lineRows = m_bDocLines != 0;
     r.openItems = m_bUnsettledOnly != 0;
-    r.dated = m_bPeriodGiven != 0;
-    r.year = m_strYear.isEmpty() ? QString::number(GetAppEnvironment().m_nPY) : m_strYear;
-    r.months[0] = m_strMonths[0].isEmpty() ? QStringLiteral("01") : m_strMonths[0];
-    r.months[1] = m_strMonths[1].isEmpty() ? QStringLiteral("12") : m_strMonths[1];
-    r.days[0] = m_strDays[0];
-    r.days[1] = m_strDays[1];
+    FillLedgerPeriod(*this, r);
     r.unit = unit;
     r.party = m_line.KNO;
     m_bookRows.clear();
@@ -161,13 +137,7 @@ void CChJsBookDoc::SetModulePrintVariables()
     const auto set = [this](const char* name, const QString& value, const char* caption) {
         SetPrintVariable(QString::fromLatin1(name), value, QString::fromUtf8(caption));
     };
-    const QString year = m_strYear.isEmpty() ? QString::number(GetAppEnvironment().m_nPY) : m_strYear;
-    set("#fy", year + QStringLiteral("年"), "账簿年度");
-    const bool whole = m_strMonths[0] == QLatin1String("01") && m_strMonths[1] == QLatin1String("12");
-    set("#book_time",
-        m_bPeriodGiven && !whole ? FormatDateRangeText(year + m_strMonths[0], year + m_strMonths[1], QString(), 1)
-                                 : QString(),
-        "账簿时段");
+    SetBookPeriodVariables(*this);
     static const struct
     {
         const char* name;
@@ -229,10 +199,7 @@ int CChJsBookDoc::GetColumnKind(const CFormDefinition& definition, int position)
 void CChJsBookDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 {
     CCwBookDoc::MakeDefaultHeadNotes(definition);
-    for (int i = int(definition.aNotes.size()) - 1; i >= 0; --i) {
-        if (!definition.aNotes[i].bIsTail)
-            definition.aNotes.removeAt(i);
-    }
+    KeepFooterNotes(definition);
     definition.AddHeadNote(0, 0, 0, 1, 0, QStringLiteral("客户"), QStringLiteral("客户：#kh_kno #kh_kna"));
     definition.AddHeadNote(0, 0, 45, 1, 0, QStringLiteral("时段"), QStringLiteral("#book_time"));
 }
