@@ -1,12 +1,13 @@
 // The inventory reports' loads on a book of KX_BENCH_STOCK_MOVES movements (default 200,000)
 // over 10,000 items, 2,000 customers and 50 warehouses, SQLite (kind 0) and PostgreSQL (kind
 // 2): the stock balance, the balance and turnover report, the receivable turnover and the
-// stock-level report, each beside the raw grouped statement of the same sums and the raw read
+// stock-level report and an item ledger page, each beside the raw grouped statement of the same sums and the raw read
 // of the catalogue or customer names the report shows.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
 #include "AccountingPeriods.h"
+#include "ChBookDoc.h"
 #include "ChDataType.h"
 #include "ChNumRptDoc.h"
 #include "ChWLYeDoc.h"
@@ -225,6 +226,50 @@ void BM_RawStockLevels(benchmark::State& state)
     }
 }
 
+// An item ledger page of warehouse 07 over all its items (each item lies in one warehouse: 200
+// items, 4,000 lines of 2024) with its opening, running balance and totals, beside the raw read
+// of its lines in order and its opening sums.
+void BM_ItemLedgerPage(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    CKxDocTemplate docTemplate(313, nullptr, nullptr, 154, false);
+    CChBookDoc doc;
+    doc.m_pTemplate = &docTemplate;
+    doc.m_nTemplate = 154;
+    doc.m_nModule = 7;
+    doc.m_pDb = db;
+    doc.InitDocument();
+    if (!doc.OpenWithParameters({QStringLiteral("20241231"), QString(), QStringLiteral("07"), QString(), QString(),
+                                 QString(), QString()})) {
+        state.SkipWithError("not opened");
+        return;
+    }
+    doc.LoadFormat();
+    for (auto _ : state) {
+        doc.BeforeLoad();
+        doc.LoadData();
+        if (doc.m_rows.size() < Moves() / kWarehouses) {
+            state.SkipWithError("too few rows");
+            return;
+        }
+    }
+}
+
+void BM_RawItemLedgerPage(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    const QString where = QStringLiteral(" From PCH0 Where DOCASE<>'4' And KNO<>'' And LNO Like '07%'");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select sum(f*nu),sum(f*my)") + where
+                                                 + QStringLiteral(" And TT<'202401'"),
+                                         2, 0));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select F,RD,RN,NU,MY,T,TT,DH,YW,KNO,MRY") + where
+                                                 + QStringLiteral(" And TT>='202401' And TT<='202412' "
+                                                                  "Order By T,RD,DH,RN"),
+                                         5, 6));
+    }
+}
+
 BENCHMARK(BM_StockBalanceReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawStockBalance)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockTurnoverReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -233,6 +278,8 @@ BENCHMARK(BM_ReceivableTurnoverReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillise
 BENCHMARK(BM_RawReceivableTurnover)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StockLevelReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawStockLevels)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemLedgerPage)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawItemLedgerPage)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

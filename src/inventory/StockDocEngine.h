@@ -329,6 +329,15 @@ public:
     {
         return ListItemsWithMovements(db, ledgerKind, period, year, months, days, unit, warehouse, codes, pages);
     }
+    // The distinct items, batches, expiries and identity numbers (lists 0-3, row by row) of the
+    // stock lines under the item ledger's conditions: ledger kind, unit, warehouse, class,
+    // category, and item, batch, expiry and identity as prefixes; with `endDate` (eight digits:
+    // a day, six: a month) only lines up to it. The number of rows, -1 when they could not be
+    // read.
+    static int ListItemTrackingKeys(CKxDatabase* db, int ledgerKind, const QString& unit, const QString& warehouse,
+                                    const QString& itemClass, const QString& category, const QString& item,
+                                    const QString& batch, const QString& expiry, const QString& identity,
+                                    const QString& endDate, QStringList lists[4]);
     // Of the ";"-separated partner codes of the side (+1 suppliers, -1 customers) found in
     // its table (`match`: an empty entry means all, with `descendants` a code brings the codes
     // below it, else its leaves), those with account documents of the ledger kind (with

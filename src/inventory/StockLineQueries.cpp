@@ -47,6 +47,30 @@ int CStockDocEngine::ListItemsWithMovements(CKxDatabase* db, int mode, bool useE
     return int(kept.size());
 }
 
+int CStockDocEngine::ListItemTrackingKeys(CKxDatabase* db, int ledgerKind, const QString& unit,
+                                          const QString& warehouse, const QString& itemClass,
+                                          const QString& category, const QString& item, const QString& batch,
+                                          const QString& expiry, const QString& identity, const QString& endDate,
+                                          QStringList lists[4])
+{
+    for (int i = 0; i < 4; ++i)
+        lists[i].clear();
+    QVariantList params;
+    QString sql = QStringLiteral("Select distinct rtrim(KNO),rtrim(PNO),rtrim(QNO),rtrim(MNO) From ")
+                  + GetStockDocTableName(0, false) + u' '
+                  + BuildStockLineFilter(&params, ledgerKind, unit, warehouse, itemClass, category, item, batch,
+                                         expiry, identity, db);
+    if (!endDate.isEmpty()) {
+        sql += endDate.size() > 6 ? QStringLiteral(" And T<=?") : QStringLiteral(" And TT<=?");
+        params.append(endDate);
+    }
+    bool ok = true;
+    db->QueryStringColumns(sql, QString(), params, lists, 4, &ok);
+    if (!ok)
+        return -1;
+    return int(lists[0].size());
+}
+
 int CStockDocEngine::MergeIdentityLines(CStockDocEngineArray& lines)
 {
     for (int i = 0; i < lines.size(); ++i) {
@@ -98,9 +122,11 @@ int CStockDocEngine::ListAccountParties(CKxDatabase* db, int sign, int ledgerKin
     QStringList asked;
     CKxTab::SplitCodeList(match, codes, asked);
     // Only the partners of the side's table, by the code alone or with the codes below it.
-    CChKh table(sign > 0 ? 0 : 1);
+    // The table object reads the table of the variant it is given: its own kind.
+    const int kind = sign > 0 ? 0 : 1;
+    CChKh table(kind);
     CKxTabArray all;
-    if (table.LoadByKey(db, 0, QString(), &all, CKxTab::MATCH_BRANCH, &unit, 0) < 0)
+    if (table.LoadByKey(db, kind, QString(), &all, CKxTab::MATCH_BRANCH, &unit, 0) < 0)
         return -1;
     const int mode = !match ? CKxTab::MATCH_KEY : descendants ? CKxTab::MATCH_BRANCH : CKxTab::MATCH_LEAVES;
     QStringList kept;

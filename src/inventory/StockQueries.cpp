@@ -8,6 +8,7 @@
 #include "KxDatabase.h"
 #include "KxRecordset.h"
 #include "KxSqlText.h"
+#include "KxText.h"
 #include "KxUnitServices.h"
 #include "MakeDateCondition.h"
 
@@ -17,9 +18,20 @@ namespace {
 
 constexpr double kZeroSum = 1e-6;
 
+// The date condition of the stock lines: a month code compares the month column TT itself,
+// which holds exactly the six digits, so that a range on it can use an index (its leading
+// characters could not); a day or a year as MakeDateCondition has it.
+QString StockDateCondition(const QString& op, const QString& date)
+{
+    const QString code = date.trimmed();
+    if (code.size() == 6 && IsDigitsOnly(code))
+        return QStringLiteral("TT") + op + KxSqlLiteral(code);
+    return MakeDateCondition(op, date);
+}
+
 QString DateBound(const char* op, const QString& date)
 {
-    const QString c = MakeDateCondition(QLatin1String(op), date);
+    const QString c = StockDateCondition(QLatin1String(op), date);
     return c.isEmpty() ? QString() : QStringLiteral(" And ") + c;
 }
 
@@ -138,7 +150,7 @@ int CStockDocEngine::QueryItemBalanceMovements(CKxDatabase* db, const QString& s
     items->clear();
     for (int k = 0; k < kItemMovementArrays; ++k)
         table[k].clear();
-    const QString start = MakeDateCondition(QStringLiteral(">="), startDate);
+    const QString start = StockDateCondition(QStringLiteral(">="), startDate);
     const QString m = start.isEmpty() ? QString()
                                       : QStringLiteral("*case when ") + start
                                             + QStringLiteral(" And YW<>'' then 1 else 0 end");
@@ -268,8 +280,8 @@ int CStockDocEngine::QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, con
 {
     periodTotals->clear();
     allTotals->clear();
-    const QString start = MakeDateCondition(QStringLiteral(">="), dates[0]);
-    const QString end = MakeDateCondition(QStringLiteral("<="), dates[1]);
+    const QString start = StockDateCondition(QStringLiteral(">="), dates[0]);
+    const QString end = StockDateCondition(QStringLiteral("<="), dates[1]);
     if (!IsGroupingColumn(groupColumn) || start.isEmpty() || end.isEmpty())
         return -1;
     QString list;
@@ -299,7 +311,7 @@ int CStockDocEngine::QueryItemColumnTotals(CKxDatabase* db, int docClass, const 
                                            const QString dates[2], const QString& filter, CStockDocEngineArray* out)
 {
     out->clear();
-    const QString end = MakeDateCondition(QStringLiteral("<="), dates[1]);
+    const QString end = StockDateCondition(QStringLiteral("<="), dates[1]);
     if (!IsGroupingColumn(groupColumn) || end.isEmpty())
         return -1;
     QString list;

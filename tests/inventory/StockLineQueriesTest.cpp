@@ -212,3 +212,44 @@ TEST_P(StockLineQueriesTest, PartnersWithAccountDocumentsKeepTheListsOrder)
               -1);
     EXPECT_TRUE(out.isEmpty());
 }
+
+// The receive side takes its partners from the customers' table, with those below a chosen
+// code when asked, and keeps those with documents of that side.
+TEST_P(StockLineQueriesTest, CustomersAreTheReceiveSidesPartners)
+{
+    for (const auto& [kind, code] : {std::pair{1, "K1"}, {1, "K2"}, {0, "K3"}}) {
+        CChKh k(kind);
+        k.CodeValue() = QString::fromLatin1(code);
+        k.NameValue() = QStringLiteral("客户");
+        ASSERT_TRUE(k.InsertRecord(Db(), kind));
+    }
+    // K1 bought; K3 is a supplier, whose purchase is on the other side.
+    int n = 0;
+    for (const auto& [partner, sign] : {std::pair{"K1", -1}, {"K3", 1}, {"K3", -1}}) {
+        CStockDocEngine line = Doc(0, sign, QString::asprintf("%04d", ++n).toLatin1().constData());
+        line.FNO = QString::fromLatin1(partner);
+        line.KNO = QStringLiteral("A");
+        line.MYS = 10;
+        line.NU = 1;
+        ASSERT_TRUE(line.InsertRecord(Db(), 0, false));
+    }
+    const QString months[2] = {QStringLiteral("01"), QStringLiteral("12")};
+    const QString days[2];
+    const struct
+    {
+        const char* codes;
+        bool match;
+        const char* expected;
+    } cases[] = {{"K", true, "K1"}, {"K1", true, "K1"}, {"K2;K1;K3", false, "K1"}};
+    for (const auto& c : cases) {
+        QList<CVoucherLine> out;
+        const int count = CStockDocEngine::ListAccountParties(Db(), -1, 0, c.match, true, false, true,
+                                                              QStringLiteral("2005"), months, days, QString(),
+                                                              QString::fromLatin1(c.codes), &out);
+        QStringList codes;
+        for (const CVoucherLine& l : out)
+            codes.append(l.KNO);
+        EXPECT_EQ(count, codes.size()) << c.codes;
+        EXPECT_EQ(codes.join(u',').toStdString(), c.expected) << c.codes;
+    }
+}

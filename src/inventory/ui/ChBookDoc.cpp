@@ -1,6 +1,7 @@
 #include "ChBookDoc.h"
 
 #include "BusyWindow.h"
+#include "ChBookOpenDlg.h"
 #include "ChCodeTables.h"
 #include "CurrentUnitGuard.h"
 #include "FormDefinition.h"
@@ -10,6 +11,7 @@
 #include "KxNumber.h"
 #include "KxRights.h"
 #include "KxText.h"
+#include "KxUnitServices.h"
 #include "PchDoc.h"
 #include "OperatingEnvironment.h"
 #include "StockDocEngine.h"
@@ -21,6 +23,70 @@ namespace {
 constexpr int kBookModule = 7;
 
 } // namespace
+
+void SetBookLinkYear(CCwBookDoc& doc, const QString& date)
+{
+    doc.m_strYear = date.left(4);
+    doc.m_strMonths[0] = QStringLiteral("01");
+    doc.m_strMonths[1] = QStringLiteral("12");
+    doc.m_strDays[0].clear();
+    doc.m_strDays[1].clear();
+    const int year = TextToInt(doc.m_strYear);
+    const int open = GetAppEnvironment().m_nPY;
+    doc.m_bPeriodGiven = year >= open && year <= open + 1 ? 1 : 0;
+}
+
+void GiveBookPeriod(const CCwBookDoc& doc, CKxPeriodControls& period)
+{
+    period.m_bPeriodGiven = doc.m_bPeriodGiven;
+    period.m_strYear = doc.m_strYear;
+    period.m_strMonth1 = doc.m_strMonths[0];
+    period.m_strMonth2 = doc.m_strMonths[1];
+    period.m_strDay1 = doc.m_strDays[0];
+    period.m_strDay2 = doc.m_strDays[1];
+    period.m_bRange = doc.m_nRangeOption;
+}
+
+void TakeBookPeriod(CCwBookDoc& doc, const CKxPeriodControls& period)
+{
+    doc.m_bPeriodGiven = period.m_bPeriodGiven;
+    doc.m_strYear = period.m_strYear;
+    doc.m_nRangeOption = period.m_bRange;
+    doc.m_strMonths[0] = period.m_strMonth1;
+    doc.m_strMonths[1] = period.m_bRange ? period.m_strMonth2 : period.m_strMonth1;
+    doc.m_strDays[0] = period.m_strDay1;
+    doc.m_strDays[1] = period.m_bRange ? period.m_strDay2 : period.m_strDay1;
+}
+
+void FillLedgerPeriod(const CCwBookDoc& doc, CStockLedgerRequest& r)
+{
+    r.dated = doc.m_bPeriodGiven != 0;
+    r.year = doc.m_strYear.isEmpty() ? QString::number(GetAppEnvironment().m_nPY) : doc.m_strYear;
+    r.months[0] = doc.m_strMonths[0].isEmpty() ? QStringLiteral("01") : doc.m_strMonths[0];
+    r.months[1] = doc.m_strMonths[1].isEmpty() ? QStringLiteral("12") : doc.m_strMonths[1];
+    r.days[0] = doc.m_strDays[0];
+    r.days[1] = doc.m_strDays[1];
+}
+
+void SetBookPeriodVariables(CCwBookDoc& doc)
+{
+    const QString year = doc.m_strYear.isEmpty() ? QString::number(GetAppEnvironment().m_nPY) : doc.m_strYear;
+    doc.SetPrintVariable(QStringLiteral("#fy"), year + QStringLiteral("年"), QStringLiteral("账簿年度"));
+    const bool whole = doc.m_strMonths[0] == QLatin1String("01") && doc.m_strMonths[1] == QLatin1String("12");
+    doc.SetPrintVariable(QStringLiteral("#book_time"),
+                         doc.m_bPeriodGiven && !whole
+                             ? FormatDateRangeText(year + doc.m_strMonths[0], year + doc.m_strMonths[1], QString(), 1)
+                             : QString(),
+                         QStringLiteral("账簿时段"));
+}
+
+void KeepFooterNotes(CFormDefinition& definition)
+{
+    for (int i = int(definition.aNotes.size()) - 1; i >= 0; --i) {
+        if (!definition.aNotes[i].bIsTail)
+            definition.aNotes.removeAt(i);
+    }
+}
 
 CChBookDoc::CChBookDoc()
 {
@@ -61,14 +127,7 @@ bool CChBookDoc::OpenWithParameters(const QStringList& parameters)
 {
     if (parameters.size() != 7)
         return false;
-    m_strYear = parameters[0].left(4);
-    m_strMonths[0] = QStringLiteral("01");
-    m_strMonths[1] = QStringLiteral("12");
-    m_strDays[0].clear();
-    m_strDays[1].clear();
-    const int year = TextToInt(m_strYear);
-    const int open = GetAppEnvironment().m_nPY;
-    m_bPeriodGiven = year >= open && year <= open + 1 ? 1 : 0;
+    SetBookLinkYear(*this, parameters[0]);
     // The unit is the book's own for its builds; the application keeps its current one.
     SetUnit(parameters[1]);
     m_bUnitChosen = 1;
@@ -90,8 +149,28 @@ bool CChBookDoc::OpenWithParameters(const QStringList& parameters)
 
 bool CChBookDoc::AskOpenParams()
 {
-    // The open dialog of the item ledger is not built: the ledger opens by link only.
-    return false;
+    CChBookOpenDlg dlg(m_pDb, m_strWarehouse, m_chosen.KNO, m_strBatch, m_strExpiry, m_strIdentity, m_nLedgerKind);
+    GiveBookPeriod(*this, dlg);
+    dlg.m_nAmountBasis = m_nAmountBasis;
+    dlg.m_nTracking = m_nTracking;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    m_chosen = CVoucherLine();
+    m_chosen.KNO = dlg.SelectedCodes();
+    m_strWarehouse = dlg.m_strWarehouse;
+    m_strBatch = dlg.m_strBatch;
+    m_strExpiry = dlg.m_strExpiry;
+    m_strIdentity = dlg.m_strIdentity;
+    m_nLedgerKind = dlg.m_nLedgerKind;
+    m_bWithSubAccounts = 0;
+    TakeBookPeriod(*this, dlg);
+    m_nAmountBasis = dlg.m_nAmountBasis;
+    // The book is built for the unit the dialog left current.
+    SetUnit(GetCurrentUnitCode());
+    m_bUnitChosen = 1;
+    m_pages = dlg.m_pages;
+    m_nPage = 0;
+    return !m_pages.isEmpty();
 }
 
 void CChBookDoc::BuildBook()
@@ -111,12 +190,7 @@ void CChBookDoc::BuildBook()
     r.byMonth = m_bDetail == 0;
     r.ledgerKind = m_nLedgerKind;
     r.amountKind = m_nAmountBasis;
-    r.dated = m_bPeriodGiven != 0;
-    r.year = m_strYear.isEmpty() ? QString::number(GetAppEnvironment().m_nPY) : m_strYear;
-    r.months[0] = m_strMonths[0].isEmpty() ? QStringLiteral("01") : m_strMonths[0];
-    r.months[1] = m_strMonths[1].isEmpty() ? QStringLiteral("12") : m_strMonths[1];
-    r.days[0] = m_strDays[0];
-    r.days[1] = m_strDays[1];
+    FillLedgerPeriod(*this, r);
     r.unit = unitCode;
     r.warehouse = m_strWarehouse;
     r.item = m_line.KNO;
@@ -138,13 +212,7 @@ void CChBookDoc::SetModulePrintVariables()
         SetPrintVariable(QString::fromLatin1(name), value, QString::fromUtf8(caption));
     };
     set("#book_name", m_strBookTitle, "动态账簿标题");
-    const QString year = m_strYear.isEmpty() ? QString::number(GetAppEnvironment().m_nPY) : m_strYear;
-    set("#fy", year + QStringLiteral("年"), "账簿年度");
-    const bool whole = m_strMonths[0] == QLatin1String("01") && m_strMonths[1] == QLatin1String("12");
-    set("#book_time",
-        m_bPeriodGiven && !whole ? FormatDateRangeText(year + m_strMonths[0], year + m_strMonths[1], QString(), 1)
-                                 : QString(),
-        "账簿时段");
+    SetBookPeriodVariables(*this);
     set("#ch_lno", m_strWarehouse, "仓库代码");
     QString warehouse;
     if (!m_strWarehouse.isEmpty()) {
@@ -191,11 +259,7 @@ void CChBookDoc::MakeDefaultDefinition(CFormDefinition& definition)
 void CChBookDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 {
     CCwBookDoc::MakeDefaultHeadNotes(definition);
-    // Keep the book's footer notes only; the header notes are the item's.
-    for (int i = int(definition.aNotes.size()) - 1; i >= 0; --i) {
-        if (!definition.aNotes[i].bIsTail)
-            definition.aNotes.removeAt(i);
-    }
+    KeepFooterNotes(definition);
     QList<QPair<QString, QString>> pairs = {{QStringLiteral("仓库"), QStringLiteral("lno #ch_lna")},
                                             {QStringLiteral("货物"), QStringLiteral("kno #ch_kna")},
                                             {QStringLiteral("规格"), QStringLiteral("gg")},

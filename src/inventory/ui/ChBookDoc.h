@@ -10,6 +10,24 @@
 #include "CwBookDoc.h"
 #include "CwBookView.h"
 
+class CKxPeriodControls;
+struct CStockLedgerRequest;
+
+// What the inventory books (the item ledger, the customer payment ledger) share.
+// A link's date: its year, months 01 to 12 in whole months, a period only for the open year and
+// the next.
+void SetBookLinkYear(CCwBookDoc& doc, const QString& date);
+// The book's period into its open dialog's period controls, and back after OK (without "至" the
+// period ends in its first month and day).
+void GiveBookPeriod(const CCwBookDoc& doc, CKxPeriodControls& period);
+void TakeBookPeriod(CCwBookDoc& doc, const CKxPeriodControls& period);
+// The period of a ledger build: the open year and its whole months where the book has none.
+void FillLedgerPeriod(const CCwBookDoc& doc, CStockLedgerRequest& request);
+// "#fy" and "#book_time" (the period's months unless they are 01 to 12).
+void SetBookPeriodVariables(CCwBookDoc& doc);
+// The book's footer notes only: the header notes are the book's own.
+void KeepFooterNotes(CFormDefinition& definition);
+
 class CChBookDoc : public CCwBookDoc
 {
 public:

@@ -294,7 +294,8 @@ void CChMxbView::OnCustomerLedger()
         const CStockDocEngine& r = doc->m_records[row];
         arguments = {r.TT, r.HDO, r.FNO};
     }
-    OpenForm(152 + (doc->m_nDocSign < 1 ? 1 : 0), 0, arguments);
+    // One template for both sides: form 152 the suppliers', 153 the customers'.
+    OpenForm(152, doc->m_nDocSign < 1 ? 153 : 152, arguments);
 }
 
 void CChMxbView::OnOpenDocument()

@@ -12,6 +12,7 @@
 #include "ChNumRptDoc.h"
 #include "ChParamDlg.h"
 #include "ChToZwView.h"
+#include "ChJsBookDoc.h"
 #include "ChWLYeDoc.h"
 #include "ChYeDoc.h"
 #include "ForthView.h"
@@ -23,6 +24,9 @@
 void InstallInventoryReportWindows()
 {
     SetKxTemplateMakers(154, [] { return static_cast<CVrkDoc*>(new CChBookDoc); },
+                        CGridChildFrm::Factory<CChBookView>());
+    // 应付/应收货款明细账: forms 152 and 153 of one template, in the item ledger's view.
+    SetKxTemplateMakers(152, [] { return static_cast<CVrkDoc*>(new CChJsBookDoc); },
                         CGridChildFrm::Factory<CChBookView>());
     SetKxTemplateMakers(156, [] { return static_cast<CVrkDoc*>(new CChYeDoc); }, CGridChildFrm::Factory<CChYeView>());
     SetKxTemplateMakers(159, [] { return static_cast<CVrkDoc*>(new CChFseDoc); }, CGridChildFrm::Factory<CChYeView>());

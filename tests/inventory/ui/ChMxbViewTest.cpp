@@ -199,7 +199,7 @@ TEST_P(ChMxbViewTest, DrillDownsOpenTheirFormsWithTheRowsKeys)
     view->OnCommand(43040);
     view->OnCommand(43047);
     const CStockDocEngine& r = doc->m_records[2];
-    EXPECT_EQ(opened, QStringList({QStringLiteral("154/0 200503||01|C03|||SN1"), QStringLiteral("153/0 200503||C1"),
+    EXPECT_EQ(opened, QStringList({QStringLiteral("154/0 200503||01|C03|||SN1"), QStringLiteral("152/153 200503||C1"),
                                    QStringLiteral("150/0 0|0|-1|") + r.GetDocKeyText(0)}));
     opened.clear();
     // The document command needs the right to query the documents.
