@@ -13,7 +13,7 @@
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
 #include "ChCodeTables.h"
-#include "ChxjRecord.h"
+#include "KxRecordset.h"
 #include "KxRights.h"
 #include "KxSqlText.h"
 #include "KxTabArray.h"
@@ -95,35 +95,56 @@ bool CheckListPrices(CKxDatabase* db, const CStockDocEngine& doc, const CStockDo
             codes.append(line.KNO);
     if (codes.isEmpty())
         return true;
+    // A book without price tables has no list prices.
+    bool ok = true;
+    if (!db->TableExists(QStringLiteral("Chxj"), &ok)) {
+        if (!ok)
+            m = db->LastError();
+        return ok;
+    }
+    // The price in force of each kind: the latest row per item and kind (one read for all).
+    struct PriceRow
+    {
+        QString item, kind;
+        double price;
+    };
+    QList<PriceRow> rows;
+    {
+        CKxRecordset rs(0, 1, 2, db);
+        if (!rs.Open(QStringLiteral("Select PR,rtrim(KNO),rtrim(CHX) From Chxj Where KNO In ") + KxSqlInList(codes, db)
+                     + QStringLiteral(" And DW=") + KxSqlLiteral(QStringLiteral("0"), db)
+                     + QStringLiteral(" Order By KNO,CHX,T DESC"))) {
+            m = db->LastError();
+            return false;
+        }
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rows.append({rs.GetString(0), rs.GetString(1), rs.GetDouble(0)});
+    }
+    if (rows.isEmpty())
+        return true;
+    // The price kinds the operator may use.
     CKxTabArray kinds;
     CChx reader;
-    CChx::LoadKinds(db, false, &kinds);
-    reader.LoadRecordOperators(db, 0, doc.HDO, kinds);
-    reader.FilterAuthorisedRecords(0, kinds);
+    if (db->TableExists(QStringLiteral("Chx"))) {
+        CChx::LoadKinds(db, false, &kinds);
+        if (db->TableExists(QStringLiteral("TABOPR")))
+            reader.LoadRecordOperators(db, 0, doc.HDO, kinds);
+        reader.FilterAuthorisedRecords(0, kinds);
+    }
     QStringList allowed;
     for (int i = 0; i < kinds.GetSize(); ++i)
         allowed.append(kinds[i].CodeValue());
-    CChxjRecordArray rows;
-    if (CChxjRecord().Select(db, 0,
-                             QStringLiteral("Where KNO In ") + KxSqlInList(codes, db) + QStringLiteral(" And DW=")
-                                 + KxSqlLiteral(QStringLiteral("0"), db),
-                             QStringLiteral("Order By KNO,CHX,T DESC"), &rows)
-        < 0) {
-        m = db->LastError();
-        return false;
-    }
-    // The price in force of each kind: the latest row per item and kind.
     QHash<QString, QList<double>> prices;
     QHash<QString, bool> priced;
     QString lastItem, lastKind;
-    for (const CChxjRecord& r : std::as_const(rows)) {
-        if (r.KNO == lastItem && r.CHX == lastKind)
+    for (const PriceRow& r : std::as_const(rows)) {
+        if (r.item == lastItem && r.kind == lastKind)
             continue;
-        lastItem = r.KNO;
-        lastKind = r.CHX;
-        priced.insert(r.KNO, true);
-        if (allowed.contains(r.CHX))
-            prices[r.KNO].append(r.PR);
+        lastItem = r.item;
+        lastKind = r.kind;
+        priced.insert(r.item, true);
+        if (allowed.contains(r.kind))
+            prices[r.item].append(r.price);
     }
     for (int j = 0; j < lines.size(); ++j) {
         const CStockDocEngine& line = lines[j];

@@ -202,15 +202,7 @@ void CChDoc::FetchNewDocument()
     QString date = m_docRecord.T, month;
     if (CAccountingPeriods(m_pDb, 7).GetMonthOfDate(date, month) == 0)
         m_docRecord.TT = month;
-    const auto remembered = [&](QString& field, const QString& label, int element) {
-        int line = 0, position = 0, footer = 0;
-        field = !label.isEmpty() && FindNoteByName(label, line, position, footer) ? items.value(element) : QString();
-    };
-    remembered(m_docRecord.LNO, GetWarehouseLabel(c, k, s), 23);
-    remembered(m_docRecord.FNO, GetCounterpartLabel(c, k, s), 24);
-    remembered(m_docRecord.FDO, GetTransferUnitLabel(k, s), 25);
-    remembered(m_docRecord.FNO2, GetSecondCounterpartLabel(c, k, s), 26);
-    remembered(m_docRecord.OPR[1], StepOneName(), 27);
+    ApplyRememberedParties();
     const QString me = KxContext().GetOperatorCode();
     m_docRecord.OPR[4] = me;
     // Without a second accounting unit a transfer stays within the document's own.
@@ -291,6 +283,23 @@ void CChDoc::FetchNewDocument()
     UpdateTrackingFlagsFromRecords();
 }
 
+void CChDoc::ApplyRememberedParties()
+{
+    const int c = m_nDocClass, k = m_nDocKind, s = m_nDocSign;
+    const QStringList& items = OpenItems();
+    const auto remembered = [&](QString& field, const QString& label, int element) {
+        int line = 0, position = 0, footer = 0;
+        field = !label.isEmpty() && FindNoteByName(label, line, position, footer) ? items.value(element) : QString();
+    };
+    remembered(m_docRecord.LNO, GetWarehouseLabel(c, k, s), 23);
+    remembered(m_docRecord.FNO, GetCounterpartLabel(c, k, s), 24);
+    remembered(m_docRecord.FDO, GetTransferUnitLabel(k, s), 25);
+    remembered(m_docRecord.FNO2, GetSecondCounterpartLabel(c, k, s), 26);
+    remembered(m_docRecord.OPR[1], StepOneName(), 27);
+    if (IsTransferKind(k) && GetTransferUnitLabel(k, s).isEmpty())
+        m_docRecord.FDO = m_docRecord.HDO;
+}
+
 void CChDoc::FetchStoredDocument()
 {
     m_docRecord.Reset();
@@ -337,7 +346,6 @@ void CChDoc::Refresh()
 {
     FetchRecords();
     if (IsNew()) {
-        ClearContents();
         InitNewRows();
     } else {
         LoadData();
@@ -348,6 +356,11 @@ void CChDoc::Refresh()
 
 void CChDoc::InitNewRows()
 {
+    // The record was made before the form's notes were read: the remembered parties follow
+    // the notes the form has now (a drawn document keeps its source's, a stocktaking order its
+    // range's warehouse).
+    if (IsNew() && m_sourceRecord.DH.isEmpty() && !(m_nDocClass == 1 && m_nDocKind == 6))
+        ApplyRememberedParties();
     m_rows.clear();
     m_rowFlags.clear();
     FillRowsFromRecords();
@@ -370,6 +383,23 @@ void CChDoc::LoadData()
     if (m_rows.isEmpty())
         AppendEmptyRow();
     ExchangeAllNotes(1);
+    LoadNoteNames();
+}
+
+void CChDoc::LoadNoteNames()
+{
+    const int c = m_nDocClass, k = m_nDocKind, s = m_nDocSign;
+    for (QString& name : m_noteNames)
+        name.clear();
+    // A code that is not found shows as it is.
+    if (!m_docRecord.CheckWarehouse(m_pDb, c, k, s, &m_noteNames[0], nullptr))
+        m_noteNames[0].clear();
+    if (!m_docRecord.CheckAccountingUnit(c, k, s, &m_noteNames[1], nullptr))
+        m_noteNames[1].clear();
+    if (!m_docRecord.CheckCounterpart(m_pDb, c, k, s, &m_noteNames[2], nullptr))
+        m_noteNames[2].clear();
+    if (!m_docRecord.CheckSecondCounterpart(m_pDb, c, k, s, &m_noteNames[3], nullptr))
+        m_noteNames[3].clear();
 }
 
 void CChDoc::GetCommandText(int command, bool& remove, QString& text)
@@ -438,7 +468,7 @@ void CChDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
     int ww = 0;
     if (!w.isEmpty()) {
         CChLb warehouses;
-        ww = warehouses.GetColumnSize(0);
+        ww = warehouses.GetColumnSize(2000);
     }
     const int t = ((!cl.isEmpty() && !sl.isEmpty() && !w.isEmpty()) || (!u.isEmpty() && !cl.isEmpty())) ? 1 : 0;
     const QString input = QStringLiteral("用户录入");

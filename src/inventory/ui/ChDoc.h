@@ -46,7 +46,14 @@ public:
     bool CanOpen(int flag) override;
     void BeforeLoad() override { FetchRecords(); }
     void Refresh() override;
-    void PrepareNew() override { InitNewRows(); }
+    // A document the opening turned into a stored one (原单) loads as one.
+    void PrepareNew() override
+    {
+        if (IsNew())
+            InitNewRows();
+        else
+            LoadData();
+    }
     void LoadData() override;
     [[nodiscard]] bool SaveData(int flag) override;
     int AskSave(const QString& question) override;
@@ -65,6 +72,8 @@ public:
     // document (drawn from the picked source, or the book balances of a stocktaking range).
     bool FetchRecords();
     void InitNewRows();
+    // The names of the header's warehouse, transfer unit and counterparts (m_noteNames 0-3).
+    void LoadNoteNames();
     // Direction 0 stores `value` into m_docRecord, any other fills it from there.
     void ExchangeNoteValue(int note, QString& value, int direction);
     // Stores every note into (0) or fills every note from (1) the record.
@@ -99,5 +108,7 @@ private:
     void FetchStoredDocument();
     // The fields remembered in open-mode elements 22-27 for the next new document.
     void RememberHeader();
+    // The parties remembered from the last new document of the type, for the notes the form has.
+    void ApplyRememberedParties();
     QString StepOneName() const;
 };

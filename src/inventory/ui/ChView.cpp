@@ -103,6 +103,51 @@ void CChView::PrepareNote(CFormHeadNote& note, KxFormPaint& dc)
         note.nColPecent += 4;
 }
 
+QString CChView::NoteDisplayText(int row, int column, const QString& area, bool printing, int page) const
+{
+    const CChDoc* doc = GetChDoc();
+    if (!doc)
+        return QString();
+    const QString name = NoteName(row, column, area);
+    const QList<QStringList>& texts = area == kHead ? doc->m_headNoteTexts : doc->m_footNoteTexts;
+    const QString value = texts.value(row).value(column);
+    if (name.isEmpty())
+        return QString();
+    const int c = doc->m_nDocClass, k = doc->m_nDocKind, s = doc->m_nDocSign;
+    if (name == QStringLiteral("单据号")) {
+        const int pages = PrintedPages();
+        if (!printing || pages <= 1)
+            return QString();
+        return value + FormatString("(%d/%d)", page, pages);
+    }
+    const auto named = [&](int index) { return doc->m_noteNames[index].isEmpty() ? QString() : doc->m_noteNames[index]; };
+    if (name == GetWarehouseLabel(c, k, s))
+        return named(0);
+    if (name == GetTransferUnitLabel(k, s))
+        return named(1);
+    if (name == GetCounterpartLabel(c, k, s))
+        return named(2);
+    if (name == GetSecondCounterpartLabel(c, k, s))
+        return named(3);
+    if (name == CStockDocEngine::GetFlowStepName(c, k, s, 1, 2) && !doc->m_docRecord.OPR[1].isEmpty())
+        return FormatString("%s %s", doc->m_docRecord.OPR[1], GetOperatorName(doc->m_docRecord.OPR[1]));
+    return QString();
+}
+
+bool CChView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area)
+{
+    if (area == kText)
+        return CChMxbView::DrawCellCustom(dc, row, column, area);
+    const int perPage = GetRowsPerPage(true);
+    const int page = perPage > 0 ? Layout(true).nFirstRow / perPage + 1 : 1;
+    const QString text = NoteDisplayText(row, column, area, dc.printing, page);
+    if (text.isEmpty())
+        return false;
+    const QList<QList<KxNoteCell>>& cells = area == kHead ? m_headCells : m_footCells;
+    DrawCellTextByName(row, cells.value(row).value(column).nStart, dc, text, QStringLiteral("PERCENT"), area, 0, 0);
+    return true;
+}
+
 void CChView::FocusNote(int side, int line, int position)
 {
     HideCellChoices(false);

@@ -58,6 +58,11 @@ public:
     bool OnCommand(int id) override;
     bool IsCommandEnabled(int id) override;
     void DrawTitleAndNotes(KxFormPaint& dc) override;
+    // Header and footer notes show the names of their codes, the salesman as "code name", and
+    // a printed number of several pages its page ("(1/3)").
+    bool DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area) override;
+    // The text a note cell shows; empty when the base shows the stored value.
+    QString NoteDisplayText(int row, int column, const QString& area, bool printing, int page) const;
     void PrepareNote(CFormHeadNote& note, KxFormPaint& dc) override;
 
 private:

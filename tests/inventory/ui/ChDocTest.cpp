@@ -5,7 +5,9 @@
 #include "ChDoc.h"
 #include "ChMxbFixture.h"
 #include "ChView.h"
+#include "ChxjRecord.h"
 #include "KxDate.h"
+#include "KxTab.h"
 #include "PrintSettings.h"
 #include "ScriptedPrompt.h"
 #include "UiTestSupport.h"
@@ -100,6 +102,48 @@ TEST_P(ChDocTest, TheDefaultFormPlacesTheDateNumberAndWorkflowRow)
     const QString last = CStockDocEngine::GetFlowStepName(0, 0, 1, steps.last(), 2);
     if (steps.last() != 1)
         EXPECT_EQ(FindNote(definition, last)->nColPecent, 100 * 2 / n) << "after the unit and the gap";
+}
+
+// A sale with a customer, a sales department and a warehouse in use: the parties take two
+// header rows, the date and number row 1, the department row 0 at 75 %.
+TEST_P(ChDocTest, ASaleWithThreePartiesTakesTwoHeaderRows)
+{
+    const int c = 0, k = 0, s = -1;
+    const QString w = GetWarehouseLabel(c, k, s), cl = GetCounterpartLabel(c, k, s),
+                  sl = GetSecondCounterpartLabel(c, k, s);
+    ASSERT_FALSE(w.isEmpty() || cl.isEmpty() || sl.isEmpty());
+    int kind = 0;
+    std::unique_ptr<CKxTab> tables[3] = {std::unique_ptr<CKxTab>(CreateWarehouseTable(w, c, k, s, &kind)), nullptr,
+                                         nullptr};
+    const int warehouseKind = kind;
+    tables[1].reset(CStockDocEngine::CreateCounterpartTable(cl, c, k, s, &kind));
+    const int counterpartKind = kind;
+    tables[2].reset(CreateSecondCounterpartTable(sl, c, k, s, &kind));
+    const int kinds[3] = {warehouseKind, counterpartKind, kind};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(tables[i]);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into ") + tables[i]->GetTableName(kinds[i])
+                                  + QStringLiteral("(KNO,NA) Values ('01','甲')")));
+    }
+    CEntryDoc doc;
+    OpenNew(doc, c, k, s);
+    CFormDefinition definition;
+    doc.MakeDefaultHeadNotes(definition);
+    const struct
+    {
+        QString name;
+        int row, left;
+    } expected[] = {{cl + QStringLiteral("前导"), 1, 0},
+                    {sl + QStringLiteral("前导"), 0, 75},
+                    {w + QStringLiteral("前导"), 1, 75},
+                    {QStringLiteral("开单年"), 1, 39},
+                    {QStringLiteral("单据号"), 1, 62}};
+    for (const auto& e : expected) {
+        const CFormHeadNote* note = FindNote(definition, e.name);
+        ASSERT_TRUE(note) << qPrintable(e.name);
+        EXPECT_EQ(note->nRow, e.row) << qPrintable(e.name);
+        EXPECT_EQ(note->nColPecent % 100, e.left) << qPrintable(e.name);
+    }
 }
 
 TEST_P(ChDocTest, DatePiecesGoIntoTheRecordPaddedAndComeBackTrimmed)
@@ -235,6 +279,89 @@ TEST_P(ChDocTest, NextAndPreviousStopAtTheEndsOfThePool)
     }
     EXPECT_EQ(doc.m_nPoolPos, 1);
     view.hide();
+}
+
+TEST_P(ChDocTest, TheEngineRefusesASalePriceOffTheListWithoutRight84)
+{
+    ASSERT_TRUE(CChxjRecord::CreateTable(Db(), 0));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into Chx(KNO,NA) Values ('1','零售价')")));
+    QString message;
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into Chxj(KNO,CHZ,CHD,DW,T,CHX,PR,OPR0,OPR1) "
+                                             "Values ('B02','1','','0','20050101','1',12,'101','')")));
+    const auto sale = [](const char* dh, double gross) {
+        CStockDocEngine line = Line("A01", 1, 0, 5);
+        line.MYM = 5;
+        CStockDocEngine listed = Line("B02", 2, 0, gross);
+        listed.MYM = gross;
+        return std::pair{Doc(0, -1, dh), CStockDocEngineArray{line, listed}};
+    };
+    struct Case
+    {
+        const char* dh;
+        double gross;
+        int result;
+    } cases[] = {{"0001", 24, 1}, {"0002", 25, 0}};
+    for (const Case& c : cases) {
+        auto [head, lines] = sale(c.dh, c.gross);
+        message.clear();
+        // Straight to the engine: the window locks the price cells only.
+        EXPECT_EQ(head.SaveDocument(Db(), 0, lines, CStockDocEngine(), true, CStockDocEngine(), &message), c.result)
+            << c.dh << " " << qPrintable(message);
+        if (c.result == 0)
+            EXPECT_TRUE(message.contains(QStringLiteral("第2行"))) << qPrintable(message);
+    }
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(DH) From DCH0")), QStringLiteral("0001"));
+}
+
+TEST_P(ChDocTest, ASaveRefusedByTheHeaderPutsTheCursorOnTheBadNote)
+{
+    CEntryDoc doc;
+    OpenNew(doc, 1, 6, 1);
+    doc.FetchRecords();
+    doc.InitNewRows();
+    doc.m_docRecord.T = QStringLiteral("20051305");
+    doc.m_docRecord.OPR[1] = QStringLiteral("101");
+    doc.ExchangeAllNotes(1);
+    CChView& view = doc.View();
+    view.OnItemCodeEntered(false, QStringLiteral("B02"), 0, doc.FindValueColumn(1));
+    view.OnQuantityOrAmountEntered(QStringLiteral("4"), 0, doc.FindValueColumn(40));
+    view.SetCurrentCell(0, doc.FindValueColumn(1), QStringLiteral("TEXT"));
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QStringLiteral("月份超界"));
+    EXPECT_FALSE(doc.SaveData(0));
+    prompt.Verify();
+    ASSERT_EQ(view.m_cur.sArea, QStringLiteral("HEAD"));
+    const int note = doc.m_headNotePositions.value(view.m_cur.nRow).value(view.m_cur.nColumn, -1);
+    ASSERT_GE(note, 0);
+    EXPECT_EQ(doc.m_def.aNotes[note].sNote, QStringLiteral("开单月"));
+}
+
+TEST_P(ChDocTest, ATransferInLocksItsLinesAndParties)
+{
+    CEntryDoc doc;
+    OpenNew(doc, 0, 3, 1);
+    doc.FetchRecords();
+    doc.InitNewRows();
+    CChView& view = doc.View();
+    struct Case
+    {
+        int id;
+        bool editable;
+    } cases[] = {{1, false}, {9, false}, {11, false}, {20, false}, {19, true}};
+    for (const Case& c : cases) {
+        const int column = doc.FindValueColumn(c.id);
+        if (column < 0)
+            continue;
+        EXPECT_EQ(view.IsCellEditable(0, column, QStringLiteral("TEXT")), c.editable) << c.id;
+    }
+    // The counterpart note (the other warehouse) is the transfer-out's.
+    int line = 0, position = 0, footer = 0;
+    const QString counterpart = GetCounterpartLabel(0, 3, 1);
+    if (doc.FindNoteByName(counterpart, line, position, footer) && !footer)
+        EXPECT_FALSE(view.IsCellEditable(line, position, QStringLiteral("HEAD")));
+    // The date stays the user's.
+    ASSERT_TRUE(doc.FindNoteByName(QStringLiteral("开单日"), line, position, footer));
+    EXPECT_TRUE(view.IsCellEditable(line, position, QStringLiteral("HEAD")));
 }
 
 KX_INSTANTIATE_BACKENDS(ChDocTest);
