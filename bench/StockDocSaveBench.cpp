@@ -196,6 +196,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavq"));
     CKxTabState rights;
+    rights.SetRightsText(QStringLiteral("0702 0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 0741 0742 0743 "
+                                        "0744 0745 0746 0750 0751 0739"));
     CKxTabState* previous = SetKxTabState(&rights);
     KxContext().SetOperator(QStringLiteral("101"), QString());
     GetAppEnvironment().m_nPY = 2024;
