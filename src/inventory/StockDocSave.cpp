@@ -103,12 +103,12 @@ bool CheckListPrices(CKxDatabase* db, const CStockDocEngine& doc, const CStockDo
         return ok;
     }
     // The price in force of each kind: the latest row per item and kind (one read for all).
-    struct PriceRow
+    struct ListRate
     {
         QString item, kind;
         double price;
     };
-    QList<PriceRow> rows;
+    QList<ListRate> rows;
     {
         CKxRecordset rs(0, 1, 2, db);
         if (!rs.Open(QStringLiteral("Select PR,rtrim(KNO),rtrim(CHX) From Chxj Where KNO In ") + KxSqlInList(codes, db)
@@ -137,7 +137,7 @@ bool CheckListPrices(CKxDatabase* db, const CStockDocEngine& doc, const CStockDo
     QHash<QString, QList<double>> prices;
     QHash<QString, bool> priced;
     QString lastItem, lastKind;
-    for (const PriceRow& r : std::as_const(rows)) {
+    for (const ListRate& r : std::as_const(rows)) {
         if (r.item == lastItem && r.kind == lastKind)
             continue;
         lastItem = r.item;

@@ -57,16 +57,23 @@ int ChangeTransferForever(CKxDatabase& db)
     }
 }
 
+// A purchase of 5 March 2005 into warehouse 01 by operator 101, without a number yet.
+CStockDocEngine PurchaseHeader()
+{
+    CStockDocEngine head;
+    head.YW = 0;
+    head.F = 1;
+    head.T = QStringLiteral("20050305");
+    head.TT = QStringLiteral("200503");
+    head.LNO = QStringLiteral("01");
+    head.OPR[0] = QStringLiteral("101");
+    return head;
+}
+
 int SaveLongDocumentsForever(CKxDatabase& db)
 {
     for (int n = 1;; ++n) {
-        CStockDocEngine head;
-        head.YW = 0;
-        head.F = 1;
-        head.T = QStringLiteral("20050305");
-        head.TT = QStringLiteral("200503");
-        head.LNO = QStringLiteral("01");
-        head.OPR[0] = QStringLiteral("101");
+        CStockDocEngine head = PurchaseHeader();
         QString message;
         CStockDocEngineArray lines;
         for (int k = 0; k < 1000; ++k) {
@@ -112,13 +119,7 @@ int main(int argc, char** argv)
         return ChangeTransferForever(db);
     const int count = std::atoi(argv[5]);
     for (int saved = 0; saved < count;) {
-        CStockDocEngine head;
-        head.YW = 0;
-        head.F = 1;
-        head.T = QStringLiteral("20050305");
-        head.TT = QStringLiteral("200503");
-        head.LNO = QStringLiteral("01");
-        head.OPR[0] = QStringLiteral("101");
+        CStockDocEngine head = PurchaseHeader();
         QString message;
         if (!head.AssignNextDocNumber(&db, 0, true, &message)) {
             std::printf("failed %s\n", qPrintable(message));

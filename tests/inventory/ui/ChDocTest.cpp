@@ -69,6 +69,17 @@ protected:
         doc.m_nOpenMode = 0;
         doc.LoadFormat();
     }
+    // A new stocktaking order of this operator dated `date`, its first line holding item B02.
+    void NewStocktakingOrder(CEntryDoc& doc, const char* date)
+    {
+        OpenNew(doc, 1, 6, 1);
+        doc.FetchRecords();
+        doc.InitNewRows();
+        doc.m_docRecord.T = QString::fromLatin1(date);
+        doc.m_docRecord.OPR[1] = QStringLiteral("101");
+        doc.ExchangeAllNotes(1);
+        doc.View().OnItemCodeEntered(false, QStringLiteral("B02"), 0, doc.FindValueColumn(1));
+    }
 };
 
 TEST_P(ChDocTest, TheDefaultFormPlacesTheDateNumberAndWorkflowRow)
@@ -175,17 +186,11 @@ TEST_P(ChDocTest, DatePiecesGoIntoTheRecordPaddedAndComeBackTrimmed)
 TEST_P(ChDocTest, AStocktakingOrderSavesCountedLessBookAndKeepsItsKey)
 {
     CEntryDoc doc;
-    OpenNew(doc, 1, 6, 1);
-    doc.FetchRecords();
-    doc.InitNewRows();
-    doc.m_docRecord.T = QStringLiteral("20050305");
-    doc.m_docRecord.OPR[1] = QStringLiteral("101");
-    doc.ExchangeAllNotes(1);
+    NewStocktakingOrder(doc, "20050305");
     CChView& view = doc.View();
-    const int code = doc.FindValueColumn(1), counted = doc.FindValueColumn(40), book = doc.FindValueColumn(41);
+    const int counted = doc.FindValueColumn(40), book = doc.FindValueColumn(41);
     ASSERT_GE(counted, 0);
     ASSERT_GE(book, 0);
-    view.OnItemCodeEntered(false, QStringLiteral("B02"), 0, code);
     view.OnQuantityOrAmountEntered(QStringLiteral("10"), 0, counted);
     view.OnQuantityOrAmountEntered(QStringLiteral("7"), 0, book);
 
@@ -204,13 +209,7 @@ TEST_P(ChDocTest, AStocktakingOrderSavesCountedLessBookAndKeepsItsKey)
 TEST_P(ChDocTest, ARefusedLineLeavesTheDocumentNewAndUnsaved)
 {
     CEntryDoc doc;
-    OpenNew(doc, 1, 6, 1);
-    doc.FetchRecords();
-    doc.InitNewRows();
-    doc.m_docRecord.T = QStringLiteral("20050305");
-    doc.m_docRecord.OPR[1] = QStringLiteral("101");
-    doc.ExchangeAllNotes(1);
-    doc.View().OnItemCodeEntered(false, QStringLiteral("B02"), 0, doc.FindValueColumn(1));
+    NewStocktakingOrder(doc, "20050305");
     CScriptedPrompt prompt;
     prompt.ExpectMessage(QStringLiteral("数量、金额不能全为零！"));
     EXPECT_FALSE(doc.SaveData(0));
@@ -316,14 +315,8 @@ TEST_P(ChDocTest, TheEngineRefusesASalePriceOffTheListWithoutRight84)
 TEST_P(ChDocTest, ASaveRefusedByTheHeaderPutsTheCursorOnTheBadNote)
 {
     CEntryDoc doc;
-    OpenNew(doc, 1, 6, 1);
-    doc.FetchRecords();
-    doc.InitNewRows();
-    doc.m_docRecord.T = QStringLiteral("20051305");
-    doc.m_docRecord.OPR[1] = QStringLiteral("101");
-    doc.ExchangeAllNotes(1);
+    NewStocktakingOrder(doc, "20051305");
     CChView& view = doc.View();
-    view.OnItemCodeEntered(false, QStringLiteral("B02"), 0, doc.FindValueColumn(1));
     view.OnQuantityOrAmountEntered(QStringLiteral("4"), 0, doc.FindValueColumn(40));
     view.SetCurrentCell(0, doc.FindValueColumn(1), QStringLiteral("TEXT"));
     CScriptedPrompt prompt;
