@@ -11,6 +11,9 @@
 #include "KxRights.h"
 #include "KxTabArray.h"
 #include "KxText.h"
+#include "KxNumber.h"
+
+#include <memory>
 
 namespace {
 
@@ -541,16 +544,107 @@ bool CChView::GetCellChoices(int mode, int& handled, QSize& size, int row, int c
             size = QSize(400, -1);
             return true;
         }
+        if (id == 5) {
+            const QStringList units = doc->HiddenCell(row, 1).split(u'\n');
+            if ((mode == 1 && !text.isEmpty()) || qAbs(TextToDouble(units.value(2))) < 1e-7)
+                return false;
+            Choices()->addItem(units.value(0));
+            Choices()->addItem(units.value(1));
+            return true;
+        }
+        if (id == 9 && m_bEditable && (mode == 0 || text.isEmpty()) && doc->FindValueColumn(1) >= 0) {
+            CCh item;
+            CStockDocEngine line;
+            unsigned flags = 0;
+            doc->ReadRow(row, item, line, flags);
+            QStringList batches;
+            if (QueryDistinctDocColumnValues(doc->m_pDb, line.KNO, 0, &batches) > 0)
+                for (const QString& batch : std::as_const(batches))
+                    Choices()->addItem(batch);
+            return true;
+        }
+        if (id == 20 && (mode == 0 || text.isEmpty())) {
+            CCh item;
+            CStockDocEngine line;
+            unsigned flags = 0;
+            doc->ReadRow(row, item, line, flags);
+            if (!(flags & 0x10))
+                return false;
+            QStringList lines;
+            if (CStockDocEngine::BuildItemStockInfo(doc->m_pDb, doc->GetUnitCode(), item, line.DW != 0, &lines) > 0)
+                for (const QString& entry : std::as_const(lines))
+                    Choices()->addItem(entry);
+            return true;
+        }
         return CChMxbView::GetCellChoices(mode, handled, size, row, column, area);
     }
+    doc->ExchangeAllNotes(0);
     const QString name = NoteName(row, column, area);
-    if (name == QStringLiteral("单据号") && m_bEditable
-        && (mode == 0 || doc->m_docRecord.DH.isEmpty())) {
+    const QList<QStringList>& texts = area == kHead ? doc->m_headNoteTexts : doc->m_footNoteTexts;
+    const QString text = texts.value(row).value(column);
+    if (name.isEmpty())
+        return false;
+    const int c = doc->m_nDocClass, k = doc->m_nDocKind, s = doc->m_nDocSign;
+    if (name == QStringLiteral("单据号")) {
+        if (!m_bEditable || !(mode == 0 || doc->m_docRecord.DH.isEmpty()))
+            return false;
         handled = 1;
         GenerateDocNumber(mode);
         return false;
     }
-    return CChMxbView::GetCellChoices(mode, handled, size, row, column, area);
+    if (name == CStockDocEngine::GetFlowStepName(c, k, s, 1, 2)) {
+        CKxTabArray operators;
+        QList<QList<int>> extras;
+        if (!CKxOperaters().SelectRecordsWith(doc->m_pDb, 0, QString(), QString(), QStringList(), operators, extras))
+            return false;
+        if (mode != 0 && !text.isEmpty() && LookupOperator(text, &operators, CKxTab::MATCH_KEY, nullptr) > 0)
+            return false;
+        handled = 1;
+        for (int i = 0; i < operators.GetSize(); ++i)
+            Choices()->addItem(operators[i].CodeValue() + u' ' + operators[i].NameValue());
+        return true;
+    }
+    int tableKind = 0;
+    std::unique_ptr<CKxTab> table(CStockDocEngine::CreateCodeTableForColumn(name, c, k, s, &tableKind));
+    if (!table)
+        return false;
+    // The other warehouse of a transfer belongs to the other unit.
+    const bool transfer = IsTransferKind(k) && name == GetCounterpartLabel(c, k, s);
+    const QString unit = transfer ? doc->m_docRecord.FDO : doc->m_docRecord.HDO;
+    if (mode != 0 && !text.isEmpty()
+        && table->LoadByKey(doc->m_pDb, tableKind, text, nullptr, CKxTab::MATCH_KEY, &unit, 0) > 0)
+        return false;
+    handled = 1;
+    CKxTabArray records;
+    bool ok = true;
+    table->LoadByKey(doc->m_pDb, tableKind, QString(), &records, CKxTab::MATCH_BRANCH, &unit, 0, QString(), &ok);
+    if (!ok)
+        return false;
+    if (!transfer) {
+        table->LoadRecordOperators(doc->m_pDb, tableKind, unit, records);
+        table->FilterAuthorisedRecords(tableKind, records);
+    }
+    if (records.GetSize() <= 1) {
+        // Nothing to choose from: the note takes the one record there is, or nothing.
+        const QString chosen = records.GetSize() == 1 ? records[0].CodeValue() : QString();
+        if (chosen != text)
+            CommitChosen(chosen, row, column, area);
+        return false;
+    }
+    for (int i = 0; i < records.GetSize(); ++i)
+        Choices()->addItem(records[i].CodeValue() + u' ' + records[i].NameValue());
+    return true;
+}
+
+void CChView::CommitChosen(const QString& text, int row, int column, const QString& area)
+{
+    CChDoc* doc = GetChDoc();
+    if (!doc)
+        return;
+    doc->SetCellText(row, column, area, text);
+    OnCellChanged(text, row, column, area);
+    SetModified(true);
+    viewport()->update();
 }
 
 bool CChView::AcceptChoice(int index, QString& text)

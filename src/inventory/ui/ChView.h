@@ -74,4 +74,6 @@ private:
     // new number where the series follows the field.
     void CommitNote(const QString& text, int row, int column, const QString& area);
     int PrintedPages() const;
+    // A value chosen for a cell without a list: stored, committed, the view modified.
+    void CommitChosen(const QString& text, int row, int column, const QString& area);
 };

@@ -357,4 +357,88 @@ TEST_P(ChDocTest, ATransferInLocksItsLinesAndParties)
     EXPECT_TRUE(view.IsCellEditable(line, position, QStringLiteral("HEAD")));
 }
 
+// A warehouse committed on a new purchase whose numbers run per warehouse takes that series'
+// next number; a stored purchase keeps its number. One authorised supplier fills its note
+// without a list; a header that fails its checks generates no number.
+TEST_P(ChDocTest, HeaderEntryNumbersFillsAndRefusesAsTheHeaderStands)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into ChLb(HDO,KNO,NA) Values ('','01','一库'),('','02','二库')")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CHKH0(HDO,KNO,NA) Values ('','S1','供方')")));
+    ChangeParam(6, 2);
+    Stored(0, Doc(0, 1, "0001"), {Line("B02", 1, 10)});
+    Stored(0, Doc(0, 1, "0002"), {Line("B02", 1, 10)});
+    CEntryDoc doc;
+    OpenNew(doc, 0, 0, 1);
+    doc.FetchRecords();
+    doc.InitNewRows();
+    doc.m_docRecord.OPR[1] = QStringLiteral("101");
+    doc.ExchangeAllNotes(1);
+    CChView& view = doc.View();
+    view.m_bEditable = 1;
+    const auto cell = [&doc](const QString& name, int* line, int* position) {
+        int footer = 0;
+        return doc.FindNoteByName(name, *line, *position, footer) && footer == 0;
+    };
+    int line = 0, position = 0;
+    const QString warehouse = GetWarehouseLabel(0, 0, 1);
+    ASSERT_TRUE(cell(warehouse, &line, &position));
+    doc.SetCellText(line, position, QStringLiteral("HEAD"), QStringLiteral("01"));
+    view.OnCellChanged(QStringLiteral("01"), line, position, QStringLiteral("HEAD"));
+    EXPECT_EQ(doc.m_docRecord.DH, QStringLiteral("0003")) << "the next of warehouse 01's series";
+    EXPECT_EQ(doc.m_noteNames[0], QStringLiteral("一库"));
+    EXPECT_EQ(view.NoteDisplayText(line, position, QStringLiteral("HEAD"), false, 1), QStringLiteral("一库"));
+
+    ASSERT_TRUE(cell(GetCounterpartLabel(0, 0, 1), &line, &position));
+    int handled = 0;
+    QSize size;
+    EXPECT_FALSE(view.GetCellChoices(0, handled, size, line, position, QStringLiteral("HEAD")));
+    EXPECT_EQ(doc.m_docRecord.FNO, QStringLiteral("S1")) << "the one supplier, without a list";
+
+    ASSERT_TRUE(cell(QStringLiteral("开单月"), &line, &position));
+    doc.SetCellText(line, position, QStringLiteral("HEAD"), QStringLiteral("13"));
+    ASSERT_TRUE(cell(QStringLiteral("单据号"), &line, &position));
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QStringLiteral("不能生成单据号，原因："));
+        EXPECT_FALSE(view.GetCellChoices(0, handled, size, line, position, QStringLiteral("HEAD")));
+        prompt.Verify();
+    }
+    EXPECT_EQ(doc.m_docRecord.DH, QStringLiteral("0003")) << "kept";
+
+    // A stored purchase moved to warehouse 02 keeps its number.
+    CEntryDoc stored;
+    Open(stored, 0, 0, 1, 1);
+    stored.m_nTemplate = 150;
+    stored.m_nOpenMode = 1;
+    stored.m_extraItems = QStringList{Doc(0, 1, "0001").GetDocKeyText(0)};
+    stored.LoadFormat();
+    stored.FetchRecords();
+    stored.LoadData();
+    ASSERT_EQ(stored.m_docRecord.DH, QStringLiteral("0001"));
+    int footer = 0;
+    ASSERT_TRUE(stored.FindNoteByName(warehouse, line, position, footer));
+    stored.SetCellText(line, position, QStringLiteral("HEAD"), QStringLiteral("02"));
+    stored.View().OnCellChanged(QStringLiteral("02"), line, position, QStringLiteral("HEAD"));
+    EXPECT_EQ(stored.m_docRecord.LNO, QStringLiteral("02"));
+    EXPECT_EQ(stored.m_docRecord.DH, QStringLiteral("0001"));
+}
+
+TEST_P(ChDocTest, AVoidStampWinsOverAReviewOne)
+{
+    CEntryDoc doc;
+    OpenNew(doc, 0, 0, 1);
+    CChView& view = doc.View();
+    struct Case
+    {
+        int state;
+        const char* reviewer;
+        const char* stamp;
+    } cases[] = {{0, "", ""}, {0, "102", "审核"}, {4, "102", "作废"}, {4, "", "作废"}};
+    for (const Case& c : cases) {
+        doc.m_docRecord.DOCASE = c.state;
+        doc.m_docRecord.OPR[6] = QString::fromLatin1(c.reviewer);
+        EXPECT_EQ(view.StampText(), QString::fromUtf8(c.stamp)) << c.state << " " << c.reviewer;
+    }
+}
+
 KX_INSTANTIATE_BACKENDS(ChDocTest);
