@@ -2,6 +2,7 @@
 // date pieces, the save path from the rows to the stored document (and its refusals, also by
 // the engine directly), and the moves through the document pool.
 
+#include "../../forms/ui/PrintTestSupport.h"
 #include "ChDoc.h"
 #include "ChMxbFixture.h"
 #include "ChView.h"
@@ -439,6 +440,66 @@ TEST_P(ChDocTest, AVoidStampWinsOverAReviewOne)
         doc.m_docRecord.OPR[6] = QString::fromLatin1(c.reviewer);
         EXPECT_EQ(view.StampText(), QString::fromUtf8(c.stamp)) << c.state << " " << c.reviewer;
     }
+}
+
+namespace {
+
+// Each print of a run into its own file.
+class CPoolPrintSeam : public CTestPrintSeam
+{
+public:
+    CPoolPrintSeam() : CTestPrintSeam(QStringLiteral("pool.pdf")) {}
+    QString AskOutputFile(QPrinter& printer, QWidget* parent) override
+    {
+        Q_UNUSED(printer);
+        Q_UNUSED(parent);
+        files.append(KxTest::TempDir() + QStringLiteral("/pool%1.pdf").arg(files.size()));
+        QFile::remove(files.last());
+        return files.last();
+    }
+    QStringList files;
+};
+
+} // namespace
+
+// A pool of four printed from the third: the third, fourth, first and second after one print
+// dialog, and the third shown again.
+TEST_P(ChDocTest, ThePoolPrintsRoundFromTheCurrentDocument)
+{
+    ASSERT_TRUE(CPrintSettings::EnsureFontTable(Db()));
+    ASSERT_TRUE(CPrintSettings::EnsurePageSetTable(Db()));
+    ASSERT_TRUE(CPrintSettings::EnsureFieldWidthTable(Db()));
+    QStringList keys;
+    for (const char* dh : {"0001", "0002", "0003", "0004"})
+        keys.append(Stored(0, Doc(0, 1, dh), {Line("B02", 1, 10)}).GetDocKeyText(0));
+    CEntryDoc doc;
+    Open(doc, 0, 0, 1, 1);
+    doc.m_nTemplate = 150;
+    doc.m_nOpenMode = 1;
+    doc.m_extraItems = keys;
+    doc.m_bPoolFlag = 1;
+    doc.m_nPoolPos = 2;
+    doc.LoadFormat();
+    doc.FetchRecords();
+    doc.LoadData();
+    doc.Rebuild();
+    CChView& view = doc.View();
+    view.resize(900, 500);
+    view.OnInitialUpdate();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CPoolPrintSeam seam;
+    view.OnCommand(57607);
+    EXPECT_EQ(seam.dialogs, 1);
+    ASSERT_EQ(seam.files.size(), 4);
+    const char* order[] = {"0003", "0004", "0001", "0002"};
+    for (int i = 0; i < 4; ++i) {
+        const QString text = PageText(ReadPdfWords(seam.files[i]), 1);
+        EXPECT_TRUE(text.contains(QString::fromLatin1(order[i]))) << i << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(doc.m_nPoolPos, 2);
+    EXPECT_EQ(doc.m_docRecord.DH, QStringLiteral("0003"));
+    view.hide();
 }
 
 KX_INSTANTIATE_BACKENDS(ChDocTest);
