@@ -442,6 +442,51 @@ TEST_P(ChDocTest, AVoidStampWinsOverAReviewOne)
     }
 }
 
+// The review run from the window: asked with its title, written, the window reading the document
+// again (with its stamp); taken back by its reviewer; a review the engine refuses because the
+// document was voided meanwhile names the operation in "%s失败！".
+TEST_P(ChDocTest, TheReviewIsAskedWrittenTakenBackAndItsFailureNamed)
+{
+    const CStockDocEngine stored = Stored(0, Doc(0, 1, "0001"), {Line("B02", 1, 10)});
+    CEntryDoc doc;
+    Open(doc, 0, 0, 1, 1);
+    doc.m_nTemplate = 150;
+    doc.m_nOpenMode = 1;
+    doc.m_extraItems = QStringList{stored.GetDocKeyText(0)};
+    doc.LoadFormat();
+    doc.FetchRecords();
+    doc.LoadData();
+    doc.Rebuild();
+    CChView& view = doc.View();
+    const QString review = CStockDocEngine::GetFlowStepName(0, 0, 1, 6, 2);
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QStringLiteral("真的要执行该单据的“") + review + QStringLiteral("”操作吗？"), IDYES);
+        view.RunFlowStepCommand(43037);
+        prompt.Verify();
+    }
+    EXPECT_EQ(doc.m_docRecord.OPR[6], QStringLiteral("101"));
+    EXPECT_EQ(view.StampText(), QStringLiteral("审核"));
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QStringLiteral("真的要取消该单据的“") + review + QStringLiteral("”操作吗？"), IDYES);
+        view.RunFlowStepCommand(43037);
+        prompt.Verify();
+    }
+    EXPECT_TRUE(doc.m_docRecord.OPR[6].isEmpty());
+    // Voided by another window after this one read it.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update DCH0 Set DOCASE='4'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update PCH0 Set DOCASE='4'")));
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QStringLiteral("真的要执行该单据的“") + review + QStringLiteral("”操作吗？"), IDYES);
+        prompt.ExpectMessage(QStringLiteral("执行该单据的“") + review + QStringLiteral("”操作失败！"));
+        view.RunFlowStepCommand(43037);
+        prompt.Verify();
+    }
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(OPR6) From DCH0")), QString());
+}
+
 namespace {
 
 // Each print of a run into its own file.
