@@ -547,4 +547,47 @@ TEST_P(ChDocTest, ThePoolPrintsRoundFromTheCurrentDocument)
     view.hide();
 }
 
+// A document longer than a page prints its number with the page on every page; its stored
+// layout keeps the suffix note where it was.
+TEST_P(ChDocTest, ALongDocumentPrintsItsNumberWithThePage)
+{
+    ASSERT_TRUE(CPrintSettings::EnsureFontTable(Db()));
+    ASSERT_TRUE(CPrintSettings::EnsurePageSetTable(Db()));
+    ASSERT_TRUE(CPrintSettings::EnsureFieldWidthTable(Db()));
+    CStockDocEngineArray lines;
+    for (int i = 0; i < 90; ++i)
+        lines.append(Line("B02", 1, 10));
+    const CStockDocEngine stored = Stored(0, Doc(0, 1, "0007"), lines);
+    CEntryDoc doc;
+    Open(doc, 0, 0, 1, 1);
+    doc.m_nTemplate = 150;
+    doc.m_nOpenMode = 1;
+    doc.m_extraItems = QStringList{stored.GetDocKeyText(0)};
+    doc.LoadFormat();
+    doc.FetchRecords();
+    doc.LoadData();
+    doc.Rebuild();
+    CChView& view = doc.View();
+    view.resize(900, 500);
+    view.OnInitialUpdate();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const CFormHeadNote* suffix = FindNote(doc.m_def, QStringLiteral("单据号后缀"));
+    ASSERT_TRUE(suffix);
+    const int position = suffix->nColPecent;
+    CTestPrintSeam seam(QStringLiteral("long.pdf"));
+    view.OnCommand(57607);
+    ASSERT_EQ(seam.dialogs, 1);
+    const int pages = view.GetPageCount(true);
+    ASSERT_GT(pages, 1);
+    const QList<PdfWord> words = ReadPdfWords(seam.File());
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = PageText(words, page);
+        EXPECT_TRUE(text.contains(QStringLiteral("0007(") + QString::number(page) + u'/' + QString::number(pages) + u')')) << page << "\n"
+                                                                                      << text.toStdString();
+    }
+    EXPECT_EQ(FindNote(doc.m_def, QStringLiteral("单据号后缀"))->nColPecent, position);
+    view.hide();
+}
+
 KX_INSTANTIATE_BACKENDS(ChDocTest);
