@@ -11,6 +11,8 @@
 #include "KxRights.h"
 #include "KxTabArray.h"
 #include "KxText.h"
+
+#include <QKeyEvent>
 #include "KxNumber.h"
 
 #include <memory>
@@ -282,6 +284,16 @@ void CChView::OnCalculateCost()
     SetCurrentCell(0, 0, kText);
     UpdateCellState();
     UpdateScrollSizes(true);
+}
+
+void CChView::keyPressEvent(QKeyEvent* e)
+{
+    if (e->modifiers() == Qt::ControlModifier && (e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp)) {
+        OnCommand(e->key() == Qt::Key_PageDown ? 43013 : 43012);
+        e->accept();
+        return;
+    }
+    CChMxbView::keyPressEvent(e);
 }
 
 void CChView::MoveInPool(bool forward)

@@ -65,6 +65,10 @@ public:
     QString NoteDisplayText(int row, int column, const QString& area, bool printing, int page) const;
     void PrepareNote(CFormHeadNote& note, KxFormPaint& dc) override;
 
+protected:
+    // Ctrl+PageDown and Ctrl+PageUp: the next and previous document.
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void MoveInPool(bool forward);
     // The column id (last two digits) of a shown line column; -1 outside.

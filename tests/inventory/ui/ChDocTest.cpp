@@ -264,17 +264,17 @@ TEST_P(ChDocTest, NextAndPreviousStopAtTheEndsOfThePool)
     {
         CScriptedPrompt prompt;
         prompt.ExpectMessage(QStringLiteral("当前单据已经是最前一张单据！"));
-        view.OnPreviousDocument();
+        QTest::keyClick(&view, Qt::Key_PageUp, Qt::ControlModifier);
         prompt.Verify();
     }
-    view.OnNextDocument();
+    QTest::keyClick(&view, Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(doc.m_docRecord.DH, QStringLiteral("0002"));
     EXPECT_EQ(doc.m_records.size(), 1);
     KxTest::SaveScreenshot(&view, QStringLiteral("inventory_document_entry"));
     {
         CScriptedPrompt prompt;
         prompt.ExpectMessage(QStringLiteral("当前单据已经是最后一张单据！"));
-        view.OnNextDocument();
+        QTest::keyClick(&view, Qt::Key_PageDown, Qt::ControlModifier);
         prompt.Verify();
     }
     EXPECT_EQ(doc.m_nPoolPos, 1);
