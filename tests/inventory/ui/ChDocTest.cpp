@@ -70,6 +70,28 @@ protected:
         doc.m_nOpenMode = 0;
         doc.LoadFormat();
     }
+    // Stored purchases opened from a pool of their keys at `position`.
+    void OpenStored(CEntryDoc& doc, const QStringList& keys, int position = 0)
+    {
+        Open(doc, 0, 0, 1, 1);
+        doc.m_nTemplate = 150;
+        doc.m_nOpenMode = 1;
+        doc.m_extraItems = keys;
+        doc.m_bPoolFlag = keys.size() > 1 ? 1 : 0;
+        doc.m_nPoolPos = position;
+        doc.LoadFormat();
+        doc.FetchRecords();
+        doc.LoadData();
+        doc.Rebuild();
+    }
+    // The document's window shown offscreen.
+    static void Show(CChView& view)
+    {
+        view.resize(900, 500);
+        view.OnInitialUpdate();
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
     // A new stocktaking order of this operator dated `date`, its first line holding item B02.
     void NewStocktakingOrder(CEntryDoc& doc, const char* date)
     {
@@ -245,21 +267,11 @@ TEST_P(ChDocTest, NextAndPreviousStopAtTheEndsOfThePool)
     CStockDocEngine a = Stored(0, Doc(0, 1, "0001"), {Line("B02", 1, 10)});
     CStockDocEngine b = Stored(0, Doc(0, 1, "0002"), {Line("B02", 2, 20)});
     CEntryDoc doc;
-    Open(doc, 0, 0, 1, 1);
-    doc.m_nTemplate = 150;
-    doc.m_nOpenMode = 1;
-    doc.m_extraItems = QStringList{a.GetDocKeyText(0), b.GetDocKeyText(0)};
-    doc.m_bPoolFlag = 1;
-    doc.m_nPoolPos = 0;
-    doc.LoadFormat();
-    doc.FetchRecords();
-    doc.LoadData();
-    doc.Rebuild();
+    OpenStored(doc, {a.GetDocKeyText(0), b.GetDocKeyText(0)});
     CChView& view = doc.View();
-    view.resize(900, 500);
-    view.OnInitialUpdate();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    Show(view);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(doc.m_docRecord.DH, QStringLiteral("0001"));
     {
         CScriptedPrompt prompt;
@@ -408,13 +420,7 @@ TEST_P(ChDocTest, HeaderEntryNumbersFillsAndRefusesAsTheHeaderStands)
 
     // A stored purchase moved to warehouse 02 keeps its number.
     CEntryDoc stored;
-    Open(stored, 0, 0, 1, 1);
-    stored.m_nTemplate = 150;
-    stored.m_nOpenMode = 1;
-    stored.m_extraItems = QStringList{Doc(0, 1, "0001").GetDocKeyText(0)};
-    stored.LoadFormat();
-    stored.FetchRecords();
-    stored.LoadData();
+    OpenStored(stored, {Doc(0, 1, "0001").GetDocKeyText(0)});
     ASSERT_EQ(stored.m_docRecord.DH, QStringLiteral("0001"));
     int footer = 0;
     ASSERT_TRUE(stored.FindNoteByName(warehouse, line, position, footer));
@@ -449,14 +455,7 @@ TEST_P(ChDocTest, TheReviewIsAskedWrittenTakenBackAndItsFailureNamed)
 {
     const CStockDocEngine stored = Stored(0, Doc(0, 1, "0001"), {Line("B02", 1, 10)});
     CEntryDoc doc;
-    Open(doc, 0, 0, 1, 1);
-    doc.m_nTemplate = 150;
-    doc.m_nOpenMode = 1;
-    doc.m_extraItems = QStringList{stored.GetDocKeyText(0)};
-    doc.LoadFormat();
-    doc.FetchRecords();
-    doc.LoadData();
-    doc.Rebuild();
+    OpenStored(doc, {stored.GetDocKeyText(0)});
     CChView& view = doc.View();
     const QString review = CStockDocEngine::GetFlowStepName(0, 0, 1, 6, 2);
     {
@@ -518,21 +517,11 @@ TEST_P(ChDocTest, ThePoolPrintsRoundFromTheCurrentDocument)
     for (const char* dh : {"0001", "0002", "0003", "0004"})
         keys.append(Stored(0, Doc(0, 1, dh), {Line("B02", 1, 10)}).GetDocKeyText(0));
     CEntryDoc doc;
-    Open(doc, 0, 0, 1, 1);
-    doc.m_nTemplate = 150;
-    doc.m_nOpenMode = 1;
-    doc.m_extraItems = keys;
-    doc.m_bPoolFlag = 1;
-    doc.m_nPoolPos = 2;
-    doc.LoadFormat();
-    doc.FetchRecords();
-    doc.LoadData();
-    doc.Rebuild();
+    OpenStored(doc, keys, 2);
     CChView& view = doc.View();
-    view.resize(900, 500);
-    view.OnInitialUpdate();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    Show(view);
+    if (HasFatalFailure())
+        return;
     CPoolPrintSeam seam;
     view.OnCommand(57607);
     EXPECT_EQ(seam.dialogs, 1);
@@ -559,19 +548,11 @@ TEST_P(ChDocTest, ALongDocumentPrintsItsNumberWithThePage)
         lines.append(Line("B02", 1, 10));
     const CStockDocEngine stored = Stored(0, Doc(0, 1, "0007"), lines);
     CEntryDoc doc;
-    Open(doc, 0, 0, 1, 1);
-    doc.m_nTemplate = 150;
-    doc.m_nOpenMode = 1;
-    doc.m_extraItems = QStringList{stored.GetDocKeyText(0)};
-    doc.LoadFormat();
-    doc.FetchRecords();
-    doc.LoadData();
-    doc.Rebuild();
+    OpenStored(doc, {stored.GetDocKeyText(0)});
     CChView& view = doc.View();
-    view.resize(900, 500);
-    view.OnInitialUpdate();
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    Show(view);
+    if (HasFatalFailure())
+        return;
     const CFormHeadNote* suffix = FindNote(doc.m_def, QStringLiteral("单据号后缀"));
     ASSERT_TRUE(suffix);
     const int position = suffix->nColPecent;
