@@ -89,23 +89,24 @@ CKxTab* Matching(CKxTab* table, const QString& label, const QString& title, bool
 
 QString GetWarehouseLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign)
 {
+    // The table first: it sets the kind the count reads.
     int tableKind = 0;
-    return LabelIfUsed(db, GetWarehouseLabel(docClass, kind, sign), WarehouseTableOf(docClass, kind, sign, &tableKind),
-                       tableKind, nullptr);
+    CKxTab* table = WarehouseTableOf(docClass, kind, sign, &tableKind);
+    return LabelIfUsed(db, GetWarehouseLabel(docClass, kind, sign), table, tableKind, nullptr);
 }
 
 QString GetCounterpartLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign, int* width)
 {
     int tableKind = 0;
-    return LabelIfUsed(db, GetCounterpartLabel(docClass, kind, sign, width),
-                       CounterpartTableOf(docClass, kind, sign, &tableKind), tableKind, width);
+    CKxTab* table = CounterpartTableOf(docClass, kind, sign, &tableKind);
+    return LabelIfUsed(db, GetCounterpartLabel(docClass, kind, sign, width), table, tableKind, width);
 }
 
 QString GetSecondCounterpartLabelIfUsed(CKxDatabase* db, int docClass, int kind, int sign, int* width)
 {
     int tableKind = 0;
-    return LabelIfUsed(db, GetSecondCounterpartLabel(docClass, kind, sign, width),
-                       SecondCounterpartTableOf(docClass, kind, sign, &tableKind), tableKind, width);
+    CKxTab* table = SecondCounterpartTableOf(docClass, kind, sign, &tableKind);
+    return LabelIfUsed(db, GetSecondCounterpartLabel(docClass, kind, sign, width), table, tableKind, width);
 }
 
 QString GetTransferUnitLabel(int kind, int sign)

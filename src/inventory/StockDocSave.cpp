@@ -12,6 +12,12 @@
 #include "KxTransaction.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
+#include "ChCodeTables.h"
+#include "KxRecordset.h"
+#include "KxRights.h"
+#include "KxSqlText.h"
+#include "KxTabArray.h"
+#include "KxNumber.h"
 
 bool MayRunFirstFlowStep(int docClass, int kind, int sign, QString* msg);
 
@@ -74,6 +80,85 @@ bool CheckIdentityPagesForSave(CKxDatabase* db, const CStockDocEngine& doc, cons
         return true;
     m = reason;
     return false;
+}
+
+// A sale of an item with list prices carries one of the prices the operator may use, unless
+// the operator may price freely (right "84"). The price lines of all the lines' items are read
+// at once; the refusal names the line.
+bool CheckListPrices(CKxDatabase* db, const CStockDocEngine& doc, const CStockDocEngineArray& lines, QString& m)
+{
+    if (doc.YW != 0 || doc.F >= 0 || lines.isEmpty() || HasModuleRight(7, QStringLiteral("84")))
+        return true;
+    QStringList codes;
+    for (const CStockDocEngine& line : lines)
+        if (!line.KNO.isEmpty() && !codes.contains(line.KNO))
+            codes.append(line.KNO);
+    if (codes.isEmpty())
+        return true;
+    // A book without price tables has no list prices.
+    bool ok = true;
+    if (!db->TableExists(QStringLiteral("Chxj"), &ok)) {
+        if (!ok)
+            m = db->LastError();
+        return ok;
+    }
+    // The price in force of each kind: the latest row per item and kind (one read for all).
+    struct ListRate
+    {
+        QString item, kind;
+        double price;
+    };
+    QList<ListRate> rows;
+    {
+        CKxRecordset rs(0, 1, 2, db);
+        if (!rs.Open(QStringLiteral("Select PR,rtrim(KNO),rtrim(CHX) From Chxj Where KNO In ") + KxSqlInList(codes, db)
+                     + QStringLiteral(" And DW=") + KxSqlLiteral(QStringLiteral("0"), db)
+                     + QStringLiteral(" Order By KNO,CHX,T DESC"))) {
+            m = db->LastError();
+            return false;
+        }
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rows.append({rs.GetString(0), rs.GetString(1), rs.GetDouble(0)});
+    }
+    if (rows.isEmpty())
+        return true;
+    // The price kinds the operator may use.
+    CKxTabArray kinds;
+    CChx reader;
+    if (db->TableExists(QStringLiteral("Chx"))) {
+        CChx::LoadKinds(db, false, &kinds);
+        if (db->TableExists(QStringLiteral("TABOPR")))
+            reader.LoadRecordOperators(db, 0, doc.HDO, kinds);
+        reader.FilterAuthorisedRecords(0, kinds);
+    }
+    QStringList allowed;
+    for (int i = 0; i < kinds.GetSize(); ++i)
+        allowed.append(kinds[i].CodeValue());
+    QHash<QString, QList<double>> prices;
+    QHash<QString, bool> priced;
+    QString lastItem, lastKind;
+    for (const ListRate& r : std::as_const(rows)) {
+        if (r.item == lastItem && r.kind == lastKind)
+            continue;
+        lastItem = r.item;
+        lastKind = r.kind;
+        priced.insert(r.item, true);
+        if (allowed.contains(r.kind))
+            prices[r.item].append(r.price);
+    }
+    for (int j = 0; j < lines.size(); ++j) {
+        const CStockDocEngine& line = lines[j];
+        if (!priced.contains(line.KNO) || qAbs(line.NU) <= 1e-7)
+            continue;
+        bool listed = false;
+        for (double price : prices.value(line.KNO))
+            listed = listed || qAbs(RoundDouble(line.NU * price, 2) - line.MYM) <= 0.0051;
+        if (!listed) {
+            m = FormatString("第%d行：没有“自由定价开单”权限(84)，单价应取自价格表！", j + 1);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -259,10 +344,9 @@ bool CStockDocEngine::WriteLines(CKxDatabase* db, int docClass, CStockDocEngineA
     for (int j = 0; j < lines.size(); ++j) {
         lines[j].CopyHeader(*this);
         lines[j].RN = j;
-        if (!lines[j].InsertRecord(db, docClass, false))
-            return false;
     }
-    return true;
+    // A few multi-row statements, not one per line.
+    return InsertRecords(db, docClass, false, lines);
 }
 
 bool CStockDocEngine::UpdateLinkedDocuments(CKxDatabase* db, int docClass, const CStockDocEngineArray& lines,
@@ -335,6 +419,26 @@ int CStockDocEngine::SaveDocument(CKxDatabase* db, int docClass, CStockDocEngine
     QString numberMessage;
     if (CheckDocNumber(db, docClass, true, isNew, old, &numberMessage) == 0)
         return RefuseSave(&m, numberMessage);
+    // The stored version as it is now, and this version: a review, a settlement, a void or a
+    // closed month since the window checked locks the document.
+    if (!isNew) {
+        CStockDocEngine stored(old);
+        const int found = stored.LoadDocumentHeader(db, docClass, true);
+        if (found < 0)
+            return RefuseSave(&m, db->LastError());
+        if (found == 0)
+            return RefuseSave(&m, FormatString("原单据<%s>已不存在！", old.DescribeDoc(docClass)));
+        QString reason;
+        if (stored.CheckEditLock(docClass, nullptr, nullptr, &reason))
+            return RefuseSave(&m, FormatString("原单据%s，%s！", old.DescribeDoc(docClass), reason));
+    }
+    {
+        QString reason;
+        if (CheckEditLock(docClass, nullptr, nullptr, &reason))
+            return RefuseSave(&m, FormatString("%s，%s！", DescribeDoc(docClass), reason));
+    }
+    if (!CheckListPrices(db, *this, lines, m))
+        return 0;
     // Goods documents stand on the identity pages: a unit comes in once, leaves once and moves
     // only by a transfer-out and its own transfer-in.
     if (docClass == 0 && !CheckIdentityPagesForSave(db, *this, lines, source, isNew, old, m))

@@ -7,6 +7,7 @@
 #include "KxSqlText.h"
 #include "KxUnitServices.h"
 
+#include <QHash>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -179,6 +180,13 @@ bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool iden
         return a.CompareDocPosition(b, false) < 0;
     });
     return true;
+}
+
+// The cost page a record stands on (IsOnPage of a warehouse page) as one text.
+QString CostPageKey(const CStockDocEngine& r)
+{
+    const QChar sep(0x1f);
+    return r.KNO + sep + r.PNO + sep + r.QNO + sep + r.MNO + sep + r.HDO + sep + r.LNO;
 }
 
 CStockDocEngineArray CutPage(const CStockDocEngineArray& all, const CStockDocEngine& key, bool identityPage)
@@ -362,17 +370,29 @@ int CostDocumentLines(const CStockDocEngine& doc, CKxDatabase* db, CStockDocEngi
         Append(msg, db->LastError());
         return 0;
     }
+    // The stored records and the document's lines grouped by page once, in their order: a
+    // document of many items does not walk every record for each of its lines.
+    QHash<QString, CStockDocEngineArray> pages;
+    for (const CStockDocEngine& r : std::as_const(all))
+        pages[CostPageKey(r)].append(r);
+    QHash<QString, QList<int>> linesOnPage;
+    for (int k = 0; k < lines.size(); ++k)
+        linesOnPage[CostPageKey(lines[k])].append(k);
     for (int k = 0; k < lines.size(); ++k) {
         if (done[k])
             continue;
         if (failedIndex)
             *failedIndex = k;
-        CStockDocEngineArray page = CutPage(all, lines[k], false);
+        const QString key = CostPageKey(lines[k]);
+        CStockDocEngineArray page = pages.value(key);
         if (!isNew && oldDoc)
             RemoveDocumentFromPage(*oldDoc, page);
-        InsertDocumentLinesIntoPage(lines, lines[k], false, page);
-        for (int m = k; m < lines.size(); ++m) {
-            if (done[m] || !IsOnPage(lines[m], lines[k], false))
+        const QList<int> onPage = linesOnPage.value(key);
+        int pos = FindPagePosition(lines.first(), page);
+        for (int m : onPage)
+            page.insert(pos++, lines[m]);
+        for (int m : onPage) {
+            if (done[m])
                 continue;
             bool moved = false;
             const int r = CostOutboundLine(lines[m], methods.value(m), page, &moved, msg);

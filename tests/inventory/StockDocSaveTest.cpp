@@ -112,8 +112,9 @@ TEST_P(StockDocSaveTest, AChangedDocumentMustStillBeThere)
     EXPECT_EQ(changed.ValidateBeforeSave(Db(), 0, nullptr, false, stored, &message), 0);
     EXPECT_EQ(message, QString::fromUtf8("原单据<") + stored.DescribeDoc(0) + QString::fromUtf8(">已不存在！"));
     CStockDocEngineArray lines = {Line("A", 2, 20)};
+    // The save itself finds it gone under its lock, whatever the window checked before.
     EXPECT_EQ(changed.SaveDocument(Db(), 0, lines, CStockDocEngine(), false, stored, &message), 0);
-    EXPECT_EQ(message, QString::fromUtf8("操作单据目录失败！"));
+    EXPECT_EQ(message, QString::fromUtf8("原单据<") + stored.DescribeDoc(0) + QString::fromUtf8(">已不存在！"));
     EXPECT_EQ(Db()->CountRecords(QStringLiteral("PCH0")), 1) << "no line rows were written";
 }
 

@@ -76,6 +76,40 @@ TEST_P(StockSaveRaceTest, AKilledSaveLeavesTheTransferAndItsTransferInTogether)
     }
 }
 
+// A saver of long documents killed again and again, each time inside a different save: every
+// document is there whole, with its directory row counting its lines, or not at all.
+TEST_P(StockSaveRaceTest, AKilledSaveLeavesEachDocumentWholeOrAbsent)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+    for (int round = 0; round < 12; ++round) {
+        QProcess saver;
+        saver.setProcessEnvironment(env);
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
+                                                           Params().user, QStringLiteral("lines")});
+        ASSERT_TRUE(saver.waitForStarted(-1));
+        // Killed within the save after its (round % 3 + 1)th: at another point of it each round.
+        for (int saves = 0; saves <= round % 3; ++saves) {
+            while (!saver.canReadLine())
+                ASSERT_TRUE(saver.waitForReadyRead(60000)) << "round " << round;
+            const QByteArray line = saver.readLine();
+            ASSERT_TRUE(line.startsWith("saved")) << line.constData();
+        }
+        saver.kill(); // no clean-up of any kind
+        saver.waitForFinished(10000);
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From DCH0 D Where D.RN<>(Select Count(*) From PCH0 P "
+                                        "Where P.DH=D.DH And P.TT=D.TT)")),
+                  QStringLiteral("0"))
+            << "round " << round << ": a directory row without all its lines";
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 P Where Not Exists(Select 1 From DCH0 D "
+                                        "Where D.DH=P.DH And D.TT=P.TT)")),
+                  QStringLiteral("0"))
+            << "round " << round << ": lines without their directory row";
+    }
+    EXPECT_GE(Db()->CountRecords(QStringLiteral("DCH0")), 12);
+}
+
 KX_INSTANTIATE_BACKENDS(StockSaveRaceTest);
 
 class StockRenumberRaceTest : public StockDocTest

@@ -2,7 +2,7 @@
 // record with its item found again in the catalogue, and is refused, with the row and column to
 // show, when its identity number, batch, expiry date, unit, discount or amounts do not hold.
 
-#include "ChMxbDoc.h"
+#include "ChDoc.h"
 
 #include "InventoryParams.h"
 #include "KxDate.h"
@@ -16,7 +16,7 @@ QString ItemText(const CCh& item) { return u'(' + item.CodeValue() + u')' + item
 
 } // namespace
 
-int CChMxbDoc::CheckLines(CStockDocEngineArray* records, QList<int>* costKinds, QList<int>* sourceRows,
+int CChDoc::CheckLines(CStockDocEngineArray* records, QList<int>* costKinds, QList<int>* sourceRows,
                           QString* message, int* failRow, int* failColumn)
 {
     QString local;

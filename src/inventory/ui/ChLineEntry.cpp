@@ -3,7 +3,9 @@
 // quantity, price, amount or discount. Each works on the row's records and writes the row back,
 // so that shown and hidden cells stay consistent.
 
-#include "ChMxbDoc.h"
+#include "ChView.h"
+
+#include "ChDoc.h"
 
 #include "InventoryParams.h"
 #include "KxDatabase.h"
@@ -20,20 +22,23 @@ double TaxIncluded(double amount, double rate) { return Round2(amount * rate / (
 
 } // namespace
 
-bool CChMxbDoc::OnItemCodeEntered(bool identity, const QString& text, int row, int column)
+bool CChView::OnItemCodeEntered(bool identity, const QString& text, int row, int column)
 {
-    const int before = UpdateTrackingFlagsFromRows();
+    CChDoc* doc = GetChDoc();
+    if (!doc)
+        return false;
+    const int before = doc->UpdateTrackingFlagsFromRows();
     CCh item;
     CStockDocEngine line;
     unsigned flags = 0;
-    ReadRow(row, item, line, flags);
+    doc->ReadRow(row, item, line, flags);
     const double r1 = item.NumValue(CCh::kInputTax), r2 = item.NumValue(CCh::kOutputTax);
-    unsigned search = GetInventoryParamInt(2, m_pDb) ? CStockDocEngine::kLookupBarCode : 0;
-    if (m_nDocClass == 0)
+    unsigned search = GetInventoryParamInt(2, doc->m_pDb) ? CStockDocEngine::kLookupBarCode : 0;
+    if (doc->m_nDocClass == 0)
         search |= CStockDocEngine::kLookupIdentity;
     CCh found;
     CStockDocEngine stored;
-    const unsigned result = stored.LookupItem(m_pDb, text, search, found, nullptr);
+    const unsigned result = stored.LookupItem(doc->m_pDb, text, search, found, nullptr);
     if (result & 0x10) {
         item.ClearValues();
         item.CopyValuesFrom(found);
@@ -52,28 +57,31 @@ bool CChMxbDoc::OnItemCodeEntered(bool identity, const QString& text, int row, i
     }
     const double n1 = item.NumValue(CCh::kInputTax), n2 = item.NumValue(CCh::kOutputTax);
     if (qAbs(n1 - r1) > kRecalcNil)
-        line.TAX = GetInventoryParamInt(0, m_pDb) ? TaxIncluded(line.MY, n1) : 0;
+        line.TAX = GetInventoryParamInt(0, doc->m_pDb) ? TaxIncluded(line.MY, n1) : 0;
     if (qAbs(n2 - r2) > kRecalcNil)
         line.TAXS = TaxIncluded(line.MYS, n2);
-    ForceIdentityQuantity(item, line, column);
-    FillRow(item, line, flags, row);
-    return UpdateTrackingFlagsFromRows() != before;
+    doc->ForceIdentityQuantity(item, line, column);
+    doc->FillRow(item, line, flags, row);
+    return doc->UpdateTrackingFlagsFromRows() != before;
 }
 
-bool CChMxbDoc::OnBatchEntered(const QString& text, int row, int column)
+bool CChView::OnBatchEntered(const QString& text, int row, int column)
 {
+    CChDoc* doc = GetChDoc();
+    if (!doc)
+        return false;
     Q_UNUSED(column);
     CCh item;
     CStockDocEngine line;
     unsigned flags = 0;
-    ReadRow(row, item, line, flags);
+    doc->ReadRow(row, item, line, flags);
     const int tracking = item.Group3Value(CCh::kOtherMethod);
     const bool byIdentity = item.Group3Value(CCh::kCostMethod) == 2;
     if (line.KNO.isEmpty() || !(tracking & 1) || !((tracking & 2) || byIdentity) || text.isEmpty())
         return true;
     QStringList columns[1];
     bool ok = true;
-    m_pDb->QueryStringColumns(QStringLiteral("Select max(QNO) From PCH0 Where QNO<>'' And KNO=? And PNO=?"), QString(),
+    doc->m_pDb->QueryStringColumns(QStringLiteral("Select max(QNO) From PCH0 Where QNO<>'' And KNO=? And PNO=?"), QString(),
                               {line.KNO, text}, columns, 1, &ok);
     if (!ok)
         return false;
@@ -81,38 +89,41 @@ bool CChMxbDoc::OnBatchEntered(const QString& text, int row, int column)
     if (!expiry.isEmpty())
         line.QNO = expiry;
     line.PNO = text;
-    FillRow(item, line, flags, row);
+    doc->FillRow(item, line, flags, row);
     return true;
 }
 
-void CChMxbDoc::OnQuantityOrAmountEntered(const QString& text, int row, int column)
+void CChView::OnQuantityOrAmountEntered(const QString& text, int row, int column)
 {
-    const int position = m_columnPositions.value(column, -1);
-    if (position < 0 || row < 0 || row >= m_rows.size() || column >= m_rows[row].size())
+    CChDoc* doc = GetChDoc();
+    if (!doc)
         return;
-    const int c = m_def.aColumns[position].nType % 100;
-    m_rows[row][column] = text;
+    const int position = doc->m_columnPositions.value(column, -1);
+    if (position < 0 || row < 0 || row >= doc->m_rows.size() || column >= doc->m_rows[row].size())
+        return;
+    const int c = doc->m_def.aColumns[position].nType % 100;
+    doc->m_rows[row][column] = text;
     CCh item;
     CStockDocEngine line;
     unsigned flags = 0;
-    ReadRow(row, item, line, flags);
-    ForceIdentityQuantity(item, line, column);
+    doc->ReadRow(row, item, line, flags);
+    doc->ForceIdentityQuantity(item, line, column);
     const double r1 = item.NumValue(CCh::kInputTax), r2 = item.NumValue(CCh::kOutputTax);
-    const bool costWithTax = m_bSwitches[CostInclTax] != 0, salesWithTax = m_bSwitches[SalesInclTax] != 0;
-    const bool taxed = GetInventoryParamInt(0, m_pDb) != 0;
-    const auto number = [this, row](int id, int hidden) {
-        const int at = FindValueColumn(id);
-        return TextToDouble(at >= 0 ? m_rows[row].value(at) : HiddenCell(row, hidden));
+    const bool costWithTax = doc->m_bSwitches[CChMxbDoc::CostInclTax] != 0, salesWithTax = doc->m_bSwitches[CChMxbDoc::SalesInclTax] != 0;
+    const bool taxed = GetInventoryParamInt(0, doc->m_pDb) != 0;
+    const auto number = [doc, row](int id, int hidden) {
+        const int at = doc->FindValueColumn(id);
+        return TextToDouble(at >= 0 ? doc->m_rows[row].value(at) : doc->HiddenCell(row, hidden));
     };
 
     double p1 = number(21, 5);
     if (!costWithTax)
         p1 *= 1 + r1 * 0.01;
-    const bool fromNet = PriceFromNetAmount(20);
+    const bool fromNet = doc->PriceFromNetAmount(20);
     double& base = fromNet ? line.MYS : line.MYM;
     double p2 = 0;
-    if (FindValueColumn(24) >= 0)
-        p2 = TextToDouble(m_rows[row].value(FindValueColumn(24)));
+    if (doc->FindValueColumn(24) >= 0)
+        p2 = TextToDouble(doc->m_rows[row].value(doc->FindValueColumn(24)));
     else if (qAbs(line.NU) > kRecalcNil)
         p2 = base / line.NU;
     if (!salesWithTax)
@@ -129,7 +140,7 @@ void CChMxbDoc::OnQuantityOrAmountEntered(const QString& text, int row, int colu
         line.TAX = taxed ? Round2(net * r1 * 0.01) : 0;
         line.MY = net + line.TAX;
     }
-    if (m_nDocKind == 1 && m_nDocSign > 0)
+    if (doc->m_nDocKind == 1 && doc->m_nDocSign > 0)
         line.TAX = 0;
 
     // The sales side: the gross and net amounts include the output tax.
@@ -156,7 +167,7 @@ void CChMxbDoc::OnQuantityOrAmountEntered(const QString& text, int row, int colu
         if (discounted)
             line.MYM = Round2(line.MYS / (1 - d));
     }
-    if (m_nDocClass == 1 && m_nDocKind == 6)
+    if (doc->m_nDocClass == 1 && doc->m_nDocKind == 6)
         line.NU = line.KNU0 - line.KNU1;
-    FillRow(item, line, flags, row);
+    doc->FillRow(item, line, flags, row);
 }

@@ -116,26 +116,6 @@ public:
     void RestoreRows(const CKxTabArray& items, const CStockDocEngineArray& lines, const QList<unsigned>& flags);
     void UpdateTrackingFlagsFromRecords();
     int UpdateTrackingFlagsFromRows();
-    // ----- A line brought into line with a committed cell (ChLineEntry.cpp) ----------------------
-    // The entry view calls these after storing the typed text. A new item code (or, with
-    // `identity`, identity number) fetches the item and fixes the taxes; TRUE when the batch,
-    // expiry or identity columns must appear or go (the layout is then rebuilt).
-    bool OnItemCodeEntered(bool identity, const QString& text, int row, int column);
-    // A batch of an item kept by batch and expiry (or by identity) takes the batch's latest
-    // expiry date; FALSE when that could not be read.
-    bool OnBatchEntered(const QString& text, int row, int column);
-    // Quantity, price, amount, discount or stocktaking quantity: the dependent amounts and taxes.
-    void OnQuantityOrAmountEntered(const QString& text, int row, int column);
-
-    // ----- The lines of a document checked before it is saved (ChLineChecks.cpp) ----------------
-    // The non-blank rows as line records, in row order, with each item's cost method and the
-    // row it came from; the identity, batch, expiry, unit, discount and amount checks in their
-    // order. 0 at the first refusal: its text in `message`, its row and shown column (-1 when
-    // the column is not shown) in `failRow` and `failColumn`. A transfer-in takes the lines of
-    // its transfer-out instead of its rows.
-    int CheckLines(CStockDocEngineArray* records, QList<int>* costKinds, QList<int>* sourceRows, QString* message,
-                   int* failRow = nullptr, int* failColumn = nullptr);
-
     // Shown position of a column id, -1 when hidden.
     int ShownColumn(int id) const { return FindValueColumn(id); }
     QString HiddenCell(int row, int cell) const { return m_rows.value(row).value(m_nShownColumns + cell); }

@@ -2,6 +2,8 @@
 
 #include "ChCaculateBenDlg.h"
 #include "ChDataType.h"
+#include "ChDoc.h"
+#include "ChView.h"
 #include "ChCodeTableDialogs.h"
 #include "ChBookDoc.h"
 #include "ChDeshRptDoc.h"
@@ -46,6 +48,8 @@ void InitInventoryWindows()
     InstallToZwWindow(155, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CChToZwView(doc, parent); });
     InstallInventoryReportWindows();
     // 明细表 of every document type, its conditions asked in dialog 839 first.
+    // 存货单据 of every type, opened through browser 824 or as a new document.
+    SetKxTemplateMakers(150, [] { return static_cast<CVrkDoc*>(new CChDoc); }, CGridChildFrm::Factory<CChView>());
     SetKxTemplateMakers(166, [] { return static_cast<CVrkDoc*>(new CChMxbDoc); }, CGridChildFrm::Factory<CChMxbView>());
     // The payment or receipt step asks the fund account and the mode in 883.
     StockSettlementDialogs settlement = SetStockSettlementDialogs(StockSettlementDialogs());

@@ -9,6 +9,9 @@
 // With "transfer" for the count it changes the stored transfer-out 0001 of March 2005 over
 // and over, one line and forty lines in turn (each line's amount the round's number), printing
 // "saved <n>" after each save, until killed.
+//
+// With "lines" it saves purchases of 1,000 lines each under the next number, printing
+// "saved <n>" after each, until killed.
 
 #include "CancellingPrompt.h"
 #include "HelperProgram.h"
@@ -54,6 +57,44 @@ int ChangeTransferForever(CKxDatabase& db)
     }
 }
 
+// A purchase of 5 March 2005 into warehouse 01 by operator 101, without a number yet.
+CStockDocEngine PurchaseHeader()
+{
+    CStockDocEngine head;
+    head.YW = 0;
+    head.F = 1;
+    head.T = QStringLiteral("20050305");
+    head.TT = QStringLiteral("200503");
+    head.LNO = QStringLiteral("01");
+    head.OPR[0] = QStringLiteral("101");
+    return head;
+}
+
+int SaveLongDocumentsForever(CKxDatabase& db)
+{
+    for (int n = 1;; ++n) {
+        CStockDocEngine head = PurchaseHeader();
+        QString message;
+        CStockDocEngineArray lines;
+        for (int k = 0; k < 1000; ++k) {
+            CStockDocEngine line;
+            line.KNO = QStringLiteral("I%1").arg(k % 50);
+            line.NU = 1;
+            line.MY = n;
+            lines.append(line);
+        }
+        CStockDocEngine source;
+        if (!head.AssignNextDocNumber(&db, 0, true, &message)
+            || head.ValidateBeforeSave(&db, 0, &source, true, CStockDocEngine(), &message) == 0
+            || head.SaveDocument(&db, 0, lines, source, true, CStockDocEngine(), &message) != 1) {
+            std::printf("failed %s\n", qPrintable(message));
+            return 1;
+        }
+        std::printf("saved %d\n", n);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,23 +107,19 @@ int main(int argc, char** argv)
     if (!KxHelperProgram::OpenFromArgs(db, argv))
         return 1;
     COperatingEnvironment env;
-    const bool transfer = QByteArray(argv[5]) == "transfer";
+    const bool transfer = QByteArray(argv[5]) == "transfer" || QByteArray(argv[5]) == "lines";
     KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[2]), 2005,
                                    transfer ? QStringLiteral("0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 "
                                                              "0741 0742 0743 0744 0745 0746 0750 0751")
                                             : QStringLiteral("0710 0750 0740"));
     env.m_nMM = 0;
+    if (QByteArray(argv[5]) == "lines")
+        return SaveLongDocumentsForever(db);
     if (transfer)
         return ChangeTransferForever(db);
     const int count = std::atoi(argv[5]);
     for (int saved = 0; saved < count;) {
-        CStockDocEngine head;
-        head.YW = 0;
-        head.F = 1;
-        head.T = QStringLiteral("20050305");
-        head.TT = QStringLiteral("200503");
-        head.LNO = QStringLiteral("01");
-        head.OPR[0] = QStringLiteral("101");
+        CStockDocEngine head = PurchaseHeader();
         QString message;
         if (!head.AssignNextDocNumber(&db, 0, true, &message)) {
             std::printf("failed %s\n", qPrintable(message));

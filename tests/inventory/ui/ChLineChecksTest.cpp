@@ -1,15 +1,30 @@
 // The line checks before a stock document is saved: each refusal in its order with the row and
 // column it points at, and the records of the lines that pass.
 
+#include "ChDoc.h"
 #include "ChMxbFixture.h"
+#include "ChView.h"
+
+#include <memory>
 
 namespace {
 
 // An entry form showing the tracking, discount and stocktaking columns.
-class CCheckedList : public CChMxbDoc
+class CCheckedList : public CChDoc
 {
 public:
     CCheckedList() { m_nListMode = 1; }
+    ~CCheckedList() override { view.reset(); }
+    // The entry view the committed cells go through.
+    CChView& View()
+    {
+        if (!view) {
+            view = std::make_unique<CChView>();
+            view->SetDocument(this);
+        }
+        return *view;
+    }
+    std::unique_ptr<CChView> view;
     void MakeDefaultColumns(CFormDefinition& definition) override
     {
         CChMxbDoc::MakeDefaultColumns(definition);
@@ -53,7 +68,7 @@ protected:
         doc.ResetRows(int(rows.size()));
         for (int r = 0; r < int(rows.size()); ++r) {
             if (*rows[r].item)
-                doc.OnItemCodeEntered(false, QString::fromUtf8(rows[r].item), r, doc.FindValueColumn(1));
+                doc.View().OnItemCodeEntered(false, QString::fromUtf8(rows[r].item), r, doc.FindValueColumn(1));
             for (const Cell& c : rows[r].cells) {
                 const int at = doc.FindValueColumn(c.id);
                 EXPECT_GE(at, 0) << c.id;

@@ -2,7 +2,11 @@
 // after a quantity, price, amount or discount, the item and its taxes after a code, and the
 // expiry of a batch.
 
+#include "ChDoc.h"
 #include "ChMxbFixture.h"
+#include "ChView.h"
+
+#include <memory>
 #include "KxNumber.h"
 
 #include <cmath>
@@ -10,10 +14,21 @@
 namespace {
 
 // An entry form showing every money and stocktaking column.
-class CAllMoneyList : public CChMxbDoc
+class CAllMoneyList : public CChDoc
 {
 public:
     CAllMoneyList() { m_nListMode = 1; }
+    ~CAllMoneyList() override { view.reset(); }
+    // The entry view the committed cells go through.
+    CChView& View()
+    {
+        if (!view) {
+            view = std::make_unique<CChView>();
+            view->SetDocument(this);
+        }
+        return *view;
+    }
+    std::unique_ptr<CChView> view;
     void MakeDefaultColumns(CFormDefinition& definition) override
     {
         CChMxbDoc::MakeDefaultColumns(definition);
@@ -49,13 +64,13 @@ protected:
         doc.m_bSwitches[CChMxbDoc::CostInclTax] = costWithTax;
         doc.m_bSwitches[CChMxbDoc::SalesInclTax] = salesWithTax;
         doc.ResetRows(1);
-        doc.OnItemCodeEntered(false, QString::fromLatin1(item), 0, doc.FindValueColumn(1));
+        doc.View().OnItemCodeEntered(false, QString::fromLatin1(item), 0, doc.FindValueColumn(1));
     }
     static void Type(CAllMoneyList& doc, int id, const char* text)
     {
         const int column = doc.FindValueColumn(id);
         ASSERT_GE(column, 0) << id;
-        doc.OnQuantityOrAmountEntered(QString::fromLatin1(text), 0, column);
+        doc.View().OnQuantityOrAmountEntered(QString::fromLatin1(text), 0, column);
     }
     static CStockDocEngine Line(const CAllMoneyList& doc)
     {
@@ -140,12 +155,12 @@ TEST_P(ChLineEntryTest, ItemsAndBatchesFillTheLine)
     Type(doc, 22, "117");
     EXPECT_DOUBLE_EQ(Line(doc).TAX, 17);
     // Another item with another rate takes its tax; the batch columns now apply.
-    EXPECT_TRUE(doc.OnItemCodeEntered(false, QStringLiteral("T13"), 0, doc.FindValueColumn(1)));
+    EXPECT_TRUE(doc.View().OnItemCodeEntered(false, QStringLiteral("T13"), 0, doc.FindValueColumn(1)));
     EXPECT_DOUBLE_EQ(Line(doc).TAX, 13.46);
-    ASSERT_TRUE(doc.OnBatchEntered(QStringLiteral("B7"), 0, doc.FindValueColumn(9)));
+    ASSERT_TRUE(doc.View().OnBatchEntered(QStringLiteral("B7"), 0, doc.FindValueColumn(9)));
     EXPECT_EQ(Line(doc).QNO, QStringLiteral("20061231")) << "the batch's latest expiry";
     // An unknown code stays in the cell, marked, without the item's data.
-    doc.OnItemCodeEntered(false, QStringLiteral("ZZ"), 0, doc.FindValueColumn(1));
+    doc.View().OnItemCodeEntered(false, QStringLiteral("ZZ"), 0, doc.FindValueColumn(1));
     const int code = doc.FindValueColumn(1);
     EXPECT_EQ(doc.m_rows[0][code], QStringLiteral("ZZ"));
     EXPECT_EQ(doc.m_rowFlags[0].at(code), u'1');
