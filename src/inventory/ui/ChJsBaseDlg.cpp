@@ -34,7 +34,7 @@ bool CChJsBaseDlg::DoDataExchange(bool save)
         return false;
     if (save) {
         m_record.FNO = m_pCustomer->text().trimmed();
-        m_record.JNO = CutAtBlank(GetComboSelText(m_pAccount));
+        m_record.JNO = m_pAccount->currentIndex() < 0 ? QString() : m_pAccount->currentData().toString();
     } else {
         m_pCustomer->setText(m_record.FNO);
     }
@@ -55,7 +55,7 @@ void CChJsBaseDlg::FillAccounts()
     m_nAccountCount = list.GetSize();
     int selected = m_nAccountCount > 0 ? 0 : -1;
     for (int i = 0; i < list.GetSize(); ++i) {
-        m_pAccount->addItem(list[i].GetCodeNameText());
+        m_pAccount->addItem(list[i].GetCodeNameText(), list[i].CodeValue());
         if (list[i].CodeValue() == m_record.JNO)
             selected = i;
     }

@@ -21,6 +21,7 @@
 #include "KxTabArray.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
+#include "OperatingEnvironment.h"
 #include "StockDocHeadNote.h"
 
 #include <QComboBox>
@@ -282,20 +283,19 @@ void CChJsList::OnAdd()
     if (!selected.isEmpty())
         record.SetKeyFromKeyText(0, 7, m_nSign, selected.first());
     record.T.clear();
-    CChJsEntryDlg dlg(m_pDatabase, 1, record, this);
-    dlg.m_pOwnerUnit = m_pOwnerUnit;
     for (;;) {
+        CChJsEntryDlg dlg(m_pDatabase, 1, record, this);
+        dlg.m_pOwnerUnit = m_pOwnerUnit;
         const int result = dlg.DoModal();
         if (m_pView)
             m_pView->ShowSavedSettlement(dlg.m_record, result);
         if (result != IDOK)
             break;
         ReloadSelecting({dlg.m_record.GetDocKeyText(0)});
-        // The next entry starts from this one: same customer, account, date and amount.
-        CStockDocEngine next = dlg.m_record;
-        next.MRY.clear();
-        dlg.m_record = next;
-        dlg.m_stored = next;
+        // The next entry starts from this one: same customer, account, date, unit and amount,
+        // an empty summary and the next number.
+        record = dlg.m_record;
+        record.MRY.clear();
     }
 }
 
@@ -637,6 +637,7 @@ void CChJsView::InitPeriodControls()
     m_bYearOptional = true;
     m_bMonthOptional = true;
     m_bDayOptional = true;
+    m_nFirstYear = std::max(0, GetAppEnvironment().m_nPY);
     CAppFormView::InitPeriodControls();
     InitUnitSelector(1070, 2001, QString(), QStringLiteral("全部"));
     m_pList->m_pDatabase = db;
@@ -672,7 +673,7 @@ void CChJsView::FillFilters()
         table.LoadByKeyDefault(db, QString(), &list, CKxTab::MATCH_BRANCH, &unit, 0);
         m_nAccountCount = list.GetSize();
         for (int i = 0; i < list.GetSize(); ++i)
-            accounts->addItem(list[i].GetCodeNameText());
+            accounts->addItem(list[i].GetCodeNameText(), list[i].CodeValue());
         SelectComboCode(1050, m_filter.JNO);
     }
     if (auto* customers = qobject_cast<QComboBox*>(KxFindControl(this, 1052))) {
@@ -683,7 +684,7 @@ void CChJsView::FillFilters()
         CKxTabArray list;
         table.LoadByKey(db, table.m_nKind, QString(), &list, CKxTab::MATCH_BRANCH, &unit, 0);
         for (int i = 0; i < list.GetSize(); ++i)
-            customers->addItem(list[i].GetCodeNameText());
+            customers->addItem(list[i].GetCodeNameText(), list[i].CodeValue());
         SelectComboCode(1052, m_filter.FNO);
     }
 }
@@ -695,7 +696,7 @@ void CChJsView::SelectComboCode(int id, const QString& code)
         return;
     int index = 0;
     for (int i = 1; !code.isEmpty() && i < combo->count(); ++i)
-        if (CutAtBlank(combo->itemText(i)) == code)
+        if (combo->itemData(i).toString() == code)
             index = i;
     combo->setCurrentIndex(index);
 }
@@ -720,7 +721,7 @@ void CChJsView::OnFilterChanged(int id)
         return;
     QString value;
     if (id == 1050 || id == 1052)
-        value = combo->currentIndex() <= 0 ? QString() : CutAtBlank(combo->currentText());
+        value = combo->currentIndex() <= 0 ? QString() : combo->currentData().toString();
     else
         GetComboOperatorCode(combo, value, true);
     QString& field = id == 1050 ? m_filter.JNO : id == 1052 ? m_filter.FNO : m_filter.OPR[id == 1426 ? 5 : 6];

@@ -11,6 +11,7 @@
 #include "KxText.h"
 #include "KxUnitServices.h"
 #include "KxWordCB.h"
+#include "OperatingEnvironment.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -40,6 +41,8 @@ CChJsEntryDlg::CChJsEntryDlg(CKxDatabase* db, int mode, const CStockDocEngine& r
     m_record = record;
     m_bMonthOptional = false;
     m_bDayOptional = false;
+    // The year boxes offer the open year of the book.
+    m_nFirstYear = std::max(0, GetAppEnvironment().m_nPY);
     m_nCustomerPickMode = 0;
     setWindowTitle(QStringLiteral("录入收付款单"));
     const auto place = [this](QWidget* w, int id, int x, int width) {
