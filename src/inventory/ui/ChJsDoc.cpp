@@ -39,14 +39,6 @@ constexpr int kVoucher = 43047;
 constexpr int kCustomerLedger = 43040;
 constexpr int kOpenTextCount = 7;
 
-class CJsRows final : public IKxListRows
-{
-public:
-    QList<QStringList> cells;
-    int RowCount() const override { return int(cells.size()); }
-    QString RowText(int row, int column) const override { return cells.value(row).value(column); }
-};
-
 CChJsList::FormOpener& FormOpenerSlot()
 {
     static CChJsList::FormOpener opener;
@@ -150,7 +142,7 @@ void CChJsList::LoadRows()
     }
     const bool voucherColumn = HasLedgerLink();
     const QString unit = GetCurrentUnitCode();
-    auto rows = std::make_shared<CJsRows>();
+    auto rows = std::make_shared<CChListRows>();
     QHash<QString, bool> access;
     double total = 0;
     for (const CStockDocEngine& d : std::as_const(docs)) {
@@ -256,6 +248,17 @@ bool CChJsList::Refuse(const QString& message) const
 
 QString CChJsList::Some(int n) const { return n > 1 ? QStringLiteral("有的") : QString(); }
 
+bool CChJsList::TakeSelection(int command, int step)
+{
+    if (!IsCommandEnabled(command))
+        return false;
+    QString reason;
+    if (!CStockDocEngine::CheckFlowStepRights(0, 7, m_nSign, step, false, &reason))
+        return Refuse(reason);
+    m_arrKeys = GetSelectedTexts();
+    return !m_arrKeys.isEmpty() && InOpenMonths();
+}
+
 bool CChJsList::InOpenMonths() const
 {
     for (const QString& key : m_arrKeys) {
@@ -319,21 +322,11 @@ void CChJsList::OnModify()
 
 void CChJsList::OnDelete()
 {
-    if (!IsCommandEnabled(ID_KX_DELETE))
-        return;
-    QString reason;
-    if (!CStockDocEngine::CheckFlowStepRights(0, 7, m_nSign, 5, false, &reason)) {
-        Refuse(reason);
-        return;
-    }
-    m_arrKeys = GetSelectedTexts();
-    const int n = int(m_arrKeys.size());
-    if (n == 0)
-        return;
     const QList<int> rows = GetSelectedRows();
-    const QString firstText = GetItemText(rows.first(), 0);
-    if (!InOpenMonths())
+    if (rows.isEmpty() || !TakeSelection(ID_KX_DELETE, 5))
         return;
+    const int n = int(m_arrKeys.size());
+    const QString firstText = GetItemText(rows.first(), 0);
     QString text;
     if (GetSelectedCommonText(this, 6, &text) != 1 || !text.isEmpty()) {
         Refuse(FormatString("所选择单据%s已复核！", Some(n)));
@@ -383,17 +376,9 @@ void CChJsList::OnDelete()
 
 void CChJsList::OnReview()
 {
-    if (!IsCommandEnabled(kReview))
+    if (!TakeSelection(kReview, 6))
         return;
-    QString reason;
-    if (!CStockDocEngine::CheckFlowStepRights(0, 7, m_nSign, 6, false, &reason)) {
-        Refuse(reason);
-        return;
-    }
-    m_arrKeys = GetSelectedTexts();
     const int n = int(m_arrKeys.size());
-    if (n == 0 || !InOpenMonths())
-        return;
     QString text;
     if (HasLedgerLink() && (GetSelectedCommonText(this, 7, &text) != 1 || !text.isEmpty())) {
         Refuse(FormatString("所选择单据%s已做会计凭证！", Some(n)));
@@ -437,17 +422,9 @@ void CChJsList::OnReview()
 
 void CChJsList::OnVoucher()
 {
-    if (!IsCommandEnabled(kVoucher))
+    if (!TakeSelection(kVoucher, 7))
         return;
-    QString reason;
-    if (!CStockDocEngine::CheckFlowStepRights(0, 7, m_nSign, 7, false, &reason)) {
-        Refuse(reason);
-        return;
-    }
-    m_arrKeys = GetSelectedTexts();
     const int n = int(m_arrKeys.size());
-    if (n == 0 || !InOpenMonths())
-        return;
     QString unit;
     for (int i = 0; i < n; ++i) {
         CStockDocEngine doc;

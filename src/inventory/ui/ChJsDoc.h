@@ -53,6 +53,9 @@ public:
 
 private:
     bool Refuse(const QString& message) const;
+    // The command's selection: the command allowed, the rights of `step`, the keys into
+    // m_arrKeys and every one of their months open; FALSE (refusals shown) when it may not run.
+    bool TakeSelection(int command, int step);
     QString Some(int n) const;
     // Every key's month open, else "<…>已经月结！" for the first that is not.
     bool InOpenMonths() const;
