@@ -184,6 +184,52 @@ TEST_P(ChJsWindowTest, AChangeCountsItsOwnAmountOnlyForItsCustomerAndIsRefusedOn
     dlg.reject();
 }
 
+// Confirming a sale's receipt: the whole amount proposed, the document's remaining balance
+// following the amount, the credit limit enforced by the engine unless the operator holds
+// right "86", and a part of the amount spread over the sale.
+TEST_P(ChJsWindowTest, ASalesReceiptIsConfirmedAgainstTheCreditLimit)
+{
+    AddSaleToC1();
+    CStockDocEngine sale = Doc(0, -1, "0001");
+    sale.FNO = QStringLiteral("C1");
+    CStockDocEngine key = KeyOf(sale);
+    key.JNO = QStringLiteral("J1");
+    for (bool beyondLimit : {false, true}) {
+        if (beyondLimit)
+            GrantRights({"0702", "0710", "0711", "0712", "0713", "0714", "0715", "0716", "0717", "0720", "0721",
+                         "0740", "0741", "0742", "0743", "0744", "0745", "0746", "0750", "0751", "0739", "0786"});
+        CChJsEntryDlg dlg(Db(), 0, key);
+        dlg.m_bConfirmation = 1;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        KxTest::Pump();
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("收货款"));
+        EXPECT_EQ(Text(&dlg, 1075), QStringLiteral("300"));
+        EXPECT_EQ(Text(&dlg, 1058), QStringLiteral("300"));
+        EXPECT_TRUE(dlg.GetDlgItem(1061)->isHidden()) << "no number of its own";
+        KxTest::TypeInto(&dlg, 1058, QStringLiteral("100"));
+        EXPECT_EQ(Text(&dlg, 1076), QStringLiteral("200.00"));
+        if (!beyondLimit) {
+            // C1 has no credit: owing 200 afterwards is refused.
+            Prompt().ExpectMessage(QStringLiteral("超过信用额度"));
+            KxTest::ClickControl(&dlg, IDOK);
+            KxTest::Pump();
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(Column(QStringLiteral("Select Cast(WLK*100 As Integer) From DCH0")), QStringLiteral("0"));
+            KxTest::SaveScreenshot(&dlg, QStringLiteral("inventory_settlement_confirmation"));
+            dlg.reject();
+            continue;
+        }
+        KxTest::ClickControl(&dlg, IDOK);
+        KxTest::Pump();
+        EXPECT_FALSE(dlg.isVisible());
+    }
+    EXPECT_EQ(Column(QStringLiteral("Select Cast(WLK*100 As Integer) || ':' || rtrim(OPR5) || ':' || rtrim(JNO) "
+                                    "From DCH0")),
+              QStringLiteral("10000:101:J1"));
+    EXPECT_EQ(Column(QStringLiteral("Select Cast(WLK*100 As Integer) From PCH0 Where YW='0'")), QStringLiteral("10000"));
+}
+
 TEST_P(ChJsWindowTest, TheListNumbersTotalsAndColumns)
 {
     Stored(Settlement(-1, "0001", 100));
