@@ -108,15 +108,7 @@ TEST_P(InventoryParamsTest, SideActionsRunInTheChangeAndCanStopIt)
 TEST_P(InventoryParamsTest, AdditionalFieldSetsOfTheDocumentTypes)
 {
     ASSERT_TRUE(CBookCardField::CreateTable(Db(), 7));
-    const auto add = [this](const char* key, int rn, const char* caption) {
-        CBookCardField f;
-        f.KNO = QString::fromLatin1(key);
-        f.rn = rn;
-        f.NA = QString::fromUtf8(caption);
-        f.lb = CBookCardField::Text;
-        f.dot = 20;
-        ASSERT_TRUE(f.Insert(Db(), 7));
-    };
+    const auto add = [this](const char* key, int rn, const char* caption) { AddCardField(key, rn, caption); };
     add("D0011", 3, "合同号");
     add("D0011", 1, "车号");
     add("D0010", 0, "产地");

@@ -214,15 +214,9 @@ TEST_P(ChMxbRowsTest, AdditionalLineFieldsAreColumnsOfTheirNumbers)
 {
     AddItems();
     AddSales();
-    for (const auto& [key, rn, caption] : {std::tuple{"D0000", 2, "产地说明"}, {"D0001", 0, "车号"}, {"D0010", 1, "不属于"}}) {
-        CBookCardField f;
-        f.KNO = QString::fromLatin1(key);
-        f.rn = rn;
-        f.NA = QString::fromUtf8(caption);
-        f.lb = CBookCardField::Text;
-        f.dot = 20;
-        ASSERT_TRUE(f.Insert(Db(), 7));
-    }
+    AddCardField("D0000", 2, "产地说明");
+    AddCardField("D0001", 0, "车号");
+    AddCardField("D0010", 1, "不属于");
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update PCH0 Set NT2='山东' Where DH='0001' And RN=1")));
     // The user has shown the field's column.
     class CWithField : public CShownList
