@@ -243,6 +243,14 @@ TEST_P(ChJsWindowTest, TheListNumbersTotalsAndColumns)
     EXPECT_EQ(Rows(2).last(), QStringLiteral("    合计"));
     EXPECT_EQ(Rows(4), QStringList({QStringLiteral("100.00"), QStringLiteral("50.50"), QStringLiteral("150.50")}));
     EXPECT_EQ(Rows(3).first(), QStringLiteral("C1 甲客户"));
+    // An account chosen: the numbers no longer carry it; J2 has none of them.
+    KxTest::ChooseInCombo(view.get(), 1050, 1);
+    EXPECT_EQ(view->m_filter.JNO, QStringLiteral("J1"));
+    EXPECT_EQ(Rows(), QStringList({QStringLiteral("03_0001"), QStringLiteral("03_0002"), QString()}));
+    KxTest::ChooseInCombo(view.get(), 1050, 2);
+    EXPECT_EQ(Rows(), QStringList());
+    KxTest::ChooseInCombo(view.get(), 1050, 0);
+    EXPECT_EQ(view->m_filter.JNO, QString());
     // The total row can be neither opened nor deleted.
     list.SelectRow(2);
     EXPECT_FALSE(list.IsCommandEnabled(ID_KX_DELETE));
