@@ -70,6 +70,11 @@ int CStockDocEngine::SettlePayment(CKxDatabase* db, const CChKh& customer, QStri
         return 0;
     }
     WLK = entered;
+    // The month as stored decides: nothing is settled in a closed month.
+    if (!lines.isEmpty() && IsInventoryMonthClosed(lines.first().TT)) {
+        m = QStringLiteral("单据所在月份已经月结！");
+        return 0;
+    }
     const CStockDocEngine asEntered(*this);
     const double a = F > 0 ? MY : MYS;
     const double s = WLK;
