@@ -5,6 +5,8 @@
 
 #include "SettlementFixture.h"
 
+#include <QProcess>
+
 class StockSettlementSaveTest : public SettlementTest
 {
 protected:
@@ -144,6 +146,71 @@ TEST_P(StockSettlementSaveTest, ChangesAreLoggedAsTheSameOrAnotherDocument)
     EXPECT_EQ(Column(QStringLiteral("Select sNote From KxLog Where sNote Like '新增%'")),
               QStringLiteral("新增：2005年03月、J1收款账户、收0003号单据"));
     EXPECT_TRUE(EndWorkSession());
+}
+
+// A program saving receipts and settling parts of sales is killed a hundred times at varying
+// points: every receipt is whole and none is missing from its series, and every sale is either
+// unsettled or settled by 100.00 in its header and, spread, in its lines.
+TEST_P(StockSettlementSaveTest, AKilledSaverLeavesWholeReceiptsAndSettlements)
+{
+#ifndef KX_SETTLEMENT_SAVE_HELPER
+    GTEST_SKIP() << "built without the saving program";
+#else
+    if (IsServer())
+        GTEST_SKIP() << "the saving program opens the data file";
+    constexpr int kRounds = 100;
+    CStockDocEngineArray lines;
+    for (int n = 1; n <= 2 * kRounds + 10; ++n) {
+        CStockDocEngine sale = Doc(0, -1, QByteArray::number(n).rightJustified(4, '0').constData());
+        sale.FNO = QStringLiteral("C1");
+        CStockDocEngine head = sale;
+        head.RN = 3;
+        head.MYS = 300;
+        ASSERT_TRUE(head.InsertRecord(Db(), 0, true));
+        for (int rn = 1; rn <= 3; ++rn) {
+            CStockDocEngine l = sale;
+            l.RN = rn;
+            l.KNO = QStringLiteral("A");
+            l.NU = 1;
+            l.MYS = 100;
+            lines.append(l);
+        }
+    }
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
+    for (int round = 0; round < kRounds; ++round) {
+        const int first = Db()->QueryInt(QStringLiteral("Select Count(*) From PCH0 Where YW='7'")) + 1;
+        QProcess helper;
+        helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper.start(QStringLiteral(KX_SETTLEMENT_SAVE_HELPER), {Params().database, QString::number(first)});
+        ASSERT_TRUE(helper.waitForStarted(10000));
+        // Killed after 0 to 3 finished pairs, somewhere within the next one.
+        for (int done = 0; done < (round * 7) % 4; ++done) {
+            while (!helper.canReadLine())
+                ASSERT_TRUE(helper.waitForReadyRead(60000)) << "round " << round;
+            const QByteArray line = helper.readLine();
+            ASSERT_TRUE(line.startsWith("done")) << line.constData();
+        }
+        helper.kill();
+        helper.waitForFinished(10000);
+        const QString receipts = Column(QStringLiteral("Select Count(*) || ':' || Count(Distinct DH) || ':' || "
+                                                       "Coalesce(Max(DH),'0') From PCH0 Where YW='7'"));
+        const QStringList parts = receipts.split(u':');
+        ASSERT_EQ(parts.size(), 3);
+        EXPECT_EQ(parts[0], parts[1]) << "round " << round;
+        EXPECT_EQ(parts[0].toInt(), parts[2].toInt()) << "round " << round << ": a number missing";
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 Where YW='7' And (FNO<>'C1' Or JNO<>'J1' Or "
+                                        "Cast(WLK*100 As Integer)<>1000 Or OPR5<>'101')")),
+                  QStringLiteral("0"))
+            << "round " << round;
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From DCH0 D Where Not ((Cast(D.WLK*100 As Integer)=0 And "
+                                        "D.OPR5='') Or (Cast(D.WLK*100 As Integer)=10000 And D.OPR5='101')) Or "
+                                        "Cast(D.WLK*100 As Integer)<>(Select Cast(Sum(P.WLK)*100 As Integer) From "
+                                        "PCH0 P Where P.YW='0' And P.DH=D.DH)")),
+                  QStringLiteral("0"))
+            << "round " << round;
+    }
+    EXPECT_GT(Db()->QueryInt(QStringLiteral("Select Count(*) From DCH0 Where OPR5='101'")), 0);
+#endif
 }
 
 KX_INSTANTIATE_BACKENDS(StockSettlementSaveTest);
