@@ -7,12 +7,8 @@
 //
 // After each pair it prints "done <n>". It runs until killed or the sales run out.
 
-#include "CancellingPrompt.h"
 #include "ChCodeTables.h"
-#include "KxContext.h"
-#include "KxDatabase.h"
-#include "KxTabState.h"
-#include "OperatingEnvironment.h"
+#include "StockHelperSession.h"
 #include "StockDocEngine.h"
 
 #include <QCoreApplication>
@@ -24,20 +20,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    CCancellingPrompt prompt; // nobody is there to ask
-    CKxTabState state;
-    SetKxTabState(&state);
-    state.SetRightsText(QStringLiteral("0702 0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 0741 0742 0743 "
-                                       "0744 0745 0746 0750 0751 0739 0786"));
-    KxContext().SetOperator(QStringLiteral("101"), QString());
-    GetAppEnvironment().m_nPY = 2005;
-    GetAppEnvironment().m_nMM = 0;
-    CKxDatabase db(0);
-    if (!db.Open(QString::fromLocal8Bit(argv[1]))) {
+    const QString rights = QStringLiteral("0702 0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 0741 0742 "
+                                          "0743 0744 0745 0746 0750 0751 0739 0786");
+    CStockHelperSession session;
+    if (!session.Open(argv[1], rights)) {
         std::printf("refused\n");
         return 1;
     }
-    KxContext().SetDatabase(&db);
+    CKxDatabase& db = session.db;
     CChKh customer(1);
     customer.CodeValue() = QStringLiteral("C1");
     for (int n = QString::fromLocal8Bit(argv[2]).toInt();; ++n) {

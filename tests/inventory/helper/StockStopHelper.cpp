@@ -6,11 +6,7 @@
 //
 // It prints "stopped <number>" or "refused <number>" for each order, then "end".
 
-#include "CancellingPrompt.h"
-#include "KxContext.h"
-#include "KxDatabase.h"
-#include "KxTabState.h"
-#include "OperatingEnvironment.h"
+#include "StockHelperSession.h"
 #include "StockDocEngine.h"
 
 #include <QCoreApplication>
@@ -22,18 +18,12 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    CCancellingPrompt prompt; // nobody is there to ask
-    CKxTabState state;
-    SetKxTabState(&state);
-    KxContext().SetOperator(QStringLiteral("101"), QString());
-    GetAppEnvironment().m_nPY = 2005;
-    GetAppEnvironment().m_nMM = 0;
-    CKxDatabase db(0);
-    if (!db.Open(QString::fromLocal8Bit(argv[1]))) {
+    CStockHelperSession session;
+    if (!session.Open(argv[1], QString())) {
         std::printf("refused\n");
         return 1;
     }
-    KxContext().SetDatabase(&db);
+    CKxDatabase& db = session.db;
     const int last = QString::fromLocal8Bit(argv[2]).toInt();
     for (int n = 1; n <= last; ++n) {
         CStockDocEngine order;
