@@ -6,6 +6,7 @@
 #include "KxNumber.h"
 #include "KxOperationBackup.h"
 #include "KxRights.h"
+#include "KxSqlText.h"
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "SysCsParam.h"
@@ -26,6 +27,24 @@ ParamCache& Cache()
     static ParamCache cache;
     return cache;
 }
+
+// The additional-field sets: ((class × 7 + kind) × 2 + side) × 2 + part.
+constexpr int kFieldSetCount = 84;
+
+struct FieldCache
+{
+    bool loaded = false;
+    CKxDatabase* source = nullptr;
+    QList<CBookCardField> sets[kFieldSetCount];
+};
+
+FieldCache& Fields()
+{
+    static FieldCache cache;
+    return cache;
+}
+
+int FieldSetIndex(int docClass, int kind, int side, int part) { return ((docClass * 7 + kind) * 2 + side) * 2 + part; }
 
 InventoryParamSideAction& SideAction()
 {
@@ -93,7 +112,52 @@ QString InventoryParamChoiceText(int index, int value)
     return GetDelimitedField(names.value(2 * index + 1), value, u';');
 }
 
-void ResetInventoryParamCache() { Cache().loaded = false; }
+void ResetInventoryParamCache()
+{
+    Cache().loaded = false;
+    Fields().loaded = false;
+}
+
+QList<CBookCardField> GetStockDocCardFields(int docClass, int kind, int sign, int part, CKxDatabase* db)
+{
+    const int side = sign > 0 ? 1 : 0;
+    part = part != 0 ? 1 : 0;
+    if (docClass < 0 || docClass > 2 || kind < 0 || kind > 6)
+        return QList<CBookCardField>();
+    FieldCache& cache = Fields();
+    const int index = FieldSetIndex(docClass, kind, side, part);
+    if (cache.loaded && !db)
+        return cache.sets[index];
+    CKxDatabase* source = db ? db : KxContext().GetDatabase();
+    if (!source || !source->IsOpen())
+        return cache.sets[index];
+    for (QList<CBookCardField>& set : cache.sets)
+        set.clear();
+    QList<CBookCardField> all;
+    CBookCardField::LoadWhere(source, 7, QStringLiteral("Where KNO Like ") + KxLikePrefix(QStringLiteral("D"), source),
+                              QStringLiteral("Order by KNO,RN"), &all);
+    for (const CBookCardField& f : std::as_const(all)) {
+        const QString& key = f.KNO;
+        if (key.size() != 5 || key[0] != u'D')
+            continue;
+        const int c = key[1].unicode() - '0', k = key[2].unicode() - '0', s = key[3].unicode() - '0',
+                  p = key[4].unicode() - '0';
+        if (c < 0 || c > 2 || k < 0 || k > 6 || s < 0 || s > 1 || p < 0 || p > 1)
+            continue;
+        cache.sets[FieldSetIndex(c, k, s, p)].append(f);
+    }
+    cache.loaded = true;
+    cache.source = source;
+    return cache.sets[index];
+}
+
+QList<CBookCardField> GetCachedStockDocCardFields(int docClass, int kind, int sign, int part, CKxDatabase* db)
+{
+    const FieldCache& cache = Fields();
+    CKxDatabase* source = db ? db : KxContext().GetDatabase();
+    const bool fresh = cache.loaded && cache.source == source;
+    return GetStockDocCardFields(docClass, kind, sign, part, fresh ? nullptr : source);
+}
 
 QString GetInventoryParam(int index, CKxDatabase* db)
 {

@@ -3,6 +3,9 @@
 // CsNa the number, CsVal the index of the chosen entry. Read by number and cached until the
 // module's caches are reset; a read with a database given always reads again.
 
+#include "BookCardField.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,8 +27,19 @@ void InitInventoryParamTexts(QStringList* names, QStringList* values);
 QStringList InventoryParamDefaults();
 // The choice text of `value` of parameter `index`; empty past the last choice.
 QString InventoryParamChoiceText(int index, int value);
-// Marks the cache as not loaded (the module's cache reset after a data file was opened).
+// Marks the cache as not loaded (the module's cache reset after a data file was opened); the
+// additional-field definitions are read again too.
 void ResetInventoryParamCache();
+
+// The additional-field definitions of one stock document type and part (1 the directory
+// table D, 0 the lines table P), in field order: the rows of card table 7 whose card is "D"
+// followed by class, kind, side (1 inbound, else 0) and part. All sets are read in one
+// statement and cached; `db` given (or no set read yet) reads them again from it, null: the
+// application's database. Empty for a type without fields or a database that is not open.
+QList<CBookCardField> GetStockDocCardFields(int docClass, int kind, int sign, int part, CKxDatabase* db = nullptr);
+// The same from the cache while it was read from `db` (null: the application's database):
+// what the windows ask for row after row.
+QList<CBookCardField> GetCachedStockDocCardFields(int docClass, int kind, int sign, int part, CKxDatabase* db);
 
 // The side action a change of parameters 1, 6-9 runs inside the change's transaction
 // (renumbering, unlinking from the ledger); it answers FALSE when the user declined or a

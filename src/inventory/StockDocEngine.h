@@ -511,6 +511,23 @@ public:
     // (the figures in `message`) unless the operator holds right "86". 1 done, 0 refused.
     int SettlePayment(CKxDatabase* db, const CChKh& customer, QString* message);
 
+    // ----- Receipt and payment settlements (StockSettle.cpp) ---------------------------------------
+    // A settlement (kind 7) is one row of PCH0: the amount paid or received in WLK against the
+    // customer FNO on the fund account JNO. The entry's own fields: a customer, a number of the
+    // book's width (parameter 8 + 4) above zero (padded in place), a summary and an amount.
+    // FALSE with the reason in `message` and the control of the field (1052, 1061, 1056, 1058)
+    // in `focus`.
+    bool CheckSettlementEntry(CKxDatabase* db, QString* message, int* focus = nullptr);
+    // Saves the settlement the record holds, new or in place of `stored` (a change: the key of
+    // the settlement as it was opened, read again here), in one transaction under the book's
+    // save lock: the right of step 5, the entry's fields, the customer and account of the
+    // record's unit, a year that may change, neither month closed, the stored settlement still
+    // there, unreviewed and made by this operator, the number's place in its series and the
+    // day sequence; exactly one row is written and the change logged (735). A new settlement
+    // is this operator's and carries no later step. 1 saved, 0 refused (reason in `message`,
+    // the field's control in `focus`, 0 for none).
+    int SaveSettlement(CKxDatabase* db, bool isNew, CStockDocEngine* stored, QString* message, int* focus = nullptr);
+
     // ----- Number series (StockNumbering.cpp) ---------------------------------------------------
     // A series: the documents of one class, kind, side, unit and year or month (layout bit 0)
     // and, under layout bit 1, counterpart; in the order of date, day sequence and number they

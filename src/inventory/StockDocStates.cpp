@@ -212,9 +212,19 @@ int CStockDocEngine::StopOrResumeOrder(CKxDatabase* db, bool stop, QString* msg)
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return StateFail(m, db->LastError());
+    // The order as stored now: another program may have stopped or resumed it meanwhile, and
+    // an order is stopped or resumed once.
+    CStockDocEngine stored(*this);
+    const int found = stored.LoadDocumentHeader(db, 1, true);
+    if (found < 0)
+        return StateFail(m, db->LastError());
+    if (found > 0 && stop && stored.DOCASE == 3)
+        return StateFail(m, StateText("<") + DescribeDoc(1) + StateText(">单据，已经中止！"));
+    if (!stop && (found == 0 || stored.DOCASE != 3))
+        return StateFail(m, StateText("<") + DescribeDoc(1) + StateText(">单据，没有中止或不存在！"));
     if (stop) {
         if (!db->Execute(QStringLiteral("Update DCH1 Set DOCASE='3'") + GetDocNumberScope(1, true, 1, db)
-                             + QStringLiteral(" And DOCASE<>'2'"),
+                             + QStringLiteral(" And DOCASE<>'2' And DOCASE<>'3'"),
                          QString(), QVariantList(), 128, true))
             return StateFail(m, db->LastError());
         if (db->GetRecordsAffected() < 1)

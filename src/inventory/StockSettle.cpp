@@ -9,7 +9,12 @@
 #include "KxDatabase.h"
 #include "KxNumber.h"
 #include "KxRights.h"
+#include "InventoryParams.h"
+#include "KxLogTask.h"
+#include "KxText.h"
 #include "KxTransaction.h"
+#include "StockDocHeadNote.h"
+#include "VoucherBook.h"
 
 #include <cmath>
 
@@ -18,6 +23,22 @@ namespace {
 constexpr double kAmountTolerance = 1e-7;
 
 QString Money(double value) { return FormatNumber(value, 0, 2, 2); }
+
+int Refuse(QString& message, int* focus, const QString& text, int control)
+{
+    message = text;
+    if (focus)
+        *focus = control;
+    return 0;
+}
+
+bool AllDigits(const QString& text)
+{
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return !text.isEmpty();
+}
 
 } // namespace
 
@@ -49,6 +70,11 @@ int CStockDocEngine::SettlePayment(CKxDatabase* db, const CChKh& customer, QStri
         return 0;
     }
     WLK = entered;
+    // The month as stored decides: nothing is settled in a closed month.
+    if (!lines.isEmpty() && IsInventoryMonthClosed(lines.first().TT)) {
+        m = QStringLiteral("单据所在月份已经月结！");
+        return 0;
+    }
     const CStockDocEngine asEntered(*this);
     const double a = F > 0 ? MY : MYS;
     const double s = WLK;
@@ -135,5 +161,114 @@ int CStockDocEngine::SettlePayment(CKxDatabase* db, const CChKh& customer, QStri
     OPR[5] = KxContext().GetOperatorCode();
     JNO = asEntered.JNO;
     WLK = RoundDouble(s, 2);
+    return 1;
+}
+
+// ----- Receipt and payment settlements -------------------------------------------------------------
+
+bool CStockDocEngine::CheckSettlementEntry(CKxDatabase* db, QString* message, int* focus)
+{
+    QString local;
+    QString& m = message ? *message : local;
+    if (focus)
+        *focus = 0;
+    if (FNO.isEmpty())
+        return Refuse(m, focus, QStringLiteral("未录入客户！"), 1052);
+    const int width = GetInventoryParamInt(8, db) + 4;
+    if (DH.isEmpty())
+        return Refuse(m, focus, QStringLiteral("未录入单号！"), 1061);
+    if (DH.size() != width)
+        return Refuse(m, focus, FormatString("单据号长度应为%d位！", width), 1061);
+    if (!AllDigits(DH) || DH.toLongLong() < 1)
+        return Refuse(m, focus, QStringLiteral("单据号应大于零！"), 1061);
+    PadNumberText(DH, width);
+    if (MRY.isEmpty())
+        return Refuse(m, focus, QStringLiteral("未录入摘要！"), 1056);
+    if (std::fabs(WLK) < kAmountTolerance)
+        return Refuse(m, focus, QStringLiteral("未录入金额！"), 1058);
+    return true;
+}
+
+int CStockDocEngine::SaveSettlement(CKxDatabase* db, bool isNew, CStockDocEngine* stored, QString* message, int* focus)
+{
+    QString local;
+    QString& m = message ? *message : local;
+    if (focus)
+        *focus = 0;
+    CStockDocEngine none;
+    CStockDocEngine& old = stored ? *stored : none;
+    if (!isNew && !stored)
+        return Refuse(m, focus, QStringLiteral("操作单据失败！"), 0);
+    YW = 7;
+    RN = 1;
+    WLK = RoundDouble(WLK, 2);
+    const QString operatorCode = KxContext().GetOperatorCode();
+    if (!CheckFlowStepRights(0, YW, F, 5, false, &m))
+        return 0;
+    if (!CheckSettlementEntry(db, &m, focus))
+        return 0;
+    const QString refusal = CheckWidths(false);
+    if (!refusal.isEmpty())
+        return Refuse(m, focus, refusal, 0);
+
+    CKxTransaction tx(db);
+    if (!tx.IsActive() || !LockStockBookForSave(db))
+        return Refuse(m, focus, db->LastError(), 0);
+    // Everything below reads the books as they are now, under the lock.
+    CChKh customer(F > 0 ? 0 : 1);
+    QString reason;
+    if (customer.LoadByCode(db, customer.m_nKind, &HDO, FNO, false, &reason) != 1)
+        return Refuse(m, focus, reason.isEmpty() ? FormatString("客户<%s>不存在！", FNO) : reason, 1052);
+    CChDesh account;
+    reason.clear();
+    if (account.LoadByCodeText(db, &HDO, JNO, false, &reason) != 1)
+        return Refuse(m, focus, reason.isEmpty() ? FormatString("账户<%s>不存在！", JNO) : reason, 1050);
+    if (!CanEditYearData(TT.left(4), &m))
+        return 0;
+    if (!isNew) {
+        const CStockDocEngine opened(old);
+        const int found = old.LoadDocumentHeader(db, 0, false);
+        if (found < 0)
+            return Refuse(m, focus, db->LastError(), 0);
+        if (found == 0 || old.YW != 7)
+            return Refuse(m, focus, FormatString("原单据<%s>已不存在！", opened.DescribeDoc(0)), 0);
+    }
+    if (IsInventoryMonthClosed(TT))
+        return Refuse(m, focus, QStringLiteral("单据所在月份已经月结！"), 0);
+    if (!isNew && IsInventoryMonthClosed(old.TT))
+        return Refuse(m, focus, QStringLiteral("原单据所在月份已经月结！"), 0);
+    if (!isNew && !old.OPR[6].isEmpty())
+        return Refuse(m, focus, QStringLiteral("原单据已经被复核！"), 0);
+    QString numberMessage;
+    if (CheckDocNumber(db, 0, false, isNew, old, &numberMessage) == 0)
+        return Refuse(m, focus, numberMessage, 1061);
+    if (!AssignDaySequence(db, 0, isNew, old))
+        return Refuse(m, focus, db->LastError(), 0);
+    if (!isNew && old.OPR[5] != operatorCode)
+        return Refuse(m, focus, QStringLiteral("原单据非你所做业务，不能由你执行修改！"), 0);
+    // The settlement is this operator's; review and voucher come only through their own steps.
+    OPR[5] = operatorCode;
+    for (int step : {6, 7, 8})
+        OPR[step].clear();
+    TT0.clear();
+    CER0.clear();
+    TT1.clear();
+    CER1.clear();
+    DOCASE = 0;
+
+    const bool written = isNew ? InsertRecord(db, 0, false) : UpdateRecordByKey(db, 0, false, old);
+    const int affected = written ? db->GetRecordsAffected() : 0;
+    if (!written || affected != 1)
+        return Refuse(m, focus,
+                      written && affected > 1 ? QStringLiteral("修改了其它无关的单据数据！")
+                                              : QStringLiteral("操作单据失败！"),
+                      0);
+    const QString note = isNew                       ? QStringLiteral("新增：") + DescribeDoc(0)
+                         : IsSameDocument(old, 0) ? QStringLiteral("修改：") + DescribeDoc(0)
+                                                  : FormatString("修改：%s --> %s", old.DescribeDoc(0), DescribeDoc(0));
+    CKxLogTask(7, 35, note);
+    if (!tx.Commit())
+        return Refuse(m, focus, db->LastError(), 0);
+    m.clear();
     return 1;
 }

@@ -4,6 +4,7 @@
 // after each test, and a helper that reads one column as a comma-joined text.
 
 #include "AccountingPeriods.h"
+#include "BookCardField.h"
 #include "ChCodeTables.h"
 #include "ChDataType.h"
 #include "DbFixture.h"
@@ -126,6 +127,19 @@ protected:
     }
 
     CScriptedPrompt& Prompt() { return *m_prompt; }
+
+    // A text field of 20 characters in an additional-field set of the stock documents (card
+    // table 7), its key "D" + class, kind, side and part.
+    void AddCardField(const char* key, int rn, const char* caption)
+    {
+        CBookCardField f;
+        f.KNO = QString::fromLatin1(key);
+        f.rn = rn;
+        f.NA = QString::fromUtf8(caption);
+        f.lb = CBookCardField::Text;
+        f.dot = 20;
+        ASSERT_TRUE(f.Insert(Db(), 7));
+    }
 
     // The module's tables and the accounting periods, which date the opening rows.
     void CreateModuleTables()

@@ -102,4 +102,46 @@ TEST_P(InventoryParamsTest, SideActionsRunInTheChangeAndCanStopIt)
     EXPECT_EQ(StoredRows(0), 0);
 }
 
+// The additional-field sets of the stock documents: every set from one read of card table 7,
+// each in field order, keys of another shape left out; the cache kept until the module's
+// reset or a read from a named database.
+TEST_P(InventoryParamsTest, AdditionalFieldSetsOfTheDocumentTypes)
+{
+    ASSERT_TRUE(CBookCardField::CreateTable(Db(), 7));
+    const auto add = [this](const char* key, int rn, const char* caption) { AddCardField(key, rn, caption); };
+    add("D0011", 3, "合同号");
+    add("D0011", 1, "车号");
+    add("D0010", 0, "产地");
+    add("D1301", 0, "订单备注");
+    for (const char* other : {"D0071", "D00111", "X0011", "D3011", "D0021"})
+        add(other, 0, "不属于");
+    const auto captions = [](const QList<CBookCardField>& fields) {
+        QStringList out;
+        for (const CBookCardField& f : fields)
+            out.append(QString::number(f.rn) + f.NA);
+        return out.join(u',');
+    };
+    struct Case
+    {
+        int docClass, kind, sign, part;
+        const char* expected;
+    } cases[] = {
+        {0, 0, 1, 1, "1车号,3合同号"}, // purchase header, in field order
+        {0, 0, 1, 0, "0产地"},         // its lines
+        {0, 0, -1, 1, ""},             // the sale: the other side
+        {1, 3, -1, 1, "0订单备注"},    // a side that is not positive counts as 0
+        {0, 7, 1, 1, ""},              // settlements have no sets
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(captions(GetStockDocCardFields(c.docClass, c.kind, c.sign, c.part, Db())).toStdString(),
+                  std::string(c.expected))
+            << c.docClass << c.kind << c.sign << c.part;
+    // Read once: a row added later is seen after the reset or a read from the database only.
+    add("D0011", 2, "司机");
+    EXPECT_EQ(captions(GetStockDocCardFields(0, 0, 1, 1)), QStringLiteral("1车号,3合同号"));
+    EXPECT_EQ(captions(GetCachedStockDocCardFields(0, 0, 1, 1, Db())), QStringLiteral("1车号,3合同号"));
+    ResetInventoryParamCache();
+    EXPECT_EQ(captions(GetCachedStockDocCardFields(0, 0, 1, 1, Db())), QStringLiteral("1车号,2司机,3合同号"));
+}
+
 KX_INSTANTIATE_BACKENDS(InventoryParamsTest);

@@ -4,6 +4,8 @@
 
 #include "StockDocFixture.h"
 
+#include <QProcess>
+
 class StockDocStatesTest : public StockDocTest
 {
 protected:
@@ -163,6 +165,22 @@ TEST_P(StockDocStatesTest, OrdersAreStoppedResumedAndKeptWhileUsed)
     ASSERT_EQ(stopping.StopOrResumeOrder(Db(), true), 1);
     EXPECT_EQ(StateOf("DCH1", "1=1") + StateOf("PCH1", "1=1"), QStringLiteral("33"));
     EXPECT_EQ(CStockDocEngine::CountOpenOrders(Db(), 1), 0);
+    // Once only: a second stop (another program's, say) is refused and changes nothing.
+    {
+        CStockDocEngine again = KeyOf(order);
+        QString refusal;
+        EXPECT_EQ(again.StopOrResumeOrder(Db(), true, &refusal), 0);
+        EXPECT_TRUE(refusal.endsWith(QStringLiteral("已经中止！"))) << qPrintable(refusal);
+        CStockDocEngine open = KeyOf(Stored(1, [&] {
+            CStockDocEngine o = Doc(0, 1, "0002", "20050302");
+            o.LNO.clear();
+            return o;
+        }(), {Line("A", 1, 10)}));
+        EXPECT_EQ(open.StopOrResumeOrder(Db(), false, &refusal), 0) << "an order not stopped is not resumed";
+        EXPECT_TRUE(refusal.endsWith(QStringLiteral("没有中止或不存在！"))) << qPrintable(refusal);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From DCH1 Where DH='0002'")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From PCH1 Where DH='0002'")));
+    }
     ASSERT_EQ(stopping.StopOrResumeOrder(Db(), false), 1);
     EXPECT_EQ(StateOf("DCH1", "1=1") + StateOf("PCH1", "1=1"), QStringLiteral("00")) << "nothing executed from it";
 
@@ -337,6 +355,44 @@ TEST_P(StockDocStatesTest, DisplayOptionsFollowTheDocumentType)
     ChangeParam(0, 0);
     const int taxIncluded[11] = {0, 0, 0, 1, 1};
     EXPECT_FALSE(CStockDocEngine::CanToggleDisplayOption(3, 0, 0, -1, taxIncluded));
+}
+
+// Two programs stop the same thirty orders at once: each order is stopped by one of them, the
+// other is told, so that each is stopped once.
+TEST_P(StockDocStatesTest, TwoProgramsStoppingTheSameOrdersStopEachOnce)
+{
+#ifndef KX_STOCK_STOP_HELPER
+    GTEST_SKIP() << "built without the second program";
+#else
+    if (IsServer())
+        GTEST_SKIP() << "the second programs open the data file";
+    constexpr int kOrders = 30;
+    for (int n = 1; n <= kOrders; ++n) {
+        CStockDocEngine o = Doc(0, -1, QByteArray::number(n).rightJustified(4, '0').constData(), "20050305");
+        o.LNO.clear();
+        Stored(1, o, {Line("A", 1, 10)});
+    }
+    QProcess programs[2];
+    for (QProcess& p : programs) {
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(KX_STOCK_STOP_HELPER), {Params().database, QString::number(kOrders)});
+    }
+    int stopped = 0, refused = 0;
+    for (QProcess& p : programs) {
+        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+        ASSERT_TRUE(lines.contains("end")) << p.exitCode();
+        for (const QByteArray& line : lines) {
+            stopped += line.startsWith("stopped") ? 1 : 0;
+            refused += line.startsWith("refused") ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(stopped, kOrders);
+    EXPECT_EQ(refused, kOrders);
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From DCH1 Where DOCASE='3'")), QString::number(kOrders));
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH1 Where DOCASE='3'")), QString::number(kOrders));
+#endif
 }
 
 KX_INSTANTIATE_BACKENDS(StockDocStatesTest);

@@ -134,4 +134,17 @@ TEST_P(StockSettleTest, APartialSettlementIsNotRepeatedAndFailsWhole)
     EXPECT_EQ(Settled("0002"), QStringLiteral("101:01:100|33.34,33.33,33.33"));
 }
 
+TEST_P(StockSettleTest, NothingIsSettledInAClosedMonth)
+{
+    const CStockDocEngine stored = Store(-1, "0001", "C1", {100, 100});
+    OpenYear(2005, 3);
+    for (double amount : {200.0, 50.0}) {
+        CStockDocEngine r = Entered(stored, amount);
+        QString message;
+        EXPECT_EQ(r.SettlePayment(Db(), m_customer, &message), 0) << amount;
+        EXPECT_EQ(message, QStringLiteral("单据所在月份已经月结！")) << amount;
+    }
+    EXPECT_EQ(Settled("0001"), QStringLiteral("::0|0,0"));
+}
+
 KX_INSTANTIATE_BACKENDS(StockSettleTest);

@@ -320,6 +320,21 @@ QStringList CForthView::TotalLabels(const KxTotalsPlan& plan)
     return labels;
 }
 
+QString CForthView::SingleTotalLabel(const QString& label, const QStringList& totals, QString* align)
+{
+    QString localAlign;
+    QString& a = align ? *align : localAlign;
+    a = QStringLiteral("MID");
+    return label + TotalsSuffix(totals, &a);
+}
+
+QString CForthView::TotalsSuffix(const QStringList& totals, QString* align)
+{
+    Q_UNUSED(totals);
+    Q_UNUSED(align);
+    return QString();
+}
+
 void CForthView::DrawTotals(KxFormPaint& dc)
 {
     CKxDoc* doc = GetKxDoc();
@@ -332,9 +347,9 @@ void CForthView::DrawTotals(KxFormPaint& dc)
     const QStringList labels = dc.printing ? TotalLabels(plan) : m_totals.labels;
     int first = 0, last = -1;
     doc->GetLabelColumns(first, last);
-    auto drawLabel = [&](const QString& text, int row1, int row2) {
+    auto drawLabel = [&](const QString& text, int row1, int row2, const QString& align = QStringLiteral("MID")) {
         if (first <= last && first < doc->m_nShownColumns)
-            DrawHeadingCell(dc, text, first, row1, last, row2, kForthFormFoot, QStringLiteral("MID"));
+            DrawHeadingCell(dc, text, first, row1, last, row2, kForthFormFoot, align);
     };
     if (plan.bMultiPage) {
         drawLabel(labels.value(0), 0, 0);
@@ -345,7 +360,9 @@ void CForthView::DrawTotals(KxFormPaint& dc)
         }
         return;
     }
-    drawLabel(labels.value(0), 0, T - 1);
+    QString align;
+    const QString label = SingleTotalLabel(labels.value(0), rows.value(0), &align);
+    drawLabel(label, 0, T - 1, align);
     DrawTotalRow(0, T - 1, rows.value(0), dc);
 }
 

@@ -56,6 +56,12 @@ public:
     KxTotalsPlan ComputeTotals(bool printing, int firstRow, QList<QStringList>& rows);
     // The labels of the total rows for that plan (row 0, and the running total's).
     QStringList TotalLabels(const KxTotalsPlan& plan);
+    // The label of a single total row followed by TotalsSuffix of these totals, with the
+    // label's alignment ("MID" unless the suffix asks for another).
+    QString SingleTotalLabel(const QString& label, const QStringList& totals, QString* align);
+    // A text drawn after the total row's label, from the totals (one text per shown column);
+    // it may set `align` for the label. The base adds none.
+    virtual QString TotalsSuffix(const QStringList& totals, QString* align);
     // A total as its column shows it.
     QString FormatTotalText(int column, const QString& text);
     void DrawStamp(KxFormPaint& dc, const QString& text);

@@ -1,4 +1,5 @@
 #include "ChDocBrowseDlg.h"
+#include "ChVoucherGenDlg.h"
 
 #include "FormDataType.h"
 #include "KxCommandEvent.h"
@@ -377,7 +378,11 @@ void CChDocBrowseList::RunVoucherStep(int step)
             Refuse(QStringLiteral("所选择单据，") + Some() + QStringLiteral("还未复核！"));
             return;
         }
-        // The voucher generation of these documents joins here once it is installed.
+        QStringList keys = m_arrKeys;
+        if (RunStockVoucherDialog(m_pDatabase, m_nBusinessKind, m_nSign, step, keys, unit, this)) {
+            LoadRows();
+            SelectDocuments(keys);
+        }
         return;
     }
     if (common.size() <= 3) {

@@ -16,15 +16,6 @@ namespace {
 
 constexpr int kStopOrder = 44225;
 
-// The rows of one load, made into texts as the list shows them.
-class CDocRows final : public IKxListRows
-{
-public:
-    QList<QStringList> cells;
-    int RowCount() const override { return int(cells.size()); }
-    QString RowText(int row, int column) const override { return cells.value(row).value(column); }
-};
-
 bool IsDigits(const QString& text)
 {
     for (QChar c : text)
@@ -122,7 +113,7 @@ void CChDocList::LoadRows()
     }
     const bool hasLinked = !GetDocKindName(m_nDocClass, m_nBusinessKind, m_nSign).isEmpty();
     const QString unit = GetCurrentUnitCode();
-    auto rows = std::make_shared<CDocRows>();
+    auto rows = std::make_shared<CChListRows>();
     rows->cells.reserve(docs.size());
     QList<int> states;
     QHash<QString, bool> access;

@@ -11,6 +11,15 @@
 #include <QString>
 #include <QStringList>
 
+// The rows of one load of a stock document list, made into texts as the list shows them.
+class CChListRows final : public IKxListRows
+{
+public:
+    QList<QStringList> cells;
+    int RowCount() const override { return int(cells.size()); }
+    QString RowText(int row, int column) const override { return cells.value(row).value(column); }
+};
+
 class CChDocList : public CKxListCtrl
 {
     Q_OBJECT

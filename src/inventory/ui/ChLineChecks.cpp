@@ -5,6 +5,7 @@
 #include "ChDoc.h"
 
 #include "InventoryParams.h"
+#include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxRights.h"
 

@@ -4,6 +4,7 @@
 #include "ChCodeTables.h"
 #include "ChMxbCondDlg.h"
 #include "FormDefinition.h"
+#include "InventoryParams.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
 #include "KxNumber.h"
@@ -275,6 +276,16 @@ void CChMxbDoc::GetCommandText(int command, bool& remove, QString& text)
         break;
     default: break;
     }
+}
+
+QList<CBookCardField> CChMxbDoc::GetHeaderFieldDefs() const
+{
+    return GetCachedStockDocCardFields(m_nDocClass, m_nDocKind, m_nDocSign, 1, m_pDb);
+}
+
+QList<CBookCardField> CChMxbDoc::GetLineFieldDefs() const
+{
+    return GetCachedStockDocCardFields(m_nDocClass, m_nDocKind, m_nDocSign, 0, m_pDb);
 }
 
 bool CChMxbDoc::ValidateHeadNotes(QString& message, bool stop)

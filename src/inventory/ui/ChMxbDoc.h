@@ -63,11 +63,11 @@ public:
     // good. With `stop` it returns at the first bad placed note. FALSE when a note failed or
     // none was checked; the failures' texts in `message`.
     bool ValidateHeadNotes(QString& message, bool stop);
-    // The additional header fields of the type, by position; empty until the catalogue of
-    // field definitions is read.
-    virtual QList<CBookCardField> GetHeaderFieldDefs() const { return QList<CBookCardField>(); }
+    // The additional header fields of the type (defined in the inventory parameters' field
+    // sets), by position.
+    virtual QList<CBookCardField> GetHeaderFieldDefs() const;
     // The additional line fields of the type (column m_nExtraFieldBase + rn), likewise.
-    virtual QList<CBookCardField> GetLineFieldDefs() const { return QList<CBookCardField>(); }
+    virtual QList<CBookCardField> GetLineFieldDefs() const;
 
     // ----- Columns (ChMxbColumns.cpp) -----------------------------------------------------------
     // The switches made consistent with the type, the format, then the "单据号" note widened to

@@ -517,3 +517,9 @@ void CChMxbView::AddRowToTotals(int row, QList<double>& sums)
             sums[rateColumn] = RoundDouble((1 - sums[netColumn] / sums[n]) * 100, 2);
     }
 }
+
+QString CChMxbView::TotalsSuffix(const QStringList& totals, QString* align)
+{
+    const CChMxbDoc* doc = GetMxbDoc();
+    return doc ? doc->GetTotalsSuffix(totals, align) : QString();
+}

@@ -43,6 +43,8 @@ public:
     // ----- Overrides ---------------------------------------------------------------------------
     void ResetView() override;
     bool OnCommand(int id) override;
+    // The total amount in capitals after "合计" while that switch is on.
+    QString TotalsSuffix(const QStringList& totals, QString* align) override;
     bool IsCommandEnabled(int id) override;
     QColor GetCellTextColor(int column, int row, const QString& area) override;
     bool DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area) override;

@@ -7,6 +7,7 @@
 #include "KxComboHelpers.h"
 #include "KxDatabase.h"
 #include "KxLayout.h"
+#include "KxNumber.h"
 #include "KxTabArray.h"
 #include "KxTabPickCtrl.h"
 #include "KxText.h"

@@ -9,6 +9,8 @@
 #include "ChDeshRptDoc.h"
 #include "ChFormulaPick.h"
 #include "ChJsCheckDlg.h"
+#include "ChJsDoc.h"
+#include "ChJsEntryDlg.h"
 #include "ChMxbDoc.h"
 #include "ChMxbView.h"
 #include "ChNumRptDoc.h"
@@ -63,7 +65,16 @@ void InitInventoryWindows()
         *account = dlg.ChosenAccount();
         return true;
     };
+    // A document's receipt or payment against a customer is entered in 830.
+    settlement.enter = [](CKxDatabase* db, const CStockDocEngine& document) {
+        CChJsEntryDlg dlg(db, 0, document);
+        dlg.m_bConfirmation = 1;
+        return dlg.DoModal() == IDOK;
+    };
     SetStockSettlementDialogs(settlement);
+    // 付款单/收款单: the settlements of the side the form names.
+    SetKxTemplateMakers(151, [] { return static_cast<CVrkDoc*>(new CChJsDoc); },
+                        CFormChildFrm::Factory<CChJsChildFrm>());
     CChDataType::SetFormulaPicker(PickChFormulaObject);
     CChDataType::SetEntryRunner([](int offset) {
         switch (offset) {

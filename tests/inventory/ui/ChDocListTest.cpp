@@ -103,6 +103,39 @@ TEST_P(ChDocListTest, RowKeysLeaveOutWhatThePeriodFixes)
     EXPECT_EQ(again, QStringList({QStringLiteral("0014")}));
 }
 
+// Sales orders are numbered per salesman (parameter 7): without a salesman chosen the key
+// carries the order's after its number, "0012_0101", and round-trips through the selection to
+// that order; with the salesman chosen it is the bare number.
+TEST_P(ChDocListTest, TheSalesmanOfTheNumberSeriesFollowsTheNumber)
+{
+    AddOrder("0012", "20050305");
+    AddOrder("0013", "20050306");
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update DCH1 Set FNO2='0101' Where DH='0012'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update PCH1 Set FNO2='0101' Where DH='0012'")));
+    year = QStringLiteral("2005");
+    month = QStringLiteral("03");
+    auto list = MakeList();
+    list->LoadRows();
+    ASSERT_TRUE(list->LastLoadSucceeded());
+    EXPECT_EQ(Keys(*list), QStringList({QStringLiteral("0012_0101"), QStringLiteral("0013")}));
+    list->SelectRow(0);
+    const QStringList selected = list->GetSelectedTexts();
+    ASSERT_EQ(selected.size(), 1);
+    CStockDocEngine key;
+    key.SetKeyFromKeyText(1, 0, -1, selected[0]);
+    EXPECT_EQ(key.FNO2, QStringLiteral("0101"));
+    EXPECT_EQ(key.DH, QStringLiteral("0012"));
+    EXPECT_EQ(key.LoadDocumentHeader(Db(), 1, true), 1) << "the key finds that order";
+    QStringList again = selected;
+    list->clearSelection();
+    EXPECT_EQ(list->SelectDocuments(again), 1);
+    EXPECT_EQ(again, QStringList({QStringLiteral("0012_0101")}));
+    filter.FNO2 = QStringLiteral("0101");
+    auto chosen = MakeList();
+    chosen->LoadRows();
+    EXPECT_EQ(Keys(*chosen), QStringList({QStringLiteral("0012")}));
+}
+
 TEST_P(ChDocListTest, OrdersStopAndResumeOneByOneUnderTheLock)
 {
     AddOrder("0012", "20050305");
@@ -168,6 +201,43 @@ TEST_P(ChDocListTest, OrdersStopAndResumeOneByOneUnderTheLock)
         plain->LoadRows();
         plain->SelectRow(0);
         EXPECT_FALSE(plain->IsCommandEnabled(44225)) << docClass;
+    }
+}
+
+// Fifty orders stopped at once while the line table refuses the tenth: each order is its own
+// transaction, so the tenth stays untouched in both tables and is named, and all the others
+// are stopped in both.
+TEST_P(ChDocListTest, AFailureAtTheTenthOfFiftyOrdersLeavesOnlyItUnstopped)
+{
+    QStringList keys;
+    for (int n = 1; n <= 50; ++n) {
+        const QByteArray dh = QByteArray::number(n).rightJustified(4, '0');
+        const QByteArray date = "200503" + QByteArray::number(1 + n % 28).rightJustified(2, '0');
+        AddOrder(dh.constData(), date.constData());
+        keys.append(QString::fromLatin1(dh));
+    }
+    year = QStringLiteral("2005");
+    month = QStringLiteral("03");
+    auto list = MakeList();
+    list->LoadRows();
+    ASSERT_EQ(Keys(*list).size(), 50);
+    ASSERT_TRUE(AddFailingTrigger(QStringLiteral("PCH1"), QStringLiteral("DH"), QStringLiteral("0010"), true));
+    list->clearSelection();
+    list->SelectRows(keys);
+    Prompt().ExpectMessage(QStringLiteral("真的要中止执行所选择订单吗？"), IDYES);
+    Prompt().ExpectMessage(QStringLiteral("0010"));
+    Prompt().ExpectMessage(QStringLiteral("以下订单没有中止：\n2005年03月、销订0010号单据"));
+    list->OnStopOrder();
+    ASSERT_TRUE(RemoveFailingTrigger(QStringLiteral("PCH1")));
+    for (const char* table : {"DCH1", "PCH1"}) {
+        EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From ") + QString::fromLatin1(table)
+                                 + QStringLiteral(" Where DOCASE='3'")),
+                  49)
+            << table;
+        EXPECT_EQ(Column(QStringLiteral("Select rtrim(DH) From ") + QString::fromLatin1(table)
+                         + QStringLiteral(" Where DOCASE<>'3'")),
+                  QStringLiteral("0010"))
+            << table;
     }
 }
 

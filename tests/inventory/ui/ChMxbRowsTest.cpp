@@ -3,6 +3,7 @@
 // rows read back and laid out again.
 
 #include "ChMxbFixture.h"
+#include "InventoryParams.h"
 #include "KxNumber.h"
 #include "MakeDateCondition.h"
 
@@ -204,6 +205,39 @@ TEST_P(ChMxbRowsTest, RowsShowTheLinesWithTheirItems)
     EXPECT_EQ(doc.HiddenCell(0, 1), QStringLiteral("个\n箱\n12.000000"));
     EXPECT_EQ(doc.HiddenCell(0, 4), QString::number(CStockDocEngine::kLookupByCode));
     EXPECT_EQ(doc.UpdateTrackingFlagsFromRows(), 7);
+}
+
+// The sale's additional line fields (set "D0000" of the inventory parameters) become columns
+// of their own, filled from the line's NT value of the field's number; header fields of the
+// type are the header set's.
+TEST_P(ChMxbRowsTest, AdditionalLineFieldsAreColumnsOfTheirNumbers)
+{
+    AddItems();
+    AddSales();
+    AddCardField("D0000", 2, "产地说明");
+    AddCardField("D0001", 0, "车号");
+    AddCardField("D0010", 1, "不属于");
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update PCH0 Set NT2='山东' Where DH='0001' And RN=1")));
+    // The user has shown the field's column.
+    class CWithField : public CShownList
+    {
+    public:
+        void MakeDefaultColumns(CFormDefinition& definition) override
+        {
+            CShownList::MakeDefaultColumns(definition);
+            for (CFormItem& c : definition.aColumns)
+                if (c.nType == 72)
+                    c.nType += 100;
+        }
+    } doc;
+    LoadSales(doc);
+    ASSERT_EQ(doc.GetLineFieldDefs().size(), 1);
+    EXPECT_EQ(doc.GetLineFieldDefs().first().NA, QStringLiteral("产地说明"));
+    ASSERT_EQ(doc.GetHeaderFieldDefs().size(), 1);
+    EXPECT_EQ(doc.GetHeaderFieldDefs().first().NA, QStringLiteral("车号"));
+    EXPECT_EQ(Cell(doc, 0, 72), QStringLiteral("山东"));
+    EXPECT_EQ(Cell(doc, 1, 72), QString());
+    EXPECT_EQ(doc.FindValueColumn(71), -1) << "the purchase's field is not the sale's";
 }
 
 TEST_P(ChMxbRowsTest, RowsReadBackAndSurviveAColumnSwitch)

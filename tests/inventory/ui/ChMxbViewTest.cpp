@@ -243,6 +243,32 @@ TEST_P(ChMxbViewTest, TheFooterDerivesPricesWhileTheUnitsAgree)
     EXPECT_DOUBLE_EQ(sums[price], 0) << "the price cells as summed";
 }
 
+// The footer's label carries the total sales amount in capitals while 大写合计 is on, drawn
+// from the window's own totals and aligned to the left; without the switch "合计" alone.
+TEST_P(ChMxbViewTest, TheFooterLabelCarriesTheTotalInCapitals)
+{
+    Show();
+    QList<QStringList> rows;
+    view->ComputeTotals(false, 0, rows);
+    ASSERT_FALSE(rows.isEmpty());
+    const int amount = doc->FindValueColumn(27);
+    ASSERT_GE(amount, 0);
+    const double total = TextToDouble(rows[0].value(amount));
+    ASSERT_GT(total, 0);
+    QString align;
+    doc->m_bTotalInWords = 1;
+    EXPECT_EQ(view->SingleTotalLabel(QStringLiteral("合计"), rows[0], &align),
+              QStringLiteral("合计：") + GetAmountInWords(total));
+    EXPECT_EQ(align, QStringLiteral("LEFT"));
+    view->InvalidateTotals();
+    view->viewport()->update();
+    KxTest::Pump();
+    KxTest::SaveScreenshot(view.get(), QStringLiteral("inventory_detail_total_in_words"));
+    doc->m_bTotalInWords = 0;
+    EXPECT_EQ(view->SingleTotalLabel(QStringLiteral("合计"), rows[0], &align), QStringLiteral("合计"));
+    EXPECT_EQ(align, QStringLiteral("MID"));
+}
+
 TEST_P(ChMxbViewTest, TipsExplainTheCells)
 {
     Show();
