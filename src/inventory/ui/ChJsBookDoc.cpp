@@ -5,6 +5,7 @@
 #include "CurrentUnitGuard.h"
 #include "FormDefinition.h"
 #include "KxDate.h"
+#include "KxNumber.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"

@@ -2,6 +2,7 @@
 
 #include "KxApp.h"
 #include "KxLayout.h"
+#include "KxNumber.h"
 #include "KxRights.h"
 #include "KxTab.h"
 #include "KxText.h"
