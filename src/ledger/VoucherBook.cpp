@@ -1419,6 +1419,31 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
     }
     QHash<QString, int> accountStates;
     QHash<QString, CCwPrj> accounts;
+    {
+        // Every account of the voucher in one read, with whether it has sub-accounts.
+        QStringList codes;
+        QSet<QString> listed;
+        for (const CVoucherLine& line : m_lines) {
+            if (!listed.contains(line.KNO)) {
+                listed.insert(line.KNO);
+                codes.append(line.KNO);
+            }
+        }
+        QHash<QString, QPair<CCwPrj, bool>> found;
+        if (!CCwPrj::ReadCodes(m_db, m_nBook, codes, unit, 0, 0, &found))
+            return fail(m_db->LastError());
+        for (const QString& code : std::as_const(codes)) {
+            auto it = found.constFind(code);
+            if (it == found.constEnd())
+                continue; // asked below: a missing code may still head sub-accounts
+            if (it->second) {
+                accountStates.insert(code, 1);
+            } else {
+                accountStates.insert(code, 0);
+                accounts.insert(code, it->first);
+            }
+        }
+    }
     // The items are read together the first time one is needed: a generated voucher may name
     // thousands.
     QHash<QString, int> itemStates;
