@@ -12,6 +12,7 @@
 
 #include "AccountingPeriods.h"
 #include "CopyDatabaseTable.h"
+#include "LedgerSums.h"
 #include "CwPrj.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
@@ -153,6 +154,11 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
     CKxTransaction tx(m_db);
     if (!tx.IsActive())
         return fail(m_db->LastError());
+    // The new year's lines are summed once, after they are all in.
+    bool sumsSuspended = false;
+    QString sumsMessage;
+    if (!SuspendBookSums(m_db, m_nBook, &sumsSuspended, &sumsMessage))
+        return fail(sumsMessage);
 
     // The new year's vouchers.
     for (const QString& table : moved) {
@@ -357,7 +363,11 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
                 return fail(m_db->LastError());
         }
     }
-    if (!pending.Flush() || !tx.Commit())
+    if (!pending.Flush())
+        return fail(m_db->LastError());
+    if (sumsSuspended && !ResumeBookSums(m_db, m_nBook, &sumsMessage))
+        return fail(sumsMessage);
+    if (!tx.Commit())
         return fail(m_db->LastError());
 
     if (m_nBook != 2) {

@@ -142,19 +142,27 @@ bool CCwPrj::EnsureCodeOnlyIndexes(CKxDatabase* db, int book, QString* message)
     return true;
 }
 
-CCwPrj::CCwPrj(int book) : m_nBook(book)
+CCwPrj::CCwPrj(LayoutMaker)
 {
     InitValueArrays();
 }
+
+const CCwPrj& CCwPrj::Blank()
+{
+    // Never destroyed: records may be made while the program ends.
+    static const CCwPrj* const blank = new CCwPrj(LayoutMaker{});
+    return *blank;
+}
+
+CCwPrj::CCwPrj(int book) : CKxTab(Blank()), m_nBook(book) {}
 
 int CCwPrj::GetModule() const
 {
     return m_nBook > 0 ? m_nBook : SharedLedgerModule();
 }
 
-CCwPrj::CCwPrj(const CKxTab& other)
+CCwPrj::CCwPrj(const CKxTab& other) : CKxTab(Blank())
 {
-    InitValueArrays();
     CopyValuesFrom(other);
 }
 

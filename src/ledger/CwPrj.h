@@ -29,6 +29,17 @@ public:
     CCwPrj& operator=(const CCwPrj& other) = default;
     explicit CCwPrj(const CKxTab& other);
 
+private:
+    // The chart's columns are the same in every record: one record laid out once lends its
+    // layout and blank values to each new one, which then parses no column declaration.
+    struct LayoutMaker
+    {
+    };
+    explicit CCwPrj(LayoutMaker);
+    static const CCwPrj& Blank();
+
+public:
+
     // The module of the book: its own number, or for the auxiliary chart the module owning it.
     int GetModule() const;
     int m_nBook = 0;

@@ -367,6 +367,36 @@ bool RebuildBookSums(CKxDatabase* db, int book, QString* message)
     return BuildSums(db, book, message);
 }
 
+bool SuspendBookSums(CKxDatabase* db, int book, bool* suspended, QString* message)
+{
+    *suspended = false;
+    const int triggers = CountSumsTriggers(db, book);
+    if (triggers < 0) {
+        if (message)
+            *message = db->LastError();
+        return false;
+    }
+    if (triggers != (db->IsServer() ? 4 : 3))
+        return true;
+    bool ok = true;
+    const int lines = db->QueryInt(QStringLiteral("Select Count(*) From ") + SumsLineTableOf(book), QString(),
+                                   QVariantList(), &ok);
+    if (!ok || lines != 0) {
+        if (message)
+            *message = ok ? QString() : db->LastError();
+        return ok; // lines already there stay summed by their triggers
+    }
+    if (!DropSums(db, book, message))
+        return false;
+    *suspended = true;
+    return true;
+}
+
+bool ResumeBookSums(CKxDatabase* db, int book, QString* message)
+{
+    return CreateSums(db, book, message);
+}
+
 // ===== Records =====================================================================================
 
 void CBalanceSumRow::Clear()

@@ -27,6 +27,12 @@ void InstallLedgerSums();
 [[nodiscard]] bool EnsureBookSums(CKxDatabase* db, int book, QString* message = nullptr);
 // Drops the table, its triggers and its mark, then builds all anew from the lines.
 [[nodiscard]] bool RebuildBookSums(CKxDatabase* db, int book, QString* message = nullptr);
+// For a load into an empty line table inside the caller's transaction: the sums and their
+// triggers are taken away (`suspended` TRUE) so that the rows are not summed one by one, and
+// ResumeBookSums makes them again from the lines with one grouped insert. A book without built
+// sums is left alone (`suspended` FALSE). FALSE when a statement failed.
+[[nodiscard]] bool SuspendBookSums(CKxDatabase* db, int book, bool* suspended, QString* message = nullptr);
+[[nodiscard]] bool ResumeBookSums(CKxDatabase* db, int book, QString* message = nullptr);
 QString GetBookSumTable(int book);
 
 // One row of the balance and turnover sums: the key (account, auxiliary codes, the chart's

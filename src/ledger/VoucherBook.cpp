@@ -1347,12 +1347,19 @@ bool CLedgerBookContext::ListUnbalancedVouchers(const QString& period, QSet<QStr
     if (m_nBook != 1)
         return true;
     QVariantList params{period.size() > 4 ? period : period.left(4)};
-    const QString scope = period.size() > 4 ? QStringLiteral("TT=?") : QStringLiteral("Left(TT,4)=?");
+    QString scope = period.size() > 4 ? QStringLiteral("TT=?") : QStringLiteral("Left(TT,4)=?");
+    // A year of four digits as a range of periods, which the period index serves.
+    const int year = period.size() == 4 ? TextToInt(period) : 0;
+    if (year >= 1000 && year < 9999 && QString::number(year) == period) {
+        scope = QStringLiteral("TT>=? And TT<?");
+        params = {period, QString::number(year + 1)};
+    }
     QStringList lists[3];
     bool ok = true;
+    // Grouped in the index's order: the sort then meets its rows nearly in order.
     const int n = m_db->QueryStringColumns(
         QStringLiteral("Select rtrim(HDO),rtrim(TT),rtrim(CER) From ") + m_strLines + QStringLiteral(" Where ") + scope
-            + QStringLiteral(" And CER<>'' And jc='0' Group By HDO,TT,CER Having Abs(Sum(F*MY))>0.001"),
+            + QStringLiteral(" And CER<>'' And jc='0' Group By TT,CER,HDO Having Abs(Sum(F*MY))>0.001"),
         QString(), BoundValues(params), lists, 3, &ok);
     for (int r = 0; r < n; ++r)
         keys->insert(lists[0].at(r) + u'\t' + lists[1].at(r) + u'\t' + lists[2].at(r));
@@ -1412,6 +1419,31 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
     }
     QHash<QString, int> accountStates;
     QHash<QString, CCwPrj> accounts;
+    {
+        // Every account of the voucher in one read, with whether it has sub-accounts.
+        QStringList codes;
+        QSet<QString> listed;
+        for (const CVoucherLine& line : m_lines) {
+            if (!listed.contains(line.KNO)) {
+                listed.insert(line.KNO);
+                codes.append(line.KNO);
+            }
+        }
+        QHash<QString, QPair<CCwPrj, bool>> found;
+        if (!CCwPrj::ReadCodes(m_db, m_nBook, codes, unit, 0, 0, &found))
+            return fail(m_db->LastError());
+        for (const QString& code : std::as_const(codes)) {
+            auto it = found.constFind(code);
+            if (it == found.constEnd())
+                continue; // asked below: a missing code may still head sub-accounts
+            if (it->second) {
+                accountStates.insert(code, 1);
+            } else {
+                accountStates.insert(code, 0);
+                accounts.insert(code, it->first);
+            }
+        }
+    }
     // The items are read together the first time one is needed: a generated voucher may name
     // thousands.
     QHash<QString, int> itemStates;

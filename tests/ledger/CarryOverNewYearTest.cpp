@@ -7,6 +7,7 @@
 #include "CopyDatabaseTable.h"
 #include "CwDataType.h"
 #include "KxRecordset.h"
+#include "LedgerSums.h"
 #include "KxTransaction.h"
 #include "NewDataFile.h"
 #include "SysCsParam.h"
@@ -166,6 +167,37 @@ TEST_P(CarryOverNewYearTest, BalancesBecomeYearBeginRowsAndTheNewYearMoves)
     // A second run into the same new year is refused.
     EXPECT_FALSE(Run(&message));
     EXPECT_EQ(message, QStringLiteral("新年度账套中已有账簿记录，不能再次结转账簿！"));
+}
+
+// The new year's sums, made once after its lines are in, hold what summing the lines gives, and
+// the lines written after the carry are summed again as they come.
+TEST_P(CarryOverNewYearTest, TheNewYearsSumsAgreeWithItsLinesAndFollowLaterLines)
+{
+    const auto sums = [&] {
+        QStringList out;
+        CKxRecordset rs(1, 2, 3, m_next);
+        EXPECT_TRUE(rs.Open(QStringLiteral("Select N,DMY,CMY,rtrim(KNO),rtrim(TT),rtrim(HDO) From ") + GetBookSumTable(1)
+                            + QStringLiteral(" Order By KNO,TT,HDO,K0,K1,K2,K3,K4,MK,YE,JC")));
+        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext())
+            out << rs.GetString(0) + u'|' + rs.GetString(1) + u'|' + rs.GetString(2) + u'|' + QString::number(rs.GetInt(0))
+                       + u'|' + QString::number(rs.GetDouble(0), 'f', 2) + u'|' + QString::number(rs.GetDouble(1), 'f', 2);
+        return out;
+    };
+    QString message;
+    // A new year made by the program keeps its sums from the start.
+    ASSERT_TRUE(EnsureBookSums(m_next, 1, &message)) << message.toStdString();
+    ASSERT_TRUE(Run(&message)) << message.toStdString();
+    const QStringList carried = sums();
+    EXPECT_FALSE(carried.filter(QStringLiteral("2202|200901|01|")).isEmpty()) << carried.join(u'\n').toStdString();
+    EXPECT_FALSE(carried.filter(QStringLiteral("1001|200901||")).isEmpty()) << "the moved 2009 voucher";
+    ASSERT_TRUE(RebuildBookSums(m_next, 1, &message)) << message.toStdString();
+    EXPECT_EQ(sums(), carried);
+
+    ASSERT_TRUE(m_next->Execute(
+        QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
+                       "Values('','20090210','200902','记0002','3','','摘要','1001','','','','','','101','0','0','0',"
+                       "'0','1',0,1,5,0,0)")));
+    EXPECT_TRUE(sums().contains(QStringLiteral("1001|200902||1|5.00|0.00"))) << sums().join(u'\n').toStdString();
 }
 
 // 1221 holds 50 of its own; its sub-accounts use every number up to the last one. The balance

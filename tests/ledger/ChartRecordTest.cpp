@@ -96,3 +96,36 @@ TEST(ChartRecord, PropertyTextsAndTableNamesByBook)
     EXPECT_EQ(a.FindColumn(QStringLiteral("HDO")), CCwPrj::kUnit);
     EXPECT_EQ(a.FindColumn(QStringLiteral("NT")), CCwPrj::kNote);
 }
+
+// Every new record starts blank with the chart's columns and its own book, whatever was done to
+// the records made before it, from either constructor.
+TEST(ChartRecord, NewRecordsStartBlankWhateverEarlierRecordsHold)
+{
+    CCwPrj first(1);
+    first.CodeValue() = QStringLiteral("1001");
+    first.NameValue() = QStringLiteral("现金");
+    first.Text(CCwPrj::kProperties) = QStringLiteral("12");
+    first.IntValue(CCwPrj::kDirection) = -1;
+    first.ClearValues();
+    first.CodeValue() = QStringLiteral("1002");
+
+    CCwPrj fromBook(2);
+    CCwPrj fromRecord(static_cast<const CKxTab&>(first));
+    EXPECT_EQ(fromRecord.CodeValue(), QStringLiteral("1002")) << "a record made from another takes its values";
+    fromRecord.CodeValue() = QStringLiteral("5101");
+    CCwPrj again(-1);
+    for (const CCwPrj* r : {&fromBook, &again}) {
+        EXPECT_TRUE(r->CodeValue().isEmpty());
+        EXPECT_TRUE(r->NameValue().isEmpty());
+        EXPECT_TRUE(r->Text(CCwPrj::kProperties).isEmpty());
+        EXPECT_EQ(r->IntValue(CCwPrj::kDirection), 0);
+        EXPECT_EQ(r->FindColumn(QStringLiteral("KNO")), CCwPrj::kCode);
+        EXPECT_EQ(r->FindColumn(QStringLiteral("HDO")), first.FindColumn(QStringLiteral("HDO")));
+        EXPECT_GE(r->FindColumn(QStringLiteral("HDO")), 0);
+    }
+    EXPECT_EQ(fromBook.m_nBook, 2);
+    EXPECT_EQ(again.m_nBook, -1);
+    EXPECT_EQ(fromRecord.m_nBook, 0);
+    EXPECT_EQ(first.CodeValue(), QStringLiteral("1002")) << "a copy's change stays in the copy";
+    EXPECT_EQ(fromRecord.CodeValue(), QStringLiteral("5101"));
+}

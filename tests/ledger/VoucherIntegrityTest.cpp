@@ -364,6 +364,44 @@ TEST_P(VoucherIntegrityTest, UnbalancedVouchersAreRefusedBeforeTheyAreWritten)
     EXPECT_EQ(drafts, QSet<QString>{QStringLiteral("\t200803\t记0001")});
 }
 
+// The list of unbalanced vouchers keeps each voucher to its own unit, month and year: a
+// balanced voucher of the same number in another unit, and the years before and after, stay out.
+TEST_P(VoucherIntegrityTest, UnbalancedVouchersAreListedForTheirOwnUnitMonthAndYear)
+{
+    AddUnits({{"01", "一分厂"}});
+    Voucher("200803", "20080305", "记0001", "1001", 100, "");
+    const auto unbalanced = [&](const char* tt, const char* cer, const char* hdo) {
+        Dir(1, tt, cer, "20080101", hdo);
+        RowSpec d{tt, "20080101", cer, "1001", 1, 20};
+        d.hdo = hdo;
+        RowSpec c{tt, "20080101", cer, "5101", -1, 19.99};
+        c.hdo = hdo;
+        Row(1, d, 0);
+        Row(1, c, 1);
+    };
+    unbalanced("200803", "记0001", "01");
+    unbalanced("200812", "记0002", "");
+    unbalanced("200901", "记0003", "");
+    unbalanced("200712", "记0004", "");
+    const struct
+    {
+        const char* period;
+        QSet<QString> keys;
+    } cases[] = {
+        {"2008", {QStringLiteral("01\t200803\t记0001"), QStringLiteral("\t200812\t记0002")}},
+        {"200803", {QStringLiteral("01\t200803\t记0001")}},
+        {"200801", {}},
+        {"2009", {QStringLiteral("\t200901\t记0003")}},
+        {"2007", {QStringLiteral("\t200712\t记0004")}},
+    };
+    CLedgerBookContext ctx(Db(), 1);
+    for (const auto& c : cases) {
+        QSet<QString> keys;
+        ASSERT_TRUE(ctx.ListUnbalancedVouchers(QString::fromUtf8(c.period), &keys)) << c.period;
+        EXPECT_EQ(keys, c.keys) << c.period;
+    }
+}
+
 // An entry template whose formulas leave a cent between the sides stores nothing.
 TEST_P(VoucherIntegrityTest, AnUnbalancedTemplateStoresNothing)
 {

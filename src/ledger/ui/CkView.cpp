@@ -145,7 +145,8 @@ void CCkView::BuildLayout()
         const int group = account.GetAuxGroup(k);
         if (group < 0)
             continue;
-        QString name = group < doc->m_auxGroups.size() ? doc->m_auxGroups[group].NameValue() : QString();
+        const QList<CCwPrj>& groups = doc->AuxGroups();
+        QString name = group < groups.size() ? groups[group].NameValue() : QString();
         if (name.isEmpty())
             name = QStringLiteral("第%1组辅助科目").arg(group);
         headings << name;

@@ -162,8 +162,17 @@ void CCwpzDoc::InitDocument()
     for (int& used : m_bAuxUsed)
         used = 0;
     m_auxGroups.clear();
-    CCwPrj::GetAuxGroups(m_pDb, m_auxGroups);
+    m_bAuxGroupsRead = false;
     m_pReviewer = &m_header.OPN;
+}
+
+const QList<CCwPrj>& CCwpzDoc::AuxGroups()
+{
+    if (!m_bAuxGroupsRead) {
+        CCwPrj::GetAuxGroups(m_pDb, m_auxGroups);
+        m_bAuxGroupsRead = true;
+    }
+    return m_auxGroups;
 }
 
 bool CCwpzDoc::IsReadOnly()

@@ -178,8 +178,11 @@ public:
     QStringList m_foreignTexts;
     QStringList m_rateTexts;
 
-    // The ten auxiliary groups of the chart (element g: group g, or an empty record).
+    // The ten auxiliary groups of the chart (element g: group g, or an empty record), read
+    // when first asked for after the document was set up.
+    const QList<CCwPrj>& AuxGroups();
     QList<CCwPrj> m_auxGroups;
+    bool m_bAuxGroupsRead = false;
 
     // The current grid row's account (m_account), its leaf check (0 empty or missing, 1 leaf,
     // 2 not a leaf), column bits (1 quantity, 2 foreign), direction (+1, -1, 0) and the
