@@ -333,6 +333,15 @@ bool CInventoryUpgrade::PadItemCodes()
 bool CInventoryUpgrade::UpdateDocumentTables(bool oldLayout)
 {
     bool ok = true;
+    // The items' classes and categories keyed by code for the line tables' lookups (the older
+    // catalogue may have no index), dropped again inside the transaction.
+    const QString keyed = QStringLiteral("ChUpgradeItems");
+    if (Has(keyed, &ok) && !m_db->DropTables(keyed))
+        return false;
+    if (!ok
+        || !Exec(QStringLiteral("Create Table ChUpgradeItems(KNO Char(30) Not Null Primary Key,CHZ Char(2),CHD Char(30))"))
+        || !Exec(QStringLiteral("Insert Into ChUpgradeItems(KNO,CHZ,CHD) Select KNO,CHZ,CHD From CH Where KNO Is Not Null")))
+        return false;
     for (int c = 0; c < 3; ++c) {
         for (const bool directory : {false, true}) {
             const QString t = GetStockDocTableName(c, directory);
@@ -347,32 +356,34 @@ bool CInventoryUpgrade::UpdateDocumentTables(bool oldLayout)
                 return Exec(head + QLatin1String(fileType),
                             serverType ? head + QLatin1String(serverType) : QString());
             };
-            if (oldLayout) {
-                if (!add("PNO", "Char(30)") || !add("QNO", "Char(8)") || !add("CHZ", "Char(2)") || !add("CHD", "Char(30)")
-                    || !add("DW", "Char(1)") || !add("WLK", "Double", "Numeric(16,2)")
-                    || !add("KNU0", "Double", "Numeric(16,6)") || !add("KNU1", "Double", "Numeric(16,6)")
-                    || !Exec(QStringLiteral("Update ") + t + QStringLiteral(" Set WLK=0"))
-                    || !Exec(QStringLiteral("Update ") + t
-                             + QStringLiteral(" Set OPR5='101' Where YW='' And OPR5='' And FNO<>''")))
-                    return false;
-                if (c == 0) {
-                    const QString u = QStringLiteral("Update ") + t;
-                    if (!Exec(u + QStringLiteral(" Set WLK=") + CStockDocEngine::GetSettledAmountExpression()
-                              + QStringLiteral(" Where OPR5<>'' And FNO<>'' And (YW='' Or YW='0' Or YW='7')"))
-                        || !Exec(u + QStringLiteral(" Set MY=0,MYS=0 Where yw='' And FNO<>''"))
-                        || !Exec(u + QStringLiteral(" Set MY=0,MYS=0 Where yw='7'"))
-                        || !Exec(u + QStringLiteral(" Set OPR5='101' Where yw='0' And OPR5='' And FNO<>''"))
-                        || !Exec(u + QStringLiteral(" Set WLK=-WLK Where yw='' And FNO<>''")))
-                        return false;
-                }
+            if (oldLayout
+                && !(add("PNO", "Char(30)") && add("QNO", "Char(8)") && add("CHZ", "Char(2)") && add("CHD", "Char(30)")
+                     && add("DW", "Char(1)") && add("WLK", "Double", "Numeric(16,2)")
+                     && add("KNU0", "Double", "Numeric(16,6)") && add("KNU1", "Double", "Numeric(16,6)")))
+                return false;
+            // One pass over the table. In the older layout: a line with a counterpart and no
+            // settlement step, opening (and for documents, sale) rows, gets it done by "101";
+            // for documents the settled amount of settled rows, an opening row's amount turned
+            // into what is owed and the amounts of opening and settlement rows emptied. Then the
+            // class and category of each line's item.
+            QString set = QStringLiteral(" Set PNO='',QNO='',DW='0',KNU0=0,KNU1=0,"
+                                         "CHZ=coalesce((Select CHZ From ChUpgradeItems u Where u.KNO=")
+                          + t + QStringLiteral(".KNO),'0'),CHD=coalesce((Select CHD From ChUpgradeItems u Where u.KNO=")
+                          + t + QStringLiteral(".KNO),'')");
+            if (oldLayout && c != 0)
+                set += QStringLiteral(",WLK=0,OPR5=Case When YW='' And OPR5='' And FNO<>'' Then '101' Else OPR5 End");
+            if (oldLayout && c == 0) {
+                const QString settled = CStockDocEngine::GetSettledAmountExpression();
+                set += QStringLiteral(",OPR5=Case When (YW='' Or YW='0') And OPR5='' And FNO<>'' Then '101' Else OPR5 End"
+                                      ",WLK=Case When YW='' And FNO<>'' Then -(")
+                       + settled + QStringLiteral(") When (YW='0' Or YW='7') And OPR5<>'' And FNO<>'' Then ") + settled
+                       + QStringLiteral(" Else 0 End"
+                                        ",MY=Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MY End"
+                                        ",MYS=Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MYS End");
             }
-            // The class and category of each line's item, one statement for the table.
-            if (!Exec(QStringLiteral("Update ") + t + QStringLiteral(" Set PNO='',QNO='',CHZ='0',CHD='',DW='0',KNU0=0,KNU1=0"))
-                || !Exec(QStringLiteral("Update ") + t + QStringLiteral(" Set CHZ=(Select CHZ From CH Where CH.KNO=") + t
-                         + QStringLiteral(".KNO),CHD=(Select CHD From CH Where CH.KNO=") + t
-                         + QStringLiteral(".KNO) Where KNO In (Select KNO From CH)")))
+            if (!Exec(QStringLiteral("Update ") + t + set))
                 return false;
         }
     }
-    return true;
+    return m_db->DropTables(keyed);
 }
