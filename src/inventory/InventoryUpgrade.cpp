@@ -79,18 +79,29 @@ bool CInventoryUpgrade::Detect(Format* format, bool* needed)
         return true;
     }
     // Leftovers count only when one of them can go (an empty one).
-    *format = Format::Empty;
+    QStringList present, empty;
+    if (!ReadLeftovers(&present, &empty))
+        return false;
+    *format = present.isEmpty() ? Format::Empty : Format::Leftover;
+    *needed = !empty.isEmpty();
+    return true;
+}
+
+bool CInventoryUpgrade::ReadLeftovers(QStringList* present, QStringList* empty)
+{
+    bool ok = true;
     for (const QString& table : QString::fromLatin1(kLeftovers).split(u' ', Qt::SkipEmptyParts)) {
-        if (!Has(table, &ok) || !ok) {
+        if (!Has(table, &ok)) {
             if (!ok)
                 return false;
             continue;
         }
-        *format = Format::Leftover;
+        present->append(table);
         const int rows = m_db->QueryInt(QStringLiteral("Select Count(*) From ") + table, QString(), {}, &ok);
         if (!ok)
             return false;
-        *needed = *needed || rows == 0;
+        if (rows == 0)
+            empty->append(table);
     }
     return true;
 }
@@ -128,24 +139,15 @@ bool CInventoryUpgrade::Upgrade(QString* message)
 bool CInventoryUpgrade::Run()
 {
     bool ok = true;
-    if (Has(QStringLiteral("CHLB"), &ok))
-        return ok && (Has(QStringLiteral("ChTaxRate"), &ok) || !ok || CreateTaxRates()) && ok;
+    if (Has(QStringLiteral("CHLB"), &ok)) {
+        const bool rates = Has(QStringLiteral("ChTaxRate"), &ok);
+        return ok && (rates || CreateTaxRates());
+    }
     if (!ok)
         return false;
     // Leftovers of an unfinished older module: only empty ones go, data is never dropped.
-    for (const QString& table : QString::fromLatin1(kLeftovers).split(u' ', Qt::SkipEmptyParts)) {
-        if (!Has(table, &ok)) {
-            if (!ok)
-                return false;
-            continue;
-        }
-        const int rows = m_db->QueryInt(QStringLiteral("Select Count(*) From ") + table, QString(), {}, &ok);
-        if (!ok)
-            return false;
-        if (rows == 0 && !m_db->DropTables(table))
-            return false;
-    }
-    return true;
+    QStringList present, empty;
+    return ReadLeftovers(&present, &empty) && (empty.isEmpty() || m_db->DropTables(empty.join(u' ')));
 }
 
 bool CInventoryUpgrade::CreateTaxRates()

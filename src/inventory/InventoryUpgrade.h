@@ -12,6 +12,7 @@
 // database layer shows) and leaves the file as it was.
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
@@ -45,6 +46,8 @@ public:
 private:
     bool Exec(const QString& fileSql, const QString& serverSql = QString(), const QVariantList& params = {});
     bool Has(const QString& table, bool* ok);
+    // The leftover tables there are, and those of them without rows; FALSE when unread.
+    bool ReadLeftovers(QStringList* present, QStringList* empty);
     bool PadItemCodes();
     bool UpdateDocumentTables(bool oldLayout);
 

@@ -6,14 +6,12 @@
 #include "ChxjDateDialogs.h"
 #include "FormDefinition.h"
 #include "FormItem.h"
-#include "ImageStore.h"
 #include "InventoryParams.h"
 #include "KxArray.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxDocTemplate.h"
-#include "KxImageShowDlg.h"
 #include "KxNumber.h"
 #include "KxOperaters.h"
 #include "KxPrompt.h"
@@ -21,6 +19,7 @@
 #include "KxText.h"
 #include "KxUnitServices.h"
 #include "LedgerMenus.h"
+#include "PchDoc.h"
 
 #include <QHash>
 #include <QKeyEvent>
@@ -603,18 +602,9 @@ bool CChxjView::OnCommand(int id)
 
 void CChxjView::OnItemPictures()
 {
-    CChxjDoc* doc = GetChxjDoc();
-    if (!doc)
-        return;
-    const QString code = doc->m_rows.value(m_cur.nRow).value(doc->FindValueColumn(1));
-    if (code.isEmpty())
-        return;
-    CImageDataArray images;
-    if (CImageStore::ReadItemImages(doc->m_pDb, 7, images, code, doc->GetUnitCode()) == 0)
-        return;
-    CKxImageShowDlg dlg;
-    dlg.SetImages(images);
-    dlg.DoModal();
+    if (CChxjDoc* doc = GetChxjDoc())
+        ShowStockItemPictures(doc->m_pDb, doc->m_rows.value(m_cur.nRow).value(doc->FindValueColumn(1)),
+                              doc->GetUnitCode());
 }
 
 void CChxjView::keyPressEvent(QKeyEvent* e)
