@@ -556,6 +556,22 @@ QColor CChxjView::GetCellTextColor(int column, int row, const QString& area)
     return CForthView::GetCellTextColor(column, row, area);
 }
 
+bool CChxjView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area)
+{
+    CChxjDoc* doc = GetChxjDoc();
+    if (!doc || area != QLatin1String("TEXT") || column < 0 || column >= doc->m_columnPositions.size()
+        || doc->HasItemNameColumn())
+        return false;
+    const int position = doc->m_columnPositions[column];
+    if (ChxjColumnId(doc->m_def.aColumns.value(position)) != 1)
+        return false;
+    const QStringList& cells = doc->m_rows.value(row);
+    const QString code = cells.value(column);
+    const QString text = code.isEmpty() ? code : code + u' ' + cells.value(doc->m_nShownColumns);
+    DrawCellText(row, column, dc, text, doc->m_aligns.value(position), area, 0, false);
+    return true;
+}
+
 void CChxjView::OnPrepareContextMenu(QMenu* menu)
 {
     if (!menu)

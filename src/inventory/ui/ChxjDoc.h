@@ -93,6 +93,8 @@ public:
     CChxjDoc* GetChxjDoc() const;
     bool IsCellEditable(int row, int column, const QString& area) override;
     QColor GetCellTextColor(int column, int row, const QString& area) override;
+    // Without a name column the code cell shows the code and the item's name.
+    bool DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area) override;
     void OnPrepareContextMenu(QMenu* menu) override;
     bool OnCommand(int id) override;
     bool IsCommandEnabled(int id) override;
