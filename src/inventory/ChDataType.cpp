@@ -1,4 +1,6 @@
 #include "ChDataType.h"
+#include "InventoryUpgrade.h"
+#include "KxPrompt.h"
 
 #include "BookCardField.h"
 #include "ChCatalogue.h"
@@ -124,6 +126,13 @@ void CChDataType::RegisterTemplates()
 
 bool CChDataType::CreateTables(CKxDatabase* db)
 {
+    // An older file is converted first; one that could not be is left alone entirely.
+    QString message;
+    if (!CInventoryUpgrade(db).Upgrade(&message)) {
+        if (!message.isEmpty())
+            KxError(message);
+        return false;
+    }
     // Every step is tried; the file's version is stamped only when all succeeded.
     bool ok = CImageStore::CreateTable(db, kModule);
     ok = CChd().CreateTable(db, 0) && ok;

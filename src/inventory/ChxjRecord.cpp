@@ -153,7 +153,7 @@ int CChxjRecord::Select(CKxDatabase* db, int kind, const QString& where, const Q
     return count;
 }
 
-void CChxjRecord::ReadAtDate(CKxDatabase* db, int kind, const QString& itemClass, const QString& category,
+bool CChxjRecord::ReadAtDate(CKxDatabase* db, int kind, const QString& itemClass, const QString& category,
                              const QString& date, CChxjRecordArray records[2])
 {
     records[0].clear();
@@ -164,7 +164,7 @@ void CChxjRecord::ReadAtDate(CKxDatabase* db, int kind, const QString& itemClass
                         + KxSqlLiteral(date, db) + BuildClassCondition(itemClass, category, db)
                         + (prices ? QStringLiteral(" Order By KNO,DW,CHX,T DESC") : QStringLiteral(" Order By KNO,CHX,T DESC"));
     if (!rs.Open(sql))
-        return;
+        return false;
     CChxjRecord r;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         ReadRow(rs, r);
@@ -177,6 +177,7 @@ void CChxjRecord::ReadAtDate(CKxDatabase* db, int kind, const QString& itemClass
         }
         target.append(r);
     }
+    return true;
 }
 
 int CChxjRecord::LookupItem(CKxDatabase* db, int kind, const QString& item, int unit, const QString& date,
@@ -519,7 +520,9 @@ bool CChxjRecord::CarryForward(CKxDatabase* oldDb, CKxDatabase* newDb, int kind,
     const QString table = GetTableName(kind);
     CChxjRecordArray around[2];
     CChxjRecord reader;
-    reader.ReadAtDate(oldDb, kind, QString(), QString(), start, around);
+    // Nothing read must not become an empty table in the new year.
+    if (!reader.ReadAtDate(oldDb, kind, QString(), QString(), start, around))
+        return RefuseWith(message, oldDb->LastError());
     const bool prices = KindOf(kind) == 0;
     CChxjRecordArray rows;
     for (const CChxjRecord& earlier : std::as_const(around[1])) {

@@ -46,8 +46,8 @@ public:
     // (the first into the record) and the count; without, 0, 1 or 2 (more than one).
     int Select(CKxDatabase* db, int kind, const QString& where, const QString& order, CChxjRecordArray* records);
     // [0] the rows dated `date`, [1] the latest row before it of every group (item, unit for
-    // prices, kind), within the class filter.
-    void ReadAtDate(CKxDatabase* db, int kind, const QString& itemClass, const QString& category, const QString& date,
+    // prices, kind), within the class filter. FALSE when they could not be read.
+    bool ReadAtDate(CKxDatabase* db, int kind, const QString& itemClass, const QString& category, const QString& date,
                     CChxjRecordArray records[2]);
     // Per kind the value of `item` in force on `date` (any date when empty); the count.
     int LookupItem(CKxDatabase* db, int kind, const QString& item, int unit, const QString& date, CChxjRecordArray* records);

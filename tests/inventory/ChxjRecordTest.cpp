@@ -135,6 +135,13 @@ TEST_P(ChxjRecordTest, TheNewYearStartsWithOneTableOfItsFirstDay)
     ASSERT_TRUE(next->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
     ASSERT_TRUE(next->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(2006,0)")));
     QString message;
+    // Prices that cannot be read are no empty table for the new year.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE Chxj RENAME TO Chxj_away")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    EXPECT_FALSE(CChxjRecord::CarryForward(Db(), next, 0, &message));
+    Prompt().Verify();
+    EXPECT_EQ(next->CountRecords(QStringLiteral("Chxj")), 0);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE Chxj_away RENAME TO Chxj")));
     ASSERT_TRUE(CChxjRecord::CarryForward(Db(), next, 0, &message)) << message.toStdString();
 
     CChxjRecordArray rows;

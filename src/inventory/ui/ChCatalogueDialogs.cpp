@@ -575,7 +575,18 @@ bool CChModifyDlg::CheckAndSave()
     // Pictures come under the size limit of parameter 15 and are written with the item.
     CImageStore::ShrinkImages(CImageStore::GetSizeLimit(GetInventoryParamInt(15, m_pDatabase)), m_pictures);
     item->SetPictures(std::make_shared<const CImageDataArray>(m_pictures));
+    // An editable opening balance is stock: the save runs under the write lock named for it
+    // (the insert or modify inside keeps it). A refused lock has told why; nothing is saved.
+    const bool lockHere = m_bOpening && !m_pDatabase->HoldsWriteLock();
+    if (lockHere
+        && !m_pDatabase->LockExclusiveWrite(GetStockDocTableName(0, false), T("保存存货所初余额"))) {
+        item->SetPictures(nullptr);
+        item->ClearDialogOpening();
+        return false;
+    }
     const bool saved = CKxTabModifyDlg::CheckAndSave();
+    if (lockHere)
+        m_pDatabase->UnlockExclusiveWrite();
     item->SetPictures(nullptr);
     item->ClearDialogOpening();
     return saved;

@@ -1,11 +1,14 @@
 #include "ChxjDateDialogs.h"
 
 #include "AccountingPeriods.h"
+#include "ChCategoryCombos.h"
 #include "ChxjRecord.h"
+#include "DropDownTree.h"
 #include "KxClock.h"
 #include "KxCommandEvent.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxComboHelpers.h"
 #include "KxDate.h"
 #include "KxLayout.h"
 #include "KxPrompt.h"
@@ -224,9 +227,22 @@ void CChxjDateList::Review()
 CChxjOpenDlg::CChxjOpenDlg(CKxDatabase* db, int kind, QWidget* parent) : CKxVrkDlg(849, db, parent), m_nKind(kind)
 {
     auto* top = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    auto* filters = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("分类："), this);
+    KxSetControlId(label, 1011);
+    filters->addWidget(label);
+    auto* classes = new QComboBox(this);
+    KxSetControlId(classes, 2002);
+    filters->addWidget(classes, 1);
+    auto* categories = new QComboBox(this);
+    KxSetControlId(categories, 1047);
+    filters->addWidget(categories, 1);
+    left->addLayout(filters);
     m_pList = new CChxjDateList(m_pDatabase, kind, this);
     KxSetControlId(m_pList, 1400);
-    top->addWidget(m_pList, 1);
+    left->addWidget(m_pList, 1);
+    top->addLayout(left, 1);
     auto* buttons = new QVBoxLayout;
     AddButton(this, buttons, 1408, QStringLiteral("&N.新增"));
     AddButton(this, buttons, 1409, QStringLiteral("&M.修改"));
@@ -249,6 +265,7 @@ void CChxjOpenDlg::GetCommandButtons(QList<int>& commands, QList<int>& buttons) 
 bool CChxjOpenDlg::OnInitDialog()
 {
     setWindowTitle(CChxjRecord::GetCaption(m_nKind, true));
+    InitItemClassCombos(m_pDatabase, this, m_strItemClass, m_strItemCategory);
     if (!m_pList->FillDates())
         KxMessageBox(m_pDatabase->LastError(), MB_OK | MB_ICONHAND);
     m_pList->SelectRows(m_dates);
@@ -263,6 +280,10 @@ bool CChxjOpenDlg::CheckData()
     std::sort(rows.begin(), rows.end());
     for (const int row : std::as_const(rows))
         m_dates.append(m_pList->GetItemText(row, 0));
+    if (auto* classes = qobject_cast<QComboBox*>(GetDlgItem(2002)))
+        m_strItemClass = classes->currentIndex() > 0 ? CutAtBlank(GetComboSelText(classes)) : QString();
+    auto* tree = qobject_cast<CDropDownTree*>(GetDlgItem(1047));
+    m_strItemCategory = tree && !tree->isHidden() ? CollectLineCodes(tree) : QString();
     if (!m_pList->m_bNew && m_dates.isEmpty()) {
         KxMessageBox(FormatString("请选择要打开的%s！", CChxjRecord::GetCaption(m_nKind, true)), MB_OK | MB_ICONHAND);
         m_pList->setFocus();

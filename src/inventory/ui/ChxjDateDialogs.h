@@ -67,6 +67,9 @@ public:
 
     // In: the dates to select; out: the chosen ones, in list order.
     QStringList m_dates;
+    // In and out: the accounting-class code and the category codes of the price window.
+    QString m_strItemClass;
+    QString m_strItemCategory;
     CChxjDateList* List() const { return m_pList; }
     CKxListCtrl* GetMainList() const override;
     void GetCommandButtons(QList<int>& commands, QList<int>& buttons) const override;

@@ -19,6 +19,7 @@
 #include "ChJsBookDoc.h"
 #include "ChWLYeDoc.h"
 #include "ChYeDoc.h"
+#include "ChxjDoc.h"
 #include "ForthView.h"
 #include "GridChildFrm.h"
 #include "KxTemplateMakers.h"
@@ -53,6 +54,8 @@ void InitInventoryWindows()
     // 存货单据 of every type, opened through browser 824 or as a new document.
     SetKxTemplateMakers(150, [] { return static_cast<CVrkDoc*>(new CChDoc); }, CGridChildFrm::Factory<CChView>());
     SetKxTemplateMakers(166, [] { return static_cast<CVrkDoc*>(new CChMxbDoc); }, CGridChildFrm::Factory<CChMxbView>());
+    // 销售价格表 (form 0) and 计划储量表 (form 1), their tables chosen in dialog 849 first.
+    SetKxTemplateMakers(169, [] { return static_cast<CVrkDoc*>(new CChxjDoc); }, CGridChildFrm::Factory<CChxjView>());
     // The payment or receipt step asks the fund account and the mode in 883.
     StockSettlementDialogs settlement = SetStockSettlementDialogs(StockSettlementDialogs());
     settlement.chooseAccount = [](CKxDatabase* db, int sign, const QString& prompt, int* mode, QString* account) {

@@ -70,6 +70,8 @@ protected:
     }
     void Open(const QStringList& link)
     {
+        // A view still showing the document being replaced would remove itself from it later.
+        view.reset();
         doc = std::make_unique<CChBookDoc>();
         doc->m_pTemplate = &docTemplate;
         doc->m_nTemplate = 154;

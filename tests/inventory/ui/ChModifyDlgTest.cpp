@@ -61,6 +61,7 @@ protected:
                  }
                  m_opening[item] = {q, a, t};
                  m_warehouse = warehouse;
+                 m_lockOperation = Column(QStringLiteral("Select rtrim(sOp) From KxExcusive Where OP='Y'"));
                  return true;
              }});
         m_hooked = true;
@@ -113,6 +114,8 @@ protected:
     }
 
     QMap<QString, QList<double>> m_opening;
+    // The write lock's operation while the balance was stored.
+    QString m_lockOperation;
     QString m_warehouse;
     bool m_storeFails = false;
 
@@ -175,6 +178,35 @@ TEST_P(ChModifyDlgTest, AnOpeningBalanceThatCannotBeStoredTakesTheItemBack)
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(Db()->CountRecords(QStringLiteral("CH")), 0);
     dlg->reject();
+}
+
+TEST_P(ChModifyDlgTest, WhileAnotherMachineWritesStockTheItemAndItsBalanceWait)
+{
+    AddCategory("01", "食品");
+    const QString warehouse = QStringLiteral("01");
+    CKxDatabase* other = OpenSecond();
+    {
+        CScriptedPrompt quiet;
+        ASSERT_TRUE(other->LockExclusiveWrite(QStringLiteral("PCH0"), Ut8("保存单据")));
+    }
+    CCh record;
+    auto dlg = Open(record, &warehouse);
+    TypePear(dlg.get());
+    // The lock names the other machine's operation; cancelled, nothing is saved or asked.
+    Prompt().ExpectMessage(Ut8("保存单据"), IDCANCEL);
+    ClickControl(dlg.get(), IDOK);
+    Prompt().Verify();
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CH")), 0);
+    EXPECT_TRUE(m_opening.isEmpty());
+    // Once the other machine is done the same save goes through.
+    EXPECT_EQ(other->UnlockExclusiveWrite(), 1);
+    Prompt().ExpectMessage(Ut8("第一种"), IDYES);
+    ClickControl(dlg.get(), IDOK);
+    Prompt().Verify();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CH")), 1);
+    EXPECT_EQ(m_lockOperation, Ut8("保存存货所初余额"));
 }
 
 TEST_P(ChModifyDlgTest, SpecificCostClearsTheBigUnitAndBatchesTakeTheBalancePerLine)

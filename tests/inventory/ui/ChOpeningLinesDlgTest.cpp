@@ -16,6 +16,7 @@
 #include "StockDocEngine.h"
 #include "UiTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -148,6 +149,44 @@ TEST_P(ChOpeningLinesDlgTest, DuplicateBatchesByCostMethodAndNoTaxForSmallTaxpay
         EXPECT_FALSE(KxFindControl(&shown, id)->isEnabled()) << id;
     EXPECT_EQ(Rows(shown), QStringList({U8("A|0/1|120/10|10.00")}));
     shown.reject();
+}
+
+TEST_P(ChOpeningLinesDlgTest, SpecificIdentificationTakesOneIdentityNumberALine)
+{
+    StoreParam(0, 1);
+    CChOpeningLinesDlg dlg(Db(), Item(2, 0), true);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    KxTest::Pump();
+    // Neither quantity nor price: each identity number is one piece.
+    EXPECT_FALSE(KxFindControl(&dlg, 1024)->isVisibleTo(&dlg));
+    EXPECT_FALSE(KxFindControl(&dlg, 1026)->isVisibleTo(&dlg));
+    EXPECT_TRUE(KxFindControl(&dlg, 1058)->isVisibleTo(&dlg));
+    const auto line = [&](const char* identity, const char* amount, const char* refusal) {
+        if (!dlg.IsEditingLine())
+            ClickControl(&dlg, 1047);
+        EXPECT_TRUE(KxFindControl(&dlg, 1058)->hasFocus()) << "the identity number is typed first";
+        TypeInto(&dlg, 1058, QString::fromLatin1(identity));
+        TypeInto(&dlg, 1028, QString::fromLatin1(amount));
+        if (refusal)
+            Prompt().ExpectMessage(U8(refusal));
+        ClickControl(&dlg, IDOK);
+        Prompt().Verify();
+    };
+    // 113 with its tax of 13 %: 13.00.
+    line("1001", "113", nullptr);
+    EXPECT_EQ(Rows(dlg), QStringList({U8("1001|113.00|13.00")}));
+    line("1001", "50", "此身份号已存在！");
+    line("", "50", "未录入身份号！");
+    line("1002", "226", nullptr);
+    EXPECT_EQ(Rows(dlg), QStringList({U8("1001|113.00|13.00"), U8("1002|226.00|26.00"), U8("合计|339.00|39.00")}));
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("inventory_opening_identities"));
+    ClickControl(&dlg, IDCANCEL);
+    ClickControl(&dlg, IDOK);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.m_lines.identities, QStringList({"1001", "1002"}));
+    EXPECT_EQ(dlg.m_lines.quantities, QList<double>({1, 1}));
+    EXPECT_EQ(dlg.m_lines.taxes, QList<double>({13, 26}));
 }
 
 // From the item dialog: 年初余额 opens the lines, and the item is saved with them as its

@@ -20,8 +20,7 @@ class ChxjDateDialogsTest : public InventoryTest
 protected:
     void PrepareDatabase() override
     {
-        for (int kind : {0, 1})
-            ASSERT_TRUE(CChxjRecord::CreateTable(Db(), kind));
+        ASSERT_TRUE(CChDataType().CreateTables(Db()));
         ASSERT_TRUE(CAccountingPeriods(Db(), 7).CreateTable());
     }
     void SetUp() override
@@ -124,15 +123,26 @@ TEST_P(ChxjDateDialogsTest, TheNewestDateMovesOrGoesAndAnyDateIsReviewed)
 TEST_P(ChxjDateDialogsTest, WithoutTheOperateRightOnlyOpening)
 {
     GrantRights({"0780"});
+    AddCategory("01", "食品");
     CChxjOpenDlg dlg(Db(), 0);
     dlg.m_dates = QStringList({"20050215", "20050301"});
+    // The price window's filters come in selected and go back out as codes.
+    dlg.m_strItemClass = QStringLiteral("2");
+    dlg.m_strItemCategory = QStringLiteral("01");
     dlg.show();
+    auto* classes = qobject_cast<QComboBox*>(KxFindControl(&dlg, 2002));
+    ASSERT_NE(classes, nullptr);
+    EXPECT_TRUE(classes->currentText().startsWith(QStringLiteral("2 "))) << qPrintable(classes->currentText());
+    EXPECT_FALSE(KxFindControl(&dlg, 1047)->isHidden());
+    KxTest::SaveScreenshot(&dlg, QStringLiteral("inventory_price_dates_filters"));
     for (const int id : {1408, 1409, 1410, 1411})
         EXPECT_FALSE(Enabled(&dlg, id)) << id;
     ClickControl(&dlg, IDOK);
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.m_dates, QStringList({"20050215", "20050301"}));
     EXPECT_EQ(dlg.List()->m_bNew, 0);
+    EXPECT_EQ(dlg.m_strItemClass, QStringLiteral("2"));
+    EXPECT_EQ(dlg.m_strItemCategory, QStringLiteral("01"));
 }
 
 KX_INSTANTIATE_BACKENDS(ChxjDateDialogsTest);

@@ -1,0 +1,391 @@
+#include "InventoryUpgrade.h"
+
+#include "ChCatalogue.h"
+#include "ChCodeTables.h"
+#include "ChxjRecord.h"
+#include "KxDataType.h"
+#include "KxDatabase.h"
+#include "KxNumber.h"
+#include "KxOperationBackup.h"
+#include "KxSqlText.h"
+#include "KxText.h"
+#include "StockDocEngine.h"
+#include "SystemTables.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+CInventoryUpgrade::StatementHook& Hook()
+{
+    static CInventoryUpgrade::StatementHook hook;
+    return hook;
+}
+
+// Tables an unfinished older module left behind.
+const char* const kLeftovers = "Ch GDLIB GdDir P3 ZWCH GDNUM GDPRICE Frd MONEYDIR MoneySheetDir MoneySheet "
+                               "MYMODE TAXTOZW BENTOZW SHOUTOZW XIAOTOZW SUBT P0";
+
+} // namespace
+
+CInventoryUpgrade::StatementHook CInventoryUpgrade::SetStatementHook(StatementHook hook)
+{
+    StatementHook previous = std::move(Hook());
+    Hook() = std::move(hook);
+    return previous;
+}
+
+bool CInventoryUpgrade::Exec(const QString& fileSql, const QString& serverSql, const QVariantList& params)
+{
+    if (!m_db->Execute(fileSql, serverSql, params, 128, true))
+        return false;
+    ++m_nStatements;
+    if (Hook())
+        Hook()(m_nStatements);
+    return true;
+}
+
+bool CInventoryUpgrade::Has(const QString& table, bool* ok)
+{
+    bool read = false;
+    const bool exists = m_db->TableExists(table, &read);
+    *ok = *ok && read;
+    return exists;
+}
+
+bool CInventoryUpgrade::Detect(Format* format, bool* needed)
+{
+    bool ok = true;
+    const bool warehouses = Has(QStringLiteral("CHLB"), &ok);
+    const bool categories = Has(QStringLiteral("CHD"), &ok);
+    const bool catalogue = Has(QStringLiteral("CH"), &ok);
+    const bool oldWarehouses = Has(QStringLiteral("GDLIB"), &ok);
+    const bool lines = Has(QStringLiteral("PCH0"), &ok);
+    const bool rates = Has(QStringLiteral("ChTaxRate"), &ok);
+    if (!ok)
+        return false;
+    *needed = false;
+    if (warehouses) {
+        *format = categories ? Format::Current : Format::Intermediate;
+        *needed = !rates || (!categories && catalogue);
+        return true;
+    }
+    if (oldWarehouses && lines) {
+        *format = Format::Oldest;
+        *needed = true;
+        return true;
+    }
+    // Leftovers count only when one of them can go (an empty one).
+    QStringList present, empty;
+    if (!ReadLeftovers(&present, &empty))
+        return false;
+    *format = present.isEmpty() ? Format::Empty : Format::Leftover;
+    *needed = !empty.isEmpty();
+    return true;
+}
+
+bool CInventoryUpgrade::ReadLeftovers(QStringList* present, QStringList* empty)
+{
+    bool ok = true;
+    for (const QString& table : QString::fromLatin1(kLeftovers).split(u' ', Qt::SkipEmptyParts)) {
+        if (!Has(table, &ok)) {
+            if (!ok)
+                return false;
+            continue;
+        }
+        present->append(table);
+        const int rows = m_db->QueryInt(QStringLiteral("Select Count(*) From ") + table, QString(), {}, &ok);
+        if (!ok)
+            return false;
+        if (rows == 0)
+            empty->append(table);
+    }
+    return true;
+}
+
+bool CInventoryUpgrade::Upgrade(QString* message)
+{
+    const auto refuse = [&](const QString& text) {
+        if (message)
+            *message = text;
+        return false;
+    };
+    Format format = Format::Empty;
+    bool needed = false;
+    if (!Detect(&format, &needed))
+        return refuse(m_db->LastError());
+    if (!needed)
+        return true;
+    bool read = true;
+    if (CSystemTables::IsStepDone(m_db, kUpgradeStep, &read))
+        return true;
+    if (!read)
+        return refuse(m_db->LastError());
+    // Creating the current tables beside old documents would strand them: refused.
+    if (format == Format::Oldest)
+        return refuse(QStringLiteral("此数据文件的存货数据是旧格式的，本程序不能转换它！"));
+    if (!KxBackupBeforeOperation())
+        return refuse(QStringLiteral("操作前备份失败，存货数据未升级！"));
+    m_nStatements = 0;
+    if (!CSystemTables::RunUpgradeStep(m_db, kUpgradeStep, "存货旧格式数据升级", true,
+                                       [this] { return Run() && SplitCatalogue(); }))
+        return refuse(QStringLiteral("存货数据升级失败，数据文件未改变！"));
+    return true;
+}
+
+bool CInventoryUpgrade::Run()
+{
+    bool ok = true;
+    if (Has(QStringLiteral("CHLB"), &ok)) {
+        const bool rates = Has(QStringLiteral("ChTaxRate"), &ok);
+        return ok && (rates || CreateTaxRates());
+    }
+    if (!ok)
+        return false;
+    // Leftovers of an unfinished older module: only empty ones go, data is never dropped.
+    QStringList present, empty;
+    return ReadLeftovers(&present, &empty) && (empty.isEmpty() || m_db->DropTables(empty.join(u' ')));
+}
+
+bool CInventoryUpgrade::CreateTaxRates()
+{
+    if (!CChTaxRate().CreateTable(m_db, 0))
+        return false;
+    QStringList lists[1];
+    bool ok = false;
+    m_db->QueryStringColumns(QStringLiteral("Select distinct TaxRate From CH Order By TaxRate"), QString(), {}, lists,
+                             1, &ok);
+    if (!ok)
+        return false;
+    QList<double> rates;
+    bool zero = false;
+    for (const QString& text : std::as_const(lists[0])) {
+        const double rate = TextToDouble(text);
+        zero = zero || std::fabs(rate) < 1e-7;
+        rates.append(rate);
+    }
+    if (!zero)
+        rates.prepend(0);
+    const int width = int(QString::number(rates.size()).size());
+    for (int i = 0; i < rates.size(); ++i) {
+        CChTaxRate row;
+        row.CodeValue() = QString::number(i + 1).rightJustified(width, u'0');
+        row.NameValue() = std::fabs(rates[i]) < 1e-7 ? QStringLiteral("零税率") : DoubleToText(rates[i]) + QStringLiteral("％");
+        row.Rate() = rates[i];
+        if (!row.InsertRecord(m_db, 0, 128))
+            return false;
+    }
+    return true;
+}
+
+bool CInventoryUpgrade::SplitCatalogue()
+{
+    bool ok = true;
+    const bool categories = Has(QStringLiteral("CHD"), &ok);
+    const bool catalogue = Has(QStringLiteral("CH"), &ok);
+    if (!ok)
+        return false;
+    if (categories || !catalogue)
+        return true;
+    const bool oldLayout = !m_db->ColumnExists(QStringLiteral("CH"), QStringLiteral("CHD"), nullptr, &ok);
+    if (!ok)
+        return false;
+    if (!CChd().CreateTable(m_db, 0) || !CChz().CreateTable(m_db, 0) || !CChz::InsertDefaultClasses(m_db)
+        || !CChx().CreateTable(m_db, 0) || !CChxjRecord::CreateTable(m_db, 0) || !CChxjRecord::CreateTable(m_db, 1))
+        return false;
+    if (oldLayout
+        && !(Exec(QStringLiteral("Alter Table CH Add CHD Char(30)")) && Exec(QStringLiteral("Update CH Set CHD=FNO"))
+             && m_db->DropColumnIndexes(QStringLiteral("CH"), QStringLiteral("FNO"))
+             && Exec(QStringLiteral("Alter Table CH Drop Column FNO"))))
+        return false;
+    // The rows that are some row's category become categories.
+    if (!Exec(QStringLiteral("Insert Into Chd(KNO,FNO,NA,NT) Select KNO,CHD,NA,NT From Ch Where KNO In (Select CHD From Ch)"))
+        || !Exec(QStringLiteral("Delete From Ch Where KNO In (Select CHD From Ch)")))
+        return false;
+
+    // Items sit only in leaf categories: a category holding items whose sub-categories hold
+    // items too takes their items, and the sub-categories go.
+    QStringList used[1];
+    m_db->QueryStringColumns(QStringLiteral("Select distinct rtrim(CHD) From CH Where CHD<>''"), QString(), {}, used, 1,
+                             &ok);
+    if (!ok)
+        return false;
+    QStringList holders = used[0];
+    std::sort(holders.begin(), holders.end());
+    for (const QString& c : std::as_const(holders)) {
+        bool below = false;
+        for (const QString& d : std::as_const(holders))
+            below = below || (d != c && d.startsWith(c));
+        if (!below)
+            continue;
+        const QString like = KxLikePrefix(c, m_db);
+        if (!Exec(QStringLiteral("Delete From CHD Where KNO<>? And KNO Like ") + like, QString(), {c})
+            || !Exec(QStringLiteral("Update CH Set CHD=? Where CHD<>? And CHD Like ") + like, QString(), {c, c}))
+            return false;
+    }
+
+    if (oldLayout && !Exec(QStringLiteral("Alter Table CH Add CHZ Char(2)")))
+        return false;
+    if (!Exec(QStringLiteral("Update CH Set CHZ='0'")))
+        return false;
+    // Classes from production use (kind 1): issued only 原材料, both 半成品, received only 产成品.
+    if (Has(QStringLiteral("PCH0"), &ok)) {
+        const QString in = QStringLiteral("(Select KNO From PCH0 Where YW='1' And F>0 And KNO Is Not Null)");
+        const QString out = QStringLiteral("(Select KNO From PCH0 Where YW='1' And F<0 And KNO Is Not Null)");
+        if (!Exec(QStringLiteral("Update CH Set CHZ='1' Where KNO Not In ") + in + QStringLiteral(" And KNO In ") + out)
+            || !Exec(QStringLiteral("Update CH Set CHZ='2' Where KNO In ") + in + QStringLiteral(" And KNO In ") + out)
+            || !Exec(QStringLiteral("Update CH Set CHZ='3' Where KNO In ") + in + QStringLiteral(" And KNO Not In ")
+                     + out))
+            return false;
+    }
+    if (!ok)
+        return false;
+    if (oldLayout) {
+        if (!Exec(QStringLiteral("Alter Table CH Add TaxsRate Double"), QStringLiteral("Alter Table CH Add TaxsRate Numeric(10,6)"))
+            || !Exec(QStringLiteral("Alter Table CH Add BDW Char(10)"))
+            || !Exec(QStringLiteral("Alter Table CH Add DWN Double"), QStringLiteral("Alter Table CH Add DWN Numeric(16,6)"))
+            || !Exec(QStringLiteral("Alter Table CH Add HS Char(1)")) || !Exec(QStringLiteral("Alter Table CH Add POS Char(255)")))
+            return false;
+        for (const char* column : {"T0", "T1"}) {
+            if (!m_db->ColumnExists(QStringLiteral("CH"), QString::fromLatin1(column), nullptr, &ok)) {
+                if (!ok)
+                    return false;
+                continue;
+            }
+            if (!Exec(QStringLiteral("Alter Table CH Drop Column ") + QLatin1String(column)))
+                return false;
+        }
+    }
+    if (!Exec(QStringLiteral("Update CH Set TaxsRate=TaxRate,BDW='',DWN=0,HS='0',POS=''")) || !PadItemCodes()
+        || !UpdateDocumentTables(oldLayout))
+        return false;
+    for (int kind = 0; kind < 2; ++kind) {
+        const QString table = CChKh(kind).GetTableName(kind);
+        if (!Has(table, &ok)) {
+            if (!ok)
+                return false;
+            continue;
+        }
+        if (oldLayout && !Exec(QStringLiteral("Alter Table ") + table + QStringLiteral(" Add XE Long"),
+                               QStringLiteral("Alter Table ") + table + QStringLiteral(" Add XE INT")))
+            return false;
+        if (!Exec(QStringLiteral("Update ") + table + QStringLiteral(" Set XE=0")))
+            return false;
+    }
+    return true;
+}
+
+bool CInventoryUpgrade::PadItemCodes()
+{
+    bool ok = false;
+    const int n = m_db->QueryInt(QStringLiteral("Select max(Len(rtrim(KNO))) From CH"), QString(), {}, &ok);
+    if (!ok)
+        return false;
+    if (n <= 0)
+        return true;
+    // Every place that holds item codes, then the catalogue itself: a shorter code gets
+    // trailing zeros up to the longest one, one statement a place.
+    QList<QPair<QString, QString>> places;
+    const auto add = [&](const QString& table, const QString& column) {
+        for (const auto& p : std::as_const(places))
+            if (p.first.compare(table, Qt::CaseInsensitive) == 0 && p.second.compare(column, Qt::CaseInsensitive) == 0)
+                return;
+        places.append({table, column});
+    };
+    QStringList lists[5];
+    const int rows = CollectCodeReferences(QStringLiteral("CH"), lists);
+    for (int i = 0; i < rows; ++i) {
+        QString column = lists[1].at(i);
+        column = column.mid(column.indexOf(u':') + 1).section(u',', 0, 0).trimmed();
+        add(lists[0].at(i).section(u'\n', 0, 0).trimmed(), column);
+    }
+    for (int c = 0; c < 3; ++c)
+        for (const bool directory : {false, true})
+            add(GetStockDocTableName(c, directory), QStringLiteral("KNO"));
+    for (int kind = 0; kind < 2; ++kind)
+        add(CChxjRecord::GetTableName(kind), QStringLiteral("KNO"));
+    const QString zeros(n, u'0');
+    const QString shorter = QStringLiteral("(Select KNO From CH Where Len(rtrim(KNO))<")
+                            + QString::number(n) + QStringLiteral(")");
+    for (const auto& [table, column] : std::as_const(places)) {
+        if (!Has(table, &ok)) {
+            if (!ok)
+                return false;
+            continue;
+        }
+        if (!m_db->ColumnExists(table, column, nullptr, &ok)) {
+            if (!ok)
+                return false;
+            continue;
+        }
+        if (!Exec(QStringLiteral("Update ") + table + QStringLiteral(" Set ") + column + QStringLiteral("=rtrim(")
+                  + column + QStringLiteral(")+Left('") + zeros + QStringLiteral("',") + QString::number(n)
+                  + QStringLiteral("-Len(rtrim(") + column + QStringLiteral("))) Where ") + column
+                  + QStringLiteral(" In ") + shorter))
+            return false;
+    }
+    return Exec(QStringLiteral("Update CH Set KNO=rtrim(KNO)+Left('") + zeros + QStringLiteral("',")
+                + QString::number(n) + QStringLiteral("-Len(rtrim(KNO))) Where Len(rtrim(KNO))<")
+                + QString::number(n));
+}
+
+bool CInventoryUpgrade::UpdateDocumentTables(bool oldLayout)
+{
+    bool ok = true;
+    // The items' classes and categories keyed by code for the line tables' lookups (the older
+    // catalogue may have no index), dropped again inside the transaction.
+    const QString keyed = QStringLiteral("ChUpgradeItems");
+    if (Has(keyed, &ok) && !m_db->DropTables(keyed))
+        return false;
+    if (!ok
+        || !Exec(QStringLiteral("Create Table ChUpgradeItems(KNO Char(30) Not Null Primary Key,CHZ Char(2),CHD Char(30))"))
+        || !Exec(QStringLiteral("Insert Into ChUpgradeItems(KNO,CHZ,CHD) Select KNO,CHZ,CHD From CH Where KNO Is Not Null")))
+        return false;
+    for (int c = 0; c < 3; ++c) {
+        for (const bool directory : {false, true}) {
+            const QString t = GetStockDocTableName(c, directory);
+            if (!Has(t, &ok)) {
+                if (!ok)
+                    return false;
+                continue;
+            }
+            const auto add = [&](const char* column, const char* fileType, const char* serverType = nullptr) {
+                const QString head = QStringLiteral("Alter Table ") + t + QStringLiteral(" Add ") + QLatin1String(column)
+                                     + u' ';
+                return Exec(head + QLatin1String(fileType),
+                            serverType ? head + QLatin1String(serverType) : QString());
+            };
+            if (oldLayout
+                && !(add("PNO", "Char(30)") && add("QNO", "Char(8)") && add("CHZ", "Char(2)") && add("CHD", "Char(30)")
+                     && add("DW", "Char(1)") && add("WLK", "Double", "Numeric(16,2)")
+                     && add("KNU0", "Double", "Numeric(16,6)") && add("KNU1", "Double", "Numeric(16,6)")))
+                return false;
+            // One pass over the table. In the older layout: a line with a counterpart and no
+            // settlement step, opening (and for documents, sale) rows, gets it done by "101";
+            // for documents the settled amount of settled rows, an opening row's amount turned
+            // into what is owed and the amounts of opening and settlement rows emptied. Then the
+            // class and category of each line's item.
+            QString set = QStringLiteral(" Set PNO='',QNO='',DW='0',KNU0=0,KNU1=0,"
+                                         "CHZ=coalesce((Select CHZ From ChUpgradeItems u Where u.KNO=")
+                          + t + QStringLiteral(".KNO),'0'),CHD=coalesce((Select CHD From ChUpgradeItems u Where u.KNO=")
+                          + t + QStringLiteral(".KNO),'')");
+            if (oldLayout && c != 0)
+                set += QStringLiteral(",WLK=0,OPR5=Case When YW='' And OPR5='' And FNO<>'' Then '101' Else OPR5 End");
+            if (oldLayout && c == 0) {
+                const QString settled = CStockDocEngine::GetSettledAmountExpression();
+                set += QStringLiteral(",OPR5=Case When (YW='' Or YW='0') And OPR5='' And FNO<>'' Then '101' Else OPR5 End"
+                                      ",WLK=Case When YW='' And FNO<>'' Then -(")
+                       + settled + QStringLiteral(") When (YW='0' Or YW='7') And OPR5<>'' And FNO<>'' Then ") + settled
+                       + QStringLiteral(" Else 0 End"
+                                        ",MY=Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MY End"
+                                        ",MYS=Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MYS End");
+            }
+            if (!Exec(QStringLiteral("Update ") + t + set))
+                return false;
+        }
+    }
+    return m_db->DropTables(keyed);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The conversion of older inventory data files, run before the module creates its tables.
+// A file is recognised by the tables it holds:
+//   current       CHLB and CHD: nothing, or the tax rates built from the catalogue;
+//   intermediate  CHLB without CHD: the categories move out of the catalogue into CHD, the
+//                 catalogue, stock-document and customer tables get the current columns;
+//   oldest        GDLIB and PCH0 without CHLB: not converted here (refused, see Upgrade).
+// Leftover tables of an unfinished old module are dropped when empty.
+//
+// The conversion runs once: after the before-operation backup, in one transaction that
+// also writes its mark in SysCsTab; it stops at the first failing statement (whose error the
+// database layer shows) and leaves the file as it was.
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+class CKxDatabase;
+
+class CInventoryUpgrade
+{
+public:
+    explicit CInventoryUpgrade(CKxDatabase* db) : m_db(db) {}
+    virtual ~CInventoryUpgrade() = default;
+
+    enum class Format { Empty, Current, Intermediate, Oldest, Leftover };
+    // The file's format and what it needs; FALSE when the tables could not be read.
+    bool Detect(Format* format, bool* needed);
+    // Converts the file when it needs it; FALSE (the file as it was) when a read, the backup
+    // or a statement failed, or for the oldest format, with the reason in `message`.
+    [[nodiscard]] bool Upgrade(QString* message = nullptr);
+
+    // The steps, inside the conversion's transaction; FALSE at the first failing statement.
+    [[nodiscard]] bool Run();
+    [[nodiscard]] bool CreateTaxRates();
+    [[nodiscard]] bool SplitCatalogue();
+
+    // Called after every statement with its number (tests stop a conversion half-way).
+    using StatementHook = std::function<void(int)>;
+    static StatementHook SetStatementHook(StatementHook hook);
+
+    static constexpr int kUpgradeStep = 701;
+
+private:
+    bool Exec(const QString& fileSql, const QString& serverSql = QString(), const QVariantList& params = {});
+    bool Has(const QString& table, bool* ok);
+    // The leftover tables there are, and those of them without rows; FALSE when unread.
+    bool ReadLeftovers(QStringList* present, QStringList* empty);
+    bool PadItemCodes();
+    bool UpdateDocumentTables(bool oldLayout);
+
+    CKxDatabase* m_db;
+    int m_nStatements = 0;
+};
