@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -279,6 +280,55 @@ bool CKxDatabase::CloneDatabase(const QString& newName)
     if (!ok)
         st.lastError = error;
     return ok;
+}
+
+bool CKxDatabase::ReplaceDataFile(const QString& staged)
+{
+    KxDatabaseState& st = *m_state;
+    if (IsServer() || !IsOpen() || st.depth > 0 || st.readOnly) {
+        st.lastError = QStringLiteral("only an open data file outside a transaction can be replaced");
+        return false;
+    }
+    const QString name = st.name;
+    const QString path = st.path;
+    const CKxConnectInfo info = st.info;
+    const QString stagedPath = QFileInfo(staged).absoluteFilePath();
+    const QByteArray from = QFile::encodeName(stagedPath);
+    const QByteArray to = QFile::encodeName(path);
+    // The new file's pages are on disk before its name says it is the data file.
+    bool synced = false;
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        synced = ::fsync(fd) == 0;
+        ::close(fd);
+    }
+    if (!synced) {
+        st.lastError = QStringLiteral("cannot write the new data file: ") + staged;
+        KxRemoveUnusedFile(stagedPath);
+        return false;
+    }
+    Close();
+    const bool renamed = ::rename(from.constData(), to.constData()) == 0;
+    const QString renameError = renamed ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (renamed) {
+        const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    } else {
+        KxRemoveUnusedFile(stagedPath);
+    }
+    if (!Open(name, info)) {
+        st.lastError = QStringLiteral("cannot open the data file again: ") + st.lastError;
+        return false;
+    }
+    if (!renamed) {
+        st.lastError = QStringLiteral("cannot put the new data file in place: ") + renameError;
+        return false;
+    }
+    return true;
 }
 
 bool CKxDatabase::SaveCopy(QString* copyName)

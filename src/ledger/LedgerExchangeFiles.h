@@ -115,6 +115,11 @@ bool ReadStandardSet(const QString& folder, int standard, const QString& descrip
 // Replaces the year's chart, auxiliary items, currencies, year-begin rows and vouchers by the
 // set, in one transaction; FALSE (nothing changed) with the reason in `message`.
 [[nodiscard]] bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message);
+// Replaces the open year of `db` by the set and takes its unit name and closed months into
+// the operating environment. A data file is written as a copy beside it ("<file>.import"),
+// which takes its place when complete; a server database in one transaction. The caller has
+// made sure that nobody else uses the book. FALSE (the book as it was) with the reason.
+[[nodiscard]] bool ReplaceYearBySet(CKxDatabase* db, const CStandardSet& set, QString* message);
 // Operator "103" 复核员 when missing, locked by a password nobody knows.
 [[nodiscard]] bool EnsureReviewerOperator(CKxDatabase* db);
 // Tests stop an export: called with each file's name once it is written in the temporary folder.
