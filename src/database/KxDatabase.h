@@ -92,8 +92,8 @@ public:
     // Kind 0: the complete, closed data file `staged` takes the place of the open data file in
     // one rename, and this object opens it again, shared, with the same parameters. A data file
     // is replaced this way only while this connection has it alone (CheckExclusiveMdb). FALSE
-    // when the old file stays (it is open again; `staged` is removed) or the new one cannot be
-    // opened; LastError says why.
+    // when the old file stays (it is open as before; `staged`, unless refused at once inside a
+    // transaction or on a server, is removed) or the new one cannot be opened; LastError says why.
     [[nodiscard]] bool ReplaceDataFile(const QString& staged);
     // Writes a backup of the open data file or database into the new file `file` while others
     // go on working (servers: the archive of the server's dump tool).

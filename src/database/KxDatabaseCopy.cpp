@@ -47,18 +47,24 @@ QString NewPartFile(const QString& path, QString* error)
     return QString();
 }
 
+// TRUE when the file (or folder, with `flags` O_DIRECTORY) is on disk.
+bool SyncToDisk(const QByteArray& native, int flags = 0)
+{
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // Puts the complete file `part` in place under `path`, which must not exist yet: nothing
 // stands there while it is being written, and an existing file is never replaced.
 bool PutInPlace(const QString& part, const QString& path, QString* error)
 {
     const QByteArray from = QFile::encodeName(part);
     const QByteArray to = QFile::encodeName(path);
-    bool ok = false;
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ok = ::fsync(fd) == 0;
-        ::close(fd);
-    }
+    bool ok = SyncToDisk(from);
     if (ok && ::link(from.constData(), to.constData()) != 0) {
         // File systems without links (a memory stick) take a rename that replaces nothing.
         ok = errno != EEXIST && ::access(to.constData(), F_OK) != 0 && errno == ENOENT
@@ -296,13 +302,7 @@ bool CKxDatabase::ReplaceDataFile(const QString& staged)
     const QByteArray from = QFile::encodeName(stagedPath);
     const QByteArray to = QFile::encodeName(path);
     // The new file's pages are on disk before its name says it is the data file.
-    bool synced = false;
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        synced = ::fsync(fd) == 0;
-        ::close(fd);
-    }
-    if (!synced) {
+    if (!SyncToDisk(from)) {
         st.lastError = QStringLiteral("cannot write the new data file: ") + staged;
         KxRemoveUnusedFile(stagedPath);
         return false;
@@ -311,12 +311,8 @@ bool CKxDatabase::ReplaceDataFile(const QString& staged)
     const bool renamed = ::rename(from.constData(), to.constData()) == 0;
     const QString renameError = renamed ? QString() : QString::fromLocal8Bit(std::strerror(errno));
     if (renamed) {
-        const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        // The new name on disk as well; when the folder cannot say so, the rename stands all the same.
+        (void)SyncToDisk(QFile::encodeName(QFileInfo(path).absolutePath()), O_DIRECTORY);
     } else {
         KxRemoveUnusedFile(stagedPath);
     }
