@@ -134,18 +134,19 @@ void BM_PlainReadAsText(benchmark::State& state, int kind)
             state.SkipWithError("read failed");
             return;
         }
-        QByteArray block;
+        // Encoded a block at a time, as the exports write.
+        QString block;
         while (q.next()) {
-            QString line;
-            for (int c = 0; c < 16; ++c)
-                line += q.value(c).toString() + (c < 15 ? u'\t' : u'\n');
-            block += ToGbk(line);
-            if (block.size() > (1 << 20)) {
-                file.write(block);
-                block.clear();
+            for (int c = 0; c < 16; ++c) {
+                block += q.value(c).toString();
+                block += c < 15 ? u'\t' : u'\n';
+            }
+            if (block.size() > (1 << 19)) {
+                file.write(ToGbk(block));
+                block.truncate(0);
             }
         }
-        file.write(block);
+        file.write(ToGbk(block));
     }
 }
 
