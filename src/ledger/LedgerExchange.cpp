@@ -312,19 +312,32 @@ struct CSums
     }
 };
 
-// The current unit's rows in one pass, in no order, each with its account, auxiliary codes,
-// period, YE, F, whether it is posted (MK 4 and not a carried row) and its figures; with
-// `postedOnly` just the posted ones. The sums are made in memory: one scan of the table
-// instead of a grouping and a distinct list, each of which sorts it.
+// The current unit's rows, in no order, each with its account, auxiliary codes, period, YE,
+// F, whether it is posted (MK 4 and not a carried row) and its figures; with `postedOnly`
+// just the posted ones. A server hands them grouped by those keys (it groups by hashing); a
+// data file is read in one plain scan and summed here, as its grouping would sort the table.
 bool ReadUnitRows(CKxDatabase* db, bool postedOnly,
                   const std::function<void(const QString& kno, const QString k[5], const QString& tt,
                                            const QString& ye, int f, bool posted, const CTriple& figures)>& row)
 {
     const QString unit = GetCurrentUnitCode();
-    const QString sql = QStringLiteral("Select rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4),rtrim(TT),"
-                                       "rtrim(YE),F,MY,NU,WB,rtrim(MK),rtrim(jc) From CWBOOK1")
-                        + (postedOnly ? QStringLiteral(" Where MK='4' And jc='0'") + AppendUnitCondition(2, &unit)
-                                      : AppendUnitCondition(1, &unit));
+    const QString keys = QStringLiteral("rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4),rtrim(TT),rtrim(YE),F,");
+    const QString where = postedOnly ? QStringLiteral(" Where MK='4' And jc='0'") + AppendUnitCondition(2, &unit)
+                                     : AppendUnitCondition(1, &unit);
+    const bool grouped = db->IsServer();
+    QString sql;
+    if (!grouped) {
+        sql = QStringLiteral("Select ") + keys + QStringLiteral("MY,NU,WB,rtrim(MK),rtrim(jc) From CWBOOK1") + where;
+    } else {
+        const QString posted = QStringLiteral("MK='4' And jc='0'");
+        sql = QStringLiteral("Select ") + keys
+              + (postedOnly ? QStringLiteral("sum(MY),sum(NU),sum(WB),'4','0'")
+                            : QStringLiteral("sum(Case When %1 Then MY Else 0 End),sum(Case When %1 Then NU Else 0 End),"
+                                             "sum(Case When %1 Then WB Else 0 End),"
+                                             "max(Case When %1 Then '4' Else '' End),'0'")
+                                  .arg(posted))
+              + QStringLiteral(" From CWBOOK1") + where + QStringLiteral(" Group By KNO,K0,K1,K2,K3,K4,TT,YE,F");
+    }
     QSqlQuery q;
     if (!db->OpenQuery(q, db->TranslateSql(sql), {}, true))
         return false;
@@ -469,10 +482,8 @@ bool WriteElectronicBookFiles(CKxDatabase* db, CExchangeFolder& dir)
     {
         // Every combination of the line table, posted or not, in the order of its codes; the
         // sums of the posted rows.
-        QSet<QString> seen;
         std::vector<std::array<QString, 6>> combos;
         QHash<QString, CSums> exact;
-        QHash<QString, CSums> byAccount;
         const bool ok = ReadUnitRows(db, false, [&](const QString& kno, const QString k[5], const QString& tt,
                                                     const QString& ye, int f, bool posted, const CTriple& sums) {
             QString key = kno;
@@ -480,18 +491,27 @@ bool WriteElectronicBookFiles(CKxDatabase* db, CExchangeFolder& dir)
                 key += u'\n';
                 key += k[p];
             }
-            if (!seen.contains(key)) {
-                seen.insert(key);
+            auto it = exact.find(key);
+            if (it == exact.end()) {
+                it = exact.insert(key, CSums());
                 combos.push_back({kno, k[0], k[1], k[2], k[3], k[4]});
             }
-            if (posted) {
-                AddToSums(exact[key], year, tt, ye, f, sums);
-                AddToSums(byAccount[kno], year, tt, ye, f, sums);
-            }
+            if (posted)
+                AddToSums(*it, year, tt, ye, f, sums);
         });
         if (!ok)
             return dir.Fail(Text(u"创建科目余额表文件失败！"));
         std::sort(combos.begin(), combos.end());
+        // An account's sums over all its combinations.
+        QHash<QString, CSums> byAccount;
+        for (const std::array<QString, 6>& combo : combos) {
+            QString key = combo[0];
+            for (int p = 1; p < 6; ++p) {
+                key += u'\n';
+                key += combo[p];
+            }
+            byAccount[combo[0]] += exact.value(key);
+        }
         const QString failed = Text(u"创建科目余额表文件失败！");
         if (!dir.Open(QStringLiteral("KMYE.txt"), failed))
             return false;
