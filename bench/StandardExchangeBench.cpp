@@ -2,8 +2,9 @@
 // KX_BENCH_ROWS lines, 1,000,000 by default), SQLite (kind 0) and PostgreSQL (kind 2):
 //   - the electronic-book and the account-set export of the year, beside a plain read of
 //     CWBOOK1 written as tab-separated text;
-//   - the import of each exported set into a scratch book (read and checked whole, then the
-//     year written in one transaction), beside a bulk load of the same voucher rows.
+//   - the import of each exported set into a scratch book as the program runs it (read and
+//     checked whole, then the year written in one transaction: a data file's in a copy that
+//     takes its place), beside a bulk load of the same voucher rows.
 // Each runs three times; compare the medians.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER (and KX_TEST_PGPASSWORD), as
@@ -201,7 +202,7 @@ void BM_Import(benchmark::State& state, int kind, int standard)
         CStandardSet set;
         QString message;
         if (!scratch || !ReadStandardSet(folder, standard, text, Spec().year, &set, &message)
-            || !WriteStandardSet(scratch.get(), set, &message)) {
+            || !ReplaceYearBySet(scratch.get(), set, &message)) {
             state.SkipWithError(qPrintable(message));
             return;
         }
