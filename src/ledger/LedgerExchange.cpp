@@ -198,7 +198,7 @@ bool ReadVoucherLines(CKxDatabase* db, const std::function<bool(const CLineRow&)
     QSet<QString> vouchers;
     {
         QSqlQuery q;
-        const QString sql = QStringLiteral("Select rtrim(TT),rtrim(CER),rtrim(HDO) From CWDIR1 Where TT>=? And TT<=?")
+        const QString sql = QStringLiteral("Select TT,CER,HDO From CWDIR1 Where TT>=? And TT<=?")
                             + AppendUnitCondition(2, &unit);
         if (!db->OpenQuery(q, db->TranslateSql(sql), span, true))
             return false;
@@ -212,11 +212,12 @@ bool ReadVoucherLines(CKxDatabase* db, const std::function<bool(const CLineRow&)
             return false;
     }
     // By month and number, as the index on both keeps them; each voucher's lines are put in
-    // row-number order here, which spares the database sorting the whole year.
+    // row-number order here, which spares the database sorting the whole year. Texts come as
+    // stored and are trimmed here (a server pads its fixed-width columns).
     const QString sql =
-        QStringLiteral("Select rtrim(L.T),rtrim(L.TT),rtrim(L.CER),rtrim(L.MRY),rtrim(L.KNO),rtrim(L.K0),rtrim(L.K1),"
-                       "rtrim(L.K2),rtrim(L.K3),rtrim(L.K4),L.F,L.MY,L.NU,L.WB,rtrim(L.OPNO),rtrim(L.MK),L.RN,"
-                       "rtrim(L.HDO) From CWBOOK1 L Where L.jc='0' And L.TT>=? And L.TT<=?")
+        QStringLiteral("Select L.T,L.TT,L.CER,L.MRY,L.KNO,L.K0,L.K1,"
+                       "L.K2,L.K3,L.K4,L.F,L.MY,L.NU,L.WB,L.OPNO,L.MK,L.RN,"
+                       "L.HDO From CWBOOK1 L Where L.jc='0' And L.TT>=? And L.TT<=?")
         + AppendUnitCondition(2, &unit, QStringLiteral("L.HDO")) + QStringLiteral(" Order By L.TT,L.CER");
     QSqlQuery q;
     if (!db->OpenQuery(q, db->TranslateSql(sql), span, true))
@@ -243,6 +244,8 @@ bool ReadVoucherLines(CKxDatabase* db, const std::function<bool(const CLineRow&)
         if (!vouchers.contains(key + u'\n' + q.value(17).toString().trimmed()))
             continue;
         r.mry = q.value(3).toString();
+        while (r.mry.endsWith(u' '))
+            r.mry.chop(1);
         r.kno = q.value(4).toString().trimmed();
         for (int p = 0; p < 5; ++p)
             r.k[p] = q.value(5 + p).toString().trimmed();
@@ -321,13 +324,13 @@ bool ReadUnitRows(CKxDatabase* db, bool postedOnly,
                                            const QString& ye, int f, bool posted, const CTriple& figures)>& row)
 {
     const QString unit = GetCurrentUnitCode();
-    const QString keys = QStringLiteral("rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4),rtrim(TT),rtrim(YE),F,");
+    const QString keys = QStringLiteral("KNO,K0,K1,K2,K3,K4,TT,YE,F,");
     const QString where = postedOnly ? QStringLiteral(" Where MK='4' And jc='0'") + AppendUnitCondition(2, &unit)
                                      : AppendUnitCondition(1, &unit);
     const bool grouped = db->IsServer();
     QString sql;
     if (!grouped) {
-        sql = QStringLiteral("Select ") + keys + QStringLiteral("MY,NU,WB,rtrim(MK),rtrim(jc) From CWBOOK1") + where;
+        sql = QStringLiteral("Select ") + keys + QStringLiteral("MY,NU,WB,MK,jc From CWBOOK1") + where;
     } else {
         const QString posted = QStringLiteral("MK='4' And jc='0'");
         sql = QStringLiteral("Select ") + keys
