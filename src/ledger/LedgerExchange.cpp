@@ -186,6 +186,17 @@ struct CLineRow
     double my = 0, nu = 0, wb = 0;
 };
 
+// Text columns for a select list. A data file keeps texts as they were written, and they
+// are trimmed once in memory; a server pads its fixed-width columns, so it trims them before
+// they are sent.
+QString Stored(CKxDatabase* db, std::initializer_list<const char*> columns)
+{
+    QStringList list;
+    for (const char* c : columns)
+        list.append(db->IsServer() ? QStringLiteral("rtrim(%1)").arg(QLatin1String(c)) : QString::fromLatin1(c));
+    return list.join(u',');
+}
+
 // The year's voucher lines of the current unit that belong to a directory row, in the order
 // of months, numbers and row numbers. `row` FALSE stops.
 bool ReadVoucherLines(CKxDatabase* db, const std::function<bool(const CLineRow&)>& row)
@@ -198,7 +209,8 @@ bool ReadVoucherLines(CKxDatabase* db, const std::function<bool(const CLineRow&)
     QSet<QString> vouchers;
     {
         QSqlQuery q;
-        const QString sql = QStringLiteral("Select TT,CER,HDO From CWDIR1 Where TT>=? And TT<=?")
+        const QString sql = QStringLiteral("Select ") + Stored(db, {"TT", "CER", "HDO"})
+                            + QStringLiteral(" From CWDIR1 Where TT>=? And TT<=?")
                             + AppendUnitCondition(2, &unit);
         if (!db->OpenQuery(q, db->TranslateSql(sql), span, true))
             return false;
@@ -212,12 +224,12 @@ bool ReadVoucherLines(CKxDatabase* db, const std::function<bool(const CLineRow&)
             return false;
     }
     // By month and number, as the index on both keeps them; each voucher's lines are put in
-    // row-number order here, which spares the database sorting the whole year. Texts come as
-    // stored and are trimmed here (a server pads its fixed-width columns).
+    // row-number order here, which spares the database sorting the whole year.
     const QString sql =
-        QStringLiteral("Select L.T,L.TT,L.CER,L.MRY,L.KNO,L.K0,L.K1,"
-                       "L.K2,L.K3,L.K4,L.F,L.MY,L.NU,L.WB,L.OPNO,L.MK,L.RN,"
-                       "L.HDO From CWBOOK1 L Where L.jc='0' And L.TT>=? And L.TT<=?")
+        QStringLiteral("Select ")
+        + Stored(db, {"L.T", "L.TT", "L.CER", "L.MRY", "L.KNO", "L.K0", "L.K1", "L.K2", "L.K3", "L.K4"})
+        + QStringLiteral(",L.F,L.MY,L.NU,L.WB,") + Stored(db, {"L.OPNO", "L.MK"}) + QStringLiteral(",L.RN,")
+        + Stored(db, {"L.HDO"}) + QStringLiteral(" From CWBOOK1 L Where L.jc='0' And L.TT>=? And L.TT<=?")
         + AppendUnitCondition(2, &unit, QStringLiteral("L.HDO")) + QStringLiteral(" Order By L.TT,L.CER");
     QSqlQuery q;
     if (!db->OpenQuery(q, db->TranslateSql(sql), span, true))
@@ -324,13 +336,14 @@ bool ReadUnitRows(CKxDatabase* db, bool postedOnly,
                                            const QString& ye, int f, bool posted, const CTriple& figures)>& row)
 {
     const QString unit = GetCurrentUnitCode();
-    const QString keys = QStringLiteral("KNO,K0,K1,K2,K3,K4,TT,YE,F,");
+    const QString keys = Stored(db, {"KNO", "K0", "K1", "K2", "K3", "K4", "TT", "YE"}) + QStringLiteral(",F,");
     const QString where = postedOnly ? QStringLiteral(" Where MK='4' And jc='0'") + AppendUnitCondition(2, &unit)
                                      : AppendUnitCondition(1, &unit);
     const bool grouped = db->IsServer();
     QString sql;
     if (!grouped) {
-        sql = QStringLiteral("Select ") + keys + QStringLiteral("MY,NU,WB,MK,jc From CWBOOK1") + where;
+        sql = QStringLiteral("Select ") + keys + QStringLiteral("MY,NU,WB,") + Stored(db, {"MK", "jc"})
+              + QStringLiteral(" From CWBOOK1") + where;
     } else {
         const QString posted = QStringLiteral("MK='4' And jc='0'");
         sql = QStringLiteral("Select ") + keys
