@@ -2,8 +2,9 @@
 // KX_BENCH_ROWS lines, 1,000,000 by default), SQLite (kind 0) and PostgreSQL (kind 2):
 //   - the electronic-book and the account-set export of the year, beside a plain read of
 //     CWBOOK1 written as tab-separated text;
-//   - the import of each exported set into a scratch book (read and checked whole, then the
-//     year written in one transaction), beside a bulk load of the same voucher rows.
+//   - the import of each exported set into a scratch book as the program runs it (read and
+//     checked whole, then the year written in one transaction: a data file's in a copy that
+//     takes its place), beside a bulk load of the same voucher rows.
 // Each runs three times; compare the medians.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER (and KX_TEST_PGPASSWORD), as
@@ -134,18 +135,19 @@ void BM_PlainReadAsText(benchmark::State& state, int kind)
             state.SkipWithError("read failed");
             return;
         }
-        QByteArray block;
+        // Encoded a block at a time, as the exports write.
+        QString block;
         while (q.next()) {
-            QString line;
-            for (int c = 0; c < 16; ++c)
-                line += q.value(c).toString() + (c < 15 ? u'\t' : u'\n');
-            block += ToGbk(line);
-            if (block.size() > (1 << 20)) {
-                file.write(block);
-                block.clear();
+            for (int c = 0; c < 16; ++c) {
+                block += q.value(c).toString();
+                block += c < 15 ? u'\t' : u'\n';
+            }
+            if (block.size() > (1 << 19)) {
+                file.write(ToGbk(block));
+                block.truncate(0);
             }
         }
-        file.write(block);
+        file.write(ToGbk(block));
     }
 }
 
@@ -200,7 +202,7 @@ void BM_Import(benchmark::State& state, int kind, int standard)
         CStandardSet set;
         QString message;
         if (!scratch || !ReadStandardSet(folder, standard, text, Spec().year, &set, &message)
-            || !WriteStandardSet(scratch.get(), set, &message)) {
+            || !ReplaceYearBySet(scratch.get(), set, &message)) {
             state.SkipWithError(qPrintable(message));
             return;
         }

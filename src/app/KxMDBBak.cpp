@@ -20,7 +20,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -375,7 +374,6 @@ bool CKxMDBBak::RestoreIntoNewDatabase(CKxArchive& ar, int tableCount)
 {
     CKxDatabase* live = Database;
     const int kind = live->GetType();
-    const CKxConnectInfo info = live->GetConnectInfo();
     const QString liveName = live->GetDatabaseName(true);
     const QString failedText = QString::fromUtf8("重新创建当前年度数据文件失败！");
 
@@ -410,15 +408,8 @@ bool CKxMDBBak::RestoreIntoNewDatabase(CKxArchive& ar, int tableCount)
     if (kind == 0) {
         // The new file takes the place of the old one in one step.
         staging.Close();
-        live->Close();
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(stagingName.toStdString()),
-                                std::filesystem::path(liveName.toStdString()), ec);
-        const bool reopened = live->Open(liveName, info);
-        if (ec || !reopened) {
-            if (ec && !staging.DropDatabase(stagingName))
-                qWarning().noquote() << "Cannot remove the restore's staging file" << stagingName;
-            KxMessageBox(failedText, MB_OK | MB_ICONHAND);
+        if (!live->ReplaceDataFile(stagingName)) {
+            KxMessageBox(failedText + QLatin1Char('\n') + live->LastError(), MB_OK | MB_ICONHAND);
             return false;
         }
     } else {

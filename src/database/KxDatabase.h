@@ -89,6 +89,12 @@ public:
     // on the original. A server copies a database only while nobody is connected to it: this
     // connection is closed meanwhile and opened again, and another user makes it fail.
     [[nodiscard]] bool CloneDatabase(const QString& newName);
+    // Kind 0: the complete, closed data file `staged` takes the place of the open data file in
+    // one rename, and this object opens it again, shared, with the same parameters. A data file
+    // is replaced this way only while this connection has it alone (CheckExclusiveMdb). FALSE
+    // when the old file stays (it is open as before; `staged`, unless refused at once inside a
+    // transaction or on a server, is removed) or the new one cannot be opened; LastError says why.
+    [[nodiscard]] bool ReplaceDataFile(const QString& staged);
     // Writes a backup of the open data file or database into the new file `file` while others
     // go on working (servers: the archive of the server's dump tool).
     [[nodiscard]] bool BackupDatabase(const QString& file);

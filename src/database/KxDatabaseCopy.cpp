@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,18 +47,24 @@ QString NewPartFile(const QString& path, QString* error)
     return QString();
 }
 
+// TRUE when the file (or folder, with `flags` O_DIRECTORY) is on disk.
+bool SyncToDisk(const QByteArray& native, int flags = 0)
+{
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // Puts the complete file `part` in place under `path`, which must not exist yet: nothing
 // stands there while it is being written, and an existing file is never replaced.
 bool PutInPlace(const QString& part, const QString& path, QString* error)
 {
     const QByteArray from = QFile::encodeName(part);
     const QByteArray to = QFile::encodeName(path);
-    bool ok = false;
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ok = ::fsync(fd) == 0;
-        ::close(fd);
-    }
+    bool ok = SyncToDisk(from);
     if (ok && ::link(from.constData(), to.constData()) != 0) {
         // File systems without links (a memory stick) take a rename that replaces nothing.
         ok = errno != EEXIST && ::access(to.constData(), F_OK) != 0 && errno == ENOENT
@@ -279,6 +286,45 @@ bool CKxDatabase::CloneDatabase(const QString& newName)
     if (!ok)
         st.lastError = error;
     return ok;
+}
+
+bool CKxDatabase::ReplaceDataFile(const QString& staged)
+{
+    KxDatabaseState& st = *m_state;
+    if (IsServer() || !IsOpen() || st.depth > 0 || st.readOnly) {
+        st.lastError = QStringLiteral("only an open data file outside a transaction can be replaced");
+        return false;
+    }
+    const QString name = st.name;
+    const QString path = st.path;
+    const CKxConnectInfo info = st.info;
+    const QString stagedPath = QFileInfo(staged).absoluteFilePath();
+    const QByteArray from = QFile::encodeName(stagedPath);
+    const QByteArray to = QFile::encodeName(path);
+    // The new file's pages are on disk before its name says it is the data file.
+    if (!SyncToDisk(from)) {
+        st.lastError = QStringLiteral("cannot write the new data file: ") + staged;
+        KxRemoveUnusedFile(stagedPath);
+        return false;
+    }
+    Close();
+    const bool renamed = ::rename(from.constData(), to.constData()) == 0;
+    const QString renameError = renamed ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    if (renamed) {
+        // The new name on disk as well; when the folder cannot say so, the rename stands all the same.
+        (void)SyncToDisk(QFile::encodeName(QFileInfo(path).absolutePath()), O_DIRECTORY);
+    } else {
+        KxRemoveUnusedFile(stagedPath);
+    }
+    if (!Open(name, info)) {
+        st.lastError = QStringLiteral("cannot open the data file again: ") + st.lastError;
+        return false;
+    }
+    if (!renamed) {
+        st.lastError = QStringLiteral("cannot put the new data file in place: ") + renameError;
+        return false;
+    }
+    return true;
 }
 
 bool CKxDatabase::SaveCopy(QString* copyName)

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -28,6 +29,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -89,7 +91,9 @@ struct CExportChart
                 continue;
             if (!text.isEmpty())
                 text += u'/';
-            text += items[g].value(k[p]);
+            const auto it = items[g].constFind(k[p]);
+            if (it != items[g].constEnd())
+                text += *it;
         }
         return text;
     }
@@ -99,21 +103,64 @@ struct CExportChart
     }
 };
 
-// `format` is "%f" or "%.<n>f"; the digits are those printf gives (correctly rounded), made
-// without its formatting machinery, as the balance file writes millions of them.
-QString Num(const char* format, double value)
+// A number in the C locale with `decimals` places: the digits printf gives (correctly
+// rounded), made without its formatting machinery, as the files hold millions of them.
+void AppendNum(QString& out, int decimals, double value)
 {
-    const int decimals = format[1] == '.' ? format[2] - '0' : 6;
     char buffer[400];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (r.ec != std::errc())
-        return QString::asprintf(format, value);
-    char* begin = buffer;
+    if (r.ec != std::errc()) {
+        out += QString::asprintf("%.*f", decimals, value);
+        return;
+    }
+    const char* begin = buffer;
     // No "-0.00": a zero that came out negative is written as zero.
-    if (*begin == '-' && std::all_of(begin + 1, r.ptr, [](char c) { return c == '0' || c == '.'; }))
+    if (*begin == '-' && std::all_of(begin + 1, static_cast<const char*>(r.ptr), [](char c) { return c == '0' || c == '.'; }))
         ++begin;
-    return QString::fromLatin1(begin, r.ptr - begin);
+    out += QLatin1StringView(begin, r.ptr - begin);
 }
+
+// Fields appended to the line being made.
+class CLineText
+{
+public:
+    explicit CLineText(QString& out) : m_out(out) {}
+    CLineText& Quoted(QStringView text)
+    {
+        m_out += u'"';
+        AppendExchangeText(m_out, text, true);
+        m_out += u'"';
+        return *this;
+    }
+    CLineText& Plain(QStringView text)
+    {
+        AppendExchangeText(m_out, text, false);
+        return *this;
+    }
+    CLineText& Num(int decimals, double value)
+    {
+        AppendNum(m_out, decimals, value);
+        return *this;
+    }
+    CLineText& Int(int value)
+    {
+        m_out += QString::number(value);
+        return *this;
+    }
+    CLineText& Raw(QStringView text)
+    {
+        m_out += text;
+        return *this;
+    }
+    CLineText& Tab()
+    {
+        m_out += u'\t';
+        return *this;
+    }
+
+private:
+    QString& m_out;
+};
 
 QString Quoted(const QString& text)
 {
@@ -139,28 +186,78 @@ struct CLineRow
     double my = 0, nu = 0, wb = 0;
 };
 
+// Text columns for a select list. A data file keeps texts as they were written, and they
+// are trimmed once in memory; a server pads its fixed-width columns, so it trims them before
+// they are sent.
+QString Stored(CKxDatabase* db, std::initializer_list<const char*> columns)
+{
+    QStringList list;
+    for (const char* c : columns)
+        list.append(db->IsServer() ? QStringLiteral("rtrim(%1)").arg(QLatin1String(c)) : QString::fromLatin1(c));
+    return list.join(u',');
+}
+
 // The year's voucher lines of the current unit that belong to a directory row, in the order
 // of months, numbers and row numbers. `row` FALSE stops.
 bool ReadVoucherLines(CKxDatabase* db, const std::function<bool(const CLineRow&)>& row)
 {
     const QString unit = GetCurrentUnitCode();
     const QString year = Year();
+    const QVariantList span = {year + QStringLiteral("01"), year + QStringLiteral("12")};
+    // The year's directory rows, read once: a lookup in memory for each line instead of a
+    // subquery.
+    QSet<QString> vouchers;
+    {
+        QSqlQuery q;
+        const QString sql = QStringLiteral("Select ") + Stored(db, {"TT", "CER", "HDO"})
+                            + QStringLiteral(" From CWDIR1 Where TT>=? And TT<=?")
+                            + AppendUnitCondition(2, &unit);
+        if (!db->OpenQuery(q, db->TranslateSql(sql), span, true))
+            return false;
+        while (q.next()) {
+            // A row without its unit matches no line (NULL equals nothing).
+            if (!q.value(2).isNull())
+                vouchers.insert(q.value(0).toString().trimmed() + u'\n' + q.value(1).toString().trimmed() + u'\n'
+                                + q.value(2).toString().trimmed());
+        }
+        if (q.lastError().isValid())
+            return false;
+    }
+    // By month and number, as the index on both keeps them; each voucher's lines are put in
+    // row-number order here, which spares the database sorting the whole year.
     const QString sql =
-        QStringLiteral("Select rtrim(L.T),rtrim(L.TT),rtrim(L.CER),rtrim(L.MRY),rtrim(L.KNO),rtrim(L.K0),rtrim(L.K1),"
-                       "rtrim(L.K2),rtrim(L.K3),rtrim(L.K4),L.F,L.MY,L.NU,L.WB,rtrim(L.OPNO),rtrim(L.MK) "
-                       "From CWBOOK1 L Where L.jc='0' And L.TT>=? And L.TT<=?")
-        + AppendUnitCondition(2, &unit, QStringLiteral("L.HDO"))
-        + QStringLiteral(" And Exists (Select * From CWDIR1 D Where D.TT=L.TT And D.CER=L.CER And D.HDO=L.HDO)"
-                         " Order By L.TT,L.CER,L.RN");
+        QStringLiteral("Select ")
+        + Stored(db, {"L.T", "L.TT", "L.CER", "L.MRY", "L.KNO", "L.K0", "L.K1", "L.K2", "L.K3", "L.K4"})
+        + QStringLiteral(",L.F,L.MY,L.NU,L.WB,") + Stored(db, {"L.OPNO", "L.MK"}) + QStringLiteral(",L.RN,")
+        + Stored(db, {"L.HDO"}) + QStringLiteral(" From CWBOOK1 L Where L.jc='0' And L.TT>=? And L.TT<=?")
+        + AppendUnitCondition(2, &unit, QStringLiteral("L.HDO")) + QStringLiteral(" Order By L.TT,L.CER");
     QSqlQuery q;
-    if (!db->OpenQuery(q, db->TranslateSql(sql), {year + QStringLiteral("01"), year + QStringLiteral("12")}, true))
+    if (!db->OpenQuery(q, db->TranslateSql(sql), span, true))
         return false;
+    std::vector<std::pair<int, CLineRow>> voucher;
+    QString current;
+    const auto pass = [&]() {
+        std::stable_sort(voucher.begin(), voucher.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& [rn, r] : voucher) {
+            if (!row(r))
+                return false;
+        }
+        voucher.clear();
+        return true;
+    };
     CLineRow r;
     while (q.next()) {
+        if (q.value(17).isNull())
+            continue;
         r.t = q.value(0).toString().trimmed();
         r.tt = q.value(1).toString().trimmed();
         r.cer = q.value(2).toString().trimmed();
+        const QString key = r.tt + u'\n' + r.cer;
+        if (!vouchers.contains(key + u'\n' + q.value(17).toString().trimmed()))
+            continue;
         r.mry = q.value(3).toString();
+        while (r.mry.endsWith(u' '))
+            r.mry.chop(1);
         r.kno = q.value(4).toString().trimmed();
         for (int p = 0; p < 5; ++p)
             r.k[p] = q.value(5 + p).toString().trimmed();
@@ -170,10 +267,14 @@ bool ReadVoucherLines(CKxDatabase* db, const std::function<bool(const CLineRow&)
         r.wb = q.value(13).toDouble();
         r.opno = q.value(14).toString().trimmed();
         r.mk = q.value(15).toString().trimmed();
-        if (!row(r))
-            return false;
+        if (key != current) {
+            if (!pass())
+                return false;
+            current = key;
+        }
+        voucher.emplace_back(q.value(16).toInt(), r);
     }
-    return !q.lastError().isValid();
+    return !q.lastError().isValid() && pass();
 }
 
 // A triple of amount, quantity and foreign amount.
@@ -215,21 +316,44 @@ struct CSums
     CTriple opening;
     CTriple debit[13];
     CTriple credit[13];
-    bool seenDebit[13] = {};
-    bool seenCredit[13] = {};
+    CSums& operator+=(const CSums& o)
+    {
+        opening += o.opening;
+        for (int m = 0; m < 13; ++m) {
+            debit[m] += o.debit[m];
+            credit[m] += o.credit[m];
+        }
+        return *this;
+    }
 };
 
-// Posted rows of the current unit grouped by account, auxiliary codes, period, kind and side;
-// `row` gets the key, the period, YE, F and the sums.
-bool ReadPostedSums(CKxDatabase* db,
-                    const std::function<void(const QString& kno, const QString k[5], const QString& tt,
-                                             const QString& ye, int f, const CTriple& sums)>& row)
+// The current unit's rows, in no order, each with its account, auxiliary codes, period, YE,
+// F, whether it is posted (MK 4 and not a carried row) and its figures; with `postedOnly`
+// just the posted ones. A server hands them grouped by those keys (it groups by hashing); a
+// data file is read in one plain scan and summed here, as its grouping would sort the table.
+bool ReadUnitRows(CKxDatabase* db, bool postedOnly,
+                  const std::function<void(const QString& kno, const QString k[5], const QString& tt,
+                                           const QString& ye, int f, bool posted, const CTriple& figures)>& row)
 {
     const QString unit = GetCurrentUnitCode();
-    const QString sql = QStringLiteral("Select rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),rtrim(K4),rtrim(TT),"
-                                       "rtrim(YE),F,sum(MY),sum(NU),sum(WB) From CWBOOK1 Where MK='4' And jc='0'")
-                        + AppendUnitCondition(2, &unit)
-                        + QStringLiteral(" Group By KNO,K0,K1,K2,K3,K4,TT,YE,F");
+    const QString keys = Stored(db, {"KNO", "K0", "K1", "K2", "K3", "K4", "TT", "YE"}) + QStringLiteral(",F,");
+    const QString where = postedOnly ? QStringLiteral(" Where MK='4' And jc='0'") + AppendUnitCondition(2, &unit)
+                                     : AppendUnitCondition(1, &unit);
+    const bool grouped = db->IsServer();
+    QString sql;
+    if (!grouped) {
+        sql = QStringLiteral("Select ") + keys + QStringLiteral("MY,NU,WB,") + Stored(db, {"MK", "jc"})
+              + QStringLiteral(" From CWBOOK1") + where;
+    } else {
+        const QString posted = QStringLiteral("MK='4' And jc='0'");
+        sql = QStringLiteral("Select ") + keys
+              + (postedOnly ? QStringLiteral("sum(MY),sum(NU),sum(WB),'4','0'")
+                            : QStringLiteral("sum(Case When %1 Then MY Else 0 End),sum(Case When %1 Then NU Else 0 End),"
+                                             "sum(Case When %1 Then WB Else 0 End),"
+                                             "max(Case When %1 Then '4' Else '' End),'0'")
+                                  .arg(posted))
+              + QStringLiteral(" From CWBOOK1") + where + QStringLiteral(" Group By KNO,K0,K1,K2,K3,K4,TT,YE,F");
+    }
     QSqlQuery q;
     if (!db->OpenQuery(q, db->TranslateSql(sql), {}, true))
         return false;
@@ -237,8 +361,9 @@ bool ReadPostedSums(CKxDatabase* db,
     while (q.next()) {
         for (int p = 0; p < 5; ++p)
             k[p] = q.value(1 + p).toString().trimmed();
+        const bool posted = q.value(12).toString().trimmed() == u"4" && q.value(13).toString().trimmed() == u"0";
         row(q.value(0).toString().trimmed(), k, q.value(6).toString().trimmed(), q.value(7).toString().trimmed(),
-            q.value(8).toInt(), {q.value(9).toDouble(), q.value(10).toDouble(), q.value(11).toDouble()});
+            q.value(8).toInt(), posted, {q.value(9).toDouble(), q.value(10).toDouble(), q.value(11).toDouble()});
     }
     return !q.lastError().isValid();
 }
@@ -247,14 +372,14 @@ bool ReadPostedSums(CKxDatabase* db,
 // rows of earlier years make the opening, the year's rows (YE 1) the movements.
 void AddToSums(CSums& s, const QString& year, const QString& tt, const QString& ye, int f, const CTriple& sums)
 {
-    if (tt < year || ye == QStringLiteral("0")) {
+    if (tt < year || ye == u"0") {
         s.opening += sums * double(f);
         return;
     }
-    if (tt.left(4) != year || ye != QStringLiteral("1"))
+    if (QStringView(tt).left(4) != year || ye != u"1")
         return;
     bool ok = false;
-    const int month = tt.mid(4).toInt(&ok);
+    const int month = QStringView(tt).mid(4).toInt(&ok);
     if (!ok || month < 1 || month > 12)
         return;
     if (f == -1)
@@ -343,81 +468,109 @@ bool WriteElectronicBookFiles(CKxDatabase* db, CExchangeFolder& dir)
             const bool debit = r.f == 1;
             const bool q = a->HasQuantity();
             const bool x = a->HasForeign();
-            QString line;
-            line.reserve(256);
-            line += Quoted(r.t) + u'\t' + Quoted(r.cer.left(qMax(0, int(r.cer.size()) - 4))) + u'\t'
-                    + Quoted(r.cer.right(4)) + u'\t' + QString::number(rn++) + u'\t' + Quoted(r.mry) + u'\t'
-                    + Quoted(chart.FullCode(*a)) + u'\t' + Num("%.2f", debit ? r.my : 0) + u'\t'
-                    + Num("%.2f", debit ? 0 : r.my) + u'\t' + Quoted(CExportChart::Currency(*a)) + u'\t'
-                    + Num("%.2f", x && debit ? r.wb : 0) + u'\t' + Num("%.2f", x && !debit ? r.wb : 0) + u'\t'
-                    + Num("%.6f", x && std::fabs(r.wb) > 0.00001 ? r.my / r.wb : 0) + u'\t'
-                    + Num("%.4f", q ? r.nu : 0) + u'\t'
-                    + Num("%.4f", q && std::fabs(r.nu) > 0.00001 ? r.my / r.nu : 0) + u'\t'
-                    + Quoted(chart.AuxText(*a, r.k))
-                    + QStringLiteral("\t\"\"\t\"\"\t\"\"\t\"\"\t0\t") + Quoted(r.opno)
-                    + QStringLiteral("\t\"\"\t\"\"\t\"\"\t") + Quoted(r.mk == QStringLiteral("4") ? QStringLiteral("1")
-                                                                                                  : QStringLiteral("0"))
-                    + QStringLiteral("\t\"0\"");
-            return dir.Append(line);
+            const qsizetype split = qMax(qsizetype(0), r.cer.size() - 4);
+            CLineText(dir.Text())
+                .Quoted(r.t).Tab()
+                .Quoted(QStringView(r.cer).left(split)).Tab()
+                .Quoted(QStringView(r.cer).right(4)).Tab()
+                .Int(rn++).Tab()
+                .Quoted(r.mry).Tab()
+                .Quoted(chart.FullCode(*a)).Tab()
+                .Num(2, debit ? r.my : 0).Tab()
+                .Num(2, debit ? 0 : r.my).Tab()
+                .Quoted(CExportChart::Currency(*a)).Tab()
+                .Num(2, x && debit ? r.wb : 0).Tab()
+                .Num(2, x && !debit ? r.wb : 0).Tab()
+                .Num(6, x && std::fabs(r.wb) > 0.00001 ? r.my / r.wb : 0).Tab()
+                .Num(4, q ? r.nu : 0).Tab()
+                .Num(4, q && std::fabs(r.nu) > 0.00001 ? r.my / r.nu : 0).Tab()
+                .Quoted(chart.AuxText(*a, r.k))
+                .Raw(u"\t\"\"\t\"\"\t\"\"\t\"\"\t0\t")
+                .Quoted(r.opno)
+                .Raw(u"\t\"\"\t\"\"\t\"\"\t")
+                .Raw(r.mk == u"4" ? QStringView(u"\"1\"") : QStringView(u"\"0\""))
+                .Raw(u"\t\"0\"");
+            return dir.EndLine();
         });
         if (!read || !dir.Close())
             return dir.Fail(Text(u"创建记账凭证文件失败！"));
     }
     {
-        // Every combination of the line table, posted or not; the sums of the posted rows.
-        const QString unit = GetCurrentUnitCode();
-        QStringList combos[6];
-        bool ok = true;
-        db->QueryStringColumns(QStringLiteral("Select Distinct rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),rtrim(K3),"
-                                              "rtrim(K4) From CWBOOK1")
-                                   + AppendUnitCondition(1, &unit)
-                                   + QStringLiteral(" Order By 1,2,3,4,5,6"),
-                               QString(), {}, combos, 6, &ok);
+        // Every combination of the line table, posted or not, in the order of its codes; the
+        // sums of the posted rows.
+        std::vector<std::array<QString, 6>> combos;
         QHash<QString, CSums> exact;
-        QHash<QString, CSums> byAccount;
-        ok = ok && ReadPostedSums(db, [&](const QString& kno, const QString k[5], const QString& tt, const QString& ye,
-                                          int f, const CTriple& sums) {
-                 QString key = kno;
-                 for (int p = 0; p < 5; ++p)
-                     key += u'\n' + k[p];
-                 AddToSums(exact[key], year, tt, ye, f, sums);
-                 AddToSums(byAccount[kno], year, tt, ye, f, sums);
-             });
+        const bool ok = ReadUnitRows(db, false, [&](const QString& kno, const QString k[5], const QString& tt,
+                                                    const QString& ye, int f, bool posted, const CTriple& sums) {
+            QString key = kno;
+            for (int p = 0; p < 5; ++p) {
+                key += u'\n';
+                key += k[p];
+            }
+            auto it = exact.find(key);
+            if (it == exact.end()) {
+                it = exact.insert(key, CSums());
+                combos.push_back({kno, k[0], k[1], k[2], k[3], k[4]});
+            }
+            if (posted)
+                AddToSums(*it, year, tt, ye, f, sums);
+        });
         if (!ok)
             return dir.Fail(Text(u"创建科目余额表文件失败！"));
-        QStringList lines;
-        for (int c = 0; c < combos[0].size(); ++c) {
-            const CCwPrj* a = chart.Find(combos[0][c]);
+        std::sort(combos.begin(), combos.end());
+        // An account's sums over all its combinations.
+        QHash<QString, CSums> byAccount;
+        for (const std::array<QString, 6>& combo : combos) {
+            QString key = combo[0];
+            for (int p = 1; p < 6; ++p) {
+                key += u'\n';
+                key += combo[p];
+            }
+            byAccount[combo[0]] += exact.value(key);
+        }
+        const QString failed = Text(u"创建科目余额表文件失败！");
+        if (!dir.Open(QStringLiteral("KMYE.txt"), failed))
+            return false;
+        for (const std::array<QString, 6>& combo : combos) {
+            const CCwPrj* a = chart.Find(combo[0]);
             if (!a)
                 continue;
             QString k[5];
-            QString key = combos[0][c];
+            QString key = combo[0];
             bool hasAux = false;
             for (int p = 0; p < 5; ++p) {
-                k[p] = combos[1 + p][c];
+                k[p] = combo[1 + p];
                 key += u'\n' + k[p];
                 hasAux = hasAux || !k[p].isEmpty();
             }
             const bool aux = a->GetAuxGroupCount() != 0 && hasAux;
-            const CSums s = aux ? exact.value(key) : byAccount.value(combos[0][c]);
-            const QString head = Quoted(chart.FullCode(*a)) + u'\t' + Quoted(CExportChart::Currency(*a)) + u'\t'
-                                 + Quoted(aux ? chart.AuxText(*a, k) : QString()) + u'\t';
+            static const CSums none;
+            const auto found = aux ? exact.constFind(key) : byAccount.constFind(combo[0]);
+            const CSums& s = found != (aux ? exact.constEnd() : byAccount.constEnd()) ? *found : none;
+            QString head;
+            CLineText(head)
+                .Quoted(chart.FullCode(*a)).Tab()
+                .Quoted(CExportChart::Currency(*a)).Tab()
+                .Quoted(aux ? chart.AuxText(*a, k) : QString()).Tab();
             const double sign = a->Direction() == -1 ? -1 : 1;
             CTriple open = s.opening;
             for (int m = 1; m <= 12; ++m) {
                 CTriple close = open;
                 close += s.debit[m];
                 close -= s.credit[m];
-                QString line = head;
+                CLineText line(dir.Text());
+                line.Raw(head);
                 for (const CTriple& t : {open * sign, s.debit[m], s.credit[m], close * sign})
-                    line += Num("%f", t.my) + u'\t' + Num("%f", t.nu) + u'\t' + Num("%f", t.wb) + u'\t';
-                line += Quoted(QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')));
-                lines.append(line);
+                    line.Num(6, t.my).Tab().Num(6, t.nu).Tab().Num(6, t.wb).Tab();
+                const char16_t month[] = {u'"', char16_t(u'0' + m / 10), char16_t(u'0' + m % 10), u'"'};
+                line.Raw(QStringView(month, 4));
+                if (!dir.EndLine())
+                    return dir.Fail(failed);
                 open = close;
             }
         }
-        if (!dir.Write(QStringLiteral("KMYE.txt"), lines, Text(u"创建科目余额表文件失败！")))
-            return false;
+        if (!dir.Close())
+            return dir.Fail(failed);
     }
     return true;
 }
@@ -464,17 +617,25 @@ bool WriteAccountSetFiles(CKxDatabase* db, CExchangeFolder& dir)
             const bool debit = r.f == 1;
             const bool q = a->HasQuantity();
             const bool x = a->HasForeign();
-            const QString line = r.tt.right(2) + u'\t' + Plain(r.t) + u'\t'
-                                 + Plain(r.cer.left(qMax(0, int(r.cer.size()) - 4))) + u'\t' + Plain(r.cer.right(4))
-                                 + u'\t' + Plain(r.mry) + u'\t' + Plain(chart.FullCode(*a)) + u'\t'
-                                 + Plain(CExportChart::Currency(*a)) + u'\t'
-                                 + Num("%f", x && std::fabs(r.wb) > 0.00001 ? r.my / r.wb : 0) + u'\t'
-                                 + Num("%f", x ? r.wb : 0) + u'\t' + Num("%.2f", debit ? r.my : 0) + u'\t'
-                                 + Num("%.2f", debit ? 0 : r.my) + u'\t' + Num("%f", q ? r.nu : 0) + u'\t'
-                                 + Num("%f", q && std::fabs(r.nu) > 0.00001 ? r.my / r.nu : 0) + u'\t'
-                                 + Plain(r.opno) + QStringLiteral("\t\t\t0\t")
-                                 + (r.mk == QStringLiteral("4") ? QStringLiteral("1") : QStringLiteral("0"));
-            return dir.Append(line);
+            const qsizetype split = qMax(qsizetype(0), r.cer.size() - 4);
+            CLineText(dir.Text())
+                .Raw(QStringView(r.tt).right(2)).Tab()
+                .Plain(r.t).Tab()
+                .Plain(QStringView(r.cer).left(split)).Tab()
+                .Plain(QStringView(r.cer).right(4)).Tab()
+                .Plain(r.mry).Tab()
+                .Plain(chart.FullCode(*a)).Tab()
+                .Plain(CExportChart::Currency(*a)).Tab()
+                .Num(6, x && std::fabs(r.wb) > 0.00001 ? r.my / r.wb : 0).Tab()
+                .Num(6, x ? r.wb : 0).Tab()
+                .Num(2, debit ? r.my : 0).Tab()
+                .Num(2, debit ? 0 : r.my).Tab()
+                .Num(6, q ? r.nu : 0).Tab()
+                .Num(6, q && std::fabs(r.nu) > 0.00001 ? r.my / r.nu : 0).Tab()
+                .Plain(r.opno)
+                .Raw(u"\t\t\t0\t")
+                .Raw(r.mk == u"4" ? QStringView(u"1") : QStringView(u"0"));
+            return dir.EndLine();
         });
         if (!read || !dir.Close())
             return dir.Fail(Text(u"创建记账凭证文件失败！"));
@@ -482,27 +643,31 @@ bool WriteAccountSetFiles(CKxDatabase* db, CExchangeFolder& dir)
     {
         // Each account's sums hold those of its sub-accounts: every grouped row adds to each
         // account of the chart whose code begins its code.
-        QHash<QString, CSums> sums;
-        const bool ok = ReadPostedSums(db, [&](const QString& kno, const QString*, const QString& tt, const QString& ye,
-                                               int f, const CTriple& t) {
-            for (int n = 1; n <= kno.size(); ++n) {
-                const QString prefix = kno.left(n);
-                if (chart.index.contains(prefix))
-                    AddToSums(sums[prefix], year, tt, ye, f, t);
-            }
+        QHash<QString, CSums> direct;
+        const bool ok = ReadUnitRows(db, true, [&](const QString& kno, const QString*, const QString& tt,
+                                                   const QString& ye, int f, bool, const CTriple& t) {
+            AddToSums(direct[kno], year, tt, ye, f, t);
         });
+        QHash<QString, CSums> sums;
+        for (auto it = direct.cbegin(); it != direct.cend(); ++it) {
+            for (qsizetype n = 1; n <= it.key().size(); ++n) {
+                const QString prefix = it.key().left(n);
+                if (chart.index.contains(prefix))
+                    sums[prefix] += it.value();
+            }
+        }
         if (!ok)
             return dir.Fail(Text(u"创建科目余额表文件失败！"));
-        QStringList lines;
+        const QString failed = Text(u"创建科目余额表文件失败！");
+        if (!dir.Open(QStringLiteral("余额.txt"), failed))
+            return false;
         for (int i = 0; i < chart.accounts.GetSize(); ++i) {
             const CCwPrj a(chart.accounts[i]);
-            const CSums s = sums.value(a.CodeValue());
-            const QString head = year + u'\t';
-            const QString tail = u'\t' + Plain(chart.FullCode(a)) + u'\t' + Plain(CExportChart::Currency(a));
-            // Foreign amount, amount, quantity: the order of the file's triples.
-            auto triple = [](const CTriple& t) {
-                return u'\t' + Num("%f", t.wb) + u'\t' + Num("%f", t.my) + u'\t' + Num("%f", t.nu);
-            };
+            static const CSums none;
+            const auto found = sums.constFind(a.CodeValue());
+            const CSums& s = found != sums.constEnd() ? *found : none;
+            QString tail;
+            CLineText(tail).Tab().Plain(chart.FullCode(a)).Tab().Plain(CExportChart::Currency(a));
             CTriple openDebit, openCredit;
             const int side = s.opening.Side();
             if (side > 0)
@@ -519,14 +684,19 @@ bool WriteAccountSetFiles(CKxDatabase* db, CExchangeFolder& dir)
                     closeDebit = net;
                 else
                     closeCredit = net * -1;
-                lines.append(head + QString::number(m) + tail + triple(s.debit[m]) + triple(s.credit[m])
-                             + triple(closeDebit) + triple(closeCredit) + triple(openDebit) + triple(openCredit));
+                CLineText line(dir.Text());
+                line.Raw(year).Tab().Int(m).Raw(tail);
+                // Foreign amount, amount, quantity: the order of the file's triples.
+                for (const CTriple& t : {s.debit[m], s.credit[m], closeDebit, closeCredit, openDebit, openCredit})
+                    line.Tab().Num(6, t.wb).Tab().Num(6, t.my).Tab().Num(6, t.nu);
+                if (!dir.EndLine())
+                    return dir.Fail(failed);
                 openDebit = closeDebit;
                 openCredit = closeCredit;
             }
         }
-        if (!dir.Write(QStringLiteral("余额.txt"), lines, Text(u"创建科目余额表文件失败！")))
-            return false;
+        if (!dir.Close())
+            return dir.Fail(failed);
     }
     return true;
 }

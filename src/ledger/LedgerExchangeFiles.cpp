@@ -13,19 +13,28 @@
 #include <QTemporaryDir>
 
 namespace {
-constexpr qsizetype kFlushBytes = 1 << 20;
+// Characters of text encoded and written at a time.
+constexpr qsizetype kFlushChars = 1 << 19;
 }
 
 QString ExchangeCleanText(const QString& text, bool quoted)
 {
-    QString clean = text;
-    for (QChar& c : clean) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
-            c = u' ';
-        else if (quoted && c == u'"')
-            c = QChar(0xFF02);
-    }
+    QString clean;
+    AppendExchangeText(clean, text, quoted);
     return clean;
+}
+
+void AppendExchangeText(QString& out, QStringView text, bool quoted)
+{
+    const qsizetype start = out.size();
+    out += text;
+    QChar* c = out.data() + start;
+    for (QChar* end = out.data() + out.size(); c != end; ++c) {
+        if (*c == u'\t' || *c == u'\r' || *c == u'\n')
+            *c = u' ';
+        else if (quoted && *c == u'"')
+            *c = QChar(0xFF02);
+    }
 }
 
 bool ParseExchangeTarget(const QString& text, QString* folder, int* encoding)
@@ -73,6 +82,8 @@ bool CExchangeFolder::Open(const QString& name, const QString& failMessage)
 {
     m_file = std::make_unique<QFile>(m_temp->filePath(name));
     m_buffer.clear();
+    m_text.clear();
+    m_text.reserve(kFlushChars + 4096);
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Fail(failMessage);
     m_names.append(name);
@@ -83,8 +94,25 @@ bool CExchangeFolder::Open(const QString& name, const QString& failMessage)
 
 bool CExchangeFolder::Append(const QString& line)
 {
-    m_buffer += Encode(line + QStringLiteral("\r\n"));
-    if (m_buffer.size() < kFlushBytes)
+    m_text += line;
+    return EndLine();
+}
+
+bool CExchangeFolder::EndLine()
+{
+    m_text += u'\r';
+    m_text += u'\n';
+    return m_text.size() < kFlushChars || WritePending(false);
+}
+
+bool CExchangeFolder::WritePending(bool all)
+{
+    if (!m_file)
+        return false;
+    // Whole lines only: a block never ends inside a character.
+    m_buffer += Encode(m_text);
+    m_text.truncate(0);
+    if (!all && m_buffer.size() < 2 * kFlushChars)
         return true;
     const bool ok = m_file->write(m_buffer) == m_buffer.size();
     m_buffer.clear();
@@ -95,8 +123,7 @@ bool CExchangeFolder::Close()
 {
     if (!m_file)
         return false;
-    bool ok = m_file->write(m_buffer) == m_buffer.size();
-    m_buffer.clear();
+    bool ok = WritePending(true);
     ok = m_file->flush() && ok;
     m_file->close();
     ok = ok && m_file->error() == QFileDevice::NoError;

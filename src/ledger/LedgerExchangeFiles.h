@@ -18,6 +18,8 @@ class QTemporaryDir;
 // A text as a field of a data line: a TAB, CR or LF becomes a blank, and in a quoted field a
 // double quote becomes "＂", so that no text breaks its record.
 QString ExchangeCleanText(const QString& text, bool quoted);
+// The same, appended to `out`.
+void AppendExchangeText(QString& out, QStringView text, bool quoted);
 // The folder (first line, absolute and existing) and encoding (second line, blank 0) of a
 // writer's text; FALSE when the folder is not usable.
 bool ParseExchangeTarget(const QString& text, QString* folder, int* encoding);
@@ -35,9 +37,14 @@ public:
     bool IsValid() const;
     // Writes the whole file; FALSE after showing `failMessage` (none when empty).
     bool Write(const QString& name, const QStringList& lines, const QString& failMessage, bool keepLast = false);
-    // A file written line by line: Open, Append, Close.
+    // A file written line by line: Open, Append (or fields appended to Text() and EndLine),
+    // Close. Lines are encoded and written in large blocks.
     bool Open(const QString& name, const QString& failMessage);
     bool Append(const QString& line);
+    // The text not yet written; the line being made is its end.
+    QString& Text() { return m_text; }
+    // Ends the line being made with CR LF.
+    bool EndLine();
     bool Close();
     // Shows the message and gives FALSE.
     bool Fail(const QString& message);
@@ -47,12 +54,15 @@ public:
 
 private:
     QByteArray Encode(const QString& text) const;
+    // Encodes the pending text into the buffer and, once it is large or `all`, writes it.
+    bool WritePending(bool all);
 
     QString m_folder;
     bool m_utf16;
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<QFile> m_file;
     QByteArray m_buffer;
+    QString m_text;
     QStringList m_names;
 };
 
@@ -115,6 +125,11 @@ bool ReadStandardSet(const QString& folder, int standard, const QString& descrip
 // Replaces the year's chart, auxiliary items, currencies, year-begin rows and vouchers by the
 // set, in one transaction; FALSE (nothing changed) with the reason in `message`.
 [[nodiscard]] bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message);
+// Replaces the open year of `db` by the set and takes its unit name and closed months into
+// the operating environment. A data file is written as a copy beside it ("<file>.import"),
+// which takes its place when complete; a server database in one transaction. The caller has
+// made sure that nobody else uses the book. FALSE (the book as it was) with the reason.
+[[nodiscard]] bool ReplaceYearBySet(CKxDatabase* db, const CStandardSet& set, QString* message);
 // Operator "103" 复核员 when missing, locked by a password nobody knows.
 [[nodiscard]] bool EnsureReviewerOperator(CKxDatabase* db);
 // Tests stop an export: called with each file's name once it is written in the temporary folder.

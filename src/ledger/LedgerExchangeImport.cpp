@@ -1,6 +1,7 @@
 // Reading a standard-interface set into the open year. The whole set is read and checked
-// first, without touching the book; only then is the year replaced, in one transaction, so
-// that any failure leaves the book as it was. Every file value reaches SQL bound, and file
+// first, without touching the book; only then is the year replaced, in one transaction (a
+// data file: in a copy that takes its place when complete), so that any failure leaves the
+// book as it was. Every file value reaches SQL bound, and file
 // names taken from a description are plain names inside the set's folder.
 
 #include "LedgerExchangeFiles.h"
@@ -22,6 +23,7 @@
 #include "VoucherBook.h"
 #include "Wbt.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1029,7 +1031,6 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
         return rollback(QStringLiteral("写入凭证失败！"));
 
     // The unit, the calendar and the closed months of the set.
-    COperatingEnvironment& env = GetAppEnvironment();
     if (set.hasCalendar) {
         CAccountingPeriods periods(db, 1);
         QStringList dates;
@@ -1051,10 +1052,57 @@ bool WriteStandardSet(CKxDatabase* db, const CStandardSet& set, QString* message
         return rollback(QStringLiteral("写入复核员失败！"));
     if (!db->CommitTrans())
         return fail(QStringLiteral("不能完成写入数据！"));
-    env.m_strNA = set.unitName;
-    if (set.hasCalendar)
-        env.m_nMM = set.closedMonths;
     return true;
+}
+
+bool ReplaceYearBySet(CKxDatabase* db, const CStandardSet& set, QString* message)
+{
+    const auto done = [&set]() {
+        COperatingEnvironment& env = GetAppEnvironment();
+        env.m_strNA = set.unitName;
+        if (set.hasCalendar)
+            env.m_nMM = set.closedMonths;
+        return true;
+    };
+    // A server changes the year within one transaction of its own, which no other session sees
+    // half done; a new database renamed into place would lose the grants on the old one and
+    // cannot be renamed while anybody, this session included, is connected.
+    if (db->IsServer())
+        return WriteStandardSet(db, set, message) && done();
+
+    // A data file gets a new year in a copy beside it, which takes its place when complete:
+    // whatever stops the import before that leaves the data file untouched. The copy carries
+    // everything the set does not replace (other modules' tables, operators, their passwords
+    // and rights).
+    const QString staged = db->GetDatabaseName(true) + QStringLiteral(".import");
+    const auto fail = [message](const QString& what, const QString& why) {
+        if (message)
+            *message = why.isEmpty() ? what : what + u'\n' + why;
+        return false;
+    };
+    const QString cannotStage = QStringLiteral("不能建立新的年度数据文件！");
+    CKxDatabase copy(0);
+    // What an import that was stopped left behind is nobody's data.
+    if (QFileInfo::exists(staged) && !copy.DropDatabase(staged))
+        return fail(cannotStage, staged);
+    if (!db->CloneDatabase(staged))
+        return fail(cannotStage, db->LastError());
+    if (!copy.Open(staged)) {
+        const QString why = copy.LastError();
+        if (!copy.DropDatabase(staged))
+            qWarning().noquote() << "Cannot remove the import's new data file" << staged;
+        return fail(cannotStage, why);
+    }
+    const bool written = WriteStandardSet(&copy, set, message);
+    copy.Close();
+    if (!written) {
+        if (!copy.DropDatabase(staged))
+            qWarning().noquote() << "Cannot remove the import's new data file" << staged;
+        return false;
+    }
+    if (!db->ReplaceDataFile(staged))
+        return fail(QStringLiteral("不能以新的年度数据文件替换当前数据文件！"), db->LastError());
+    return done();
 }
 
 bool EnsureReviewerOperator(CKxDatabase* db)
@@ -1122,7 +1170,7 @@ bool ImportStandardSet(CKxDatabase* db, int standard, const QString& target)
     // Nobody else may work in the year while it is replaced; on a server the others are named.
     if (!db->CheckExclusive(true))
         return false;
-    const bool written = WriteStandardSet(db, set, &message);
+    const bool written = ReplaceYearBySet(db, set, &message);
     // A data file held alone for the write is shared again.
     if (!db->IsServer() && !db->Reopen())
         KxMessageBox(db->LastError(), MB_OK | MB_ICONHAND);

@@ -205,5 +205,39 @@ TEST_P(DatabaseCopyTest, RenewingTheFilePasswordLeavesTheDataShared)
     EXPECT_NE(OpenSecond(), nullptr);
 }
 
+TEST_P(DatabaseCopyTest, ADataFileIsReplacedOnlyByACompleteFileAndOtherwiseStaysOpenAsItWas)
+{
+    const QString staged = NewName(QStringLiteral("staged"));
+    if (IsServer()) {
+        // Servers replace nothing this way.
+        EXPECT_FALSE(Db()->ReplaceDataFile(staged));
+        EXPECT_EQ(Rows(Params().database), Expected());
+        return;
+    }
+    ASSERT_TRUE(Db()->CloneDatabase(staged)) << Db()->LastError().toStdString();
+    {
+        CKxDatabase copy(0);
+        ASSERT_TRUE(copy.Open(staged));
+        ASSERT_TRUE(copy.Execute(QStringLiteral("Delete From T Where KNO='2'")));
+    }
+    // Refused: inside a transaction, and with no file to put in place. The data file stays
+    // open with its rows.
+    ASSERT_TRUE(Db()->BeginTrans());
+    EXPECT_FALSE(Db()->ReplaceDataFile(staged));
+    ASSERT_TRUE(Db()->Rollback());
+    EXPECT_FALSE(Db()->ReplaceDataFile(KxTest::TempPath(QStringLiteral("missing.vuz"))));
+    EXPECT_TRUE(Db()->IsOpen());
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From T")), 3);
+
+    ASSERT_TRUE(Db()->CheckExclusive(false));
+    ASSERT_TRUE(Db()->ReplaceDataFile(staged)) << Db()->LastError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(staged));
+    EXPECT_EQ(Db()->GetDatabaseName(true), QFileInfo(Params().database).absoluteFilePath());
+    EXPECT_EQ(Rows(Params().database), QStringLiteral("1,3/账'1|,账'3|"));
+    // Open shared again, and writable.
+    EXPECT_NE(OpenSecond(), nullptr);
+    EXPECT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('4')")));
+}
+
 KX_INSTANTIATE_BACKENDS(DatabaseCopyTest);
 KX_INSTANTIATE_SERVER_BACKENDS(ServerBackupTest);

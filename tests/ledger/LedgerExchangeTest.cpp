@@ -6,11 +6,13 @@
 #include "LedgerExchange.h"
 #include "LedgerExchangeFiles.h"
 #include "KxGbk.h"
+#include "KxOperaters.h"
 #include "TextFile.h"
 #include "VoucherRowsFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -573,10 +575,38 @@ protected:
     {
         return LedgerExchange()->ExportStandardTables(Db(), 1, standard, m_folder.path());
     }
+    // Where a data file's import builds the new year.
+    QString StagedFile() { return Db()->GetDatabaseName(true) + QStringLiteral(".import"); }
+    // What no set carries: an operator with a password and rights, a withheld menu item and a
+    // table of another module.
+    void AddWhatTheSetDoesNotCarry()
+    {
+        CKxOperaters operators;
+        ASSERT_TRUE(operators.CreateTable(Db(), 0));
+        CKxOperaters clerk;
+        clerk.CodeValue() = QStringLiteral("102");
+        clerk.NameValue() = QStringLiteral("出纳");
+        clerk.PasswordValue() = QStringLiteral("secret");
+        ASSERT_TRUE(clerk.InsertRecord(Db(), 0));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into PWR(OPNO,PWR) Values('102','0101')")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into NOMENU(OPNO,nTyp,nFlag,nForm) Values('102',1,2,3)")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table GzOther(N Long)")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into GzOther(N) Values(7)")));
+    }
+    QString WhatTheSetDoesNotCarry()
+    {
+        return Table(QStringLiteral("Select rtrim(OPNO),rtrim(NA),rtrim(PSD) From OPR Where OPNO<>'103' Order By OPNO"), 3)
+               + u'\n' + Table(QStringLiteral("Select rtrim(OPNO),rtrim(PWR) From PWR Order By OPNO,PWR"), 2) + u'\n'
+               + Table(QStringLiteral("Select rtrim(OPNO),nTyp,nFlag,nForm From NOMENU"), 4) + u'\n'
+               + Table(QStringLiteral("Select N From GzOther"), 1);
+    }
 };
 
 TEST_P(LedgerImportTest, AnElectronicBookComesBackAsItWasInBothEncodings)
 {
+    AddWhatTheSetDoesNotCarry();
+    const QString kept = WhatTheSetDoesNotCarry();
+    ASSERT_TRUE(kept.contains(QStringLiteral("102|0101"))) << kept.toStdString();
     for (int encoding : {0, 1}) {
         SCOPED_TRACE(encoding);
         // The book anew: the electronic book does not carry an account's foreign currency.
@@ -595,8 +625,12 @@ TEST_P(LedgerImportTest, AnElectronicBookComesBackAsItWasInBothEncodings)
         EXPECT_EQ(Rows(true).toStdString(), rows.toStdString());
         EXPECT_EQ(Chart(false).toStdString(), chart.toStdString());
         EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From OPR Where OPNO='103'")), 1);
+        EXPECT_EQ(WhatTheSetDoesNotCarry().toStdString(), kept.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(StagedFile()));
     }
     EXPECT_EQ(GetAppEnvironment().m_strNA, QStringLiteral("甲公司"));
+    // The book is open shared again and takes writes.
+    Line("200806", "20080601", "0009", "1001", 1, 1, 1);
 }
 
 TEST_P(LedgerImportTest, AnAccountSetComesBackAsFarAsItCarriesTheBook)
@@ -638,7 +672,13 @@ TEST_P(LedgerImportTest, AFailureHalfWayLeavesTheYearAsItWas)
     EXPECT_EQ(Rows(true).toStdString(), rows.toStdString());
     EXPECT_EQ(Chart(true).toStdString(), chart.toStdString());
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(NA) From SysTab")), QStringLiteral("甲公司"));
+    EXPECT_EQ(GetAppEnvironment().m_strNA, QStringLiteral("甲公司"));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From OPR Where OPNO='103'")), 0);
+    // The half-built year is gone, and the book is open shared again.
+    EXPECT_FALSE(QFileInfo::exists(StagedFile()));
+    CKxDatabase other(Kind());
+    EXPECT_TRUE(other.OpenSameAs(*Db()));
+    other.Close();
 
     // The next import goes through.
     ExchangeFaultHook() = nullptr;
@@ -672,13 +712,19 @@ TEST_P(LedgerImportTest, AnImportKilledHalfWayLeavesTheYearAsItWas)
                                                    QStringLiteral("2008")},
                                                   Params().password);
     ASSERT_TRUE(line.startsWith("writing")) << line.constData();
+    // A data file's new year was being built beside it.
+    if (Kind() == 0) {
+        EXPECT_TRUE(QFileInfo::exists(StagedFile()));
+    }
 
     EXPECT_EQ(Rows(true).toStdString(), rows.toStdString());
     EXPECT_EQ(Chart(true).toStdString(), chart.toStdString());
     EXPECT_EQ(Table(QStringLiteral("Select rtrim(NA) From SysTab"), 1), QStringLiteral("甲公司"));
-    // The next import goes through.
+    // The next import goes through and takes away what the killed one left.
     ASSERT_TRUE(Import(10));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 1200);
+    EXPECT_EQ(Table(QStringLiteral("Select rtrim(NA) From SysTab"), 1), QStringLiteral("乙公司"));
+    EXPECT_FALSE(QFileInfo::exists(StagedFile()));
 }
 
 KX_INSTANTIATE_BACKENDS(LedgerImportTest);

@@ -4,7 +4,8 @@
 //   kx_exchange_import_helper <kind> <database> <server> <user> <folder> <standard> <year> [export]
 //   (password in KX_HELPER_PASSWORD)
 //
-// The import reads the set whole, begins the write and, at the 500th voucher line, prints
+// The import reads the set whole, begins the write (a data file's in the new file beside it)
+// and, at the 500th voucher line, prints
 // "writing"; the export prints it once its first file is written. Then it waits for its
 // standard input, which the test never closes before it kills the program.
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv)
             Stop();
         return false;
     };
-    const bool written = WriteStandardSet(&db, set, &message);
+    const bool written = ReplaceYearBySet(&db, set, &message);
     std::printf(written ? "written\n" : "failed\n");
     return written ? 0 : 1;
 }
