@@ -5,6 +5,7 @@
 #include "ChCodeTableDialogs.h"
 #include "ChBookDoc.h"
 #include "ChDeshRptDoc.h"
+#include "ChDirDoc.h"
 #include "ChFormulaPick.h"
 #include "ChJsCheckDlg.h"
 #include "ChMxbDoc.h"
@@ -42,6 +43,9 @@ void InitInventoryWindows()
     InstallToZwWindow(155, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CChToZwView(doc, parent); });
     InstallInventoryReportWindows();
     // 明细表 of every document type, its conditions asked in dialog 839 first.
+    // 存货目录及年初余额: the catalogue with its filters and the opening-balance view.
+    SetKxTemplateMakers(168, [] { return static_cast<CVrkDoc*>(new CChDirDoc); },
+                        CFormChildFrm::Factory<CChDirChildFrm>());
     SetKxTemplateMakers(166, [] { return static_cast<CVrkDoc*>(new CChMxbDoc); }, CGridChildFrm::Factory<CChMxbView>());
     // The payment or receipt step asks the fund account and the mode in 883.
     StockSettlementDialogs settlement = SetStockSettlementDialogs(StockSettlementDialogs());
