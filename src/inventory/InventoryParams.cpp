@@ -1,11 +1,13 @@
 #include "InventoryParams.h"
 
+#include "BookCardField.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxLogTask.h"
 #include "KxNumber.h"
 #include "KxOperationBackup.h"
 #include "KxRights.h"
+#include "KxSqlText.h"
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "SysCsParam.h"
@@ -25,6 +27,26 @@ ParamCache& Cache()
 {
     static ParamCache cache;
     return cache;
+}
+
+// The additional-field sets in 84 cells: ((class × 7 + kind) × 2 + sign) × 2 + part.
+constexpr int kFieldCells = 84;
+
+struct FieldCache
+{
+    bool loaded = false;
+    QList<CBookCardField> cells[kFieldCells];
+};
+
+FieldCache& Fields()
+{
+    static FieldCache cache;
+    return cache;
+}
+
+int FieldCell(int docClass, int kind, int sign, int part)
+{
+    return ((docClass * 7 + kind) * 2 + (sign > 0 ? 1 : 0)) * 2 + (part ? 1 : 0);
 }
 
 InventoryParamSideAction& SideAction()
@@ -93,7 +115,54 @@ QString InventoryParamChoiceText(int index, int value)
     return GetDelimitedField(names.value(2 * index + 1), value, u';');
 }
 
-void ResetInventoryParamCache() { Cache().loaded = false; }
+void ResetInventoryParamCache()
+{
+    Cache().loaded = false;
+    Fields().loaded = false;
+}
+
+QString StockDocFieldSetKey(int docClass, int kind, int sign, int part)
+{
+    return FormatString("D%d%d%d%d", docClass, kind, sign > 0 ? 1 : 0, part ? 1 : 0);
+}
+
+const QList<CBookCardField>& GetStockDocCardFields(int docClass, int kind, int sign, int part, CKxDatabase* db)
+{
+    static const QList<CBookCardField> none;
+    if (docClass < 0 || docClass > 2 || kind < 0 || kind > 6)
+        return none;
+    FieldCache& cache = Fields();
+    const int cell = FieldCell(docClass, kind, sign, part);
+    if (cache.loaded && !db)
+        return cache.cells[cell];
+    CKxDatabase* source = db ? db : KxContext().GetDatabase();
+    if (!source || !source->IsOpen())
+        return cache.cells[cell];
+    for (QList<CBookCardField>& c : cache.cells)
+        c.clear();
+    // A file without the definitions' table has no fields; one that cannot be asked stays unread.
+    bool ok = true;
+    const bool exists = source->TableExists(GetCardTableName(kStockDocFieldCards), &ok);
+    if (!ok)
+        return cache.cells[cell];
+    QList<CBookCardField> all;
+    if (exists)
+        CBookCardField::LoadWhere(source, kStockDocFieldCards,
+                              QStringLiteral("Where KNO Like ") + KxLikePrefix(QStringLiteral("D"), source),
+                              QStringLiteral("Order by KNO,RN"), &all);
+    const auto digit = [](QChar c, int last) { return c >= u'0' && c <= QChar(u'0' + last) ? c.unicode() - u'0' : -1; };
+    for (const CBookCardField& f : std::as_const(all)) {
+        const QString key = f.KNO.trimmed();
+        if (key.size() != 5 || key.at(0) != u'D')
+            continue;
+        const int c = digit(key.at(1), 2), k = digit(key.at(2), 6), g = digit(key.at(3), 1), p = digit(key.at(4), 1);
+        if (c < 0 || k < 0 || g < 0 || p < 0)
+            continue;
+        cache.cells[FieldCell(c, k, g, p)].append(f);
+    }
+    cache.loaded = true;
+    return cache.cells[cell];
+}
 
 QString GetInventoryParam(int index, CKxDatabase* db)
 {

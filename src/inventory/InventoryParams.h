@@ -3,11 +3,13 @@
 // CsNa the number, CsVal the index of the chosen entry. Read by number and cached until the
 // module's caches are reset; a read with a database given always reads again.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class CBookCardField;
 class CKxDatabase;
 
 inline constexpr int kInventoryParamCount = 16;
@@ -24,8 +26,20 @@ void InitInventoryParamTexts(QStringList* names, QStringList* values);
 QStringList InventoryParamDefaults();
 // The choice text of `value` of parameter `index`; empty past the last choice.
 QString InventoryParamChoiceText(int index, int value);
-// Marks the cache as not loaded (the module's cache reset after a data file was opened).
+// Marks the caches of the values and of the additional fields as not loaded (the module's
+// cache reset after a data file was opened).
 void ResetInventoryParamCache();
+
+// The additional-information fields of one stock document set: card table 7, key "D" with the
+// document class (0-2), kind (0-6), sign (1 for a positive sign, else 0) and part (1 the
+// directory table, 0 the line table); field n's values are column "NT<n>" of that table. In
+// field order; cached like the values (a database given reads again; without an open one the
+// cached set is answered and the cache stays unloaded).
+const QList<CBookCardField>& GetStockDocCardFields(int docClass, int kind, int sign, int part,
+                                                   CKxDatabase* db = nullptr);
+// "D" and the four digits of a set.
+QString StockDocFieldSetKey(int docClass, int kind, int sign, int part);
+inline constexpr int kStockDocFieldCards = 7;
 
 // The side action a change of parameters 1, 6-9 runs inside the change's transaction
 // (renumbering, unlinking from the ledger); it answers FALSE when the user declined or a
