@@ -33,13 +33,13 @@ QString DirText(const char* text) { return QString::fromUtf8(text); }
 constexpr int kDirOpenTextCount = 4;
 
 // The wait cursor while a filter or a switch reloads the list.
-class CDirWaitCursor
+class CDirBusyCursor
 {
 public:
-    CDirWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CDirWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    CDirWaitCursor(const CDirWaitCursor&) = delete;
-    CDirWaitCursor& operator=(const CDirWaitCursor&) = delete;
+    CDirBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CDirBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    CDirBusyCursor(const CDirBusyCursor&) = delete;
+    CDirBusyCursor& operator=(const CDirBusyCursor&) = delete;
 };
 
 } // namespace
@@ -291,7 +291,7 @@ void CChFormView::FocusView()
 
 void CChFormView::ApplyFilter(QString& filter, const QString& chosen)
 {
-    const CDirWaitCursor wait;
+    const CDirBusyCursor wait;
     m_views->TakeSelection();
     if (chosen != filter) {
         filter = chosen;
@@ -327,7 +327,7 @@ void CChFormView::OnUnitChanged()
 {
     if (!m_bReady)
         return;
-    const CDirWaitCursor wait;
+    const CDirBusyCursor wait;
     const QString before = m_pDoc ? m_pDoc->GetUnitCode() : QString();
     FillUnitComboDefault(this);
     const QString now = GetCurrentUnitCode();
@@ -352,7 +352,7 @@ void CChFormView::OnOpeningBalances()
     CTableViewTabs& t = *m_views;
     t.TakeSelection();
     {
-        const CDirWaitCursor wait;
+        const CDirBusyCursor wait;
         t.m_nOpeningBalance = t.m_nOpeningBalance ? 0 : 1;
         m_pEditor->m_nOpeningBalance = t.m_nOpeningBalance;
         // The tree shows no figures: it is reloaded when the list is shown again.
