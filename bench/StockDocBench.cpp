@@ -19,6 +19,8 @@
 #include "KxTabState.h"
 #include "KxTransaction.h"
 #include "StockDocEngine.h"
+#include "SysCsParam.h"
+#include "UnattendedPrompt.h"
 
 #include "BenchSupport.h"
 
@@ -175,7 +177,7 @@ BookSet g_classBooks;
 bool FillClassBook(CKxDatabase* db)
 {
     CChDataType module;
-    if (!module.CreateTables(db) || !CChTaxRate::InsertZeroRate(db)
+    if (!CSysCsParam::EnsureTables(db) || !module.CreateTables(db) || !CChTaxRate::InsertZeroRate(db)
         || !db->Execute(QStringLiteral("Insert Into CH(KNO,NA,DW,CHZ,CHD,Ben,HS) Values('01','水果','件','0','','0','0')")))
         return false;
     const QString n = QString::number(ClassLines());
@@ -204,9 +206,17 @@ CKxDatabase* ClassBookOn(int kind)
     return g_classBooks.On(kind, QStringLiteral("class.vuz"), QStringLiteral("kxbench_class"), FillClassBook);
 }
 
+// The catalogue's first item asks whether its code length will do: yes.
+class CYesPrompt final : public KxHelperProgram::CUnattendedPrompt
+{
+public:
+    int MessageBox(const QString&, const QString&, unsigned) override { return IDYES; }
+};
+
 // The operator and right of the catalogue, as the window's user has them.
 struct CatalogueUser
 {
+    CYesPrompt prompt;
     CKxTabState state;
     CKxTabState* previous;
     CatalogueUser() : previous(SetKxTabState(&state))
@@ -244,10 +254,8 @@ void BM_ClassChange(benchmark::State& state)
             return;
         }
     }
-    state.PauseTiming();
     if (ReachedLines(db, (flips % 2) ? QStringLiteral("1") : QStringLiteral("0")) != ClassLines() / 5)
         state.SkipWithError("not every line of the group changed");
-    state.ResumeTiming();
     state.SetItemsProcessed(state.iterations() * (ClassLines() / 5));
 }
 
