@@ -15,7 +15,9 @@ CChDocFieldDlg::CChDocFieldDlg(int docClass, int kind, int sign, int part, const
 
 void CChDocFieldDlg::ReloadCache()
 {
-    (void)GetStockDocCardFields(0, 0, -1, 0, m_pDatabase);
+    // Called inside the definition's transaction: the fields are read again at their next use,
+    // after it ended, so a change that did not commit is never taken for the stored one.
+    ResetInventoryParamCache();
 }
 
 bool CChDocFieldDlg::AfterAdd(const CBookCardField& field)
