@@ -7,6 +7,7 @@
 //
 // After each change it prints "changed <n> <class>". It runs until killed.
 
+#include "HelperProgram.h"
 #include "UnattendedPrompt.h"
 #include "ChCatalogue.h"
 #include "ChDataType.h"
@@ -34,15 +35,9 @@ int main(int argc, char** argv)
         return 2;
     CYesPrompt prompt; // nobody is there to ask
     CKxTabState state;
-    SetKxTabState(&state);
-    state.SetRightsText(QStringLiteral("0704"));
-    KxContext().SetOperator(QStringLiteral("101"), QString());
     CKxDatabase db(0);
-    if (!db.Open(QString::fromLocal8Bit(argv[1]))) {
-        std::printf("refused\n");
+    if (!KxHelperProgram::OpenDataFileForOperator(state, db, argv[1], QStringLiteral("0704")))
         return 1;
-    }
-    KxContext().SetDatabase(&db);
     CChDataType::RegisterMaker();
     for (int n = 1;; ++n) {
         CCh item;

@@ -31,15 +31,9 @@ int main(int argc, char** argv)
     const int stopIn = argc > 2 ? std::atoi(argv[2]) : 0;
     CCancellingPrompt prompt; // nobody is there to ask
     CKxTabState state;
-    SetKxTabState(&state);
-    state.SetRightsText(QStringLiteral("0702"));
-    KxContext().SetOperator(QStringLiteral("101"), QString());
     CKxDatabase db(0);
-    if (!db.Open(QString::fromLocal8Bit(argv[1]))) {
-        std::printf("refused\n");
+    if (!KxHelperProgram::OpenDataFileForOperator(state, db, argv[1], QStringLiteral("0702")))
         return 1;
-    }
-    KxContext().SetDatabase(&db);
     if (!BeginWorkSession(&db)) {
         std::printf("refused\n");
         return 1;
