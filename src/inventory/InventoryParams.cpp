@@ -232,11 +232,14 @@ bool SetInventoryParam(CKxDatabase* db, int index, int value, QString* message)
     {
         CKxTransaction tx(db);
         stored = tx.IsActive();
-        // Only switching the ledger link off cuts it; the other side actions renumber.
-        const bool hasAction = index == 6 || index == 7 || index == 8 || (index == 9 && value == 1)
-                               || (index == 1 && value == 0);
-        if (stored && hasAction && SideAction())
-            stored = SideAction()(db, index, before, value);
+        // Any change of the ledger link cuts it, and that cannot stop the change; the other
+        // side actions renumber and may refuse.
+        const bool hasAction = index == 1 || index == 6 || index == 7 || index == 8 || (index == 9 && value == 1);
+        if (stored && hasAction && SideAction()) {
+            const bool done = SideAction()(db, index, before, value);
+            if (index != 1)
+                stored = done;
+        }
         CSysCsParam row(db);
         stored = stored
                  && row.DeleteWhere(QStringLiteral("Where Cs=? And CsN=? And CsNa=?"), QString(),

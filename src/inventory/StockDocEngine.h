@@ -534,6 +534,20 @@ public:
     // length, in one transaction under the write lock; refused when a non-zero digit would be
     // dropped. Without `message` a refusal is shown.
     static bool ChangeDocNumberWidth(CKxDatabase* db, int extraDigits, QString* message = nullptr);
+    // The side actions of the inventory parameters, run inside the parameter change's
+    // transaction. 1 done (or nothing to change), 0 declined or refused (the reason shown).
+    // Scheme `value` (parameter 6 inbound, 7 outbound) for the side `sign`.
+    static int RenumberForScheme(CKxDatabase* db, int sign, int value);
+    // Number length `value` + 4 (parameter 8).
+    static int ChangeDocNumberLength(CKxDatabase* db, int value);
+    // Numbers in date order on both sides (parameter 9 switched on).
+    static int RenumberInTimeOrder(CKxDatabase* db);
+    // The ledger link changed (parameter 1): deletes the ledger vouchers the stock documents'
+    // marks name (directory, lines, cash-flow rows) and clears those marks, set-based, all or
+    // nothing in the transaction it opens or joins.
+    static int UnlinkFromLedger(CKxDatabase* db);
+    // Installs the side action of SetInventoryParam that dispatches to the calls above.
+    static void InstallParamSideActions();
     // Checks of the stored documents: a verdict in `status`, the details in `report` (null:
     // shown, except the date order's). FALSE when a statement failed (never "无单据").
     static bool CountDocuments(CKxDatabase* db, const CNumberSeriesRange& range, QString* status, QString* report);

@@ -86,14 +86,17 @@ TEST_P(InventoryParamsTest, SideActionsRunInTheChangeAndCanStopIt)
     EXPECT_EQ(StoredRows(6), 0);
     answer = true;
     EXPECT_TRUE(SetInventoryParam(Db(), 6, 1, &message));
-    // Switching the ledger link on runs no unlink; switching it off does. Parameter 9 runs
-    // its renumbering only when switched on; parameter 2 has none.
+    // Every change of the ledger link runs the unlink, and its failure does not stop the
+    // change. Parameter 9 runs its renumbering only when switched on; parameter 2 has none.
     EXPECT_TRUE(SetInventoryParam(Db(), 1, 1, &message));
+    answer = false;
     EXPECT_TRUE(SetInventoryParam(Db(), 1, 0, &message));
+    EXPECT_EQ(GetInventoryParamInt(1, Db()), 0);
+    answer = true;
     EXPECT_TRUE(SetInventoryParam(Db(), 9, 1, &message));
     EXPECT_TRUE(SetInventoryParam(Db(), 9, 0, &message));
     EXPECT_TRUE(SetInventoryParam(Db(), 2, 1, &message));
-    EXPECT_EQ(asked, QStringList({"6:3->1", "6:3->1", "1:1->0", "9:0->1"}));
+    EXPECT_EQ(asked, QStringList({"6:3->1", "6:3->1", "1:0->1", "1:1->0", "9:0->1"}));
     SetInventoryParamSideAction(previous);
 
     // A failed backup stops the change before anything is written.
