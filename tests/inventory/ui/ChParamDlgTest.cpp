@@ -8,6 +8,7 @@
 #include "ChParamDlg.h"
 #include "StockDocEngine.h"
 #include "InventoryFixture.h"
+#include "InventoryWindow.h"
 #include "KxListCtrl.h"
 #include "KxOperationBackup.h"
 #include "KxPrompt.h"
@@ -177,6 +178,42 @@ TEST_P(ChParamDlgTest, FieldSetsAreListedAndTheirValuesFollowTheirFields)
     ASSERT_TRUE(fields.DeleteField(moved));
     EXPECT_EQ(values(), QStringLiteral("|,|"));
     EXPECT_TRUE(GetStockDocCardFields(0, 0, 1, 1).isEmpty());
+}
+
+// The module as the program starts it: a new number length chosen in the dialog rewrites
+// every document number in the same change.
+TEST_P(ChParamDlgTest, TheNumberLengthChosenRewritesTheDocumentNumbers)
+{
+    const InventoryParamSideAction previousAction = SetInventoryParamSideAction({});
+    InitInventoryWindows();
+    const KxBackupHook previous = SetKxBackupBeforeOperation([] { return true; });
+    for (int c = 0; c < 3; ++c)
+        for (const bool d : {false, true})
+            ASSERT_TRUE(CreateStockDocTable(Db(), c, d));
+    CStockDocEngine doc;
+    doc.YW = 0;
+    doc.F = 1;
+    doc.T = QStringLiteral("20050301");
+    doc.TT = QStringLiteral("200503");
+    doc.LNO = QStringLiteral("01");
+    doc.RD = 1;
+    doc.RN = 1;
+    for (const char* dh : {"0001", "0002"}) {
+        doc.DH = QString::fromLatin1(dh);
+        ASSERT_TRUE(doc.InsertRecord(Db(), 0, true));
+        ASSERT_TRUE(doc.InsertRecord(Db(), 0, false));
+    }
+    Prompt().ExpectChoice(QStringLiteral("单号长度"), 2);
+    Prompt().ExpectMessage(QStringLiteral("你真的要修改此核算参数吗？"), IDYES, MB_ICONQUESTION);
+    ChangeRow(8, "inventory_param_number_length");
+    EXPECT_EQ(GetInventoryParamInt(8, Db()), 2);
+    EXPECT_EQ(m_rows.value(8), QStringLiteral("6位"));
+    for (const char* t : {"DCH0", "PCH0"})
+        EXPECT_EQ(Column(QStringLiteral("Select rtrim(DH) From ") + QString::fromLatin1(t) + QStringLiteral(" Order By DH")),
+                  QStringLiteral("000001,000002"))
+            << t;
+    SetKxBackupBeforeOperation(previous);
+    SetInventoryParamSideAction(previousAction);
 }
 
 KX_INSTANTIATE_BACKENDS(ChParamDlgTest);
