@@ -306,6 +306,7 @@ TEST_P(StockParamSideActionTest, ASchemeChangeRenumbersOnlyAfterYes)
         Prompt().ExpectMessage(QStringLiteral("总共将有1张单据的单据号被修改。\n还要坚持修改吗？"), answer);
         QString message;
         EXPECT_FALSE(SetInventoryParam(Db(), 6, 0, &message)) << answer;
+        EXPECT_EQ(message, QString()) << "a declined question is no error";
         EXPECT_EQ(GetInventoryParamInt(6, Db()), 3) << answer;
         EXPECT_EQ(AllNumbers(), before) << answer;
     }
