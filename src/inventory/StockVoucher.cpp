@@ -516,12 +516,14 @@ int CStockDocEngine::UnlinkFromLedger(CKxDatabase* db)
                                   + u'=' + v + QStringLiteral(".TT And S.") + QLatin1String(number) + u'=' + v
                                   + QStringLiteral(".CER And (") + v + QStringLiteral(".HDO=S.HDO Or ") + v
                                   + QStringLiteral(".HDO=''))"));
-        if (!db->Execute(QStringLiteral("Delete From ") + v + QStringLiteral(" Where ") + conditions.join(QStringLiteral(" Or "))))
+        const QString where = conditions.join(QStringLiteral(" Or "));
+        if (!db->Execute(QStringLiteral("Delete From ") + v + QStringLiteral(" Where ") + where))
             return 0;
     }
     for (const QString& t : docTables)
         if (!db->Execute(QStringLiteral("Update ") + t
-                         + QStringLiteral(" Set TT0='',CER0='',OPR7='',TT1='',CER1='',OPR8='' Where CER0<>'' Or CER1<>''")))
+                         + QStringLiteral(" Set TT0='',CER0='',OPR7='',TT1='',CER1='',OPR8=''")
+                         + QStringLiteral(" Where CER0<>'' Or CER1<>''")))
             return 0;
     return tx.Commit() ? 1 : 0;
 }
