@@ -2,17 +2,25 @@
 // rows of PCH0 (KX_BENCH_STOCK_LINES changes the count), loaded as records by
 // CStockDocEngine::LoadRecords beside the raw select of the same columns in the same order;
 // and the sales prices of 10,000 items on 12 dates in 3 price kinds, the values around a date
-// read by CChxjRecord::ReadAtDate beside the raw ordered select.
+// read by CChxjRecord::ReadAtDate beside the raw ordered select; and the accounting class of a
+// catalogue group of 2,000 items changed as dialog 816 saves it (CCh::DoModify), carried into
+// 1,000,000 stock lines (KX_BENCH_CLASS_LINES), beside the bare UPDATEs of the same tables.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without
 // them that case is skipped.
 
+#include "ChCatalogue.h"
+#include "ChCodeTables.h"
+#include "ChDataType.h"
 #include "ChxjRecord.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxRecordset.h"
+#include "KxTabState.h"
 #include "KxTransaction.h"
 #include "StockDocEngine.h"
+#include "SysCsParam.h"
+#include "UnattendedPrompt.h"
 
 #include "BenchSupport.h"
 
@@ -156,6 +164,131 @@ void BM_RawPriceSelect(benchmark::State& state)
     }
 }
 
+int ClassLines()
+{
+    const int n = qEnvironmentVariableIntValue("KX_BENCH_CLASS_LINES");
+    return n > 0 ? n : 1000000;
+}
+
+BookSet g_classBooks;
+
+// The module's tables; items of five groups "00".."04" of 2,000 each ("01" and its items
+// "010000".."011999" the group that changes); the stock lines spread over the 10,000 items.
+bool FillClassBook(CKxDatabase* db)
+{
+    CChDataType module;
+    if (!CSysCsParam::EnsureTables(db) || !module.CreateTables(db) || !CChTaxRate::InsertZeroRate(db)
+        || !db->Execute(QStringLiteral("Insert Into CH(KNO,NA,DW,CHZ,CHD,Ben,HS) Values('01','水果','件','0','','0','0')")))
+        return false;
+    const QString n = QString::number(ClassLines());
+    const QString columns =
+        QStringLiteral("Insert Into PCH0(YW,F,T,TT,LNO,DH,RD,RN,KNO,MRY,NU,MY,MYS,HDO,DOCASE,DW,CHZ,CHD) ");
+    CKxTransaction tx(db);
+    if (db->IsServer())
+        return tx.IsActive()
+               && db->ExecuteNative(columns + QStringLiteral(
+                                        "Select '0',1,'2024'||lpad((1+s%12)::text,2,'0')||'15','2024'||lpad((1+s%12)::text,2,'0'),"
+                                        "'01',lpad((s/10)::text,6,'0'),s/10,s%10,lpad((s%5)::text,2,'0')||lpad(((s/5)%2000)::text,4,'0'),"
+                                        "'摘要',1+s%7,round((s*0.37)::numeric,2),0,'','0','0','0','' From generate_series(0,")
+                                    + n + QStringLiteral("-1) s"))
+               && tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze PCH0"));
+    return tx.IsActive()
+           && db->ExecuteNative(QStringLiteral("With Recursive g(s) As (Select 0 Union All Select s+1 From g Where s+1<")
+                                + n + QStringLiteral(") ") + columns
+                                + QStringLiteral("Select '0',1,'2024'||printf('%02d',1+s%12)||'15','2024'||printf('%02d',1+s%12),"
+                                                 "'01',printf('%06d',s/10),s/10,s%10,printf('%02d%04d',s%5,(s/5)%2000),'摘要',"
+                                                 "1+s%7,round(s*0.37,2),0,'','0','0','0','' From g"))
+           && tx.Commit() && db->ExecuteNative(QStringLiteral("Analyze"));
+}
+
+CKxDatabase* ClassBookOn(int kind)
+{
+    return g_classBooks.On(kind, QStringLiteral("class.vuz"), QStringLiteral("kxbench_class"), FillClassBook);
+}
+
+// The catalogue's first item asks whether its code length will do: yes.
+class CYesPrompt final : public KxHelperProgram::CUnattendedPrompt
+{
+public:
+    int MessageBox(const QString&, const QString&, unsigned) override { return IDYES; }
+};
+
+// The operator and right of the catalogue, as the window's user has them.
+struct CatalogueUser
+{
+    CYesPrompt prompt;
+    CKxTabState state;
+    CKxTabState* previous;
+    CatalogueUser() : previous(SetKxTabState(&state))
+    {
+        state.SetRightsText(QStringLiteral("0704"));
+        KxContext().SetOperator(QStringLiteral("101"), QString());
+    }
+    ~CatalogueUser() { SetKxTabState(previous); }
+    CatalogueUser(const CatalogueUser&) = delete;
+    CatalogueUser& operator=(const CatalogueUser&) = delete;
+};
+
+int ReachedLines(CKxDatabase* db, const QString& itemClass)
+{
+    return db->QueryInt(QStringLiteral("Select Count(*) From PCH0 Where KNO Like '01%' And CHZ=?"), QString(),
+                        {itemClass});
+}
+
+void BM_ClassChange(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(ClassBookOn(int(state.range(0))));
+    const CatalogueUser user;
+    int flips = 0;
+    for (auto _ : state) {
+        CCh item;
+        if (item.LoadByKey(db, 0, QStringLiteral("01"), nullptr, 0, nullptr, 0) != 1) {
+            state.SkipWithError("the group item is not there");
+            return;
+        }
+        CCh old(item);
+        item.TextValue(CCh::kClass) = (++flips % 2) ? QStringLiteral("1") : QStringLiteral("0");
+        QString message;
+        if (item.DoModify(db, 0, old, false, &message) != 1) {
+            state.SkipWithError(qPrintable(message));
+            return;
+        }
+    }
+    if (ReachedLines(db, (flips % 2) ? QStringLiteral("1") : QStringLiteral("0")) != ClassLines() / 5)
+        state.SkipWithError("not every line of the group changed");
+    state.SetItemsProcessed(state.iterations() * (ClassLines() / 5));
+}
+
+// The same change as bare statements: the item's row and the eight tables of item codes, in
+// one transaction.
+void BM_RawClassUpdate(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(ClassBookOn(int(state.range(0))));
+    QStringList tables{QStringLiteral("CH")};
+    for (int i = 0; i < 6; ++i)
+        tables.append(GetStockDocTableName(i % 3, i >= 3));
+    tables << QStringLiteral("Chxj") << QStringLiteral("Chnum");
+    int flips = 0;
+    for (auto _ : state) {
+        const QString now = (++flips % 2) ? QStringLiteral("1") : QStringLiteral("0");
+        CKxTransaction tx(db);
+        bool ok = tx.IsActive();
+        for (const QString& table : tables)
+            ok = ok
+                 && db->Execute(QStringLiteral("Update ") + table
+                                    + (table == QLatin1String("CH") ? QStringLiteral(" Set CHZ=? Where KNO='01'")
+                                                                   : QStringLiteral(" Set CHZ=? Where KNO Like '01%'")),
+                                QString(), {now});
+        if (!ok || !tx.Commit()) {
+            state.SkipWithError("the update failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * (ClassLines() / 5));
+}
+
+BENCHMARK(BM_ClassChange)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_RawClassUpdate)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_ReadAtDate)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPriceSelect)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadRecords)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -172,5 +305,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);
     g_books.Reset();
+    g_classBooks.Reset();
     return 0;
 }

@@ -455,23 +455,33 @@ void CCh::SetDialogOpeningLines(const QString& warehouse, const CItemOpeningLine
 
 bool CCh::StoreDialogOpening(CKxDatabase* db, QString* message)
 {
+    const QString unit = GetCurrentUnitCode();
+    bool stored = false;
     if (m_dialogLines) {
         // The engine checks the lines against the item's methods and its documents.
-        if (CStockDocEngine::SetItemOpeningBalance(db, Group3Value(kCostMethod), GetCurrentUnitCode(),
-                                                   m_dialogWarehouse, CodeValue(), *m_dialogLines, false, message))
-            return true;
+        stored = CStockDocEngine::SetItemOpeningBalance(db, Group3Value(kCostMethod), unit, m_dialogWarehouse,
+                                                        CodeValue(), *m_dialogLines, false, message);
+    } else {
+        const auto& store = OpeningHooks().store;
+        stored = store
+            && store(db, unit, m_dialogWarehouse, CodeValue(), Group3Value(kCostMethod), m_dialogFigures[0],
+                     m_dialogFigures[1], m_dialogFigures[2], message);
+    }
+    if (!stored) {
         if (message && message->isEmpty())
             *message = CatText("年初余额未能保存！");
         return false;
     }
-    const auto& store = OpeningHooks().store;
-    if (store
-        && store(db, GetCurrentUnitCode(), m_dialogWarehouse, CodeValue(), Group3Value(kCostMethod),
-                 m_dialogFigures[0], m_dialogFigures[1], m_dialogFigures[2], message))
-        return true;
-    if (message && message->isEmpty())
-        *message = CatText("年初余额未能保存！");
-    return false;
+    // The year-begin balance of the ledger account linked to the item's stock (kind 700) follows
+    // in the same transaction.
+    const QString codes[4] = {m_dialogWarehouse, TextValue(kCategory).trimmed(), TextValue(kClass).trimmed(),
+                              QString()};
+    if (!CStockDocEngine::RefreshLinkedYearBegin(db, 700, unit, codes)) {
+        if (message)
+            *message = db->LastError();
+        return false;
+    }
+    return true;
 }
 
 int CCh::DoInsert(CKxDatabase* db, int variant, QString* message)

@@ -80,6 +80,8 @@ void CChDataType::RegisterMaker()
     SetStockBooksCarry([](CKxDatabase* source, CKxDatabase* target, int, QString* message) {
         return CStockDocEngine::CarryForwardToNewYear(source, target, message);
     });
+    // A parameter change renumbers the documents or cuts the ledger link in its transaction.
+    CStockDocEngine::InstallParamSideActions();
 }
 
 QList<CToZwLinkSet> CChDataType::GetLinkSets()

@@ -1,5 +1,6 @@
 #include "InventoryParams.h"
 
+#include "BookCardField.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxLogTask.h"
@@ -118,6 +119,11 @@ void ResetInventoryParamCache()
     Fields().loaded = false;
 }
 
+QString StockDocFieldSetKey(int docClass, int kind, int sign, int part)
+{
+    return FormatString("D%d%d%d%d", docClass, kind, sign > 0 ? 1 : 0, part ? 1 : 0);
+}
+
 QList<CBookCardField> GetStockDocCardFields(int docClass, int kind, int sign, int part, CKxDatabase* db)
 {
     const int side = sign > 0 ? 1 : 0;
@@ -133,18 +139,27 @@ QList<CBookCardField> GetStockDocCardFields(int docClass, int kind, int sign, in
         return cache.sets[index];
     for (QList<CBookCardField>& set : cache.sets)
         set.clear();
+    // A file without the definitions' table has no fields; one that cannot be asked stays unread.
+    bool ok = true;
+    const bool exists = source->TableExists(GetCardTableName(kStockDocFieldCards), &ok);
+    if (!ok) {
+        cache.loaded = false;
+        return QList<CBookCardField>();
+    }
     QList<CBookCardField> all;
-    CBookCardField::LoadWhere(source, 7, QStringLiteral("Where KNO Like ") + KxLikePrefix(QStringLiteral("D"), source),
-                              QStringLiteral("Order by KNO,RN"), &all);
+    if (exists)
+        CBookCardField::LoadWhere(source, kStockDocFieldCards,
+                                  QStringLiteral("Where KNO Like ") + KxLikePrefix(QStringLiteral("D"), source),
+                                  QStringLiteral("Order by KNO,RN"), &all);
+    const auto digit = [](QChar c, int last) { return c >= u'0' && c <= QChar(u'0' + last) ? c.unicode() - u'0' : -1; };
     for (const CBookCardField& f : std::as_const(all)) {
-        const QString& key = f.KNO;
-        if (key.size() != 5 || key[0] != u'D')
+        const QString key = f.KNO.trimmed();
+        if (key.size() != 5 || key.at(0) != u'D')
             continue;
-        const int c = key[1].unicode() - '0', k = key[2].unicode() - '0', s = key[3].unicode() - '0',
-                  p = key[4].unicode() - '0';
-        if (c < 0 || c > 2 || k < 0 || k > 6 || s < 0 || s > 1 || p < 0 || p > 1)
+        const int c = digit(key.at(1), 2), k = digit(key.at(2), 6), g = digit(key.at(3), 1), p = digit(key.at(4), 1);
+        if (c < 0 || k < 0 || g < 0 || p < 0)
             continue;
-        cache.sets[FieldSetIndex(c, k, s, p)].append(f);
+        cache.sets[FieldSetIndex(c, k, g, p)].append(f);
     }
     cache.loaded = true;
     cache.source = source;
@@ -227,11 +242,14 @@ bool SetInventoryParam(CKxDatabase* db, int index, int value, QString* message)
     {
         CKxTransaction tx(db);
         stored = tx.IsActive();
-        // Only switching the ledger link off cuts it; the other side actions renumber.
-        const bool hasAction = index == 6 || index == 7 || index == 8 || (index == 9 && value == 1)
-                               || (index == 1 && value == 0);
-        if (stored && hasAction && SideAction())
-            stored = SideAction()(db, index, before, value);
+        // Any change of the ledger link cuts it, and that cannot stop the change; the other
+        // side actions renumber and may refuse.
+        const bool hasAction = index == 1 || index == 6 || index == 7 || index == 8 || (index == 9 && value == 1);
+        if (stored && hasAction && SideAction()) {
+            const bool done = SideAction()(db, index, before, value);
+            if (index != 1)
+                stored = done;
+        }
         CSysCsParam row(db);
         stored = stored
                  && row.DeleteWhere(QStringLiteral("Where Cs=? And CsN=? And CsNa=?"), QString(),

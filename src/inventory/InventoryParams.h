@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class CBookCardField;
 class CKxDatabase;
 
 inline constexpr int kInventoryParamCount = 16;
@@ -40,6 +41,9 @@ QList<CBookCardField> GetStockDocCardFields(int docClass, int kind, int sign, in
 // The same from the cache while it was read from `db` (null: the application's database):
 // what the windows ask for row after row.
 QList<CBookCardField> GetCachedStockDocCardFields(int docClass, int kind, int sign, int part, CKxDatabase* db);
+// "D" and the four digits of a set: the card of its fields in card table 7.
+QString StockDocFieldSetKey(int docClass, int kind, int sign, int part);
+inline constexpr int kStockDocFieldCards = 7;
 
 // The side action a change of parameters 1, 6-9 runs inside the change's transaction
 // (renumbering, unlinking from the ledger); it answers FALSE when the user declined or a

@@ -307,6 +307,12 @@ public:
                                                     const QString& warehouse, const QString& item,
                                                     CItemOpeningLines lines, bool hasTotal,
                                                     QString* message = nullptr);
+    // While the module posts to the ledger (parameter 1), the ledger's year-begin balance of the
+    // account that link kind `linkKind` gives `codes` (or their parents) is computed again from
+    // the opening rows: kind 700 for an item (warehouse, category, class), 705 and 706 for a
+    // partner (its code). Joins the caller's transaction; FALSE when it could not be written.
+    [[nodiscard]] static bool RefreshLinkedYearBegin(CKxDatabase* db, int linkKind, const QString& unit,
+                                                     const QString codes[4]);
     // The checks of new opening lines against the catalogue and the item's documents (for an
     // item by identity or with batches or expiries); appends `old` to `lines`.
     static bool CheckOpeningLineChanges(CKxDatabase* db, const CKxTab& item, const QString& itemCode,
@@ -554,6 +560,20 @@ public:
     // length, in one transaction under the write lock; refused when a non-zero digit would be
     // dropped. Without `message` a refusal is shown.
     static bool ChangeDocNumberWidth(CKxDatabase* db, int extraDigits, QString* message = nullptr);
+    // The side actions of the inventory parameters, run inside the parameter change's
+    // transaction. 1 done (or nothing to change), 0 declined or refused (the reason shown).
+    // Scheme `value` (parameter 6 inbound, 7 outbound) for the side `sign`.
+    static int RenumberForScheme(CKxDatabase* db, int sign, int value);
+    // Number length `value` + 4 (parameter 8).
+    static int ChangeDocNumberLength(CKxDatabase* db, int value);
+    // Numbers in date order on both sides (parameter 9 switched on).
+    static int RenumberInTimeOrder(CKxDatabase* db);
+    // The ledger link changed (parameter 1): deletes the ledger vouchers the stock documents'
+    // marks name (directory, lines, cash-flow rows) and clears those marks, set-based, all or
+    // nothing in the transaction it opens or joins.
+    static int UnlinkFromLedger(CKxDatabase* db);
+    // Installs the side action of SetInventoryParam that dispatches to the calls above.
+    static void InstallParamSideActions();
     // Checks of the stored documents: a verdict in `status`, the details in `report` (null:
     // shown, except the date order's). FALSE when a statement failed (never "无单据").
     static bool CountDocuments(CKxDatabase* db, const CNumberSeriesRange& range, QString* status, QString* report);
@@ -650,6 +670,14 @@ public:
     static double QueryAccountOpenAmount(CKxDatabase* db, int sign, const QString& unit, const QString& party,
                                          const CStockDocEngine* document, bool* ok);
 
+    // The stored lines of class `docClass` that the stock line filter keeps (mode 0: not voided,
+    // with an item code; the unit with its sub-units and the rows without one; the warehouse,
+    // item, batch, expiry and identity as prefixes, each only when given), in the order of time.
+    // The number of lines, -1 when they could not be read. Callers that need exactly one item's
+    // lines compare the codes (a prefix takes "A1" with "A").
+    static int LoadLinesByFilter(CKxDatabase* db, int docClass, const QString& unit, const QString& warehouse,
+                                 const QString& item, const QString& batch, const QString& expiry,
+                                 const QString& identity, CStockDocEngineArray* records);
     // Without an array: 0 none (or failure), 1 one row, 2 more (the first in the record).
     // With one: the number of rows, the first in the record. `params` bind the condition.
     // `ok` is set FALSE when the query failed (not when it found nothing).

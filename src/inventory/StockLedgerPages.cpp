@@ -121,6 +121,28 @@ QString BuildStockLineFilter(QVariantList* params, int mode, const QString& unit
                                      identity, db);
 }
 
+int CStockDocEngine::LoadLinesByFilter(CKxDatabase* db, int docClass, const QString& unit, const QString& warehouse,
+                                       const QString& item, const QString& batch, const QString& expiry,
+                                       const QString& identity, CStockDocEngineArray* records)
+{
+    QVariantList params;
+    const QString where = BuildStockLineFilter(&params, 0, unit, warehouse, QString(), QString(), item, batch, expiry,
+                                               identity, db);
+    CStockDocEngineArray lines;
+    bool ok = true;
+    CStockDocEngine loader;
+    loader.LoadRecords(db, docClass, false, where, QStringLiteral("Order By T,RD,DH,RN"), &lines, params, &ok);
+    if (!ok)
+        return -1;
+    // The engines differ in how they sort texts; the lines follow the program's order.
+    std::stable_sort(lines.begin(), lines.end(), [](const CStockDocEngine& a, const CStockDocEngine& b) {
+        return a.CompareDocPosition(b, false) < 0;
+    });
+    if (records)
+        *records = std::move(lines);
+    return records ? int(records->size()) : int(lines.size());
+}
+
 QString PageItemText(const CStockDocEngine& line)
 {
     return line.MNO.isEmpty() ? line.KNO : line.KNO + u' ' + line.MNO;

@@ -441,6 +441,43 @@ bool CStockDocEngine::ChangeDocNumberWidth(CKxDatabase* db, int extraDigits, QSt
     return done;
 }
 
+// ----- The parameters' side actions --------------------------------------------------------------
+
+int CStockDocEngine::RenumberForScheme(CKxDatabase* db, int sign, int value)
+{
+    return ChangeNumberingLayout(db, sign, value) ? 1 : 0;
+}
+
+int CStockDocEngine::ChangeDocNumberLength(CKxDatabase* db, int value)
+{
+    return ChangeDocNumberWidth(db, value) ? 1 : 0;
+}
+
+int CStockDocEngine::RenumberInTimeOrder(CKxDatabase* db)
+{
+    return RenumberOutOfDateOrder(db) ? 1 : 0;
+}
+
+void CStockDocEngine::InstallParamSideActions()
+{
+    SetInventoryParamSideAction([](CKxDatabase* db, int index, int, int value) {
+        switch (index) {
+        case 1:
+            return UnlinkFromLedger(db) == 1;
+        case 6:
+            return RenumberForScheme(db, 1, value) == 1;
+        case 7:
+            return RenumberForScheme(db, -1, value) == 1;
+        case 8:
+            return ChangeDocNumberLength(db, value) == 1;
+        case 9:
+            return value != 1 || RenumberInTimeOrder(db) == 1;
+        default:
+            return true;
+        }
+    });
+}
+
 // ----- Checks of the stored documents ------------------------------------------------------------
 
 bool CStockDocEngine::CountDocuments(CKxDatabase* db, const CNumberSeriesRange& range, QString* status,

@@ -162,6 +162,15 @@ bool CStockDocEngine::SetCustomerOpeningBalance(CKxDatabase* db, int sign, const
     return true;
 }
 
+bool CStockDocEngine::RefreshLinkedYearBegin(CKxDatabase* db, int linkKind, const QString& unit,
+                                             const QString codes[4])
+{
+    if (GetInventoryParamInt(1, db) == 0)
+        return true;
+    CToZwLinkSet set = BuildLinkSet(linkKind, db);
+    return set.RefreshYearBeginForItem(db, unit, codes);
+}
+
 void InstallPartnerOpeningBalances()
 {
     ChKhBalanceHooks hooks;
@@ -177,11 +186,8 @@ void InstallPartnerOpeningBalances()
     // The ledger's year-begin balance of the account linked to the partner (kinds 705 and 706),
     // while the module posts to the ledger.
     hooks.refreshYearBegin = [](CKxDatabase* db, int linkKind, const QString& unit, const QString& code) {
-        if (GetInventoryParamInt(1, db) == 0)
-            return true;
         const QString codes[4] = {code, QString(), QString(), QString()};
-        CToZwLinkSet set = CStockDocEngine::BuildLinkSet(linkKind, db);
-        return set.RefreshYearBeginForItem(db, unit, codes);
+        return CStockDocEngine::RefreshLinkedYearBegin(db, linkKind, unit, codes);
     };
     hooks.fill = [](CKxDatabase* db, int sign, const QString& unit, const QString& parent, CKxTabArray& records) {
         return CStockDocEngine::FillCustomerOpeningBalances(db, sign, unit, parent, records) >= 0;

@@ -491,3 +491,39 @@ int CStockDocEngine::MarkDocumentsVouchered(CKxDatabase* db, int step, int kind,
         return VoucherFail(message, db->LastError());
     return 1;
 }
+
+int CStockDocEngine::UnlinkFromLedger(CKxDatabase* db)
+{
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return 0;
+    bool ok = true;
+    // The vouchers first, while the marks still name them: a voucher of the ledger is the one
+    // of the document's unit (or a public one) with the marked period and number.
+    const QString docTables[2] = {GetStockDocTableName(0, true), GetStockDocTableName(0, false)};
+    for (const char* name : {"CWDIR1", "CWBOOK1", "CWBOOKC"}) {
+        const QString v = QLatin1String(name);
+        const bool exists = db->TableExists(v, &ok);
+        if (!ok)
+            return 0;
+        if (!exists)
+            continue;
+        QStringList conditions;
+        for (const QString& t : docTables)
+            for (const auto& [period, number] : {std::pair{"TT0", "CER0"}, std::pair{"TT1", "CER1"}})
+                conditions.append(QStringLiteral("Exists(Select 1 From ") + t + QStringLiteral(" S Where S.")
+                                  + QLatin1String(number) + QStringLiteral("<>'' And S.") + QLatin1String(period)
+                                  + u'=' + v + QStringLiteral(".TT And S.") + QLatin1String(number) + u'=' + v
+                                  + QStringLiteral(".CER And (") + v + QStringLiteral(".HDO=S.HDO Or ") + v
+                                  + QStringLiteral(".HDO=''))"));
+        const QString where = conditions.join(QStringLiteral(" Or "));
+        if (!db->Execute(QStringLiteral("Delete From ") + v + QStringLiteral(" Where ") + where))
+            return 0;
+    }
+    for (const QString& t : docTables)
+        if (!db->Execute(QStringLiteral("Update ") + t
+                         + QStringLiteral(" Set TT0='',CER0='',OPR7='',TT1='',CER1='',OPR8=''")
+                         + QStringLiteral(" Where CER0<>'' Or CER1<>''")))
+            return 0;
+    return tx.Commit() ? 1 : 0;
+}

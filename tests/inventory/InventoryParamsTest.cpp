@@ -2,6 +2,7 @@
 // log row under right "02", its side action in the same transaction.
 
 #include "InventoryFixture.h"
+#include "BookCardField.h"
 #include "KxOperationBackup.h"
 
 class InventoryParamsTest : public InventoryTest
@@ -85,14 +86,17 @@ TEST_P(InventoryParamsTest, SideActionsRunInTheChangeAndCanStopIt)
     EXPECT_EQ(StoredRows(6), 0);
     answer = true;
     EXPECT_TRUE(SetInventoryParam(Db(), 6, 1, &message));
-    // Switching the ledger link on runs no unlink; switching it off does. Parameter 9 runs
-    // its renumbering only when switched on; parameter 2 has none.
+    // Every change of the ledger link runs the unlink, and its failure does not stop the
+    // change. Parameter 9 runs its renumbering only when switched on; parameter 2 has none.
     EXPECT_TRUE(SetInventoryParam(Db(), 1, 1, &message));
+    answer = false;
     EXPECT_TRUE(SetInventoryParam(Db(), 1, 0, &message));
+    EXPECT_EQ(GetInventoryParamInt(1, Db()), 0);
+    answer = true;
     EXPECT_TRUE(SetInventoryParam(Db(), 9, 1, &message));
     EXPECT_TRUE(SetInventoryParam(Db(), 9, 0, &message));
     EXPECT_TRUE(SetInventoryParam(Db(), 2, 1, &message));
-    EXPECT_EQ(asked, QStringList({"6:3->1", "6:3->1", "1:1->0", "9:0->1"}));
+    EXPECT_EQ(asked, QStringList({"6:3->1", "6:3->1", "1:0->1", "1:1->0", "9:0->1"}));
     SetInventoryParamSideAction(previous);
 
     // A failed backup stops the change before anything is written.
@@ -142,6 +146,54 @@ TEST_P(InventoryParamsTest, AdditionalFieldSetsOfTheDocumentTypes)
     EXPECT_EQ(captions(GetCachedStockDocCardFields(0, 0, 1, 1, Db())), QStringLiteral("1车号,3合同号"));
     ResetInventoryParamCache();
     EXPECT_EQ(captions(GetCachedStockDocCardFields(0, 0, 1, 1, Db())), QStringLiteral("1车号,2司机,3合同号"));
+}
+
+// The additional fields of the stock document tables: each well-formed key's fields in their
+// set, ordered by number; other keys left out; cached until a database is given or the caches
+// are reset.
+TEST_P(InventoryParamsTest, DocumentFieldSetsAreReadByTheirKeys)
+{
+    ASSERT_TRUE(CBookCardField::CreateTable(Db(), kStockDocFieldCards));
+    const auto add = [&](const char* key, int rn, const char* name) {
+        CBookCardField f;
+        f.KNO = QString::fromLatin1(key);
+        f.rn = rn;
+        f.NA = QString::fromUtf8(name);
+        f.lb = CBookCardField::Text;
+        f.dot = 20;
+        ASSERT_TRUE(f.Insert(Db(), kStockDocFieldCards));
+    };
+    add("D0011", 2, "车号");
+    add("D0011", 0, "司机");
+    add("D2600", 1, "用途");
+    for (const char* other : {"D001", "D00111", "D3011", "D0071", "D0021", "X0011", "d0011"})
+        add(other, 0, "不算");
+    const auto names = [](const QList<CBookCardField>& fields) {
+        QStringList list;
+        for (const CBookCardField& f : fields)
+            list.append(QString::number(f.rn) + f.NA);
+        return list.join(u',');
+    };
+    const struct
+    {
+        int docClass, kind, sign, part;
+        const char* fields;
+    } cases[] = {
+        {0, 0, 1, 1, "0司机,2车号"}, {0, 0, 5, 1, "0司机,2车号"}, {0, 0, -1, 1, ""}, {0, 0, 1, 0, ""},
+        {2, 6, -1, 0, "1用途"},      {2, 6, 0, 0, "1用途"},       {3, 0, 1, 1, ""},  {0, 7, 1, 1, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names(GetStockDocCardFields(c.docClass, c.kind, c.sign, c.part, Db())), QString::fromUtf8(c.fields))
+            << c.docClass << c.kind << c.sign << c.part;
+    EXPECT_EQ(StockDocFieldSetKey(2, 6, -1, 0), QStringLiteral("D2600"));
+
+    // Cached: a field stored meanwhile shows once a database is given or the caches were reset.
+    add("D2600", 3, "备注");
+    EXPECT_EQ(names(GetStockDocCardFields(2, 6, -1, 0)), QStringLiteral("1用途"));
+    ResetInventoryParamCache();
+    EXPECT_EQ(names(GetStockDocCardFields(2, 6, -1, 0)), QStringLiteral("1用途,3备注"));
+    CKxDatabase closed;
+    EXPECT_EQ(names(GetStockDocCardFields(2, 6, -1, 0, &closed)), QStringLiteral("1用途,3备注"));
 }
 
 KX_INSTANTIATE_BACKENDS(InventoryParamsTest);

@@ -150,6 +150,61 @@ TEST_P(StockLineQueriesTest, TheCatalogueSurveyNamesTheTrackingInUse)
     EXPECT_EQ(GetUsedCostMethods(Db()), -1) << "an unread catalogue is not none";
 }
 
+// The line filter: voided lines and lines without an item left out, each given value a prefix,
+// the lines in the order of time; an unreadable table answers -1, not "no lines".
+TEST_P(StockLineQueriesTest, LinesByFilterTakeThePrefixesInTheOrderOfTime)
+{
+    StoreLine("A", "01", "20050305", "0001");
+    StoreLine("AB", "01", "20050301", "0002");
+    StoreLine("A", "02", "20050310", "0003");
+    StoreLine("", "01", "20050302", "0005");
+    CStockDocEngine voided = Doc(0, 1, "0004", "20050303");
+    voided.KNO = QStringLiteral("A");
+    voided.DOCASE = 4;
+    ASSERT_TRUE(voided.InsertRecord(Db(), 0, false));
+    CStockDocEngine batch = Doc(0, 1, "0006", "20050306");
+    batch.KNO = QStringLiteral("A");
+    batch.PNO = QStringLiteral("P1");
+    batch.QNO = QStringLiteral("20061231");
+    batch.MNO = QStringLiteral("M1");
+    ASSERT_TRUE(batch.InsertRecord(Db(), 0, false));
+    const struct
+    {
+        const char* what;
+        const char *warehouse, *item, *batch, *expiry, *identity;
+        const char* numbers;
+    } cases[] = {
+        {"no filter", "", "", "", "", "", "0002,0001,0006,0003"},
+        {"item A in warehouse 01, AB with it", "01", "A", "", "", "", "0002,0001,0006"},
+        {"item AB", "", "AB", "", "", "", "0002"},
+        {"warehouse 02", "02", "", "", "", "", "0003"},
+        {"batch, expiry and identity", "", "", "P", "2006", "M", "0006"},
+        {"a batch nobody has", "", "", "P2", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CStockDocEngineArray lines;
+        const int n = CStockDocEngine::LoadLinesByFilter(Db(), 0, QString(), QString::fromLatin1(c.warehouse),
+                                                         QString::fromLatin1(c.item), QString::fromLatin1(c.batch),
+                                                         QString::fromLatin1(c.expiry), QString::fromLatin1(c.identity),
+                                                         &lines);
+        QStringList numbers;
+        for (const CStockDocEngine& l : lines)
+            numbers.append(l.DH);
+        EXPECT_EQ(numbers.join(u','), QString::fromLatin1(c.numbers));
+        EXPECT_EQ(n, numbers.size());
+    }
+    EXPECT_EQ(CStockDocEngine::LoadLinesByFilter(Db(), 1, QString(), QString(), QString(), QString(), QString(),
+                                                 QString(), nullptr),
+              0);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Table PCH2")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK);
+    CStockDocEngineArray none;
+    EXPECT_EQ(CStockDocEngine::LoadLinesByFilter(Db(), 2, QString(), QString(), QString(), QString(), QString(),
+                                                 QString(), &none),
+              -1);
+}
+
 KX_INSTANTIATE_BACKENDS(StockLineQueriesTest);
 
 TEST_P(StockLineQueriesTest, PartnersWithAccountDocumentsKeepTheListsOrder)

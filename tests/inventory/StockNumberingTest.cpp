@@ -4,6 +4,7 @@
 // was.
 
 #include "StockDocFixture.h"
+#include "VoucherBook.h"
 
 #include <QProcess>
 
@@ -242,6 +243,138 @@ TEST_P(StockNumberingTest, AFailedStepLeavesEveryNumberAsItWas)
 }
 
 KX_INSTANTIATE_BACKENDS(StockNumberingTest);
+
+// A parameter change through the side actions the module installs: the number length, the
+// numbering scheme and the date order rewrite the documents in the change, a declined or
+// refused rewrite keeps the value and every number, and the ledger link takes the documents'
+// vouchers out of the ledger and clears their marks.
+class StockParamSideActionTest : public StockNumberingTest
+{
+protected:
+    void SetUp() override
+    {
+        StockNumberingTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_previous = SetInventoryParamSideAction({});
+        m_installed = true;
+        CStockDocEngine::InstallParamSideActions();
+        ASSERT_TRUE(BeginWorkSession(Db()));
+    }
+    void TearDown() override
+    {
+        if (m_installed)
+            SetInventoryParamSideAction(m_previous);
+        StockNumberingTest::TearDown();
+    }
+    QString Side(int sign)
+    {
+        return Column(QStringLiteral("Select rtrim(DH) From DCH0 Where F") + (sign > 0 ? u'>' : u'<')
+                      + QStringLiteral("0 Order By T"));
+    }
+    InventoryParamSideAction m_previous;
+    bool m_installed = false;
+};
+
+TEST_P(StockParamSideActionTest, TheNumberLengthRewritesEveryNumberOrNone)
+{
+    Store(0, 0, 1, "0001", "20050301");
+    Store(0, 0, -1, "0002", "20050302", 1, "", "0001");
+    QString message;
+    ASSERT_TRUE(SetInventoryParam(Db(), 8, 2, &message)) << qPrintable(message);
+    EXPECT_EQ(GetInventoryParamInt(8, Db()), 2);
+    EXPECT_EQ(AllNumbers(), QStringLiteral("PCH0=000001:,000002:000001 DCH0=000001:,000002:000001 PCH1= DCH1= PCH2= "
+                                           "DCH2="));
+    // Back to four digits while a number needs six: refused, nothing changed.
+    Store(0, 0, 1, "123456", "20050303");
+    const QString before = AllNumbers();
+    Prompt().ExpectMessage(QStringLiteral("的单号长度至少也要设置成6位！"));
+    EXPECT_FALSE(SetInventoryParam(Db(), 8, 0, &message));
+    EXPECT_EQ(GetInventoryParamInt(8, Db()), 2);
+    EXPECT_EQ(AllNumbers(), before);
+}
+
+TEST_P(StockParamSideActionTest, ASchemeChangeRenumbersOnlyAfterYes)
+{
+    for (const int sign : {1, -1}) {
+        Store(0, 0, sign, "0001", "20050301");
+        Store(0, 0, sign, "0001", "20050401");
+    }
+    const QString before = AllNumbers();
+    // From by month and warehouse (3) to by year (0) on the inbound side.
+    for (const int answer : {IDNO, IDCANCEL}) {
+        Prompt().ExpectMessage(QStringLiteral("总共将有1张单据的单据号被修改。\n还要坚持修改吗？"), answer);
+        QString message;
+        EXPECT_FALSE(SetInventoryParam(Db(), 6, 0, &message)) << answer;
+        EXPECT_EQ(message, QString()) << "a declined question is no error";
+        EXPECT_EQ(GetInventoryParamInt(6, Db()), 3) << answer;
+        EXPECT_EQ(AllNumbers(), before) << answer;
+    }
+    Prompt().ExpectMessage(QStringLiteral("总共将有1张单据的单据号被修改。"), IDYES);
+    QString message;
+    ASSERT_TRUE(SetInventoryParam(Db(), 6, 0, &message)) << qPrintable(message);
+    EXPECT_EQ(GetInventoryParamInt(6, Db()), 0);
+    EXPECT_EQ(Side(1), QStringLiteral("0001,0002"));
+    EXPECT_EQ(Side(-1), QStringLiteral("0001,0001")) << "the outbound side keeps its scheme";
+    // The outbound side follows with parameter 7.
+    Prompt().ExpectMessage(QStringLiteral("总共将有1张单据的单据号被修改。"), IDYES);
+    ASSERT_TRUE(SetInventoryParam(Db(), 7, 0, &message)) << qPrintable(message);
+    EXPECT_EQ(Side(-1), QStringLiteral("0001,0002"));
+}
+
+TEST_P(StockParamSideActionTest, TimeOrderNumberingRenumbersWhenSwitchedOn)
+{
+    Store(0, 0, 1, "0002", "20050301");
+    Store(0, 0, 1, "0001", "20050302");
+    Prompt().ExpectMessage(QStringLiteral("总共将有"), IDYES);
+    QString message;
+    ASSERT_TRUE(SetInventoryParam(Db(), 9, 1, &message)) << qPrintable(message);
+    EXPECT_EQ(Side(1), QStringLiteral("0001,0002"));
+    // Switched off: nothing asked, nothing renumbered.
+    ASSERT_TRUE(SetInventoryParam(Db(), 9, 0, &message)) << qPrintable(message);
+    EXPECT_EQ(GetInventoryParamInt(9, Db()), 0);
+}
+
+TEST_P(StockParamSideActionTest, TheLedgerLinkTakesTheDocumentsVouchersAndMarks)
+{
+    ASSERT_TRUE(CLedgerBookContext(Db(), 1).CreateVoucherTables());
+    Store(0, 0, -1, "0001", "20050301");
+    Store(0, 0, -1, "0002", "20050302");
+    Store(0, 7, -1, "0003", "20050303");
+    for (const char* t : {"DCH0", "PCH0"}) {
+        const QString table = QString::fromLatin1(t);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update ") + table
+                                  + QStringLiteral(" Set TT0='200503',CER0='记0001',OPR7='101' Where DH='0001'")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update ") + table
+                                  + QStringLiteral(" Set TT1='200503',CER1='记0002',OPR8='101' Where DH='0002'")));
+    }
+    // A receipt carries its marks in its lines only.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update PCH0 Set TT0='200503',CER0='记0004',OPR7='101' Where DH='0003'")));
+    // The documents' vouchers, one made by hand, and another unit's voucher of a marked number.
+    for (const auto& [unit, number] : {std::pair{"", "记0001"}, {"", "记0002"}, {"", "记0003"}, {"", "记0004"}, {"02", "记0001"}}) {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWDIR1(T,HDO,TT,CER,OPP) Values('20050331',?,'200503',?,'101')"),
+                                  QString(), {QString::fromLatin1(unit), QString::fromUtf8(number)}));
+        for (const char* lines : {"CWBOOK1", "CWBOOKC"})
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into ") + QString::fromLatin1(lines)
+                                          + QStringLiteral("(T,HDO,TT,CER,RN,F,MY) Values('20050331',?,'200503',?,1,1,10)"),
+                                      QString(), {QString::fromLatin1(unit), QString::fromUtf8(number)}));
+    }
+    QString message;
+    ASSERT_TRUE(SetInventoryParam(Db(), 1, 1, &message)) << qPrintable(message);
+    EXPECT_EQ(GetInventoryParamInt(1, Db()), 1);
+    for (const char* t : {"CWDIR1", "CWBOOK1", "CWBOOKC"})
+        EXPECT_EQ(Column(QStringLiteral("Select rtrim(HDO) || ':' || rtrim(CER) From ") + QString::fromLatin1(t)
+                         + QStringLiteral(" Order By HDO,CER")),
+                  QStringLiteral(":记0003,02:记0001"))
+            << t;
+    for (const char* t : {"DCH0", "PCH0"})
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From ") + QString::fromLatin1(t)
+                         + QStringLiteral(" Where rtrim(TT0 || CER0 || OPR7 || TT1 || CER1 || OPR8)<>''")),
+                  QStringLiteral("0"))
+            << t;
+}
+
+KX_INSTANTIATE_BACKENDS(StockParamSideActionTest);
 
 // A second program renumbering and changing the number width, killed in the middle: every
 // step is whole or not done.

@@ -457,5 +457,64 @@ TEST_P(StockItemOpeningTest, TheCatalogueListShowsEachItemsOpeningSums)
                                                "=6.000000;60.000000;6.000000"));
 }
 
+// The item dialog's save: the ledger account linked to the warehouse's stock (kind 700) takes
+// the item's opening amount in the save's transaction; a failed ledger write keeps the old
+// opening rows as well as the old year-begin balance.
+TEST_P(StockItemOpeningTest, AnItemsBalanceRefreshesTheYearBeginOfItsLinkedStockAccount)
+{
+    ASSERT_TRUE(CAccountingPeriods(Db(), 1).CreateTable());
+    CLedgerBookContext book(Db(), 1);
+    ASSERT_TRUE(book.CreateVoucherTables());
+    ASSERT_TRUE(CreateToZwTable(Db()));
+    ASSERT_TRUE(CCwPrj(1).CreateTable(Db(), 1));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWPRG10(F,KNO,NA,HDO) Values (1,'1243','库存商品','')")));
+    CToZwLink link;
+    link.KNO[0] = QStringLiteral("01");
+    link.ZNO = QStringLiteral("1243");
+    ASSERT_TRUE(link.Insert(Db(), 700));
+    GrantRights({"0704", "0705"});
+    const ChItemOpeningHooks previous = SetChItemOpeningHooks({});
+    InstallItemOpeningBalances();
+    const auto yearBegin = [&] {
+        return Column(QStringLiteral("Select Cast(Round(MY*100) As Integer) From CWBOOK1 Where YE='0' And KNO='1243'"));
+    };
+    // Item 9's balance in warehouse 01 stored as the record dialog stores it: with the new
+    // item first, then with each change.
+    ASSERT_TRUE(CChTaxRate::InsertZeroRate(Db()));
+    bool inserted = false;
+    const auto save = [&](double quantity, double amount, QString* message) {
+        CCh item;
+        item.CodeValue() = QStringLiteral("9");
+        item.NameValue() = U("货9");
+        item.TextValue(CCh::kUnit) = U("个");
+        item.TextValue(CCh::kClass) = QStringLiteral("0");
+        CCh old(item);
+        item.SetDialogOpening(QStringLiteral("01"), CCh::ItemOpeningFigures{quantity, amount, 0});
+        message->clear();
+        const int done = inserted ? item.DoModify(Db(), 0, old, true, message) : item.DoInsert(Db(), 0, message);
+        inserted = inserted || done == 1;
+        item.ClearDialogOpening();
+        return done;
+    };
+    QString message;
+    StoreParam(1, 0);
+    ASSERT_EQ(save(3, 30, &message), 1) << message.toStdString();
+    EXPECT_EQ(yearBegin(), QString()) << "not posting to the ledger: the ledger is left alone";
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysCsTab Where Cs=4070 And CsN=10 And CsNa='1'")));
+    StoreParam(1, 1);
+    ASSERT_EQ(save(4, 40, &message), 1) << message.toStdString();
+    EXPECT_EQ(yearBegin(), QStringLiteral("4000"));
+    EXPECT_EQ(ItemRows(), QStringLiteral("9:0::160"));
+    // The ledger refuses the next balance: the item keeps its rows and the ledger its balance.
+    ASSERT_TRUE(AddFailingTrigger(QStringLiteral("CWBOOK1"), QStringLiteral("KNO"), QStringLiteral("1243")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK);
+    EXPECT_NE(save(5, 55, &message), 1);
+    EXPECT_FALSE(message.isEmpty());
+    ASSERT_TRUE(RemoveFailingTrigger(QStringLiteral("CWBOOK1")));
+    EXPECT_EQ(ItemRows(), QStringLiteral("9:0::160"));
+    EXPECT_EQ(yearBegin(), QStringLiteral("4000"));
+    SetChItemOpeningHooks(previous);
+}
+
 KX_INSTANTIATE_BACKENDS(StockOpeningBalancesTest);
 KX_INSTANTIATE_BACKENDS(StockItemOpeningTest);

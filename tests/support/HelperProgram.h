@@ -61,6 +61,21 @@ inline void SetUpOperator(COperatingEnvironment& env, CKxDatabase& db, const QSt
     KxTabState().SetRightsText(rights);
 }
 
+// Opens the data file `path` as the program's database for operator "101" with `rights`,
+// `state` installed as the session's state; prints "refused" for the test when it cannot.
+inline bool OpenDataFileForOperator(CKxTabState& state, CKxDatabase& db, const char* path, const QString& rights)
+{
+    SetKxTabState(&state);
+    state.SetRightsText(rights);
+    KxContext().SetOperator(QStringLiteral("101"), QString());
+    if (!db.Open(QString::fromLocal8Bit(path))) {
+        std::printf("refused\n");
+        return false;
+    }
+    KxContext().SetDatabase(&db);
+    return true;
+}
+
 // Prints `word` for the test and waits for standard input, which the test never closes
 // before it kills the program.
 inline void StopAndWait(const char* word)

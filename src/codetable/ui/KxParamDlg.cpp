@@ -60,6 +60,7 @@ void CKxParamDlg::FillList()
     for (int i = 0; 2 * i + 1 < definitions.size(); ++i)
         m_pList->AddRow({QStringLiteral("A%1").arg(i + 1), definitions[2 * i],
                          definitions[2 * i + 1].split(u';').value(CurrentValue(i))});
+    AddExtraRows();
 }
 
 void CKxParamDlg::OnOK()
@@ -70,8 +71,12 @@ void CKxParamDlg::OnOK()
     if (rows.size() != 1)
         return;
     const QString id = m_pList->GetItemText(rows[0], 0);
-    if (!id.startsWith(u'A'))
+    if (!id.startsWith(u'A')) {
+        OpenExtraRow(id, m_pList->GetItemText(rows[0], 1));
+        FillList();
+        m_pList->FindAndSelect(id);
         return;
+    }
     const int index = id.mid(1).toInt() - 1;
     const QStringList definitions = Definitions();
     if (index < 0 || 2 * index + 1 >= definitions.size())

@@ -33,6 +33,14 @@ protected:
     // Stores the change; FALSE with the reason (empty: already shown).
     virtual bool Apply(int index, int chosen, QString* message) = 0;
     virtual QString Title() const;
+    // Rows a module lists after its parameters, with ids that do not begin with "A", and what
+    // 设置 does on one of them (the list is filled again and the row selected afterwards).
+    virtual void AddExtraRows() {}
+    virtual void OpenExtraRow(const QString& id, const QString& name)
+    {
+        Q_UNUSED(id);
+        Q_UNUSED(name);
+    }
 
     void FillList();
 

@@ -7,6 +7,7 @@
 #include "ChCodeTableDialogs.h"
 #include "ChBookDoc.h"
 #include "ChDeshRptDoc.h"
+#include "ChDirDoc.h"
 #include "ChFormulaPick.h"
 #include "ChJsCheckDlg.h"
 #include "ChJsDoc.h"
@@ -53,6 +54,9 @@ void InitInventoryWindows()
     // 明细表 of every document type, its conditions asked in dialog 839 first.
     // 存货单据 of every type, opened through browser 824 or as a new document.
     SetKxTemplateMakers(150, [] { return static_cast<CVrkDoc*>(new CChDoc); }, CGridChildFrm::Factory<CChView>());
+    // 存货目录及年初余额: the catalogue with its filters and the opening-balance view.
+    SetKxTemplateMakers(168, [] { return static_cast<CVrkDoc*>(new CChDirDoc); },
+                        CFormChildFrm::Factory<CChDirChildFrm>());
     SetKxTemplateMakers(166, [] { return static_cast<CVrkDoc*>(new CChMxbDoc); }, CGridChildFrm::Factory<CChMxbView>());
     // 销售价格表 (form 0) and 计划储量表 (form 1), their tables chosen in dialog 849 first.
     SetKxTemplateMakers(169, [] { return static_cast<CVrkDoc*>(new CChxjDoc); }, CGridChildFrm::Factory<CChxjView>());
