@@ -199,14 +199,16 @@ int CChxjRecord::LookupItem(CKxDatabase* db, int kind, const QString& item, int 
     return found.size();
 }
 
-bool CChxjRecord::ReadMakers(CKxDatabase* db, int kind, const QString& date)
+bool CChxjRecord::ReadMakers(CKxDatabase* db, int kind, const QString& date, bool* ok)
 {
     QStringList columns[3];
-    bool ok = true;
+    bool read = true;
     db->QueryStringColumns(QStringLiteral("Select Count(*),rtrim(max(OPR0)),rtrim(max(OPR1)) From ") + GetTableName(kind)
                                + QStringLiteral(" Where T=?"),
-                           QString(), {date}, columns, 3, &ok);
-    if (!ok || columns[0].isEmpty() || TextToInt(columns[0].first()) == 0)
+                           QString(), {date}, columns, 3, &read);
+    if (ok)
+        *ok = read;
+    if (!read || columns[0].isEmpty() || TextToInt(columns[0].first()) == 0)
         return false;
     T = date;
     OPR[0] = columns[1].value(0).trimmed();
@@ -235,7 +237,7 @@ int CChxjRecord::ListDates(CKxDatabase* db, int kind, const QString& condition, 
     return int(columns[0].size());
 }
 
-QString CChxjRecord::GetLatestDate(CKxDatabase* db, int kind, bool includeAll, const QString& date)
+QString CChxjRecord::GetLatestDate(CKxDatabase* db, int kind, bool includeAll, const QString& date, bool* ok)
 {
     QString sql = QStringLiteral("rtrim(max(T)) From ") + GetTableName(kind);
     QVariantList params;
@@ -243,7 +245,7 @@ QString CChxjRecord::GetLatestDate(CKxDatabase* db, int kind, bool includeAll, c
         sql += QStringLiteral(" Where T<>?");
         params.append(date);
     }
-    return db->QueryStringAndCount(sql, QString(), params).trimmed();
+    return db->QueryStringAndCount(sql, QString(), params, nullptr, 255, ok).trimmed();
 }
 
 namespace {
@@ -258,7 +260,12 @@ bool MayOperate(int kind, QString* message)
 bool RefuseReviewed(CKxDatabase* db, int kind, const QString& date, QString* message)
 {
     CChxjRecord makers;
-    if (makers.ReadMakers(db, kind, date) && !makers.OPR[1].isEmpty())
+    bool read = false;
+    const bool found = makers.ReadMakers(db, kind, date, &read);
+    // A table that could not be read is not taken for one nobody reviewed.
+    if (!read)
+        return !RefuseWith(message, db->LastError());
+    if (found && !makers.OPR[1].isEmpty())
         return !RefuseWith(message, FormatString("此日%s已经复核！", CChxjRecord::GetCaption(kind, true)));
     return false;
 }
@@ -374,7 +381,10 @@ bool CChxjRecord::DeleteNewestTable(CKxDatabase* db, int kind, const QString& da
     const auto checks = [&] {
         if (!CheckDate(db, date, message))
             return false;
-        const QString latest = GetLatestDate(db, kind, false, date);
+        bool latestRead = false;
+        const QString latest = GetLatestDate(db, kind, false, date, &latestRead);
+        if (!latestRead)
+            return RefuseWith(message, db->LastError());
         if (!latest.isEmpty() && latest >= date)
             return RefuseWith(message, FormatString("不是末张%s！", caption));
         CChxjRecord makers;
@@ -399,7 +409,10 @@ bool CChxjRecord::CheckNewTableDate(CKxDatabase* db, int kind, const QString& da
 {
     if (!CheckDate(db, date, message))
         return false;
-    const QString latest = GetLatestDate(db, kind, true, date);
+    bool latestRead = false;
+    const QString latest = GetLatestDate(db, kind, true, date, &latestRead);
+    if (!latestRead)
+        return RefuseWith(message, db->LastError());
     if (!latest.isEmpty() && latest >= date)
         return RefuseWith(message, FormatString("启用时间应在末张%s的启用时间%s之后！", GetCaption(kind, true),
                                                 FormatDateText(latest)));
@@ -415,7 +428,10 @@ bool CChxjRecord::RedateNewestTable(CKxDatabase* db, int kind, const QString& ol
     const auto checks = [&] {
         if (!CheckDate(db, newDate, message))
             return false;
-        const QString latest = GetLatestDate(db, kind, false, oldDate);
+        bool latestRead = false;
+        const QString latest = GetLatestDate(db, kind, false, oldDate, &latestRead);
+        if (!latestRead)
+            return RefuseWith(message, db->LastError());
         if (!latest.isEmpty() && latest >= newDate)
             return RefuseWith(message, FormatString("启用时间应在末张%s的启用时间%s之后！", caption,
                                                     FormatDateText(latest)));
@@ -483,14 +499,21 @@ bool CChxjRecord::SaveTable(CKxDatabase* db, int kind, const QString& itemClass,
         return false;
     const QString caption = GetCaption(kind, true);
     CChxjRecord makers;
-    if (makers.ReadMakers(db, kind, date)) {
+    bool read = false;
+    const bool found = makers.ReadMakers(db, kind, date, &read);
+    if (!read)
+        return RefuseWith(message, db->LastError());
+    if (found) {
         if (!makers.OPR[1].isEmpty())
             return RefuseWith(message, FormatString("此日%s已经复核！", caption));
         // Only the maker edits a table.
         if (!makers.OPR[0].isEmpty() && makers.OPR[0] != KxContext().GetOperatorCode())
             return RefuseWith(message, FormatString("此%s不是你制作的！", caption));
     }
-    const QString latest = GetLatestDate(db, kind, true, date);
+    bool latestRead = false;
+    const QString latest = GetLatestDate(db, kind, true, date, &latestRead);
+    if (!latestRead)
+        return RefuseWith(message, db->LastError());
     if (latest > date)
         return RefuseWith(message, FormatString("此%s启用日之后的%s已经有价格表！", caption, FormatDateText(latest)));
     const QString note = FormatString("保存%s的%s", FormatDateText(date), caption);

@@ -51,12 +51,13 @@ public:
                     CChxjRecordArray records[2]);
     // Per kind the value of `item` in force on `date` (any date when empty); the count.
     int LookupItem(CKxDatabase* db, int kind, const QString& item, int unit, const QString& date, CChxjRecordArray* records);
-    // Maker and reviewer of the table of `date` into the record; FALSE when it has no rows.
-    bool ReadMakers(CKxDatabase* db, int kind, const QString& date);
+    // Maker and reviewer of the table of `date` into the record; FALSE when it has no rows or
+    // could not be read (`ok` tells the two apart).
+    bool ReadMakers(CKxDatabase* db, int kind, const QString& date, bool* ok = nullptr);
     // The effective dates with their makers and reviewers (`condition` a clause or empty).
     int ListDates(CKxDatabase* db, int kind, const QString& condition, const QString& order, CChxjRecordArray* records);
     // The latest date; without `includeAll` the latest other than `date`.
-    static QString GetLatestDate(CKxDatabase* db, int kind, bool includeAll, const QString& date);
+    static QString GetLatestDate(CKxDatabase* db, int kind, bool includeAll, const QString& date, bool* ok = nullptr);
 
     // The writers check the operate right themselves; FALSE with the reason in `message`.
     [[nodiscard]] static bool DeleteDate(CKxDatabase* db, int kind, const QString& itemClass, const QString& category,
