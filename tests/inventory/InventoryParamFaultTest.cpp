@@ -102,9 +102,10 @@ TEST_P(InventoryParamFaultTest, AKilledNumberLengthChangeIsWhollyMadeOrNotAtAll)
         // Each change toggles 4 and 6 digits: the row, the numbers and the log count agree.
         EXPECT_EQ(value, changes % 2 ? 2 : 0) << changes << " changes logged";
         EXPECT_EQ(Widths().toStdString(), std::to_string(4 + value));
-        if (changes > 0)
+        if (changes > 0) {
             EXPECT_EQ(LastNote().toStdString(),
                       changes % 2 ? "设置核算参数(单号长度)：4位->6位" : "设置核算参数(单号长度)：6位->4位");
+        }
         EXPECT_EQ(Rows(), rows);
         committed = changes;
     }

@@ -134,8 +134,9 @@ TEST_P(ChDocTest, TheDefaultFormPlacesTheDateNumberAndWorkflowRow)
     EXPECT_EQ(firstNote->bIsTail, 1);
     EXPECT_EQ(firstNote->nColPecent % 100, 100 * (n - 1) / n) << "the first step stands at the right";
     const QString last = CStockDocEngine::GetFlowStepName(0, 0, 1, steps.last(), 2);
-    if (steps.last() != 1)
+    if (steps.last() != 1) {
         EXPECT_EQ(FindNote(definition, last)->nColPecent, 100 * 2 / n) << "after the unit and the gap";
+    }
 }
 
 // A sale with a customer, a sales department and a warehouse in use: the parties take two
@@ -319,8 +320,9 @@ TEST_P(ChDocTest, TheEngineRefusesASalePriceOffTheListWithoutRight84)
         // Straight to the engine: the window locks the price cells only.
         EXPECT_EQ(head.SaveDocument(Db(), 0, lines, CStockDocEngine(), true, CStockDocEngine(), &message), c.result)
             << c.dh << " " << qPrintable(message);
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_TRUE(message.contains(QStringLiteral("第2行"))) << qPrintable(message);
+        }
     }
     EXPECT_EQ(Column(QStringLiteral("Select rtrim(DH) From DCH0")), QStringLiteral("0001"));
 }
@@ -363,8 +365,9 @@ TEST_P(ChDocTest, ATransferInLocksItsLinesAndParties)
     // The counterpart note (the other warehouse) is the transfer-out's.
     int line = 0, position = 0, footer = 0;
     const QString counterpart = GetCounterpartLabel(0, 3, 1);
-    if (doc.FindNoteByName(counterpart, line, position, footer) && !footer)
+    if (doc.FindNoteByName(counterpart, line, position, footer) && !footer) {
         EXPECT_FALSE(view.IsCellEditable(line, position, QStringLiteral("HEAD")));
+    }
     // The date stays the user's.
     ASSERT_TRUE(doc.FindNoteByName(QStringLiteral("开单日"), line, position, footer));
     EXPECT_TRUE(view.IsCellEditable(line, position, QStringLiteral("HEAD")));
