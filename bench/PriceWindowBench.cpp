@@ -2,13 +2,15 @@
 // big unit) and two price kinds, SQLite (kind 0) and PostgreSQL (kind 2): the table of
 // 20240301 loaded as the window loads it (the items of the filter, the prices of the day and
 // those in force before it, one row per item and unit) beside the raw reads of the catalogue
-// and of the price rows up to that day.
+// and of the price rows up to that day; and the table of 20241201 saved with two prices of every
+// item (20,000 rows) beside the raw delete and inserts of the same rows in one transaction.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
 #include "ChCatalogue.h"
 #include "ChCodeTables.h"
 #include "ChxjDoc.h"
+#include "AccountingPeriods.h"
 #include "ChxjRecord.h"
 #include "FormDefinition.h"
 #include "KxContext.h"
@@ -34,7 +36,7 @@ BookSet g_books;
 bool Fill(CKxDatabase* db)
 {
     if (!CSysCsParam::EnsureTables(db) || !CreateFormTables(db) || !CCh().CreateTable(db, 0)
-        || !CChx().CreateTable(db, 0) || !CChxjRecord::CreateTable(db, 0))
+        || !CChx().CreateTable(db, 0) || !CChxjRecord::CreateTable(db, 0) || !CAccountingPeriods(db, 7).CreateTable())
         return false;
     const bool pg = db->IsServer();
     const auto pad = [pg](const QString& expr, int width) {
@@ -106,8 +108,67 @@ void BM_RawPriceWindow(benchmark::State& state)
     }
 }
 
+// Two prices of every item on the saved date.
+CChxjRecordArray SavedRows()
+{
+    CChxjRecordArray rows;
+    for (int s = 0; s < 10000; ++s)
+        for (const char* kind : {"1", "2"}) {
+            CChxjRecord r;
+            r.KNO = QString::asprintf("%05d", s);
+            r.CHZ = QStringLiteral("0");
+            r.T = QStringLiteral("20241201");
+            r.CHX = QString::fromLatin1(kind);
+            r.PR = 20 + s % 7 + 0.25;
+            r.OPR[0] = QStringLiteral("101");
+            rows.append(r);
+        }
+    return rows;
+}
+
+void BM_PriceSave(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    const CChxjRecordArray rows = SavedRows();
+    for (auto _ : state) {
+        QString message;
+        if (!CChxjRecord::SaveTable(db, 0, QString(), QString(), QStringLiteral("20241201"), rows, &message))
+            state.SkipWithError(qPrintable(message));
+    }
+}
+
+void BM_RawPriceSave(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    const CChxjRecordArray rows = SavedRows();
+    // As many rows a statement as 999 bound values allow.
+    constexpr int kPerStatement = 111;
+    const QString head = QStringLiteral("Insert Into Chxj(KNO,CHZ,CHD,DW,T,CHX,PR,OPR0,OPR1) Values ");
+    const QString mark = QStringLiteral("(?,?,?,?,?,?,?,?,?)");
+    const QString full = head + QStringList(kPerStatement, mark).join(u',');
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        bool done = tx.IsActive() && db->ExecuteNative(QStringLiteral("Delete From Chxj Where T='20241201'"));
+        QVariantList values;
+        for (int i = 0; done && i < rows.size(); ++i) {
+            const CChxjRecord& r = rows[i];
+            values << r.KNO << r.CHZ << r.CHD << QStringLiteral("0") << r.T << r.CHX << r.PR << r.OPR[0] << r.OPR[1];
+            const int count = i % kPerStatement + 1;
+            if (count == kPerStatement || i + 1 == rows.size()) {
+                done = db->ExecuteNative(count == kPerStatement ? full : head + QStringList(count, mark).join(u','),
+                                         values);
+                values.clear();
+            }
+        }
+        if (!done || !tx.Commit())
+            state.SkipWithError("raw save failed");
+    }
+}
+
 BENCHMARK(BM_PriceWindow)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawPriceWindow)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PriceSave)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPriceSave)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -120,6 +181,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Tavq"));
     CKxTabState rights;
     CKxTabState* previous = SetKxTabState(&rights);
+    // The operate right of the sales prices, for the save.
+    rights.SetRightsText(QStringLiteral("0781"));
     KxContext().SetOperator(QStringLiteral("101"), QString());
     GetAppEnvironment().m_nPY = 2024;
     benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 #include "KxDatabase.h"
 #include "KxDate.h"
 #include "KxGbk.h"
+#include "KxInsertRows.h"
 #include "KxLogTask.h"
 #include "KxNumber.h"
 #include "KxRecordset.h"
@@ -110,23 +111,49 @@ bool CChxjRecord::CreateTable(CKxDatabase* db, int kind, const QString& table)
            && tx.Commit();
 }
 
-bool CChxjRecord::Insert(CKxDatabase* db, int kind, int options) const
+namespace {
+
+const QStringList& ChxjInsertColumns()
+{
+    static const QStringList columns{QStringLiteral("KNO"), QStringLiteral("CHZ"),  QStringLiteral("CHD"),
+                                     QStringLiteral("DW"),  QStringLiteral("T"),    QStringLiteral("CHX"),
+                                     QStringLiteral("PR"),  QStringLiteral("OPR0"), QStringLiteral("OPR1")};
+    return columns;
+}
+
+// Refused rather than cut: a cut code would name another item.
+bool FitsItsColumns(const CChxjRecord& r)
 {
     const struct
     {
         const QString& text;
         int width;
-    } texts[] = {{KNO, 30}, {CHZ, 30}, {CHD, 30}, {T, 8}, {CHX, 2}, {OPR[0], 3}, {OPR[1], 3}};
+    } texts[] = {{r.KNO, 30}, {r.CHZ, 30}, {r.CHD, 30}, {r.T, 8}, {r.CHX, 2}, {r.OPR[0], 3}, {r.OPR[1], 3}};
     for (const auto& t : texts) {
-        // Refused rather than cut: a cut code would name another item.
         if (GbkLength(t.text) > t.width || !KxIsKeepableText(t.text))
             return false;
     }
-    return db->Execute(QStringLiteral("Insert Into ") + GetTableName(kind)
-                           + QStringLiteral("(KNO,CHZ,CHD,DW,T,CHX,PR,OPR0,OPR1) Values(?,?,?,?,?,?,?,?,?)"),
-                       QString(),
-                       {KNO, CHZ, CHD, QString::number(DW ? 1 : 0), T, CHX, RoundDouble(PR, 6), OPR[0], OPR[1]}, options,
-                       true);
+    return true;
+}
+
+// The values of a row in the order of ChxjInsertColumns.
+void AppendInsertValues(const CChxjRecord& r, QVariantList& values)
+{
+    values << r.KNO << r.CHZ << r.CHD << QString::number(r.DW ? 1 : 0) << r.T << r.CHX << RoundDouble(r.PR, 6)
+           << r.OPR[0] << r.OPR[1];
+}
+
+} // namespace
+
+bool CChxjRecord::Insert(CKxDatabase* db, int kind, int options) const
+{
+    if (!FitsItsColumns(*this))
+        return false;
+    QVariantList values;
+    AppendInsertValues(*this, values);
+    return db->Execute(QStringLiteral("Insert Into ") + GetTableName(kind) + u'(' + ChxjInsertColumns().join(u',')
+                           + QStringLiteral(") Values(?,?,?,?,?,?,?,?,?)"),
+                       QString(), values, options, true);
 }
 
 int CChxjRecord::Select(CKxDatabase* db, int kind, const QString& where, const QString& order, CChxjRecordArray* records)
@@ -516,17 +543,22 @@ bool CChxjRecord::SaveTable(CKxDatabase* db, int kind, const QString& itemClass,
         return RefuseWith(message, db->LastError());
     if (latest > date)
         return RefuseWith(message, FormatString("此%s启用日之后的%s已经有价格表！", caption, FormatDateText(latest)));
+    // Every row is checked before anything is deleted.
+    QVariantList values;
+    values.reserve(rows.size() * ChxjInsertColumns().size());
+    for (const CChxjRecord& r : rows) {
+        if (!FitsItsColumns(r))
+            return RefuseWith(message, FormatString("“%s”的数据超长或无法保存！", r.KNO));
+        AppendInsertValues(r, values);
+    }
     const QString note = FormatString("保存%s的%s", FormatDateText(date), caption);
     CKxTransaction tx(db);
     if (!tx.IsActive()
         || !db->Execute(QStringLiteral("Delete From ") + GetTableName(kind) + QStringLiteral(" Where T=")
                             + KxSqlLiteral(date, db) + BuildClassCondition(itemClass, category, db),
-                        QString(), QVariantList(), 128, true))
+                        QString(), QVariantList(), 128, true)
+        || !KxInsertRows(db, GetTableName(kind), ChxjInsertColumns(), values))
         return RefuseWith(message, db->LastError());
-    for (const CChxjRecord& r : rows) {
-        if (!r.Insert(db, kind))
-            return RefuseWith(message, FormatString("“%s”的数据超长或无法保存！", r.KNO));
-    }
     CKxLogTask(7, GetLogOperation(kind), note);
     if (!tx.Commit())
         return RefuseWith(message, db->LastError());

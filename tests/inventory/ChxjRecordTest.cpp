@@ -115,6 +115,48 @@ TEST_P(ChxjRecordTest, SavingIsRefusedWhereTheTableIsNotOpenToThisOperator)
     ASSERT_TRUE(EndWorkSession());
 }
 
+TEST_P(ChxjRecordTest, ALargeTableIsStoredWholeWithinItsClassOrNotAtAll)
+{
+    GrantRights({"0781"});
+    // More rows than one statement takes, of class 1, and one row of class 2.
+    const auto table = [](int count, double base) {
+        CChxjRecordArray rows;
+        for (int i = 0; i < count; ++i) {
+            CChxjRecord r = Row("", i % 2 ? "2" : "1", base + i / 2 + 0.125, "20050301", i % 3 == 0 ? 1 : 0);
+            r.KNO = QString::asprintf("I%04d", i / 2);
+            r.CHZ = QStringLiteral("1");
+            rows.append(r);
+        }
+        return rows;
+    };
+    CChxjRecordArray rows = table(500, 1);
+    CChxjRecord other = Row("Z", "1", 9, "20050301");
+    other.CHZ = QStringLiteral("2");
+    rows.append(other);
+    EXPECT_EQ(Save(0, "20050301", rows), QString());
+    const auto stored = [this](const char* sql) { return Column(QString::fromLatin1(sql)); };
+    EXPECT_EQ(stored("Select count(*) From Chxj"), QStringLiteral("501"));
+    EXPECT_EQ(stored("Select count(*) From Chxj Where DW='1'"), QStringLiteral("167"));
+    EXPECT_EQ(stored("Select rtrim(KNO)||'/'||rtrim(CHX)||'/'||rtrim(DW)||'/'||rtrim(OPR0) From Chxj Where PR=250.125 "
+                     "Order By CHX"),
+              QStringLiteral("I0249/1/1/101,I0249/2/0/101"));
+
+    // Saved again for class 1 only: the class-2 row stays.
+    QString message;
+    ASSERT_TRUE(CChxjRecord::SaveTable(Db(), 0, QStringLiteral("1"), QString(), QStringLiteral("20050301"),
+                                       table(300, 1000), &message))
+        << qPrintable(message);
+    EXPECT_EQ(stored("Select count(*) From Chxj"), QStringLiteral("301"));
+    EXPECT_EQ(stored("Select rtrim(KNO) From Chxj Where CHZ='2'"), QStringLiteral("Z"));
+
+    // A code too long for its column, late in the rows, refuses the save before anything goes.
+    rows = table(300, 2000);
+    rows[280].KNO = QString(31, u'X');
+    EXPECT_EQ(Save(0, "20050301", rows), QStringLiteral("“") + rows[280].KNO + QStringLiteral("”的数据超长或无法保存！"));
+    EXPECT_EQ(stored("Select count(*) From Chxj"), QStringLiteral("301"));
+    EXPECT_EQ(stored("Select count(*) From Chxj Where PR>=2000"), QStringLiteral("0"));
+}
+
 TEST_P(ChxjRecordTest, TheNewYearStartsWithOneTableOfItsFirstDay)
 {
     GrantRights({"0781"});

@@ -13,6 +13,7 @@
 #include "StockDocHeadNote.h"
 
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 
 namespace {
@@ -32,6 +33,16 @@ struct FlowCommand
 constexpr FlowCommand kFlowCommands[] = {{43034, 2}, {43035, 3}, {43029, 4}, {43036, 5}, {43037, 6}, {43038, 0}};
 
 } // namespace
+
+bool AddItemUnitChoices(QListWidget* list, const QString& units)
+{
+    const QStringList parts = units.split(u'\n');
+    if (!list || qAbs(TextToDouble(parts.value(2))) < 1e-7)
+        return false;
+    list->addItem(parts.value(0));
+    list->addItem(parts.value(1));
+    return true;
+}
 
 CChMxbView::CChMxbView(QWidget* parent) : CForthView(parent) {}
 

@@ -10,7 +10,12 @@
 
 class CChMxbDoc;
 class CKxDoc;
+class QListWidget;
 class QMenu;
+
+// The unit choices of an item row: the unit and the big unit from the row's hidden
+// "unit\nbig unit\nfactor" cell. FALSE, and nothing added, for an item without a factor.
+bool AddItemUnitChoices(QListWidget* list, const QString& units);
 
 
 class CChMxbView : public CForthView

@@ -556,14 +556,8 @@ bool CChView::GetCellChoices(int mode, int& handled, QSize& size, int row, int c
             size = QSize(400, -1);
             return true;
         }
-        if (id == 5) {
-            const QStringList units = doc->HiddenCell(row, 1).split(u'\n');
-            if ((mode == 1 && !text.isEmpty()) || qAbs(TextToDouble(units.value(2))) < 1e-7)
-                return false;
-            Choices()->addItem(units.value(0));
-            Choices()->addItem(units.value(1));
-            return true;
-        }
+        if (id == 5)
+            return !(mode == 1 && !text.isEmpty()) && AddItemUnitChoices(Choices(), doc->HiddenCell(row, 1));
         if (id == 9 && m_bEditable && (mode == 0 || text.isEmpty()) && doc->FindValueColumn(1) >= 0) {
             CCh item;
             CStockDocEngine line;

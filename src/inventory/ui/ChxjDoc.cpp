@@ -3,6 +3,7 @@
 #include "BusyWindow.h"
 #include "ChCatalogue.h"
 #include "ChCodeTables.h"
+#include "ChMxbView.h"
 #include "ChxjDateDialogs.h"
 #include "FormDefinition.h"
 #include "FormItem.h"
@@ -546,6 +547,20 @@ bool CChxjView::IsCellEditable(int row, int column, const QString& area)
             return false;
     }
     return CForthView::IsCellEditable(row, column, area);
+}
+
+bool CChxjView::GetCellChoices(int mode, int& handled, QSize& size, int row, int column, const QString& area)
+{
+    CChxjDoc* doc = GetChxjDoc();
+    if (!doc || doc->m_nKind == 0 || area != QLatin1String("TEXT") || column < 0
+        || column >= doc->m_columnPositions.size()
+        || ChxjColumnId(doc->m_def.aColumns.value(doc->m_columnPositions[column])) != 5 || !Choices()
+        || Choices()->count() > 0)
+        return CForthView::GetCellChoices(mode, handled, size, row, column, area);
+    // A re-synchronisation keeps a unit already chosen.
+    if (mode == 1 && !doc->m_rows.value(row).value(column).isEmpty())
+        return false;
+    return AddItemUnitChoices(Choices(), doc->m_rows.value(row).value(doc->m_nShownColumns + 1));
 }
 
 QColor CChxjView::GetCellTextColor(int column, int row, const QString& area)

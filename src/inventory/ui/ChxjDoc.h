@@ -92,6 +92,9 @@ public:
 
     CChxjDoc* GetChxjDoc() const;
     bool IsCellEditable(int row, int column, const QString& area) override;
+    // In the stock-level window the unit cell of an item with a big unit lists the unit and
+    // the big unit; a row on the big unit stores its levels as whole big units.
+    bool GetCellChoices(int mode, int& handled, QSize& size, int row, int column, const QString& area) override;
     QColor GetCellTextColor(int column, int row, const QString& area) override;
     // Without a name column the code cell shows the code and the item's name.
     bool DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area) override;

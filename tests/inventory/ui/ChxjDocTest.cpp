@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QListWidget>
 #include <QTest>
 
 #include <memory>
@@ -274,6 +275,48 @@ TEST_P(ChxjDocTest, ALevelOnABigUnitRowIsStoredInWholeBoxesOfTheItemsUnit)
     // Opened again, the stored level shows in boxes.
     ASSERT_TRUE(Open(1, OpenDates({"20050301"})));
     EXPECT_EQ(QStringList({Unit(0), At(0, "1")}), QStringList({"箱", "2"}));
+}
+
+TEST_P(ChxjDocTest, TheUnitListOfALevelRowOffersTheBigUnitOnlyWhereTheItemHasOne)
+{
+    ASSERT_TRUE(Open(1, NewTableOfClassOne));
+    ASSERT_EQ(doc->m_rows.size(), 2);
+    EXPECT_EQ(QStringList({Unit(0), Unit(1)}), QStringList({"个", "斤"}));
+    Show("inventory_level_unit_cell");
+    const int unitColumn = doc->FindValueColumn(5);
+    const auto listed = [&](int row) {
+        view->SetCurrentCell(row, unitColumn, QStringLiteral("TEXT"));
+        QTest::keyClick(view.get(), Qt::Key_F2);
+        KxTest::Pump();
+        QStringList units;
+        if (view->IsChoiceListVisible())
+            for (int i = 0; i < view->Choices()->count(); ++i)
+                units.append(view->Choices()->item(i)->text());
+        return units;
+    };
+    // B02 has no big unit; A01 lists its piece and its box.
+    EXPECT_EQ(listed(1), QStringList());
+    EXPECT_EQ(listed(0), QStringList({"个", "箱"}));
+    KxTest::SaveScreenshot(view.get(), QStringLiteral("inventory_level_unit_list"));
+    // Down and Return choose the box: the row's level is then in boxes.
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    KxTest::Pump();
+    EXPECT_FALSE(view->IsChoiceListVisible());
+    EXPECT_EQ(Unit(0), QStringLiteral("箱"));
+    // Return on the chosen unit moves on without listing again.
+    view->SetCurrentCell(0, unitColumn, QStringLiteral("TEXT"));
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    KxTest::Pump();
+    EXPECT_FALSE(view->IsChoiceListVisible());
+    Type(0, "1", QStringLiteral("2.4"));
+    EXPECT_TRUE(doc->RouteCommand(57603));
+    EXPECT_EQ(Stored(1, "20050301"), QStringList({"A01/1/1/24"}));
+
+    // The price window has a row for each unit instead: its unit cell lists nothing.
+    ASSERT_TRUE(Open(0, OpenDates({"20050215"})));
+    Show("inventory_price_unit_cell");
+    EXPECT_EQ(listed(1), QStringList());
 }
 
 TEST_P(ChxjDocTest, OnlyTheMakerEditsAnUnreviewedTableAndAnUnreadCatalogueNeverEmptiesIt)
