@@ -37,44 +37,33 @@ void CChJsBaseDlg::BuildQueryLayout()
 {
     m_bQuery = true;
     setWindowTitle(QStringLiteral("货款收取明细表"));
-    const auto place = [this](QWidget* w, int id, QRect rect) {
-        if (id != 0)
-            KxSetControlId(w, id);
-        w->setGeometry(rect);
-        return w;
-    };
-    const auto label = [&](int id, const char* text, int y) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(l, id, ReportDialogUnits(7, y, 40, 12));
-    };
-    label(1070, "&U.单位：", 7);
-    place(new QComboBox(this), 2001, ReportDialogUnits(49, 7, 150, 12));
-    label(1049, "&Z.账户：", 23);
-    place(m_pAccount, 0, ReportDialogUnits(49, 23, 150, 12));
-    label(1051, "&K.客户：", 39);
-    place(m_pCustomer, 0, ReportDialogUnits(49, 39, 60, 12));
-    place(new QPushButton(QStringLiteral("…"), this), 1068, ReportDialogUnits(111, 39, 14, 12));
+    AddReportRowLabel(this, 1070, "&U.单位：", 7);
+    PlaceReportControl(new QComboBox(this), 2001, ReportDialogUnits(49, 7, 150, 12));
+    AddReportRowLabel(this, 1049, "&Z.账户：", 23);
+    PlaceReportControl(m_pAccount, 0, ReportDialogUnits(49, 23, 150, 12));
+    AddReportRowLabel(this, 1051, "&K.客户：", 39);
+    PlaceReportControl(m_pCustomer, 0, ReportDialogUnits(49, 39, 60, 12));
+    PlaceReportControl(new QPushButton(QStringLiteral("…"), this), 1068, ReportDialogUnits(111, 39, 14, 12));
     auto* name = new QLabel(this);
     name->setFrameShape(QFrame::StyledPanel);
-    place(name, 1069, ReportDialogUnits(127, 39, 154, 12));
-    label(0, "&T.时间：", 55);
-    place(new QComboBox(this), 2004, ReportDialogUnits(49, 55, 40, 12));
-    place(new QComboBox(this), 2008, ReportDialogUnits(91, 55, 30, 12));
-    place(new QComboBox(this), 2009, ReportDialogUnits(123, 55, 30, 12));
-    place(new QCheckBox(QStringLiteral("至"), this), 2013, ReportDialogUnits(155, 55, 18, 12));
-    place(new QComboBox(this), 2011, ReportDialogUnits(175, 55, 30, 12));
-    place(new QComboBox(this), 2012, ReportDialogUnits(207, 55, 30, 12));
-    label(1425, "&Z.账簿：", 71);
-    place(new QComboBox(this), 2015, ReportDialogUnits(49, 71, 150, 12));
-    label(1060, "&C.收款：", 87);
-    place(new QComboBox(this), 1426, ReportDialogUnits(49, 87, 150, 12));
-    label(0, "&F.复核：", 103);
-    place(new QComboBox(this), 1427, ReportDialogUnits(49, 103, 150, 12));
+    PlaceReportControl(name, 1069, ReportDialogUnits(127, 39, 154, 12));
+    AddReportRowLabel(this, 0, "&T.时间：", 55);
+    PlaceReportControl(new QComboBox(this), 2004, ReportDialogUnits(49, 55, 40, 12));
+    PlaceReportControl(new QComboBox(this), 2008, ReportDialogUnits(91, 55, 30, 12));
+    PlaceReportControl(new QComboBox(this), 2009, ReportDialogUnits(123, 55, 30, 12));
+    PlaceReportControl(new QCheckBox(QStringLiteral("至"), this), 2013, ReportDialogUnits(155, 55, 18, 12));
+    PlaceReportControl(new QComboBox(this), 2011, ReportDialogUnits(175, 55, 30, 12));
+    PlaceReportControl(new QComboBox(this), 2012, ReportDialogUnits(207, 55, 30, 12));
+    AddReportRowLabel(this, 1425, "&Z.账簿：", 71);
+    PlaceReportControl(new QComboBox(this), 2015, ReportDialogUnits(49, 71, 150, 12));
+    AddReportRowLabel(this, 1060, "&C.收款：", 87);
+    PlaceReportControl(new QComboBox(this), 1426, ReportDialogUnits(49, 87, 150, 12));
+    AddReportRowLabel(this, 0, "&F.复核：", 103);
+    PlaceReportControl(new QComboBox(this), 1427, ReportDialogUnits(49, 103, 150, 12));
     auto* ok = new QPushButton(QStringLiteral("&S.确定"), this);
     ok->setDefault(true);
-    place(ok, IDOK, ReportDialogUnits(195, 122, 42, 14));
-    place(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, ReportDialogUnits(239, 122, 42, 14));
+    PlaceReportControl(ok, IDOK, ReportDialogUnits(195, 122, 42, 14));
+    PlaceReportControl(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, ReportDialogUnits(239, 122, 42, 14));
     resize(ReportDialogUnits(0, 0, 288, 122 + 14 + 16).size());
 }
 
