@@ -16,12 +16,6 @@
 
 namespace {
 
-QStringList& MxbNoParameters()
-{
-    static QStringList none;
-    return none;
-}
-
 // The name of the record whose code is `code` in `table`; the code itself when none has it.
 QString NameOrCode(CKxTab& table, CKxDatabase* db, int variant, const QString& code, const QString& unit)
 {
@@ -46,11 +40,7 @@ void CChDeshMxbDoc::LoadOpenParams()
     nDocNumberKey = 1;
     nDocKindKey = 2;
     nItemKey = -1;
-    QStringList& texts = m_pTemplate ? m_pTemplate->m_openModes : MxbNoParameters();
-    if (texts.size() != kParameterCount) {
-        texts = QStringList(kParameterCount, QString());
-        texts[0] = texts[1] = CAccountingPeriods::NormalizeDateCode(QString()).left(6);
-    }
+    const QStringList& texts = PeriodOpenTexts(kParameterCount);
     sPeriod[0] = texts[0];
     sPeriod[1] = texts[1];
     sAccount = texts[2];

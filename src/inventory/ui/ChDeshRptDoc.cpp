@@ -30,12 +30,6 @@ CChDeshRptDoc::ConditionRunner& DeshRunnerSlot()
     return runner;
 }
 
-QStringList& DeshNoParameters()
-{
-    static QStringList none;
-    return none;
-}
-
 
 } // namespace
 
@@ -54,11 +48,7 @@ void CChDeshRptDoc::LoadOpenParams()
     m_nExtraCells = 0;
     m_nTotalRows = 1;
     nSign = GetFormId() == 164 ? 1 : -1;
-    QStringList& texts = m_pTemplate ? m_pTemplate->m_openModes : DeshNoParameters();
-    if (texts.size() != kParameterCount) {
-        texts = QStringList(kParameterCount, QString());
-        texts[0] = texts[1] = CAccountingPeriods::NormalizeDateCode(QString()).left(6);
-    }
+    const QStringList& texts = PeriodOpenTexts(kParameterCount);
     sPeriod[0] = texts[0];
     sPeriod[1] = texts[1];
     nLedgerKind = TextToInt(texts[2]);
