@@ -1,7 +1,7 @@
 // The inventory reports' loads on a book of KX_BENCH_STOCK_MOVES movements (default 200,000)
 // over 10,000 items, 2,000 customers and 50 warehouses, SQLite (kind 0) and PostgreSQL (kind
 // 2): the stock balance, the balance and turnover report, the receivable turnover and the
-// stock-level report and an item ledger page, each beside the raw grouped statement of the same sums and the raw read
+// stock-level report, an item ledger page and the money detail list, each beside the raw grouped statement of the same sums and the raw read
 // of the catalogue or customer names the report shows.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
@@ -9,6 +9,7 @@
 #include "AccountingPeriods.h"
 #include "ChBookDoc.h"
 #include "ChDataType.h"
+#include "ChDeshMxbDoc.h"
 #include "ChNumRptDoc.h"
 #include "ChWLYeDoc.h"
 #include "ChYeDoc.h"
@@ -43,8 +44,9 @@ constexpr int kItems = 10000, kCustomers = 2000, kWarehouses = 50;
 BookSet g_books;
 
 // Movement s: item s % kItems, customer s % kCustomers, warehouse s % kWarehouses; every third
-// one a sale, the others purchases; months of 2024 by s. Every item in the catalogue with a
-// lower and an upper level, every customer in the receivable table.
+// one a sale, the others purchases; months of 2024 by s; every odd one paid or received into
+// fund account 1 by operator 101. Every item in the catalogue with a lower and an upper level,
+// every customer in the receivable table.
 bool Fill(CKxDatabase* db)
 {
     if (!CSysCsParam::EnsureTables(db) || !CSystemTables::CreateTables(db) || !CChDataType().CreateTables(db)
@@ -65,12 +67,13 @@ bool Fill(CKxDatabase* db)
     };
     const QString month = pad(QStringLiteral("1+s%12"), 2);
     const QString moves =
-        QStringLiteral("Insert Into PCH0(YW,F,T,TT,LNO,FNO,DH,RD,RN,KNO,NU,MY,TAX,MYS,WLK,HDO,DOCASE,OPR0) ")
+        QStringLiteral("Insert Into PCH0(YW,F,T,TT,LNO,FNO,DH,RD,RN,KNO,NU,MY,TAX,MYS,WLK,HDO,DOCASE,OPR0,OPR5,JNO) ")
         + QStringLiteral("Select '0',Case When s%3=2 Then -1 Else 1 End,'2024'||") + month
         + QStringLiteral("||'15','2024'||") + month + u',' + pad(QStringLiteral("s%") + QString::number(kWarehouses), 2)
         + QStringLiteral(",'C'||") + pad(QStringLiteral("s%") + QString::number(kCustomers), 4) + u','
         + pad(QStringLiteral("s"), 9) + QStringLiteral(",0,1,") + pad(QStringLiteral("s%") + QString::number(kItems), 5)
-        + QStringLiteral(",1+s%7,(1+s%7)*(2+s%5),(1+s%7)*0.17,(1+s%7)*(3+s%5),(1+s%7)*(s%2),'','0','101'");
+        + QStringLiteral(",1+s%7,(1+s%7)*(2+s%5),(1+s%7)*0.17,(1+s%7)*(3+s%5),(1+s%7)*(s%2),'','0','101',"
+                          "Case When s%2=1 Then '101' Else '' End,'1'");
     const QString items = QStringLiteral("Insert Into CH(KNO,NA,GG,DW,CHZ,NUDOT,DJDOT,DWN) Select ")
                           + pad(QStringLiteral("s"), 5) + QStringLiteral(",'存货'||s,'规格'||(s%9),'个','0',2,2,0");
     const QString customers = QStringLiteral("Insert Into CHKH1(KNO,NA) Select 'C'||") + pad(QStringLiteral("s"), 4)
@@ -81,7 +84,7 @@ bool Fill(CKxDatabase* db)
                            + QStringLiteral(",'0','',0,'20240101',case when s%2=0 then '1' else '2' end,"
                                             "case when s%2=0 then 5 else 40 end");
     CKxTransaction tx(db);
-    bool ok = tx.IsActive();
+    bool ok = tx.IsActive() && db->ExecuteNative(QStringLiteral("Insert Into ChDesh(KNO,NA) Values('1','现金')"));
     for (const auto& [sql, n] : {std::pair{moves, Moves()}, std::pair{items, kItems}, std::pair{customers, kCustomers},
                                  std::pair{warehouses, kWarehouses}, std::pair{levels, 2 * kItems}}) {
         const auto [with, from] = series(n);
@@ -280,6 +283,35 @@ BENCHMARK(BM_StockLevelReport)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawStockLevels)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemLedgerPage)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawItemLedgerPage)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// 实收货款明细表 over the year: one row per received sale (a sixth of the movements) with the
+// customer's and the account's names.
+void BM_MoneyDetailList(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    OpenReport<CChDeshMxbDoc> report(db, 162, 163,
+                                     {QStringLiteral("202401"), QStringLiteral("202412"), QString(), QString(),
+                                      QStringLiteral("0"), QStringLiteral("1"), QString(), QString()});
+    Load(state, db, report, Moves() / 7);
+}
+
+void BM_RawMoneyDetailList(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            ReadRaw(db, QStringLiteral("Select sum(WLK),T,DH,YW,F,FNO,JNO,MRY,OPR5,OPR6,HDO,TT,LNO From PCH0 Where "
+                                       "DOCASE<>'4' And F=-1 And (YW='0' Or YW='7') And OPR5<>'' And TT>='202401' "
+                                       "And TT<='202412' Group By T,RD,DH,YW,F,FNO,JNO,MRY,OPR5,OPR6,HDO,TT,LNO "
+                                       "Order By T,RD,DH"),
+                    2, 12));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select KNO,NA From CHKH1"), 0, 2));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select KNO,NA From ChDesh"), 0, 2));
+    }
+}
+
+BENCHMARK(BM_MoneyDetailList)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawMoneyDetailList)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -30,12 +30,6 @@ CChDeshRptDoc::ConditionRunner& DeshRunnerSlot()
     return runner;
 }
 
-QStringList& DeshNoParameters()
-{
-    static QStringList none;
-    return none;
-}
-
 
 } // namespace
 
@@ -54,11 +48,7 @@ void CChDeshRptDoc::LoadOpenParams()
     m_nExtraCells = 0;
     m_nTotalRows = 1;
     nSign = GetFormId() == 164 ? 1 : -1;
-    QStringList& texts = m_pTemplate ? m_pTemplate->m_openModes : DeshNoParameters();
-    if (texts.size() != kParameterCount) {
-        texts = QStringList(kParameterCount, QString());
-        texts[0] = texts[1] = CAccountingPeriods::NormalizeDateCode(QString()).left(6);
-    }
+    const QStringList& texts = PeriodOpenTexts(kParameterCount);
     sPeriod[0] = texts[0];
     sPeriod[1] = texts[1];
     nLedgerKind = TextToInt(texts[2]);
@@ -245,33 +235,22 @@ CChDeshRptDlg::CChDeshRptDlg(CKxDatabase* db, int templateId, QWidget* parent)
     m_bEnterMovesFocus = false;
     m_bMonthOptional = true;
     setWindowTitle(QStringLiteral("打开实收货款汇总表"));
-    const auto place = [this](QWidget* w, int id, QRect rect) {
-        if (id != 0)
-            KxSetControlId(w, id);
-        w->setGeometry(rect);
-        return w;
-    };
-    const auto label = [&](int id, const char* text, int y) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(l, id, ReportDialogUnits(7, y, 40, 12));
-    };
-    label(1070, "&U.单位：", 7);
-    place(new QComboBox(this), 2001, ReportDialogUnits(49, 7, 150, 12));
-    label(0, "&T.时间：", 23);
-    place(new QComboBox(this), 2007, ReportDialogUnits(49, 23, 40, 12));
-    place(new QComboBox(this), 2008, ReportDialogUnits(91, 23, 30, 12));
-    place(new QComboBox(this), 2009, ReportDialogUnits(123, 23, 30, 12));
-    place(new QCheckBox(QStringLiteral("至"), this), 2013, ReportDialogUnits(155, 23, 18, 12));
-    place(new QComboBox(this), 2010, ReportDialogUnits(175, 23, 40, 12));
-    place(new QComboBox(this), 2011, ReportDialogUnits(217, 23, 30, 12));
-    place(new QComboBox(this), 2012, ReportDialogUnits(249, 23, 30, 12));
-    label(1425, "&Z.账簿：", 39);
-    place(new QComboBox(this), 2015, ReportDialogUnits(49, 39, 150, 12));
+    AddReportRowLabel(this, 1070, "&U.单位：", 7);
+    PlaceReportControl(new QComboBox(this), 2001, ReportDialogUnits(49, 7, 150, 12));
+    AddReportRowLabel(this, 0, "&T.时间：", 23);
+    PlaceReportControl(new QComboBox(this), 2007, ReportDialogUnits(49, 23, 40, 12));
+    PlaceReportControl(new QComboBox(this), 2008, ReportDialogUnits(91, 23, 30, 12));
+    PlaceReportControl(new QComboBox(this), 2009, ReportDialogUnits(123, 23, 30, 12));
+    PlaceReportControl(new QCheckBox(QStringLiteral("至"), this), 2013, ReportDialogUnits(155, 23, 18, 12));
+    PlaceReportControl(new QComboBox(this), 2010, ReportDialogUnits(175, 23, 40, 12));
+    PlaceReportControl(new QComboBox(this), 2011, ReportDialogUnits(217, 23, 30, 12));
+    PlaceReportControl(new QComboBox(this), 2012, ReportDialogUnits(249, 23, 30, 12));
+    AddReportRowLabel(this, 1425, "&Z.账簿：", 39);
+    PlaceReportControl(new QComboBox(this), 2015, ReportDialogUnits(49, 39, 150, 12));
     auto* ok = new QPushButton(QStringLiteral("&S.确定"), this);
     ok->setDefault(true);
-    place(ok, IDOK, ReportDialogUnits(195, 58, 42, 14));
-    place(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, ReportDialogUnits(239, 58, 42, 14));
+    PlaceReportControl(ok, IDOK, ReportDialogUnits(195, 58, 42, 14));
+    PlaceReportControl(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, ReportDialogUnits(239, 58, 42, 14));
     resize(ReportDialogUnits(0, 0, 288, 58 + 14 + 16).size());
 }
 

@@ -2,6 +2,7 @@
 
 #include "ChCatalogue.h"
 #include "ChCatalogueDialogs.h"
+#include "ChCodeTables.h"
 #include "ChCodeTableDialogs.h"
 #include "ChFormula.h"
 #include "CurrentUnitGuard.h"

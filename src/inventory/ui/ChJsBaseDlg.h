@@ -27,6 +27,11 @@ public:
     int m_nCustomerPickMode = 1;
     // How many fund accounts combo 1050 offers.
     int m_nAccountCount = 0;
+    // The dialog asks for report conditions (837): combo 1050 opens with an empty entry (all
+    // accounts) and nothing is preselected.
+    bool m_bQuery = false;
+    // The ledger kind of combo 2015, where the dialog has one.
+    int m_nLedgerKind = 0;
 
     CKxEdit* m_pCustomer = nullptr;  // 1052
     QComboBox* m_pAccount = nullptr; // 1050
@@ -40,8 +45,17 @@ public:
     int CustomerKind() const { return m_record.F > 0 ? 0 : 1; }
 
 protected:
+    // The query layout (837) fills its combos here; the entry dialog sets itself up alone.
+    bool OnInitDialog() override;
+    // The ledger kind (2015) and the collector and reviewer (1426, 1427 into OPR5 and OPR6),
+    // where the dialog has them.
+    bool CheckAndSave() override;
     bool DoDataExchange(bool save) override;
     bool OnCommand(int id) override;
     void RefillUnitCombo() override;
     void OnPickCustomer();
+
+private:
+    // The controls of the condition dialog 837 of the money detail list.
+    void BuildQueryLayout();
 };

@@ -283,24 +283,13 @@ CChNumRptDlg::CChNumRptDlg(CKxDatabase* db, QWidget* parent) : CKxVrkDlg(851, db
     m_bEnterMovesFocus = false;
     m_bDayOptional = false;
     setWindowTitle(QStringLiteral("储量监控情况表"));
-    const auto place = [this](QWidget* w, int id, QRect rect) {
-        if (id != 0)
-            KxSetControlId(w, id);
-        w->setGeometry(rect);
-        return w;
-    };
-    const auto label = [&](int id, const char* text, int y) {
-        auto* l = new QLabel(QString::fromUtf8(text), this);
-        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        place(l, id, ReportDialogUnits(7, y, 40, 12));
-    };
-    label(0, "&T.时间：", 7);
-    place(new QComboBox(this), 2004, ReportDialogUnits(49, 7, 48, 12));
-    place(new QComboBox(this), 2005, ReportDialogUnits(99, 7, 40, 12));
-    place(new QComboBox(this), 2006, ReportDialogUnits(141, 7, 40, 12));
-    label(1011, "&F.分类：", 23);
-    place(new QComboBox(this), 2002, ReportDialogUnits(49, 23, 50, 12));
-    place(new QComboBox(this), 1047, ReportDialogUnits(101, 23, 80, 12));
+    AddReportRowLabel(this, 0, "&T.时间：", 7);
+    PlaceReportControl(new QComboBox(this), 2004, ReportDialogUnits(49, 7, 48, 12));
+    PlaceReportControl(new QComboBox(this), 2005, ReportDialogUnits(99, 7, 40, 12));
+    PlaceReportControl(new QComboBox(this), 2006, ReportDialogUnits(141, 7, 40, 12));
+    AddReportRowLabel(this, 1011, "&F.分类：", 23);
+    PlaceReportControl(new QComboBox(this), 2002, ReportDialogUnits(49, 23, 50, 12));
+    PlaceReportControl(new QComboBox(this), 1047, ReportDialogUnits(101, 23, 80, 12));
     auto* group = new QGroupBox(QStringLiteral("监测状态"), this);
     group->setGeometry(ReportDialogUnits(7, 40, 174, 30));
     const struct
@@ -310,11 +299,11 @@ CChNumRptDlg::CChNumRptDlg(CKxDatabase* db, QWidget* parent) : CKxVrkDlg(851, db
         int x;
     } boxes[] = {{1084, "低储", 10}, {1086, "正常", 52}, {1085, "超储", 94}, {1083, "未设置", 136}};
     for (const auto& b : boxes)
-        place(new QCheckBox(QString::fromUtf8(b.text), this), b.id, ReportDialogUnits(7 + b.x, 52, 40, 12));
+        PlaceReportControl(new QCheckBox(QString::fromUtf8(b.text), this), b.id, ReportDialogUnits(7 + b.x, 52, 40, 12));
     auto* ok = new QPushButton(QStringLiteral("&O.打开"), this);
     ok->setDefault(true);
-    place(ok, IDOK, ReportDialogUnits(95, 78, 42, 14));
-    place(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, ReportDialogUnits(139, 78, 42, 14));
+    PlaceReportControl(ok, IDOK, ReportDialogUnits(95, 78, 42, 14));
+    PlaceReportControl(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, ReportDialogUnits(139, 78, 42, 14));
     setFixedSize(ReportDialogUnits(0, 0, 188, 78 + 14 + 16).size());
 }
 

@@ -44,6 +44,21 @@ QRect ReportDialogUnits(int x, int y, int w, int h)
     return QRect(x * 3 / 2, y * 7 / 4, w * 3 / 2, h * 7 / 4);
 }
 
+QWidget* PlaceReportControl(QWidget* control, int id, QRect rect)
+{
+    if (id != 0)
+        KxSetControlId(control, id);
+    control->setGeometry(rect);
+    return control;
+}
+
+void AddReportRowLabel(QWidget* dialog, int id, const char* text, int y)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), dialog);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    PlaceReportControl(l, id, ReportDialogUnits(7, y, 40, 12));
+}
+
 QString ChosenItemCode(QWidget* control)
 {
     if (auto* tree = qobject_cast<CDropDownTree*>(control))

@@ -57,5 +57,10 @@ private:
 
 // Dialog units of the report dialogs' templates in pixels: 1.5 across, 1.75 down.
 QRect ReportDialogUnits(int x, int y, int w, int h);
+// Puts `control` of a report dialog at `rect` (from ReportDialogUnits) under number `id`
+// (0: none); returns the control.
+QWidget* PlaceReportControl(QWidget* control, int id, QRect rect);
+// A right-aligned row label at the left edge of a report dialog, on row `y` in dialog units.
+void AddReportRowLabel(QWidget* dialog, int id, const char* text, int y);
 // The code of a combo entry or of a tree's chosen line.
 QString ChosenItemCode(QWidget* control);

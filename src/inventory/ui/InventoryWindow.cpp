@@ -6,6 +6,7 @@
 #include "ChView.h"
 #include "ChCodeTableDialogs.h"
 #include "ChBookDoc.h"
+#include "ChDeshMxbDoc.h"
 #include "ChDeshRptDoc.h"
 #include "ChDirDoc.h"
 #include "ChFormulaPick.h"
@@ -40,6 +41,9 @@ void InstallInventoryReportWindows()
                         CGridChildFrm::Factory<CChWLYeView>());
     SetKxTemplateMakers(160, [] { return static_cast<CVrkDoc*>(new CChWLFseDoc); },
                         CGridChildFrm::Factory<CChWLYeView>());
+    // 实付/实收货款明细表: forms 162 and 163 of one template.
+    SetKxTemplateMakers(162, [] { return static_cast<CVrkDoc*>(new CChDeshMxbDoc); },
+                        CGridChildFrm::Factory<CChDeshMxbView>());
     SetKxTemplateMakers(164, [] { return static_cast<CVrkDoc*>(new CChDeshRptDoc); },
                         CGridChildFrm::Factory<CForthView>());
     SetKxTemplateMakers(351, [] { return static_cast<CVrkDoc*>(new CChNumRptDoc); },

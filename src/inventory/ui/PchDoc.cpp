@@ -1,11 +1,13 @@
 #include "PchDoc.h"
 
+#include "AccountingPeriods.h"
 #include "ChCatalogue.h"
 #include "ChCodeTables.h"
 #include "FormDataType.h"
 #include "FormDefinition.h"
 #include "ImageStore.h"
 #include "KxDatabase.h"
+#include "KxDocTemplate.h"
 #include "KxImageShowDlg.h"
 #include "KxNumber.h"
 #include "KxRights.h"
@@ -192,6 +194,17 @@ void CPchDoc::GetItemCommandText(int command, bool& remove, QString& text)
         remove = false;
         text = QStringLiteral("图片");
     }
+}
+
+QStringList& CPchDoc::PeriodOpenTexts(int count)
+{
+    static QStringList none;
+    QStringList& texts = m_pTemplate ? m_pTemplate->m_openModes : none;
+    if (texts.size() != count) {
+        texts = QStringList(count, QString());
+        texts[0] = texts[1] = CAccountingPeriods::NormalizeDateCode(QString()).left(6);
+    }
+    return texts;
 }
 
 QString CPchDoc::KeyCell(int row, int key) const

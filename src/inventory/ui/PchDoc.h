@@ -52,6 +52,10 @@ public:
     // "查存货明细账" for 43044 and "图片" for 43050, both available, after the base's texts.
     void GetItemCommandText(int command, bool& remove, QString& text);
 
+    // The open texts of the document's catalogue entry (without an entry, texts of its own);
+    // when they are not `count` they start over, all empty but the first two dates, this month.
+    QStringList& PeriodOpenTexts(int count);
+
     QString KeyCell(int row, int key) const;
     void SetKeyCell(int row, int key, const QString& text);
     void SetCell(int row, int position, const QString& text);
