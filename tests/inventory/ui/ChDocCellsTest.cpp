@@ -160,12 +160,11 @@ TEST_P(ChDocCellsTest, TheItemCodeCellOpensTheCatalogue)
     EXPECT_TRUE(shown);
     EXPECT_EQ(doc.m_rows[0][code], QStringLiteral("B02"));
 
-    // A known code: Enter is an ordinary Enter.
-    int handled = 0;
-    QSize size;
-    EXPECT_FALSE(view.GetCellChoices(1, handled, size, 0, code, QStringLiteral("TEXT")));
-    EXPECT_EQ(handled, 0);
     KxTest::SaveScreenshot(&view, QStringLiteral("inventory_document_item_chosen"));
+    // A known code: Enter is an ordinary Enter and moves on.
+    Press(doc, 1, Qt::Key_Return);
+    EXPECT_NE(view.m_cur.nColumn, code);
+    EXPECT_EQ(doc.m_rows[0][code], QStringLiteral("B02"));
 }
 
 // The identity numbers of the stored lines, narrowed by the line's item, its batch and the
@@ -207,6 +206,7 @@ TEST_P(ChDocCellsTest, TheIdentityListFollowsItemBatchAndText)
         {"", "", "SN", "SN11,SN12"},
         {"", "", "2", nullptr},
         {"", "", "X2", "X21,X22"},
+        {"", "", "N_", nullptr}, // a wildcard typed is a character like any other
         {"C03", "", "", "X21,X22"},
         {"", "P1", "", "SN11,X21"},
         {"A01", "P1", "", "SN11"},
