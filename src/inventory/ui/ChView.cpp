@@ -542,6 +542,10 @@ bool CChView::GetCellChoices(int mode, int& handled, QSize& size, int row, int c
     if (area == kText) {
         const int id = ColumnId(column);
         const QString text = doc->m_rows.value(row).value(column);
+        CCh item;
+        CStockDocEngine line;
+        unsigned flags = 0;
+        doc->ReadRow(row, item, line, flags);
         if (id == 1)
             return ItemCodeChoices(mode, handled, size, row, column, text);
         if (id == 5) {
@@ -553,10 +557,6 @@ bool CChView::GetCellChoices(int mode, int& handled, QSize& size, int row, int c
             return true;
         }
         if (id == 9 && m_bEditable && (mode == 0 || text.isEmpty()) && doc->FindValueColumn(1) >= 0) {
-            CCh item;
-            CStockDocEngine line;
-            unsigned flags = 0;
-            doc->ReadRow(row, item, line, flags);
             QStringList batches;
             if (QueryDistinctDocColumnValues(doc->m_pDb, line.KNO, 0, &batches) > 0)
                 for (const QString& batch : std::as_const(batches))
@@ -564,10 +564,6 @@ bool CChView::GetCellChoices(int mode, int& handled, QSize& size, int row, int c
             return true;
         }
         if (id == 11 && m_bEditable && !(mode == 1 && !text.isEmpty()) && doc->FindValueColumn(1) >= 0) {
-            CCh item;
-            CStockDocEngine line;
-            unsigned flags = 0;
-            doc->ReadRow(row, item, line, flags);
             // Without an item or a batch, two typed characters narrow the list enough.
             if (line.KNO.isEmpty() && line.PNO.isEmpty() && text.size() < 2)
                 return false;
@@ -578,7 +574,7 @@ bool CChView::GetCellChoices(int mode, int& handled, QSize& size, int row, int c
             return true;
         }
         if (id == 21)
-            return StocktakeCostChoice(mode, row, text);
+            return StocktakeCostChoice(mode, row, text, item, line, flags);
         if ((id == 23 || id == 28) && m_bEditable && mode != 1 && text.isEmpty()) {
             // An emptied tax is worked out again from its amount.
             const int amount = doc->FindValueColumn(id - 1);
@@ -590,12 +586,8 @@ bool CChView::GetCellChoices(int mode, int& handled, QSize& size, int row, int c
             return false;
         }
         if (id == 24)
-            return SalePriceChoices(mode, row, text);
+            return SalePriceChoices(mode, row, text, item, line, flags);
         if (id == 20 && (mode == 0 || text.isEmpty())) {
-            CCh item;
-            CStockDocEngine line;
-            unsigned flags = 0;
-            doc->ReadRow(row, item, line, flags);
             if (!(flags & 0x10))
                 return false;
             QStringList lines;
@@ -705,15 +697,12 @@ bool CChView::ItemCodeChoices(int mode, int& handled, QSize& size, int row, int 
     return false;
 }
 
-bool CChView::StocktakeCostChoice(int mode, int row, const QString& text)
+bool CChView::StocktakeCostChoice(int mode, int row, const QString& text, const CCh& item, CStockDocEngine line,
+                                  unsigned flags)
 {
     CChDoc* doc = GetChDoc();
     if (doc->m_nDocClass != 0 || doc->m_nDocKind != 6 || !m_bEditable || mode != 0 || !text.isEmpty())
         return false;
-    CCh item;
-    CStockDocEngine line;
-    unsigned flags = 0;
-    doc->ReadRow(row, item, line, flags);
     if (!(flags & 0x10))
         return false;
     if (!doc->TakeStockCost(line, doc->IsNew()))
@@ -725,17 +714,12 @@ bool CChView::StocktakeCostChoice(int mode, int row, const QString& text)
     return false;
 }
 
-bool CChView::SalePriceChoices(int mode, int row, const QString& text)
+bool CChView::SalePriceChoices(int mode, int row, const QString& text, const CCh& item, const CStockDocEngine& line,
+                               unsigned flags)
 {
     CChDoc* doc = GetChDoc();
     const QString prices = doc->HiddenCell(row, 11);
-    if (!(mode == 0 || text.isEmpty()) || prices.isEmpty())
-        return false;
-    CCh item;
-    CStockDocEngine line;
-    unsigned flags = 0;
-    doc->ReadRow(row, item, line, flags);
-    if (!(flags & 0x10))
+    if (!(mode == 0 || text.isEmpty()) || prices.isEmpty() || !(flags & 0x10))
         return false;
     for (const QString& entry : prices.split(u'\n', Qt::SkipEmptyParts)) {
         const QString kind = entry.section(u'\t', 0, 0);

@@ -6,7 +6,9 @@
 
 #include "ChMxbView.h"
 
+class CCh;
 class CChDoc;
+class CStockDocEngine;
 
 class CChView : public CChMxbView
 {
@@ -85,10 +87,12 @@ private:
     // unknown code on Enter.
     bool ItemCodeChoices(int mode, int& handled, QSize& size, int row, int column, const QString& text);
     // A stocktaking or loss line asking for its cost: the stock's cost of its quantity.
-    bool StocktakeCostChoice(int mode, int row, const QString& text);
+    bool StocktakeCostChoice(int mode, int row, const QString& text, const CCh& item, CStockDocEngine line,
+                             unsigned flags);
     // The list prices of the line's item in the usable price kinds, then (right "84") its
     // recent sale prices.
-    bool SalePriceChoices(int mode, int row, const QString& text);
+    bool SalePriceChoices(int mode, int row, const QString& text, const CCh& item, const CStockDocEngine& line,
+                          unsigned flags);
     // A value chosen for a cell without a list: stored, committed, the view modified.
     void CommitChosen(const QString& text, int row, int column, const QString& area);
 };
