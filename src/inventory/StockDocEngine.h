@@ -779,8 +779,10 @@ QString BuildProductionClassCondition(bool none, int kind, int sign, int form);
 // Chinese character is enough). The number of entries, -1 when the read failed.
 int SearchItems(CKxDatabase* db, const QString& typed, bool noClassLimit, int kind, int sign, QStringList* out);
 // The batch (0), expiry (1) or identity (2) numbers used on the lines of items beginning with
-// `itemPrefix`, in order; -1 when the read failed or the column is unknown.
-int QueryDistinctDocColumnValues(CKxDatabase* db, const QString& itemPrefix, int column, QStringList* out);
+// `itemPrefix` (and of batches beginning with `batchPrefix`, numbers holding `part`), in order;
+// -1 when the read failed or the column is unknown.
+int QueryDistinctDocColumnValues(CKxDatabase* db, const QString& itemPrefix, int column, QStringList* out,
+                                 const QString& batchPrefix = QString(), const QString& part = QString());
 
 // ----- Tables -----------------------------------------------------------------------------------
 QString GetStockDocTableName(int docClass, bool directory);

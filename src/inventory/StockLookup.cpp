@@ -98,7 +98,8 @@ int SearchItems(CKxDatabase* db, const QString& typed, bool noClassLimit, int ki
     return int(out->size());
 }
 
-int QueryDistinctDocColumnValues(CKxDatabase* db, const QString& itemPrefix, int column, QStringList* out)
+int QueryDistinctDocColumnValues(CKxDatabase* db, const QString& itemPrefix, int column, QStringList* out,
+                                 const QString& batchPrefix, const QString& part)
 {
     out->clear();
     static const char* const columns[] = {"PNO", "QNO", "MNO"};
@@ -109,6 +110,10 @@ int QueryDistinctDocColumnValues(CKxDatabase* db, const QString& itemPrefix, int
                   + QStringLiteral("<>''");
     if (!itemPrefix.isEmpty())
         sql += QStringLiteral(" And KNO Like ") + KxLikePrefix(itemPrefix, db);
+    if (!batchPrefix.isEmpty())
+        sql += QStringLiteral(" And PNO Like ") + KxLikePrefix(batchPrefix, db);
+    if (!part.isEmpty())
+        sql += QStringLiteral(" And ") + c + QStringLiteral(" Like ") + KxLikeContains(part, QString(), db);
     sql += QStringLiteral(" Order By rtrim(") + c + u')';
     bool ok = true;
     QStringList lists[1];

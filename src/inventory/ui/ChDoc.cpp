@@ -261,15 +261,8 @@ void CChDoc::FetchNewDocument()
                     m_records.removeAt(i);
                     continue;
                 }
-                CStockDocEngine book(line);
-                book.CopyHeader(m_docRecord);
-                if (!book.LineStockTotals(m_pDb, true, m_loadedRecord) || qAbs(book.NU) <= kNil) {
-                    // Nothing on the books to take a unit cost from.
+                if (!TakeStockCost(line, true))
                     line.MY = line.TAX = 0;
-                    continue;
-                }
-                line.MY = RoundDouble(book.MY * line.NU / book.NU, 2);
-                line.TAX = RoundDouble(book.TAX * line.NU / book.NU, 2);
             }
         }
         if (!m_sourceRecord.DH.isEmpty()) {
@@ -281,6 +274,22 @@ void CChDoc::FetchNewDocument()
     if (!m_docRecord.AssignNextDocNumber(m_pDb, c, true, &reason) && !reason.isEmpty())
         KxError(reason);
     UpdateTrackingFlagsFromRecords();
+}
+
+bool CChDoc::TakeStockCost(CStockDocEngine& line, bool keep) const
+{
+    CStockDocEngine book(line);
+    book.CopyHeader(m_docRecord);
+    if (!book.LineStockTotals(m_pDb, keep, m_loadedRecord))
+        return false;
+    if (qAbs(book.NU) <= kNil) {
+        // Nothing on the books to take a unit cost from.
+        line.MY = line.TAX = 0;
+        return true;
+    }
+    line.MY = RoundDouble(book.MY * line.NU / book.NU, 2);
+    line.TAX = RoundDouble(book.TAX * line.NU / book.NU, 2);
+    return true;
 }
 
 void CChDoc::ApplyRememberedParties()

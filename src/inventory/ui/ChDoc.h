@@ -78,6 +78,10 @@ public:
     void ExchangeNoteValue(int note, QString& value, int direction);
     // Stores every note into (0) or fills every note from (1) the record.
     void ExchangeAllNotes(int direction);
+    // The line's cost and input tax at the stock's unit cost of its unit, warehouse, item,
+    // batch, expiry and identity (without `keep` the loaded document's own stored lines left
+    // out); none without stock. FALSE when the stock could not be read: the line is unchanged.
+    bool TakeStockCost(CStockDocEngine& line, bool keep) const;
 
     // ----- Saving (ChDocSave.cpp) -------------------------------------------------------------------
     // The save command 57603: nothing on a read-only document; the cost question for a type with

@@ -1,5 +1,6 @@
 #include "ChView.h"
 
+#include "ChCatalogueDialogs.h"
 #include "ChDoc.h"
 #include "FormDefinition.h"
 #include "FormViewPrinting.h"
@@ -541,39 +542,46 @@ bool CChView::GetCellChoices(int mode, int& handled, QSize& size, int row, int c
     if (area == kText) {
         const int id = ColumnId(column);
         const QString text = doc->m_rows.value(row).value(column);
-        if (id == 1 && mode == 2 && m_bEditable) {
-            CCh item;
-            CStockDocEngine finder;
-            unsigned flags = GetInventoryParamInt(2, doc->m_pDb) ? CStockDocEngine::kLookupBarCode : 0;
-            if (doc->m_nDocClass == 0)
-                flags |= CStockDocEngine::kLookupIdentity;
-            if (finder.LookupItem(doc->m_pDb, text, flags, item, nullptr) & 0x10)
-                return true;
-            QStringList entries;
-            if (SearchItems(doc->m_pDb, text, doc->m_nDocClass != 0, doc->m_nDocKind, doc->m_nDocSign, &entries) > 0)
-                for (const QString& entry : std::as_const(entries))
-                    Choices()->addItem(entry);
-            size = QSize(400, -1);
-            return true;
-        }
+        CCh item;
+        CStockDocEngine line;
+        unsigned flags = 0;
+        doc->ReadRow(row, item, line, flags);
+        if (id == 1)
+            return ItemCodeChoices(mode, handled, size, row, column, text);
         if (id == 5)
             return !(mode == 1 && !text.isEmpty()) && AddItemUnitChoices(Choices(), doc->HiddenCell(row, 1));
         if (id == 9 && m_bEditable && (mode == 0 || text.isEmpty()) && doc->FindValueColumn(1) >= 0) {
-            CCh item;
-            CStockDocEngine line;
-            unsigned flags = 0;
-            doc->ReadRow(row, item, line, flags);
             QStringList batches;
             if (QueryDistinctDocColumnValues(doc->m_pDb, line.KNO, 0, &batches) > 0)
                 for (const QString& batch : std::as_const(batches))
                     Choices()->addItem(batch);
             return true;
         }
+        if (id == 11 && m_bEditable && !(mode == 1 && !text.isEmpty()) && doc->FindValueColumn(1) >= 0) {
+            // Without an item or a batch, two typed characters narrow the list enough.
+            if (line.KNO.isEmpty() && line.PNO.isEmpty() && text.size() < 2)
+                return false;
+            QStringList numbers;
+            if (QueryDistinctDocColumnValues(doc->m_pDb, line.KNO, 2, &numbers, line.PNO, text) > 0)
+                for (const QString& number : std::as_const(numbers))
+                    Choices()->addItem(number);
+            return true;
+        }
+        if (id == 21)
+            return StocktakeCostChoice(mode, row, text, item, line, flags);
+        if ((id == 23 || id == 28) && m_bEditable && mode != 1 && text.isEmpty()) {
+            // An emptied tax is worked out again from its amount.
+            const int amount = doc->FindValueColumn(id - 1);
+            if (amount < 0)
+                return false;
+            OnCellChanged(doc->m_rows.value(row).value(amount), row, amount, kText);
+            if (doc->m_rows.value(row).value(column) != text)
+                SetModified(true);
+            return false;
+        }
+        if (id == 24)
+            return SalePriceChoices(mode, row, text, item, line, flags);
         if (id == 20 && (mode == 0 || text.isEmpty())) {
-            CCh item;
-            CStockDocEngine line;
-            unsigned flags = 0;
-            doc->ReadRow(row, item, line, flags);
             if (!(flags & 0x10))
                 return false;
             QStringList lines;
@@ -640,6 +648,99 @@ bool CChView::GetCellChoices(int mode, int& handled, QSize& size, int row, int c
     for (int i = 0; i < records.GetSize(); ++i)
         Choices()->addItem(records[i].CodeValue() + u' ' + records[i].NameValue());
     return true;
+}
+
+bool CChView::ItemCodeChoices(int mode, int& handled, QSize& size, int row, int column, const QString& text)
+{
+    CChDoc* doc = GetChDoc();
+    CCh item;
+    CStockDocEngine finder;
+    unsigned flags = GetInventoryParamInt(2, doc->m_pDb) ? CStockDocEngine::kLookupBarCode : 0;
+    if (doc->m_nDocClass == 0)
+        flags |= CStockDocEngine::kLookupIdentity;
+    const bool found = (finder.LookupItem(doc->m_pDb, text, flags, item, nullptr) & 0x10) != 0;
+    if (mode == 2) {
+        // Entering or typing: the items matching the text, none for a known code. A read-only
+        // window opens nothing on merely entering a cell.
+        if (!m_bEditable)
+            return false;
+        if (found)
+            return true;
+        QStringList entries;
+        if (SearchItems(doc->m_pDb, text, doc->m_nDocClass != 0, doc->m_nDocKind, doc->m_nDocSign, &entries) > 0)
+            for (const QString& entry : std::as_const(entries))
+                Choices()->addItem(entry);
+        size = QSize(400, -1);
+        return true;
+    }
+    if (found && mode != 0)
+        return false;
+    // Asked for, or Enter on a code the catalogue does not know: the catalogue to choose from.
+    handled = 1;
+    CChDlg dialog(doc->m_pDb, 1, false, QString(), found ? item.CodeValue() : text);
+    dialog.m_production[0] = doc->m_nDocClass;
+    dialog.m_production[1] = doc->m_nDocKind;
+    dialog.m_production[2] = doc->m_nDocSign;
+    if (dialog.DoModal() != IDOK || !dialog.GetTable())
+        return false;
+    const QString code = dialog.GetTable()->CodeValue();
+    // A locked code cell (a transfer-in, a read-only document) only looks.
+    if (!m_bEditable || !IsCellEditable(row, column, kText) || code.isEmpty() || code == text)
+        return false;
+    CommitChosen(code, row, column, kText);
+    return false;
+}
+
+bool CChView::StocktakeCostChoice(int mode, int row, const QString& text, const CCh& item, CStockDocEngine line,
+                                  unsigned flags)
+{
+    CChDoc* doc = GetChDoc();
+    if (doc->m_nDocClass != 0 || doc->m_nDocKind != 6 || !m_bEditable || mode != 0 || !text.isEmpty())
+        return false;
+    if (!(flags & 0x10))
+        return false;
+    if (!doc->TakeStockCost(line, doc->IsNew()))
+        return false;
+    doc->FillRow(item, line, flags, row);
+    SetModified(true);
+    InvalidateTotals();
+    viewport()->update();
+    return false;
+}
+
+bool CChView::SalePriceChoices(int mode, int row, const QString& text, const CCh& item, const CStockDocEngine& line,
+                               unsigned flags)
+{
+    CChDoc* doc = GetChDoc();
+    const QString prices = doc->HiddenCell(row, 11);
+    if (!(mode == 0 || text.isEmpty()) || prices.isEmpty() || !(flags & 0x10))
+        return false;
+    for (const QString& entry : prices.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString kind = entry.section(u'\t', 0, 0);
+        for (int i = 0; i < doc->m_priceKinds.GetSize(); ++i)
+            if (doc->m_priceKinds[i].CodeValue() == kind) {
+                Choices()->addItem(doc->m_priceKinds[i].NameValue() + QStringLiteral("  ")
+                                   + DoubleToText(TextToDouble(entry.section(u'\t', 1))));
+                break;
+            }
+    }
+    if (HasModuleRight(7, QStringLiteral("84"))) {
+        QStringList dates;
+        QList<double> recent;
+        if (CStockDocEngine::QueryRecentSalePrices(doc->m_pDb, doc->GetUnitCode(), item, line.DW != 0, &dates,
+                                                   &recent) > 0)
+            for (int i = 0; i < dates.size(); ++i)
+                Choices()->addItem(dates[i] + QStringLiteral("  ") + DoubleToText(recent[i]));
+    }
+    return true;
+}
+
+int CChView::SyncCellEditor()
+{
+    const int shown = CChMxbView::SyncCellEditor();
+    if (shown != 0 || m_cur.sArea != kText)
+        return shown;
+    return ShowCellChoices(1, m_cur.nRow, m_cur.nColumn, m_cur.sArea);
 }
 
 void CChView::CommitChosen(const QString& text, int row, int column, const QString& area)

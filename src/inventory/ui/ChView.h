@@ -6,7 +6,9 @@
 
 #include "ChMxbView.h"
 
+class CCh;
 class CChDoc;
+class CStockDocEngine;
 
 class CChView : public CChMxbView
 {
@@ -49,6 +51,9 @@ public:
     void OnCellChanged(const QString& text, int row, int column, const QString& area) override;
     bool GetCellChoices(int mode, int& handled, QSize& size, int row, int column, const QString& area) override;
     bool AcceptChoice(int index, QString& text) override;
+    // Enter on a line cell: the grid's check of the typed text, then this view's choices as
+    // for a note (an unknown item code opens the catalogue and keeps the cursor).
+    int SyncCellEditor() override;
     // "单据号": the next number of the series after the header passes its checks (`mode` 2 on
     // entering the cell shows no refusal). FALSE when the header failed.
     bool GenerateDocNumber(int mode);
@@ -78,6 +83,16 @@ private:
     // new number where the series follows the field.
     void CommitNote(const QString& text, int row, int column, const QString& area);
     int PrintedPages() const;
+    // The item code cell: matching items while typing, the catalogue when asked or for an
+    // unknown code on Enter.
+    bool ItemCodeChoices(int mode, int& handled, QSize& size, int row, int column, const QString& text);
+    // A stocktaking or loss line asking for its cost: the stock's cost of its quantity.
+    bool StocktakeCostChoice(int mode, int row, const QString& text, const CCh& item, CStockDocEngine line,
+                             unsigned flags);
+    // The list prices of the line's item in the usable price kinds, then (right "84") its
+    // recent sale prices.
+    bool SalePriceChoices(int mode, int row, const QString& text, const CCh& item, const CStockDocEngine& line,
+                          unsigned flags);
     // A value chosen for a cell without a list: stored, committed, the view modified.
     void CommitChosen(const QString& text, int row, int column, const QString& area);
 };
