@@ -237,8 +237,9 @@ TEST_P(ChDeshMxbDocTest, NotesTipsAndDrillDowns)
         EXPECT_EQ(view->IsCommandEnabled(43043), c.document);
         view->OnCommand(43043);
         EXPECT_EQ(opened.size(), c.document ? 1 : 0);
-        if (c.document)
+        if (c.document) {
             EXPECT_TRUE(opened.value(0).startsWith(QStringLiteral("150/"))) << opened.value(0).toStdString();
+        }
         // 查应收货款明细账 opens the row's customer at the report's end.
         opened.clear();
         EXPECT_TRUE(view->IsCommandEnabled(43040));
