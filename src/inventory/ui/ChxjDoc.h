@@ -6,7 +6,7 @@
 // stores the values that differ from those in force before the date as that date's rows.
 //
 // The form number is the table kind (0 prices, anything else levels). Behind the n shown
-// cells a row keeps: n the name and specification, n + 1 "unit\nbig unit\nfactor" as loaded,
+// cells a row keeps: n the name and model (规格), n + 1 "unit\nbig unit\nfactor" as loaded,
 // n + 2 the unit marker (0 unit, 1 big unit), n + 3 + k the value of shown column k in force
 // before the table's date.
 //
