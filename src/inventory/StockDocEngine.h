@@ -515,7 +515,16 @@ public:
     // WLK: 0 or the whole amount through step 5, any other amount spread over the lines in one
     // transaction. A receipt leaving `customer` owing more than its credit limit is refused
     // (the figures in `message`) unless the operator holds right "86". 1 done, 0 refused.
+    // The customer of the side (the window's `customer` is not trusted) and, while an amount is
+    // settled, the fund account are read again under the lock in the document's unit: one
+    // deleted or moved to another unit since the window read it refuses the settlement, and the
+    // credit limit is the stored one.
     int SettlePayment(CKxDatabase* db, const CChKh& customer, QString* message);
+    // The customer FNO into `customer` (its kind) and, `withAccount`, the fund account JNO, both
+    // of the record's unit HDO; FALSE with "客户<%s>不存在！" / "账户<%s>不存在！" (or the read's
+    // error) and the control to correct in `focus`.
+    bool LoadSettlementParties(CKxDatabase* db, CChKh* customer, bool withAccount, QString* message,
+                               int* focus) const;
 
     // ----- Receipt and payment settlements (StockSettle.cpp) ---------------------------------------
     // A settlement (kind 7) is one row of PCH0: the amount paid or received in WLK against the
@@ -683,6 +692,10 @@ public:
     // `ok` is set FALSE when the query failed (not when it found nothing).
     int LoadRecords(CKxDatabase* db, int docClass, bool directory, const QString& condition, const QString& order,
                     CStockDocEngineArray* records, const QVariantList& params = QVariantList(), bool* ok = nullptr);
+
+private:
+    // SettlePayment's work inside its transaction and locks.
+    int SettlePaymentLocked(CKxDatabase* db, int customerKind, QString& message);
 };
 // Only implicitly shared texts and plain values: a growing array moves its records by memory.
 Q_DECLARE_TYPEINFO(CStockDocEngine, Q_RELOCATABLE_TYPE);

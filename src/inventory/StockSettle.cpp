@@ -63,6 +63,43 @@ int CStockDocEngine::SettlePayment(CKxDatabase* db, const CChKh& customer, QStri
     QString& m = message ? *message : local;
     const QString word = GetOwnPayReceiveChar();
     const QString failed = QStringLiteral("执行") + word + QStringLiteral("款业务失败！");
+    // The whole confirmation under the write lock and the book's save lock, in one transaction:
+    // what the window read (the document, its customer, the fund account) is read again here.
+    const bool locked = db->HoldsWriteLock();
+    if (!locked && !db->LockExclusiveWrite(QStringLiteral("DCH0"), QStringLiteral("保存") + word + QStringLiteral("款单据"))) {
+        m = failed;
+        return 0;
+    }
+    const CStockDocEngine before(*this);
+    int done = 0;
+    {
+        CKxTransaction tx(db);
+        if (!tx.IsActive() || !LockStockBookForSave(db)) {
+            m = db->LastError().isEmpty() ? failed : db->LastError();
+        } else {
+            // The customer as the window read it only names the party; its record is read again.
+            Q_UNUSED(customer);
+            done = SettlePaymentLocked(db, F > 0 ? 0 : 1, m);
+            if (done && !tx.Commit()) {
+                done = 0;
+                m = db->LastError().isEmpty() ? failed : db->LastError();
+            }
+        }
+    }
+    if (!locked)
+        db->UnlockExclusiveWrite();
+    if (!done) {
+        // Marks set by a step whose transaction did not hold are not the stored ones.
+        OPR[5] = before.OPR[5];
+        JNO = before.JNO;
+    }
+    return done;
+}
+
+int CStockDocEngine::SettlePaymentLocked(CKxDatabase* db, int customerKind, QString& m)
+{
+    const QString word = GetOwnPayReceiveChar();
+    const QString failed = QStringLiteral("执行") + word + QStringLiteral("款业务失败！");
     const double entered = WLK;
     CStockDocEngineArray lines;
     if (SumDocumentLines(db, &lines) < 0) {
@@ -78,6 +115,10 @@ int CStockDocEngine::SettlePayment(CKxDatabase* db, const CChKh& customer, QStri
     const CStockDocEngine asEntered(*this);
     const double a = F > 0 ? MY : MYS;
     const double s = WLK;
+    // The customer and the fund account as they are now, in the document's unit.
+    CChKh party(customerKind);
+    if (!LoadSettlementParties(db, &party, std::fabs(s) >= kAmountTolerance, &m, nullptr))
+        return 0;
 
     if (F < 0 && !HasModuleRight(7, QStringLiteral("86"))) {
         // What the customer owes besides this document: its own stored amount is the one
@@ -89,7 +130,7 @@ int CStockDocEngine::SettlePayment(CKxDatabase* db, const CChKh& customer, QStri
             return 0;
         }
         const double b = a - s + p;
-        const double limit = customer.IntValue(CChKh::kCreditLimit);
+        const double limit = party.IntValue(CChKh::kCreditLimit);
         m = QStringLiteral("本单前欠款：") + Money(p) + QStringLiteral("\n本单货款：") + Money(a)
             + QStringLiteral("\n本单实") + word + QStringLiteral("款：") + Money(s) + u'\n' + word
             + QStringLiteral("款后余额：") + Money(b) + QStringLiteral("\n信用额度：") + Money(limit)
@@ -128,40 +169,47 @@ int CStockDocEngine::SettlePayment(CKxDatabase* db, const CChKh& customer, QStri
     }
     settled[0] = RoundDouble(s - sum, 2);
 
-    const bool locked = db->HoldsWriteLock();
-    if (!locked && !db->LockExclusiveWrite(QStringLiteral("DCH0"), QStringLiteral("保存") + word + QStringLiteral("款单据")))
-        return 0;
-    bool done = false;
-    {
-        CKxTransaction tx(db);
-        const QString operatorCode = KxContext().GetOperatorCode();
-        CStockDocEngine key(asEntered);
-        const QString where = key.GetDocNumberScope(0, true, 1, db);
-        // The header once, only while the step is not done; then every line in one statement.
-        QString spread = QStringLiteral("case RN");
-        QVariantList params{operatorCode, asEntered.JNO};
-        for (int i = 0; i < lines.size(); ++i) {
-            spread += QStringLiteral(" when ") + QString::number(lines[i].RN) + QStringLiteral(" then ?");
-            params.append(settled[i]);
-        }
-        spread += QStringLiteral(" else WLK end");
-        done = tx.IsActive()
-               && db->Execute(QStringLiteral("Update DCH0 Set OPR5=?,JNO=?,WLK=? ") + where
-                                  + QStringLiteral(" And DOCASE<>'4' And (OPR5='' Or OPR5 Is NULL)"),
-                              QString(), {operatorCode, asEntered.JNO, RoundDouble(s, 2)}, 128, true)
-               && db->GetRecordsAffected() == 1
-               && db->Execute(QStringLiteral("Update PCH0 Set OPR5=?,JNO=?,WLK=") + spread + u' ' + where, QString(),
-                              params, 128, true)
-               && tx.Commit();
+    CKxTransaction tx(db);
+    const QString operatorCode = KxContext().GetOperatorCode();
+    CStockDocEngine key(asEntered);
+    const QString where = key.GetDocNumberScope(0, true, 1, db);
+    // The header once, only while the step is not done; then every line in one statement.
+    QString spread = QStringLiteral("case RN");
+    QVariantList params{operatorCode, asEntered.JNO};
+    for (int i = 0; i < lines.size(); ++i) {
+        spread += QStringLiteral(" when ") + QString::number(lines[i].RN) + QStringLiteral(" then ?");
+        params.append(settled[i]);
     }
-    if (!locked)
-        db->UnlockExclusiveWrite();
+    spread += QStringLiteral(" else WLK end");
+    const bool done = tx.IsActive()
+                      && db->Execute(QStringLiteral("Update DCH0 Set OPR5=?,JNO=?,WLK=? ") + where
+                                         + QStringLiteral(" And DOCASE<>'4' And (OPR5='' Or OPR5 Is NULL)"),
+                                     QString(), {operatorCode, asEntered.JNO, RoundDouble(s, 2)}, 128, true)
+                      && db->GetRecordsAffected() == 1
+                      && db->Execute(QStringLiteral("Update PCH0 Set OPR5=?,JNO=?,WLK=") + spread + u' ' + where,
+                                     QString(), params, 128, true)
+                      && tx.Commit();
     if (!done)
         return 0;
-    OPR[5] = KxContext().GetOperatorCode();
+    OPR[5] = operatorCode;
     JNO = asEntered.JNO;
     WLK = RoundDouble(s, 2);
     return 1;
+}
+
+bool CStockDocEngine::LoadSettlementParties(CKxDatabase* db, CChKh* customer, bool withAccount, QString* message,
+                                            int* focus) const
+{
+    QString reason;
+    if (customer->LoadByCode(db, customer->m_nKind, &HDO, FNO, false, &reason) != 1)
+        return Refuse(*message, focus, reason.isEmpty() ? FormatString("客户<%s>不存在！", FNO) : reason, 1052);
+    if (!withAccount)
+        return true;
+    CChDesh account;
+    reason.clear();
+    if (account.LoadByCodeText(db, &HDO, JNO, false, &reason) != 1)
+        return Refuse(*message, focus, reason.isEmpty() ? FormatString("账户<%s>不存在！", JNO) : reason, 1050);
+    return true;
 }
 
 // ----- Receipt and payment settlements -------------------------------------------------------------
@@ -216,13 +264,8 @@ int CStockDocEngine::SaveSettlement(CKxDatabase* db, bool isNew, CStockDocEngine
         return Refuse(m, focus, db->LastError(), 0);
     // Everything below reads the books as they are now, under the lock.
     CChKh customer(F > 0 ? 0 : 1);
-    QString reason;
-    if (customer.LoadByCode(db, customer.m_nKind, &HDO, FNO, false, &reason) != 1)
-        return Refuse(m, focus, reason.isEmpty() ? FormatString("客户<%s>不存在！", FNO) : reason, 1052);
-    CChDesh account;
-    reason.clear();
-    if (account.LoadByCodeText(db, &HDO, JNO, false, &reason) != 1)
-        return Refuse(m, focus, reason.isEmpty() ? FormatString("账户<%s>不存在！", JNO) : reason, 1050);
+    if (!LoadSettlementParties(db, &customer, true, &m, focus))
+        return 0;
     if (!CanEditYearData(TT.left(4), &m))
         return 0;
     if (!isNew) {

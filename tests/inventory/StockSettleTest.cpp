@@ -7,11 +7,21 @@
 #include "ChCodeTables.h"
 #include "KxRecordset.h"
 
+#include <QSet>
+
 #include <cmath>
 
 class StockSettleTest : public StockDocTest
 {
 protected:
+    void PrepareDatabase() override
+    {
+        StockDocTest::PrepareDatabase();
+        for (int kind : {0, 1})
+            ASSERT_TRUE(CChKh(kind).CreateTable(Db(), kind));
+        ASSERT_TRUE(CChDesh().CreateTable(Db(), 0));
+        AddAccount();
+    }
     void SetUp() override
     {
         StockDocTest::SetUp();
@@ -39,6 +49,26 @@ protected:
         EXPECT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
         return d;
     }
+    // A counterpart of the side, stored once, with the credit limit of 1,000 (the documents'
+    // parties are not all stored: C1 and C10 would make C1 a group).
+    void AddParty(int kind, const QString& code)
+    {
+        if (m_parties.contains(QString::number(kind) + code))
+            return;
+        m_parties.insert(QString::number(kind) + code);
+        CChKh k(kind);
+        k.CodeValue() = code;
+        k.NameValue() = code;
+        k.IntValue(CChKh::kCreditLimit) = 1000;
+        EXPECT_TRUE(k.InsertRecord(Db(), kind));
+    }
+    void AddAccount()
+    {
+        CChDesh account;
+        account.CodeValue() = QStringLiteral("01");
+        account.NameValue() = QStringLiteral("现金");
+        ASSERT_TRUE(account.InsertRecord(Db(), 0));
+    }
     // The header as the settlement dialog hands it over, with the amount entered.
     static CStockDocEngine Entered(const CStockDocEngine& stored, double amount)
     {
@@ -65,6 +95,7 @@ protected:
         return text;
     }
     CChKh m_customer{1};
+    QSet<QString> m_parties;
 };
 
 TEST_P(StockSettleTest, TheCreditLimitCountsTheOtherDebtOnly)
@@ -97,6 +128,7 @@ TEST_P(StockSettleTest, TheCreditLimitCountsTheOtherDebtOnly)
         Store(-1, QByteArray::number(n++).rightJustified(4, '0').constData(), (party + "0").constData(), {900});
         const QByteArray dh = QByteArray::number(n++).rightJustified(4, '0');
         const CStockDocEngine stored = Store(c.sign, dh.constData(), party.constData(), c.amounts);
+        AddParty(c.sign > 0 ? 0 : 1, QString::fromLatin1(party));
         if (c.beyondLimit)
             GrantRights({"0702", "0710", "0711", "0712", "0713", "0714", "0715", "0716", "0717", "0720", "0721", "0740",
                          "0741", "0742", "0743", "0744", "0745", "0746", "0750", "0751", "0739", "0786"});
@@ -117,6 +149,7 @@ TEST_P(StockSettleTest, APartialSettlementIsNotRepeatedAndFailsWhole)
 {
     Store(-1, "0001", "C1", {600});
     const CStockDocEngine stored = Store(-1, "0002", "C1", {100, 100, 100});
+    AddParty(1, QStringLiteral("C1"));
     CStockDocEngine r = Entered(stored, 100);
     QString message;
     // The lines cannot be written: the header stays unsettled as well.
@@ -137,6 +170,7 @@ TEST_P(StockSettleTest, APartialSettlementIsNotRepeatedAndFailsWhole)
 TEST_P(StockSettleTest, NothingIsSettledInAClosedMonth)
 {
     const CStockDocEngine stored = Store(-1, "0001", "C1", {100, 100});
+    AddParty(1, QStringLiteral("C1"));
     OpenYear(2005, 3);
     for (double amount : {200.0, 50.0}) {
         CStockDocEngine r = Entered(stored, amount);
@@ -145,6 +179,48 @@ TEST_P(StockSettleTest, NothingIsSettledInAClosedMonth)
         EXPECT_EQ(message, QStringLiteral("单据所在月份已经月结！")) << amount;
     }
     EXPECT_EQ(Settled("0001"), QStringLiteral("::0|0,0"));
+}
+
+TEST_P(StockSettleTest, ACustomerOrAccountGoneSinceTheWindowReadItIsRefused)
+{
+    struct Case
+    {
+        const char* name;
+        const char* change;   // run on the books after the window read them
+        double amount;
+        const char* message;
+    } cases[] = {
+        {"customer deleted", "Delete From CHKH1 Where KNO='C1'", 100, "此往来客户不存在！"},
+        {"customer moved to another unit", "Update CHKH1 Set HDO='02' Where KNO='C1'", 300, "此往来客户不存在！"},
+        {"account deleted", "Delete From ChDesh Where KNO='01'", 300, "此资金账户不存在！"},
+        {"account moved to another unit", "Update ChDesh Set HDO='02' Where KNO='01'", 100, "此资金账户不存在！"},
+    };
+    const CStockDocEngine stored = Store(-1, "0001", "C1", {100, 100, 100});
+    AddParty(1, QStringLiteral("C1"));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Db()->Execute(QString::fromLatin1(c.change))) << c.name;
+        CStockDocEngine r = Entered(stored, c.amount);
+        QString message;
+        EXPECT_EQ(r.SettlePayment(Db(), m_customer, &message), 0) << c.name;
+        EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_TRUE(r.OPR[5].isEmpty()) << c.name;
+        EXPECT_EQ(Settled("0001"), QStringLiteral("::0|0,0,0")) << c.name;
+        // Put back for the next case.
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CHKH1"))) << c.name;
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From ChDesh"))) << c.name;
+        m_parties.clear();
+        AddParty(1, QStringLiteral("C1"));
+        AddAccount();
+    }
+    // Settled in full, then taken back after the account went: taking back needs no account.
+    CStockDocEngine r = Entered(stored, 300);
+    QString message;
+    ASSERT_EQ(r.SettlePayment(Db(), m_customer, &message), 1) << qPrintable(message);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From ChDesh")));
+    r = Entered(stored, 0);
+    r.JNO.clear();
+    EXPECT_EQ(r.SettlePayment(Db(), m_customer, &message), 1) << qPrintable(message);
+    EXPECT_EQ(Settled("0001"), QStringLiteral("::0|0,0,0"));
 }
 
 KX_INSTANTIATE_BACKENDS(StockSettleTest);

@@ -76,9 +76,7 @@ CXmZpDoc::~CXmZpDoc()
 std::function<bool()>& CXmZpDoc::UnitChooser()
 {
     static std::function<bool()> chooser = [] {
-        if (KxTabState().Units().GetSize() == 0)
-            return true;
-        return ShowUnitChoiceDialog(1, 2, KxContext().GetOperatorCode(), QString::fromUtf8("全部"));
+        return ShowTableDialog(nullptr, 2, QString(), QString::fromUtf8("全部"));
     };
     return chooser;
 }

@@ -1,6 +1,7 @@
 #include "KxUnitChoiceDlg.h"
 
 #include "DropDownTree.h"
+#include "KxContext.h"
 #include "KxDw.h"
 #include "KxLayout.h"
 #include "KxTabPath.h"
@@ -127,6 +128,16 @@ bool ShowUnitChoiceDialog(int checkMode, int fillMode, const QString& operatorCo
 {
     CUnitChoiceDlg dlg(checkMode, fillMode, operatorCode, rootCaption);
     return dlg.DoModal() == IDOK;
+}
+
+bool ShowTableDialog(const CKxTab* table, int mode, const QString& condition, const QString& text)
+{
+    Q_UNUSED(condition);
+    if (table || mode != 2)
+        return false;
+    if (KxTabState().Units().GetSize() == 0)
+        return true;
+    return ShowUnitChoiceDialog(1, 2, KxContext().GetOperatorCode(), text);
 }
 
 // ===== CUnitFolderDlg ======================================================================

@@ -8,6 +8,7 @@
 #include "KxVrkDlg.h"
 
 class CKxDw;
+class CKxTab;
 
 class CKxUnitSelectorService final : public IKxUnitService
 {
@@ -37,6 +38,11 @@ QString GetUnitItemText(const CKxDw& unit, const QString& rootCaption);
 bool SelectCurrentUnitInSelector(CDropDownTree* selector);
 // Lets the user choose the current unit; TRUE when confirmed.
 bool ShowUnitChoiceDialog(int checkMode, int fillMode, const QString& operatorCode, const QString& rootCaption);
+// The selection dialog (696) in its unit form: no table and mode 2 offer the accounting units
+// the current operator may use, with `text` as the extra all-units choice; the choice becomes
+// the current unit. A data file without units asks nothing and answers TRUE; so does a call
+// with a table or another mode, which has no dialog of its own. TRUE when confirmed.
+bool ShowTableDialog(const CKxTab* table, int mode, const QString& condition, const QString& text);
 
 class CUnitChoiceDlg : public CKxVrkDlg
 {

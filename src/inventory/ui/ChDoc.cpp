@@ -18,6 +18,7 @@
 #include "KxOperaters.h"
 #include "KxPrompt.h"
 #include "KxText.h"
+#include "KxUnitChoiceDlg.h"
 #include "KxUnitServices.h"
 
 namespace {
@@ -159,7 +160,8 @@ bool CChDoc::CanOpen(int flag)
             }
         } else if (flag == 0) {
             m_extraItems.clear();
-            if (dialogs.select && !dialogs.select(this))
+            if (!(dialogs.select ? dialogs.select(this)
+                                 : ShowTableDialog(nullptr, 2, QString(), QString::fromUtf8("全部"))))
                 return false;
         }
     }
@@ -604,12 +606,20 @@ void CChDoc::ExchangeNoteValue(int note, QString& value, int direction)
     } else if (name == StepOneName()) {
         field(r.OPR[1]);
     } else {
-        for (const CBookCardField& def : GetHeaderFieldDefs())
-            if (name == QString::number(def.rn) && def.rn >= 0 && def.rn < 10) {
-                field(r.NT[def.rn]);
-                break;
-            }
+        CBookCardField def;
+        if (FindHeaderField(name, &def))
+            field(r.NT[def.rn]);
     }
+}
+
+bool CChDoc::FindHeaderField(const QString& noteName, CBookCardField* field) const
+{
+    for (const CBookCardField& def : GetHeaderFieldDefs())
+        if (def.rn >= 0 && def.rn < 10 && noteName == QString::number(def.rn)) {
+            *field = def;
+            return true;
+        }
+    return false;
 }
 
 void CChDoc::SetModulePrintVariables()

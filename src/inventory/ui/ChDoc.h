@@ -76,6 +76,9 @@ public:
     void LoadNoteNames();
     // Direction 0 stores `value` into m_docRecord, any other fills it from there.
     void ExchangeNoteValue(int note, QString& value, int direction);
+    // The additional header field of the type whose number is the note's name; FALSE when the
+    // note is no such field.
+    bool FindHeaderField(const QString& noteName, CBookCardField* field) const;
     // Stores every note into (0) or fills every note from (1) the record.
     void ExchangeAllNotes(int direction);
     // The line's cost and input tax at the stock's unit cost of its unit, warehouse, item,

@@ -68,10 +68,15 @@ void CChDocList::SetupColumns()
 QString CChDocList::BuildWhere() const
 {
     static const CStockDocEngine none;
+    return BuildWhereFor(m_pFilter ? *m_pFilter : none);
+}
+
+QString CChDocList::BuildWhereFor(const CStockDocEngine& pattern) const
+{
     bool done = m_pStepDone && *m_pStepDone;
-    QString where = CStockDocEngine::BuildDocFilter(m_nBusinessKind, m_nSign, m_pFilter ? *m_pFilter : none,
-                                                    m_pFlowStep, m_pStepDone ? &done : nullptr, m_pOperator,
-                                                    GetCurrentUnitCode(), m_pDatabase);
+    QString where = CStockDocEngine::BuildDocFilter(m_nBusinessKind, m_nSign, pattern, m_pFlowStep,
+                                                    m_pStepDone ? &done : nullptr, m_pOperator, GetCurrentUnitCode(),
+                                                    m_pDatabase);
     const QString year = Value(m_pYear), month = Value(m_pMonth), day = Value(m_pDay);
     if (!day.isEmpty())
         where += QStringLiteral(" And T=") + KxSqlLiteral(year + month + day, m_pDatabase);

@@ -53,6 +53,8 @@ public:
     void LoadRows() override;
     // The condition of the listed documents ("Where ..."), values quoted.
     virtual QString BuildWhere() const;
+    // BuildWhere's condition for another pattern of header fields.
+    QString BuildWhereFor(const CStockDocEngine& pattern) const;
 
     // Selects the rows of these document keys (turned into row keys in place); how many.
     int SelectDocuments(QStringList& keys);

@@ -3,8 +3,10 @@
 #include "ChCodeTables.h"
 #include "ChJsEntryDlg.h"
 #include "ChVoucherGenDlg.h"
+#include "DropDownTree.h"
 #include "FormDataType.h"
 #include "InventoryParams.h"
+#include "KxCodeList.h"
 #include "KxCommandEvent.h"
 #include "KxComboHelpers.h"
 #include "KxContext.h"
@@ -18,6 +20,7 @@
 #include "KxPrompt.h"
 #include "KxRights.h"
 #include "KxSqlText.h"
+#include "KxTabPickCtrl.h"
 #include "KxTabArray.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
@@ -103,7 +106,18 @@ void CChJsList::SetupColumns()
 
 QString CChJsList::BuildWhere() const
 {
-    QString where = CChDocList::BuildWhere();
+    // Several customers chosen: each code with its sub-codes, one bound prefix each.
+    CStockDocEngine pattern = m_pFilter ? *m_pFilter : CStockDocEngine();
+    QStringList customers;
+    SplitCodeList(pattern.FNO, customers, true);
+    pattern.FNO.clear();
+    QString where = BuildWhereFor(pattern);
+    if (!customers.isEmpty()) {
+        QStringList terms;
+        for (const QString& code : std::as_const(customers))
+            terms.append(QStringLiteral("FNO Like ") + KxLikePrefix(code, m_pDatabase));
+        where += QStringLiteral(" And (") + terms.join(QStringLiteral(" Or ")) + u')';
+    }
     if (m_pFilter)
         for (int step : {5, 6})
             if (!m_pFilter->OPR[step].isEmpty())
@@ -575,9 +589,12 @@ CChJsView::CChJsView(CChJsDoc* doc, QWidget* parent) : CAppFormView(829, parent)
     KxSetControlId(m_pList, 1051);
     m_pList->setGeometry(4, 62, 660, 300);
     m_pList->m_pView = this;
-    for (int id : {1052, 1050, 1426, 1427})
+    for (int id : {1050, 1426, 1427})
         if (auto* combo = qobject_cast<QComboBox*>(KxFindControl(this, id)))
             connect(combo, &QComboBox::activated, this, [this, id] { OnFilterChanged(id); });
+    // The customers as a tree of their groups.
+    if (CDropDownTree* tree = CDropDownTree::ReplaceCombo(1052, this))
+        connect(tree, &CDropDownTree::closeUp, this, [this] { OnCustomerCloseUp(); });
 }
 
 CChJsView::~CChJsView()
@@ -653,17 +670,25 @@ void CChJsView::FillFilters()
             accounts->addItem(list[i].GetCodeNameText(), list[i].CodeValue());
         SelectComboCode(1050, m_filter.JNO);
     }
-    if (auto* customers = qobject_cast<QComboBox*>(KxFindControl(this, 1052))) {
-        const QSignalBlocker block(customers);
-        customers->clear();
-        customers->addItem(QStringLiteral("全部"));
-        CChKh table(m_filter.F > 0 ? 0 : 1);
-        CKxTabArray list;
-        table.LoadByKey(db, table.m_nKind, QString(), &list, CKxTab::MATCH_BRANCH, &unit, 0);
-        for (int i = 0; i < list.GetSize(); ++i)
-            customers->addItem(list[i].GetCodeNameText(), list[i].CodeValue());
-        SelectComboCode(1052, m_filter.FNO);
-    }
+    FillCustomerTree();
+}
+
+void CChJsView::FillCustomerTree()
+{
+    auto* tree = qobject_cast<CDropDownTree*>(KxFindControl(this, 1052));
+    if (!tree)
+        return;
+    const QSignalBlocker block(tree);
+    const QString unit = GetCurrentUnitCode();
+    CChKh table(m_filter.F > 0 ? 0 : 1);
+    // Several kept codes stay as they are; the tree shows the first.
+    QStringList codes;
+    SplitCodeList(m_filter.FNO, codes, true);
+    QString current = codes.value(0);
+    FillTreeCtrl(table, m_pList->m_pDatabase, table.m_nKind, tree, KxFindControl(this, 3902), QStringLiteral("全部"),
+                 QString(), &current, &unit, nullptr, 1);
+    if (codes.size() <= 1)
+        m_filter.FNO = current;
 }
 
 void CChJsView::SelectComboCode(int id, const QString& code)
@@ -691,13 +716,23 @@ void CChJsView::RefillUnitCombo()
     }
 }
 
+void CChJsView::OnCustomerCloseUp()
+{
+    const QString value = CollectLineCodes(qobject_cast<CDropDownTree*>(KxFindControl(this, 1052)));
+    if (m_filter.FNO != value) {
+        m_filter.FNO = value;
+        m_pList->ReloadSelecting(m_pList->GetSelectedTexts());
+    }
+    m_pList->setFocus();
+}
+
 void CChJsView::OnFilterChanged(int id)
 {
     auto* combo = qobject_cast<QComboBox*>(KxFindControl(this, id));
     if (!combo)
         return;
     QString value;
-    if (id == 1050 || id == 1052)
+    if (id == 1050)
         value = combo->currentIndex() <= 0 ? QString() : combo->currentData().toString();
     else
         GetComboOperatorCode(combo, value, true);
@@ -751,7 +786,7 @@ void CChJsView::ShowSavedSettlement(const CStockDocEngine& record, int result)
     }
     if (!m_filter.FNO.isEmpty() && m_filter.FNO != record.FNO) {
         m_filter.FNO = record.FNO;
-        SelectComboCode(1052, m_filter.FNO);
+        FillCustomerTree();
     }
     for (int step : {5, 6}) {
         if (!m_filter.OPR[step].isEmpty() && m_filter.OPR[step] != record.OPR[step]) {

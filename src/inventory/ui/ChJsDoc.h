@@ -115,7 +115,11 @@ protected:
 
 private:
     void OnFilterChanged(int id);
+    // The customer tree closed: its chosen code (with its sub-codes) filters the list.
+    void OnCustomerCloseUp();
     void FillFilters();
+    // The customers of the side in the unit under "全部", the filter's code chosen.
+    void FillCustomerTree();
     void SelectComboCode(int id, const QString& code);
     CChJsList* m_pList = nullptr;
     CChJsDoc* m_pDoc;

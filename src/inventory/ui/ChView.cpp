@@ -137,7 +137,31 @@ QString CChView::NoteDisplayText(int row, int column, const QString& area, bool 
         return named(3);
     if (name == CStockDocEngine::GetFlowStepName(c, k, s, 1, 2) && !doc->m_docRecord.OPR[1].isEmpty())
         return FormatString("%s %s", doc->m_docRecord.OPR[1], GetOperatorName(doc->m_docRecord.OPR[1]));
+    CBookCardField field;
+    if (doc->FindHeaderField(name, &field))
+        return field.FormatValue(doc->m_docRecord.NT[field.rn]);
     return QString();
+}
+
+void CChView::GetCellInfo(int row, int column, const QString& area, QString& text, QString& spec, int& width,
+                          int& decimals)
+{
+    CChMxbView::GetCellInfo(row, column, area, text, spec, width, decimals);
+    const CChDoc* doc = GetChDoc();
+    CBookCardField field;
+    if (area == kText || !doc || !doc->FindHeaderField(NoteName(row, column, area), &field))
+        return;
+    if (field.lb == CBookCardField::Numeric) {
+        spec = QStringLiteral("NUMBER");
+        decimals = field.GetDigits();
+    } else if (field.lb == CBookCardField::Amount) {
+        spec = QStringLiteral("NUMBER");
+        decimals = 2;
+    } else if (field.lb == CBookCardField::Text) {
+        spec = QStringLiteral("MDBSTRING");
+    } else {
+        spec = QStringLiteral("STRING DIGIT");
+    }
 }
 
 bool CChView::DrawCellCustom(KxFormPaint& dc, int row, int column, const QString& area)

@@ -69,6 +69,10 @@ public:
     // The text a note cell shows; empty when the base shows the stored value.
     QString NoteDisplayText(int row, int column, const QString& area, bool printing, int page) const;
     void PrepareNote(CFormHeadNote& note, KxFormPaint& dc) override;
+    // A note of an additional header field is typed by its field: numbers with the field's
+    // decimals, amounts with 2, texts free; the others as the base has them.
+    void GetCellInfo(int row, int column, const QString& area, QString& text, QString& spec, int& width,
+                     int& decimals) override;
 
 protected:
     // Ctrl+PageDown and Ctrl+PageUp: the next and previous document.

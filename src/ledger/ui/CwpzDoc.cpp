@@ -45,9 +45,7 @@ CCwpzDoc::DirectoryRunner& PzDirectoryRunner()
 // file keeps units. The choice becomes the current unit.
 bool PzChooseUnitByDialog(CVrkDoc*)
 {
-    if (KxTabState().Units().GetSize() == 0)
-        return true;
-    return ShowUnitChoiceDialog(1, 2, KxContext().GetOperatorCode(), QString::fromUtf8("全部"));
+    return ShowTableDialog(nullptr, 2, QString(), QString::fromUtf8("全部"));
 }
 
 CCwpzDoc::UnitChooser& PzUnitChooser()

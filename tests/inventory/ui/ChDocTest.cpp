@@ -4,11 +4,21 @@
 
 #include "../../forms/ui/PrintTestSupport.h"
 #include "ChDoc.h"
+#include "ChDocBrowseDlg.h"
+#include "ChPickDlg.h"
+#include "ChStocktakeRangeDlg.h"
 #include "ChMxbFixture.h"
 #include "ChView.h"
 #include "ChxjRecord.h"
 #include "KxDate.h"
+#include "KxDw.h"
+#include "KxCommandEvent.h"
+#include "KxListCtrl.h"
+#include "KxOperaters.h"
 #include "KxTab.h"
+#include "KxTabState.h"
+#include "KxUnitChoiceDlg.h"
+#include "KxUnitServices.h"
 #include "PrintSettings.h"
 #include "ScriptedPrompt.h"
 #include "UiTestSupport.h"
@@ -228,6 +238,287 @@ TEST_P(ChDocTest, AStocktakingOrderSavesCountedLessBookAndKeepsItsKey)
               QStringLiteral("B02:3"));
     ASSERT_EQ(doc.m_extraItems.size(), 1);
     EXPECT_EQ(doc.m_extraItems.first(), doc.m_docRecord.GetDocKeyText(1));
+}
+
+// The additional header fields of a stocktaking order: typed by their field in the notes, checked
+// and normalised on the save, stored in the NT columns and shown formatted when opened again.
+TEST_P(ChDocTest, AdditionalHeaderFieldsAreTypedCheckedSavedAndShown)
+{
+    ASSERT_TRUE(CBookCardField::CreateTable(Db(), 7));
+    struct Field
+    {
+        int rn;
+        const char* caption;
+        int type, dot;
+    } fields[] = {{0, "重量", CBookCardField::Numeric, 2}, {1, "车号", CBookCardField::Text, 4},
+                  {2, "到货日", CBookCardField::Date, 0}, {3, "运费", CBookCardField::Amount, 0}};
+    for (const Field& f : fields) {
+        CBookCardField def;
+        def.KNO = QStringLiteral("D1611");
+        def.rn = f.rn;
+        def.NA = QString::fromUtf8(f.caption);
+        def.lb = f.type;
+        def.dot = f.dot;
+        ASSERT_TRUE(def.Insert(Db(), 7));
+    }
+    ResetInventoryParamCache();
+    CEntryDoc doc;
+    NewStocktakingOrder(doc, "20050305");
+    CChView& view = doc.View();
+    view.OnQuantityOrAmountEntered(QStringLiteral("10"), 0, doc.FindValueColumn(40));
+    view.OnQuantityOrAmountEntered(QStringLiteral("7"), 0, doc.FindValueColumn(41));
+    struct Note
+    {
+        const char* name;
+        const char* spec;
+        int decimals;
+        const char* typed;
+    } notes[] = {{"0", "NUMBER", 2, "12.345"},
+                 {"1", "MDBSTRING", -1, "车号ABCDEF"},
+                 {"2", "STRING DIGIT", -1, "20050310"},
+                 {"3", "NUMBER", 2, "7.5"}};
+    const auto place = [&doc](const char* name, int* line, int* position, int* footer) {
+        return doc.FindNoteByName(QString::fromUtf8(name), *line, *position, *footer);
+    };
+    const auto area = [](int footer) { return footer ? QStringLiteral("TAIL") : QStringLiteral("HEAD"); };
+    for (const Note& n : notes) {
+        int line = 0, position = 0, footer = 0;
+        ASSERT_TRUE(place(n.name, &line, &position, &footer)) << n.name;
+        QString text, spec;
+        int width = 0, decimals = -1;
+        view.GetCellInfo(line, position, area(footer), text, spec, width, decimals);
+        EXPECT_EQ(spec, QString::fromLatin1(n.spec)) << n.name;
+        if (n.decimals >= 0) {
+            EXPECT_EQ(decimals, n.decimals) << n.name;
+        }
+        doc.SetCellText(line, position, area(footer), QString::fromUtf8(n.typed));
+        view.OnCellChanged(QString::fromUtf8(n.typed), line, position, area(footer));
+    }
+    EXPECT_EQ(doc.m_docRecord.NT[0], QStringLiteral("12.345")) << "taken as typed until the save checks it";
+
+    // A value its field refuses stops the save on that note.
+    {
+        int line = 0, position = 0, footer = 0;
+        ASSERT_TRUE(place("2", &line, &position, &footer));
+        doc.SetCellText(line, position, area(footer), QStringLiteral("20051340"));
+        view.OnCellChanged(QStringLiteral("20051340"), line, position, area(footer));
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QStringLiteral("不是有效日期！"));
+        EXPECT_FALSE(doc.SaveData(0));
+        prompt.Verify();
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From DCH1")), QStringLiteral("0"));
+        doc.SetCellText(line, position, area(footer), QStringLiteral("20050310"));
+        view.OnCellChanged(QStringLiteral("20050310"), line, position, area(footer));
+    }
+    {
+        CScriptedPrompt prompt;
+        const bool saved = doc.SaveData(0);
+        prompt.Verify();
+        ASSERT_TRUE(saved) << qPrintable(prompt.Shown().join(u'\n'));
+    }
+    // The header's fields live in the directory row.
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(NT0) || '|' || rtrim(NT1) || '|' || rtrim(NT2) || '|' || "
+                                    "rtrim(NT3) From DCH1")),
+              QStringLiteral("12.35|车号|20050310|7.5"));
+
+    // Opened again, the notes show the stored values in their fields' forms.
+    CEntryDoc stored;
+    Open(stored, 1, 6, 1, 1);
+    stored.m_nTemplate = 150;
+    stored.m_nOpenMode = 1;
+    stored.m_extraItems = doc.m_extraItems;
+    stored.LoadFormat();
+    stored.FetchRecords();
+    stored.LoadData();
+    stored.Rebuild();
+    CBookCardField date, weight;
+    ASSERT_TRUE(stored.FindHeaderField(QStringLiteral("2"), &date));
+    ASSERT_TRUE(stored.FindHeaderField(QStringLiteral("0"), &weight));
+    for (const auto& [name, shown] : {std::pair{"0", weight.FormatValue(QStringLiteral("12.35"))},
+                                      std::pair{"2", date.FormatValue(QStringLiteral("20050310"))}}) {
+        int line = 0, position = 0, footer = 0;
+        ASSERT_TRUE(place(name, &line, &position, &footer)) << name;
+        EXPECT_EQ(stored.View().NoteDisplayText(line, position, area(footer), false, 1), shown) << name;
+    }
+    EXPECT_EQ(date.FormatValue(QStringLiteral("20050310")), QStringLiteral("2005年03月10日"));
+    EXPECT_FALSE(stored.FindHeaderField(QStringLiteral("4"), &date)) << "no field of that number";
+}
+
+// A plain new document (no source to pick) asks for the accounting unit among the operator's
+// units; the choice becomes the current unit and the document's. Without units nothing is asked.
+TEST_P(ChDocTest, APlainNewDocumentTakesTheUnitChosenInTheSelection)
+{
+    CKxUnitServiceInstaller service;
+    ASSERT_TRUE(CKxDw().CreateTable(Db(), 0));
+    ASSERT_TRUE(CKxOperaters().CreateTable(Db(), 0));
+    // 101 may use every unit.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into OPR(OPNO,NA) Values ('101','管理员')")));
+    GrantRights({"0702", "0710", "0711", "0712", "0713", "0714", "0715", "0716", "0717", "0720", "0721", "0738",
+                 "0739", "0740", "0741", "0742", "0743", "0744", "0745", "0746", "0750", "0751"});
+    for (const auto& [code, name] : {std::pair{"01", "总部"}, std::pair{"02", "分厂"}}) {
+        CKxDw unit;
+        unit.CodeValue() = QString::fromUtf8(code);
+        unit.NameValue() = QString::fromUtf8(name);
+        unit.TextValue(unit.FindColumn(QStringLiteral("JA"))) = QString::fromUtf8(name);
+        ASSERT_TRUE(unit.InsertRecord(Db(), 0));
+    }
+    CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units());
+    SetCurrentUnit(QString());
+    const auto openNew = [this](CEntryDoc& doc) {
+        Open(doc, 0, 5, -1, 1);
+        doc.m_nTemplate = 150;
+        doc.m_nOpenMode = 0;
+        return doc.CanOpen(0);
+    };
+    {
+        CEntryDoc doc;
+        KxTest::WhenModalShown([](QWidget* w) {
+            ASSERT_NE(qobject_cast<CUnitChoiceDlg*>(w), nullptr) << w->metaObject()->className();
+            KxTest::ClickControl(w, IDCANCEL);
+        });
+        EXPECT_FALSE(openNew(doc)) << "cancelled";
+    }
+    {
+        CEntryDoc doc;
+        QStringList offered;
+        KxTest::WhenModalShown([&offered](QWidget* w) {
+            auto* dlg = qobject_cast<CUnitChoiceDlg*>(w);
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(w->windowTitle(), QStringLiteral("选择"));
+            ASSERT_NE(dlg->m_pUnitSelector, nullptr);
+            ASSERT_TRUE(KxTest::ChooseInDropDown(dlg->m_pUnitSelector, QStringLiteral("分厂"), &offered));
+            KxTest::SaveScreenshot(w, QStringLiteral("inventory_document_unit_choice"));
+            KxTest::ClickControl(w, IDOK);
+        });
+        ASSERT_TRUE(openNew(doc));
+        EXPECT_TRUE(offered.join(u'|').contains(QStringLiteral("全部"))) << offered.join(u'|').toStdString();
+        EXPECT_EQ(GetCurrentUnitCode(), QStringLiteral("02"));
+        EXPECT_EQ(doc.GetUnitCode(), QStringLiteral("02"));
+        doc.FetchRecords();
+        EXPECT_EQ(doc.m_docRecord.HDO, QStringLiteral("02"));
+    }
+    KxTabState().Units().RemoveAll();
+    SetCurrentUnit(QString());
+    {
+        CEntryDoc doc;
+        EXPECT_TRUE(openNew(doc)) << "no units: nothing to choose";
+    }
+}
+
+// The opening dialogs as the user runs them: browser 824 opening the document clicked and
+// creating a new one, which an open order sends through pick 825 (新单 draws from it, 原单 opens
+// the order itself under its own type), and range 882 filling a stocktaking order with the book.
+TEST_P(ChDocTest, TheOpeningDialogsOpenDrawAndFillAsClicked)
+{
+    CKxUnitServiceInstaller units;
+    ASSERT_TRUE(CKxOperaters().CreateTable(Db(), 0));
+    GrantRights({"0702", "0710", "0711", "0712", "0713", "0714", "0715", "0716", "0717", "0720", "0721", "0738",
+                 "0739", "0740", "0741", "0742", "0743", "0744", "0745", "0746", "0750", "0751"});
+    Stored(0, Doc(0, 1, "0001"), {Line("B02", 1, 10)});
+    Stored(0, Doc(0, 1, "0002"), {Line("B02", 2, 20)});
+    const auto clickRow = [](CKxListCtrl* list, const char* number) {
+        QStringList seen;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            seen.append(item->text(0));
+            if (!item->text(0).contains(QString::fromLatin1(number)))
+                continue;
+            list->scrollToItem(item);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+            return true;
+        }
+        ADD_FAILURE() << number << " not among " << seen.join(u'|').toStdString();
+        return false;
+    };
+    const auto openPurchase = [this](CEntryDoc& doc) {
+        Open(doc, 0, 0, 1, 1);
+        doc.m_nTemplate = 150;
+        doc.m_nOpenMode = 0;
+    };
+    {
+        CEntryDoc doc;
+        openPurchase(doc);
+        KxTest::WhenModalShown([&](QWidget* w) {
+            auto* d = qobject_cast<CChDocBrowseDlg*>(w);
+            ASSERT_NE(d, nullptr);
+            ASSERT_TRUE(clickRow(d->m_pList, "0002"));
+            KxTest::SaveScreenshot(w, QStringLiteral("inventory_document_browser_open"));
+            KxTest::ClickControl(w, IDOK);
+        });
+        ASSERT_TRUE(doc.CanOpen(1));
+        EXPECT_FALSE(doc.IsNew());
+        doc.LoadFormat();
+        doc.FetchRecords();
+        EXPECT_EQ(doc.m_docRecord.DH, QStringLiteral("0002"));
+    }
+    CStockDocEngine order = Doc(0, 1, "0007");
+    Stored(1, order, {Line("B02", 3, 30)});
+    {
+        CEntryDoc doc;
+        openPurchase(doc);
+        bool picked = false;
+        KxTest::WhenModalShown([&](QWidget* w) {
+            auto* d = qobject_cast<CChDocBrowseDlg*>(w);
+            ASSERT_NE(d, nullptr);
+            // The order pick follows the browser's new document.
+            KxTest::WhenModalShown([&](QWidget* p) {
+                auto* pick = qobject_cast<CChPickDlg*>(p);
+                ASSERT_NE(pick, nullptr);
+                picked = true;
+                ASSERT_TRUE(clickRow(pick->m_pList, "0007"));
+                KxTest::SaveScreenshot(p, QStringLiteral("inventory_document_pick_order"));
+                KxTest::ClickControl(p, IDOK);
+            });
+            // The frame's 新建 command (43004) reaches the dialog.
+            KxSendCommand(d, ID_KX_NEW);
+        });
+        ASSERT_TRUE(doc.CanOpen(1));
+        EXPECT_TRUE(picked);
+        EXPECT_TRUE(doc.IsNew());
+        EXPECT_EQ(doc.m_nDocClass, 0);
+        doc.LoadFormat();
+        doc.FetchRecords();
+        EXPECT_EQ(doc.m_sourceRecord.DH, QStringLiteral("0007"));
+        ASSERT_EQ(doc.m_records.size(), 1);
+        EXPECT_EQ(doc.m_records[0].KNO, QStringLiteral("B02"));
+        EXPECT_DOUBLE_EQ(doc.m_records[0].NU, 3);
+    }
+    {
+        CEntryDoc doc;
+        openPurchase(doc);
+        KxTest::WhenModalShown([&](QWidget* p) {
+            ASSERT_NE(qobject_cast<CChPickDlg*>(p), nullptr);
+            ASSERT_TRUE(clickRow(qobject_cast<CChPickDlg*>(p)->m_pList, "0007"));
+            KxTest::ClickControl(p, 1036);
+        });
+        ASSERT_TRUE(doc.CanOpen(0));
+        EXPECT_FALSE(doc.IsNew()) << "原单 opens the order itself";
+        EXPECT_EQ(doc.m_nDocClass, 1);
+        EXPECT_EQ(doc.m_entry.nForm, CStockDocEngine::EncodeDocType(1, 1, 0));
+        doc.LoadFormat();
+        doc.FetchRecords();
+        EXPECT_EQ(doc.m_docRecord.DH, QStringLiteral("0007"));
+    }
+    {
+        CEntryDoc doc;
+        Open(doc, 1, 6, 1, 1);
+        doc.m_nTemplate = 150;
+        doc.m_nOpenMode = 0;
+        KxTest::WhenModalShown([](QWidget* w) {
+            ASSERT_NE(qobject_cast<CChStocktakeRangeDlg*>(w), nullptr);
+            KxTest::SaveScreenshot(w, QStringLiteral("inventory_document_stocktake_range_open"));
+            KxTest::ClickControl(w, IDOK);
+        });
+        ASSERT_TRUE(doc.CanOpen(0));
+        EXPECT_TRUE(doc.IsNew());
+        doc.LoadFormat();
+        doc.FetchRecords();
+        // The book of B02: the two purchases, 1 + 2.
+        ASSERT_EQ(doc.m_records.size(), 1);
+        EXPECT_EQ(doc.m_records[0].KNO, QStringLiteral("B02"));
+        EXPECT_DOUBLE_EQ(doc.m_records[0].KNU1, 3);
+        EXPECT_DOUBLE_EQ(doc.m_records[0].NU, -3);
+    }
 }
 
 TEST_P(ChDocTest, ARefusedLineLeavesTheDocumentNewAndUnsaved)

@@ -8,6 +8,7 @@
 #include "ChJsDoc.h"
 #include "ChJsEntryDlg.h"
 #include "ChVoucherGenDlg.h"
+#include "DropDownTree.h"
 #include "KxCommandEvent.h"
 #include "KxEdit.h"
 #include "KxLayout.h"
@@ -341,6 +342,53 @@ TEST_P(ChJsWindowTest, CommandsRefuseMixedSelectionsAndTheEngineDecidesEachSettl
     Select({QStringLiteral("0002_J1")});
     Prompt().ExpectMessage(QStringLiteral("<2005年03月、J1收款账户、收0002号单据>已经月结！"));
     list.OnCommand(43037);
+}
+
+// The customer filter is a tree of the customer groups: a group lists its customers' settlements;
+// several kept codes each count with their sub-codes; a code with a wildcard character is taken
+// as it stands.
+TEST_P(ChJsWindowTest, TheCustomerTreeFiltersByGroupAndByEachOfSeveralCodes)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CHKH1(HDO,KNO,FNO,NA) Values ('','G','','甲组'),"
+                                             "('','G01','G','甲一'),('','G02','G','甲二'),('','G_1','','乙')")));
+    int n = 0;
+    for (const char* customer : {"G01", "G02", "C1", "G_1", "GX1"}) {
+        CStockDocEngine r = Settlement(-1, QByteArray::number(++n).rightJustified(4, '0').constData(), 10);
+        r.FNO = QString::fromLatin1(customer);
+        Stored(r);
+    }
+    OpenReceipts("03");
+    const auto customers = [this] {
+        QStringList codes;
+        for (const QString& text : Rows(3))
+            if (!text.trimmed().isEmpty())
+                codes.append(text.section(u' ', 0, 0));
+        return codes.join(u',');
+    };
+    EXPECT_EQ(customers(), QStringLiteral("G01,G02,C1,G_1,GX1"));
+    auto* tree = qobject_cast<CDropDownTree*>(KxFindControl(view.get(), 1052));
+    ASSERT_NE(tree, nullptr) << "the customer filter is a drop-down tree";
+    QStringList offered;
+    ASSERT_TRUE(KxTest::ChooseInDropDown(tree, QStringLiteral("甲组"), &offered));
+    KxTest::Pump();
+    KxTest::SaveScreenshot(view.get(), QStringLiteral("inventory_settlement_customer_tree"));
+    EXPECT_EQ(view->m_filter.FNO, QStringLiteral("G"));
+    EXPECT_EQ(customers(), QStringLiteral("G01,G02,G_1,GX1")) << offered.join(u'|').toStdString();
+    struct Case
+    {
+        const char* codes;
+        const char* listed;
+    } cases[] = {
+        {"G02;C1", "G02,C1"},
+        {"G_;C1", "C1,G_1"},     // "_" is a character of the code, not any character
+        {"G01;G01;", "G01"},      // repeated and empty entries add nothing
+        {"", "G01,G02,C1,G_1,GX1"},
+    };
+    for (const Case& c : cases) {
+        view->m_filter.FNO = QString::fromLatin1(c.codes);
+        view->GetList()->ReloadSelecting({});
+        EXPECT_EQ(customers(), QString::fromLatin1(c.listed)) << c.codes;
+    }
 }
 
 TEST_P(ChJsWindowTest, DeletingTheWholeSelectionMovesToTheNextRow)
