@@ -72,12 +72,17 @@ protected:
             return;
         AddItems();
     }
-    // A new document of the type, its form loaded.
-    void OpenNew(CEntryDoc& doc, int docClass, int kind, int sign)
+    // A new document of the type, before its opening dialogs.
+    void PrepareNew(CEntryDoc& doc, int docClass, int kind, int sign)
     {
         Open(doc, docClass, kind, sign, 1);
         doc.m_nTemplate = 150;
         doc.m_nOpenMode = 0;
+    }
+    // A new document of the type, its form loaded.
+    void OpenNew(CEntryDoc& doc, int docClass, int kind, int sign)
+    {
+        PrepareNew(doc, docClass, kind, sign);
         doc.LoadFormat();
     }
     // Stored purchases opened from a pool of their keys at `position`.
@@ -365,9 +370,7 @@ TEST_P(ChDocTest, APlainNewDocumentTakesTheUnitChosenInTheSelection)
     CKxDw().SelectRecords(Db(), 0, QString(), QString(), &KxTabState().Units());
     SetCurrentUnit(QString());
     const auto openNew = [this](CEntryDoc& doc) {
-        Open(doc, 0, 5, -1, 1);
-        doc.m_nTemplate = 150;
-        doc.m_nOpenMode = 0;
+        PrepareNew(doc, 0, 5, -1);
         return doc.CanOpen(0);
     };
     {
@@ -430,11 +433,7 @@ TEST_P(ChDocTest, TheOpeningDialogsOpenDrawAndFillAsClicked)
         ADD_FAILURE() << number << " not among " << seen.join(u'|').toStdString();
         return false;
     };
-    const auto openPurchase = [this](CEntryDoc& doc) {
-        Open(doc, 0, 0, 1, 1);
-        doc.m_nTemplate = 150;
-        doc.m_nOpenMode = 0;
-    };
+    const auto openPurchase = [this](CEntryDoc& doc) { PrepareNew(doc, 0, 0, 1); };
     {
         CEntryDoc doc;
         openPurchase(doc);
@@ -501,9 +500,7 @@ TEST_P(ChDocTest, TheOpeningDialogsOpenDrawAndFillAsClicked)
     }
     {
         CEntryDoc doc;
-        Open(doc, 1, 6, 1, 1);
-        doc.m_nTemplate = 150;
-        doc.m_nOpenMode = 0;
+        PrepareNew(doc, 1, 6, 1);
         KxTest::WhenModalShown([](QWidget* w) {
             ASSERT_NE(qobject_cast<CChStocktakeRangeDlg*>(w), nullptr);
             KxTest::SaveScreenshot(w, QStringLiteral("inventory_document_stocktake_range_open"));
