@@ -2,6 +2,7 @@
 // inside the save, under the book's save lock, lets each number through once. A saver killed
 // mid-save leaves a transfer and its transfer-in as before or as after, together.
 
+#include "SettlementFixture.h"
 #include "StockDocFixture.h"
 
 #include <QProcess>
@@ -170,3 +171,42 @@ TEST_P(StockRenumberRaceTest, RenumberingWhileAnotherSavesLosesNothing)
 }
 
 KX_INSTANTIATE_BACKENDS(StockRenumberRaceTest);
+
+class StockSeriesRaceTest : public SettlementTest
+{
+};
+
+// Two programs each save 200 purchases and 200 receipts, each under the next free number of
+// its series; a number the other took meanwhile is refused with "单号重复！" and the next one
+// taken. Each series ends up 0001..0400, every number once, none lost.
+TEST_P(StockSeriesRaceTest, TwoProgramsSavingPurchasesAndReceiptsLoseNoNumber)
+{
+    if (Kind() == 0)
+        GTEST_SKIP() << "server kinds: a data file serialises its writers by its own transactions";
+    const int each = 200;
+    QProcess savers[2];
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+    for (QProcess& p : savers) {
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
+                                                       Params().user, QString::number(each), QStringLiteral("receipts")});
+        ASSERT_TRUE(p.waitForStarted(-1));
+    }
+    for (QProcess& p : savers) {
+        ASSERT_TRUE(p.waitForFinished(-1));
+        EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("saved ") + QByteArray::number(each));
+    }
+    const QString series = QStringLiteral("400:400:0001:0400");
+    EXPECT_EQ(Column(QStringLiteral("Select Count(distinct DH) || ':' || Count(*) || ':' || min(DH) || ':' || max(DH) "
+                                    "From DCH0 Where YW='0' And F>0")),
+              series);
+    EXPECT_EQ(Column(QStringLiteral("Select Count(distinct DH) || ':' || Count(*) || ':' || min(DH) || ':' || max(DH) "
+                                    "From PCH0 Where YW='7' And F<0")),
+              series);
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 Where YW='7' And (FNO<>'C1' Or Cast(WLK*100 As Integer)<>1000)")),
+              QStringLiteral("0"));
+}
+
+KX_INSTANTIATE_BACKENDS(StockSeriesRaceTest);
