@@ -479,7 +479,9 @@ TEST_P(ChJsVoucherTest, AFailingMarkLeavesNeitherVoucherNorMarks)
     QApplication::setActiveWindow(&dlg);
     KxTest::Pump();
     KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    // The failing statement, then the database's own message (the trigger's text).
     Prompt().ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错！"));
+    Prompt().ExpectMessage(QStringLiteral("refused"));
     KxTest::ClickControl(&dlg, IDOK);
     KxTest::Pump();
     Prompt().Verify();
