@@ -8,6 +8,22 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+namespace {
+
+// Starts the saving program on the test's database with `args` after the connection's.
+bool StartSaver(QProcess& saver, int kind, const KxBackendParams& params, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), params.password);
+    saver.setProcessEnvironment(env);
+    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER),
+                QStringList{QString::number(kind), params.database, params.server, params.user} + args);
+    return saver.waitForStarted(-1);
+}
+
+} // namespace
+
 class StockSaveRaceTest : public StockDocTest
 {
 };
@@ -16,14 +32,8 @@ TEST_P(StockSaveRaceTest, TwoSaversGetEveryNumberOnce)
 {
     const int each = 500;
     QProcess savers[2];
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
     for (QProcess& p : savers) {
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                       Params().user, QString::number(each)});
-        ASSERT_TRUE(p.waitForStarted(-1));
+        ASSERT_TRUE(StartSaver(p, Kind(), Params(), {QString::number(each)}));
     }
     for (QProcess& p : savers) {
         ASSERT_TRUE(p.waitForFinished(-1));
@@ -43,15 +53,9 @@ TEST_P(StockSaveRaceTest, AKilledSaveLeavesTheTransferAndItsTransferInTogether)
     out.FNO = QStringLiteral("02");
     out = Stored(0, out, {Line("I0", 1, 0)});
     Stored(0, Doc(3, 1, "0001", "20050306"), {Line("I0", 1, 0)}, KeyOf(out));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
     for (int round = 0; round < 3; ++round) {
         QProcess saver;
-        saver.setProcessEnvironment(env);
-        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                           Params().user, QStringLiteral("transfer")});
-        ASSERT_TRUE(saver.waitForStarted(-1));
+        ASSERT_TRUE(StartSaver(saver, Kind(), Params(), {QStringLiteral("transfer")}));
         // Killed within the save that follows its (round+1)th.
         for (int saves = 0; saves <= round; ++saves) {
             while (!saver.canReadLine())
@@ -81,15 +85,9 @@ TEST_P(StockSaveRaceTest, AKilledSaveLeavesTheTransferAndItsTransferInTogether)
 // document is there whole, with its directory row counting its lines, or not at all.
 TEST_P(StockSaveRaceTest, AKilledSaveLeavesEachDocumentWholeOrAbsent)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
     for (int round = 0; round < 12; ++round) {
         QProcess saver;
-        saver.setProcessEnvironment(env);
-        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                           Params().user, QStringLiteral("lines")});
-        ASSERT_TRUE(saver.waitForStarted(-1));
+        ASSERT_TRUE(StartSaver(saver, Kind(), Params(), {QStringLiteral("lines")}));
         // Killed within the save after its (round % 3 + 1)th: at another point of it each round.
         for (int saves = 0; saves <= round % 3; ++saves) {
             while (!saver.canReadLine())
@@ -140,13 +138,7 @@ TEST_P(StockRenumberRaceTest, RenumberingWhileAnotherSavesLosesNothing)
     ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, true, heads));
     ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
     QProcess saver;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
-    saver.setProcessEnvironment(env);
-    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                       Params().user, QString::number(each)});
-    ASSERT_TRUE(saver.waitForStarted(-1));
+    ASSERT_TRUE(StartSaver(saver, Kind(), Params(), {QString::number(each)}));
     const int layouts[2] = {-1, -1};
     int rounds = 0;
     QString message;
@@ -185,14 +177,8 @@ TEST_P(StockSeriesRaceTest, TwoProgramsSavingPurchasesAndReceiptsLoseNoNumber)
         GTEST_SKIP() << "server kinds: a data file serialises its writers by its own transactions";
     const int each = 200;
     QProcess savers[2];
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
     for (QProcess& p : savers) {
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                       Params().user, QString::number(each), QStringLiteral("receipts")});
-        ASSERT_TRUE(p.waitForStarted(-1));
+        ASSERT_TRUE(StartSaver(p, Kind(), Params(), {QString::number(each), QStringLiteral("receipts")}));
     }
     for (QProcess& p : savers) {
         ASSERT_TRUE(p.waitForFinished(-1));
