@@ -1,6 +1,8 @@
 // A program saving every kind of stock document and settlement is killed a hundred times, at
-// a different step of its round each time: after each kill the book is as one whole set of
-// saves left it.
+// a different step of its round each time and at a different point of that step: after each
+// kill every document is whole or absent, a transfer's two halves agree, orders show the sales
+// drawn from them, receipts are numbered without a gap, settlements are whole, and rebuilding
+// every outbound cost from the stored lines leaves each item's stock as it was.
 
 #include "SettlementFixture.h"
 
@@ -27,8 +29,8 @@ protected:
     {
         const QString d = QStringLiteral("DCH") + QString::number(c), p = QStringLiteral("PCH") + QString::number(c);
         const QString same = QStringLiteral("P.DH=D.DH And P.TT=D.TT And P.YW=D.YW And P.F=D.F");
-        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From ") + d + QStringLiteral(" D Where D.RN<>(Select Count(*) From ")
-                         + p + QStringLiteral(" P Where ") + same
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From ") + d
+                         + QStringLiteral(" D Where D.RN<>(Select Count(*) From ") + p + QStringLiteral(" P Where ") + same
                          + QStringLiteral(") Or Cast(Round(D.NU*100) As Integer)<>(Select Cast(Round(Sum(P.NU)*100) As "
                                           "Integer) From ")
                          + p + QStringLiteral(" P Where ") + same
@@ -37,8 +39,8 @@ protected:
                          + p + QStringLiteral(" P Where ") + same + u')'),
                   QStringLiteral("0"))
             << "round " << round << ", class " << c << ": a directory row without all its lines";
-        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From ") + p + QStringLiteral(" P Where P.YW<>'7' And Not Exists(Select 1 From ")
-                         + d + QStringLiteral(" D Where ") + same + u')'),
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From ") + p
+                         + QStringLiteral(" P Where P.YW<>'7' And Not Exists(Select 1 From ") + d + QStringLiteral(" D Where ") + same + u')'),
                   QStringLiteral("0"))
             << "round " << round << ", class " << c << ": lines without their directory row";
     }
@@ -80,16 +82,23 @@ TEST_P(StockDocKillTest, AKilledSaverLeavesDocumentsPairsOrdersAndStockConsisten
             ASSERT_TRUE(last.startsWith("begin ") || last.startsWith("done ")) << "round " << round << ": "
                                                                                 << last.constData();
         }
+        // The kill lands at another point of the step each round: after some work of this
+        // program's own, not after a time.
+        volatile unsigned spin = 0;
+        for (unsigned i = 0, n = 2500000u * unsigned((round * 5) % 8); i < n; ++i)
+            spin = spin + i;
         helper.kill(); // no clean-up of any kind
         helper.waitForFinished(10000);
         killedIn.insert(last);
-        SCOPED_TRACE(QStringLiteral("round %1, killed after \"%2\"").arg(round).arg(QString::fromLatin1(last)).toStdString());
+        SCOPED_TRACE(QStringLiteral("round %1, killed after \"%2\"")
+                         .arg(QString::number(round), QString::fromLatin1(last))
+                         .toStdString());
 
         for (int c : {0, 1})
             ExpectWholeDocuments(c, round);
         // A renumbered purchase is there under one number only.
-        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From (Select MRY From PCH0 Where YW='0' And F>0 And rtrim(MRY)<>'' Group By MRY "
-                                        "Having Count(*)<>1) X")),
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From (Select MRY From PCH0 Where YW='0' And F>0 And "
+                                        "rtrim(MRY)<>'' Group By MRY Having Count(*)<>1) X")),
                   QStringLiteral("0"));
         // A transfer-in has its transfer-out pointing back at it, with the same lines and
         // amounts; a transfer-out pointing at a transfer-in has it.
@@ -140,7 +149,7 @@ TEST_P(StockDocKillTest, AKilledSaverLeavesDocumentsPairsOrdersAndStockConsisten
         }
         QString message;
         ASSERT_GE(CostOutboundDocumentsFromMonth(Db(), QStringLiteral("200503"), &message), 0) << qPrintable(message);
-        EXPECT_EQ(StockPerItem(), stock);
+        EXPECT_EQ(StockPerItem().toStdString(), stock.toStdString());
         if (HasFailure())
             break;
     }

@@ -191,7 +191,8 @@ TEST_P(StockSeriesRaceTest, TwoProgramsSavingPurchasesAndReceiptsLoseNoNumber)
     EXPECT_EQ(Column(QStringLiteral("Select Count(distinct DH) || ':' || Count(*) || ':' || min(DH) || ':' || max(DH) "
                                     "From PCH0 Where YW='7' And F<0")),
               series);
-    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 Where YW='7' And (FNO<>'C1' Or Cast(WLK*100 As Integer)<>1000)")),
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 Where YW='7' And (FNO<>'C1' Or "
+                                    "Cast(WLK*100 As Integer)<>1000)")),
               QStringLiteral("0"));
 }
 

@@ -87,7 +87,8 @@ bool SaveReceipt(CKxDatabase& db)
         receipt.MRY = QStringLiteral("收取货款");
         receipt.WLK = 10;
         QString message;
-        if (receipt.AssignNextDocNumber(&db, 0, false, &message) && receipt.SaveSettlement(&db, true, nullptr, &message) == 1)
+        if (receipt.AssignNextDocNumber(&db, 0, false, &message)
+            && receipt.SaveSettlement(&db, true, nullptr, &message) == 1)
             return true;
         if (message == QStringLiteral("单号重复！") || message == CKxDatabase::SaveLockBusyMessage())
             continue;
@@ -136,9 +137,10 @@ int main(int argc, char** argv)
     const bool receipts = argc > 6 && QByteArray(argv[6]) == "receipts";
     const bool transfer = QByteArray(argv[5]) == "transfer" || QByteArray(argv[5]) == "lines";
     KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[2]), 2005,
-                                   transfer || receipts ? QStringLiteral("0702 0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 "
-                                                             "0741 0742 0743 0744 0745 0746 0750 0751 0739 0786")
-                                            : QStringLiteral("0710 0750 0740"));
+                                   transfer || receipts
+                                       ? QStringLiteral("0702 0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 "
+                                                        "0741 0742 0743 0744 0745 0746 0750 0751 0739 0786")
+                                       : QStringLiteral("0710 0750 0740"));
     env.m_nMM = 0;
     if (QByteArray(argv[5]) == "lines")
         return SaveLongDocumentsForever(db);
