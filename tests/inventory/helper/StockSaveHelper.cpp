@@ -17,6 +17,7 @@
 
 #include "CancellingPrompt.h"
 #include "HelperProgram.h"
+#include "StockHelperSession.h"
 #include "StockDocEngine.h"
 
 #include <QCoreApplication>
@@ -137,10 +138,7 @@ int main(int argc, char** argv)
     const bool receipts = argc > 6 && QByteArray(argv[6]) == "receipts";
     const bool transfer = QByteArray(argv[5]) == "transfer" || QByteArray(argv[5]) == "lines";
     KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[2]), 2005,
-                                   transfer || receipts
-                                       ? QStringLiteral("0702 0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 "
-                                                        "0741 0742 0743 0744 0745 0746 0750 0751 0739 0786")
-                                       : QStringLiteral("0710 0750 0740"));
+                                   transfer || receipts ? AllStockDocRights() : QStringLiteral("0710 0750 0740"));
     env.m_nMM = 0;
     if (QByteArray(argv[5]) == "lines")
         return SaveLongDocumentsForever(db);
