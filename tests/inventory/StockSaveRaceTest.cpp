@@ -2,10 +2,27 @@
 // inside the save, under the book's save lock, lets each number through once. A saver killed
 // mid-save leaves a transfer and its transfer-in as before or as after, together.
 
+#include "SettlementFixture.h"
 #include "StockDocFixture.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+
+namespace {
+
+// Starts the saving program on the test's database with `args` after the connection's.
+bool StartSaver(QProcess& saver, int kind, const KxBackendParams& params, const QStringList& args)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), params.password);
+    saver.setProcessEnvironment(env);
+    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER),
+                QStringList{QString::number(kind), params.database, params.server, params.user} + args);
+    return saver.waitForStarted(-1);
+}
+
+} // namespace
 
 class StockSaveRaceTest : public StockDocTest
 {
@@ -15,14 +32,8 @@ TEST_P(StockSaveRaceTest, TwoSaversGetEveryNumberOnce)
 {
     const int each = 500;
     QProcess savers[2];
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
     for (QProcess& p : savers) {
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                       Params().user, QString::number(each)});
-        ASSERT_TRUE(p.waitForStarted(-1));
+        ASSERT_TRUE(StartSaver(p, Kind(), Params(), {QString::number(each)}));
     }
     for (QProcess& p : savers) {
         ASSERT_TRUE(p.waitForFinished(-1));
@@ -42,15 +53,9 @@ TEST_P(StockSaveRaceTest, AKilledSaveLeavesTheTransferAndItsTransferInTogether)
     out.FNO = QStringLiteral("02");
     out = Stored(0, out, {Line("I0", 1, 0)});
     Stored(0, Doc(3, 1, "0001", "20050306"), {Line("I0", 1, 0)}, KeyOf(out));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
     for (int round = 0; round < 3; ++round) {
         QProcess saver;
-        saver.setProcessEnvironment(env);
-        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                           Params().user, QStringLiteral("transfer")});
-        ASSERT_TRUE(saver.waitForStarted(-1));
+        ASSERT_TRUE(StartSaver(saver, Kind(), Params(), {QStringLiteral("transfer")}));
         // Killed within the save that follows its (round+1)th.
         for (int saves = 0; saves <= round; ++saves) {
             while (!saver.canReadLine())
@@ -80,15 +85,9 @@ TEST_P(StockSaveRaceTest, AKilledSaveLeavesTheTransferAndItsTransferInTogether)
 // document is there whole, with its directory row counting its lines, or not at all.
 TEST_P(StockSaveRaceTest, AKilledSaveLeavesEachDocumentWholeOrAbsent)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
     for (int round = 0; round < 12; ++round) {
         QProcess saver;
-        saver.setProcessEnvironment(env);
-        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                           Params().user, QStringLiteral("lines")});
-        ASSERT_TRUE(saver.waitForStarted(-1));
+        ASSERT_TRUE(StartSaver(saver, Kind(), Params(), {QStringLiteral("lines")}));
         // Killed within the save after its (round % 3 + 1)th: at another point of it each round.
         for (int saves = 0; saves <= round % 3; ++saves) {
             while (!saver.canReadLine())
@@ -139,13 +138,7 @@ TEST_P(StockRenumberRaceTest, RenumberingWhileAnotherSavesLosesNothing)
     ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, true, heads));
     ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
     QProcess saver;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
-    saver.setProcessEnvironment(env);
-    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                       Params().user, QString::number(each)});
-    ASSERT_TRUE(saver.waitForStarted(-1));
+    ASSERT_TRUE(StartSaver(saver, Kind(), Params(), {QString::number(each)}));
     const int layouts[2] = {-1, -1};
     int rounds = 0;
     QString message;
@@ -170,3 +163,37 @@ TEST_P(StockRenumberRaceTest, RenumberingWhileAnotherSavesLosesNothing)
 }
 
 KX_INSTANTIATE_BACKENDS(StockRenumberRaceTest);
+
+class StockSeriesRaceTest : public SettlementTest
+{
+};
+
+// Two programs each save 200 purchases and 200 receipts, each under the next free number of
+// its series; a number the other took meanwhile is refused with "单号重复！" and the next one
+// taken. Each series ends up 0001..0400, every number once, none lost.
+TEST_P(StockSeriesRaceTest, TwoProgramsSavingPurchasesAndReceiptsLoseNoNumber)
+{
+    if (Kind() == 0)
+        GTEST_SKIP() << "server kinds: a data file serialises its writers by its own transactions";
+    const int each = 200;
+    QProcess savers[2];
+    for (QProcess& p : savers) {
+        ASSERT_TRUE(StartSaver(p, Kind(), Params(), {QString::number(each), QStringLiteral("receipts")}));
+    }
+    for (QProcess& p : savers) {
+        ASSERT_TRUE(p.waitForFinished(-1));
+        EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("saved ") + QByteArray::number(each));
+    }
+    const QString series = QStringLiteral("400:400:0001:0400");
+    EXPECT_EQ(Column(QStringLiteral("Select Count(distinct DH) || ':' || Count(*) || ':' || min(DH) || ':' || max(DH) "
+                                    "From DCH0 Where YW='0' And F>0")),
+              series);
+    EXPECT_EQ(Column(QStringLiteral("Select Count(distinct DH) || ':' || Count(*) || ':' || min(DH) || ':' || max(DH) "
+                                    "From PCH0 Where YW='7' And F<0")),
+              series);
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 Where YW='7' And (FNO<>'C1' Or "
+                                    "Cast(WLK*100 As Integer)<>1000)")),
+              QStringLiteral("0"));
+}
+
+KX_INSTANTIATE_BACKENDS(StockSeriesRaceTest);

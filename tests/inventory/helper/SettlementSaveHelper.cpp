@@ -20,10 +20,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc < 3)
         return 2;
-    const QString rights = QStringLiteral("0702 0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 0741 0742 "
-                                          "0743 0744 0745 0746 0750 0751 0739 0786");
     CStockHelperSession session;
-    if (!session.Open(argv[1], rights)) {
+    if (!session.Open(argv[1], AllStockDocRights())) {
         std::printf("refused\n");
         return 1;
     }

@@ -11,6 +11,13 @@
 
 #include <QString>
 
+// Every right of the stock documents and settlements the helper programs save.
+inline QString AllStockDocRights()
+{
+    return QStringLiteral("0702 0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 0741 0742 0743 0744 0745 0746 "
+                          "0750 0751 0739 0786");
+}
+
 struct CStockHelperSession
 {
     CCancellingPrompt prompt;

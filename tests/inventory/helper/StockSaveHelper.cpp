@@ -5,6 +5,8 @@
 //   (password in KX_HELPER_PASSWORD)
 //
 // Prints "saved <count>" when done, "failed <message>" when a save is refused otherwise.
+// With "receipts" after the count it also saves <count> receipts of 10.00 from customer C1 on
+// account J1 into their series, one after each purchase, each under the next free number.
 //
 // With "transfer" for the count it changes the stored transfer-out 0001 of March 2005 over
 // and over, one line and forty lines in turn (each line's amount the round's number), printing
@@ -15,6 +17,7 @@
 
 #include "CancellingPrompt.h"
 #include "HelperProgram.h"
+#include "StockHelperSession.h"
 #include "StockDocEngine.h"
 
 #include <QCoreApplication>
@@ -70,6 +73,31 @@ CStockDocEngine PurchaseHeader()
     return head;
 }
 
+// Saves a receipt under the next free number, asking again while another saver takes the
+// number or holds the save lock; FALSE (the message printed) when refused otherwise.
+bool SaveReceipt(CKxDatabase& db)
+{
+    for (;;) {
+        CStockDocEngine receipt;
+        receipt.YW = 7;
+        receipt.F = -1;
+        receipt.T = QStringLiteral("20050305");
+        receipt.TT = QStringLiteral("200503");
+        receipt.FNO = QStringLiteral("C1");
+        receipt.JNO = QStringLiteral("J1");
+        receipt.MRY = QStringLiteral("收取货款");
+        receipt.WLK = 10;
+        QString message;
+        if (receipt.AssignNextDocNumber(&db, 0, false, &message)
+            && receipt.SaveSettlement(&db, true, nullptr, &message) == 1)
+            return true;
+        if (message == QStringLiteral("单号重复！") || message == CKxDatabase::SaveLockBusyMessage())
+            continue;
+        std::printf("failed %s\n", qPrintable(message));
+        return false;
+    }
+}
+
 int SaveLongDocumentsForever(CKxDatabase& db)
 {
     for (int n = 1;; ++n) {
@@ -107,11 +135,10 @@ int main(int argc, char** argv)
     if (!KxHelperProgram::OpenFromArgs(db, argv))
         return 1;
     COperatingEnvironment env;
+    const bool receipts = argc > 6 && QByteArray(argv[6]) == "receipts";
     const bool transfer = QByteArray(argv[5]) == "transfer" || QByteArray(argv[5]) == "lines";
     KxHelperProgram::SetUpOperator(env, db, QString::fromLocal8Bit(argv[2]), 2005,
-                                   transfer ? QStringLiteral("0710 0711 0712 0713 0714 0715 0716 0717 0720 0721 0740 "
-                                                             "0741 0742 0743 0744 0745 0746 0750 0751")
-                                            : QStringLiteral("0710 0750 0740"));
+                                   transfer || receipts ? AllStockDocRights() : QStringLiteral("0710 0750 0740"));
     env.m_nMM = 0;
     if (QByteArray(argv[5]) == "lines")
         return SaveLongDocumentsForever(db);
@@ -135,6 +162,8 @@ int main(int argc, char** argv)
         const int result = checked == 0 ? 0 : head.SaveDocument(&db, 0, lines, source, true, CStockDocEngine(), &message);
         if (result == 1) {
             ++saved;
+            if (receipts && !SaveReceipt(db))
+                return 1;
             continue;
         }
         // Another saver took the number or holds the book's save lock: ask again.

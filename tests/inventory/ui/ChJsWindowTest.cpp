@@ -517,5 +517,36 @@ TEST_P(ChJsVoucherTest, ARefusedMarkLeavesNeitherVoucherNorMarks)
     dlg.reject();
 }
 
+// The marks fail in the database after the voucher was written (the second receipt's row
+// cannot be updated): the voucher goes with them, and the dialog stays open to try again.
+TEST_P(ChJsVoucherTest, AFailingMarkLeavesNeitherVoucherNorMarks)
+{
+    ASSERT_TRUE(AddFailingTrigger(QStringLiteral("PCH0"), QStringLiteral("DH"), QStringLiteral("0002"), true));
+    CChVoucherGenDlg dlg(Db(), 7, -1, 7, m_keys);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    KxTest::Pump();
+    KxTest::TypeInto(&dlg, 1004, QStringLiteral("0001"));
+    // The failing statement, then the database's own message (the trigger's text).
+    Prompt().ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错！"));
+    Prompt().ExpectMessage(QStringLiteral("refused"));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    Prompt().Verify();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 0);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWBOOK1")), 0);
+    EXPECT_EQ(Marks(), QStringLiteral("0001:,0002:"));
+
+    // Without the fault the same dialog writes the voucher and marks both.
+    ASSERT_TRUE(RemoveFailingTrigger(QStringLiteral("PCH0")));
+    KxTest::ClickControl(&dlg, IDOK);
+    KxTest::Pump();
+    EXPECT_FALSE(dlg.isVisible()) << qPrintable(dlg.m_strMessage);
+    EXPECT_EQ(Db()->CountRecords(QStringLiteral("CWDIR1")), 1);
+    EXPECT_EQ(Marks(), QStringLiteral("0001:200504") + dlg.m_header.CER + QStringLiteral(",0002:200504")
+                           + dlg.m_header.CER);
+}
+
 KX_INSTANTIATE_BACKENDS(ChJsWindowTest);
 KX_INSTANTIATE_BACKENDS(ChJsVoucherTest);
