@@ -115,6 +115,7 @@ TEST_P(StockDocStepsTest, SeveralDocumentsAreReviewedTogetherLeavingOutThoseThat
 
     // A write failing half-way: the documents already changed come back as they were.
     ASSERT_TRUE(AddFailingTrigger(QStringLiteral("PCH0"), QStringLiteral("OPR6"), QStringLiteral("101"), true));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
     EXPECT_FALSE(CStockDocEngine::ExecuteFlowStepOnDocuments(Db(), 0, true, 0, 1, keys, 6, QString(), 0, true, &done,
                                                              &message));
     EXPECT_TRUE(done.isEmpty());
