@@ -214,6 +214,103 @@ void BM_SaveRowsOneMonth(benchmark::State& state)
         doc.SaveRows(items, lines, flags);
     }
 }
+// The browser's review of 1,000 selected documents (documents 00000-00999) as one action,
+// beside the raw select of their directory rows and the update of their directory and line
+// rows in one transaction. Each round reviews, then (untimed) takes the review back.
+constexpr int kReviewed = 1000;
+
+struct ReviewRights
+{
+    ReviewRights()
+    {
+        m_rights.SetRightsText(QStringLiteral("0710 0751 0740 0741 0742 0743 0744 0745 0746"));
+        m_previous = SetKxTabState(&m_rights);
+    }
+    ~ReviewRights() { SetKxTabState(m_previous); }
+    CKxTabState m_rights;
+    CKxTabState* m_previous;
+};
+
+const QString kReviewRange = QStringLiteral(" Where YW='0' And F=-1 And DH<'01000'");
+
+// The steps a review needs done first, marked on the reviewed documents once.
+bool PrepareReview(CKxDatabase* db, QStringList* keys)
+{
+    QList<int> steps;
+    CStockDocEngine::ListFlowSteps(2, 0, 0, -1, &steps);
+    // The filled rows leave the second counterpart, part of a sale's key, NULL; a saved one is empty.
+    QString set = QStringLiteral(" Set FNO2=''");
+    for (int s : std::as_const(steps))
+        if (s < 5)
+            set += QStringLiteral(",OPR%1='101'").arg(s);
+    for (const char* table : {"DCH0", "PCH0"})
+            if (!db->ExecuteNative(QStringLiteral("Update ") + QLatin1String(table) + set + kReviewRange))
+                return false;
+    CStockDocEngine loader;
+    CStockDocEngineArray docs;
+    bool ok = true;
+    loader.LoadRecords(db, 0, true, kReviewRange.mid(1), QString(), &docs, QVariantList(), &ok);
+    keys->clear();
+    for (const CStockDocEngine& doc : std::as_const(docs))
+        keys->append(doc.GetDocKeyText(0));
+    return ok && keys->size() == kReviewed;
+}
+
+void BM_ReviewDocuments(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    ReviewRights rights;
+    QStringList keys;
+    if (!PrepareReview(db, &keys)) {
+        state.SkipWithError("the reviewed documents could not be prepared");
+        return;
+    }
+    for (auto _ : state) {
+        QStringList done;
+        QString message;
+        if (!CStockDocEngine::ExecuteFlowStepOnDocuments(db, 0, true, 0, -1, keys, 6, QString(), 0, true, &done,
+                                                         &message)
+            || done.size() != kReviewed) {
+            state.SkipWithError(qPrintable(QStringLiteral("review refused: ") + message));
+            return;
+        }
+        state.PauseTiming();
+        const bool undone = CStockDocEngine::ExecuteFlowStepOnDocuments(db, 0, true, 0, -1, keys, 6, QString(), 0,
+                                                                        false, &done, &message);
+        state.ResumeTiming();
+        if (!undone || done.size() != kReviewed) {
+            state.SkipWithError("the review could not be taken back");
+            return;
+        }
+    }
+    state.counters["documents"] = kReviewed;
+}
+
+void BM_RawReviewDocuments(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        const int read = ReadRaw(db, QStringLiteral("Select ") + RawColumns(true) + QStringLiteral(" From DCH0")
+                                         + kReviewRange + QStringLiteral(" And (OPR6='' Or OPR6 is NULL)"),
+                                 3, 10, 47);
+        if (read != kReviewed || !db->ExecuteNative(QStringLiteral("Update DCH0 Set OPR6='101'") + kReviewRange)
+            || !db->ExecuteNative(QStringLiteral("Update PCH0 Set OPR6='101'") + kReviewRange) || !tx.Commit()) {
+            state.SkipWithError("raw review failed");
+            return;
+        }
+        state.PauseTiming();
+        const bool undone = db->ExecuteNative(QStringLiteral("Update DCH0 Set OPR6=''") + kReviewRange)
+                            && db->ExecuteNative(QStringLiteral("Update PCH0 Set OPR6=''") + kReviewRange);
+        state.ResumeTiming();
+        if (!undone) {
+            state.SkipWithError("raw undo failed");
+            return;
+        }
+    }
+    state.counters["documents"] = kReviewed;
+}
+
 BENCHMARK(BM_SaveRowsOneMonth)->Arg(0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DetailList)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
@@ -221,6 +318,8 @@ BENCHMARK(BM_RawDetailList)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SwitchOneMonth)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DocumentList)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawDocumentList)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReviewDocuments)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReviewDocuments)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -993,8 +993,8 @@ bool CKxDatabase::BeginTrans()
         ok = Connection().transaction();
     else
         ok = TransactionCommand(QStringLiteral("BEGIN"));
-    if (ok)
-        ++st.depth;
+    if (ok && ++st.depth == 1)
+        st.spoiledDepth = 0;
     return ok;
 }
 
@@ -1004,8 +1004,15 @@ bool CKxDatabase::CommitTrans()
     if (!IsOpen() || st.depth == 0)
         return false;
     if (st.depth > 1) {
+        // A failure inside the released level now belongs to the enclosing one.
+        st.spoiledDepth = qMin(st.spoiledDepth, st.depth - 1);
         --st.depth;
         return TransactionCommand(QStringLiteral("RELEASE SAVEPOINT kx_t%1").arg(st.depth));
+    }
+    if (st.spoiledDepth > 0) {
+        Rollback();
+        st.lastError = st.spoiledReason;
+        return false;
     }
     st.depth = 0;
     bool ok = false;
@@ -1036,6 +1043,8 @@ bool CKxDatabase::Rollback()
     KxDatabaseState& st = *m_state;
     if (!IsOpen() || st.depth == 0)
         return false;
+    if (st.spoiledDepth >= st.depth)
+        st.spoiledDepth = 0;
     if (st.depth > 1) {
         --st.depth;
         const bool ok = TransactionCommand(QStringLiteral("ROLLBACK TO SAVEPOINT kx_t%1").arg(st.depth));
@@ -1050,6 +1059,16 @@ bool CKxDatabase::Rollback()
 int CKxDatabase::GetTransDepth() const
 {
     return m_state->depth;
+}
+
+void CKxDatabase::SpoilTransaction(const QString& reason)
+{
+    KxDatabaseState& st = *m_state;
+    if (st.depth == 0)
+        return;
+    if (st.spoiledDepth == 0 || st.spoiledDepth > st.depth)
+        st.spoiledReason = reason;
+    st.spoiledDepth = st.spoiledDepth == 0 ? st.depth : qMin(st.spoiledDepth, st.depth);
 }
 
 // --- Queries ---------------------------------------------------------------------------

@@ -136,6 +136,11 @@ public:
     bool Rollback();
     // Nesting depth of the transactions begun through this object.
     int GetTransDepth() const;
+    // Marks the open transaction as failed: its outermost commit rolls everything back and
+    // answers FALSE with `reason` (rolling back the level it happened at clears the mark). For
+    // writes that belong to the transaction but report to nobody, such as the operation log.
+    // Nothing happens outside a transaction.
+    void SpoilTransaction(const QString& reason);
 
     // --- Queries ------------------------------------------------------------------------
     // Every reader that a guard before a destructive step relies on takes `ok`: it is set

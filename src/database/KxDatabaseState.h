@@ -45,6 +45,11 @@ struct KxDatabaseState
     bool readOnly = false;  // opened by OpenReadOnly (kept by Reopen)
     int affected = 0;
     int depth = 0;
+    // A write that belongs to the open transaction failed where its caller cannot answer
+    // (the operation log): the level it failed at (0: none) and why. The outermost commit
+    // then rolls back instead.
+    int spoiledDepth = 0;
+    QString spoiledReason;
     QString lastError;
 
     // Prepared statements of the bound-parameter forms, most recently used last.

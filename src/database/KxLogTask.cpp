@@ -94,30 +94,64 @@ bool InsertSessionRow(LogSessionState& s)
     return false;
 }
 
-// One operation row under the current session.
-bool WriteLogRow(int code, const QString& note)
+// The log's tables, the session row and the operator's name ready for rows of the current
+// operator; the operator as the rows name it, or empty when that could not be written.
+QString PrepareLogRows(LogSessionState& s)
 {
-    LogSessionState& s = LogSession();
-    if (!s.open || !s.logging || !s.db || !s.db->IsOpen())
-        return false;
     if (!s.tablesReady) {
         if (!CreateLogTables(s.db))
-            return false;
+            return QString();
         s.tablesReady = true;
     }
     if (s.record.nTask == 0 && !InsertSessionRow(s))
-        return false;
+        return QString();
     const QString op = LogOperator();
     if (s.operatorLogged != op) {
         bool read = false;
         const int known = s.db->QueryInt(QStringLiteral("Select Count(*) From KxLogOp Where sOp=?"), QString(), {op}, &read);
         if (!read || (known == 0 && !s.db->Execute(QStringLiteral("Insert Into KxLogOp(sOp) Values(?)"), QString(), QVariantList{op})))
-            return false;
+            return QString();
         s.operatorLogged = op;
     }
-    return s.db->Execute(QStringLiteral("Insert Into KxLog(nTask,sOp,sT,nTaskID,sNote) Values(?,?,?,?,?)"), QString(),
-                         {s.record.nTask, op, LogTime(), code, KxTextValue(note.isEmpty() ? GetLogFunctionName(code) : note)});
+    return op;
 }
+
+// Operation rows under the current session, a slice of rows a statement.
+bool WriteLogRowsOnce(LogSessionState& s, int code, const QStringList& notes)
+{
+    const QString op = PrepareLogRows(s);
+    if (op.isEmpty())
+        return false;
+    const QString time = LogTime();
+    constexpr int kSlice = 100;
+    for (int first = 0; first < notes.size(); first += kSlice) {
+        QString sql = QStringLiteral("Insert Into KxLog(nTask,sOp,sT,nTaskID,sNote) Values");
+        QVariantList values;
+        for (int i = first; i < notes.size() && i < first + kSlice; ++i) {
+            sql += i == first ? QStringLiteral("(?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?)");
+            values << s.record.nTask << op << time << code
+                   << KxTextValue(notes[i].isEmpty() ? GetLogFunctionName(code) : notes[i]);
+        }
+        if (!s.db->Execute(sql, QString(), values))
+            return false;
+    }
+    return true;
+}
+
+// A change and its log rows are one: when they cannot be written inside the change's
+// transaction, the transaction does not commit.
+bool WriteLogRows(int code, const QStringList& notes)
+{
+    LogSessionState& s = LogSession();
+    if (!s.open || !s.logging || !s.db || !s.db->IsOpen())
+        return false;
+    if (notes.isEmpty() || WriteLogRowsOnce(s, code, notes))
+        return true;
+    s.db->SpoilTransaction(QStringLiteral("不能写入操作日志：") + s.db->LastError());
+    return false;
+}
+
+bool WriteLogRow(int code, const QString& note) { return WriteLogRows(code, {note}); }
 
 } // namespace
 
@@ -131,6 +165,11 @@ CKxLogTask::CKxLogTask(int module, int function, const QString& note)
 CKxLogTask::CKxLogTask(int operation, const QString& note)
 {
     WriteLogRow(operation, note);
+}
+
+bool WriteLogRows(int module, int function, const QStringList& notes)
+{
+    return WriteLogRows(module * 100 + function, notes);
 }
 
 void CKxLogTask::Clear()

@@ -12,6 +12,8 @@
 // An empty note is replaced by the operation's name (GetLogFunctionName). Nothing is
 // written while no work session is open (BeginWorkSession ... EndWorkSession) or while the
 // data file's log switch (SYSCSTAB Cs 0, CsN 0) is off.
+// Inside a transaction a row that cannot be written spoils the transaction: its commit rolls
+// the change back and fails with "不能写入操作日志：…", so no change is kept without its row.
 //
 // Made without an operation, a CKxLogTask is the record of one work session as the log views
 // read it.
@@ -52,6 +54,11 @@ public:
     static int LoadTasks(const QString& where, const QString& order, QList<CKxLogTask>* tasks,
                          CKxDatabase* db = nullptr, const QVariantList& params = QVariantList());
 };
+
+// Rows of one operation at once (a change of many records logs a row for each), written as
+// CKxLogTask(module, function, note) writes one. FALSE when nothing was written: no session,
+// the log switched off, or a failure (which spoils the open transaction as above).
+bool WriteLogRows(int module, int function, const QStringList& notes);
 
 // Starts the operator's work session on `db` (null: the application's database): the
 // session record of this program, its KxTask row and the row "操作员：%s 开始工作". A session

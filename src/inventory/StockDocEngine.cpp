@@ -621,8 +621,18 @@ QString CStockDocEngine::GetDocNumberScope(int docClass, bool withNumber, int pr
 
 QString CStockDocEngine::BuildDocNumberScope(int flags, int docClass, bool withNumber, int prefix, CKxDatabase* db)
 {
-    QString text = (flags & 1) ? QStringLiteral("Left(TT,6)=") + KxSqlLiteral(TT.left(6), db)
-                               : QStringLiteral("Left(TT,4)=") + KxSqlLiteral(TT.left(4), db);
+    // TT is always the six digits of a month: its own comparison, which the indexes serve, picks
+    // the same rows as Left(TT,6) or Left(TT,4) would.
+    QString text;
+    bool yearIsNumber = false;
+    const int year = TT.left(4).toInt(&yearIsNumber);
+    if (flags & 1)
+        text = QStringLiteral("TT=") + KxSqlLiteral(TT.left(6), db);
+    else if (yearIsNumber && TT.size() >= 4 && year >= 1000 && year < 9999)
+        text = QStringLiteral("TT>=") + KxSqlLiteral(TT.left(4), db) + QStringLiteral(" And TT<")
+               + KxSqlLiteral(QString::number(year + 1), db);
+    else
+        text = QStringLiteral("Left(TT,4)=") + KxSqlLiteral(TT.left(4), db);
     text += QStringLiteral(" And YW=") + KxSqlLiteral(YW < 0 ? QString() : QString::number(YW), db);
     if (flags & 2) {
         QString column;

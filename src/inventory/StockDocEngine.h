@@ -260,6 +260,13 @@ public:
     // (reason in `message` when one is given); the voucher steps 7-9 are never written here.
     bool ExecuteFlowStep(CKxDatabase* db, int docClass, bool directory, int step, const QString& fundAccount, int mode,
                          bool execute, QString* message = nullptr);
+    // The same step on several stored documents of one type as one action: the rights once, one
+    // transaction, each document guarded as above (a voided one, one in a closed month, one whose
+    // step or neighbouring steps do not allow it now is left as it is). The keys of the documents
+    // changed go to `done`. FALSE when the rights refuse or the database fails: then nothing changed.
+    static bool ExecuteFlowStepOnDocuments(CKxDatabase* db, int docClass, bool directory, int kind, int sign,
+                                           const QStringList& keys, int step, const QString& fundAccount, int mode,
+                                           bool execute, QStringList* done, QString* message = nullptr);
     static QString GetSettledAmountExpression() { return QStringLiteral("case when F=1 then MY else MYS end"); }
     // Asks how the selected documents of one side (+1 payments, -1 receipts) are settled before
     // step 5 is performed on each: `mode` 0 through the current account, 1 cash on delivery,

@@ -9,10 +9,12 @@
 #include "KxDatabase.h"
 #include "KxLogTask.h"
 #include "KxPrompt.h"
+#include "KxSqlText.h"
 #include "KxTabArray.h"
 #include "KxText.h"
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
+#include "OperatingEnvironment.h"
 
 namespace {
 
@@ -25,16 +27,47 @@ bool RefuseStep(QString* message, const QString& text)
 
 QString NotDone(int step) { return QStringLiteral(" And (OPR%1='' Or OPR%1 is NULL)").arg(step); }
 
+// The rows of several documents: each by its own number scope, and all by their numbers first,
+// which the number index serves (the scopes wrap the month in Left()).
+QString DocumentsCondition(CStockDocEngineArray& docs, int docClass, CKxDatabase* db)
+{
+    QStringList numbers, scopes;
+    for (CStockDocEngine& doc : docs) {
+        if (!numbers.contains(doc.DH))
+            numbers.append(doc.DH);
+        scopes.append(u'(' + doc.GetDocNumberScope(docClass, true, 0, db) + u')');
+    }
+    return QStringLiteral("DH In ") + KxSqlInList(numbers, db) + QStringLiteral(" And (") + scopes.join(QStringLiteral(" Or "))
+           + u')';
+}
+
 } // namespace
 
 bool CStockDocEngine::ExecuteFlowStep(CKxDatabase* db, int docClass, bool directory, int step,
                                       const QString& fundAccount, int mode, bool execute, QString* message)
 {
+    QStringList done;
+    QString reason;
+    if (!ExecuteFlowStepOnDocuments(db, docClass, directory, YW, F, {GetDocKeyText(docClass)}, step, fundAccount, mode,
+                                    execute, &done, &reason)
+        || done.isEmpty())
+        return RefuseStep(message, reason);
+    OPR[step] = execute ? KxContext().GetOperatorCode() : QString();
+    return true;
+}
+
+bool CStockDocEngine::ExecuteFlowStepOnDocuments(CKxDatabase* db, int docClass, bool directory, int kind, int sign,
+                                                 const QStringList& keys, int step, const QString& fundAccount,
+                                                 int mode, bool execute, QStringList* done, QString* message)
+{
+    done->clear();
     if (step >= 7 || step < 0)
         return RefuseStep(message, QString());
     QString reason;
-    if (!CheckFlowStepRights(docClass, YW, F, step, false, &reason))
+    if (!CheckFlowStepRights(docClass, kind, sign, step, false, &reason))
         return RefuseStep(message, reason);
+    if (keys.isEmpty())
+        return true;
     const QString operatorCode = KxContext().GetOperatorCode();
     QString set = QStringLiteral(" Set OPR%1=?").arg(step);
     QVariantList setValues = {execute ? operatorCode : QString()};
@@ -43,14 +76,16 @@ bool CStockDocEngine::ExecuteFlowStep(CKxDatabase* db, int docClass, bool direct
         setValues.append(execute ? fundAccount : QString());
         set += execute && mode == 1 ? GetSettledAmountExpression() : QStringLiteral("0");
     }
-    const QString key = GetDocNumberScope(docClass, true, 1, db);
-    QString guard = QStringLiteral(" And DOCASE<>'4'");
-    QVariantList guardValues;
+    // The stored row decides: not voided, the step's own state, the steps around it, and a month
+    // still open (the month-end closes every month up to the one the environment names).
+    const COperatingEnvironment& env = GetAppEnvironment();
+    QString guard = QStringLiteral(" And DOCASE<>'4' And TT>?");
+    QVariantList guardValues = {QString::number(env.m_nPY * 100 + qMax(0, env.m_nMM))};
     if (execute) {
         guard += QStringLiteral(" And (OPR%1='' Or OPR%1 is NULL)").arg(step);
         if (step == 6) {
             QList<int> steps;
-            ListFlowSteps(2, docClass, YW, F, &steps);
+            ListFlowSteps(2, docClass, kind, sign, &steps);
             for (int s : std::as_const(steps))
                 if (s < 5)
                     guard += QStringLiteral(" And OPR%1<>'' And OPR%1 is not NULL").arg(s);
@@ -64,33 +99,62 @@ bool CStockDocEngine::ExecuteFlowStep(CKxDatabase* db, int docClass, bool direct
     if (step != 6)
         guard += NotDone(6);
 
+    const QString table = GetStockDocTableName(docClass, directory);
+    const QString lines = GetStockDocTableName(docClass, false);
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return RefuseStep(message, db->LastError());
-    if (!db->Execute(QStringLiteral("Update ") + GetStockDocTableName(docClass, directory) + set + key + guard, QString(),
-                     setValues + guardValues, 1, true)
-        || db->GetRecordsAffected() != 1)
-        return RefuseStep(message, QString());
-    if (directory && !db->Execute(QStringLiteral("Update ") + GetStockDocTableName(docClass, false) + set + key,
-                                  QString(), setValues, 1, true))
-        return RefuseStep(message, db->LastError());
-    // Costing a same-price transfer-out costs its transfer-in with it.
-    if (step == 4 && YW == 3 && F < 0) {
-        CStockDocEngine stored(*this);
-        if (stored.LoadDocumentHeader(db, docClass, true) <= 0)
+    // In slices, so that no statement grows without bound: the documents that may take the
+    // step now, read under the lock, then their rows changed with the same guard.
+    constexpr int kSlice = 200;
+    CStockDocEngineArray changed;
+    for (int first = 0; first < keys.size(); first += kSlice) {
+        CStockDocEngineArray wanted;
+        for (int i = first; i < keys.size() && i < first + kSlice; ++i) {
+            wanted.append(CStockDocEngine());
+            wanted.last().SetKeyFromKeyText(docClass, kind, sign, keys[i]);
+        }
+        const QString which = DocumentsCondition(wanted, docClass, db);
+        CStockDocEngineArray slice;
+        bool ok = true;
+        CStockDocEngine loader;
+        const int found = loader.LoadRecords(db, docClass, directory, QStringLiteral("Where ") + which + guard,
+                                             QString(), &slice, guardValues, &ok);
+        if (!ok)
             return RefuseStep(message, db->LastError());
-        const QString partners = QStringLiteral(" Where ") + stored.BuildReferencingCondition(db);
-        for (bool d : {true, false})
-            if (!db->Execute(QStringLiteral("Update ") + GetStockDocTableName(docClass, d) + set + partners, QString(),
-                             setValues, 1, true))
-                return RefuseStep(message, db->LastError());
+        if (found == 0)
+            continue;
+        const QString readyWhich = QStringLiteral(" Where ") + DocumentsCondition(slice, docClass, db);
+        if (!db->Execute(QStringLiteral("Update ") + table + set + readyWhich + guard, QString(),
+                         setValues + guardValues, 1, true))
+            return RefuseStep(message, db->LastError());
+        // Under the book's lock nobody else changes these rows between the read and the update.
+        if (db->GetRecordsAffected() != found)
+            return RefuseStep(message, QStringLiteral("所选择单据已被他人改动，请重新操作！"));
+        if (directory
+            && !db->Execute(QStringLiteral("Update ") + lines + set + readyWhich, QString(), setValues, 1, true))
+            return RefuseStep(message, db->LastError());
+        changed.append(slice);
     }
-    CKxLogTask(7, 30 + step,
-               FormatString("%s“%s”流程操作：%s", execute ? QStringLiteral("执行") : QStringLiteral("取消"),
-                            GetFlowStepName(docClass, YW, F, step, 2), DescribeDoc(docClass)));
+    QStringList notes;
+    const QString action = FormatString("%s“%s”流程操作：", execute ? QStringLiteral("执行") : QStringLiteral("取消"),
+                                        GetFlowStepName(docClass, kind, sign, step, 2));
+    for (CStockDocEngine& doc : changed) {
+        // Costing a same-price transfer-out costs its transfer-in with it.
+        if (directory && step == 4 && kind == 3 && sign < 0) {
+            const QString partners = QStringLiteral(" Where ") + doc.BuildReferencingCondition(db);
+            for (bool d : {true, false})
+                if (!db->Execute(QStringLiteral("Update ") + GetStockDocTableName(docClass, d) + set + partners,
+                                 QString(), setValues, 1, true))
+                    return RefuseStep(message, db->LastError());
+        }
+        notes.append(action + doc.DescribeDoc(docClass));
+    }
+    WriteLogRows(7, 30 + step, notes);
     if (!tx.Commit())
         return RefuseStep(message, db->LastError());
-    OPR[step] = execute ? operatorCode : QString();
+    for (const CStockDocEngine& doc : std::as_const(changed))
+        done->append(doc.GetDocKeyText(docClass));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "StockLedgerPages.h"
 
+#include "KxRecordset.h"
+
 #include "InventoryParams.h"
 #include "KxDate.h"
 #include "KxDatabase.h"
@@ -11,6 +13,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -157,7 +160,35 @@ bool IsOnPage(const CStockDocEngine& r, const CStockDocEngine& key, bool identit
 
 namespace {
 
-// Every stored line of the items of `lines`, in page order: the pages of a document are cut
+// The stored lines under `where` with what costing reads of them: their place in time, their
+// page and their amounts. A document of many items reads tens of thousands of lines; the other
+// columns stay empty. Unsorted: the caller puts them in the program's order.
+bool LoadCostRecords(CKxDatabase* db, const QString& where, const QVariantList& params, CStockDocEngineArray* all)
+{
+    all->clear();
+    CKxRecordset rs(3, 3, 8, db);
+    if (!rs.Open(QStringLiteral("Select F,RD,RN,NU,MY,TAX,rtrim(T),rtrim(DH),rtrim(KNO),rtrim(PNO),rtrim(QNO),rtrim(MNO),"
+                                "rtrim(HDO),rtrim(LNO) From PCH0 ")
+                     + where,
+                 QString(), params))
+        return false;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        all->append(CStockDocEngine());
+        CStockDocEngine& r = all->last();
+        r.F = rs.GetInt(0);
+        r.RD = rs.GetInt(1);
+        r.RN = rs.GetInt(2);
+        r.NU = rs.GetDouble(0);
+        r.MY = rs.GetDouble(1);
+        r.TAX = rs.GetDouble(2);
+        QString* texts[] = {&r.T, &r.DH, &r.KNO, &r.PNO, &r.QNO, &r.MNO, &r.HDO, &r.LNO};
+        for (int i = 0; i < 8; ++i)
+            *texts[i] = rs.GetString(i);
+    }
+    return true;
+}
+
+// Every stored line of the items of `lines` (cost pages: unsorted; identity pages: in page order): the pages of a document are cut
 // from it, so that a document reads its pages in one statement.
 bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool identityPage, CStockDocEngineArray* all)
 {
@@ -193,6 +224,8 @@ bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool iden
         }
         where += u')';
     }
+    if (!identityPage)
+        return LoadCostRecords(db, where, params, all);
     bool ok = true;
     CStockDocEngine loader;
     loader.LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), all, params, &ok);
@@ -392,11 +425,18 @@ int CostDocumentLines(const CStockDocEngine& doc, CKxDatabase* db, CStockDocEngi
         Append(msg, db->LastError());
         return 0;
     }
-    // The stored records and the document's lines grouped by page once, in their order: a
-    // document of many items does not walk every record for each of its lines.
+    // The stored records and the document's lines grouped by page once, in the program's order
+    // (sorted by place, the records themselves moved once): a document of many items does not
+    // walk every record for each of its lines.
+    QList<int> order(all.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&all](int a, int b) { return all[a].CompareDocPosition(all[b], false) < 0; });
     QHash<QString, CStockDocEngineArray> pages;
-    for (const CStockDocEngine& r : std::as_const(all))
-        pages[CostPageKey(r)].append(r);
+    for (int i : std::as_const(order)) {
+        CStockDocEngine& r = all[i];
+        pages[CostPageKey(r)].append(std::move(r));
+    }
     QHash<QString, QList<int>> linesOnPage;
     for (int k = 0; k < lines.size(); ++k)
         linesOnPage[CostPageKey(lines[k])].append(k);

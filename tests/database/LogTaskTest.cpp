@@ -6,6 +6,7 @@
 #include "KxDatabase.h"
 #include "KxLogEntry.h"
 #include "KxLogTask.h"
+#include "KxTransaction.h"
 #include "SysCsParam.h"
 
 class LogTaskTest : public KxDbTest
@@ -180,3 +181,59 @@ TEST_P(LogTaskTest, ASessionEndsWithItsDatabase)
 }
 
 KX_INSTANTIATE_BACKENDS(LogTaskTest);
+
+// A change whose log row cannot be written is not kept: the commit fails and rolls it back,
+// also when the row was written in a nested level that was then released. Rolling back the
+// level that held the failure leaves the rest free to commit.
+TEST_P(LogTaskTest, AChangeWhoseLogRowCannotBeWrittenDoesNotCommit)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table T1(A Long)")));
+    ASSERT_TRUE(BeginWorkSession());
+    CKxLogTask(1, 10, QStringLiteral("first"));  // the log's tables and session row
+    // The log table replaced by one that takes no operation rows.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("DROP TABLE KxLog")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table KxLog(X Long)")));
+
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T1(A) Values(1)")));
+        {
+            CKxTransaction inner(Db());
+            ASSERT_TRUE(inner.IsActive());
+            CKxLogTask(1, 10, QStringLiteral("lost"));
+            EXPECT_TRUE(inner.Commit());
+        }
+        EXPECT_FALSE(tx.Commit());
+        EXPECT_TRUE(Db()->LastError().startsWith(QStringLiteral("不能写入操作日志：")));
+    }
+    EXPECT_EQ(Count(QStringLiteral("T1")), 0);
+    EXPECT_EQ(Db()->GetTransDepth(), 0);
+
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T1(A) Values(2)")));
+        {
+            CKxTransaction inner(Db());
+            ASSERT_TRUE(inner.IsActive());
+            CKxLogTask(1, 10, QStringLiteral("undone with its level"));
+            EXPECT_TRUE(inner.Rollback());
+        }
+        EXPECT_TRUE(tx.Commit());
+    }
+    EXPECT_EQ(Count(QStringLiteral("T1")), 1);
+
+    // The next transaction starts clean.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("DROP TABLE KxLog")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table KxLog(nTask Long,sOp Char(30),sT Char(14),nTaskID Long,sNote Memo)")));
+    {
+        CKxTransaction tx(Db());
+        ASSERT_TRUE(tx.IsActive());
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T1(A) Values(3)")));
+        CKxLogTask(1, 10, QStringLiteral("kept"));
+        EXPECT_TRUE(tx.Commit());
+    }
+    EXPECT_EQ(Count(QStringLiteral("T1")), 2);
+    EXPECT_EQ(Count(QStringLiteral("KxLog")), 1);
+}

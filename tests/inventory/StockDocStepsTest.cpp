@@ -83,6 +83,59 @@ TEST_P(StockDocStepsTest, CostingASamePriceTransferOutCostsItsTransferIn)
     EXPECT_EQ(Row("rtrim(OPR4)", "PCH0", "F>0"), QStringLiteral("101"));
 }
 
+// Several documents take a step as one action: the engine reads each again, leaves out the
+// ones that may not take it now (voided, in a closed month, already done by another) and
+// changes the others together; without the step's rights, or when a write fails, none changes.
+TEST_P(StockDocStepsTest, SeveralDocumentsAreReviewedTogetherLeavingOutThoseThatMayNotBe)
+{
+    OpenYear(2005, 1);
+    QStringList keys;
+    for (const char* dh : {"0001", "0002", "0003", "0004", "0005"})
+        keys.append(KeyOf(Stored(0, Doc(0, 1, dh), {Line("A", 1, 10), Line("B", 2, 20)})).GetDocKeyText(0));
+    CStockDocEngine january = Doc(0, 1, "0006", "20050110");
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into DCH0(YW,F,T,TT,LNO,DH,RD,RN,HDO,DOCASE,OPR0) "
+                                             "Values('0',1,'20050110','200501','01','0006',1,1,'','0','101')")));
+    keys.append(KeyOf(january).GetDocKeyText(0));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update DCH0 Set DOCASE='4' Where DH='0002'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update DCH0 Set OPR6='102' Where DH='0003'")));
+    const auto reviewers = [this] {
+        return Column(QStringLiteral("Select rtrim(DH) || ':' || coalesce(rtrim(OPR6),'') From DCH0 Order By DH"));
+    };
+    const QString before = reviewers();
+
+    // Without the review's rights nothing is read or changed.
+    GrantRights({"0710", "0750"});
+    QStringList done;
+    QString message;
+    EXPECT_FALSE(CStockDocEngine::ExecuteFlowStepOnDocuments(Db(), 0, true, 0, 1, keys, 6, QString(), 0, true, &done,
+                                                             &message));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("执行此功能，需要同时具有："))) << qPrintable(message);
+    EXPECT_EQ(reviewers(), before);
+    GrantStockRights();
+
+    // A write failing half-way: the documents already changed come back as they were.
+    ASSERT_TRUE(AddFailingTrigger(QStringLiteral("PCH0"), QStringLiteral("OPR6"), QStringLiteral("101"), true));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+    EXPECT_FALSE(CStockDocEngine::ExecuteFlowStepOnDocuments(Db(), 0, true, 0, 1, keys, 6, QString(), 0, true, &done,
+                                                             &message));
+    EXPECT_TRUE(done.isEmpty());
+    EXPECT_EQ(reviewers(), before);
+    ASSERT_TRUE(RemoveFailingTrigger(QStringLiteral("PCH0")));
+
+    ASSERT_TRUE(CStockDocEngine::ExecuteFlowStepOnDocuments(Db(), 0, true, 0, 1, keys, 6, QString(), 0, true, &done,
+                                                            &message))
+        << qPrintable(message);
+    EXPECT_EQ(done, (QStringList{keys[0], keys[3], keys[4]}));
+    EXPECT_EQ(reviewers(), QStringLiteral("0001:101,0002:,0003:102,0004:101,0005:101,0006:"));
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 Where OPR6='101'")), QStringLiteral("6"));
+
+    // Taken back together; the other operator's review stays.
+    ASSERT_TRUE(CStockDocEngine::ExecuteFlowStepOnDocuments(Db(), 0, true, 0, 1, keys, 6, QString(), 0, false, &done));
+    EXPECT_EQ(done, (QStringList{keys[0], keys[3], keys[4]}));
+    EXPECT_EQ(reviewers(), before);
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 Where OPR6='101'")), QStringLiteral("0"));
+}
+
 KX_INSTANTIATE_BACKENDS(StockDocStepsTest);
 
 class StockDocSettlementTest : public StockDocStepsTest

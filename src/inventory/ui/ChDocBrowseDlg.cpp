@@ -485,28 +485,25 @@ void CChDocBrowseList::RunMarkingStep(int step)
     if (!m_pDatabase->LockExclusiveWrite(GetStockDocTableName(m_nDocClass, true), QStringLiteral("存货单据流程作业")))
         return;
     QStringList kept;
-    QStringList refusals;
-    for (const QString& key : std::as_const(m_arrKeys)) {
-        if (step == 5 && execute && mode == 2) {
-            kept.append(key);
-            continue;
-        }
-        CStockDocEngine doc;
-        doc.SetKeyFromKeyText(m_nDocClass, m_nBusinessKind, m_nSign, key);
-        QString message;
-        // The engine reads the document again and checks the step, its rights and the month.
-        if (doc.ExecuteFlowStep(m_pDatabase, m_nDocClass, true, step, fund, mode, execute, &message))
-            kept.append(key);
-        else if (!message.isEmpty())
-            refusals.append(message);
+    QString refusal;
+    if (step == 5 && execute && mode == 2) {
+        kept = m_arrKeys;
+    } else if (!CStockDocEngine::ExecuteFlowStepOnDocuments(m_pDatabase, m_nDocClass, true, m_nBusinessKind, m_nSign,
+                                                            m_arrKeys, step, fund, mode, execute, &kept, &refusal)) {
+        // The engine reads the documents again under the lock and checks the step, its rights
+        // and the month; all that may take the step change together, or none.
+        if (refusal.isEmpty())
+            refusal = QStringLiteral("流程操作失败！");
+    } else if (kept.size() < m_arrKeys.size()) {
+        refusal = FormatString("所选择单据中有%d张的流程状态已经改变，未能操作！", int(m_arrKeys.size() - kept.size()));
     }
     m_pDatabase->UnlockExclusiveWrite();
     m_arrKeys = kept;
     LoadRows();
     QStringList keys = m_arrKeys;
     SelectDocuments(keys);
-    if (!refusals.isEmpty())
-        KxMessageBox(refusals.join(u'\n'), MB_OK | MB_ICONSTOP);
+    if (!refusal.isEmpty())
+        KxMessageBox(refusal, MB_OK | MB_ICONSTOP);
 }
 
 // ===== The dialog ================================================================================
