@@ -55,7 +55,6 @@ bool CChColRptDoc::LoadGroupCodes()
         const QString value = ElementConditionValue();
         if (table->LoadByKey(m_pDb, tableKind, value, &m_groupCodes, CKxTab::MATCH_CHILDREN, &unit, 0) == 0)
             table->LoadByKey(m_pDb, tableKind, value, &m_groupCodes, CKxTab::MATCH_BRANCH, &unit, 0);
-        m_bHierarchical = table->HasParentColumn() ? 1 : 0;
     }
     m_nPage = 0;
     m_nSubColumns = 0;
@@ -246,9 +245,9 @@ void CChColRptDoc::LoadData()
             totalQuantity += r.NU;
             for (int a = 0; a < 3; ++a)
                 totalAmounts[a] += values[a];
-            // The group's own code and, in a table with sub-codes, every code it begins with.
+            // Every group column whose code the group value begins with.
             const QString& value = r.FNO;
-            for (int length = m_bHierarchical ? 1 : int(value.size()); length <= value.size(); ++length) {
+            for (int length = 1; length <= value.size(); ++length) {
                 const auto columns = groupColumns.constFind(length == value.size() ? value : value.left(length));
                 if (columns == groupColumns.constEnd())
                     continue;

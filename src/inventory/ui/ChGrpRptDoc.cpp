@@ -136,7 +136,8 @@ bool CChGrpRptDoc::RunOpenDialog()
     if (dlg.DoModal() != IDOK)
         return false;
     m_strDateFrom = dlg.m_strYear1 + dlg.m_strMonth1 + dlg.m_strDay1;
-    m_strDateTo = dlg.m_strYear2 + dlg.m_strMonth2 + dlg.m_strDay2;
+    // Without "至" the period is the one of its start; the end boxes are not read then.
+    m_strDateTo = dlg.m_bRange ? dlg.m_strYear2 + dlg.m_strMonth2 + dlg.m_strDay2 : m_strDateFrom;
     m_filter = dlg.m_filter;
     m_filter.HDO = GetCurrentUnitCode();
     m_nFlowStep = dlg.m_nFlowStep;
@@ -206,7 +207,7 @@ void CChGrpRptDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 
 void CChGrpRptDoc::SetModulePrintVariables()
 {
-    SetPrintVariable(QStringLiteral("#ch_t"), FormatDateRangeText(m_strDateFrom, m_strDateTo, QString(), 1),
+    SetPrintVariable(QStringLiteral("#ch_t"), FormatDateRangeText(m_strDateFrom, LastDay(), QString(), 1),
                      QStringLiteral("时间"));
 }
 
@@ -250,7 +251,7 @@ void CChGrpRptDoc::LoadData()
     std::unique_ptr<CKxTab> table(CreateElementTable(&tableKind));
     if (!table)
         return;
-    m_bHierarchical = table->HasParentColumn() ? 1 : 0;
+    const bool indent = table->HasParentColumn();
     const QString unit = GetUnitCode();
     CKxTabArray codes;
     table->LoadByKey(m_pDb, tableKind, ElementConditionValue(), &codes, CKxTab::MATCH_BRANCH, &unit, 0);
@@ -264,8 +265,7 @@ void CChGrpRptDoc::LoadData()
         all.clear();
     }
 
-    // Each group goes to its own code and, in a table with sub-codes, to every loaded code it
-    // begins with; a flat table's code takes its own groups only ("1" is not a part of "10").
+    // Each group goes to every loaded code it begins with: its own and its ancestors'.
     const int n = codes.GetSize();
     QHash<QString, int> index;
     index.reserve(n);
@@ -276,7 +276,7 @@ void CChGrpRptDoc::LoadData()
     sums[1].resize(n);
     for (int g = 0; g < period.size(); ++g) {
         const QString& value = period[g].KNO;
-        for (int length = m_bHierarchical ? 1 : int(value.size()); length <= value.size(); ++length) {
+        for (int length = 1; length <= value.size(); ++length) {
             const auto found = index.constFind(length == value.size() ? value : value.left(length));
             if (found == index.constEnd())
                 continue;
@@ -312,7 +312,7 @@ void CChGrpRptDoc::LoadData()
         }
         // One blank before the code and two before the name for each loaded ancestor.
         int depth = 0;
-        for (int length = 1; m_bHierarchical && length < code.size(); ++length)
+        for (int length = 1; indent && length < code.size(); ++length)
             depth += index.contains(code.left(length)) ? 1 : 0;
         SetCell(r, codeCell, QString(depth, u' ') + code);
         SetCell(r, nameCell, QString(2 * depth, u' ') + codes[i].NameValue());
@@ -321,16 +321,14 @@ void CChGrpRptDoc::LoadData()
 
 int CChGrpRptDoc::AddRowToTotals(const QStringList& row, QList<double>& sums)
 {
-    if (m_bHierarchical) {
-        // A row followed by one of its descendants is summed through them. The views hand
-        // the document's own row: its place is found without a search.
-        const QStringList* first = m_rows.constData();
-        const int index = &row >= first && &row < first + m_rows.size() ? int(&row - first) : int(m_rows.indexOf(row));
-        const QString key = row.value(m_nShownColumns);
-        if (index >= 0 && index + 1 < m_rows.size() && !key.isEmpty()
-            && m_rows[index + 1].value(m_nShownColumns).startsWith(key))
-            return 0;
-    }
+    // A row followed by one of its descendants is summed through them. The views hand the
+    // document's own row: its place is found without a search.
+    const QStringList* first = m_rows.constData();
+    const int index = &row >= first && &row < first + m_rows.size() ? int(&row - first) : int(m_rows.indexOf(row));
+    const QString key = row.value(m_nShownColumns);
+    if (index >= 0 && index + 1 < m_rows.size() && !key.isEmpty()
+        && m_rows[index + 1].value(m_nShownColumns).startsWith(key))
+        return 0;
     return CPchDoc::AddRowToTotals(row, sums);
 }
 

@@ -72,7 +72,4 @@ protected:
     // The last day of the sums: the period's end, or its start when the period has no end.
     QString LastDay() const;
 
-    // Whether the loaded element table has sub-codes (a code then carries the sums of the
-    // codes that begin with it).
-    int m_bHierarchical = 0;
 };
