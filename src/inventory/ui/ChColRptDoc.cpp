@@ -21,7 +21,7 @@ const char* const kSubColumnNames[3] = {"数量", "单价", "金额"};
 
 // A shown value column of the loaded definition: its cell and number, and for a group
 // column its sub-column and code.
-struct ColShownColumn
+struct PageColumn
 {
     int cell = -1;
     int number = 0;
@@ -202,7 +202,7 @@ void CChColRptDoc::LoadData()
     }
 
     // The shown columns; the group columns of a code found by the code.
-    QList<ColShownColumn> shown;
+    QList<PageColumn> shown;
     QHash<QString, QList<int>> groupColumns;
     int totalCells[10];
     std::fill(std::begin(totalCells), std::end(totalCells), -1);
@@ -210,7 +210,7 @@ void CChColRptDoc::LoadData()
         const int p = m_columnPositions.value(n, -1);
         if (p < 0 || p >= m_def.aColumns.size())
             continue;
-        ColShownColumn c;
+        PageColumn c;
         c.cell = n;
         c.number = m_def.aColumns[p].nType % 100;
         if (c.number >= 20 && c.number <= 29)
@@ -272,7 +272,7 @@ void CChColRptDoc::LoadData()
             SetCell(rowIndex, totalCells[5 + 2 * a], DoubleToText(totalAmounts[a]));
         }
         for (int c = 0; c < shown.size(); ++c) {
-            const ColShownColumn& column = shown[c];
+            const PageColumn& column = shown[c];
             if (column.sub == 0)
                 SetCell(rowIndex, column.cell, item.FormatQtyByUnits(quantity[c]));
             else if (column.sub == 1)

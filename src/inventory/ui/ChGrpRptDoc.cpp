@@ -26,7 +26,7 @@ QStringList& GrpNoParameters()
 }
 
 // The amounts of one code: stock amount and its tax, selling amount and its tax.
-struct GrpAmounts
+struct GroupSums
 {
     double my = 0, tax = 0, mys = 0, taxs = 0;
     void Add(const CStockDocEngine& r)
@@ -232,9 +232,10 @@ QString CChGrpRptDoc::ElementConditionValue() const
 QString CChGrpRptDoc::BuildCondition() const
 {
     const bool done = m_bStepDone != 0;
+    // The lines of voided documents count nowhere.
     return CStockDocEngine::BuildDocFilter(m_nBusinessKind, nSign, m_filter, &m_nFlowStep, &done, &m_strOperator,
                                            GetUnitCode(), m_pDb)
-           + CCh::BuildClassCondition(m_strItemClass, m_strItemCategory, 2, m_pDb);
+           + QStringLiteral(" And DOCASE<>'4'") + CCh::BuildClassCondition(m_strItemClass, m_strItemCategory, 2, m_pDb);
 }
 
 QString CChGrpRptDoc::LastDay() const
@@ -271,7 +272,7 @@ void CChGrpRptDoc::LoadData()
     index.reserve(n);
     for (int i = 0; i < n; ++i)
         index.insert(codes[i].CodeValue(), i);
-    QList<GrpAmounts> sums[2];
+    QList<GroupSums> sums[2];
     sums[0].resize(n);
     sums[1].resize(n);
     for (int g = 0; g < period.size(); ++g) {
@@ -301,7 +302,7 @@ void CChGrpRptDoc::LoadData()
         const QString code = codes[i].CodeValue();
         SetKeyCell(r, 0, code);
         for (int k = 0; k < 2; ++k) {
-            GrpAmounts a = sums[k][i];
+            GroupSums a = sums[k][i];
             if (m_nTaxMode == 0) {
                 a.my -= a.tax;
                 a.mys -= a.taxs;

@@ -46,8 +46,8 @@ public:
     // The value of the element's condition: the chosen code of its selector, the class or the
     // category; empty for the operators and for any code.
     QString ElementConditionValue() const;
-    // The documents' condition: the type, the chosen codes, the flow state, the unit, then the
-    // item class and category.
+    // The documents' condition: the type, the chosen codes, the flow state, the unit, not
+    // voided, then the item class and category.
     QString BuildCondition() const;
 
     int m_bColumnMode = 0;

@@ -91,6 +91,7 @@ protected:
         const char* item;
         double nu, my, tax, mys, taxs;
         const char* party = "";
+        int docase = 0;
     };
     // The year the period boxes offer.
     static QString Year() { return QString::number(KxApp().GetCurrentYear()); }
@@ -111,6 +112,7 @@ protected:
             l.TAX = r.tax;
             l.MYS = r.mys;
             l.TAXS = r.taxs;
+            l.DOCASE = r.docase;
             l.RN = 1;
             lines.append(l);
         }
@@ -327,8 +329,8 @@ TEST_P(ChGrpRptTest, TheDialogRefusesAMissingElementAndAnEmptyColumnChoice)
     EXPECT_EQ(dlg.m_nGroupElement, dlg.m_elementCodes.value(0));
 }
 
-// Sales of March and January in warehouses 01 and 02 (and a quantity-only line in 03),
-// grouped by warehouse with the tax left out.
+// Sales of March and January in warehouses 01 and 02 (a quantity-only line in 03, a voided
+// sale in 02), grouped by warehouse with the tax left out.
 TEST_P(ChGrpRptTest, SalesByWarehouseWithoutTax)
 {
     StoreParam(0, 1);
@@ -341,6 +343,7 @@ TEST_P(ChGrpRptTest, SalesByWarehouseWithoutTax)
            {0, -1, "0110", "01", "A", 1, 40, 0, 60, 0},
            {0, -1, "0320", "02", "A", 3, 90, 0, 120, 20},
            {0, -1, "0321", "03", "A", 5, 0, 0, 0, 0},
+           {0, -1, "0322", "02", "A", 4, 400, 0, 500, 0, "", 4}, // voided
            {0, 1, "0301", "01", "A", 9, 900, 0, 0, 0}}); // a purchase is another type
     Make<CChGrpRptDoc>(0, 0, -1);
     EXPECT_EQ(doc->m_nTaxMode, 1) << "含税 on first use";
@@ -543,6 +546,46 @@ TEST_P(ChGrpRptTest, PrintingEveryPageFromTheCurrentOneEndsOnIt)
     v->OnCommand(57607);
     EXPECT_TRUE(seam.printed.isEmpty());
     EXPECT_EQ(Col()->m_nPage, 1);
+}
+
+// Another program saves purchases of 1,000 lines into warehouse 01, the nth with every line's
+// amount n. Each reload of the summary by warehouse, taken while it writes, must show the sum
+// of whole documents: 1,000 × (1 + 2 + ... + k) for some k of at least the saves reported.
+TEST_P(ChGrpRptTest, EveryReloadShowsOneCommittedState)
+{
+    if (Kind() == 0)
+        GTEST_SKIP() << "several writers share a book through the server";
+    Warehouse(QStringLiteral("01"), QStringLiteral("总库"));
+    QProcess saver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+    saver.setProcessEnvironment(env);
+    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
+                                                       Params().user, QStringLiteral("lines")});
+    ASSERT_TRUE(saver.waitForStarted(-1));
+    Make<CChGrpRptDoc>(0, 0, 1, Modes("200503", 0));
+    doc->LoadFormat();
+    for (int reload = 0; reload < 20; ++reload) {
+        // Each reload after the saver's next save, while it goes on with the one after.
+        while (!saver.canReadLine())
+            ASSERT_TRUE(saver.waitForReadyRead(60000)) << "reload " << reload;
+        const QByteArray line = saver.readLine();
+        ASSERT_TRUE(line.startsWith("saved")) << line.constData();
+        const int saved = line.mid(6).trimmed().toInt();
+        doc->LoadData();
+        ASSERT_EQ(doc->m_rows.size(), 1) << "reload " << reload;
+        const double amount = doc->m_rows[0].value(doc->FindValueColumn(21)).toDouble();
+        EXPECT_EQ(doc->m_rows[0].value(doc->FindValueColumn(31)).toDouble(), amount);
+        const long long units = std::llround(amount / 1000);
+        long long k = 0;
+        while (k * (k + 1) / 2 < units)
+            ++k;
+        ASSERT_EQ(k * (k + 1) / 2 * 1000, std::llround(amount)) << "reload " << reload << ": a part of a document";
+        EXPECT_GE(k, saved) << "reload " << reload;
+    }
+    saver.kill();
+    saver.waitForFinished(-1);
 }
 
 KX_INSTANTIATE_BACKENDS(ChGrpRptTest);
