@@ -82,8 +82,9 @@ bool Fill(CKxDatabase* db)
                           + pad(QStringLiteral("s"), 5) + QStringLiteral(",'存货'||s,'规格'||(s%9),'个','0',2,2,0");
     const QString customers = QStringLiteral("Insert Into CHKH1(KNO,NA) Select 'C'||") + pad(QStringLiteral("s"), 4)
                               + QStringLiteral(",'客户'||s");
-    const QString warehouses = QStringLiteral("Insert Into ChLb(KNO,NA) Select ") + pad(QStringLiteral("s"), 2)
-                               + QStringLiteral(",'仓库'||s");
+    // Warehouses of every unit (an empty unit), as their window stores them.
+    const QString warehouses = QStringLiteral("Insert Into ChLb(KNO,NA,HDO) Select ") + pad(QStringLiteral("s"), 2)
+                               + QStringLiteral(",'仓库'||s,''");
     const QString levels = QStringLiteral("Insert Into Chnum(KNO,CHZ,CHD,DW,T,CHX,PR) Select ") + pad(QStringLiteral("s/2"), 5)
                            + QStringLiteral(",'0','',0,'20240101',case when s%2=0 then '1' else '2' end,"
                                             "case when s%2=0 then 5 else 40 end");
