@@ -200,9 +200,7 @@ void CChGrpRptDoc::MakeDefaultColumns(CFormDefinition& definition)
 
 void CChGrpRptDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 {
-    definition.aNotes.clear();
-    definition.AddHeadNote(0, 0, 44, 1, 0, QStringLiteral("时间"), QStringLiteral("#ch_t"));
-    SetPageFootFields(definition.aNotes);
+    SetTimeAndFootNotes(definition);
 }
 
 void CChGrpRptDoc::SetModulePrintVariables()

@@ -13,6 +13,8 @@
 #include "FormDefinition.h"
 #include "KxApp.h"
 #include "KxDocTemplate.h"
+#include "KxDw.h"
+#include "KxTabState.h"
 #include "KxLayout.h"
 #include "KxUnitChoiceDlg.h"
 #include "SystemTables.h"
@@ -546,6 +548,36 @@ TEST_P(ChGrpRptTest, PrintingEveryPageFromTheCurrentOneEndsOnIt)
     v->OnCommand(57607);
     EXPECT_TRUE(seam.printed.isEmpty());
     EXPECT_EQ(Col()->m_nPage, 1);
+}
+
+// A transfer grouped by its counterpart warehouses needs one leaf transfer unit: they are
+// that unit's warehouses.
+TEST_P(ChGrpRptTest, ATransferByCounterpartNeedsALeafTransferUnit)
+{
+    for (const auto& [code, parent] : {std::pair{"01", ""}, std::pair{"0101", "01"}}) {
+        CKxDw unit;
+        unit.CodeValue() = QString::fromLatin1(code);
+        unit.NameValue() = QStringLiteral("单位") + QString::fromLatin1(code);
+        unit.ParentValue() = QString::fromLatin1(parent);
+        KxTabState().Units().Add(unit);
+    }
+    Warehouse(QStringLiteral("01"), QStringLiteral("总库"));
+    Warehouse(QStringLiteral("02"), QStringLiteral("分库"));
+    CChGrpRptDlg dlg(Db(), 0, 3, -1);
+    dlg.m_strYear1 = Year();
+    dlg.m_strMonth1 = QStringLiteral("03");
+    dlg.m_filter.FDO = QStringLiteral("01");
+    dlg.m_nGroupElement = 2;
+    int chosen = -1;
+    KxTest::WhenModalShown([&](QWidget* w) {
+        chosen = dlg.m_nGroupElement;
+        Prompt().ExpectMessage(QStringLiteral("应选择一个末级单位！"));
+        KxTest::ClickControl(w, IDOK);
+        EXPECT_TRUE(w->isVisible());
+        KxTest::ClickControl(w, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(chosen, 2);
 }
 
 // Another program saves purchases of 1,000 lines into warehouse 01, the nth with every line's
