@@ -49,19 +49,19 @@ CChGrpRptDlg::CChGrpRptDlg(CKxDatabase* db, int docClass, int kind, int sign, QW
     AddReportRowLabel(this, 1085, "&H.合计栏：", 55);
     const char* const totals[7] = {"数量", "单价", "金额", "销售价", "销售额", "毛利价", "毛利额"};
     for (int i = 0; i < 7; ++i)
-        check(1089 + i, totals[i], 49 + 36 * i, 55, 35);
+        check(1089 + i, totals[i], 49 + 42 * i, 55, 41);
     AddReportRowLabel(this, 1086, "&L.分类栏：", 70);
-    check(1096, "数量", 49, 70, 35);
-    check(1097, "单价", 85, 70, 35);
-    check(1098, "金额", 121, 70, 35);
+    check(1096, "数量", 49, 70, 41);
+    check(1097, "单价", 91, 70, 41);
+    check(1098, "金额", 133, 70, 41);
     AddReportRowLabel(this, 0, "&T.时间：", 86);
-    combo(2007, 49, 86, 36);
-    combo(2008, 87, 86, 28);
-    combo(2009, 117, 86, 28);
-    check(2013, "至", 148, 86, 16);
-    combo(2010, 166, 86, 36);
-    combo(2011, 204, 86, 28);
-    combo(2012, 234, 86, 28);
+    combo(2007, 49, 86, 44);
+    combo(2008, 95, 86, 30);
+    combo(2009, 127, 86, 30);
+    check(2013, "至", 160, 86, 22);
+    combo(2010, 184, 86, 44);
+    combo(2011, 230, 86, 30);
+    combo(2012, 262, 86, 30);
     AddReportRowLabel(this, 0, "&P.流程：", 103);
     combo(1033, 49, 103, 84);
     combo(1034, 135, 103, 48);
@@ -90,9 +90,9 @@ CChGrpRptDlg::CChGrpRptDlg(CKxDatabase* db, int docClass, int kind, int sign, QW
     }
     auto* ok = new QPushButton(QStringLiteral("&O.打开"), this);
     ok->setDefault(true);
-    PlaceReportControl(ok, IDOK, ReportDialogUnits(197, 288, 42, 14));
-    PlaceReportControl(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, ReportDialogUnits(241, 288, 42, 14));
-    resize(ReportDialogUnits(0, 0, 310, 310).size());
+    PlaceReportControl(ok, IDOK, ReportDialogUnits(250, 288, 42, 14));
+    PlaceReportControl(new QPushButton(QStringLiteral("&X.取消"), this), IDCANCEL, ReportDialogUnits(294, 288, 42, 14));
+    resize(ReportDialogUnits(0, 0, 350, 310).size());
 }
 
 CChGrpRptDlg::~CChGrpRptDlg() = default;
