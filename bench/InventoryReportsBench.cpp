@@ -1,15 +1,18 @@
 // The inventory reports' loads on a book of KX_BENCH_STOCK_MOVES movements (default 200,000)
 // over 10,000 items, 2,000 customers and 50 warehouses, SQLite (kind 0) and PostgreSQL (kind
 // 2): the stock balance, the balance and turnover report, the receivable turnover and the
-// stock-level report, an item ledger page and the money detail list, each beside the raw grouped statement of the same sums and the raw read
+// stock-level report, an item ledger page, the money detail list and the grouped and column
+// summaries of the sales, each beside the raw grouped statement of the same sums and the raw read
 // of the catalogue or customer names the report shows.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
 
 #include "AccountingPeriods.h"
 #include "ChBookDoc.h"
+#include "ChColRptDoc.h"
 #include "ChDataType.h"
 #include "ChDeshMxbDoc.h"
+#include "ChGrpRptDoc.h"
 #include "ChNumRptDoc.h"
 #include "ChWLYeDoc.h"
 #include "ChYeDoc.h"
@@ -20,6 +23,7 @@
 #include "KxRecordset.h"
 #include "KxTabState.h"
 #include "KxTransaction.h"
+#include "StockDocEngine.h"
 #include "OperatingEnvironment.h"
 #include "SysCsParam.h"
 #include "SystemTables.h"
@@ -78,8 +82,9 @@ bool Fill(CKxDatabase* db)
                           + pad(QStringLiteral("s"), 5) + QStringLiteral(",'存货'||s,'规格'||(s%9),'个','0',2,2,0");
     const QString customers = QStringLiteral("Insert Into CHKH1(KNO,NA) Select 'C'||") + pad(QStringLiteral("s"), 4)
                               + QStringLiteral(",'客户'||s");
-    const QString warehouses = QStringLiteral("Insert Into ChLb(KNO,NA) Select ") + pad(QStringLiteral("s"), 2)
-                               + QStringLiteral(",'仓库'||s");
+    // Warehouses of every unit (an empty unit), as their window stores them.
+    const QString warehouses = QStringLiteral("Insert Into ChLb(KNO,NA,HDO) Select ") + pad(QStringLiteral("s"), 2)
+                               + QStringLiteral(",'仓库'||s,''");
     const QString levels = QStringLiteral("Insert Into Chnum(KNO,CHZ,CHD,DW,T,CHX,PR) Select ") + pad(QStringLiteral("s/2"), 5)
                            + QStringLiteral(",'0','',0,'20240101',case when s%2=0 then '1' else '2' end,"
                                             "case when s%2=0 then 5 else 40 end");
@@ -312,6 +317,82 @@ void BM_RawMoneyDetailList(benchmark::State& state)
 
 BENCHMARK(BM_MoneyDetailList)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawMoneyDetailList)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The kept conditions of the sales summaries: July to December, by warehouse, 含税, the
+// column summary's default columns at `perPage` 栏.
+QStringList SummaryModes(int perPage)
+{
+    QStringList modes(26);
+    modes[4] = QStringLiteral("-1");
+    modes[7] = QStringLiteral("202407");
+    modes[8] = QStringLiteral("202412");
+    modes[11] = QStringLiteral("1");
+    modes[12] = QStringLiteral("0");
+    modes[13] = QStringLiteral("1");
+    modes[15] = QString::number(perPage);
+    for (int flag : {0, 2, 3, 4, 6})
+        modes[16 + flag] = QStringLiteral("1");
+    return modes;
+}
+
+// 分类汇总表 of the sales by warehouse: one row per warehouse with the half-year's and the
+// year's revenue, cost and margin.
+void BM_GroupSummaryByWarehouse(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    OpenReport<CChGrpRptDoc> report(db, 350, CStockDocEngine::EncodeDocType(-1, 0, 0), SummaryModes(0));
+    Load(state, db, report, kWarehouses);
+}
+
+void BM_RawGroupSummaryByWarehouse(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    QString sums;
+    for (const char* c : {"MY", "TAX", "MYS", "TAXS"})
+        sums += QStringLiteral("sum(case when TT>='202407' then ") + QLatin1String(c) + QStringLiteral(" else 0 end),");
+    for (const char* c : {"MY", "TAX", "MYS", "TAXS"})
+        sums += QStringLiteral("sum(") + QLatin1String(c) + QStringLiteral("),");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select ") + sums
+                                                 + QStringLiteral("LNO From PCH0 Where YW='0' And F=-1 And DOCASE<>'4' "
+                                                                  "And LNO<>'' And TT<='202412' Group By LNO Order By LNO"),
+                                         8, 1));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select KNO,NA From ChLb"), 0, 2));
+    }
+}
+
+// 栏分类汇总表 of the sales over the 50 warehouses: one row per item, the group columns of
+// the first page of 50 栏 and the totals over all warehouses.
+void BM_ColumnSummaryOverWarehouses(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    OpenReport<CChColRptDoc> report(db, 352, CStockDocEngine::EncodeDocType(-1, 0, 0), SummaryModes(50));
+    if (!report.doc.LoadGroupCodes() || report.doc.m_groupCodes.GetSize() != kWarehouses) {
+        state.SkipWithError("no warehouses");
+        return;
+    }
+    report.doc.LoadFormat();
+    Load(state, db, report, kItems / 2);
+}
+
+void BM_RawColumnSummaryOverWarehouses(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select sum(NU),sum(MY),sum(TAX),sum(MYS),sum(TAXS),KNO,LNO "
+                                                            "From PCH0 Where YW='0' And F=-1 And DOCASE<>'4' And "
+                                                            "LNO<>'' And TT<='202412' Group By KNO,LNO "
+                                                            "Order By KNO,LNO"),
+                                         5, 2));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select NUDOT,DJDOT,DWN,KNO,NA,GG,DW From CH"), 3, 4));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select KNO,NA From ChLb"), 0, 2));
+    }
+}
+
+BENCHMARK(BM_GroupSummaryByWarehouse)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawGroupSummaryByWarehouse)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnSummaryOverWarehouses)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawColumnSummaryOverWarehouses)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -147,9 +147,7 @@ void CChNumRptDoc::MakeDefaultColumns(CFormDefinition& definition)
 
 void CChNumRptDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
 {
-    definition.aNotes.clear();
-    definition.AddHeadNote(0, 0, 44, 1, 0, QStringLiteral("时间"), QStringLiteral("#ch_t"));
-    SetPageFootFields(definition.aNotes);
+    SetTimeAndFootNotes(definition);
 }
 
 void CChNumRptDoc::SetModulePrintVariables()

@@ -5,11 +5,13 @@
 #include "ChDoc.h"
 #include "ChView.h"
 #include "ChCodeTableDialogs.h"
+#include "ChColRptDoc.h"
 #include "ChBookDoc.h"
 #include "ChDeshMxbDoc.h"
 #include "ChDeshRptDoc.h"
 #include "ChDirDoc.h"
 #include "ChFormulaPick.h"
+#include "ChGrpRptDoc.h"
 #include "ChJsCheckDlg.h"
 #include "ChJsDoc.h"
 #include "ChJsEntryDlg.h"
@@ -48,6 +50,11 @@ void InstallInventoryReportWindows()
                         CGridChildFrm::Factory<CForthView>());
     SetKxTemplateMakers(351, [] { return static_cast<CVrkDoc*>(new CChNumRptDoc); },
                         CGridChildFrm::Factory<CChNumRptView>());
+    // 分类汇总表 and 栏分类汇总表 of every document type, the type's code as form number.
+    SetKxTemplateMakers(350, [] { return static_cast<CVrkDoc*>(new CChGrpRptDoc); },
+                        CGridChildFrm::Factory<CForthView>());
+    SetKxTemplateMakers(352, [] { return static_cast<CVrkDoc*>(new CChColRptDoc); },
+                        CGridChildFrm::Factory<CChColRptView>());
 }
 
 void InitInventoryWindows()

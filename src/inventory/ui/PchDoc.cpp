@@ -166,6 +166,13 @@ void CPchDoc::SetPageFootFields(QList<CFormHeadNote>& notes)
         notes.append(CFormHeadNote(1, 0, f.percent, 1, 0, QString::fromUtf8(f.name), QString::fromUtf8(f.words)));
 }
 
+void CPchDoc::SetTimeAndFootNotes(CFormDefinition& definition)
+{
+    definition.aNotes.clear();
+    definition.AddHeadNote(0, 0, 44, 1, 0, QStringLiteral("时间"), QStringLiteral("#ch_t"));
+    SetPageFootFields(definition.aNotes);
+}
+
 // ===== Cells =====================================================================================
 
 QString CPchDoc::DescribeRowCode(QString& text, int row, int column, const QString& area, int key, int first,

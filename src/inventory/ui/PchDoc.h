@@ -28,6 +28,9 @@ public:
     // Value kind 0 数量, 1 单价, 2 金额, 3 金额(不含税), 4 税额; only the amount kinds are summed.
     void AddValueColumn(CFormDefinition& definition, int kind, int number, int shown, const QString& prefix) const;
     static void SetPageFootFields(QList<CFormHeadNote>& notes);
+    // The notes of a report of one time: "时间" (#ch_t) in the middle of the head, then the
+    // page-foot fields.
+    static void SetTimeAndFootNotes(CFormDefinition& definition);
 
     // ----- Fillers over the current rows ----------------------------------------------------------
     // One entry per row is appended to each out array, also when no item column is shown; an
