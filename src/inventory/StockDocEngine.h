@@ -395,9 +395,24 @@ public:
     static int QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, const QString& groupColumn,
                                         const QString dates[2], const QString& filter,
                                         CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals);
-    // The same per item and group value (in KNO and FNO) up to the end date.
+    // The decimal columns a grouped query may sum, in the order SetFromColumnSums reads them.
+    enum SummedColumn {
+        SUM_NU = 1 << 0,
+        SUM_MY = 1 << 1,
+        SUM_TAX = 1 << 2,
+        SUM_MYM = 1 << 3,
+        SUM_MYPERCENT = 1 << 4,
+        SUM_MYS = 1 << 5,
+        SUM_TAXS = 1 << 6,
+        SUM_WLK = 1 << 7,
+        SUM_KNU0 = 1 << 8,
+        SUM_KNU1 = 1 << 9,
+        SUM_ALL = (1 << 10) - 1
+    };
+    // The same per item and group value (in KNO and FNO) up to the end date, summing only the
+    // columns in `sums` (SummedColumn flags; the others read 0).
     static int QueryItemColumnTotals(CKxDatabase* db, int docClass, const QString& groupColumn, const QString dates[2],
-                                     const QString& filter, CStockDocEngineArray* out);
+                                     const QString& filter, CStockDocEngineArray* out, int sums = SUM_ALL);
     // The settled purchases and sales, payments and receipts of one side (step 5 done, by
     // `operators[0]` and reviewed by `operators[1]` when given), one record per document with
     // its summed lines, in date order; -1 when they could not be read.

@@ -13,6 +13,7 @@
 #include "MakeDateCondition.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -308,26 +309,38 @@ int CStockDocEngine::QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, con
 }
 
 int CStockDocEngine::QueryItemColumnTotals(CKxDatabase* db, int docClass, const QString& groupColumn,
-                                           const QString dates[2], const QString& filter, CStockDocEngineArray* out)
+                                           const QString dates[2], const QString& filter, CStockDocEngineArray* out,
+                                           int sums)
 {
     out->clear();
     const QString end = StockDateCondition(QStringLiteral("<="), dates[1]);
     if (!IsGroupingColumn(groupColumn) || end.isEmpty())
         return -1;
+    // Only the chosen columns are summed; each lands on its place among the ten.
+    constexpr int kColumns = int(std::size(kSummedColumns));
+    QList<int> places;
     QString list;
-    for (const char* c : kSummedColumns)
-        list += QStringLiteral("sum(") + QLatin1String(c) + QStringLiteral("),");
-    CKxRecordset rs(0, 10, 2, db);
+    for (int c = 0; c < kColumns; ++c) {
+        if (sums & (1 << c)) {
+            places.append(c);
+            list += QStringLiteral("sum(") + QLatin1String(kSummedColumns[c]) + QStringLiteral("),");
+        }
+    }
+    CKxRecordset rs(0, int(places.size()), 2, db);
     if (!rs.Open(QStringLiteral("Select ") + list + QStringLiteral("rtrim(KNO),rtrim(") + groupColumn
                  + QStringLiteral(") From ") + GetStockDocTableName(docClass, false) + u' ' + filter
                  + QStringLiteral(" And ") + groupColumn + QStringLiteral("<>'' And ") + end
                  + QStringLiteral(" Group By KNO,") + groupColumn + QStringLiteral(" Order By KNO,") + groupColumn))
         return -1;
     CStockDocEngine r;
+    QList<double> values(kColumns, 0.0);
     for (; !rs.IsEOF(); rs.MoveNext()) {
         r.KNO = rs.GetString(0);
         r.FNO = rs.GetString(1);
-        r.SetFromColumnSums(rs.GetDoubleValues(), 0);
+        const QList<double>& read = rs.GetDoubleValues();
+        for (int k = 0; k < places.size(); ++k)
+            values[places[k]] = read.value(k);
+        r.SetFromColumnSums(values, 0);
         out->append(r);
     }
     return int(out->size());

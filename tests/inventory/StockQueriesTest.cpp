@@ -275,6 +275,19 @@ TEST_P(StockQueriesTest, GroupedSumsAndSettledDocuments)
     ASSERT_EQ(CStockDocEngine::QueryItemColumnTotals(Db(), 0, QStringLiteral("FNO"), march, filter, &items), 3);
     EXPECT_EQ(items[0].KNO + items[0].FNO + items[1].KNO + items[1].FNO + items[2].KNO + items[2].FNO,
               QStringLiteral("AC1AC2BC1"));
+    // With a choice of columns the chosen sums are the same and the others read 0.
+    CStockDocEngineArray chosen;
+    ASSERT_EQ(CStockDocEngine::QueryItemColumnTotals(Db(), 0, QStringLiteral("FNO"), march, filter, &chosen,
+                                                     CStockDocEngine::SUM_NU | CStockDocEngine::SUM_MYS),
+              3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(chosen[i].KNO + chosen[i].FNO, items[i].KNO + items[i].FNO);
+        EXPECT_EQ(chosen[i].NU, items[i].NU) << i;
+        EXPECT_EQ(chosen[i].MYS, items[i].MYS) << i;
+        EXPECT_NE(items[i].MY, 0) << i;
+        EXPECT_EQ(chosen[i].MY, 0) << i;
+        EXPECT_EQ(chosen[i].MYPERCENT, 0) << i;
+    }
     // A column outside the fixed list, or a missing date, makes no statement.
     EXPECT_EQ(CStockDocEngine::QueryGroupedPeriodTotals(Db(), 0, QStringLiteral("FNO;Drop Table PCH0"), march, filter,
                                                         &period, &all),

@@ -181,8 +181,11 @@ void CChColRptDoc::LoadData()
     m_rowFlags.clear();
     const QString dates[2] = {m_strDateFrom, LastDay()};
     CStockDocEngineArray records;
+    // Only the sums the report shows: quantity, amount and selling amount with their taxes.
+    const int sums = CStockDocEngine::SUM_NU | CStockDocEngine::SUM_MY | CStockDocEngine::SUM_TAX
+                     | CStockDocEngine::SUM_MYS | CStockDocEngine::SUM_TAXS;
     if (CStockDocEngine::QueryItemColumnTotals(m_pDb, m_nDocClass, GetGroupingDimensionColumn(m_nGroupElement), dates,
-                                               BuildCondition(), &records)
+                                               BuildCondition(), &records, sums)
         < 0)
         records.clear();
     if (m_nTaxMode == 0) {
@@ -257,29 +260,39 @@ void CChColRptDoc::LoadData()
                 }
             }
         }
+        // The row is filled before it is added; a group without movements shows the item's
+        // texts of nothing, made once.
         QStringList row;
         QString flags;
         MakeEmptyRow(row, flags);
-        m_rows.append(row);
-        m_rowFlags.append(QString());
-        const int rowIndex = int(m_rows.size()) - 1;
-        SetKeyCell(rowIndex, 0, code);
-        SetCell(rowIndex, itemCell, item.GetNameWithOrigin());
-        SetCell(rowIndex, unitCell, item.GetBigUnitText());
-        SetCell(rowIndex, totalCells[3], item.FormatQtyByUnits(totalQuantity));
+        const auto put = [&row](int cell, const QString& text) {
+            if (cell >= 0 && cell < row.size())
+                row[cell] = text;
+        };
+        put(m_nShownColumns, code);
+        put(itemCell, item.GetNameWithOrigin());
+        put(unitCell, item.GetBigUnitText());
+        put(totalCells[3], item.FormatQtyByUnits(totalQuantity));
         for (int a = 0; a < 3; ++a) {
-            SetCell(rowIndex, totalCells[4 + 2 * a], item.FormatPriceByUnits(totalQuantity, totalAmounts[a]));
-            SetCell(rowIndex, totalCells[5 + 2 * a], DoubleToText(totalAmounts[a]));
+            put(totalCells[4 + 2 * a], item.FormatPriceByUnits(totalQuantity, totalAmounts[a]));
+            put(totalCells[5 + 2 * a], DoubleToText(totalAmounts[a]));
         }
+        const QString noText[3] = {item.FormatQtyByUnits(0.0), item.FormatPriceByUnits(0.0, 0.0), DoubleToText(0.0)};
         for (int c = 0; c < shown.size(); ++c) {
             const PageColumn& column = shown[c];
-            if (column.sub == 0)
-                SetCell(rowIndex, column.cell, item.FormatQtyByUnits(quantity[c]));
+            if (column.sub < 0 || column.sub > 2)
+                continue;
+            if (quantity[c] == 0.0 && amount[c] == 0.0)
+                put(column.cell, noText[column.sub]);
+            else if (column.sub == 0)
+                put(column.cell, item.FormatQtyByUnits(quantity[c]));
             else if (column.sub == 1)
-                SetCell(rowIndex, column.cell, item.FormatPriceByUnits(quantity[c], amount[c]));
-            else if (column.sub == 2)
-                SetCell(rowIndex, column.cell, DoubleToText(amount[c]));
+                put(column.cell, item.FormatPriceByUnits(quantity[c], amount[c]));
+            else
+                put(column.cell, DoubleToText(amount[c]));
         }
+        m_rows.append(std::move(row));
+        m_rowFlags.append(QString());
     }
     bUnitUniform = IsColumnUniform(this, 5) ? 1 : 0;
 }

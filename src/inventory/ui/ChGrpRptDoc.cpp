@@ -9,6 +9,7 @@
 #include "KxNumber.h"
 #include "KxTab.h"
 #include "KxTabArray.h"
+#include "KxText.h"
 #include "KxUnitServices.h"
 #include "StockReportVocabulary.h"
 
@@ -43,6 +44,15 @@ struct GroupSums
     }
 };
 
+// A kept flow step: a step of the document columns, else none (-1) for a blank, unreadable or
+// unknown text, so that a load without the dialog filters on no step.
+int KeptFlowStep(const QString& text)
+{
+    const QString t = text.trimmed();
+    const int step = !t.isEmpty() && IsDigitsOnly(t) && t.size() <= 2 ? TextToInt(t) : -1;
+    return step <= 8 ? step : -1;
+}
+
 } // namespace
 
 CChGrpRptDoc::CChGrpRptDoc() = default;
@@ -63,7 +73,7 @@ void CChGrpRptDoc::LoadOpenParams()
     m_filter.FDO = texts[1];
     m_filter.FNO = texts[2];
     m_filter.FNO2 = texts[3];
-    m_nFlowStep = TextToInt(texts[4]);
+    m_nFlowStep = KeptFlowStep(texts[4]);
     m_bStepDone = TextToInt(texts[5]);
     m_strOperator = texts[6];
     m_strDateFrom = texts[7];

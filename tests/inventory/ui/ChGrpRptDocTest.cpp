@@ -379,6 +379,36 @@ TEST_P(ChGrpRptTest, SalesByWarehouseWithoutTax)
     EXPECT_EQ(doc->m_nTaxMode, 0);
 }
 
+// Opened without the dialog (a load straight from the kept conditions), a blank, unreadable or
+// unknown flow step means no step; only a kept step filters. The sales' first step is done.
+TEST_P(ChGrpRptTest, AKeptFlowStepOnlyFiltersWhenItIsAStep)
+{
+    Item("A", "钢笔");
+    Warehouse(QStringLiteral("01"), QStringLiteral("总库"));
+    Store({{0, -1, "0305", "01", "A", 2, 100, 0, 150, 0}});
+    const struct
+    {
+        const char* step;
+        const char* done;
+        bool shown;
+    } cases[] = {{"", "", true},    {" ", "0", true},  {"x", "0", true}, {"-1", "0", true}, {"9", "0", true},
+                 {"12", "0", true}, {"0", "0", false}, {"0", "1", true}, {" 0 ", "", false}};
+    for (const auto& c : cases) {
+        QStringList modes = Modes(qPrintable(Year() + QStringLiteral("03")), 0);
+        modes[4] = QString::fromLatin1(c.step);
+        modes[5] = QString::fromLatin1(c.done);
+        Make<CChGrpRptDoc>(0, 0, -1, modes);
+        Load();
+        EXPECT_EQ(Rows({20}).contains(QStringLiteral("01: 150")), c.shown)
+            << "step '" << c.step << "' done '" << c.done << "'";
+        Make<CChColRptDoc>(0, 0, -1, modes);
+        Col()->LoadGroupCodes();
+        Load();
+        EXPECT_EQ(!doc->m_rows.isEmpty() && doc->KeyCell(0, 0) == QStringLiteral("A"), c.shown)
+            << "column summary, step '" << c.step << "'";
+    }
+}
+
 TEST_P(ChGrpRptTest, AGroupSumsItsMembersAndTheTotalsCountEachMovementOnce)
 {
     Item("A", "钢笔");
