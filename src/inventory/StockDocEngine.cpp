@@ -12,6 +12,8 @@
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
 
+#include <QHash>
+
 namespace {
 
 constexpr double kTolerance = 1e-7;
@@ -857,6 +859,77 @@ bool CStockDocEngine::UpdateSourceLink(CKxDatabase* db, int docClass, bool direc
 bool CStockDocEngine::UpdateSourceLinkByKey(CKxDatabase* db, int docClass, bool directory, int options)
 {
     return UpdateSourceLink(db, docClass, directory, GetDocNumberScope(docClass, true, 1, db), options);
+}
+
+// ----- Lines by chosen columns ---------------------------------------------------------------------
+
+namespace {
+
+using LineFieldSetter = void (*)(CStockDocEngine&, const QString&);
+
+// The text columns of a line a partial read may ask for, with where each one goes.
+const QHash<QString, LineFieldSetter>& LineTextSetters()
+{
+    static const QHash<QString, LineFieldSetter> setters = {
+        {QStringLiteral("YW"), [](CStockDocEngine& r, const QString& v) { r.YW = TextToInt(v, -1); }},
+        {QStringLiteral("T"), [](CStockDocEngine& r, const QString& v) { r.T = v; }},
+        {QStringLiteral("TT"), [](CStockDocEngine& r, const QString& v) { r.TT = v; }},
+        {QStringLiteral("LNO"), [](CStockDocEngine& r, const QString& v) { r.LNO = v; }},
+        {QStringLiteral("FDO"), [](CStockDocEngine& r, const QString& v) { r.FDO = v; }},
+        {QStringLiteral("FNO"), [](CStockDocEngine& r, const QString& v) { r.FNO = v; }},
+        {QStringLiteral("FNO2"), [](CStockDocEngine& r, const QString& v) { r.FNO2 = v; }},
+        {QStringLiteral("JNO"), [](CStockDocEngine& r, const QString& v) { r.JNO = v; }},
+        {QStringLiteral("DH"), [](CStockDocEngine& r, const QString& v) { r.DH = v; }},
+        {QStringLiteral("KNO"), [](CStockDocEngine& r, const QString& v) { r.KNO = v; }},
+        {QStringLiteral("PNO"), [](CStockDocEngine& r, const QString& v) { r.PNO = v; }},
+        {QStringLiteral("QNO"), [](CStockDocEngine& r, const QString& v) { r.QNO = v; }},
+        {QStringLiteral("MNO"), [](CStockDocEngine& r, const QString& v) { r.MNO = v; }},
+        {QStringLiteral("CHZ"), [](CStockDocEngine& r, const QString& v) { r.CHZ = v; }},
+        {QStringLiteral("CHD"), [](CStockDocEngine& r, const QString& v) { r.CHD = v; }},
+        {QStringLiteral("MRY"), [](CStockDocEngine& r, const QString& v) { r.MRY = v; }},
+        {QStringLiteral("OPR0"), [](CStockDocEngine& r, const QString& v) { r.OPR[0] = v; }},
+        {QStringLiteral("OPR5"), [](CStockDocEngine& r, const QString& v) { r.OPR[5] = v; }},
+        {QStringLiteral("OPR6"), [](CStockDocEngine& r, const QString& v) { r.OPR[6] = v; }},
+        {QStringLiteral("HDO"), [](CStockDocEngine& r, const QString& v) { r.HDO = v; }},
+    };
+    return setters;
+}
+
+} // namespace
+
+int CStockDocEngine::LoadLineColumns(CKxDatabase* db, int docClass, const QStringList& texts, const QString& condition,
+                                     const QString& order, CStockDocEngineArray* records, const QVariantList& params)
+{
+    records->clear();
+    const QHash<QString, LineFieldSetter>& known = LineTextSetters();
+    QList<LineFieldSetter> setters;
+    QString list;
+    for (const QString& name : texts) {
+        const LineFieldSetter set = known.value(name);
+        if (!set)
+            return -1;
+        setters.append(set);
+        list += QStringLiteral(",rtrim(") + name + u')';
+    }
+    CKxRecordset rs(3, 10, int(texts.size()), db);
+    if (!rs.Open(QStringLiteral("Select ") + GetStockDocFieldList(false, 0) + u',' + GetStockDocFieldList(false, 1)
+                     + list + QStringLiteral(" From ") + GetStockDocTableName(docClass, false) + u' ' + condition + u' '
+                     + order,
+                 QString(), params))
+        return -1;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        records->append(CStockDocEngine());
+        CStockDocEngine& r = records->last();
+        r.F = rs.GetInt(0);
+        r.RD = rs.GetInt(1);
+        r.RN = rs.GetInt(2);
+        double* decimals[10] = {&r.NU, &r.MY, &r.TAX, &r.MYM, &r.MYPERCENT, &r.MYS, &r.TAXS, &r.WLK, &r.KNU0, &r.KNU1};
+        for (int i = 0; i < 10; ++i)
+            *decimals[i] = rs.GetDouble(i);
+        for (int i = 0; i < setters.size(); ++i)
+            setters[i](r, rs.GetString(i));
+    }
+    return int(records->size());
 }
 
 bool CStockDocEngine::RelinkReferencingDocs(CKxDatabase* db, int docClass, bool directory, const CStockDocEngine& record,

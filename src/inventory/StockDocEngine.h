@@ -380,14 +380,15 @@ public:
                                              CStockDocEngine source, bool isNew, const CStockDocEngine& old);
 
     // ----- Grouped summaries and settled documents (StockQueries.cpp) ----------------------------
-    // Sums of the lines of a class under `filter` (a BuildDocFilter text) grouped by a column of
-    // a fixed list (empty values left out), up to the end date: from the start date on into
-    // `periodTotals` and in all into `allTotals`, one record per group (its value in KNO), in
-    // the same order. The number of groups; -1 for an unknown column, a missing date or a
-    // failed statement.
+    // Sums of the lines of a class under `filter` (a BuildDocFilter text, its "?" bound to
+    // `params`) grouped by a column of a fixed list (empty values left out), up to the end date:
+    // from the start date on into `periodTotals` and in all into `allTotals`, one record per
+    // group (its value in KNO), in the same order. The number of groups; -1 for an unknown
+    // column, a missing date or a failed statement.
     static int QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, const QString& groupColumn,
                                         const QString dates[2], const QString& filter,
-                                        CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals);
+                                        CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals,
+                                        const QVariantList& params = QVariantList());
     // The same per item and group value (in KNO and FNO) up to the end date.
     static int QueryItemColumnTotals(CKxDatabase* db, int docClass, const QString& groupColumn, const QString dates[2],
                                      const QString& filter, CStockDocEngineArray* out);
@@ -683,6 +684,12 @@ public:
     // `ok` is set FALSE when the query failed (not when it found nothing).
     int LoadRecords(CKxDatabase* db, int docClass, bool directory, const QString& condition, const QString& order,
                     CStockDocEngineArray* records, const QVariantList& params = QVariantList(), bool* ok = nullptr);
+    // The lines of a class with F, RD, RN, the ten decimals and only the named text columns
+    // (the others stay empty): for a long read whose rows need a few of them. The number of
+    // lines; -1 when the statement failed or a name is not one of those texts.
+    static int LoadLineColumns(CKxDatabase* db, int docClass, const QStringList& texts, const QString& condition,
+                               const QString& order, CStockDocEngineArray* records,
+                               const QVariantList& params = QVariantList());
 };
 // Only implicitly shared texts and plain values: a growing array moves its records by memory.
 Q_DECLARE_TYPEINFO(CStockDocEngine, Q_RELOCATABLE_TYPE);

@@ -276,7 +276,8 @@ const char* const kSummedColumns[] = {"NU", "MY", "TAX", "MYM", "MYPERCENT", "MY
 
 int CStockDocEngine::QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, const QString& groupColumn,
                                               const QString dates[2], const QString& filter,
-                                              CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals)
+                                              CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals,
+                                              const QVariantList& params)
 {
     periodTotals->clear();
     allTotals->clear();
@@ -294,7 +295,8 @@ int CStockDocEngine::QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, con
     CKxRecordset rs(0, 20, 1, db);
     if (!rs.Open(QStringLiteral("Select ") + list + QStringLiteral("rtrim(") + groupColumn + QStringLiteral(") From ")
                  + table + u' ' + filter + QStringLiteral(" And ") + groupColumn + QStringLiteral("<>'' And ") + end
-                 + QStringLiteral(" Group By ") + groupColumn + QStringLiteral(" Order By ") + groupColumn))
+                 + QStringLiteral(" Group By ") + groupColumn + QStringLiteral(" Order By ") + groupColumn,
+                 QString(), params))
         return -1;
     CStockDocEngine r;
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -349,9 +351,12 @@ int CStockDocEngine::LoadSettledDocuments(CKxDatabase* db, int sign, const QStri
             params.append(operators[i]);
         }
     }
-    bool ok = true;
-    CStockDocEngine().LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), out, params, &ok);
-    if (!ok) {
+    // The texts of the list's rows and of a document's key, which merges its lines.
+    static const QStringList texts{QStringLiteral("YW"),   QStringLiteral("T"),    QStringLiteral("TT"),
+                                   QStringLiteral("LNO"),  QStringLiteral("FNO"),  QStringLiteral("FNO2"),
+                                   QStringLiteral("JNO"),  QStringLiteral("DH"),   QStringLiteral("MRY"),
+                                   QStringLiteral("OPR5"), QStringLiteral("OPR6"), QStringLiteral("HDO")};
+    if (LoadLineColumns(db, 0, texts, where, QStringLiteral("Order By T,RD,DH,RN"), out, params) < 0) {
         out->clear();
         return -1;
     }
