@@ -897,13 +897,28 @@ const QHash<QString, LineFieldSetter>& LineTextSetters()
 
 } // namespace
 
-int CStockDocEngine::LoadLineColumns(CKxDatabase* db, int docClass, const QStringList& texts, const QString& condition,
-                                     const QString& order, CStockDocEngineArray* records, const QVariantList& params)
+int CStockDocEngine::LoadLineColumns(CKxDatabase* db, int docClass, const QStringList& decimals,
+                                     const QStringList& texts, const QString& condition, const QString& order,
+                                     CStockDocEngineArray* records, const QVariantList& params)
 {
     records->clear();
+    static const QHash<QString, double CStockDocEngine::*> numbers = {
+        {QStringLiteral("NU"), &CStockDocEngine::NU},       {QStringLiteral("MY"), &CStockDocEngine::MY},
+        {QStringLiteral("TAX"), &CStockDocEngine::TAX},     {QStringLiteral("MYM"), &CStockDocEngine::MYM},
+        {QStringLiteral("MYPERCENT"), &CStockDocEngine::MYPERCENT}, {QStringLiteral("MYS"), &CStockDocEngine::MYS},
+        {QStringLiteral("TAXS"), &CStockDocEngine::TAXS},   {QStringLiteral("WLK"), &CStockDocEngine::WLK},
+        {QStringLiteral("KNU0"), &CStockDocEngine::KNU0},   {QStringLiteral("KNU1"), &CStockDocEngine::KNU1}};
+    QList<double CStockDocEngine::*> targets;
+    QString list = GetStockDocFieldList(false, 0);
+    for (const QString& name : decimals) {
+        const auto found = numbers.constFind(name);
+        if (found == numbers.constEnd())
+            return -1;
+        targets.append(*found);
+        list += u',' + name;
+    }
     const QHash<QString, LineFieldSetter>& known = LineTextSetters();
     QList<LineFieldSetter> setters;
-    QString list;
     for (const QString& name : texts) {
         const LineFieldSetter set = known.value(name);
         if (!set)
@@ -911,10 +926,9 @@ int CStockDocEngine::LoadLineColumns(CKxDatabase* db, int docClass, const QStrin
         setters.append(set);
         list += QStringLiteral(",rtrim(") + name + u')';
     }
-    CKxRecordset rs(3, 10, int(texts.size()), db);
-    if (!rs.Open(QStringLiteral("Select ") + GetStockDocFieldList(false, 0) + u',' + GetStockDocFieldList(false, 1)
-                     + list + QStringLiteral(" From ") + GetStockDocTableName(docClass, false) + u' ' + condition + u' '
-                     + order,
+    CKxRecordset rs(3, int(decimals.size()), int(texts.size()), db);
+    if (!rs.Open(QStringLiteral("Select ") + list + QStringLiteral(" From ") + GetStockDocTableName(docClass, false)
+                     + u' ' + condition + u' ' + order,
                  QString(), params))
         return -1;
     for (; !rs.IsEOF(); rs.MoveNext()) {
@@ -923,9 +937,8 @@ int CStockDocEngine::LoadLineColumns(CKxDatabase* db, int docClass, const QStrin
         r.F = rs.GetInt(0);
         r.RD = rs.GetInt(1);
         r.RN = rs.GetInt(2);
-        double* decimals[10] = {&r.NU, &r.MY, &r.TAX, &r.MYM, &r.MYPERCENT, &r.MYS, &r.TAXS, &r.WLK, &r.KNU0, &r.KNU1};
-        for (int i = 0; i < 10; ++i)
-            *decimals[i] = rs.GetDouble(i);
+        for (int i = 0; i < targets.size(); ++i)
+            r.*targets[i] = rs.GetDouble(i);
         for (int i = 0; i < setters.size(); ++i)
             setters[i](r, rs.GetString(i));
     }

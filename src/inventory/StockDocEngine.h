@@ -199,7 +199,7 @@ public:
     QString GetDocKeyValue(int docClass, QString* column = nullptr, QString* label = nullptr) const;
 
     // ----- Numbers and day sequence (StockDocKeys.cpp) -------------------------------------------
-    bool IsSameDocument(CStockDocEngine other, int docClass) const;
+    bool IsSameDocument(const CStockDocEngine& other, int docClass) const;
     // One more than the series' largest number; FALSE (with the reason) when it could not be
     // read or would not fit the number length of parameter 8.
     [[nodiscard]] bool AssignNextDocNumber(CKxDatabase* db, int docClass, bool directory, QString* message = nullptr);
@@ -394,7 +394,8 @@ public:
                                      const QString& filter, CStockDocEngineArray* out);
     // The settled purchases and sales, payments and receipts of one side (step 5 done, by
     // `operators[0]` and reviewed by `operators[1]` when given), one record per document with
-    // its summed lines, in date order; -1 when they could not be read.
+    // its header texts, summary, collector and reviewer and the settled amount (WLK) of its
+    // lines summed (no other figure is read), in date order; -1 when they could not be read.
     static int LoadSettledDocuments(CKxDatabase* db, int sign, const QString dates[2], int ledgerKind,
                                     const QString& unit, const QString& accountPrefix,
                                     const QString& counterpartPrefix, const QString operators[2],
@@ -684,11 +685,11 @@ public:
     // `ok` is set FALSE when the query failed (not when it found nothing).
     int LoadRecords(CKxDatabase* db, int docClass, bool directory, const QString& condition, const QString& order,
                     CStockDocEngineArray* records, const QVariantList& params = QVariantList(), bool* ok = nullptr);
-    // The lines of a class with F, RD, RN, the ten decimals and only the named text columns
-    // (the others stay empty): for a long read whose rows need a few of them. The number of
-    // lines; -1 when the statement failed or a name is not one of those texts.
-    static int LoadLineColumns(CKxDatabase* db, int docClass, const QStringList& texts, const QString& condition,
-                               const QString& order, CStockDocEngineArray* records,
+    // The lines of a class with F, RD, RN and only the named decimal and text columns (the
+    // others stay nil or empty): for a long read whose rows need a few of them. The number of
+    // lines; -1 when the statement failed or a name is not one of a line's columns.
+    static int LoadLineColumns(CKxDatabase* db, int docClass, const QStringList& decimals, const QStringList& texts,
+                               const QString& condition, const QString& order, CStockDocEngineArray* records,
                                const QVariantList& params = QVariantList());
 };
 // Only implicitly shared texts and plain values: a growing array moves its records by memory.

@@ -223,7 +223,8 @@ int CStockDocEngine::LoadItemLedgerLines(CKxDatabase* db, const CStockLedgerRequ
                                    QStringLiteral("PNO"), QStringLiteral("QNO"),  QStringLiteral("MNO"),
                                    QStringLiteral("MRY"), QStringLiteral("OPR0"), QStringLiteral("HDO")};
     CStockDocEngineArray records;
-    if (LoadLineColumns(db, 0, texts, where, QStringLiteral("Order By T,RD,DH,RN"), &records, params) < 0)
+    static const QStringList decimals{QStringLiteral("NU"), QStringLiteral("MY"), QStringLiteral("TAX")};
+    if (LoadLineColumns(db, 0, decimals, texts, where, QStringLiteral("Order By T,RD,DH,RN"), &records, params) < 0)
         return -1;
     if (r.identity.isEmpty())
         MergeIdentityLines(records);

@@ -270,6 +270,8 @@ bool IsGroupingColumn(const QString& column)
 }
 
 const char* const kSummedColumns[] = {"NU", "MY", "TAX", "MYM", "MYPERCENT", "MYS", "TAXS", "WLK", "KNU0", "KNU1"};
+// The summed columns a record takes from its sums (SetFromColumnSums): the first seven.
+constexpr int kRecordSums = 7;
 
 
 } // namespace
@@ -286,13 +288,13 @@ int CStockDocEngine::QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, con
     if (!IsGroupingColumn(groupColumn) || start.isEmpty() || end.isEmpty())
         return -1;
     QString list;
-    for (const char* c : kSummedColumns)
-        list += QStringLiteral("sum(case when ") + start + QStringLiteral(" then ") + QLatin1String(c)
+    for (int i = 0; i < kRecordSums; ++i)
+        list += QStringLiteral("sum(case when ") + start + QStringLiteral(" then ") + QLatin1String(kSummedColumns[i])
                 + QStringLiteral(" else 0 end),");
-    for (const char* c : kSummedColumns)
-        list += QStringLiteral("sum(") + QLatin1String(c) + QStringLiteral("),");
+    for (int i = 0; i < kRecordSums; ++i)
+        list += QStringLiteral("sum(") + QLatin1String(kSummedColumns[i]) + QStringLiteral("),");
     const QString table = GetStockDocTableName(docClass, false);
-    CKxRecordset rs(0, 20, 1, db);
+    CKxRecordset rs(0, 2 * kRecordSums, 1, db);
     if (!rs.Open(QStringLiteral("Select ") + list + QStringLiteral("rtrim(") + groupColumn + QStringLiteral(") From ")
                  + table + u' ' + filter + QStringLiteral(" And ") + groupColumn + QStringLiteral("<>'' And ") + end
                  + QStringLiteral(" Group By ") + groupColumn + QStringLiteral(" Order By ") + groupColumn,
@@ -303,7 +305,7 @@ int CStockDocEngine::QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, con
         r.KNO = rs.GetString(0);
         r.SetFromColumnSums(rs.GetDoubleValues(), 0);
         periodTotals->append(r);
-        r.SetFromColumnSums(rs.GetDoubleValues(), 10);
+        r.SetFromColumnSums(rs.GetDoubleValues(), kRecordSums);
         allTotals->append(r);
     }
     return int(periodTotals->size());
@@ -356,7 +358,9 @@ int CStockDocEngine::LoadSettledDocuments(CKxDatabase* db, int sign, const QStri
                                    QStringLiteral("LNO"),  QStringLiteral("FNO"),  QStringLiteral("FNO2"),
                                    QStringLiteral("JNO"),  QStringLiteral("DH"),   QStringLiteral("MRY"),
                                    QStringLiteral("OPR5"), QStringLiteral("OPR6"), QStringLiteral("HDO")};
-    if (LoadLineColumns(db, 0, texts, where, QStringLiteral("Order By T,RD,DH,RN"), out, params) < 0) {
+    // Merged lines add up their amounts: the lists show the settled amount alone.
+    static const QStringList decimals{QStringLiteral("WLK")};
+    if (LoadLineColumns(db, 0, decimals, texts, where, QStringLiteral("Order By T,RD,DH,RN"), out, params) < 0) {
         out->clear();
         return -1;
     }

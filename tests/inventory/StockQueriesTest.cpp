@@ -252,7 +252,7 @@ TEST_P(StockQueriesTest, GroupedSumsAndSettledDocuments)
         l.NU = r.nu;
         l.MY = r.my;
         l.MYM = r.mym;
-        l.MYS = r.mys;
+        l.MYS = l.WLK = r.mys;
         l.OPR[5] = QString::fromLatin1(r.settledBy);
         l.RN = int(lines.size()) + 1;
         lines.append(l);
@@ -288,8 +288,8 @@ TEST_P(StockQueriesTest, GroupedSumsAndSettledDocuments)
     ASSERT_EQ(CStockDocEngine::LoadSettledDocuments(Db(), -1, march, 0, QString(), QString(), QString(), operators,
                                                     &settled),
               2);
-    EXPECT_EQ(settled[0].DH + u' ' + QString::number(settled[0].NU) + u' ' + QString::number(settled[0].MYS),
-              QStringLiteral("0002 3 60"));
+    EXPECT_EQ(settled[0].DH + u' ' + settled[0].FNO + u' ' + QString::number(settled[0].WLK),
+              QStringLiteral("0002 C1 60"));
     EXPECT_EQ(settled[1].DH, QStringLiteral("0004"));
     const QString someoneElse[2] = {QStringLiteral("102"), QString()};
     EXPECT_EQ(CStockDocEngine::LoadSettledDocuments(Db(), -1, march, 0, QString(), QString(), QString(), someoneElse,
