@@ -282,6 +282,19 @@ TEST_P(StockQueriesTest, GroupedSumsAndSettledDocuments)
     const QString noStart[2] = {QString(), QStringLiteral("200503")};
     EXPECT_EQ(CStockDocEngine::QueryGroupedPeriodTotals(Db(), 0, QStringLiteral("FNO"), noStart, filter, &period, &all),
               -1);
+    // A partial line read takes only a line's own column names.
+    EXPECT_EQ(CStockDocEngine::LoadLineColumns(Db(), 0, {QStringLiteral("NU")}, {QStringLiteral("KNO;Drop Table PCH0")},
+                                               filter, QString(), &items),
+              -1);
+    EXPECT_EQ(CStockDocEngine::LoadLineColumns(Db(), 0, {QStringLiteral("1 As NU")}, {QStringLiteral("KNO")}, filter,
+                                               QString(), &items),
+              -1);
+    ASSERT_EQ(CStockDocEngine::LoadLineColumns(Db(), 0, {QStringLiteral("MYS")}, {QStringLiteral("KNO")}, filter,
+                                               QStringLiteral("Order By T,RD,DH,RN"), &items),
+              6);
+    EXPECT_EQ(items[0].KNO + u' ' + QString::number(items[0].MYS) + u' ' + QString::number(items[0].NU),
+              QStringLiteral("A 60 0"))
+        << "a column not asked for stays nil";
     // The settled sale of three lines is one document; unsettled ones stay out.
     const QString operators[2];
     CStockDocEngineArray settled;

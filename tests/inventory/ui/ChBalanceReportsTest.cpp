@@ -185,6 +185,16 @@ protected:
         }
         return out;
     }
+    // The other program that saves documents into this book, in one of its modes.
+    void StartSaver(QProcess& saver, const char* mode)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+        saver.setProcessEnvironment(env);
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
+                                                           Params().user, QString::fromLatin1(mode)});
+    }
     QList<int> ShownIds() const
     {
         QList<int> ids;
@@ -784,12 +794,7 @@ TEST_P(ChBalanceReportsTest, EveryReloadShowsOneCommittedState)
     Stored(0, Doc(3, 1, "0001", "20050306"), {Line("I0", 1, 0)}, KeyOf(out));
 
     QProcess saver;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
-    saver.setProcessEnvironment(env);
-    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                       Params().user, QStringLiteral("transfer")});
+    StartSaver(saver, "transfer");
     ASSERT_TRUE(saver.waitForStarted(-1));
     Make<CChYeDoc>(156, 156, Modes("200512", "200512"));
     doc->LoadFormat();
@@ -820,12 +825,7 @@ TEST_P(ChBalanceReportsTest, EachReloadWhileDocumentsAreSavedShowsTheRawSumsOfOn
     if (Kind() == 0)
         GTEST_SKIP() << "several writers share a book through the server";
     QProcess saver;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
-    saver.setProcessEnvironment(env);
-    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                       Params().user, QStringLiteral("lines")});
+    StartSaver(saver, "lines");
     ASSERT_TRUE(saver.waitForStarted(-1));
     Make<CChYeDoc>(156, 156, Modes("200512", "200512"));
     doc->LoadFormat();

@@ -107,23 +107,7 @@ protected:
                 out.append(b.sFormula);
         return out;
     }
-    void ShowView()
-    {
-        ASSERT_TRUE(CPrintSettings::EnsureFontTable(Db()));
-        ASSERT_TRUE(CPrintSettings::EnsurePageSetTable(Db()));
-        ASSERT_TRUE(CPrintSettings::EnsureFieldWidthTable(Db()));
-        view = std::make_unique<CChMxbView>();
-        view->SetDocument(doc.get());
-        view->resize(1000, 360);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        KxTest::Pump();
-        previousOpener = CChMxbView::SetFormOpener([this](int t, int form, const QStringList& arguments) {
-            opened.append(QString::number(t) + u'/' + QString::number(form) + u' ' + arguments.join(u'|'));
-            return true;
-        });
-    }
+    void ShowView() { ShowInView(doc.get(), view, QSize(1000, 360), &opened, &previousOpener); }
     std::unique_ptr<CChRptDoc> doc;
     std::unique_ptr<CChMxbView> view;
     QStringList opened;
