@@ -19,10 +19,11 @@ CChRptDoc::CChRptDoc() { m_nListMode = 2; }
 
 void CChRptDoc::MakeDefaultDefinition(CFormDefinition& definition)
 {
-    definition.nOpen = 0;
+    // The list's form with "汇总表" for "明细表" and two heading rows.
+    CChMxbDoc::MakeDefaultDefinition(definition);
     definition.nTopNum = 2;
-    definition.sName = CStockDocEngine::GetDocTitle(false, m_nDocClass, m_nDocKind, m_nDocSign, false)
-                       + QStringLiteral("汇总表");
+    definition.sName.chop(3);
+    definition.sName += QStringLiteral("汇总表");
 }
 
 void CChRptDoc::MakeDefaultColumns(CFormDefinition& definition)
