@@ -21,6 +21,8 @@ public:
     void Refresh() override;
     // The sums under the list's unit, the two prices where the type has them, one row per item
     // and the items without any shown value left out.
+    // The summary's rows come from its own grouped statement in LoadData, not from the lines.
+    void BeforeLoad() override {}
     void LoadData() override;
     void GetCommandText(int command, bool& remove, QString& text) override;
     void MakeDefaultDefinition(CFormDefinition& definition) override;

@@ -94,8 +94,9 @@ protected:
         Open(doc, 0, 0, -1);
         doc.m_condRecord.LNO.clear();
         doc.m_dateRange[0] = QStringLiteral("200503");
+        // As its template opens it.
+        doc.BeforeLoad();
         doc.LoadFormat();
-        ASSERT_TRUE(doc.FetchRecords());
         doc.LoadData();
     }
     QString Cell(const CChMxbDoc& doc, int row, int id) const
