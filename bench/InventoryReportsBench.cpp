@@ -1,8 +1,9 @@
 // The inventory reports' loads on a book of KX_BENCH_STOCK_MOVES movements (default 200,000)
 // over 10,000 items, 2,000 customers and 50 warehouses, SQLite (kind 0) and PostgreSQL (kind
 // 2): the stock balance, the balance and turnover report, the receivable turnover and the
-// stock-level report, an item ledger page, the money detail list and the grouped and column
-// summaries of the sales, each beside the raw grouped statement of the same sums and the raw read
+// stock-level report, an item ledger page, the money detail list, the grouped and column
+// summaries of the sales and the purchases' business summary with its year-to-date block, each
+// beside the raw grouped statement of the same sums and the raw read
 // of the catalogue or customer names the report shows.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
@@ -14,6 +15,7 @@
 #include "ChDeshMxbDoc.h"
 #include "ChGrpRptDoc.h"
 #include "ChNumRptDoc.h"
+#include "ChRptDoc.h"
 #include "ChWLYeDoc.h"
 #include "ChYeDoc.h"
 #include "InventoryParams.h"
@@ -393,6 +395,42 @@ BENCHMARK(BM_GroupSummaryByWarehouse)->Arg(0)->Arg(2)->Unit(benchmark::kMillisec
 BENCHMARK(BM_RawGroupSummaryByWarehouse)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColumnSummaryOverWarehouses)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawColumnSummaryOverWarehouses)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// 采购单汇总表 of December with the year-to-date block: all 10,000 items, each with its
+// December and its year's sums, beside the raw grouped statement of the same sums and the
+// catalogue read.
+void BM_BusinessSummary(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    QStringList items(CChMxbDoc::kFixedOpenItems, QString());
+    items[CChMxbDoc::ShowCost] = items[CChMxbDoc::ShowSales] = items[CChMxbDoc::CostInclTax] = QStringLiteral("1");
+    items[CChMxbDoc::ShowYearToDate] = QStringLiteral("1");
+    items[35] = QStringLiteral("-1");
+    items[38] = QStringLiteral("20241201");
+    items[39] = QStringLiteral("20241231");
+    OpenReport<CChRptDoc> report(db, 167, CStockDocEngine::EncodeDocType(1, 0, 0), items);
+    Load(state, db, report, kItems);
+}
+
+void BM_RawBusinessSummary(benchmark::State& state)
+{
+    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    QString sums;
+    for (const char* c : {"NU", "MY", "TAX", "MYM", "MYS", "TAXS"})
+        sums += QStringLiteral("sum(case when T>='20241201' then ") + QLatin1String(c) + QStringLiteral(" else 0 end),");
+    for (const char* c : {"NU", "MY", "TAX", "MYM", "MYS", "TAXS"})
+        sums += QStringLiteral("sum(") + QLatin1String(c) + QStringLiteral("),");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select ") + sums
+                                                 + QStringLiteral("KNO From PCH0 Where YW='0' And F=1 And DOCASE<>'4' "
+                                                                  "And KNO<>'' And T<='20241231' Group By KNO Order By KNO"),
+                                         12, 1));
+        benchmark::DoNotOptimize(ReadRaw(db, QStringLiteral("Select NUDOT,DJDOT,DWN,KNO,NA,GG,DW From CH"), 3, 4));
+    }
+}
+
+BENCHMARK(BM_BusinessSummary)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBusinessSummary)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -12,6 +12,8 @@
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
 
+#include <QHash>
+
 namespace {
 
 constexpr double kTolerance = 1e-7;
@@ -867,6 +869,90 @@ bool CStockDocEngine::UpdateSourceLink(CKxDatabase* db, int docClass, bool direc
 bool CStockDocEngine::UpdateSourceLinkByKey(CKxDatabase* db, int docClass, bool directory, int options)
 {
     return UpdateSourceLink(db, docClass, directory, GetDocNumberScope(docClass, true, 1, db), options);
+}
+
+// ----- Lines by chosen columns ---------------------------------------------------------------------
+
+namespace {
+
+using LineFieldSetter = void (*)(CStockDocEngine&, const QString&);
+
+// The text columns of a line a partial read may ask for, with where each one goes.
+const QHash<QString, LineFieldSetter>& LineTextSetters()
+{
+    static const QHash<QString, LineFieldSetter> setters = {
+        {QStringLiteral("YW"), [](CStockDocEngine& r, const QString& v) { r.YW = TextToInt(v, -1); }},
+        {QStringLiteral("T"), [](CStockDocEngine& r, const QString& v) { r.T = v; }},
+        {QStringLiteral("TT"), [](CStockDocEngine& r, const QString& v) { r.TT = v; }},
+        {QStringLiteral("LNO"), [](CStockDocEngine& r, const QString& v) { r.LNO = v; }},
+        {QStringLiteral("FDO"), [](CStockDocEngine& r, const QString& v) { r.FDO = v; }},
+        {QStringLiteral("FNO"), [](CStockDocEngine& r, const QString& v) { r.FNO = v; }},
+        {QStringLiteral("FNO2"), [](CStockDocEngine& r, const QString& v) { r.FNO2 = v; }},
+        {QStringLiteral("JNO"), [](CStockDocEngine& r, const QString& v) { r.JNO = v; }},
+        {QStringLiteral("DH"), [](CStockDocEngine& r, const QString& v) { r.DH = v; }},
+        {QStringLiteral("KNO"), [](CStockDocEngine& r, const QString& v) { r.KNO = v; }},
+        {QStringLiteral("PNO"), [](CStockDocEngine& r, const QString& v) { r.PNO = v; }},
+        {QStringLiteral("QNO"), [](CStockDocEngine& r, const QString& v) { r.QNO = v; }},
+        {QStringLiteral("MNO"), [](CStockDocEngine& r, const QString& v) { r.MNO = v; }},
+        {QStringLiteral("CHZ"), [](CStockDocEngine& r, const QString& v) { r.CHZ = v; }},
+        {QStringLiteral("CHD"), [](CStockDocEngine& r, const QString& v) { r.CHD = v; }},
+        {QStringLiteral("MRY"), [](CStockDocEngine& r, const QString& v) { r.MRY = v; }},
+        {QStringLiteral("OPR0"), [](CStockDocEngine& r, const QString& v) { r.OPR[0] = v; }},
+        {QStringLiteral("OPR5"), [](CStockDocEngine& r, const QString& v) { r.OPR[5] = v; }},
+        {QStringLiteral("OPR6"), [](CStockDocEngine& r, const QString& v) { r.OPR[6] = v; }},
+        {QStringLiteral("HDO"), [](CStockDocEngine& r, const QString& v) { r.HDO = v; }},
+    };
+    return setters;
+}
+
+} // namespace
+
+int CStockDocEngine::LoadLineColumns(CKxDatabase* db, int docClass, const QStringList& decimals,
+                                     const QStringList& texts, const QString& condition, const QString& order,
+                                     CStockDocEngineArray* records, const QVariantList& params)
+{
+    records->clear();
+    static const QHash<QString, double CStockDocEngine::*> numbers = {
+        {QStringLiteral("NU"), &CStockDocEngine::NU},       {QStringLiteral("MY"), &CStockDocEngine::MY},
+        {QStringLiteral("TAX"), &CStockDocEngine::TAX},     {QStringLiteral("MYM"), &CStockDocEngine::MYM},
+        {QStringLiteral("MYPERCENT"), &CStockDocEngine::MYPERCENT}, {QStringLiteral("MYS"), &CStockDocEngine::MYS},
+        {QStringLiteral("TAXS"), &CStockDocEngine::TAXS},   {QStringLiteral("WLK"), &CStockDocEngine::WLK},
+        {QStringLiteral("KNU0"), &CStockDocEngine::KNU0},   {QStringLiteral("KNU1"), &CStockDocEngine::KNU1}};
+    QList<double CStockDocEngine::*> targets;
+    QString list = GetStockDocFieldList(false, 0);
+    for (const QString& name : decimals) {
+        const auto found = numbers.constFind(name);
+        if (found == numbers.constEnd())
+            return -1;
+        targets.append(*found);
+        list += u',' + name;
+    }
+    const QHash<QString, LineFieldSetter>& known = LineTextSetters();
+    QList<LineFieldSetter> setters;
+    for (const QString& name : texts) {
+        const LineFieldSetter set = known.value(name);
+        if (!set)
+            return -1;
+        setters.append(set);
+        list += QStringLiteral(",rtrim(") + name + u')';
+    }
+    CKxRecordset rs(3, int(decimals.size()), int(texts.size()), db);
+    if (!rs.Open(QStringLiteral("Select ") + list + QStringLiteral(" From ") + GetStockDocTableName(docClass, false)
+                     + u' ' + condition + u' ' + order,
+                 QString(), params))
+        return -1;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        records->append(CStockDocEngine());
+        CStockDocEngine& r = records->last();
+        r.F = rs.GetInt(0);
+        r.RD = rs.GetInt(1);
+        r.RN = rs.GetInt(2);
+        for (int i = 0; i < targets.size(); ++i)
+            r.*targets[i] = rs.GetDouble(i);
+        for (int i = 0; i < setters.size(); ++i)
+            setters[i](r, rs.GetString(i));
+    }
+    return int(records->size());
 }
 
 bool CStockDocEngine::RelinkReferencingDocs(CKxDatabase* db, int docClass, bool directory, const CStockDocEngine& record,

@@ -199,7 +199,7 @@ public:
     QString GetDocKeyValue(int docClass, QString* column = nullptr, QString* label = nullptr) const;
 
     // ----- Numbers and day sequence (StockDocKeys.cpp) -------------------------------------------
-    bool IsSameDocument(CStockDocEngine other, int docClass) const;
+    bool IsSameDocument(const CStockDocEngine& other, int docClass) const;
     // One more than the series' largest number; FALSE (with the reason) when it could not be
     // read or would not fit the number length of parameter 8.
     [[nodiscard]] bool AssignNextDocNumber(CKxDatabase* db, int docClass, bool directory, QString* message = nullptr);
@@ -387,14 +387,15 @@ public:
                                              CStockDocEngine source, bool isNew, const CStockDocEngine& old);
 
     // ----- Grouped summaries and settled documents (StockQueries.cpp) ----------------------------
-    // Sums of the lines of a class under `filter` (a BuildDocFilter text) grouped by a column of
-    // a fixed list (empty values left out), up to the end date: from the start date on into
-    // `periodTotals` and in all into `allTotals`, one record per group (its value in KNO), in
-    // the same order. The number of groups; -1 for an unknown column, a missing date or a
-    // failed statement.
+    // Sums of the lines of a class under `filter` (a BuildDocFilter text, its "?" bound to
+    // `params`) grouped by a column of a fixed list (empty values left out), up to the end date:
+    // from the start date on into `periodTotals` and in all into `allTotals`, one record per
+    // group (its value in KNO), in the same order. The number of groups; -1 for an unknown
+    // column, a missing date or a failed statement.
     static int QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, const QString& groupColumn,
                                         const QString dates[2], const QString& filter,
-                                        CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals);
+                                        CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals,
+                                        const QVariantList& params = QVariantList());
     // The decimal columns a grouped query may sum, in the order SetFromColumnSums reads them.
     enum SummedColumn {
         SUM_NU = 1 << 0,
@@ -415,7 +416,8 @@ public:
                                      const QString& filter, CStockDocEngineArray* out, int sums = SUM_ALL);
     // The settled purchases and sales, payments and receipts of one side (step 5 done, by
     // `operators[0]` and reviewed by `operators[1]` when given), one record per document with
-    // its summed lines, in date order; -1 when they could not be read.
+    // its header texts, summary, collector and reviewer and the settled amount (WLK) of its
+    // lines summed (no other figure is read), in date order; -1 when they could not be read.
     static int LoadSettledDocuments(CKxDatabase* db, int sign, const QString dates[2], int ledgerKind,
                                     const QString& unit, const QString& accountPrefix,
                                     const QString& counterpartPrefix, const QString operators[2],
@@ -714,6 +716,12 @@ public:
     // `ok` is set FALSE when the query failed (not when it found nothing).
     int LoadRecords(CKxDatabase* db, int docClass, bool directory, const QString& condition, const QString& order,
                     CStockDocEngineArray* records, const QVariantList& params = QVariantList(), bool* ok = nullptr);
+    // The lines of a class with F, RD, RN and only the named decimal and text columns (the
+    // others stay nil or empty): for a long read whose rows need a few of them. The number of
+    // lines; -1 when the statement failed or a name is not one of a line's columns.
+    static int LoadLineColumns(CKxDatabase* db, int docClass, const QStringList& decimals, const QStringList& texts,
+                               const QString& condition, const QString& order, CStockDocEngineArray* records,
+                               const QVariantList& params = QVariantList());
 
 private:
     // SettlePayment's work inside its transaction and locks.

@@ -239,7 +239,7 @@ QString CStockDocEngine::ParseDocListKey(int docClass, int kind, int sign, const
 
 // ----- Numbers ---------------------------------------------------------------------------------------
 
-bool CStockDocEngine::IsSameDocument(CStockDocEngine other, int docClass) const
+bool CStockDocEngine::IsSameDocument(const CStockDocEngine& other, int docClass) const
 {
     if (F != other.F)
         return false;

@@ -215,10 +215,16 @@ int CStockDocEngine::LoadItemLedgerLines(CKxDatabase* db, const CStockLedgerRequ
     QVariantList params;
     QString where = LedgerFilter(r, &params, db) + QStringLiteral(" And yw<>''");
     where += PeriodBounds(r, *output, &params);
+    // A page may hold thousands of lines: only the texts its rows, the merging of identity
+    // lines and the document keys need.
+    static const QStringList texts{QStringLiteral("YW"),  QStringLiteral("T"),    QStringLiteral("TT"),
+                                   QStringLiteral("LNO"), QStringLiteral("FNO"),  QStringLiteral("FNO2"),
+                                   QStringLiteral("JNO"), QStringLiteral("DH"),   QStringLiteral("KNO"),
+                                   QStringLiteral("PNO"), QStringLiteral("QNO"),  QStringLiteral("MNO"),
+                                   QStringLiteral("MRY"), QStringLiteral("OPR0"), QStringLiteral("HDO")};
     CStockDocEngineArray records;
-    bool ok = true;
-    CStockDocEngine().LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), &records, params, &ok);
-    if (!ok)
+    static const QStringList decimals{QStringLiteral("NU"), QStringLiteral("MY"), QStringLiteral("TAX")};
+    if (LoadLineColumns(db, 0, decimals, texts, where, QStringLiteral("Order By T,RD,DH,RN"), &records, params) < 0)
         return -1;
     if (r.identity.isEmpty())
         MergeIdentityLines(records);

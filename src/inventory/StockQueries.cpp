@@ -271,13 +271,16 @@ bool IsGroupingColumn(const QString& column)
 }
 
 const char* const kSummedColumns[] = {"NU", "MY", "TAX", "MYM", "MYPERCENT", "MYS", "TAXS", "WLK", "KNU0", "KNU1"};
+// The summed columns a record takes from its sums (SetFromColumnSums): the first seven.
+constexpr int kRecordSums = 7;
 
 
 } // namespace
 
 int CStockDocEngine::QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, const QString& groupColumn,
                                               const QString dates[2], const QString& filter,
-                                              CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals)
+                                              CStockDocEngineArray* periodTotals, CStockDocEngineArray* allTotals,
+                                              const QVariantList& params)
 {
     periodTotals->clear();
     allTotals->clear();
@@ -286,23 +289,24 @@ int CStockDocEngine::QueryGroupedPeriodTotals(CKxDatabase* db, int docClass, con
     if (!IsGroupingColumn(groupColumn) || start.isEmpty() || end.isEmpty())
         return -1;
     QString list;
-    for (const char* c : kSummedColumns)
-        list += QStringLiteral("sum(case when ") + start + QStringLiteral(" then ") + QLatin1String(c)
+    for (int i = 0; i < kRecordSums; ++i)
+        list += QStringLiteral("sum(case when ") + start + QStringLiteral(" then ") + QLatin1String(kSummedColumns[i])
                 + QStringLiteral(" else 0 end),");
-    for (const char* c : kSummedColumns)
-        list += QStringLiteral("sum(") + QLatin1String(c) + QStringLiteral("),");
+    for (int i = 0; i < kRecordSums; ++i)
+        list += QStringLiteral("sum(") + QLatin1String(kSummedColumns[i]) + QStringLiteral("),");
     const QString table = GetStockDocTableName(docClass, false);
-    CKxRecordset rs(0, 20, 1, db);
+    CKxRecordset rs(0, 2 * kRecordSums, 1, db);
     if (!rs.Open(QStringLiteral("Select ") + list + QStringLiteral("rtrim(") + groupColumn + QStringLiteral(") From ")
                  + table + u' ' + filter + QStringLiteral(" And ") + groupColumn + QStringLiteral("<>'' And ") + end
-                 + QStringLiteral(" Group By ") + groupColumn + QStringLiteral(" Order By ") + groupColumn))
+                 + QStringLiteral(" Group By ") + groupColumn + QStringLiteral(" Order By ") + groupColumn,
+                 QString(), params))
         return -1;
     CStockDocEngine r;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         r.KNO = rs.GetString(0);
         r.SetFromColumnSums(rs.GetDoubleValues(), 0);
         periodTotals->append(r);
-        r.SetFromColumnSums(rs.GetDoubleValues(), 10);
+        r.SetFromColumnSums(rs.GetDoubleValues(), kRecordSums);
         allTotals->append(r);
     }
     return int(periodTotals->size());
@@ -362,9 +366,14 @@ int CStockDocEngine::LoadSettledDocuments(CKxDatabase* db, int sign, const QStri
             params.append(operators[i]);
         }
     }
-    bool ok = true;
-    CStockDocEngine().LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), out, params, &ok);
-    if (!ok) {
+    // The texts of the list's rows and of a document's key, which merges its lines.
+    static const QStringList texts{QStringLiteral("YW"),   QStringLiteral("T"),    QStringLiteral("TT"),
+                                   QStringLiteral("LNO"),  QStringLiteral("FNO"),  QStringLiteral("FNO2"),
+                                   QStringLiteral("JNO"),  QStringLiteral("DH"),   QStringLiteral("MRY"),
+                                   QStringLiteral("OPR5"), QStringLiteral("OPR6"), QStringLiteral("HDO")};
+    // Merged lines add up their amounts: the lists show the settled amount alone.
+    static const QStringList decimals{QStringLiteral("WLK")};
+    if (LoadLineColumns(db, 0, decimals, texts, where, QStringLiteral("Order By T,RD,DH,RN"), out, params) < 0) {
         out->clear();
         return -1;
     }

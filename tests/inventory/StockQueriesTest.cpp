@@ -252,7 +252,7 @@ TEST_P(StockQueriesTest, GroupedSumsAndSettledDocuments)
         l.NU = r.nu;
         l.MY = r.my;
         l.MYM = r.mym;
-        l.MYS = r.mys;
+        l.MYS = l.WLK = r.mys;
         l.OPR[5] = QString::fromLatin1(r.settledBy);
         l.RN = int(lines.size()) + 1;
         lines.append(l);
@@ -295,14 +295,27 @@ TEST_P(StockQueriesTest, GroupedSumsAndSettledDocuments)
     const QString noStart[2] = {QString(), QStringLiteral("200503")};
     EXPECT_EQ(CStockDocEngine::QueryGroupedPeriodTotals(Db(), 0, QStringLiteral("FNO"), noStart, filter, &period, &all),
               -1);
+    // A partial line read takes only a line's own column names.
+    EXPECT_EQ(CStockDocEngine::LoadLineColumns(Db(), 0, {QStringLiteral("NU")}, {QStringLiteral("KNO;Drop Table PCH0")},
+                                               filter, QString(), &items),
+              -1);
+    EXPECT_EQ(CStockDocEngine::LoadLineColumns(Db(), 0, {QStringLiteral("1 As NU")}, {QStringLiteral("KNO")}, filter,
+                                               QString(), &items),
+              -1);
+    ASSERT_EQ(CStockDocEngine::LoadLineColumns(Db(), 0, {QStringLiteral("MYS")}, {QStringLiteral("KNO")}, filter,
+                                               QStringLiteral("Order By T,RD,DH,RN"), &items),
+              6);
+    EXPECT_EQ(items[0].KNO + u' ' + QString::number(items[0].MYS) + u' ' + QString::number(items[0].NU),
+              QStringLiteral("A 60 0"))
+        << "a column not asked for stays nil";
     // The settled sale of three lines is one document; unsettled ones stay out.
     const QString operators[2];
     CStockDocEngineArray settled;
     ASSERT_EQ(CStockDocEngine::LoadSettledDocuments(Db(), -1, march, 0, QString(), QString(), QString(), operators,
                                                     &settled),
               2);
-    EXPECT_EQ(settled[0].DH + u' ' + QString::number(settled[0].NU) + u' ' + QString::number(settled[0].MYS),
-              QStringLiteral("0002 3 60"));
+    EXPECT_EQ(settled[0].DH + u' ' + settled[0].FNO + u' ' + QString::number(settled[0].WLK),
+              QStringLiteral("0002 C1 60"));
     EXPECT_EQ(settled[1].DH, QStringLiteral("0004"));
     const QString someoneElse[2] = {QStringLiteral("102"), QString()};
     EXPECT_EQ(CStockDocEngine::LoadSettledDocuments(Db(), -1, march, 0, QString(), QString(), QString(), someoneElse,

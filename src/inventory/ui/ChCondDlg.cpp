@@ -7,8 +7,11 @@
 #include "KxTabPickCtrl.h"
 #include "KxText.h"
 #include "KxUnitServices.h"
+#include "OperatingEnvironment.h"
 
 #include <QComboBox>
+
+#include <algorithm>
 #include <QRegularExpression>
 
 #include <memory>
@@ -19,6 +22,8 @@ CChCondDlg::CChCondDlg(int templateId, CKxDatabase* db, int docClass, int kind, 
     m_bEnterMovesFocus = false;
     m_bYearOptional = true;
     m_bMonthOptional = true;
+    // The book's open year, not the calendar's: a book of an earlier year is still queried.
+    m_nFirstYear = std::max(0, GetAppEnvironment().m_nPY);
 }
 
 CChCondDlg::~CChCondDlg() = default;

@@ -192,6 +192,14 @@ void CChDeshMxbDoc::LoadData()
     const int month = FindValueColumn(1), day = FindValueColumn(2), number = FindValueColumn(3),
               summary = FindValueColumn(4), amount = FindValueColumn(22), collector = FindValueColumn(50),
               reviewer = FindValueColumn(51);
+    // Thousands of rows name a few operators: each name is looked up once a load.
+    QHash<QString, QString> operatorNames;
+    const auto operatorName = [&operatorNames](const QString& code) {
+        auto found = operatorNames.constFind(code);
+        if (found == operatorNames.constEnd())
+            found = operatorNames.insert(code, GetOperatorName(code));
+        return *found;
+    };
     for (int i = 0; i < count; ++i) {
         const CStockDocEngine& r = records[i];
         SetKeyCell(i, 0, r.FNO);
@@ -204,9 +212,9 @@ void CChDeshMxbDoc::LoadData()
         SetCell(i, summary, r.MRY);
         SetCell(i, amount, DoubleToText(RoundDouble(r.WLK, 2)));
         if (collector >= 0)
-            SetCell(i, collector, GetOperatorName(r.OPR[5]));
+            SetCell(i, collector, operatorName(r.OPR[5]));
         if (reviewer >= 0)
-            SetCell(i, reviewer, GetOperatorName(r.OPR[6]));
+            SetCell(i, reviewer, operatorName(r.OPR[6]));
     }
 }
 

@@ -101,6 +101,9 @@ public:
     // not be read.
     bool FetchRecords();
     void Refresh() override;
+    // The lines the conditions choose, read before the format is laid out (their tracking
+    // numbers decide which columns show); F5 reads them again.
+    void BeforeLoad() override { FetchRecords(); }
     void LoadData() override;
     // The rows of m_records: the catalogue, the parties' names and the price lines read once
     // per code for the whole load.

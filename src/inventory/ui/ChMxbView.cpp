@@ -278,8 +278,9 @@ void CChMxbView::OnItemLedger()
         if (doc->m_nListMode == 0)
             arguments = {r.TT, r.HDO, r.LNO, r.KNO, r.PNO, r.QNO, r.MNO};
         else
-            arguments = {doc->m_dateRange[1], doc->GetUnitCode(), doc->m_condRecord.LNO, r.KNO, QString(), QString(),
-                         QString()};
+            // The period's end: without 至 the period is its start alone.
+            arguments = {doc->m_dateRange[1].isEmpty() ? doc->m_dateRange[0] : doc->m_dateRange[1],
+                         doc->GetUnitCode(), doc->m_condRecord.LNO, r.KNO, QString(), QString(), QString()};
     }
     OpenForm(154, 0, arguments);
 }

@@ -32,6 +32,8 @@ public:
     bool IsReadOnly() override;
     // The stored columns are dropped and rebuilt when they no longer match the value kinds.
     void LoadFormat() override;
+    // The table's rows come from the price or level table in LoadData, not from stock lines.
+    void BeforeLoad() override {}
     void LoadData() override;
     void Refresh() override { CKxDoc::Refresh(); }
     // Under the table's write lock: the changed values replace the date's rows within the

@@ -19,6 +19,7 @@
 #include "ChMxbView.h"
 #include "ChNumRptDoc.h"
 #include "ChParamDlg.h"
+#include "ChRptDoc.h"
 #include "ChToZwView.h"
 #include "ChJsBookDoc.h"
 #include "ChWLYeDoc.h"
@@ -69,6 +70,8 @@ void InitInventoryWindows()
     SetKxTemplateMakers(168, [] { return static_cast<CVrkDoc*>(new CChDirDoc); },
                         CFormChildFrm::Factory<CChDirChildFrm>());
     SetKxTemplateMakers(166, [] { return static_cast<CVrkDoc*>(new CChMxbDoc); }, CGridChildFrm::Factory<CChMxbView>());
+    // 汇总表 of every document type: the detail list's conditions, one row per item.
+    SetKxTemplateMakers(167, [] { return static_cast<CVrkDoc*>(new CChRptDoc); }, CGridChildFrm::Factory<CChMxbView>());
     // 销售价格表 (form 0) and 计划储量表 (form 1), their tables chosen in dialog 849 first.
     SetKxTemplateMakers(169, [] { return static_cast<CVrkDoc*>(new CChxjDoc); }, CGridChildFrm::Factory<CChxjView>());
     // The payment or receipt step asks the fund account and the mode in 883.

@@ -16,6 +16,8 @@
 #include "FormDefinition.h"
 #include "KxDocTemplate.h"
 #include "KxLayout.h"
+#include "KxNumber.h"
+#include "KxRecordset.h"
 #include "UiTestSupport.h"
 
 #include <QApplication>
@@ -182,6 +184,16 @@ protected:
             out.append(doc->KeyCell(r, 0) + QStringLiteral(": ") + cells.join(u' '));
         }
         return out;
+    }
+    // The other program that saves documents into this book, in one of its modes.
+    void StartSaver(QProcess& saver, const char* mode)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
+        saver.setProcessEnvironment(env);
+        saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
+                                                           Params().user, QString::fromLatin1(mode)});
     }
     QList<int> ShownIds() const
     {
@@ -782,12 +794,7 @@ TEST_P(ChBalanceReportsTest, EveryReloadShowsOneCommittedState)
     Stored(0, Doc(3, 1, "0001", "20050306"), {Line("I0", 1, 0)}, KeyOf(out));
 
     QProcess saver;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KX_HELPER_PASSWORD"), Params().password);
-    saver.setProcessEnvironment(env);
-    saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    saver.start(QStringLiteral(KX_STOCK_SAVE_HELPER), {QString::number(Kind()), Params().database, Params().server,
-                                                       Params().user, QStringLiteral("transfer")});
+    StartSaver(saver, "transfer");
     ASSERT_TRUE(saver.waitForStarted(-1));
     Make<CChYeDoc>(156, 156, Modes("200512", "200512"));
     doc->LoadFormat();
@@ -807,6 +814,59 @@ TEST_P(ChBalanceReportsTest, EveryReloadShowsOneCommittedState)
     }
     saver.kill();
     saver.waitForFinished(-1);
+}
+
+// Another program saves purchases of 1,000 lines over 50 items, document n at amount n a
+// line, so that the lines of the first m documents are those of amount m and less. Each reload
+// of the stock balance while it saves must show, item by item, the raw sums of one committed
+// state: the lines of the first m documents, m at least the count saved before the reload.
+TEST_P(ChBalanceReportsTest, EachReloadWhileDocumentsAreSavedShowsTheRawSumsOfOneState)
+{
+    if (Kind() == 0)
+        GTEST_SKIP() << "several writers share a book through the server";
+    QProcess saver;
+    StartSaver(saver, "lines");
+    ASSERT_TRUE(saver.waitForStarted(-1));
+    Make<CChYeDoc>(156, 156, Modes("200512", "200512"));
+    doc->LoadFormat();
+    // Per reload: the documents saved before it, and its rows.
+    QList<std::pair<int, QStringList>> reloads;
+    for (int reload = 0; reload < 20; ++reload) {
+        while (!saver.canReadLine())
+            ASSERT_TRUE(saver.waitForReadyRead(60000)) << "reload " << reload;
+        const QByteArray line = saver.readLine().trimmed();
+        ASSERT_TRUE(line.startsWith("saved ")) << line.constData();
+        doc->LoadData();
+        QStringList rows;
+        for (int r = 0; r < doc->m_rows.size(); ++r)
+            rows.append(doc->KeyCell(r, 0) + u' ' + DoubleToText(TextToDouble(Cell(r, 20))) + u' '
+                        + DoubleToText(TextToDouble(Cell(r, 22))));
+        rows.sort();
+        reloads.append({line.mid(6).toInt(), rows});
+    }
+    saver.kill();
+    saver.waitForFinished(-1);
+    const auto rawState = [this](int m, QStringList* rows) {
+        CKxRecordset rs(0, 2, 1, Db());
+        ASSERT_TRUE(rs.Open(QStringLiteral("Select sum(F*NU),sum(F*MY),rtrim(KNO) From PCH0 Where DOCASE<>'4' And MY<=? "
+                                           "Group By KNO"),
+                            QString(), {m}));
+        for (; !rs.IsEOF(); rs.MoveNext())
+            rows->append(rs.GetString(0) + u' ' + DoubleToText(rs.GetDouble(0)) + u' ' + DoubleToText(rs.GetDouble(1)));
+        rows->sort();
+    };
+    int last = 0;
+    for (const auto& [saved, rows] : reloads) {
+        ASSERT_EQ(rows.size(), 50) << "after " << saved << " documents";
+        // The state the first item names: 20 lines of quantity 1 a document.
+        const int m = qRound(TextToDouble(rows.first().section(u' ', 1, 1)) / 20);
+        EXPECT_GE(m, saved) << "a reload misses a document saved before it";
+        EXPECT_GE(m, last) << "a reload goes back to an older state";
+        last = m;
+        QStringList expected;
+        rawState(m, &expected);
+        EXPECT_EQ(rows, expected) << "after " << saved << " documents, state " << m;
+    }
 }
 
 KX_INSTANTIATE_BACKENDS(ChBalanceReportsTest);

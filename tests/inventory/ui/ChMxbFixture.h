@@ -3,9 +3,16 @@
 // sales of March 2005 (and one of 2004), and a list opened as template 166 opens it.
 
 #include "ChMxbDoc.h"
+#include "ChMxbView.h"
 #include "FormDefinition.h"
 #include "KxDocTemplate.h"
+#include "PrintSettings.h"
 #include "StockDocFixture.h"
+#include "UiTestSupport.h"
+
+#include <QTest>
+
+#include <memory>
 
 // A list whose user has also shown the name, date, counterpart and tracking columns.
 class CShownList : public CChMxbDoc
@@ -87,14 +94,36 @@ protected:
         Open(doc, 0, 0, -1);
         doc.m_condRecord.LNO.clear();
         doc.m_dateRange[0] = QStringLiteral("200503");
+        // As its template opens it.
+        doc.BeforeLoad();
         doc.LoadFormat();
-        ASSERT_TRUE(doc.FetchRecords());
         doc.LoadData();
     }
     QString Cell(const CChMxbDoc& doc, int row, int id) const
     {
         const int column = doc.FindValueColumn(id);
         return column < 0 ? QStringLiteral("<hidden>") : doc.m_rows.value(row).value(column);
+    }
+    // The list shown in a window of the size, with the print tables it needs; the forms its
+    // drill-downs open are written to `opened` ("template/form arguments"), the opener they
+    // replaced into `previous`.
+    void ShowInView(CChMxbDoc* doc, std::unique_ptr<CChMxbView>& view, QSize size, QStringList* opened,
+                    CChMxbView::FormOpener* previous)
+    {
+        ASSERT_TRUE(CPrintSettings::EnsureFontTable(Db()));
+        ASSERT_TRUE(CPrintSettings::EnsurePageSetTable(Db()));
+        ASSERT_TRUE(CPrintSettings::EnsureFieldWidthTable(Db()));
+        view = std::make_unique<CChMxbView>();
+        view->SetDocument(doc);
+        view->resize(size);
+        view->OnInitialUpdate();
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        KxTest::Pump();
+        *previous = CChMxbView::SetFormOpener([opened](int t, int form, const QStringList& arguments) {
+            opened->append(QString::number(t) + u'/' + QString::number(form) + u' ' + arguments.join(u'|'));
+            return true;
+        });
     }
     CKxDocTemplate docTemplate{313, nullptr, nullptr, 166, false};
 };

@@ -27,26 +27,13 @@ protected:
     // The March sales in a shown window.
     void Show(int listMode = 0)
     {
-        ASSERT_TRUE(CPrintSettings::EnsureFontTable(Db()));
-        ASSERT_TRUE(CPrintSettings::EnsurePageSetTable(Db()));
-        ASSERT_TRUE(CPrintSettings::EnsureFieldWidthTable(Db()));
         AddItems();
         AddSales();
         doc = std::make_unique<CShownList>();
         LoadSales(*doc);
         doc->m_nListMode = listMode;
         doc->Rebuild();
-        view = std::make_unique<CChMxbView>();
-        view->SetDocument(doc.get());
-        view->resize(900, 500);
-        view->OnInitialUpdate();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        KxTest::Pump();
-        previousOpener = CChMxbView::SetFormOpener([this](int t, int form, const QStringList& arguments) {
-            opened.append(QString::number(t) + u'/' + QString::number(form) + u' ' + arguments.join(u'|'));
-            return true;
-        });
+        ShowInView(doc.get(), view, QSize(900, 500), &opened, &previousOpener);
     }
     QStringList MenuTexts()
     {
