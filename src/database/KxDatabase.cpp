@@ -975,12 +975,20 @@ class CQueryRow final : public CKxRowValues
 {
 public:
     explicit CQueryRow(const QSqlQuery& query) : m_query(query) {}
+    // A new row: the texts of the last one are let go.
+    void Start() { std::fill(m_read.begin(), m_read.end(), false); }
     bool IsNull(int column) const override { return m_query.isNull(column); }
     QStringView Text(int column) const override
     {
-        if (int(m_texts.size()) <= column)
+        if (int(m_texts.size()) <= column) {
             m_texts.resize(size_t(column) + 1);
-        m_texts[size_t(column)] = m_query.value(column).toString();
+            m_read.resize(size_t(column) + 1);
+        }
+        // Read once a row, so that a text asked for again leaves the first view whole.
+        if (!m_read[size_t(column)]) {
+            m_texts[size_t(column)] = m_query.value(column).toString();
+            m_read[size_t(column)] = true;
+        }
         return m_texts[size_t(column)];
     }
     double Double(int column) const override { return m_query.value(column).toDouble(); }
@@ -989,6 +997,7 @@ public:
 private:
     const QSqlQuery& m_query;
     mutable std::vector<QString> m_texts;
+    mutable std::vector<bool> m_read;
 };
 
 } // namespace
@@ -1004,8 +1013,9 @@ bool CKxDatabase::ReadRows(const QString& sql, const QVariantList& params,
         QSqlQuery q;
         if (!OpenQuery(q, sql, params, showError))
             return false;
-        const CQueryRow values(q);
+        CQueryRow values(q);
         while (q.next()) {
+            values.Start();
             if (!row(values))
                 return true;
         }

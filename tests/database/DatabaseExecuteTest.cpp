@@ -403,12 +403,14 @@ TEST_P(DatabaseExecuteTest, TheRowReaderGivesWhatTheDriverGivesWithoutVariants)
     EXPECT_EQ(read.value(1).section(u'|', 1, 1).trimmed(), wide);
     EXPECT_TRUE(read.value(2).endsWith(QStringLiteral("||0|0|N")));
 
-    // Texts asked for in any order stay whole until the row is left.
+    // Texts asked for in any order, and again, stay whole until the row is left.
     ASSERT_TRUE(Db()->ReadRows(sql, {QStringLiteral("2")}, [&](const CKxRowValues& v) {
         const QStringView na = v.Text(1);
         const QStringView kno = v.Text(0);
+        const QStringView again = v.Text(1);
         EXPECT_EQ(kno.trimmed(), u"2");
         EXPECT_EQ(na.trimmed(), wide);
+        EXPECT_EQ(again.trimmed(), wide);
         return false;
     }, false));
 
