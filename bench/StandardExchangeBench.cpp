@@ -1,7 +1,8 @@
 // The standard-interface sets on the ledger's benchmark book (bench/LedgerBookGenerator:
 // KX_BENCH_ROWS lines, 1,000,000 by default), SQLite (kind 0) and PostgreSQL (kind 2):
-//   - the electronic-book and the account-set export of the year, beside a plain read of
-//     CWBOOK1 written as tab-separated text;
+//   - the electronic-book and the account-set export of the year, beside a plain read of the
+//     unit's rows of CWBOOK1 (16 columns, no sort) written as tab-separated GBK text, once
+//     through Qt's driver and once through the layer's row reader;
 //   - the import of each exported set into a scratch book as the program runs it (read and
 //     checked whole, then the year written in one transaction: a data file's in a copy that
 //     takes its place), beside a bulk load of the same voucher rows.
@@ -151,6 +152,45 @@ void BM_PlainReadAsText(benchmark::State& state, int kind)
     }
 }
 
+// The same rows and columns read through the database layer's row reader (the engines' own
+// APIs, no QVariant) and written alike: the fastest plain read the layer offers.
+void BM_PlainReadAsTextRaw(benchmark::State& state, int kind)
+{
+    KX_BENCH_DB(kind)
+    for (auto _ : state) {
+        QFile file(QDir(Folder(kind, "plain")).filePath(QStringLiteral("rows-raw.txt")));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            state.SkipWithError("cannot write");
+            return;
+        }
+        QString block;
+        bool written = true;
+        const bool read = db->ReadRows(
+            db->TranslateSql(QStringLiteral("Select T,TT,CER,MRY,KNO,K0,K1,K2,K3,K4,F,MY,NU,WB,OPNO,MK "
+                                            "From CWBOOK1 Where HDO In ('','01')")),
+            {}, [&](const CKxRowValues& v) {
+                for (int c = 0; c < 16; ++c) {
+                    if (c == 10)
+                        block += QString::number(v.Int(c));
+                    else if (c >= 11 && c <= 13)
+                        block += QString::number(v.Double(c));
+                    else
+                        block += v.Text(c).trimmed();
+                    block += c < 15 ? u'\t' : u'\n';
+                }
+                if (block.size() > (1 << 19)) {
+                    written = file.write(ToGbk(block)) >= 0 && written;
+                    block.truncate(0);
+                }
+                return true;
+            }, false);
+        if (!read || !written || file.write(ToGbk(block)) < 0) {
+            state.SkipWithError("read failed");
+            return;
+        }
+    }
+}
+
 // A scratch book of the kind with the tables an import writes.
 std::unique_ptr<CKxDatabase> Scratch(int kind)
 {
@@ -268,6 +308,7 @@ int main(int argc, char** argv)
         reg("ExportElectronicBook", [kind](benchmark::State& s) { BM_ExportElectronicBook(s, kind); });
         reg("ExportAccountSet", [kind](benchmark::State& s) { BM_ExportAccountSet(s, kind); });
         reg("PlainReadAsText", [kind](benchmark::State& s) { BM_PlainReadAsText(s, kind); });
+        reg("PlainReadAsTextRaw", [kind](benchmark::State& s) { BM_PlainReadAsTextRaw(s, kind); });
         reg("ImportElectronicBook", [kind](benchmark::State& s) { BM_Import(s, kind, 10); });
         reg("ImportAccountSet", [kind](benchmark::State& s) { BM_Import(s, kind, 11); });
         reg("BulkLoad", [kind](benchmark::State& s) { BM_BulkLoad(s, kind); });

@@ -786,6 +786,20 @@ void BindValues(QSqlQuery& q, const QVariantList& params)
 
 // Runs one statement in the engine's own dialect. Inside a transaction on a server a
 // savepoint around it makes its failure undo only itself.
+// A text that some kind would cut or change is refused alike on every kind.
+bool CKxDatabase::KeepableParams(const QVariantList& params, bool showError)
+{
+    for (const QVariant& v : params) {
+        if (v.typeId() == QMetaType::QString && !KxIsKeepableText(*static_cast<const QString*>(v.constData()))) {
+            m_state->lastError = KxUnkeepableTextMessage(QStringLiteral("文本"));
+            if (showError)
+                KxMessageBox(m_state->lastError, MB_OK | MB_ICONHAND);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, bool showError, QSqlQuery* rows)
 {
     KxDatabaseState& st = *m_state;
@@ -795,15 +809,8 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
             ShowSqlError(sql);
         return false;
     }
-    // A text that some kind would cut or change is refused alike on every kind.
-    for (const QVariant& v : params) {
-        if (v.typeId() == QMetaType::QString && !KxIsKeepableText(*static_cast<const QString*>(v.constData()))) {
-            st.lastError = KxUnkeepableTextMessage(QStringLiteral("文本"));
-            if (showError)
-                KxMessageBox(st.lastError, MB_OK | MB_ICONHAND);
-            return false;
-        }
-    }
+    if (!KeepableParams(params, showError))
+        return false;
     if (!rows && st.sqlite) {
         const bool ok = KxRunSqlite(st, st.sqlite, sql, params);
         return ok || FailedStatement(sql, showError);
@@ -959,6 +966,68 @@ bool CKxDatabase::OpenQuery(QSqlQuery& query, const QString& sql, const QVariant
 {
     query = QSqlQuery(Connection());
     return RunStatement(sql, params, showError, &query);
+}
+
+namespace {
+
+// The values of Qt's driver, for the kinds without an engine API of their own here.
+class CQueryRow final : public CKxRowValues
+{
+public:
+    explicit CQueryRow(const QSqlQuery& query) : m_query(query) {}
+    // A new row: the texts of the last one are let go.
+    void Start() { std::fill(m_read.begin(), m_read.end(), false); }
+    bool IsNull(int column) const override { return m_query.isNull(column); }
+    QStringView Text(int column) const override
+    {
+        if (int(m_texts.size()) <= column) {
+            m_texts.resize(size_t(column) + 1);
+            m_read.resize(size_t(column) + 1);
+        }
+        // Read once a row, so that a text asked for again leaves the first view whole.
+        if (!m_read[size_t(column)]) {
+            m_texts[size_t(column)] = m_query.value(column).toString();
+            m_read[size_t(column)] = true;
+        }
+        return m_texts[size_t(column)];
+    }
+    double Double(int column) const override { return m_query.value(column).toDouble(); }
+    int Int(int column) const override { return m_query.value(column).toInt(); }
+
+private:
+    const QSqlQuery& m_query;
+    mutable std::vector<QString> m_texts;
+    mutable std::vector<bool> m_read;
+};
+
+} // namespace
+
+bool CKxDatabase::ReadRows(const QString& sql, const QVariantList& params,
+                           const std::function<bool(const CKxRowValues&)>& row, bool showError)
+{
+    KxDatabaseState& st = *m_state;
+    // A server's statement inside a transaction goes the guarded way of OpenQuery, so that a
+    // failing read does not spoil the transaction.
+    const bool native = IsOpen() && (st.sqlite || (st.pg && st.depth == 0));
+    if (!native) {
+        QSqlQuery q;
+        if (!OpenQuery(q, sql, params, showError))
+            return false;
+        CQueryRow values(q);
+        while (q.next()) {
+            values.Start();
+            if (!row(values))
+                return true;
+        }
+        if (!q.lastError().isValid())
+            return true;
+        st.lastError = q.lastError().text();
+        return FailedStatement(sql, showError);
+    }
+    if (!KeepableParams(params, showError))
+        return false;
+    const bool ok = st.sqlite ? KxReadSqlite(st, st.sqlite, sql, params, row) : KxReadPg(st, st.pg, sql, params, row);
+    return ok || FailedStatement(sql, showError);
 }
 
 // --- Transactions ----------------------------------------------------------------------

@@ -22,11 +22,27 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
 class QSqlDatabase;
 struct KxDatabaseState;
+
+// One row handed out by CKxDatabase::ReadRows; its texts stay valid until the next row. A
+// value is converted only when asked for, in the type asked for; NULL reads as 0 or empty.
+class CKxRowValues
+{
+public:
+    virtual bool IsNull(int column) const = 0;
+    // The text as stored (a server's fixed-width column keeps its padding).
+    virtual QStringView Text(int column) const = 0;
+    virtual double Double(int column) const = 0;
+    virtual int Int(int column) const = 0;
+
+protected:
+    ~CKxRowValues() = default;
+};
 
 class CKxDatabase
 {
@@ -258,6 +274,13 @@ public:
     // Runs a query whose rows the caller reads from `query`; `showError` shows the layer's
     // failure message. The query is forward-only.
     bool OpenQuery(QSqlQuery& query, const QString& sql, const QVariantList& params, bool showError);
+    // Runs a query (in the engine's dialect, as OpenQuery takes it) and hands its rows to
+    // `row` one by one, through the engine's own API on SQLite and PostgreSQL: for reads of
+    // many rows, with no value made into a QVariant. `row` runs no statement on this
+    // database; FALSE from it stops the read (which still succeeds). FALSE on failure, with
+    // the last error and, with `showError`, the layer's message.
+    bool ReadRows(const QString& sql, const QVariantList& params, const std::function<bool(const CKxRowValues&)>& row,
+                  bool showError);
     // Runs a statement that is already in the engine's dialect (no translation).
     [[nodiscard]] bool ExecuteNative(const QString& sql, const QVariantList& params = QVariantList(), bool showError = false);
     QSqlDatabase Connection() const;
@@ -284,6 +307,8 @@ private:
     // The lock row's holder, when somebody else holds it: machine and operation.
     bool ReadLockHolder(QString* machine, QString* operation);
     bool RunStatement(const QString& sql, const QVariantList& params, bool showError, QSqlQuery* rows);
+    // FALSE, with the message, for a bound text some kind would cut or change.
+    bool KeepableParams(const QVariantList& params, bool showError);
     bool TransactionCommand(const QString& sql);
     bool RunStatementForSchema(const QString& sql);
     bool FailedStatement(const QString& sql, bool showError);

@@ -12,6 +12,7 @@ struct sqlite3;
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,7 @@ struct KxDatabaseState
 };
 
 class CKxDatabase;
+class CKxRowValues;
 struct pg_conn;
 struct sqlite3;
 
@@ -124,6 +126,11 @@ QStringList KxSplitNames(const QString& names);
 sqlite3* KxSqliteHandle(const QSqlDatabase& db);
 bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params);
 bool KxRunPg(KxDatabaseState& st, pg_conn* pg, const QString& sql, const QVariantList& params);
+// The row readers under CKxDatabase::ReadRows.
+bool KxReadSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params,
+                  const std::function<bool(const CKxRowValues&)>& row);
+bool KxReadPg(KxDatabaseState& st, pg_conn* pg, const QString& sql, const QVariantList& params,
+              const std::function<bool(const CKxRowValues&)>& row);
 // Finalizes the prepared SQLite statements (before the connection closes).
 void KxReleaseNative(KxDatabaseState& st);
 

@@ -4,6 +4,7 @@
 // trip.
 
 #include "KxDatabaseState.h"
+#include "KxDatabase.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -11,6 +12,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
 #include <vector>
 
 sqlite3* KxSqliteHandle(const QSqlDatabase& db)
@@ -112,6 +115,58 @@ bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVa
     } else {
         sqlite3_finalize(stmt);
     }
+    return ok;
+}
+
+namespace {
+
+class CFileRow final : public CKxRowValues
+{
+public:
+    explicit CFileRow(sqlite3_stmt* stmt) : m_stmt(stmt) {}
+    bool IsNull(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+    QStringView Text(int column) const override
+    {
+        // The pointer first, then its length in bytes, as the engine asks.
+        const void* text = sqlite3_column_text16(m_stmt, column);
+        const int bytes = sqlite3_column_bytes16(m_stmt, column);
+        if (!text)
+            return QStringView();
+        return QStringView(static_cast<const char16_t*>(text), qsizetype(bytes / 2));
+    }
+    double Double(int column) const override { return sqlite3_column_double(m_stmt, column); }
+    int Int(int column) const override { return sqlite3_column_int(m_stmt, column); }
+
+private:
+    sqlite3_stmt* m_stmt;
+};
+
+} // namespace
+
+bool KxReadSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params,
+                  const std::function<bool(const CKxRowValues&)>& row)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        st.lastError = stmt || sqlite3_errcode(db) != SQLITE_OK ? SqliteError(db) : QStringLiteral("empty statement");
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    bool ok = BindSqlite(stmt, params);
+    const CFileRow values(stmt);
+    int rc = ok ? sqlite3_step(stmt) : SQLITE_MISUSE;
+    while (rc == SQLITE_ROW) {
+        if (!row(values)) {
+            rc = SQLITE_DONE;
+            break;
+        }
+        rc = sqlite3_step(stmt);
+    }
+    ok = ok && rc == SQLITE_DONE;
+    if (!ok)
+        st.lastError = SqliteError(db);
+    st.affected = 0;
+    sqlite3_finalize(stmt);
     return ok;
 }
 
@@ -275,6 +330,114 @@ bool KxRunPg(KxDatabaseState& st, PGconn* pg, const QString& sql, const QVariant
     }
     if (prepare && prepared)
         st.pgPrepared.insert(sql, name);
+    return ok;
+}
+
+namespace {
+
+// Values of a result in the text form; texts are decoded into a buffer kept for the row.
+class CPgRow final : public CKxRowValues
+{
+public:
+    void Start(const PGresult* result, int row)
+    {
+        m_result = result;
+        m_row = row;
+        m_offsets.resize(size_t(PQnfields(result)));
+        m_lengths.resize(m_offsets.size());
+        std::fill(m_offsets.begin(), m_offsets.end(), qsizetype(-1));
+        m_buffer.clear();
+        // Room for every text of the row, so that views given out stay where they are.
+        qsizetype bytes = 0;
+        for (int c = 0; c < int(m_offsets.size()); ++c)
+            bytes += PQgetlength(m_result, row, c);
+        if (m_buffer.capacity() < size_t(bytes))
+            m_buffer.reserve(size_t(bytes) * 2);
+    }
+    bool IsNull(int column) const override { return PQgetisnull(m_result, m_row, column) != 0; }
+    QStringView Text(int column) const override
+    {
+        qsizetype& offset = m_offsets[size_t(column)];
+        const int length = PQgetlength(m_result, m_row, column);
+        if (offset < 0) {
+            offset = qsizetype(m_buffer.size());
+            const char* text = PQgetvalue(m_result, m_row, column);
+            const QByteArrayView bytes(text, length);
+            if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
+                m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
+                m_lengths[size_t(column)] = length;
+            } else {
+                // UTF-8 gives at most one UTF-16 unit a byte.
+                const QString decoded = QString::fromUtf8(bytes);
+                m_buffer.insert(m_buffer.end(), decoded.utf16(), decoded.utf16() + decoded.size());
+                m_lengths[size_t(column)] = int(decoded.size());
+            }
+        }
+        return QStringView(m_buffer.data() + offset, m_lengths[size_t(column)]);
+    }
+    double Double(int column) const override
+    {
+        const char* text = PQgetvalue(m_result, m_row, column);
+        double value = 0;
+        if (std::from_chars(text, text + PQgetlength(m_result, m_row, column), value).ec != std::errc())
+            return 0;
+        return value;
+    }
+    int Int(int column) const override
+    {
+        const char* text = PQgetvalue(m_result, m_row, column);
+        const char* end = text + PQgetlength(m_result, m_row, column);
+        int value = 0;
+        const auto r = std::from_chars(text, end, value);
+        if (r.ec != std::errc())
+            return 0;
+        if (r.ptr != end) // a decimal column: its whole part
+            return int(Double(column));
+        return value;
+    }
+
+private:
+    const PGresult* m_result = nullptr;
+    int m_row = 0;
+    mutable std::vector<qsizetype> m_offsets;
+    mutable std::vector<int> m_lengths;
+    mutable std::vector<char16_t> m_buffer;
+};
+
+} // namespace
+
+bool KxReadPg(KxDatabaseState& st, PGconn* pg, const QString& sql, const QVariantList& params,
+              const std::function<bool(const CKxRowValues&)>& row)
+{
+    const PgParams p(params);
+    const int n = int(params.size());
+    const QByteArray text = n > 0 ? PgPlaceholders(sql) : sql.toUtf8();
+    st.lastError.clear();
+    st.affected = 0;
+    // Row by row, so that a large read is never held whole in memory.
+    if (!PQsendQueryParams(pg, text.constData(), n, nullptr, p.values.data(), p.lengths.data(), p.formats.data(), 0)) {
+        st.lastError = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        return false;
+    }
+    PQsetSingleRowMode(pg);
+    CPgRow values;
+    bool ok = true;
+    bool wanted = true;
+    while (PGresult* r = PQgetResult(pg)) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE) {
+            if (wanted) {
+                values.Start(r, 0);
+                // The rest is read and let go: a cancel request could reach the statement
+                // after this one.
+                wanted = row(values);
+            }
+        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && wanted) {
+            ok = false;
+            st.lastError = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        }
+        PQclear(r);
+    }
     return ok;
 }
 

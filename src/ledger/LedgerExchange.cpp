@@ -15,6 +15,7 @@
 #include "KxPrompt.h"
 #include "KxTabArray.h"
 #include "KxUnitServices.h"
+#include "LedgerSums.h"
 #include "OperatingEnvironment.h"
 #include "Wbt.h"
 
@@ -186,95 +187,143 @@ struct CLineRow
     double my = 0, nu = 0, wb = 0;
 };
 
-// Text columns for a select list. A data file keeps texts as they were written, and they
-// are trimmed once in memory; a server pads its fixed-width columns, so it trims them before
-// they are sent.
-QString Stored(CKxDatabase* db, std::initializer_list<const char*> columns)
+// A text read from a row: `to` takes the characters of `from` in its own buffer (no new
+// buffer for a text no longer than the last one).
+void SetText(QString& to, QStringView from)
 {
-    QStringList list;
-    for (const char* c : columns)
-        list.append(db->IsServer() ? QStringLiteral("rtrim(%1)").arg(QLatin1String(c)) : QString::fromLatin1(c));
-    return list.join(u',');
+    to.resize(from.size());
+    std::copy(from.begin(), from.end(), to.data());
+}
+
+QStringView WithoutTrailingBlanks(QStringView text)
+{
+    while (!text.isEmpty() && text.back() == u' ')
+        text.chop(1);
+    return text;
+}
+
+// Appends views joined by line feeds: a key of several texts.
+void SetKey(QString& key, std::initializer_list<QStringView> parts)
+{
+    key.truncate(0);
+    bool first = true;
+    for (QStringView p : parts) {
+        if (!first)
+            key += u'\n';
+        first = false;
+        key += p;
+    }
 }
 
 // The year's voucher lines of the current unit that belong to a directory row, in the order
-// of months, numbers and row numbers. `row` FALSE stops.
+// of months, numbers and row numbers. `row` FALSE stops. Texts are read as stored and trimmed
+// here: a server pads its fixed-width columns, and trimming them there costs it more than
+// sending the blanks.
 bool ReadVoucherLines(CKxDatabase* db, const std::function<bool(const CLineRow&)>& row)
 {
     const QString unit = GetCurrentUnitCode();
     const QString year = Year();
     const QVariantList span = {year + QStringLiteral("01"), year + QStringLiteral("12")};
     // The year's directory rows, read once: a lookup in memory for each line instead of a
-    // subquery.
-    QSet<QString> vouchers;
+    // subquery. Each row gets the rank of its month and number among them, which is all the
+    // sort of the lines below needs to compare.
+    QHash<QString, int> vouchers; // month, number and unit -> rank of the month and number
     {
-        QSqlQuery q;
-        const QString sql = QStringLiteral("Select ") + Stored(db, {"TT", "CER", "HDO"})
-                            + QStringLiteral(" From CWDIR1 Where TT>=? And TT<=?")
+        const QString sql = QStringLiteral("Select TT,CER,HDO From CWDIR1 Where TT>=? And TT<=?")
                             + AppendUnitCondition(2, &unit);
-        if (!db->OpenQuery(q, db->TranslateSql(sql), span, true))
+        std::vector<std::array<QString, 3>> rows;
+        if (!db->ReadRows(db->TranslateSql(sql), span, [&](const CKxRowValues& v) {
+                // A row without its unit matches no line (NULL equals nothing).
+                if (!v.IsNull(2))
+                    rows.push_back({v.Text(0).trimmed().toString(), v.Text(1).trimmed().toString(),
+                                    v.Text(2).trimmed().toString()});
+                return true;
+            }, true))
             return false;
-        while (q.next()) {
-            // A row without its unit matches no line (NULL equals nothing).
-            if (!q.value(2).isNull())
-                vouchers.insert(q.value(0).toString().trimmed() + u'\n' + q.value(1).toString().trimmed() + u'\n'
-                                + q.value(2).toString().trimmed());
+        std::sort(rows.begin(), rows.end());
+        QString key;
+        int rank = -1;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i == 0 || rows[i][0] != rows[i - 1][0] || rows[i][1] != rows[i - 1][1])
+                ++rank;
+            SetKey(key, {rows[i][0], rows[i][1], rows[i][2]});
+            vouchers.insert(key, rank);
         }
-        if (q.lastError().isValid())
-            return false;
     }
-    // By month and number, as the index on both keeps them; each voucher's lines are put in
-    // row-number order here, which spares the database sorting the whole year.
-    const QString sql =
-        QStringLiteral("Select ")
-        + Stored(db, {"L.T", "L.TT", "L.CER", "L.MRY", "L.KNO", "L.K0", "L.K1", "L.K2", "L.K3", "L.K4"})
-        + QStringLiteral(",L.F,L.MY,L.NU,L.WB,") + Stored(db, {"L.OPNO", "L.MK"}) + QStringLiteral(",L.RN,")
-        + Stored(db, {"L.HDO"}) + QStringLiteral(" From CWBOOK1 L Where L.jc='0' And L.TT>=? And L.TT<=?")
-        + AppendUnitCondition(2, &unit, QStringLiteral("L.HDO")) + QStringLiteral(" Order By L.TT,L.CER");
-    QSqlQuery q;
-    if (!db->OpenQuery(q, db->TranslateSql(sql), span, true))
-        return false;
-    std::vector<std::pair<int, CLineRow>> voucher;
-    QString current;
-    const auto pass = [&]() {
-        std::stable_sort(voucher.begin(), voucher.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-        for (const auto& [rn, r] : voucher) {
-            if (!row(r))
-                return false;
-        }
-        voucher.clear();
-        return true;
+    // One plain scan of the table: walking an index on month and number would visit every
+    // unit's rows one lookup at a time. The lines are kept compact (their texts in one
+    // buffer) and sorted here by month, number and row number, rows of equal keys in the
+    // order they were read.
+    enum { T, TT, CER, MRY, KNO, K0, OPNO = K0 + 5, MK, Texts };
+    struct CMemoryLine
+    {
+        qsizetype at[Texts];
+        int length[Texts];
+        int f, rn, voucher;
+        double my, nu, wb;
     };
-    CLineRow r;
-    while (q.next()) {
-        if (q.value(17).isNull())
-            continue;
-        r.t = q.value(0).toString().trimmed();
-        r.tt = q.value(1).toString().trimmed();
-        r.cer = q.value(2).toString().trimmed();
-        const QString key = r.tt + u'\n' + r.cer;
-        if (!vouchers.contains(key + u'\n' + q.value(17).toString().trimmed()))
-            continue;
-        r.mry = q.value(3).toString();
-        while (r.mry.endsWith(u' '))
-            r.mry.chop(1);
-        r.kno = q.value(4).toString().trimmed();
-        for (int p = 0; p < 5; ++p)
-            r.k[p] = q.value(5 + p).toString().trimmed();
-        r.f = q.value(10).toInt();
-        r.my = q.value(11).toDouble();
-        r.nu = q.value(12).toDouble();
-        r.wb = q.value(13).toDouble();
-        r.opno = q.value(14).toString().trimmed();
-        r.mk = q.value(15).toString().trimmed();
-        if (key != current) {
-            if (!pass())
-                return false;
-            current = key;
+    const QString sql =
+        QStringLiteral("Select L.T,L.TT,L.CER,L.MRY,L.KNO,L.K0,L.K1,L.K2,L.K3,L.K4,L.F,L.MY,L.NU,L.WB,L.OPNO,L.MK,L.RN,L.HDO"
+                       " From CWBOOK1 L Where L.jc='0' And L.TT>=? And L.TT<=?")
+        + AppendUnitCondition(2, &unit, QStringLiteral("L.HDO"));
+    QString translated = db->TranslateSql(sql);
+    if (!db->IsServer())
+        translated.replace(QStringLiteral(" From CWBOOK1 L "), QStringLiteral(" From CWBOOK1 L NOT INDEXED "));
+    std::vector<char16_t> texts;
+    std::vector<CMemoryLine> lines;
+    QString directoryKey;
+    const bool read = db->ReadRows(translated, span, [&](const CKxRowValues& v) {
+        if (v.IsNull(17))
+            return true;
+        const QStringView views[Texts] = {v.Text(0).trimmed(),  v.Text(1).trimmed(),  v.Text(2).trimmed(),
+                                          WithoutTrailingBlanks(v.Text(3)), v.Text(4).trimmed(),
+                                          v.Text(5).trimmed(),  v.Text(6).trimmed(),  v.Text(7).trimmed(),
+                                          v.Text(8).trimmed(),  v.Text(9).trimmed(),  v.Text(14).trimmed(),
+                                          v.Text(15).trimmed()};
+        SetKey(directoryKey, {views[TT], views[CER], v.Text(17).trimmed()});
+        const auto voucher = vouchers.constFind(directoryKey);
+        if (voucher == vouchers.constEnd())
+            return true;
+        CMemoryLine& line = lines.emplace_back();
+        line.voucher = *voucher;
+        for (int i = 0; i < Texts; ++i) {
+            line.at[i] = qsizetype(texts.size());
+            line.length[i] = int(views[i].size());
+            texts.insert(texts.end(), views[i].utf16(), views[i].utf16() + views[i].size());
         }
-        voucher.emplace_back(q.value(16).toInt(), r);
+        line.f = v.Int(10);
+        line.my = v.Double(11);
+        line.nu = v.Double(12);
+        line.wb = v.Double(13);
+        line.rn = v.Int(16);
+        return true;
+    }, true);
+    if (!read)
+        return false;
+    const auto text = [&texts](const CMemoryLine& line, int i) {
+        return QStringView(texts.data() + line.at[i], line.length[i]);
+    };
+    // Voucher rank and row number (its sign bit flipped, so that it sorts as a number) in one
+    // key, then the order read.
+    std::vector<std::pair<quint64, int>> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = {quint64(quint32(lines[i].voucher)) << 32 | (quint32(lines[i].rn) ^ 0x80000000u), int(i)};
+    std::sort(order.begin(), order.end());
+    CLineRow r;
+    QString* const fields[Texts] = {&r.t, &r.tt, &r.cer, &r.mry, &r.kno, &r.k[0], &r.k[1],
+                                    &r.k[2], &r.k[3], &r.k[4], &r.opno, &r.mk};
+    for (const auto& [key, i] : order) {
+        const CMemoryLine& line = lines[size_t(i)];
+        for (int f = 0; f < Texts; ++f)
+            SetText(*fields[f], text(line, f));
+        r.f = line.f;
+        r.my = line.my;
+        r.nu = line.nu;
+        r.wb = line.wb;
+        if (!row(r))
+            return false;
     }
-    return !q.lastError().isValid() && pass();
+    return true;
 }
 
 // A triple of amount, quantity and foreign amount.
@@ -327,53 +376,42 @@ struct CSums
     }
 };
 
-// The current unit's rows, in no order, each with its account, auxiliary codes, period, YE,
-// F, whether it is posted (MK 4 and not a carried row) and its figures; with `postedOnly`
-// just the posted ones. A server hands them grouped by those keys (it groups by hashing); a
-// data file is read in one plain scan and summed here, as its grouping would sort the table.
+// The current unit's period sums (the book's sums table, one row per account, auxiliary
+// codes, period, YE, origin, posted mark, carry-over flag and reconciliation mark), in no
+// order: each with whether it is posted (MK 4 and not a carried row) and its debit and credit
+// figures; with `postedOnly` just the posted ones. Every combination the lines hold has its
+// rows there.
 bool ReadUnitRows(CKxDatabase* db, bool postedOnly,
-                  const std::function<void(const QString& kno, const QString k[5], const QString& tt,
-                                           const QString& ye, int f, bool posted, const CTriple& figures)>& row)
+                  const std::function<void(const QString& kno, const QString k[5], const QString& tt, const QString& ye,
+                                           bool posted, const CTriple& debit, const CTriple& credit)>& row)
 {
+    if (!EnsureBookSums(db, kBook))
+        return false;
     const QString unit = GetCurrentUnitCode();
-    const QString keys = Stored(db, {"KNO", "K0", "K1", "K2", "K3", "K4", "TT", "YE"}) + QStringLiteral(",F,");
     const QString where = postedOnly ? QStringLiteral(" Where MK='4' And jc='0'") + AppendUnitCondition(2, &unit)
                                      : AppendUnitCondition(1, &unit);
-    const bool grouped = db->IsServer();
-    QString sql;
-    if (!grouped) {
-        sql = QStringLiteral("Select ") + keys + QStringLiteral("MY,NU,WB,") + Stored(db, {"MK", "jc"})
-              + QStringLiteral(" From CWBOOK1") + where;
-    } else {
-        const QString posted = QStringLiteral("MK='4' And jc='0'");
-        sql = QStringLiteral("Select ") + keys
-              + (postedOnly ? QStringLiteral("sum(MY),sum(NU),sum(WB),'4','0'")
-                            : QStringLiteral("sum(Case When %1 Then MY Else 0 End),sum(Case When %1 Then NU Else 0 End),"
-                                             "sum(Case When %1 Then WB Else 0 End),"
-                                             "max(Case When %1 Then '4' Else '' End),'0'")
-                                  .arg(posted))
-              + QStringLiteral(" From CWBOOK1") + where + QStringLiteral(" Group By KNO,K0,K1,K2,K3,K4,TT,YE,F");
-    }
-    QSqlQuery q;
-    if (!db->OpenQuery(q, db->TranslateSql(sql), {}, true))
-        return false;
-    QString k[5];
-    while (q.next()) {
+    const QString sql = QStringLiteral("Select KNO,K0,K1,K2,K3,K4,TT,ye,MK,jc,DMY,DNU,DWB,CMY,CNU,CWB From ") + GetBookSumTable(kBook) + where;
+    QString kno, k[5], tt, ye;
+    return db->ReadRows(db->TranslateSql(sql), {}, [&](const CKxRowValues& v) {
+        SetText(kno, v.Text(0).trimmed());
         for (int p = 0; p < 5; ++p)
-            k[p] = q.value(1 + p).toString().trimmed();
-        const bool posted = q.value(12).toString().trimmed() == u"4" && q.value(13).toString().trimmed() == u"0";
-        row(q.value(0).toString().trimmed(), k, q.value(6).toString().trimmed(), q.value(7).toString().trimmed(),
-            q.value(8).toInt(), posted, {q.value(9).toDouble(), q.value(10).toDouble(), q.value(11).toDouble()});
-    }
-    return !q.lastError().isValid();
+            SetText(k[p], v.Text(1 + p).trimmed());
+        SetText(tt, v.Text(6).trimmed());
+        SetText(ye, v.Text(7).trimmed());
+        const bool posted = v.Text(8).trimmed() == u"4" && v.Text(9).trimmed() == u"0";
+        row(kno, k, tt, ye, posted, {v.Double(10), v.Double(11), v.Double(12)}, {v.Double(13), v.Double(14), v.Double(15)});
+        return true;
+    }, true);
 }
 
-// Adds one grouped row to the sums of a key as both exports count it: year-begin rows and
-// rows of earlier years make the opening, the year's rows (YE 1) the movements.
-void AddToSums(CSums& s, const QString& year, const QString& tt, const QString& ye, int f, const CTriple& sums)
+// Adds one row of sums to those of a key as both exports count it: year-begin rows and rows
+// of earlier years make the opening (debit positive), the year's rows (YE 1) the movements.
+void AddToSums(CSums& s, const QString& year, const QString& tt, const QString& ye, const CTriple& debit,
+               const CTriple& credit)
 {
     if (tt < year || ye == u"0") {
-        s.opening += sums * double(f);
+        s.opening += debit;
+        s.opening -= credit;
         return;
     }
     if (QStringView(tt).left(4) != year || ye != u"1")
@@ -382,10 +420,8 @@ void AddToSums(CSums& s, const QString& year, const QString& tt, const QString& 
     const int month = QStringView(tt).mid(4).toInt(&ok);
     if (!ok || month < 1 || month > 12)
         return;
-    if (f == -1)
-        s.credit[month] += sums;
-    else
-        s.debit[month] += sums;
+    s.debit[month] += debit;
+    s.credit[month] += credit;
 }
 
 QString Text(const char16_t* text)
@@ -501,7 +537,8 @@ bool WriteElectronicBookFiles(CKxDatabase* db, CExchangeFolder& dir)
         std::vector<std::array<QString, 6>> combos;
         QHash<QString, CSums> exact;
         const bool ok = ReadUnitRows(db, false, [&](const QString& kno, const QString k[5], const QString& tt,
-                                                    const QString& ye, int f, bool posted, const CTriple& sums) {
+                                                    const QString& ye, bool posted, const CTriple& debit,
+                                                    const CTriple& credit) {
             QString key = kno;
             for (int p = 0; p < 5; ++p) {
                 key += u'\n';
@@ -513,7 +550,7 @@ bool WriteElectronicBookFiles(CKxDatabase* db, CExchangeFolder& dir)
                 combos.push_back({kno, k[0], k[1], k[2], k[3], k[4]});
             }
             if (posted)
-                AddToSums(*it, year, tt, ye, f, sums);
+                AddToSums(*it, year, tt, ye, debit, credit);
         });
         if (!ok)
             return dir.Fail(Text(u"创建科目余额表文件失败！"));
@@ -645,8 +682,8 @@ bool WriteAccountSetFiles(CKxDatabase* db, CExchangeFolder& dir)
         // account of the chart whose code begins its code.
         QHash<QString, CSums> direct;
         const bool ok = ReadUnitRows(db, true, [&](const QString& kno, const QString*, const QString& tt,
-                                                   const QString& ye, int f, bool, const CTriple& t) {
-            AddToSums(direct[kno], year, tt, ye, f, t);
+                                                   const QString& ye, bool, const CTriple& debit, const CTriple& credit) {
+            AddToSums(direct[kno], year, tt, ye, debit, credit);
         });
         QHash<QString, CSums> sums;
         for (auto it = direct.cbegin(); it != direct.cend(); ++it) {

@@ -1,5 +1,6 @@
 // Writing a set: texts are encoded whole (UTF-16 little-endian behind FF FE, or GBK), every
-// line ended by CR LF; a file is flushed in blocks so that a large book is not held twice.
+// line ended by CR LF; a file is encoded and written in blocks, each beside the making of the
+// next, so that a large book is not held twice.
 
 #include "LedgerExchangeFiles.h"
 
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+
+#include <future>
 
 namespace {
 // Characters of text encoded and written at a time.
@@ -63,7 +66,10 @@ CExchangeFolder::CExchangeFolder(const QString& folder, bool utf16)
 {
 }
 
-CExchangeFolder::~CExchangeFolder() = default;
+CExchangeFolder::~CExchangeFolder()
+{
+    (void)Settle();
+}
 
 bool CExchangeFolder::IsValid() const
 {
@@ -80,15 +86,16 @@ QByteArray CExchangeFolder::Encode(const QString& text) const
 
 bool CExchangeFolder::Open(const QString& name, const QString& failMessage)
 {
+    if (!Settle())
+        return Fail(failMessage);
     m_file = std::make_unique<QFile>(m_temp->filePath(name));
-    m_buffer.clear();
     m_text.clear();
     m_text.reserve(kFlushChars + 4096);
     if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Fail(failMessage);
     m_names.append(name);
-    if (m_utf16)
-        m_buffer.append("\xFF\xFE", 2);
+    if (m_utf16 && m_file->write("\xFF\xFE", 2) != 2)
+        return Fail(failMessage);
     return true;
 }
 
@@ -105,18 +112,30 @@ bool CExchangeFolder::EndLine()
     return m_text.size() < kFlushChars || WritePending(false);
 }
 
+bool CExchangeFolder::Settle()
+{
+    if (!m_pending.valid())
+        return true;
+    return m_pending.get();
+}
+
 bool CExchangeFolder::WritePending(bool all)
 {
-    if (!m_file)
+    // Whole lines only: a block never ends inside a character. One block is encoded and
+    // written beside the making of the next; the file's last one before it is closed.
+    if (!m_file || !Settle())
         return false;
-    // Whole lines only: a block never ends inside a character.
-    m_buffer += Encode(m_text);
-    m_text.truncate(0);
-    if (!all && m_buffer.size() < 2 * kFlushChars)
-        return true;
-    const bool ok = m_file->write(m_buffer) == m_buffer.size();
-    m_buffer.clear();
-    return ok;
+    QString block = std::move(m_text);
+    m_text = QString();
+    const auto write = [this](const QString& text) {
+        const QByteArray bytes = Encode(text);
+        return m_file->write(bytes) == bytes.size();
+    };
+    if (all)
+        return write(block);
+    m_text.reserve(kFlushChars + 4096);
+    m_pending = std::async(std::launch::async, [write, block = std::move(block)]() { return write(block); });
+    return true;
 }
 
 bool CExchangeFolder::Close()
@@ -141,6 +160,7 @@ std::function<void(const QString&)>& ExchangeWriteHook()
 
 bool CExchangeFolder::Fail(const QString& message)
 {
+    (void)Settle();
     if (m_file) {
         m_file->close();
         m_file.reset();

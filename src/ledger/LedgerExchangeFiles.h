@@ -10,6 +10,7 @@
 #include <QMap>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class QFile;
@@ -54,16 +55,20 @@ public:
 
 private:
     QByteArray Encode(const QString& text) const;
-    // Encodes the pending text into the buffer and, once it is large or `all`, writes it.
+    // Hands the pending text to be encoded and written while the next block is made; with
+    // `all` writes it before returning. FALSE when this or the block before failed.
     bool WritePending(bool all);
+    // Waits for the block being written; FALSE when it failed.
+    bool Settle();
 
     QString m_folder;
     bool m_utf16;
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<QFile> m_file;
-    QByteArray m_buffer;
     QString m_text;
     QStringList m_names;
+    // The block being encoded and written.
+    std::future<bool> m_pending;
 };
 
 class CKxDatabase;

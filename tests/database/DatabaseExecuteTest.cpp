@@ -7,6 +7,8 @@
 #include "KxTransaction.h"
 #include "ScriptedPrompt.h"
 
+#include <QSqlQuery>
+
 #include <sqlite3.h>
 
 class DatabaseExecuteTest : public KxDbTest
@@ -364,6 +366,79 @@ TEST_P(DatabaseExecuteTest, TheDriversOwnWarningsLoseTheRowValuesThroughTheOneHa
     ASSERT_FALSE(g_logged.isEmpty());
     for (const QString& line : std::as_const(g_logged))
         EXPECT_FALSE(line.contains(QLatin1String("secret-hash"))) << line.toStdString();
+}
+
+// The row reader hands out what a query through Qt's driver reads, on every engine: texts as
+// stored (a server's padding kept), NULL as empty or 0, whole and decimal numbers; values
+// bound; a stop from the caller ends the read as a success; a failing read is reported, and
+// inside a transaction leaves the transaction's work in place.
+TEST_P(DatabaseExecuteTest, TheRowReaderGivesWhatTheDriverGivesWithoutVariants)
+{
+    MakeTable();
+    const QString wide = QStringLiteral("账务处理") + QString(30, u'x') + QStringLiteral("末");
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA,N,MY) Values(?,?,?,?)"), QString(),
+                              {QStringLiteral("1"), QStringLiteral("现金 "), -7, 0.1}));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,NA,N,MY) Values(?,?,?,?)"), QString(),
+                              {QStringLiteral("2"), wide, 2147483647, -12345678901.25}));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO) Values('3')")));
+    const QString sql = Db()->TranslateSql(QStringLiteral("Select KNO,NA,N,MY From T Where KNO>=? Order By KNO"));
+
+    QStringList expected;
+    {
+        QSqlQuery q;
+        ASSERT_TRUE(Db()->OpenQuery(q, sql, {QStringLiteral("1")}, false));
+        while (q.next())
+            expected << q.value(0).toString() + u'|' + q.value(1).toString() + u'|'
+                            + QString::number(q.value(2).toInt()) + u'|' + QString::number(q.value(3).toDouble(), 'g', 17)
+                            + u'|' + (q.isNull(1) ? u'N' : u'-');
+    }
+    ASSERT_EQ(expected.size(), 3);
+    QStringList read;
+    ASSERT_TRUE(Db()->ReadRows(sql, {QStringLiteral("1")}, [&](const CKxRowValues& v) {
+        read << v.Text(0).toString() + u'|' + v.Text(1).toString() + u'|' + QString::number(v.Int(2)) + u'|'
+                    + QString::number(v.Double(3), 'g', 17) + u'|' + (v.IsNull(1) ? u'N' : u'-');
+        return true;
+    }, false));
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(read.value(1).section(u'|', 1, 1).trimmed(), wide);
+    EXPECT_TRUE(read.value(2).endsWith(QStringLiteral("||0|0|N")));
+
+    // Texts asked for in any order, and again, stay whole until the row is left.
+    ASSERT_TRUE(Db()->ReadRows(sql, {QStringLiteral("2")}, [&](const CKxRowValues& v) {
+        const QStringView na = v.Text(1);
+        const QStringView kno = v.Text(0);
+        const QStringView again = v.Text(1);
+        EXPECT_EQ(kno.trimmed(), u"2");
+        EXPECT_EQ(na.trimmed(), wide);
+        EXPECT_EQ(again.trimmed(), wide);
+        return false;
+    }, false));
+
+    int seen = 0;
+    EXPECT_TRUE(Db()->ReadRows(sql, {QStringLiteral("1")}, [&](const CKxRowValues&) { return ++seen < 2; }, false));
+    EXPECT_EQ(seen, 2);
+
+    {
+        CScriptedPrompt prompt;
+        prompt.ExpectMessage(QStringLiteral("执行下列SQL语句时出错！\nSelect KNO From Missing"), IDOK, MB_ICONHAND);
+        EXPECT_FALSE(Db()->ReadRows(QStringLiteral("Select KNO From Missing"), {}, [](const CKxRowValues&) { return true; },
+                                    true));
+        prompt.Verify();
+        EXPECT_FALSE(Db()->LastError().isEmpty());
+    }
+
+    ASSERT_TRUE(Db()->BeginTrans());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,N) Values('4',4)")));
+    EXPECT_FALSE(Db()->ReadRows(QStringLiteral("Select KNO From Missing"), {}, [](const CKxRowValues&) { return true; },
+                                false));
+    int inside = 0;
+    EXPECT_TRUE(Db()->ReadRows(sql, {QStringLiteral("4")}, [&](const CKxRowValues& v) {
+        inside += v.Int(2);
+        return true;
+    }, false));
+    EXPECT_EQ(inside, 4);
+    ASSERT_TRUE(Db()->CommitTrans());
+    EXPECT_EQ(Rows(), 4);
 }
 
 KX_INSTANTIATE_BACKENDS(DatabaseExecuteTest);
