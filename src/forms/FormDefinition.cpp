@@ -98,23 +98,34 @@ int StampTriggerCount(bool server)
     return int(FormTables().size()) * (server ? 1 : int(std::size(kTriggerKinds)));
 }
 
-// The stamp and, in the same statement, whether all its triggers are there: TRUE only with
-// both. Quiet: a book without the stamp simply reads its forms each time.
-bool ReadFormStamp(CKxDatabase* db, qint64* stamp)
+// The stamp, quietly (a book without it simply reads its forms each time). The server tells
+// in the same statement whether all its triggers are there. A data file gives the version of
+// its schema instead, which every change of schema moves (a dropped trigger too), and tells
+// about the triggers only with `verify`.
+bool ReadFormStamp(CKxDatabase* db, bool verify, qint64* stamp, qint64* schema, bool* complete)
 {
     const bool server = db->IsServer();
-    const QString sql = server ? QStringLiteral("Select nstamp,(Select Count(*) From pg_trigger Where tgname In (")
-                                     + StampTriggerNames(true) + QStringLiteral(") And tgenabled<>'D') From kxformstamp")
-                               : QStringLiteral("Select nStamp,(Select Count(*) From sqlite_master Where type='trigger' "
-                                                "And name In (")
-                                     + StampTriggerNames(false) + QStringLiteral(")) From KxFormStamp");
+    QString sql;
+    if (server) {
+        sql = QStringLiteral("Select nstamp,(Select Count(*) From pg_trigger Where tgname In (") + StampTriggerNames(true)
+              + QStringLiteral(") And tgenabled<>'D'),0 From kxformstamp");
+    } else {
+        sql = QStringLiteral("Select nStamp,")
+              + (verify ? QStringLiteral("(Select Count(*) From sqlite_master Where type='trigger' And name In (")
+                              + StampTriggerNames(false) + QStringLiteral("))")
+                        : QStringLiteral("0"))
+              + QStringLiteral(",(Select schema_version From pragma_schema_version()) From KxFormStamp");
+    }
     QSqlQuery q;
     if (!db->OpenQuery(q, sql, QVariantList(), false) || !q.next())
         return false;
     if (stamp)
         *stamp = q.value(0).toLongLong();
-    const bool complete = q.value(1).toInt() == StampTriggerCount(server);
-    return !q.next() && complete;
+    if (complete)
+        *complete = (server || verify) && q.value(1).toInt() == StampTriggerCount(server);
+    if (schema)
+        *schema = q.value(2).toLongLong();
+    return !q.next();
 }
 
 // What connections read of their books' forms, by connection and form. Qt never gives two
@@ -123,6 +134,7 @@ struct FormCacheEntry
 {
     QString connection;
     qint64 stamp = 0;
+    qint64 schema = 0;
     int listRows = 0;
     CFormDefinition form;
 };
@@ -310,13 +322,17 @@ int CFormDefinition::LoadKeptForm(bool* ok)
         return LoadListRow(ok);
     }
     qint64 stamp = 0;
-    const bool stamped = ReadFormStamp(db, &stamp);
+    qint64 schema = 0;
+    bool complete = false;
+    const bool stamped = ReadFormStamp(db, false, &stamp, &schema, &complete);
+    // A data file's copy was kept with all triggers there, under a schema that has not changed.
+    const bool usable = stamped && (complete || !db->IsServer());
     QString key;
-    if (stamped) {
+    if (usable) {
         key = db->Connection().connectionName() + u'|' + QString::number(nFlag) + u'|' + QString::number(nForm);
         QMutexLocker lock(&g_keptLock);
         const auto it = g_kept.constFind(key);
-        if (it != g_kept.constEnd() && it->stamp == stamp) {
+        if (it != g_kept.constEnd() && it->stamp == stamp && it->schema == schema) {
             const CFormDefinition& kept = it->form;
             sName = kept.sName;
             nOpen = kept.nOpen;
@@ -343,10 +359,17 @@ int CFormDefinition::LoadKeptForm(bool* ok)
         *ok = read;
     // Inside a transaction the rows may be this connection's own and not yet committed: they
     // are never kept.
-    if (stamped && read && db->GetTransDepth() == 0) {
+    bool keep = usable && read && db->GetTransDepth() == 0;
+    if (keep && !db->IsServer()) {
+        qint64 now = 0;
+        qint64 nowSchema = 0;
+        keep = ReadFormStamp(db, true, &now, &nowSchema, &complete) && complete && nowSchema == schema;
+    }
+    if (keep) {
         FormCacheEntry kept;
         kept.connection = db->Connection().connectionName();
         kept.stamp = stamp;
+        kept.schema = schema;
         kept.listRows = rows;
         kept.form = *this;
         kept.form.m_pDb = nullptr;
@@ -647,7 +670,8 @@ bool EnsureFormStamp(CKxDatabase* db)
     const bool exists = db->TableExists(QStringLiteral("KxFormStamp"), &ok);
     if (!ok)
         return false;
-    if (exists && ReadFormStamp(db, nullptr))
+    bool complete = false;
+    if (exists && ReadFormStamp(db, true, nullptr, nullptr, &complete) && complete)
         return true;
     const bool server = db->IsServer();
     QStringList statements;

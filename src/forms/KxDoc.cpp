@@ -34,10 +34,11 @@ void CKxDoc::ResetDocument()
     m_nTotalRows = 0;
     m_bPlainNumbers = 0;
     m_def.Bind(KxContext().GetDatabase(), m_nTemplate, m_entry.nForm);
-    CFormDefinition stored(m_def.m_pDb, m_nTemplate, m_entry.nForm);
-    const int listRows = stored.LoadKeptForm();
-    TakeListRow(m_def, stored);
-    if (listRows <= 0)
+    m_openingForm = CFormDefinition(m_def.m_pDb, m_nTemplate, m_entry.nForm);
+    m_nOpeningFormRows = m_openingForm.LoadKeptForm();
+    m_pOpeningFormDb = m_def.m_pDb;
+    TakeListRow(m_def, m_openingForm);
+    if (m_nOpeningFormRows <= 0)
         MakeDefaultDefinition(m_def);
     CVrkDoc::ResetDocument();
 }
@@ -76,10 +77,21 @@ void CKxDoc::LoadFormat()
     ClearContents();
     const int formId = GetFormId();
 
-    // The stored form in one piece (kept by the connection while nobody changes it); columns
-    // and blocks of another form number are read on their own.
-    CFormDefinition stored(m_pDb, m_nTemplate, m_entry.nForm);
-    const int listRows = stored.LoadKeptForm();
+    // The stored form in one piece: the one read at set-up for the opening's first format, else
+    // as the connection keeps it while nobody changes it. Columns and blocks of another form
+    // number are read on their own.
+    CKxDatabase* db = m_pDb ? m_pDb : KxContext().GetDatabase();
+    CFormDefinition stored(db, m_nTemplate, m_entry.nForm);
+    int listRows = 0;
+    if (m_nOpeningFormRows >= 0 && m_pOpeningFormDb == db && m_openingForm.nFlag == m_nTemplate
+        && m_openingForm.nForm == m_entry.nForm) {
+        stored = std::move(m_openingForm);
+        listRows = m_nOpeningFormRows;
+    } else {
+        listRows = stored.LoadKeptForm();
+    }
+    m_openingForm = CFormDefinition();
+    m_nOpeningFormRows = -1;
     const bool ownForm = formId < 0 || formId == m_entry.nForm;
     TakeListRow(m_def, stored);
     if (listRows > 0 && m_def.nTopNum > 0)

@@ -343,8 +343,9 @@ TEST_P(FormDefinitionDbTest, AKeptFormFollowsEveryWriteOfAnyConnection)
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Update KxFormList Set sFna='回滚' Where nFlag=104")));
     EXPECT_EQ(kept().sName, QStringLiteral("回滚"));
     Db()->Rollback();
-    ASSERT_TRUE(other->Execute(QStringLiteral("Update KxFormList Set sFna='另一台' Where nFlag=104")));
     second.sName = QStringLiteral("另一台");
+    ASSERT_TRUE(other->Execute(QStringLiteral("Update KxFormList Set sFna=? Where nFlag=104"), QString(),
+                               {second.GetStoredName()}));
     EXPECT_EQ(kept(), second);
 
     ASSERT_TRUE(DeleteFormDefinition(104, 3, other));
