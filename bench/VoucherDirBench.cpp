@@ -1,7 +1,8 @@
 // The voucher directory on the benchmark book (LedgerBookGenerator.h), SQLite (kind 0) and
 // PostgreSQL (kind 2), each beside the raw statements that do the same reading or writing:
 //   - the directory list of one month refilled offscreen, beside the bare select of the
-//     month's directory rows in the list's order;
+//     month's directory rows in the list's order and the grouped select of its unbalanced
+//     vouchers, which the list marks;
 //   - the same for the whole year, and the year's list filled and its first screen drawn,
 //     beside the select and the first screen's texts drawn by QPainter alone (every baseline
 //     reads out each text the list shows);
@@ -32,6 +33,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -150,6 +152,19 @@ int ReadDirectoryRaw(CKxDatabase* db, bool year, QStringList* firstTexts, int fi
         benchmark::DoNotOptimize(texts);
         ++rows;
     }
+    // The list marks unbalanced drafts: the same grouped select of the period's lines, the
+    // year as a range of periods.
+    const QVariantList range = year ? QVariantList{Period(true), QString::number(Spec().year + 1)} : QVariantList{period};
+    CKxRecordset unbalanced(0, 0, 3, db);
+    if (!unbalanced.Open(QStringLiteral("Select rtrim(HDO),rtrim(TT),rtrim(CER) From CWBOOK1 Where ")
+                             + (year ? QStringLiteral("TT>=? And TT<?") : QStringLiteral("TT=?"))
+                             + QStringLiteral(" And CER<>'' And jc='0' Group By TT,CER,HDO Having Abs(Sum(F*MY))>0.001"),
+                         QString(), range))
+        return 0;
+    QSet<QString> keys;
+    for (; !unbalanced.IsEOF(); unbalanced.MoveNext())
+        keys.insert(unbalanced.GetString(0) + u'\t' + unbalanced.GetString(1) + u'\t' + unbalanced.GetString(2));
+    benchmark::DoNotOptimize(keys);
     return rows;
 }
 

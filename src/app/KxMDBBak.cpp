@@ -169,6 +169,9 @@ int CKxMDBBak::GetTableList(QStringList& tables)
     // The books' period sums are derived from their lines: left out, and built again from the
     // restored lines when the data file is opened.
     all.removeIf([](const QString& t) { return t.startsWith(QLatin1String("CwBookSum"), Qt::CaseInsensitive); });
+    // The form stamp tells this book's connections that its forms changed; a restored book makes
+    // its own, which no connection has seen.
+    all.removeIf([](const QString& t) { return t.compare(QLatin1String("KxFormStamp"), Qt::CaseInsensitive) == 0; });
     for (const char* first : {"SysTab", "SysCsTab", "KxReportSQL"}) {
         for (int i = 0; i < all.size(); ++i) {
             if (all[i].compare(QLatin1String(first), Qt::CaseInsensitive) == 0) {

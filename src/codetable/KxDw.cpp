@@ -15,10 +15,19 @@
 
 #include <QHash>
 
-CKxDw::CKxDw()
+CKxDw::CKxDw(LayoutMaker)
 {
     InitValueArrays();
 }
+
+const CKxDw& CKxDw::Blank()
+{
+    // Never destroyed: records may be made while the program ends.
+    static const CKxDw* const blank = new CKxDw(LayoutMaker{});
+    return *blank;
+}
+
+CKxDw::CKxDw() : CKxTab(Blank()) {}
 
 QString CKxDw::GetTableName(int) const
 {

@@ -45,4 +45,13 @@ public:
     int MaxUnitColumnLength(const QString& code, int column);
 
     static constexpr int kCodeWidth = 14;
+
+private:
+    // Every record has the same columns: one laid out once lends its layout and blank values to
+    // each new one, which then parses no column declaration.
+    struct LayoutMaker
+    {
+    };
+    explicit CKxDw(LayoutMaker);
+    static const CKxDw& Blank();
 };

@@ -50,10 +50,19 @@ bool LegacyPlainPassword(const QString& stored, QString& plain)
 
 } // namespace
 
-CKxOperaters::CKxOperaters()
+CKxOperaters::CKxOperaters(LayoutMaker)
 {
     InitValueArrays();
 }
+
+const CKxOperaters& CKxOperaters::Blank()
+{
+    // Never destroyed: records may be made while the program ends.
+    static const CKxOperaters* const blank = new CKxOperaters(LayoutMaker{});
+    return *blank;
+}
+
+CKxOperaters::CKxOperaters() : CKxTab(Blank()) {}
 
 QString CKxOperaters::GetTableName(int) const
 {

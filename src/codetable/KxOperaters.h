@@ -46,6 +46,15 @@ public:
     [[nodiscard]] static bool ChangePassword(const QString& operatorCode, const QString& password, CKxDatabase* db);
 
     static constexpr int kPasswordWidth = 128;
+
+private:
+    // Every record has the same columns: one laid out once lends its layout and blank values to
+    // each new one, which then parses no column declaration.
+    struct LayoutMaker
+    {
+    };
+    explicit CKxOperaters(LayoutMaker);
+    static const CKxOperaters& Blank();
 };
 
 // Grants or revokes function rights: `key` of four characters one right, of two characters

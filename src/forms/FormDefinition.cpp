@@ -9,7 +9,15 @@
 #include "KxTransaction.h"
 #include "PrintSettings.h"
 
+#include <QDebug>
+#include <QHash>
+#include <QMutex>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <iterator>
 
 namespace {
 
@@ -51,6 +59,97 @@ bool DeleteFormRows(CKxDatabase* db, const QString& table, int flag, int form)
         params << form;
     }
     return FormExec(db, sql, params);
+}
+
+// ----- The form stamp ------------------------------------------------------------------------
+// One row of KxFormStamp holds a number that the triggers of the four form tables move at every
+// row written there, in the writer's own transaction, whatever program writes. It starts at a
+// random value, so a book made again never repeats another's numbers.
+
+const char* const kTriggerKinds[] = {"I", "U", "D"};
+
+QString FileStampTrigger(const QString& table, const char* kind)
+{
+    return QStringLiteral("KxFormStamp_") + table + u'_' + QLatin1String(kind);
+}
+
+QString ServerStampTrigger(const QString& table)
+{
+    return QStringLiteral("kxformstamp_") + table.toLower();
+}
+
+// The names of every trigger the stamp needs, as a bound-free list for the catalogue query.
+QString StampTriggerNames(bool server)
+{
+    QStringList names;
+    for (const QString& table : FormTables()) {
+        if (server) {
+            names << u'\'' + ServerStampTrigger(table) + u'\'';
+        } else {
+            for (const char* kind : kTriggerKinds)
+                names << u'\'' + FileStampTrigger(table, kind) + u'\'';
+        }
+    }
+    return names.join(u',');
+}
+
+int StampTriggerCount(bool server)
+{
+    return int(FormTables().size()) * (server ? 1 : int(std::size(kTriggerKinds)));
+}
+
+// The stamp, quietly (a book without it simply reads its forms each time). The server tells
+// in the same statement whether all its triggers are there. A data file gives the version of
+// its schema instead, which every change of schema moves (a dropped trigger too), and tells
+// about the triggers only with `verify`.
+bool ReadFormStamp(CKxDatabase* db, bool verify, qint64* stamp, qint64* schema, bool* complete)
+{
+    const bool server = db->IsServer();
+    QString sql;
+    if (server) {
+        sql = QStringLiteral("Select nstamp,(Select Count(*) From pg_trigger Where tgname In (") + StampTriggerNames(true)
+              + QStringLiteral(") And tgenabled<>'D'),0 From kxformstamp");
+    } else {
+        sql = QStringLiteral("Select nStamp,")
+              + (verify ? QStringLiteral("(Select Count(*) From sqlite_master Where type='trigger' And name In (")
+                              + StampTriggerNames(false) + QStringLiteral("))")
+                        : QStringLiteral("0"))
+              + QStringLiteral(",(Select schema_version From pragma_schema_version()) From KxFormStamp");
+    }
+    QSqlQuery q;
+    if (!db->OpenQuery(q, sql, QVariantList(), false) || !q.next())
+        return false;
+    if (stamp)
+        *stamp = q.value(0).toLongLong();
+    if (complete)
+        *complete = (server || verify) && q.value(1).toInt() == StampTriggerCount(server);
+    if (schema)
+        *schema = q.value(2).toLongLong();
+    return !q.next();
+}
+
+// What connections read of their books' forms, by connection and form. Qt never gives two
+// connections the same name in one run, so a copy cannot reach another book or a reopened one.
+struct FormCacheEntry
+{
+    QString connection;
+    qint64 stamp = 0;
+    qint64 schema = 0;
+    int listRows = 0;
+    CFormDefinition form;
+};
+
+QMutex g_keptLock;
+QHash<QString, FormCacheEntry> g_kept;
+
+void KeepForm(const QString& key, FormCacheEntry kept)
+{
+    QMutexLocker lock(&g_keptLock);
+    if (g_kept.size() >= 64) {
+        for (auto it = g_kept.begin(); it != g_kept.end();)
+            it = QSqlDatabase::contains(it->connection) ? std::next(it) : g_kept.erase(it);
+    }
+    g_kept.insert(key, std::move(kept));
 }
 
 } // namespace
@@ -211,6 +310,72 @@ int CFormDefinition::LoadHeadNotes(bool* ok)
                                  r.GetString(1));
                  });
     return int(aNotes.size());
+}
+
+int CFormDefinition::LoadKeptForm(bool* ok)
+{
+    CKxDatabase* db = Database();
+    if (!db || !db->IsOpen()) {
+        aColumns.clear();
+        aBlocks.clear();
+        aNotes.clear();
+        return LoadListRow(ok);
+    }
+    qint64 stamp = 0;
+    qint64 schema = 0;
+    bool complete = false;
+    const bool stamped = ReadFormStamp(db, false, &stamp, &schema, &complete);
+    // A data file's copy was kept with all triggers there, under a schema that has not changed.
+    const bool usable = stamped && (complete || !db->IsServer());
+    QString key;
+    if (usable) {
+        key = db->Connection().connectionName() + u'|' + QString::number(nFlag) + u'|' + QString::number(nForm);
+        QMutexLocker lock(&g_keptLock);
+        const auto it = g_kept.constFind(key);
+        if (it != g_kept.constEnd() && it->stamp == stamp && it->schema == schema) {
+            const CFormDefinition& kept = it->form;
+            sName = kept.sName;
+            nOpen = kept.nOpen;
+            nTopNum = kept.nTopNum;
+            nPrintFlags = kept.nPrintFlags;
+            aColumns = kept.aColumns;
+            aBlocks = kept.aBlocks;
+            aNotes = kept.aNotes;
+            if (ok)
+                *ok = true;
+            return it->listRows;
+        }
+    }
+    bool listOk = false;
+    bool columnsOk = false;
+    bool blocksOk = false;
+    bool notesOk = false;
+    const int rows = LoadListRow(&listOk);
+    LoadFormulas(-1, &columnsOk);
+    LoadHeadingBlocks(-1, &blocksOk);
+    LoadHeadNotes(&notesOk);
+    const bool read = listOk && columnsOk && blocksOk && notesOk;
+    if (ok)
+        *ok = read;
+    // Inside a transaction the rows may be this connection's own and not yet committed: they
+    // are never kept.
+    bool keep = usable && read && db->GetTransDepth() == 0;
+    if (keep && !db->IsServer()) {
+        qint64 now = 0;
+        qint64 nowSchema = 0;
+        keep = ReadFormStamp(db, true, &now, &nowSchema, &complete) && complete && nowSchema == schema;
+    }
+    if (keep) {
+        FormCacheEntry kept;
+        kept.connection = db->Connection().connectionName();
+        kept.stamp = stamp;
+        kept.schema = schema;
+        kept.listRows = rows;
+        kept.form = *this;
+        kept.form.m_pDb = nullptr;
+        KeepForm(key, std::move(kept));
+    }
+    return rows;
 }
 
 bool CFormDefinition::LoadFromDatabase(CKxDatabase* db, int flag, int form, CPrintSettings* settings)
@@ -490,5 +655,61 @@ bool CreateFormTables(CKxDatabase* db)
         const QString sql = QLatin1String(s[1]);
         ok = db->Execute(sql, ReplaceAll(sql, QStringLiteral("Long"), QStringLiteral("INT")));
     }
+    // Without the stamp (a read-only book, or a user who may not make triggers) every opening
+    // reads its form afresh, which is only slower.
+    if (ok && !db->IsReadOnly() && !EnsureFormStamp(db))
+        qWarning().noquote() << "form stamp not made:" << db->LastError();
     return ok;
+}
+
+bool EnsureFormStamp(CKxDatabase* db)
+{
+    if (!db || !db->IsOpen())
+        return false;
+    bool ok = true;
+    const bool exists = db->TableExists(QStringLiteral("KxFormStamp"), &ok);
+    if (!ok)
+        return false;
+    bool complete = false;
+    if (exists && ReadFormStamp(db, true, nullptr, nullptr, &complete) && complete)
+        return true;
+    const bool server = db->IsServer();
+    QStringList statements;
+    if (!exists)
+        statements << QStringLiteral("CREATE TABLE KxFormStamp(nStamp BIGINT NOT NULL)");
+    if (server) {
+        statements << QStringLiteral("CREATE OR REPLACE FUNCTION kxformstamp_move() RETURNS trigger LANGUAGE plpgsql AS "
+                                     "$kxstamp$ BEGIN UPDATE kxformstamp SET nstamp=nstamp+1; RETURN NULL; END $kxstamp$");
+    }
+    for (const QString& table : FormTables()) {
+        if (server) {
+            const QString name = ServerStampTrigger(table);
+            statements << QStringLiteral("DROP TRIGGER IF EXISTS ") + name + QStringLiteral(" ON ") + table.toLower()
+                       << QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER INSERT OR UPDATE OR DELETE OR "
+                                                                                    "TRUNCATE ON ")
+                              + table.toLower() + QStringLiteral(" FOR EACH STATEMENT EXECUTE FUNCTION kxformstamp_move()");
+            continue;
+        }
+        for (const char* kind : kTriggerKinds) {
+            const QString name = FileStampTrigger(table, kind);
+            const char* event = kind[0] == 'I' ? " INSERT" : kind[0] == 'U' ? " UPDATE" : " DELETE";
+            statements << QStringLiteral("DROP TRIGGER IF EXISTS ") + name
+                       << QStringLiteral("CREATE TRIGGER ") + name + QStringLiteral(" AFTER") + QLatin1String(event)
+                              + QStringLiteral(" ON ") + table
+                              + QStringLiteral(" BEGIN UPDATE KxFormStamp SET nStamp=nStamp+1; END");
+        }
+    }
+    CKxTransaction tx(db);
+    if (!tx.IsActive())
+        return false;
+    for (const QString& sql : std::as_const(statements)) {
+        if (!db->ExecuteNative(sql))
+            return false;
+    }
+    // A stamp made again starts at a new number too: copies read while a trigger or the row was
+    // missing are never used.
+    const bool stamped = db->ExecuteNative(QStringLiteral("DELETE FROM KxFormStamp"))
+                         && db->ExecuteNative(QStringLiteral("INSERT INTO KxFormStamp(nStamp) VALUES(?)"),
+                                              {QRandomGenerator::global()->bounded(qint64(1), qint64(1) << 52)});
+    return stamped && tx.Commit();
 }

@@ -60,6 +60,14 @@ public:
     [[nodiscard]] bool SaveHeadingBlocks(int form = -1);
     [[nodiscard]] bool SaveHeadNotes();
 
+    // The stored form of (nFlag, nForm) as the four single loads read it: its list row (the
+    // rows read are the answer), columns, heading blocks and notes; a part whose read fails
+    // comes back empty. A connection keeps what it read while the book's form stamp stays (see
+    // EnsureFormStamp): any write to the form tables, by any connection, moves the stamp in its
+    // own transaction, so the next call reads the rows again. Without an open database only the
+    // list row is asked for (none), the rest left empty.
+    int LoadKeptForm(bool* ok = nullptr);
+
     // Rows of KxFormList under `where` (with its bound `params`) in `order`, appended to the
     // arrays given; the last row's values stay in the definition (name and integers cleared
     // first). The row count; 0 with `ok` FALSE when the query fails.
@@ -105,5 +113,10 @@ private:
 // Renumbers a template's stored forms, settings and parameter rows from `oldFlag` to
 // `newFlag`. One transaction.
 [[nodiscard]] bool MoveFormDefinitions(int oldFlag, int newFlag, CKxDatabase* db);
-// Creates the four form tables when missing; FALSE when one cannot be made.
+// Creates the four form tables when missing, and the form stamp; FALSE when a table cannot be
+// made (a book without the stamp reads its forms at every opening).
 [[nodiscard]] bool CreateFormTables(CKxDatabase* db);
+// The form stamp: KxFormStamp's one number, moved by triggers on the four form tables at every
+// row written, in the writer's transaction. Made (or its triggers made again) in one
+// transaction when missing; TRUE when the stamp and all its triggers are there.
+[[nodiscard]] bool EnsureFormStamp(CKxDatabase* db);

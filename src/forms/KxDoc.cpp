@@ -13,6 +13,14 @@ int Identity(const CFormItem& column)
     return column.nType % 100;
 }
 
+void TakeListRow(CFormDefinition& def, const CFormDefinition& stored)
+{
+    def.sName = stored.sName;
+    def.nOpen = stored.nOpen;
+    def.nTopNum = stored.nTopNum;
+    def.nPrintFlags = stored.nPrintFlags;
+}
+
 } // namespace
 
 CKxDoc::CKxDoc() = default;
@@ -26,7 +34,11 @@ void CKxDoc::ResetDocument()
     m_nTotalRows = 0;
     m_bPlainNumbers = 0;
     m_def.Bind(KxContext().GetDatabase(), m_nTemplate, m_entry.nForm);
-    if (m_def.LoadListRow() <= 0)
+    m_openingForm = CFormDefinition(m_def.m_pDb, m_nTemplate, m_entry.nForm);
+    m_nOpeningFormRows = m_openingForm.LoadKeptForm();
+    m_pOpeningFormDb = m_def.m_pDb;
+    TakeListRow(m_def, m_openingForm);
+    if (m_nOpeningFormRows <= 0)
         MakeDefaultDefinition(m_def);
     CVrkDoc::ResetDocument();
 }
@@ -65,14 +77,43 @@ void CKxDoc::LoadFormat()
     ClearContents();
     const int formId = GetFormId();
 
-    if (m_def.LoadListRow() > 0 && m_def.nTopNum > 0)
+    // The stored form in one piece: the one read at set-up for the opening's first format, else
+    // as the connection keeps it while nobody changes it. Columns and blocks of another form
+    // number are read on their own.
+    CKxDatabase* db = m_pDb ? m_pDb : KxContext().GetDatabase();
+    CFormDefinition stored(db, m_nTemplate, m_entry.nForm);
+    int listRows = 0;
+    if (m_nOpeningFormRows >= 0 && m_pOpeningFormDb == db && m_openingForm.nFlag == m_nTemplate
+        && m_openingForm.nForm == m_entry.nForm) {
+        stored = std::move(m_openingForm);
+        listRows = m_nOpeningFormRows;
+    } else {
+        listRows = stored.LoadKeptForm();
+    }
+    m_openingForm = CFormDefinition();
+    m_nOpeningFormRows = -1;
+    const bool ownForm = formId < 0 || formId == m_entry.nForm;
+    TakeListRow(m_def, stored);
+    if (listRows > 0 && m_def.nTopNum > 0)
         m_entry.nPrintFlags = m_def.nPrintFlags;
     else
         MakeDefaultDefinition(m_def);
 
+    const auto storedColumns = [&]() {
+        if (!ownForm)
+            return m_def.LoadFormulas(formId);
+        m_def.aColumns = stored.aColumns;
+        return int(m_def.aColumns.size());
+    };
+    const auto storedBlocks = [&]() {
+        if (!ownForm)
+            return m_def.LoadHeadingBlocks(formId);
+        m_def.aBlocks = stored.aBlocks;
+        return int(m_def.aBlocks.size());
+    };
     // A stored format that lacks a required column gives way to the defaults in memory only:
     // the stored rows stay for the user to mend.
-    if (UseStoredFormat(1) && m_def.LoadFormulas(formId) > 0) {
+    if (UseStoredFormat(1) && storedColumns() > 0) {
         MarkValueColumns(m_def);
         if (!HasRequiredColumns()) {
             m_def.aColumns.clear();
@@ -82,11 +123,15 @@ void CKxDoc::LoadFormat()
         m_def.aColumns.clear();
         MakeDefaultColumns(m_def);
     }
-    if (!(UseStoredFormat(2) && m_def.LoadHeadingBlocks(formId) > 0)) {
+    if (!(UseStoredFormat(2) && storedBlocks() > 0)) {
         m_def.aBlocks.clear();
         MakeDefaultHeadingBlocks(m_def);
     }
-    if (!(UseStoredFormat(3) && m_def.LoadHeadNotes() > 0 && HasRequiredHeadNotes())) {
+    const auto storedNotes = [&]() {
+        m_def.aNotes = stored.aNotes;
+        return int(m_def.aNotes.size());
+    };
+    if (!(UseStoredFormat(3) && storedNotes() > 0 && HasRequiredHeadNotes())) {
         m_def.aNotes.clear();
         MakeDefaultHeadNotes(m_def);
     }

@@ -156,4 +156,9 @@ private:
     void FillNoteLines(int side);
 
     QString m_strCheckMessage;
+    // The stored form read at set-up, for the first format of the same opening; its list rows
+    // (-1: none kept) and the database it came from.
+    CFormDefinition m_openingForm;
+    int m_nOpeningFormRows = -1;
+    CKxDatabase* m_pOpeningFormDb = nullptr;
 };

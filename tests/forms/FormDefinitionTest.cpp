@@ -305,6 +305,108 @@ TEST_P(FormDefinitionDbTest, AFailureHalfWayLeavesEverythingAsItWas)
     EXPECT_EQ(snapshot(), before);
 }
 
+// What a connection keeps of a stored form is what the tables hold after every write, whoever
+// writes: another connection's save, a plain statement, a delete, its own rolled-back save.
+TEST_P(FormDefinitionDbTest, AKeptFormFollowsEveryWriteOfAnyConnection)
+{
+    CFormDefinition first = MakeDefinition(104, 3);
+    ASSERT_TRUE(first.SaveToDatabase(Db(), 104, 3, true));
+    CKxDatabase* other = OpenSecond();
+    ASSERT_NE(other, nullptr);
+    const auto kept = [&](int* rows = nullptr) {
+        CFormDefinition d(Db(), 104, 3);
+        bool ok = false;
+        const int n = d.LoadKeptForm(&ok);
+        EXPECT_TRUE(ok);
+        if (rows)
+            *rows = n;
+        return d;
+    };
+    EXPECT_EQ(kept(), first);
+    EXPECT_EQ(kept(), first);
+
+    CFormDefinition second = MakeDefinition(104, 3);
+    second.sName = QStringLiteral("另一台存的");
+    second.aColumns.removeLast();
+    second.aNotes.clear();
+    second.m_pDb = other;
+    ASSERT_TRUE(second.SaveToDatabase(other, 104, 3, true));
+    EXPECT_EQ(kept(), second);
+
+    ASSERT_TRUE(other->Execute(QStringLiteral("Update KxFormFormula Set sFormula='改/STRING/LEFT' Where nFlag=104")));
+    second.aColumns[0].sFormula = QStringLiteral("改/STRING/LEFT");
+    EXPECT_EQ(kept(), second);
+
+    // Its own change seen inside the transaction and gone with it, even when another
+    // connection's change then brings the stamp to the same number.
+    ASSERT_TRUE(Db()->BeginTrans());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update KxFormList Set sFna='回滚' Where nFlag=104")));
+    EXPECT_EQ(kept().sName, QStringLiteral("回滚"));
+    Db()->Rollback();
+    second.sName = QStringLiteral("另一台");
+    ASSERT_TRUE(other->Execute(QStringLiteral("Update KxFormList Set sFna=? Where nFlag=104"), QString(),
+                               {second.GetStoredName()}));
+    EXPECT_EQ(kept(), second);
+
+    ASSERT_TRUE(DeleteFormDefinition(104, 3, other));
+    int rows = -1;
+    const CFormDefinition gone = kept(&rows);
+    EXPECT_EQ(rows, 0);
+    EXPECT_TRUE(gone.aColumns.isEmpty() && gone.aBlocks.isEmpty() && gone.aNotes.isEmpty());
+}
+
+// A book whose stamp lost a trigger is read afresh until its next opening makes the trigger
+// again.
+TEST_P(FormDefinitionDbTest, AFormTableWithoutItsTriggerIsReadEachTime)
+{
+    CFormDefinition form = MakeDefinition(104, 1);
+    ASSERT_TRUE(form.SaveToDatabase(Db(), 104, 1, true));
+    CKxDatabase* other = OpenSecond();
+    ASSERT_NE(other, nullptr);
+    const auto name = [&]() {
+        CFormDefinition d(Db(), 104, 1);
+        d.LoadKeptForm();
+        return d.sName;
+    };
+    EXPECT_EQ(name(), form.sName);
+    ASSERT_TRUE(Db()->ExecuteNative(Kind() == 0 ? QStringLiteral("DROP TRIGGER KxFormStamp_KxFormList_U")
+                                                : QStringLiteral("DROP TRIGGER kxformstamp_kxformlist ON kxformlist")));
+    ASSERT_TRUE(other->Execute(QStringLiteral("Update KxFormList Set sFna='无触发器' Where nFlag=104")));
+    EXPECT_EQ(name(), QStringLiteral("无触发器"));
+
+    ASSERT_TRUE(CreateFormTables(Db()));
+    ASSERT_TRUE(EnsureFormStamp(Db()));
+    EXPECT_EQ(name(), QStringLiteral("无触发器"));
+    ASSERT_TRUE(other->Execute(QStringLiteral("Update KxFormList Set sFna='有触发器' Where nFlag=104")));
+    EXPECT_EQ(name(), QStringLiteral("有触发器"));
+}
+
+// One database object opened on another book never answers with the first book's form, even
+// when both stamps stand at the same number.
+TEST_P(FormDefinitionDbTest, AKeptFormNeverOutlivesItsBook)
+{
+    CFormDefinition mine = MakeDefinition(104, 2);
+    ASSERT_TRUE(mine.SaveToDatabase(Db(), 104, 2, true));
+    const KxBackendParams p = MakeExtraDatabase();
+    CKxDatabase* book = OpenDatabase(p);
+    ASSERT_NE(book, nullptr);
+    ASSERT_TRUE(CreateFormTables(book));
+    CFormDefinition theirs = MakeDefinition(104, 2);
+    theirs.sName = QStringLiteral("别的账套");
+    theirs.aColumns.removeFirst();
+    ASSERT_TRUE(theirs.SaveToDatabase(book, 104, 2, true));
+    for (CKxDatabase* db : {Db(), book})
+        ASSERT_TRUE(db->Execute(QStringLiteral("Update KxFormStamp Set nStamp=7")));
+
+    CFormDefinition read(book, 104, 2);
+    ASSERT_EQ(read.LoadKeptForm(), 1);
+    EXPECT_EQ(read, theirs);
+    book->Close();
+    ASSERT_TRUE(book->Open(Params().database, ConnectInfo(Params())));
+    ASSERT_EQ(read.LoadKeptForm(), 1);
+    EXPECT_EQ(read, mine);
+}
+
 KX_INSTANTIATE_BACKENDS(FormDefinitionDbTest);
 
 } // namespace

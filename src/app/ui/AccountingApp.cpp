@@ -27,9 +27,11 @@
 #include "RegistryKey.h"
 #include "SysCsParam.h"
 #include "SystemModule.h"
+#include "SystemTables.h"
 #include "Upgrader.h"
 
 #include <QApplication>
+#include <QDebug>
 
 CAccountingApp::CAccountingApp() : m_context(m_env)
 {
@@ -302,6 +304,11 @@ bool CAccountingApp::CompleteLogIn(bool newFile)
         KxTabState().Units().RemoveAll();
         ready = db->TableExists(units.GetTableName(0))
             && units.SelectRecords(db, 0, QString(), QString(), &KxTabState().Units()) >= 0;
+        // A book of this version made before the form stamp gets it now; without it every
+        // opening of a window only reads its form again.
+        const KxSystemTableHooks& hooks = CSystemTables::Hooks();
+        if (ready && hooks.createFormTables && !hooks.createFormTables(db))
+            qWarning().noquote() << "form tables not checked:" << db->LastError();
     } else {
         // The stamp is written only once every module's tables are up to date.
         ready = UpgradeModules(db);

@@ -116,6 +116,32 @@ TEST_P(VoucherDocTest, ReviewedOrOthersVouchersOpenReadOnly)
     }
 }
 
+// The window's form as another connection saves it shows at the next opening, though this
+// connection opened the window with the form before.
+TEST_P(VoucherDocTest, AFormSavedByAnotherConnectionShowsAtTheNextOpening)
+{
+    StoredVoucher("记0001", {{"200803", "20080315", "", "1001", 1, 10}});
+    const QStringList key{QStringLiteral("200803_记0001_")};
+    ASSERT_TRUE(Open(1, key));
+    ASSERT_TRUE(Open(1, key));
+    CFormDefinition form = doc->m_def;
+    ASSERT_FALSE(doc->m_columnPositions.isEmpty());
+    const int shown = doc->m_columnPositions.first();
+    const int width = doc->m_displayWidths.first();
+    CKxDatabase* other = OpenSecond();
+    ASSERT_NE(other, nullptr);
+    form.sName = QStringLiteral("另一台的凭证");
+    form.nTopNum = qMax(form.nTopNum, 1);
+    form.aColumns[shown].nFact += 300;
+    ASSERT_TRUE(form.SaveToDatabase(other, 101, doc->m_entry.nForm, true));
+
+    ASSERT_TRUE(Open(1, key));
+    EXPECT_EQ(doc->m_def.sName, QStringLiteral("另一台的凭证"));
+    ASSERT_FALSE(doc->m_displayWidths.isEmpty());
+    EXPECT_EQ(doc->m_displayWidths.first(), width + 3);
+    EXPECT_EQ(doc->m_rows.size(), 1);
+}
+
 TEST_P(VoucherDocTest, BrowsingAKeyListWrapsFromTheLastToTheFirst)
 {
     StoredVoucher("记0001", {{"200803", "20080315", "", "1001", 1, 10}});
