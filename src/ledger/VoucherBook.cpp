@@ -1443,10 +1443,19 @@ bool CLedgerBookContext::SaveVoucher(bool isNew, const QString& oldPeriod, const
         const QList<CVoucherLine>& rows = cash ? cashFlowLines : lines;
         if (cash && m_nBook != 1)
             break;
+        // The rows many to a statement: each statement on the lines also runs the sums' trigger.
+        QList<CVoucherHeader> headers;
+        QList<CVoucherLine> stored;
+        QList<int> rns;
         for (int i = 0; i < rows.size(); ++i) {
-            m_line = rows.at(i);
-            m_line.OPNO = m_header.OPP; // the maker the engine set
-            if (!InsertLine(i + 1, 1, 0, cash == 1, 128)) {
+            headers.append(m_header);
+            stored.append(rows.at(i));
+            stored.last().OPNO = m_header.OPP; // the maker the engine set
+            rns.append(i + 1);
+        }
+        if (!stored.isEmpty()) {
+            m_line = stored.constLast();
+            if (!InsertLines(headers, stored, rns, 1, 0, cash == 1, 128)) {
                 if (message)
                     *message = m_db->LastError();
                 return false;
