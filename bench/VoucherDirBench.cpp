@@ -7,7 +7,9 @@
 //     reads out each text the list shows);
 //   - 1,000 unreviewed vouchers reviewed as the directory does (one batch, each validated),
 //     beside the bare selects of their directory rows and lines and the updates of both, set
-//     by set in one transaction.
+//     by set in one transaction;
+//   - the same 1,000 vouchers deleted as the directory does (one batch), beside the bare select
+//     of their directory rows and the deletes of the rows and lines, set by set.
 //
 // KX_BENCH_ROWS sets the book's lines (default 1,000,000). PostgreSQL: KX_TEST_PGHOST,
 // KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without them those cases are skipped.
@@ -298,6 +300,113 @@ void BM_Review1000Raw(benchmark::State& state, int kind)
     state.counters["lines"] = lines;
 }
 
+// The 1,000 vouchers' directory rows and lines kept aside once, and put back after each
+// deletion.
+bool KeepAside(CKxDatabase* db, const QList<CVoucherHeader>& vouchers)
+{
+    static bool kept[3] = {false, false, false};
+    const int kind = db->IsServer() ? 2 : 0;
+    if (kept[kind])
+        return true;
+    if (!db->TableExists(QStringLiteral("BenchDelDir"))
+        && (!db->ExecuteNative(QStringLiteral("Create Table BenchDelDir As Select * From CWDIR1 Where 1=0"))
+            || !db->ExecuteNative(QStringLiteral("Create Table BenchDelBook As Select * From CWBOOK1 Where 1=0"))))
+        return false;
+    CKxTransaction tx(db);
+    for (const CVoucherHeader& h : vouchers) {
+        if (!db->Execute(QStringLiteral("Insert Into BenchDelDir Select * From CWDIR1 Where HDO=? And TT=? And CER=?"),
+                         QString(), {h.HDO, h.TT, h.CER})
+            || !db->Execute(QStringLiteral("Insert Into BenchDelBook Select * From CWBOOK1 Where HDO=? And TT=? And CER=?"),
+                            QString(), {h.HDO, h.TT, h.CER}))
+            return false;
+    }
+    kept[kind] = tx.Commit();
+    return kept[kind];
+}
+
+void PutBack(CKxDatabase* db)
+{
+    CKxTransaction tx(db);
+    static_cast<void>(db->Execute(QStringLiteral("Insert Into CWDIR1 Select * From BenchDelDir")));
+    static_cast<void>(db->Execute(QStringLiteral("Insert Into CWBOOK1 Select * From BenchDelBook")));
+    static_cast<void>(tx.Commit());
+}
+
+// Deletion runs as the vouchers' maker.
+struct CMakerSession {
+    CMakerSession() { KxContext().SetOperator(QStringLiteral("101"), QString()); }
+    ~CMakerSession() { KxContext().SetOperator(QStringLiteral("102"), QString()); }
+};
+
+void BM_Delete1000(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    const QList<CVoucherHeader> vouchers = Unreviewed(db);
+    if (!KeepAside(db, vouchers)) {
+        state.SkipWithError("could not keep the vouchers aside");
+        return;
+    }
+    CMakerSession maker;
+    int deleted = 0;
+    for (auto _ : state) {
+        deleted = 0;
+        CLedgerBookContext context(db, 1);
+        QStringList refusals;
+        QString message;
+        if (context.DeleteVouchers(vouchers, true, &refusals, &message)) {
+            for (const QString& refusal : std::as_const(refusals))
+                deleted += refusal.isEmpty() ? 1 : 0;
+        }
+        state.PauseTiming();
+        PutBack(db);
+        state.ResumeTiming();
+    }
+    state.counters["vouchers"] = int(vouchers.size());
+    state.counters["deleted"] = deleted;
+}
+
+// The same deletion by hand in one transaction: the directory rows read, then the rows and the
+// lines of both line tables deleted, a statement per unit, month and 400 numbers.
+void BM_Delete1000Raw(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    const QList<CVoucherHeader> vouchers = Unreviewed(db);
+    if (!KeepAside(db, vouchers)) {
+        state.SkipWithError("could not keep the vouchers aside");
+        return;
+    }
+    QMap<QPair<QString, QString>, QStringList> groups;
+    for (const CVoucherHeader& h : vouchers)
+        groups[{h.HDO, h.TT}].append(h.CER);
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
+            for (qsizetype from = 0; from < g.value().size(); from += 400) {
+                const QStringList part = g.value().mid(from, 400);
+                QVariantList keys{g.key().first, g.key().second};
+                for (const QString& cer : part)
+                    keys.append(cer);
+                const QString where = QStringLiteral(" Where HDO=? And TT=? And CER In (") + Marks(part.size()) + u')';
+                CKxRecordset dir(1, 0, 4, db);
+                if (dir.Open(QStringLiteral("Select PN,rtrim(CER),rtrim(OPP),rtrim(OPN),rtrim(T) From CWDIR1") + where,
+                             QString(), keys)) {
+                    for (; !dir.IsEOF(); dir.MoveNext())
+                        benchmark::DoNotOptimize(dir.GetString(2));
+                }
+                static_cast<void>(db->Execute(QStringLiteral("Delete From CWDIR1") + where + QStringLiteral(" And OPN=''"),
+                                              QString(), keys));
+                static_cast<void>(db->Execute(QStringLiteral("Delete From CWBOOK1") + where, QString(), keys));
+                static_cast<void>(db->Execute(QStringLiteral("Delete From CWBOOKC") + where, QString(), keys));
+            }
+        }
+        static_cast<void>(tx.Commit());
+        state.PauseTiming();
+        PutBack(db);
+        state.ResumeTiming();
+    }
+    state.counters["vouchers"] = int(vouchers.size());
+}
+
 BENCHMARK_CAPTURE(BM_Directory, sqlite_month, 0, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectoryRaw, sqlite_month, 0, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Directory, sqlite_year, 0, true)->Unit(benchmark::kMillisecond);
@@ -306,6 +415,8 @@ BENCHMARK_CAPTURE(BM_DirectoryShown, sqlite_year, 0, true)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_DirectoryShownRaw, sqlite_year, 0, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Review1000, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Review1000Raw, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Delete1000, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Delete1000Raw, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Directory, postgres_month, 2, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectoryRaw, postgres_month, 2, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Directory, postgres_year, 2, true)->Unit(benchmark::kMillisecond);
@@ -314,6 +425,8 @@ BENCHMARK_CAPTURE(BM_DirectoryShown, postgres_year, 2, true)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_DirectoryShownRaw, postgres_year, 2, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Review1000, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Review1000Raw, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Delete1000, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Delete1000Raw, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -384,11 +384,29 @@ int SumsMovableDirectly(CKxDatabase* db, int book)
     return gaps == 0 ? 1 : 0;
 }
 
-// `sumsStatements` on the sums, then `lineStatement` (bound `params`) on the lines with the
-// sums trigger `trigger` ("u", "d") held off, in one transaction.
-bool MoveSumsAround(CKxDatabase* db, int book, const char* trigger, const QStringList& sumsStatements,
-                    const QString& lineStatement, const QVariantList& params, QString* message)
+bool RunLineStatement(CKxDatabase* db, const QString& sql, const QVariantList& params, QString* message)
 {
+    if (db->Execute(sql, QString(), params))
+        return true;
+    if (message)
+        *message = db->LastError();
+    return false;
+}
+
+// `lineStatement` (bound `params`) on the lines of `book`. Where the sums may be moved
+// directly: `sumsStatements` on the sums first, then the statement with the sums trigger
+// `trigger` ("u", "d") held off, in one transaction; else the statement alone, its trigger on.
+bool RunOnLinesWithSums(CKxDatabase* db, int book, const char* trigger, const QStringList& sumsStatements,
+                        const QString& lineStatement, const QVariantList& params, QString* message)
+{
+    const int direct = SumsMovableDirectly(db, book);
+    if (direct < 0) {
+        if (message)
+            *message = db->LastError();
+        return false;
+    }
+    if (direct == 0)
+        return RunLineStatement(db, lineStatement, params, message);
     const QString lines = SumsLower(SumsLineTableOf(book));
     const QString name = SumsLower(SumsTableOf(book)) + u'_' + QString::fromLatin1(trigger);
     CKxTransaction tx(db);
@@ -414,15 +432,6 @@ bool MoveSumsAround(CKxDatabase* db, int book, const char* trigger, const QStrin
     return ok;
 }
 
-bool RunLineStatement(CKxDatabase* db, const QString& sql, const QVariantList& params, QString* message)
-{
-    if (db->Execute(sql, QString(), params))
-        return true;
-    if (message)
-        *message = db->LastError();
-    return false;
-}
-
 } // namespace
 
 bool MarkLinesReviewedBeforeYear(CKxDatabase* db, int book, int year, QString* message)
@@ -430,14 +439,6 @@ bool MarkLinesReviewedBeforeYear(CKxDatabase* db, int book, int year, QString* m
     const QString yearText = QString::number(year);
     const QString lineStatement = QStringLiteral("Update ") + SumsLineTableOf(book)
                                   + QStringLiteral(" Set MK='4' Where Left(TT,4)<? And MK<>'4'");
-    const int direct = SumsMovableDirectly(db, book);
-    if (direct < 0) {
-        if (message)
-            *message = db->LastError();
-        return false;
-    }
-    if (direct == 0)
-        return RunLineStatement(db, lineStatement, {yearText}, message);
     // Every sums row of the marked lines moves onto the same key with mark '4'.
     const QString sums = SumsLower(SumsTableOf(book));
     QStringList moved;
@@ -457,7 +458,7 @@ bool MarkLinesReviewedBeforeYear(CKxDatabase* db, int book, int year, QString* m
     }
     const QString scope = QStringLiteral(" WHERE left(tt,4)<") + KxSqlLiteral(yearText, db) + QStringLiteral(" AND mk<>'4'");
     const QString keyList = SumsLower(SumsKeyList());
-    return MoveSumsAround(
+    return RunOnLinesWithSums(
         db, book, "u",
         {QStringLiteral("INSERT INTO ") + sums + QStringLiteral(" AS s(") + keyList
              + QStringLiteral(",dmy,cmy,dnu,cnu,dwb,cwb,n) SELECT ") + moved.join(u',') + u',' + totals.join(u',')
@@ -472,16 +473,8 @@ bool DeleteLinesOfYear(CKxDatabase* db, int book, int year, QString* message)
 {
     const QString yearText = QString::number(year);
     const QString lineStatement = QStringLiteral("Delete From ") + SumsLineTableOf(book) + QStringLiteral(" Where Left(TT,4)=?");
-    const int direct = SumsMovableDirectly(db, book);
-    if (direct < 0) {
-        if (message)
-            *message = db->LastError();
-        return false;
-    }
-    if (direct == 0)
-        return RunLineStatement(db, lineStatement, {yearText}, message);
     // The period is part of every sums key: the year's sums are exactly those of its lines.
-    return MoveSumsAround(db, book, "d",
+    return RunOnLinesWithSums(db, book, "d",
                           {QStringLiteral("DELETE FROM ") + SumsLower(SumsTableOf(book))
                            + QStringLiteral(" WHERE left(tt,4)=") + KxSqlLiteral(yearText, db)},
                           lineStatement, {yearText}, message);

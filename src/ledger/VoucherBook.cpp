@@ -64,6 +64,22 @@ QList<QList<int>> GroupByUnitAndPeriod(const QList<CVoucherHeader>& headers, con
     }
     return groups;
 }
+
+// `step` for the positions of `which` a unit, a period and kBatchNumbers numbers at a time,
+// the unit and period those of the part's headers; stops at the first FALSE.
+bool ForEachBatchPart(const QList<CVoucherHeader>& headers, const QList<int>& which,
+                      const std::function<bool(const QString& unit, const QString& period, const QList<int>& part)>& step)
+{
+    for (const QList<int>& group : GroupByUnitAndPeriod(headers, which)) {
+        const QString& unit = headers.at(group.first()).HDO;
+        const QString& period = headers.at(group.first()).TT;
+        for (qsizetype from = 0; from < group.size(); from += kBatchNumbers) {
+            if (!step(unit, period, group.mid(from, kBatchNumbers)))
+                return false;
+        }
+    }
+    return true;
+}
 QString ListName(int i) { return QStringLiteral("XNO%1%2").arg(i / 2).arg(i % 2); }
 
 // The highest sequence of a voucher number (four digits).
@@ -887,54 +903,53 @@ bool CVoucherBook::DeleteUnreviewedVouchers(const QList<CVoucherHeader>& voucher
             passing.append(i);
         }
     }
-    for (const QList<int>& group : GroupByUnitAndPeriod(stored, passing)) {
-        const QString& hdo = stored.at(group.first()).HDO;
-        const QString& period = stored.at(group.first()).TT;
-        for (qsizetype from = 0; from < group.size(); from += kBatchNumbers) {
-            const QList<int> part = group.mid(from, kBatchNumbers);
-            QStringList numbers;
-            QStringList rows;
-            for (int i : part) {
-                numbers.append(stored.at(i).CER);
-                if (found.at(i))
-                    rows.append(stored.at(i).CER);
-            }
-            if (!rows.isEmpty()) {
-                QVariantList params{op, hdo, period};
-                for (const QString& number : rows)
-                    params.append(number);
-                const QString sql = QStringLiteral("Delete From ") + m_strDir
-                                    + QStringLiteral(" Where OPN='' And OPP=? And HDO=? And TT=? And CER In (")
-                                    + Placeholders(rows.size()) + u')';
-                if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true))
-                    return fail(m_db->LastError());
-                if (m_db->GetRecordsAffected() != rows.size()) {
-                    // Another machine reviewed one between the read and the deletion.
-                    return fail(rows.size() == 1 ? DocumentWord() + QStringLiteral("：") + period + u'_' + rows.first()
-                                                       + QStringLiteral("\n已经被复核，不能删除！")
-                                                 : QStringLiteral("所选择") + DocumentWord()
-                                                       + QStringLiteral("有的已被改变，没有删除任何") + DocumentWord()
-                                                       + QStringLiteral("！"));
-                }
-            }
-            for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
-                QVariantList params{hdo, period};
-                for (const QString& number : numbers)
-                    params.append(number);
-                QString sql = QStringLiteral("Delete From ") + GetLineTable(cash == 1)
-                              + QStringLiteral(" Where HDO=? And TT=? And CER In (") + Placeholders(numbers.size()) + u')';
-                if (m_nBook == 2)
-                    sql += QStringLiteral(" And bz='2'");
-                if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true))
-                    return fail(m_db->LastError());
-            }
-            if (propagate) {
-                m_header.Clear();
-                if (!PropagateVoucherNumber(hdo, period, numbers))
-                    return fail(m_db->LastError());
+    const bool walked = ForEachBatchPart(stored, passing, [&](const QString& hdo, const QString& period,
+                                                     const QList<int>& part) {
+        QStringList numbers;
+        QStringList rows;
+        for (int i : part) {
+            numbers.append(stored.at(i).CER);
+            if (found.at(i))
+                rows.append(stored.at(i).CER);
+        }
+        if (!rows.isEmpty()) {
+            QVariantList params{op, hdo, period};
+            for (const QString& number : rows)
+                params.append(number);
+            const QString sql = QStringLiteral("Delete From ") + m_strDir
+                                + QStringLiteral(" Where OPN='' And OPP=? And HDO=? And TT=? And CER In (")
+                                + Placeholders(rows.size()) + u')';
+            if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true))
+                return fail(m_db->LastError());
+            if (m_db->GetRecordsAffected() != rows.size()) {
+                // Another machine reviewed one between the read and the deletion.
+                return fail(rows.size() == 1 ? DocumentWord() + QStringLiteral("：") + period + u'_' + rows.first()
+                                                   + QStringLiteral("\n已经被复核，不能删除！")
+                                             : QStringLiteral("所选择") + DocumentWord()
+                                                   + QStringLiteral("有的已被改变，没有删除任何") + DocumentWord()
+                                                   + QStringLiteral("！"));
             }
         }
-    }
+        for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
+            QVariantList params{hdo, period};
+            for (const QString& number : numbers)
+                params.append(number);
+            QString sql = QStringLiteral("Delete From ") + GetLineTable(cash == 1)
+                          + QStringLiteral(" Where HDO=? And TT=? And CER In (") + Placeholders(numbers.size()) + u')';
+            if (m_nBook == 2)
+                sql += QStringLiteral(" And bz='2'");
+            if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true))
+                return fail(m_db->LastError());
+        }
+        if (propagate) {
+            m_header.Clear();
+            if (!PropagateVoucherNumber(hdo, period, numbers))
+                return fail(m_db->LastError());
+        }
+        return true;
+    });
+    if (!walked)
+        return false;
     if (!tx.Commit())
         return fail(m_db->LastError());
     return true;
@@ -1789,36 +1804,33 @@ bool CVoucherBook::LoadBatchHeaders(const QList<CVoucherHeader>& vouchers, QList
     QList<int> all;
     for (int i = 0; i < int(vouchers.size()); ++i)
         all.append(i);
-    for (const QList<int>& group : GroupByUnitAndPeriod(vouchers, all)) {
-        const QString& unit = vouchers.at(group.first()).HDO;
-        const QString& period = vouchers.at(group.first()).TT;
-        for (qsizetype from = 0; from < group.size(); from += kBatchNumbers) {
-            const QList<int> part = group.mid(from, kBatchNumbers);
-            QVariantList params{period};
-            for (int i : part)
-                params.append(vouchers.at(i).CER);
-            const QString where = QStringLiteral("Where TT=? And CER In (") + Placeholders(part.size()) + u')'
-                                  + UnitCondition(unit, params);
-            bool ok = true;
-            LoadVouchers(where, QStringLiteral("Order By HDO Desc"), params, &ok);
-            if (!ok)
-                return false;
-            // A unit's voucher and a public one may share a number: the unit's own comes first.
-            QHash<QString, qsizetype> byNumber;
-            for (qsizetype r = 0; r < m_headers.size(); ++r) {
-                if (!byNumber.contains(m_headers.at(r).CER))
-                    byNumber.insert(m_headers.at(r).CER, r);
-            }
-            for (int i : part) {
-                const auto it = byNumber.constFind(vouchers.at(i).CER);
-                if (it != byNumber.constEnd()) {
-                    (*stored)[i] = m_headers.at(*it);
-                    (*found)[i] = true;
-                }
+    const bool walked = ForEachBatchPart(vouchers, all, [&](const QString& unit, const QString& period,
+                                                     const QList<int>& part) {
+        QVariantList params{period};
+        for (int i : part)
+            params.append(vouchers.at(i).CER);
+        const QString where = QStringLiteral("Where TT=? And CER In (") + Placeholders(part.size()) + u')'
+                              + UnitCondition(unit, params);
+        bool ok = true;
+        LoadVouchers(where, QStringLiteral("Order By HDO Desc"), params, &ok);
+        if (!ok)
+            return false;
+        // A unit's voucher and a public one may share a number: the unit's own comes first.
+        QHash<QString, qsizetype> byNumber;
+        for (qsizetype r = 0; r < m_headers.size(); ++r) {
+            if (!byNumber.contains(m_headers.at(r).CER))
+                byNumber.insert(m_headers.at(r).CER, r);
+        }
+        for (int i : part) {
+            const auto it = byNumber.constFind(vouchers.at(i).CER);
+            if (it != byNumber.constEnd()) {
+                (*stored)[i] = m_headers.at(*it);
+                (*found)[i] = true;
             }
         }
-    }
-    return true;
+        return true;
+    });
+    return walked;
 }
 
 bool CLedgerBookContext::LoadBatchLines(const QList<CVoucherHeader>& stored, const QList<int>& which,
@@ -1826,33 +1838,30 @@ bool CLedgerBookContext::LoadBatchLines(const QList<CVoucherHeader>& stored, con
 {
     lines->clear();
     lines->resize(stored.size());
-    for (const QList<int>& group : GroupByUnitAndPeriod(stored, which)) {
-        const QString& hdo = stored.at(group.first()).HDO;
-        const QString& period = stored.at(group.first()).TT;
-        for (qsizetype from = 0; from < group.size(); from += kBatchNumbers) {
-            const QList<int> part = group.mid(from, kBatchNumbers);
-            QVariantList params{period};
-            QHash<QString, int> position;
-            for (int i : part) {
-                params.append(stored.at(i).CER);
-                position.insert(stored.at(i).CER, i);
-            }
-            QString where = QStringLiteral("Where TT=? And CER In (") + Placeholders(part.size())
-                            + QStringLiteral(") And jc='0'") + OwnUnitCondition(hdo, params);
-            if (m_nBook == 2)
-                where += QStringLiteral(" And bz='2'");
-            bool ok = true;
-            LoadVoucherRows(where, QStringLiteral("Order By CER,RN"), false, params, &ok);
-            if (!ok)
-                return false;
-            for (qsizetype r = 0; r < m_lines.size(); ++r) {
-                const int i = position.value(m_headers.at(r).CER, -1);
-                if (i >= 0)
-                    (*lines)[i].append(m_lines.at(r));
-            }
+    const bool walked = ForEachBatchPart(stored, which, [&](const QString& hdo, const QString& period,
+                                                     const QList<int>& part) {
+        QVariantList params{period};
+        QHash<QString, int> position;
+        for (int i : part) {
+            params.append(stored.at(i).CER);
+            position.insert(stored.at(i).CER, i);
         }
-    }
-    return true;
+        QString where = QStringLiteral("Where TT=? And CER In (") + Placeholders(part.size())
+                        + QStringLiteral(") And jc='0'") + OwnUnitCondition(hdo, params);
+        if (m_nBook == 2)
+            where += QStringLiteral(" And bz='2'");
+        bool ok = true;
+        LoadVoucherRows(where, QStringLiteral("Order By CER,RN"), false, params, &ok);
+        if (!ok)
+            return false;
+        for (qsizetype r = 0; r < m_lines.size(); ++r) {
+            const int i = position.value(m_headers.at(r).CER, -1);
+            if (i >= 0)
+                (*lines)[i].append(m_lines.at(r));
+        }
+        return true;
+    });
+    return walked;
 }
 
 bool CLedgerBookContext::MarkBatchReviewed(const QList<CVoucherHeader>& stored, const QList<int>& which,
@@ -1860,66 +1869,63 @@ bool CLedgerBookContext::MarkBatchReviewed(const QList<CVoucherHeader>& stored, 
 {
     const QString op = KxContext().GetOperatorCode();
     const QString mark = cancel ? QStringLiteral("0") : QStringLiteral("4");
-    for (const QList<int>& group : GroupByUnitAndPeriod(stored, which)) {
-        const QString& hdo = stored.at(group.first()).HDO;
-        const QString& period = stored.at(group.first()).TT;
-        for (qsizetype from = 0; from < group.size(); from += kBatchNumbers) {
-            const QList<int> part = group.mid(from, kBatchNumbers);
-            QStringList numbers;
-            for (int i : part)
-                numbers.append(stored.at(i).CER);
-            const QString in = QStringLiteral(" And CER In (") + Placeholders(part.size()) + u')';
-            // The voucher's own rows: a public voucher is marked under whichever unit reviews it.
-            QVariantList params;
-            QString sql = QStringLiteral("Update ") + m_strDir;
-            if (cancel) {
-                sql += QStringLiteral(" Set OPN='',MK='0' Where HDO=? And TT=?") + in + QStringLiteral(" And OPN=?");
-                params << hdo << period;
-                for (const QString& number : numbers)
-                    params.append(number);
-                params.append(op);
-            } else {
-                sql += QStringLiteral(" Set OPN=?,MK='4' Where HDO=? And TT=?") + in + QStringLiteral(" And OPN=''");
-                params << op << hdo << period;
-                for (const QString& number : numbers)
-                    params.append(number);
-            }
-            if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true)) {
-                *message = m_db->LastError();
-                return false;
-            }
-            if (m_db->GetRecordsAffected() != part.size()) {
-                // Another machine changed a review between the read and the mark.
-                const QString state = cancel ? QStringLiteral("没有被复核！不必取消它的复核！") : QStringLiteral("已经被复核！");
-                *message = part.size() == 1 ? DocumentWord() + QStringLiteral("：") + period + u'_' + numbers.first()
-                                                  + u'\n' + state
-                                            : QStringLiteral("所选择") + DocumentWord() + QStringLiteral("的复核状态已被改变，")
-                                                  + QStringLiteral("没有") + (cancel ? QStringLiteral("取消") : QString())
-                                                  + QStringLiteral("复核任何") + DocumentWord() + QStringLiteral("！");
-                return false;
-            }
-            for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
-                QVariantList lineParams{hdo, period};
-                for (const QString& number : numbers)
-                    lineParams.append(number);
-                QString lineSql = QStringLiteral("Update ") + GetLineTable(cash == 1) + QStringLiteral(" Set MK='")
-                                  + mark + QStringLiteral("' Where HDO=? And TT=?") + in;
-                if (m_nBook == 2)
-                    lineSql += QStringLiteral(" And bz='2'");
-                if (!m_db->Execute(lineSql, QString(), BoundValues(lineParams), 128, true)) {
-                    *message = m_db->LastError();
-                    return false;
-                }
-            }
-            if (!PropagateValue(QStringLiteral("CERDIR_UPDATE_OPNO_%1").arg(m_nBook), cancel ? QString() : op, hdo,
-                                period, numbers)
-                || !PropagateValue(QStringLiteral("CERDIR_UPDATE_MK_%1").arg(m_nBook), mark, hdo, period, numbers)) {
+    const bool walked = ForEachBatchPart(stored, which, [&](const QString& hdo, const QString& period,
+                                                     const QList<int>& part) {
+        QStringList numbers;
+        for (int i : part)
+            numbers.append(stored.at(i).CER);
+        const QString in = QStringLiteral(" And CER In (") + Placeholders(part.size()) + u')';
+        // The voucher's own rows: a public voucher is marked under whichever unit reviews it.
+        QVariantList params;
+        QString sql = QStringLiteral("Update ") + m_strDir;
+        if (cancel) {
+            sql += QStringLiteral(" Set OPN='',MK='0' Where HDO=? And TT=?") + in + QStringLiteral(" And OPN=?");
+            params << hdo << period;
+            for (const QString& number : numbers)
+                params.append(number);
+            params.append(op);
+        } else {
+            sql += QStringLiteral(" Set OPN=?,MK='4' Where HDO=? And TT=?") + in + QStringLiteral(" And OPN=''");
+            params << op << hdo << period;
+            for (const QString& number : numbers)
+                params.append(number);
+        }
+        if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true)) {
+            *message = m_db->LastError();
+            return false;
+        }
+        if (m_db->GetRecordsAffected() != part.size()) {
+            // Another machine changed a review between the read and the mark.
+            const QString state = cancel ? QStringLiteral("没有被复核！不必取消它的复核！") : QStringLiteral("已经被复核！");
+            *message = part.size() == 1 ? DocumentWord() + QStringLiteral("：") + period + u'_' + numbers.first()
+                                              + u'\n' + state
+                                        : QStringLiteral("所选择") + DocumentWord() + QStringLiteral("的复核状态已被改变，")
+                                              + QStringLiteral("没有") + (cancel ? QStringLiteral("取消") : QString())
+                                              + QStringLiteral("复核任何") + DocumentWord() + QStringLiteral("！");
+            return false;
+        }
+        for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
+            QVariantList lineParams{hdo, period};
+            for (const QString& number : numbers)
+                lineParams.append(number);
+            QString lineSql = QStringLiteral("Update ") + GetLineTable(cash == 1) + QStringLiteral(" Set MK='")
+                              + mark + QStringLiteral("' Where HDO=? And TT=?") + in;
+            if (m_nBook == 2)
+                lineSql += QStringLiteral(" And bz='2'");
+            if (!m_db->Execute(lineSql, QString(), BoundValues(lineParams), 128, true)) {
                 *message = m_db->LastError();
                 return false;
             }
         }
-    }
-    return true;
+        if (!PropagateValue(QStringLiteral("CERDIR_UPDATE_OPNO_%1").arg(m_nBook), cancel ? QString() : op, hdo,
+                            period, numbers)
+            || !PropagateValue(QStringLiteral("CERDIR_UPDATE_MK_%1").arg(m_nBook), mark, hdo, period, numbers)) {
+            *message = m_db->LastError();
+            return false;
+        }
+        return true;
+    });
+    return walked;
 }
 
 bool CLedgerBookContext::ReviewVouchers(const QList<CVoucherHeader>& vouchers, bool cancel, QStringList* refusals,
