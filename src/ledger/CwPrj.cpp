@@ -1604,6 +1604,7 @@ bool CCwPrj::ReadCodes(CKxDatabase* db, int book, const QStringList& codes, cons
 {
     // Keeps a statement's text within what every back end takes.
     constexpr int kCodesPerStatement = 200;
+    constexpr int kFlaggedAtOnce = 16;
     // One record for the where clauses and one for the rows: a record's set-up is not free.
     CCwPrj probe(book);
     CCwPrj reader(book);
@@ -1626,10 +1627,11 @@ bool CCwPrj::ReadCodes(CKxDatabase* db, int book, const QStringList& codes, cons
                     + descendants + QStringLiteral(") Then 1 Else 0 End)");
         }
         flag += QStringLiteral(" Else 0 End");
-        // Mostly every code is a leaf: one look for any record below any of them spares the
-        // per-code flags, which are asked only when there is one.
+        // Mostly every code is a leaf: for many codes one look for any record below any of them
+        // spares the per-code flags, which are asked only when there is one. A few codes are
+        // read with their flags in one statement.
         bool ok = true;
-        const int anyBelow = db->QueryInt(QStringLiteral("Select Case When Exists(Select 1 From ") + table
+        const int anyBelow = part.size() <= kFlaggedAtOnce ? 1 : db->QueryInt(QStringLiteral("Select Case When Exists(Select 1 From ") + table
                                               + QStringLiteral(" Where ") + below.join(QStringLiteral(" Or "))
                                               + QStringLiteral(") Then 1 Else 0 End"),
                                           QString(), QVariantList(), &ok);

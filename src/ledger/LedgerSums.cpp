@@ -393,6 +393,10 @@ bool RunLineStatement(CKxDatabase* db, const QString& sql, const QVariantList& p
     return false;
 }
 
+bool MoveSumsWithTriggerOff(CKxDatabase* db, CKxTransaction& tx, const QString& lines, const QString& name,
+                            const QStringList& sumsStatements, const QString& lineStatement,
+                            const QVariantList& params, QString* message);
+
 // `lineStatement` (bound `params`) on the lines of `book`. Where the sums may be moved
 // directly: `sumsStatements` on the sums first, then the statement with the sums trigger
 // `trigger` ("u", "d") held off, in one transaction; else the statement alone, its trigger on.
@@ -409,10 +413,23 @@ bool RunOnLinesWithSums(CKxDatabase* db, int book, const char* trigger, const QS
         return RunLineStatement(db, lineStatement, params, message);
     const QString lines = SumsLower(SumsLineTableOf(book));
     const QString name = SumsLower(SumsTableOf(book)) + u'_' + QString::fromLatin1(trigger);
-    CKxTransaction tx(db);
-    bool ok = tx.IsActive();
-    if (ok)
-        ok = SumsExec(db, QStringLiteral("ALTER TABLE ") + lines + QStringLiteral(" DISABLE TRIGGER ") + name, message);
+    {
+        CKxTransaction tx(db);
+        // A login that does not own the table cannot hold its trigger off: then the triggers
+        // move the sums, after the attempt is rolled back.
+        if (tx.IsActive()
+            && SumsExec(db, QStringLiteral("ALTER TABLE ") + lines + QStringLiteral(" DISABLE TRIGGER ") + name,
+                        nullptr))
+            return MoveSumsWithTriggerOff(db, tx, lines, name, sumsStatements, lineStatement, params, message);
+    }
+    return RunLineStatement(db, lineStatement, params, message);
+}
+
+bool MoveSumsWithTriggerOff(CKxDatabase* db, CKxTransaction& tx, const QString& lines, const QString& name,
+                            const QStringList& sumsStatements, const QString& lineStatement,
+                            const QVariantList& params, QString* message)
+{
+    bool ok = true;
     for (const QString& sql : sumsStatements) {
         if (ok)
             ok = SumsExec(db, sql, message);
