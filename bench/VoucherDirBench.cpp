@@ -38,6 +38,7 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -232,6 +233,30 @@ QString Marks(qsizetype n)
     return marks.join(u',');
 }
 
+// The raw baselines' walk: for each unit and month of `groups` and 400 numbers at a time, the
+// condition " Where HDO=? And TT=? And CER In (...)" with its values, after the directory rows
+// it names are read out.
+void ForEachRawPart(CKxDatabase* db, const QMap<QPair<QString, QString>, QStringList>& groups,
+                    const std::function<void(const QString& where, const QVariantList& keys)>& step)
+{
+    for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
+        for (qsizetype from = 0; from < g.value().size(); from += 400) {
+            const QStringList part = g.value().mid(from, 400);
+            QVariantList keys{g.key().first, g.key().second};
+            for (const QString& cer : part)
+                keys.append(cer);
+            const QString where = QStringLiteral(" Where HDO=? And TT=? And CER In (") + Marks(part.size()) + u')';
+            CKxRecordset dir(1, 0, 4, db);
+            if (dir.Open(QStringLiteral("Select PN,rtrim(CER),rtrim(OPP),rtrim(OPN),rtrim(T) From CWDIR1") + where,
+                         QString(), keys)) {
+                for (; !dir.IsEOF(); dir.MoveNext())
+                    benchmark::DoNotOptimize(dir.GetString(2));
+            }
+            step(where, keys);
+        }
+    }
+}
+
 // The same reads and writes by hand in one transaction: the vouchers' directory rows and
 // lines selected, then both marked, a statement per unit, month and 400 numbers.
 void BM_Review1000Raw(benchmark::State& state, int kind)
@@ -246,39 +271,26 @@ void BM_Review1000Raw(benchmark::State& state, int kind)
         lines = 0;
         QSet<QString> codes;
         CKxTransaction tx(db);
-        for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
-            for (qsizetype from = 0; from < g.value().size(); from += 400) {
-                const QStringList part = g.value().mid(from, 400);
-                QVariantList keys{g.key().first, g.key().second};
-                for (const QString& cer : part)
-                    keys.append(cer);
-                const QString where = QStringLiteral(" Where HDO=? And TT=? And CER In (") + Marks(part.size()) + u')';
-                CKxRecordset dir(1, 0, 4, db);
-                if (dir.Open(QStringLiteral("Select PN,rtrim(CER),rtrim(OPP),rtrim(OPN),rtrim(T) From CWDIR1") + where,
-                             QString(), keys)) {
-                    for (; !dir.IsEOF(); dir.MoveNext())
-                        benchmark::DoNotOptimize(dir.GetString(2));
+        ForEachRawPart(db, groups, [&](const QString& where, const QVariantList& keys) {
+            CKxRecordset rs(1, 3, 8, db);
+            if (rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(CER),rtrim(MRY),rtrim(KNO),rtrim(K0),rtrim(K1),"
+                                       "rtrim(K2),rtrim(K3),rtrim(K4) From CWBOOK1")
+                            + where + QStringLiteral(" And jc='0' Order By CER,RN"),
+                        QString(), keys)) {
+                for (; !rs.IsEOF(); rs.MoveNext()) {
+                    benchmark::DoNotOptimize(rs.GetDouble(0));
+                    codes.insert(rs.GetString(2));
+                    ++lines;
                 }
-                CKxRecordset rs(1, 3, 8, db);
-                if (rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(CER),rtrim(MRY),rtrim(KNO),rtrim(K0),rtrim(K1),"
-                                           "rtrim(K2),rtrim(K3),rtrim(K4) From CWBOOK1")
-                                + where + QStringLiteral(" And jc='0' Order By CER,RN"),
-                            QString(), keys)) {
-                    for (; !rs.IsEOF(); rs.MoveNext()) {
-                        benchmark::DoNotOptimize(rs.GetDouble(0));
-                        codes.insert(rs.GetString(2));
-                        ++lines;
-                    }
-                }
-                QVariantList marked{QStringLiteral("102")};
-                marked.append(keys);
-                static_cast<void>(db->Execute(QStringLiteral("Update CWDIR1 Set OPN=?,MK='4'") + where
-                                                  + QStringLiteral(" And OPN=''"),
-                                              QString(), marked));
-                static_cast<void>(db->Execute(QStringLiteral("Update CWBOOK1 Set MK='4'") + where, QString(), keys));
-                static_cast<void>(db->Execute(QStringLiteral("Update CWBOOKC Set MK='4'") + where, QString(), keys));
             }
-        }
+            QVariantList marked{QStringLiteral("102")};
+            marked.append(keys);
+            static_cast<void>(db->Execute(QStringLiteral("Update CWDIR1 Set OPN=?,MK='4'") + where
+                                              + QStringLiteral(" And OPN=''"),
+                                          QString(), marked));
+            static_cast<void>(db->Execute(QStringLiteral("Update CWBOOK1 Set MK='4'") + where, QString(), keys));
+            static_cast<void>(db->Execute(QStringLiteral("Update CWBOOKC Set MK='4'") + where, QString(), keys));
+        });
         // The lines' accounts, as the validation reads them.
         const QStringList accounts(codes.cbegin(), codes.cend());
         for (qsizetype from = 0; from < accounts.size(); from += 400) {
@@ -380,25 +392,12 @@ void BM_Delete1000Raw(benchmark::State& state, int kind)
         groups[{h.HDO, h.TT}].append(h.CER);
     for (auto _ : state) {
         CKxTransaction tx(db);
-        for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
-            for (qsizetype from = 0; from < g.value().size(); from += 400) {
-                const QStringList part = g.value().mid(from, 400);
-                QVariantList keys{g.key().first, g.key().second};
-                for (const QString& cer : part)
-                    keys.append(cer);
-                const QString where = QStringLiteral(" Where HDO=? And TT=? And CER In (") + Marks(part.size()) + u')';
-                CKxRecordset dir(1, 0, 4, db);
-                if (dir.Open(QStringLiteral("Select PN,rtrim(CER),rtrim(OPP),rtrim(OPN),rtrim(T) From CWDIR1") + where,
-                             QString(), keys)) {
-                    for (; !dir.IsEOF(); dir.MoveNext())
-                        benchmark::DoNotOptimize(dir.GetString(2));
-                }
-                static_cast<void>(db->Execute(QStringLiteral("Delete From CWDIR1") + where + QStringLiteral(" And OPN=''"),
-                                              QString(), keys));
-                static_cast<void>(db->Execute(QStringLiteral("Delete From CWBOOK1") + where, QString(), keys));
-                static_cast<void>(db->Execute(QStringLiteral("Delete From CWBOOKC") + where, QString(), keys));
-            }
-        }
+        ForEachRawPart(db, groups, [&](const QString& where, const QVariantList& keys) {
+            static_cast<void>(db->Execute(QStringLiteral("Delete From CWDIR1") + where + QStringLiteral(" And OPN=''"),
+                                          QString(), keys));
+            static_cast<void>(db->Execute(QStringLiteral("Delete From CWBOOK1") + where, QString(), keys));
+            static_cast<void>(db->Execute(QStringLiteral("Delete From CWBOOKC") + where, QString(), keys));
+        });
         static_cast<void>(tx.Commit());
         state.PauseTiming();
         PutBack(db);
