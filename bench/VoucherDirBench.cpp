@@ -6,9 +6,11 @@
 //   - the same for the whole year, and the year's list filled and its first screen drawn,
 //     beside the select and the first screen's texts drawn by QPainter alone (every baseline
 //     reads out each text the list shows);
-//   - 1,000 unreviewed vouchers reviewed one by one as the directory does (each validated and
-//     committed on its own), beside the bare updates of their directory rows and lines, one
-//     transaction a voucher.
+//   - 1,000 unreviewed vouchers reviewed as the directory does (one batch, each validated),
+//     beside the bare selects of their directory rows and lines and the updates of both, set
+//     by set in one transaction;
+//   - the same 1,000 vouchers deleted as the directory does (one batch), beside the bare select
+//     of their directory rows and the deletes of the rows and lines, set by set.
 //
 // KX_BENCH_ROWS sets the book's lines (default 1,000,000). PostgreSQL: KX_TEST_PGHOST,
 // KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without them those cases are skipped.
@@ -31,11 +33,14 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMap>
+#include <QSet>
 #include <QPainter>
 #include <QPixmap>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -220,10 +225,11 @@ void BM_Review1000(benchmark::State& state, int kind)
     for (auto _ : state) {
         reviewed = 0;
         CLedgerBookContext context(db, 1);
-        for (const CVoucherHeader& h : vouchers) {
-            QString message;
-            if (context.ReviewVoucher(&message, &h.HDO, h.TT, h.CER))
-                ++reviewed;
+        QStringList refusals;
+        QString message;
+        if (context.ReviewVouchers(vouchers, false, &refusals, &message)) {
+            for (const QString& refusal : std::as_const(refusals))
+                reviewed += refusal.isEmpty() ? 1 : 0;
         }
         state.PauseTiming();
         UndoReviews(db, vouchers);
@@ -233,22 +239,183 @@ void BM_Review1000(benchmark::State& state, int kind)
     state.counters["reviewed"] = reviewed;
 }
 
+// "?,?,..." for `n` values.
+QString Marks(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(u',');
+}
+
+// The raw baselines' walk: for each unit and month of `groups` and 400 numbers at a time, the
+// condition " Where HDO=? And TT=? And CER In (...)" with its values, after the directory rows
+// it names are read out.
+void ForEachRawPart(CKxDatabase* db, const QMap<QPair<QString, QString>, QStringList>& groups,
+                    const std::function<void(const QString& where, const QVariantList& keys)>& step)
+{
+    for (auto g = groups.cbegin(); g != groups.cend(); ++g) {
+        for (qsizetype from = 0; from < g.value().size(); from += 400) {
+            const QStringList part = g.value().mid(from, 400);
+            QVariantList keys{g.key().first, g.key().second};
+            for (const QString& cer : part)
+                keys.append(cer);
+            const QString where = QStringLiteral(" Where HDO=? And TT=? And CER In (") + Marks(part.size()) + u')';
+            CKxRecordset dir(1, 0, 4, db);
+            if (dir.Open(QStringLiteral("Select PN,rtrim(CER),rtrim(OPP),rtrim(OPN),rtrim(T) From CWDIR1") + where,
+                         QString(), keys)) {
+                for (; !dir.IsEOF(); dir.MoveNext())
+                    benchmark::DoNotOptimize(dir.GetString(2));
+            }
+            step(where, keys);
+        }
+    }
+}
+
+// The same reads and writes by hand in one transaction: the vouchers' directory rows and
+// lines selected, then both marked, a statement per unit, month and 400 numbers.
 void BM_Review1000Raw(benchmark::State& state, int kind)
 {
     KX_BENCH_BOOK(kind)
     const QList<CVoucherHeader> vouchers = Unreviewed(db);
+    QMap<QPair<QString, QString>, QStringList> groups;
+    for (const CVoucherHeader& h : vouchers)
+        groups[{h.HDO, h.TT}].append(h.CER);
+    int lines = 0;
     for (auto _ : state) {
-        for (const CVoucherHeader& h : vouchers) {
-            CKxTransaction tx(db);
-            static_cast<void>(db->Execute(
-                QStringLiteral("Update CWDIR1 Set OPN='102',MK='4' Where HDO=? And TT=? And CER=? And OPN=''"), QString(),
-                {h.HDO, h.TT, h.CER}));
-            static_cast<void>(db->Execute(QStringLiteral("Update CWBOOK1 Set MK='4' Where HDO=? And TT=? And CER=?"),
-                                          QString(), {h.HDO, h.TT, h.CER}));
-            static_cast<void>(tx.Commit());
+        lines = 0;
+        QSet<QString> codes;
+        CKxTransaction tx(db);
+        ForEachRawPart(db, groups, [&](const QString& where, const QVariantList& keys) {
+            CKxRecordset rs(1, 3, 8, db);
+            if (rs.Open(QStringLiteral("Select F,MY,NU,WB,rtrim(CER),rtrim(MRY),rtrim(KNO),rtrim(K0),rtrim(K1),"
+                                       "rtrim(K2),rtrim(K3),rtrim(K4) From CWBOOK1")
+                            + where + QStringLiteral(" And jc='0' Order By CER,RN"),
+                        QString(), keys)) {
+                for (; !rs.IsEOF(); rs.MoveNext()) {
+                    benchmark::DoNotOptimize(rs.GetDouble(0));
+                    codes.insert(rs.GetString(2));
+                    ++lines;
+                }
+            }
+            QVariantList marked{QStringLiteral("102")};
+            marked.append(keys);
+            static_cast<void>(db->Execute(QStringLiteral("Update CWDIR1 Set OPN=?,MK='4'") + where
+                                              + QStringLiteral(" And OPN=''"),
+                                          QString(), marked));
+            static_cast<void>(db->Execute(QStringLiteral("Update CWBOOK1 Set MK='4'") + where, QString(), keys));
+            static_cast<void>(db->Execute(QStringLiteral("Update CWBOOKC Set MK='4'") + where, QString(), keys));
+        });
+        // The lines' accounts, as the validation reads them.
+        const QStringList accounts(codes.cbegin(), codes.cend());
+        for (qsizetype from = 0; from < accounts.size(); from += 400) {
+            const QStringList part = accounts.mid(from, 400);
+            CKxRecordset chart(0, 0, 4, db);
+            if (chart.Open(QStringLiteral("Select rtrim(KNO),rtrim(NA),rtrim(LB),rtrim(CK) From CWPRG10 Where KNO In (")
+                               + Marks(part.size()) + u')',
+                           QString(), QVariantList(part.cbegin(), part.cend()))) {
+                for (; !chart.IsEOF(); chart.MoveNext())
+                    benchmark::DoNotOptimize(chart.GetString(1));
+            }
         }
+        static_cast<void>(tx.Commit());
         state.PauseTiming();
         UndoReviews(db, vouchers);
+        state.ResumeTiming();
+    }
+    state.counters["vouchers"] = int(vouchers.size());
+    state.counters["lines"] = lines;
+}
+
+// The 1,000 vouchers' directory rows and lines kept aside once, and put back after each
+// deletion.
+bool KeepAside(CKxDatabase* db, const QList<CVoucherHeader>& vouchers)
+{
+    static bool kept[3] = {false, false, false};
+    const int kind = db->IsServer() ? 2 : 0;
+    if (kept[kind])
+        return true;
+    if (!db->TableExists(QStringLiteral("BenchDelDir"))
+        && (!db->ExecuteNative(QStringLiteral("Create Table BenchDelDir As Select * From CWDIR1 Where 1=0"))
+            || !db->ExecuteNative(QStringLiteral("Create Table BenchDelBook As Select * From CWBOOK1 Where 1=0"))))
+        return false;
+    CKxTransaction tx(db);
+    for (const CVoucherHeader& h : vouchers) {
+        if (!db->Execute(QStringLiteral("Insert Into BenchDelDir Select * From CWDIR1 Where HDO=? And TT=? And CER=?"),
+                         QString(), {h.HDO, h.TT, h.CER})
+            || !db->Execute(QStringLiteral("Insert Into BenchDelBook Select * From CWBOOK1 Where HDO=? And TT=? And CER=?"),
+                            QString(), {h.HDO, h.TT, h.CER}))
+            return false;
+    }
+    kept[kind] = tx.Commit();
+    return kept[kind];
+}
+
+void PutBack(CKxDatabase* db)
+{
+    CKxTransaction tx(db);
+    static_cast<void>(db->Execute(QStringLiteral("Insert Into CWDIR1 Select * From BenchDelDir")));
+    static_cast<void>(db->Execute(QStringLiteral("Insert Into CWBOOK1 Select * From BenchDelBook")));
+    static_cast<void>(tx.Commit());
+}
+
+// Deletion runs as the vouchers' maker.
+struct CMakerSession {
+    CMakerSession() { KxContext().SetOperator(QStringLiteral("101"), QString()); }
+    ~CMakerSession() { KxContext().SetOperator(QStringLiteral("102"), QString()); }
+};
+
+void BM_Delete1000(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    const QList<CVoucherHeader> vouchers = Unreviewed(db);
+    if (!KeepAside(db, vouchers)) {
+        state.SkipWithError("could not keep the vouchers aside");
+        return;
+    }
+    CMakerSession maker;
+    int deleted = 0;
+    for (auto _ : state) {
+        deleted = 0;
+        CLedgerBookContext context(db, 1);
+        QStringList refusals;
+        QString message;
+        if (context.DeleteVouchers(vouchers, true, &refusals, &message)) {
+            for (const QString& refusal : std::as_const(refusals))
+                deleted += refusal.isEmpty() ? 1 : 0;
+        }
+        state.PauseTiming();
+        PutBack(db);
+        state.ResumeTiming();
+    }
+    state.counters["vouchers"] = int(vouchers.size());
+    state.counters["deleted"] = deleted;
+}
+
+// The same deletion by hand in one transaction: the directory rows read, then the rows and the
+// lines of both line tables deleted, a statement per unit, month and 400 numbers.
+void BM_Delete1000Raw(benchmark::State& state, int kind)
+{
+    KX_BENCH_BOOK(kind)
+    const QList<CVoucherHeader> vouchers = Unreviewed(db);
+    if (!KeepAside(db, vouchers)) {
+        state.SkipWithError("could not keep the vouchers aside");
+        return;
+    }
+    QMap<QPair<QString, QString>, QStringList> groups;
+    for (const CVoucherHeader& h : vouchers)
+        groups[{h.HDO, h.TT}].append(h.CER);
+    for (auto _ : state) {
+        CKxTransaction tx(db);
+        ForEachRawPart(db, groups, [&](const QString& where, const QVariantList& keys) {
+            static_cast<void>(db->Execute(QStringLiteral("Delete From CWDIR1") + where + QStringLiteral(" And OPN=''"),
+                                          QString(), keys));
+            static_cast<void>(db->Execute(QStringLiteral("Delete From CWBOOK1") + where, QString(), keys));
+            static_cast<void>(db->Execute(QStringLiteral("Delete From CWBOOKC") + where, QString(), keys));
+        });
+        static_cast<void>(tx.Commit());
+        state.PauseTiming();
+        PutBack(db);
         state.ResumeTiming();
     }
     state.counters["vouchers"] = int(vouchers.size());
@@ -262,6 +429,8 @@ BENCHMARK_CAPTURE(BM_DirectoryShown, sqlite_year, 0, true)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(BM_DirectoryShownRaw, sqlite_year, 0, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Review1000, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Review1000Raw, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Delete1000, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Delete1000Raw, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Directory, postgres_month, 2, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DirectoryRaw, postgres_month, 2, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Directory, postgres_year, 2, true)->Unit(benchmark::kMillisecond);
@@ -270,6 +439,8 @@ BENCHMARK_CAPTURE(BM_DirectoryShown, postgres_year, 2, true)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_DirectoryShownRaw, postgres_year, 2, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Review1000, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Review1000Raw, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Delete1000, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Delete1000Raw, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -425,14 +425,20 @@ bool CLedgerBookContext::FinishCarryForward(CKxDatabase* source, int year, QStri
         if (before != after)
             return fail(FormatString("新年度账套中表[%s]的记录数与上年度不符，不能结转账簿！", table));
     }
-    if (!source->Execute(QStringLiteral("Update CwBook%1 Set MK='4' Where Left(TT,4)<? And MK<>'4'").arg(m_nBook), QString(),
-                         {QString::number(year)})
-        || !Passes(QStringLiteral("old"), 0))
+    QString reason;
+    if (!MarkLinesReviewedBeforeYear(source, m_nBook, year, &reason))
+        return fail(reason);
+    if (!Passes(QStringLiteral("old"), 0))
         return fail(source->LastError());
+    const QString lineTable = QStringLiteral("CwBook%1").arg(m_nBook);
     for (const QString& table : moved) {
-        if (!source->Execute(QStringLiteral("Delete From ") + table + QStringLiteral(" Where Left(TT,4)=?"), QString(),
-                             {QString::number(year)}))
+        if (table == lineTable) {
+            if (!DeleteLinesOfYear(source, m_nBook, year, &reason))
+                return fail(reason);
+        } else if (!source->Execute(QStringLiteral("Delete From ") + table + QStringLiteral(" Where Left(TT,4)=?"),
+                                    QString(), {QString::number(year)})) {
             return fail(source->LastError());
+        }
     }
     return true;
 }

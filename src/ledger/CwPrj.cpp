@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -1552,32 +1553,95 @@ bool CLeafAccountCache::Preload(CKxDatabase* db, int book, const QStringList& co
     return true;
 }
 
+namespace {
+
+// The records' terms of many codes, `full` with the unit condition and `bare` without it:
+// when each bare term is "column=literal" of one column and every full term adds the same unit
+// condition, one "column In (...)" with that condition once, which the code index serves;
+// else the full terms joined by " Or ".
+QString CodesCondition(const QStringList& codes, const QStringList& full, const QStringList& bare, CKxDatabase* db)
+{
+    QString column;
+    QString shared;
+    QStringList literals;
+    bool listed = !codes.isEmpty();
+    for (qsizetype i = 0; listed && i < codes.size(); ++i) {
+        const QString literal = KxSqlLiteral(codes.at(i), db);
+        const QString& term = bare.at(i);
+        const qsizetype at = term.size() - literal.size() - 1;
+        const QString name = at > 0 && term.endsWith(literal) && term.at(at) == u'=' ? term.left(at) : QString();
+        const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar ch) {
+            return ch.isLetterOrNumber() || ch == u'_';
+        });
+        QString units;
+        if (full.at(i) != term) {
+            const QString head = term + QStringLiteral(" And ");
+            if (full.at(i).startsWith(head))
+                units = full.at(i).mid(head.size());
+            else
+                listed = false;
+        }
+        if (!plain || (i > 0 && (name != column || units != shared)))
+            listed = false;
+        column = name;
+        shared = units;
+        literals.append(literal);
+    }
+    if (!listed) {
+        QStringList wrapped;
+        for (const QString& term : full)
+            wrapped.append(u'(' + term + u')');
+        return wrapped.join(QStringLiteral(" Or "));
+    }
+    const QString in = column + QStringLiteral(" In (") + literals.join(u',') + u')';
+    return shared.isEmpty() ? in : in + QStringLiteral(" And ") + shared;
+}
+
+} // namespace
+
 bool CCwPrj::ReadCodes(CKxDatabase* db, int book, const QStringList& codes, const QString& unit, int recordUnitMode,
                        int descendantUnitMode, QHash<QString, QPair<CCwPrj, bool>>* found)
 {
     // Keeps a statement's text within what every back end takes.
     constexpr int kCodesPerStatement = 200;
+    constexpr int kFlaggedAtOnce = 16;
     // One record for the where clauses and one for the rows: a record's set-up is not free.
     CCwPrj probe(book);
     CCwPrj reader(book);
     const QString table = probe.GetTableName(book);
     for (int from = 0; from < codes.size(); from += kCodesPerStatement) {
         QStringList matches;
+        QStringList bareMatches;
+        QStringList below;
         QString flag = QStringLiteral("Case");
-        for (const QString& code : codes.mid(from, kCodesPerStatement)) {
+        const QStringList part = codes.mid(from, kCodesPerStatement);
+        for (const QString& code : part) {
             probe.CodeValue() = code;
-            matches.append(u'(' + probe.BuildWhere(0, false, MATCH_KEY, &unit, recordUnitMode, db) + u')');
+            matches.append(probe.BuildWhere(0, false, MATCH_KEY, &unit, recordUnitMode, db));
+            bareMatches.append(probe.BuildWhere(0, false, MATCH_KEY, &unit, -1, db));
+            const QString descendants = probe.BuildWhere(0, false, MATCH_DESCENDANTS, &unit, descendantUnitMode, db);
+            below.append(u'(' + descendants + u')');
             // Each code's own subquery keeps its prefix a constant, which the code index serves.
-            flag += QStringLiteral(" When ") + probe.BuildWhere(0, false, MATCH_KEY, &unit, -1, db)
+            flag += QStringLiteral(" When ") + bareMatches.constLast()
                     + QStringLiteral(" Then (Case When Exists(Select 1 From ") + table + QStringLiteral(" Where ")
-                    + probe.BuildWhere(0, false, MATCH_DESCENDANTS, &unit, descendantUnitMode, db)
-                    + QStringLiteral(") Then 1 Else 0 End)");
+                    + descendants + QStringLiteral(") Then 1 Else 0 End)");
         }
         flag += QStringLiteral(" Else 0 End");
+        // Mostly every code is a leaf: for many codes one look for any record below any of them
+        // spares the per-code flags, which are asked only when there is one. A few codes are
+        // read with their flags in one statement.
+        bool ok = true;
+        const int anyBelow = part.size() <= kFlaggedAtOnce ? 1 : db->QueryInt(QStringLiteral("Select Case When Exists(Select 1 From ") + table
+                                              + QStringLiteral(" Where ") + below.join(QStringLiteral(" Or "))
+                                              + QStringLiteral(") Then 1 Else 0 End"),
+                                          QString(), QVariantList(), &ok);
+        if (!ok)
+            return false;
         CKxTabArray records;
         QList<QList<int>> flags;
-        if (!reader.SelectRecordsWith(db, book, QStringLiteral("Where ") + matches.join(QStringLiteral(" Or ")),
-                                      QString(), {flag}, records, flags))
+        if (!reader.SelectRecordsWith(db, book, QStringLiteral("Where ") + CodesCondition(part, matches, bareMatches, db),
+                                      QString(), anyBelow ? QStringList{flag} : QStringList{QStringLiteral("0")},
+                                      records, flags))
             return false;
         for (int i = 0; i < records.GetSize(); ++i) {
             // The array holds copies of the reader, of this class.

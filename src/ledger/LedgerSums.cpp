@@ -362,6 +362,141 @@ bool EnsureBookSums(CKxDatabase* db, int book, QString* message)
     return BuildSums(db, book, message);
 }
 
+namespace {
+
+// Whether the server's sums of `book` may be moved on the sums table for a statement whose
+// condition reads the period and the mark of the lines: the current triggers are in place and
+// no line lacks either (the sums hold '' for a missing one, which would not tell such a line
+// from an empty one). -1 when it could not be read.
+int SumsMovableDirectly(CKxDatabase* db, int book)
+{
+    if (!db->IsServer())
+        return 0;
+    const int triggers = CountSumsTriggers(db, book);
+    if (triggers != 4)
+        return triggers < 0 ? -1 : 0;
+    bool ok = true;
+    const int gaps = db->QueryInt(QStringLiteral("Select Case When Exists(Select 1 From ") + SumsLineTableOf(book)
+                                      + QStringLiteral(" Where TT Is Null Or MK Is Null) Then 1 Else 0 End"),
+                                  QString(), QVariantList(), &ok);
+    if (!ok)
+        return -1;
+    return gaps == 0 ? 1 : 0;
+}
+
+bool RunLineStatement(CKxDatabase* db, const QString& sql, const QVariantList& params, QString* message)
+{
+    if (db->Execute(sql, QString(), params))
+        return true;
+    if (message)
+        *message = db->LastError();
+    return false;
+}
+
+bool MoveSumsWithTriggerOff(CKxDatabase* db, CKxTransaction& tx, const QString& lines, const QString& name,
+                            const QStringList& sumsStatements, const QString& lineStatement,
+                            const QVariantList& params, QString* message);
+
+// `lineStatement` (bound `params`) on the lines of `book`. Where the sums may be moved
+// directly: `sumsStatements` on the sums first, then the statement with the sums trigger
+// `trigger` ("u", "d") held off, in one transaction; else the statement alone, its trigger on.
+bool RunOnLinesWithSums(CKxDatabase* db, int book, const char* trigger, const QStringList& sumsStatements,
+                        const QString& lineStatement, const QVariantList& params, QString* message)
+{
+    const int direct = SumsMovableDirectly(db, book);
+    if (direct < 0) {
+        if (message)
+            *message = db->LastError();
+        return false;
+    }
+    if (direct == 0)
+        return RunLineStatement(db, lineStatement, params, message);
+    const QString lines = SumsLower(SumsLineTableOf(book));
+    const QString name = SumsLower(SumsTableOf(book)) + u'_' + QString::fromLatin1(trigger);
+    {
+        CKxTransaction tx(db);
+        // A login that does not own the table cannot hold its trigger off: then the triggers
+        // move the sums, after the attempt is rolled back.
+        if (tx.IsActive()
+            && SumsExec(db, QStringLiteral("ALTER TABLE ") + lines + QStringLiteral(" DISABLE TRIGGER ") + name,
+                        nullptr))
+            return MoveSumsWithTriggerOff(db, tx, lines, name, sumsStatements, lineStatement, params, message);
+    }
+    return RunLineStatement(db, lineStatement, params, message);
+}
+
+bool MoveSumsWithTriggerOff(CKxDatabase* db, CKxTransaction& tx, const QString& lines, const QString& name,
+                            const QStringList& sumsStatements, const QString& lineStatement,
+                            const QVariantList& params, QString* message)
+{
+    bool ok = true;
+    for (const QString& sql : sumsStatements) {
+        if (ok)
+            ok = SumsExec(db, sql, message);
+    }
+    if (ok && !db->Execute(lineStatement, QString(), params)) {
+        if (message)
+            *message = db->LastError();
+        ok = false;
+    }
+    if (ok)
+        ok = SumsExec(db, QStringLiteral("ALTER TABLE ") + lines + QStringLiteral(" ENABLE TRIGGER ") + name, message);
+    if (ok && !tx.Commit()) {
+        if (message)
+            *message = db->LastError();
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool MarkLinesReviewedBeforeYear(CKxDatabase* db, int book, int year, QString* message)
+{
+    const QString yearText = QString::number(year);
+    const QString lineStatement = QStringLiteral("Update ") + SumsLineTableOf(book)
+                                  + QStringLiteral(" Set MK='4' Where Left(TT,4)<? And MK<>'4'");
+    // Every sums row of the marked lines moves onto the same key with mark '4'.
+    const QString sums = SumsLower(SumsTableOf(book));
+    QStringList moved;
+    QStringList kept;
+    for (const char* c : kSumsKeyColumns) {
+        const QString col = SumsLower(QString::fromLatin1(c));
+        moved.append(col == QStringLiteral("mk") ? QStringLiteral("'4'") : col);
+        if (col != QStringLiteral("mk"))
+            kept.append(col);
+    }
+    QStringList totals;
+    QStringList adds;
+    for (const char* c : kSumsValueColumns) {
+        const QString col = SumsLower(QString::fromLatin1(c));
+        totals.append(QStringLiteral("sum(") + col + u')');
+        adds.append(col + QStringLiteral("=s.") + col + QStringLiteral("+excluded.") + col);
+    }
+    const QString scope = QStringLiteral(" WHERE left(tt,4)<") + KxSqlLiteral(yearText, db) + QStringLiteral(" AND mk<>'4'");
+    const QString keyList = SumsLower(SumsKeyList());
+    return RunOnLinesWithSums(
+        db, book, "u",
+        {QStringLiteral("INSERT INTO ") + sums + QStringLiteral(" AS s(") + keyList
+             + QStringLiteral(",dmy,cmy,dnu,cnu,dwb,cwb,n) SELECT ") + moved.join(u',') + u',' + totals.join(u',')
+             + QStringLiteral(",sum(n) FROM ") + sums + scope + QStringLiteral(" GROUP BY ") + kept.join(u',')
+             + QStringLiteral(" ON CONFLICT(") + keyList + QStringLiteral(") DO UPDATE SET ") + adds.join(u',')
+             + QStringLiteral(",n=s.n+excluded.n"),
+         QStringLiteral("DELETE FROM ") + sums + scope},
+        lineStatement, {yearText}, message);
+}
+
+bool DeleteLinesOfYear(CKxDatabase* db, int book, int year, QString* message)
+{
+    const QString yearText = QString::number(year);
+    const QString lineStatement = QStringLiteral("Delete From ") + SumsLineTableOf(book) + QStringLiteral(" Where Left(TT,4)=?");
+    // The period is part of every sums key: the year's sums are exactly those of its lines.
+    return RunOnLinesWithSums(db, book, "d",
+                          {QStringLiteral("DELETE FROM ") + SumsLower(SumsTableOf(book))
+                           + QStringLiteral(" WHERE left(tt,4)=") + KxSqlLiteral(yearText, db)},
+                          lineStatement, {yearText}, message);
+}
+
 bool RebuildBookSums(CKxDatabase* db, int book, QString* message)
 {
     return BuildSums(db, book, message);

@@ -34,6 +34,13 @@ void InstallLedgerSums();
 [[nodiscard]] bool SuspendBookSums(CKxDatabase* db, int book, bool* suspended, QString* message = nullptr);
 [[nodiscard]] bool ResumeBookSums(CKxDatabase* db, int book, QString* message = nullptr);
 QString GetBookSumTable(int book);
+// The year-end statements over many lines of `book`, with its sums kept: the lines of the
+// years before `year` marked reviewed (MK '4'), and the lines of `year` deleted. On a server
+// whose lines all have a period and a mark, the sums are moved on the sums table itself while
+// the line table's trigger is held off for the statement (all inside one transaction, the
+// caller's when there is one); otherwise the triggers move them. FALSE when a statement failed.
+[[nodiscard]] bool MarkLinesReviewedBeforeYear(CKxDatabase* db, int book, int year, QString* message = nullptr);
+[[nodiscard]] bool DeleteLinesOfYear(CKxDatabase* db, int book, int year, QString* message = nullptr);
 
 // One row of the balance and turnover sums: the key (account, auxiliary codes, the chart's
 // direction F), the name, the auxiliary slot it breaks down (-1: an account row) and four

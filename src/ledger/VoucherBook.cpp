@@ -35,6 +35,51 @@ constexpr double kAmountZero = 0.001;
 bool IsZero(double v) { return std::fabs(v) <= KX_ZERO_TOLERANCE; }
 int Sign(double v) { return IsZero(v) ? 0 : (v > 0 ? 1 : -1); }
 QString Mark(int v) { return QString::number(v); }
+
+// Numbers bound into one statement of a batch's reads and writes.
+constexpr qsizetype kBatchNumbers = 400;
+
+QString Placeholders(qsizetype n)
+{
+    QString text;
+    text.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        text += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return text;
+}
+
+// The positions of `which` grouped by unit and period, each group in its first order.
+QList<QList<int>> GroupByUnitAndPeriod(const QList<CVoucherHeader>& headers, const QList<int>& which)
+{
+    QList<QList<int>> groups;
+    QHash<QString, qsizetype> at;
+    for (int i : which) {
+        const QString key = headers.at(i).HDO + u'\t' + headers.at(i).TT;
+        auto it = at.constFind(key);
+        if (it == at.constEnd()) {
+            it = at.insert(key, groups.size());
+            groups.append(QList<int>());
+        }
+        groups[*it].append(i);
+    }
+    return groups;
+}
+
+// `step` for the positions of `which` a unit, a period and kBatchNumbers numbers at a time,
+// the unit and period those of the part's headers; stops at the first FALSE.
+bool ForEachBatchPart(const QList<CVoucherHeader>& headers, const QList<int>& which,
+                      const std::function<bool(const QString& unit, const QString& period, const QList<int>& part)>& step)
+{
+    for (const QList<int>& group : GroupByUnitAndPeriod(headers, which)) {
+        const QString& unit = headers.at(group.first()).HDO;
+        const QString& period = headers.at(group.first()).TT;
+        for (qsizetype from = 0; from < group.size(); from += kBatchNumbers) {
+            if (!step(unit, period, group.mid(from, kBatchNumbers)))
+                return false;
+        }
+    }
+    return true;
+}
 QString ListName(int i) { return QStringLiteral("XNO%1%2").arg(i / 2).arg(i % 2); }
 
 // The highest sequence of a voucher number (four digits).
@@ -684,6 +729,14 @@ int CVoucherBook::LoadVoucherLinesSplit(const QString* unit, const QString& peri
 
 bool CVoucherBook::PropagateVoucherNumber(const QString& unit, const QString& oldPeriod, const QString& oldNumber)
 {
+    return PropagateVoucherNumber(unit, oldPeriod, QStringList{oldNumber});
+}
+
+bool CVoucherBook::PropagateVoucherNumber(const QString& unit, const QString& oldPeriod,
+                                          const QStringList& oldNumbers)
+{
+    if (oldNumbers.isEmpty())
+        return true;
     QStringList lists[5];
     CollectUpdateList(QStringLiteral("CERDIR_UPDATE_CER_%1").arg(m_nBook), lists);
     bool ok = true;
@@ -697,29 +750,36 @@ bool CVoucherBook::PropagateVoucherNumber(const QString& unit, const QString& ol
         const QString date = cols.value(2).trimmed();
         const QString maker = cols.value(3).trimmed();
         const bool keepsPeriod = table.compare(QStringLiteral("CWBOOK2"), Qt::CaseInsensitive) == 0;
-        QVariantList params{keepsPeriod ? oldPeriod : m_header.TT, m_header.CER};
-        QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + period + QStringLiteral("=?,")
-                      + number + QStringLiteral("=?");
-        if (!date.isEmpty()) {
-            sql += u',' + date + QStringLiteral("=?");
-            params.append(m_header.T);
-        }
-        if (!maker.isEmpty()) {
-            sql += u',' + maker + QStringLiteral("=?");
-            params.append(m_header.OPP);
-        }
-        sql += QStringLiteral(" where ") + period + QStringLiteral("=? And ") + number + QStringLiteral("=?");
-        params << oldPeriod << oldNumber;
         bool read = false;
         const bool hasUnit = m_db->ColumnExists(table, QStringLiteral("HDO"), nullptr, &read);
         if (!read)
             return false; // without the unit condition the update would reach every unit's rows
-        if (hasUnit)
-            sql += OwnUnitCondition(unit, params);
-        QString fileSql;
-        QString serverSql;
-        MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
-        ok = m_db->Execute(fileSql, serverSql, BoundValues(params), 128, true) && ok;
+        for (qsizetype from = 0; from < oldNumbers.size(); from += kBatchNumbers) {
+            const QStringList part = oldNumbers.mid(from, kBatchNumbers);
+            QVariantList params{keepsPeriod ? oldPeriod : m_header.TT, m_header.CER};
+            QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + period
+                          + QStringLiteral("=?,") + number + QStringLiteral("=?");
+            if (!date.isEmpty()) {
+                sql += u',' + date + QStringLiteral("=?");
+                params.append(m_header.T);
+            }
+            if (!maker.isEmpty()) {
+                sql += u',' + maker + QStringLiteral("=?");
+                params.append(m_header.OPP);
+            }
+            sql += QStringLiteral(" where ") + period + QStringLiteral("=? And ") + number
+                   + (part.size() == 1 ? QStringLiteral("=?")
+                                       : QStringLiteral(" In (") + Placeholders(part.size()) + u')');
+            params.append(oldPeriod);
+            for (const QString& old : part)
+                params.append(old);
+            if (hasUnit)
+                sql += OwnUnitCondition(unit, params);
+            QString fileSql;
+            QString serverSql;
+            MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
+            ok = m_db->Execute(fileSql, serverSql, BoundValues(params), 128, true) && ok;
+        }
     }
     return ok;
 }
@@ -727,6 +787,14 @@ bool CVoucherBook::PropagateVoucherNumber(const QString& unit, const QString& ol
 bool CVoucherBook::PropagateValue(const QString& key, const QString& value, const QString& unit,
                                   const QString& period, const QString& number)
 {
+    return PropagateValue(key, value, unit, period, QStringList{number});
+}
+
+bool CVoucherBook::PropagateValue(const QString& key, const QString& value, const QString& unit,
+                                  const QString& period, const QStringList& numbers)
+{
+    if (numbers.isEmpty())
+        return true;
     QStringList lists[5];
     CollectUpdateList(key, lists);
     bool ok = true;
@@ -738,20 +806,26 @@ bool CVoucherBook::PropagateValue(const QString& key, const QString& value, cons
         const QString periodColumn = cols.at(0).trimmed();
         const QString numberColumn = cols.at(1).trimmed();
         const QString target = cols.mid(2).join(u',').trimmed();
-        QVariantList params{value, period, number};
-        QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + target
-                      + QStringLiteral("=? where ") + periodColumn + QStringLiteral("=? And ") + numberColumn
-                      + QStringLiteral("=?");
         bool read = false;
         const bool hasUnit = m_db->ColumnExists(table, QStringLiteral("HDO"), nullptr, &read);
         if (!read)
             return false; // without the unit condition the update would reach every unit's rows
-        if (hasUnit)
-            sql += OwnUnitCondition(unit, params);
-        QString fileSql;
-        QString serverSql;
-        MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
-        ok = m_db->Execute(fileSql, serverSql, BoundValues(params), 128, true) && ok;
+        for (qsizetype from = 0; from < numbers.size(); from += kBatchNumbers) {
+            const QStringList part = numbers.mid(from, kBatchNumbers);
+            QVariantList params{value, period};
+            for (const QString& number : part)
+                params.append(number);
+            QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + target
+                          + QStringLiteral("=? where ") + periodColumn + QStringLiteral("=? And ") + numberColumn
+                          + (part.size() == 1 ? QStringLiteral("=?")
+                                              : QStringLiteral(" In (") + Placeholders(part.size()) + u')');
+            if (hasUnit)
+                sql += OwnUnitCondition(unit, params);
+            QString fileSql;
+            QString serverSql;
+            MakeDialectPair(sql, lists[3].value(r), lists[4].value(r), &fileSql, &serverSql);
+            ok = m_db->Execute(fileSql, serverSql, BoundValues(params), 128, true) && ok;
+        }
     }
     return ok;
 }
@@ -761,51 +835,122 @@ bool CVoucherBook::PropagateValue(const QString& key, const QString& value, cons
 bool CVoucherBook::DeleteUnreviewedVoucher(const QString* unit, const QString& period, const QString& number,
                                            bool propagate, QString* message)
 {
-    auto fail = [&](const QString& text) {
+    CVoucherHeader key;
+    key.HDO = unit ? *unit : GetCurrentUnitCode();
+    key.TT = period;
+    key.CER = number;
+    QStringList refusals;
+    QString failure;
+    if (!DeleteUnreviewedVouchers({key}, propagate, &refusals, &failure)) {
         if (message)
-            *message = text;
+            *message = failure;
+        return false;
+    }
+    if (message)
+        *message = refusals.value(0);
+    return refusals.value(0).isEmpty();
+}
+
+bool CVoucherBook::DeleteUnreviewedVouchers(const QList<CVoucherHeader>& vouchers, bool propagate,
+                                            QStringList* refusals, QString* message)
+{
+    refusals->clear();
+    message->clear();
+    auto fail = [&](const QString& text) {
+        *message = text;
+        refusals->fill(text, vouchers.size());
         return false;
     };
-    const QString u = unit ? *unit : GetCurrentUnitCode();
+    refusals->fill(QString(), vouchers.size());
+    if (vouchers.isEmpty())
+        return true;
     const QString op = KxContext().GetOperatorCode();
     CKxTransaction tx(m_db);
-    bool ok = tx.IsActive() && LockBookForSave();
-    const int found = ok ? LoadVoucherHeader(&u, period, number, nullptr, &ok) : 0;
-    if (!ok)
+    if (!tx.IsActive() || !LockBookForSave())
         return fail(m_db->LastError());
-    const QString prefix = DocumentWord() + QStringLiteral("：") + period + u'_' + number + u'\n';
-    // The voucher's own rows only: a public voucher of the same number stays.
-    const QString hdo = found > 0 ? m_header.HDO : u;
-    if (found > 0) {
-        if (!m_header.OPN.isEmpty())
-            return fail(prefix + QStringLiteral("已经被复核，不能删除！"));
-        if (op != m_header.OPP)
-            return fail(prefix + QStringLiteral("不是您制作的，不能删除！"));
+    QList<CVoucherHeader> stored;
+    QList<bool> found;
+    if (!LoadBatchHeaders(vouchers, &stored, &found))
+        return fail(m_db->LastError());
+    // The voucher's own rows only: a public voucher of the same number stays. A key without a
+    // directory row still takes its unit's lines of that number with it.
+    QHash<QString, QString> closedPeriods; // period -> why it cannot change ("" open)
+    QSet<QString> taken;
+    QList<int> passing;
+    for (int i = 0; i < int(vouchers.size()); ++i) {
+        const CVoucherHeader& h = stored.at(i);
+        const QString prefix = DocumentWord() + QStringLiteral("：") + vouchers.at(i).TT + u'_' + vouchers.at(i).CER + u'\n';
+        QString& refusal = (*refusals)[i];
+        if (found.at(i)) {
+            if (!h.OPN.isEmpty())
+                refusal = prefix + QStringLiteral("已经被复核，不能删除！");
+            else if (op != h.OPP)
+                refusal = prefix + QStringLiteral("不是您制作的，不能删除！");
+        }
+        if (refusal.isEmpty()) {
+            auto closed = closedPeriods.constFind(h.TT);
+            if (closed == closedPeriods.constEnd()) {
+                QString reason;
+                closed = closedPeriods.insert(h.TT, CheckPeriodOpen(h.TT, &reason) ? QString() : reason);
+            }
+            refusal = *closed;
+        }
+        // A voucher named twice goes once.
+        const QString key = (found.at(i) ? QStringLiteral("1") : QStringLiteral("0")) + h.HDO + u'\t' + h.TT + u'\t'
+                            + h.CER;
+        if (refusal.isEmpty() && !taken.contains(key)) {
+            taken.insert(key);
+            passing.append(i);
+        }
     }
-    QString closed;
-    if (!CheckPeriodOpen(period, &closed))
-        return fail(closed);
-    if (found > 0) {
-        QVariantList params{period, number, op};
-        const QString sql = QStringLiteral("Delete From ") + m_strDir
-                            + QStringLiteral(" Where OPN='' And TT=? And CER=? And OPP=?") + OwnUnitCondition(hdo, params);
-        ok = m_db->Execute(sql, QString(), BoundValues(params), 128, true);
-        if (ok && m_db->GetRecordsAffected() != 1)
-            return fail(prefix + QStringLiteral("已经被复核，不能删除！"));
-    }
-    for (int cash = 0; ok && cash < (m_nBook == 1 ? 2 : 1); ++cash) {
-        QVariantList params{period, number};
-        QString sql = QStringLiteral("Delete From ") + GetLineTable(cash == 1) + QStringLiteral(" Where TT=? And CER=?")
-                      + OwnUnitCondition(hdo, params);
-        if (m_nBook == 2)
-            sql += QStringLiteral(" And bz='2'");
-        ok = m_db->Execute(sql, QString(), BoundValues(params), 128, true);
-    }
-    if (ok && propagate) {
-        m_header.Clear();
-        ok = PropagateVoucherNumber(hdo, period, number);
-    }
-    if (!ok || !tx.Commit())
+    const bool walked = ForEachBatchPart(stored, passing, [&](const QString& hdo, const QString& period,
+                                                     const QList<int>& part) {
+        QStringList numbers;
+        QStringList rows;
+        for (int i : part) {
+            numbers.append(stored.at(i).CER);
+            if (found.at(i))
+                rows.append(stored.at(i).CER);
+        }
+        if (!rows.isEmpty()) {
+            QVariantList params{op, hdo, period};
+            for (const QString& number : rows)
+                params.append(number);
+            const QString sql = QStringLiteral("Delete From ") + m_strDir
+                                + QStringLiteral(" Where OPN='' And OPP=? And HDO=? And TT=? And CER In (")
+                                + Placeholders(rows.size()) + u')';
+            if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true))
+                return fail(m_db->LastError());
+            if (m_db->GetRecordsAffected() != rows.size()) {
+                // Another machine reviewed one between the read and the deletion.
+                return fail(rows.size() == 1 ? DocumentWord() + QStringLiteral("：") + period + u'_' + rows.first()
+                                                   + QStringLiteral("\n已经被复核，不能删除！")
+                                             : QStringLiteral("所选择") + DocumentWord()
+                                                   + QStringLiteral("有的已被改变，没有删除任何") + DocumentWord()
+                                                   + QStringLiteral("！"));
+            }
+        }
+        for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
+            QVariantList params{hdo, period};
+            for (const QString& number : numbers)
+                params.append(number);
+            QString sql = QStringLiteral("Delete From ") + GetLineTable(cash == 1)
+                          + QStringLiteral(" Where HDO=? And TT=? And CER In (") + Placeholders(numbers.size()) + u')';
+            if (m_nBook == 2)
+                sql += QStringLiteral(" And bz='2'");
+            if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true))
+                return fail(m_db->LastError());
+        }
+        if (propagate) {
+            m_header.Clear();
+            if (!PropagateVoucherNumber(hdo, period, numbers))
+                return fail(m_db->LastError());
+        }
+        return true;
+    });
+    if (!walked)
+        return false;
+    if (!tx.Commit())
         return fail(m_db->LastError());
     return true;
 }
@@ -1313,10 +1458,19 @@ bool CLedgerBookContext::SaveVoucher(bool isNew, const QString& oldPeriod, const
         const QList<CVoucherLine>& rows = cash ? cashFlowLines : lines;
         if (cash && m_nBook != 1)
             break;
+        // The rows many to a statement: each statement on the lines also runs the sums' trigger.
+        QList<CVoucherHeader> headers;
+        QList<CVoucherLine> stored;
+        QList<int> rns;
         for (int i = 0; i < rows.size(); ++i) {
-            m_line = rows.at(i);
-            m_line.OPNO = m_header.OPP; // the maker the engine set
-            if (!InsertLine(i + 1, 1, 0, cash == 1, 128)) {
+            headers.append(m_header);
+            stored.append(rows.at(i));
+            stored.last().OPNO = m_header.OPP; // the maker the engine set
+            rns.append(i + 1);
+        }
+        if (!stored.isEmpty()) {
+            m_line = stored.constLast();
+            if (!InsertLines(headers, stored, rns, 1, 0, cash == 1, 128)) {
                 if (message)
                     *message = m_db->LastError();
                 return false;
@@ -1337,6 +1491,16 @@ bool CLedgerBookContext::DeleteVoucher(const QString* unit, const QString& perio
     if (!RequireRight(m_nBook, right, message))
         return false;
     return DeleteUnreviewedVoucher(unit, period, number, propagate, message);
+}
+
+bool CLedgerBookContext::DeleteVouchers(const QList<CVoucherHeader>& vouchers, bool propagate, QStringList* refusals,
+                                        QString* message, const QString& right)
+{
+    if (!RequireRight(m_nBook, right, message)) {
+        refusals->fill(*message, vouchers.size());
+        return false;
+    }
+    return DeleteUnreviewedVouchers(vouchers, propagate, refusals, message);
 }
 
 // ----- Validation --------------------------------------------------------------------------------
@@ -1393,6 +1557,11 @@ bool CLedgerBookContext::ValidateBeforeWrite(const QList<CVoucherLine>& lines, Q
     return false;
 }
 
+struct CLedgerBookContext::CValidationReads {
+    QHash<QString, QHash<QString, QPair<CCwPrj, bool>>> accounts;
+    QHash<QString, QHash<QString, int>> items;
+};
+
 bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
 {
     if (m_nBook == 2)
@@ -1430,8 +1599,21 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
             }
         }
         QHash<QString, QPair<CCwPrj, bool>> found;
-        if (!CCwPrj::ReadCodes(m_db, m_nBook, codes, unit, 0, 0, &found))
+        const QHash<QString, QPair<CCwPrj, bool>>* read = nullptr;
+        if (m_pValidationReads) {
+            const auto it = m_pValidationReads->accounts.constFind(unit);
+            if (it != m_pValidationReads->accounts.constEnd())
+                read = &*it;
+        }
+        if (read) {
+            for (const QString& code : std::as_const(codes)) {
+                const auto it = read->constFind(code);
+                if (it != read->constEnd())
+                    found.insert(code, *it);
+            }
+        } else if (!CCwPrj::ReadCodes(m_db, m_nBook, codes, unit, 0, 0, &found)) {
             return fail(m_db->LastError());
+        }
         for (const QString& code : std::as_const(codes)) {
             auto it = found.constFind(code);
             if (it == found.constEnd())
@@ -1495,6 +1677,10 @@ bool CLedgerBookContext::ValidateVoucher(bool full, QString* message)
                 if (group < 0)
                     continue;
                 const QString item = code.mid(1);
+                if (!itemsRead && m_pValidationReads && m_pValidationReads->items.contains(unit)) {
+                    itemsRead = true;
+                    itemStates = m_pValidationReads->items.value(unit);
+                }
                 if (!itemsRead) {
                     itemsRead = true;
                     QStringList codes;
@@ -1580,118 +1766,281 @@ bool CLedgerBookContext::CheckVoucherClassRules(const CVoucherCategory& category
 
 // ----- Review --------------------------------------------------------------------------------------
 
+namespace {
+
+bool ReviewOne(CLedgerBookContext& context, bool cancel, QString* message, const QString* unit,
+               const QString& period, const QString& number)
+{
+    CVoucherHeader key;
+    key.HDO = unit ? *unit : GetCurrentUnitCode();
+    key.TT = period;
+    key.CER = number;
+    QStringList refusals;
+    if (!context.ReviewVouchers({key}, cancel, &refusals, message))
+        return false;
+    *message = refusals.value(0);
+    return message->isEmpty();
+}
+
+} // namespace
+
 bool CLedgerBookContext::ReviewVoucher(QString* message, const QString* unit, const QString& period,
                                        const QString& number)
 {
-    auto fail = [&](const QString& text) {
-        *message = text;
-        return false;
-    };
-    message->clear();
-    if (!RequireRight(m_nBook, QStringLiteral("13"), message))
-        return false;
-    const QString u = unit ? *unit : GetCurrentUnitCode();
-    const QString op = KxContext().GetOperatorCode();
-    CKxTransaction tx(m_db);
-    // The save lock: a review never overlaps a save of the lines it validates.
-    bool ok = tx.IsActive() && LockBookForSave();
-    const int found = ok ? LoadVoucherHeader(&u, period, number, nullptr, &ok) : 0;
-    if (!ok)
-        return fail(m_db->LastError());
-    m_header.TT = period;
-    m_header.CER = number;
-    const QString prefix = MessagePrefix();
-    if (found <= 0)
-        return fail(prefix + QStringLiteral("不存在！"));
-    const CVoucherHeader stored = m_header;
-    if (ReadLedgerParam(m_nBook, 1, m_db) == 0 && op == stored.OPP)
-        return fail(prefix + QStringLiteral("操作员与复核员相同！"));
-    if (!stored.OPN.isEmpty())
-        return fail(prefix + QStringLiteral("已经被复核！"));
-    LoadOwnVoucherLines(stored.HDO, period, number, &ok);
-    if (!ok)
-        return fail(m_db->LastError());
-    m_header = stored;
-    if (!ValidateVoucher(true, message))
-        return false;
-    // The voucher's own rows: a public voucher is marked under whichever unit reviews it.
-    const QString hdo = stored.HDO;
-    if (!m_db->Execute(QStringLiteral("Update ") + m_strDir
-                           + QStringLiteral(" Set OPN=?,MK='4' Where HDO=? And TT=? And CER=? And OPN=''"),
-                       QString(), BoundValues({op, hdo, period, number}), 128, true))
-        return fail(m_db->LastError());
-    if (m_db->GetRecordsAffected() != 1)
-        return fail(prefix + QStringLiteral("已经被复核！"));
-    for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
-        QString sql = QStringLiteral("Update ") + GetLineTable(cash == 1)
-                      + QStringLiteral(" Set MK='4' Where HDO=? And TT=? And CER=?");
-        if (m_nBook == 2)
-            sql += QStringLiteral(" And bz='2'");
-        if (!m_db->Execute(sql, QString(), BoundValues({hdo, period, number}), 128, true))
-            return fail(m_db->LastError());
-    }
-    if (!PropagateValue(QStringLiteral("CERDIR_UPDATE_OPNO_%1").arg(m_nBook), op, hdo, period, number)
-        || !PropagateValue(QStringLiteral("CERDIR_UPDATE_MK_%1").arg(m_nBook), QStringLiteral("4"), hdo, period,
-                           number)
-        || !tx.Commit())
-        return fail(m_db->LastError());
-    return true;
+    return ReviewOne(*this, false, message, unit, period, number);
 }
 
 bool CLedgerBookContext::CancelReview(QString* message, const QString* unit, const QString& period,
                                       const QString& number)
 {
+    return ReviewOne(*this, true, message, unit, period, number);
+}
+
+bool CVoucherBook::LoadBatchHeaders(const QList<CVoucherHeader>& vouchers, QList<CVoucherHeader>* stored,
+                                          QList<bool>* found)
+{
+    *stored = vouchers;
+    found->fill(false, vouchers.size());
+    QList<int> all;
+    for (int i = 0; i < int(vouchers.size()); ++i)
+        all.append(i);
+    const bool walked = ForEachBatchPart(vouchers, all, [&](const QString& unit, const QString& period,
+                                                     const QList<int>& part) {
+        QVariantList params{period};
+        for (int i : part)
+            params.append(vouchers.at(i).CER);
+        const QString where = QStringLiteral("Where TT=? And CER In (") + Placeholders(part.size()) + u')'
+                              + UnitCondition(unit, params);
+        bool ok = true;
+        LoadVouchers(where, QStringLiteral("Order By HDO Desc"), params, &ok);
+        if (!ok)
+            return false;
+        // A unit's voucher and a public one may share a number: the unit's own comes first.
+        QHash<QString, qsizetype> byNumber;
+        for (qsizetype r = 0; r < m_headers.size(); ++r) {
+            if (!byNumber.contains(m_headers.at(r).CER))
+                byNumber.insert(m_headers.at(r).CER, r);
+        }
+        for (int i : part) {
+            const auto it = byNumber.constFind(vouchers.at(i).CER);
+            if (it != byNumber.constEnd()) {
+                (*stored)[i] = m_headers.at(*it);
+                (*found)[i] = true;
+            }
+        }
+        return true;
+    });
+    return walked;
+}
+
+bool CLedgerBookContext::LoadBatchLines(const QList<CVoucherHeader>& stored, const QList<int>& which,
+                                        QList<QList<CVoucherLine>>* lines)
+{
+    lines->clear();
+    lines->resize(stored.size());
+    const bool walked = ForEachBatchPart(stored, which, [&](const QString& hdo, const QString& period,
+                                                     const QList<int>& part) {
+        QVariantList params{period};
+        QHash<QString, int> position;
+        for (int i : part) {
+            params.append(stored.at(i).CER);
+            position.insert(stored.at(i).CER, i);
+        }
+        QString where = QStringLiteral("Where TT=? And CER In (") + Placeholders(part.size())
+                        + QStringLiteral(") And jc='0'") + OwnUnitCondition(hdo, params);
+        if (m_nBook == 2)
+            where += QStringLiteral(" And bz='2'");
+        bool ok = true;
+        LoadVoucherRows(where, QStringLiteral("Order By CER,RN"), false, params, &ok);
+        if (!ok)
+            return false;
+        for (qsizetype r = 0; r < m_lines.size(); ++r) {
+            const int i = position.value(m_headers.at(r).CER, -1);
+            if (i >= 0)
+                (*lines)[i].append(m_lines.at(r));
+        }
+        return true;
+    });
+    return walked;
+}
+
+bool CLedgerBookContext::MarkBatchReviewed(const QList<CVoucherHeader>& stored, const QList<int>& which,
+                                           bool cancel, QString* message)
+{
+    const QString op = KxContext().GetOperatorCode();
+    const QString mark = cancel ? QStringLiteral("0") : QStringLiteral("4");
+    const bool walked = ForEachBatchPart(stored, which, [&](const QString& hdo, const QString& period,
+                                                     const QList<int>& part) {
+        QStringList numbers;
+        for (int i : part)
+            numbers.append(stored.at(i).CER);
+        const QString in = QStringLiteral(" And CER In (") + Placeholders(part.size()) + u')';
+        // The voucher's own rows: a public voucher is marked under whichever unit reviews it.
+        QVariantList params;
+        QString sql = QStringLiteral("Update ") + m_strDir;
+        if (cancel) {
+            sql += QStringLiteral(" Set OPN='',MK='0' Where HDO=? And TT=?") + in + QStringLiteral(" And OPN=?");
+            params << hdo << period;
+            for (const QString& number : numbers)
+                params.append(number);
+            params.append(op);
+        } else {
+            sql += QStringLiteral(" Set OPN=?,MK='4' Where HDO=? And TT=?") + in + QStringLiteral(" And OPN=''");
+            params << op << hdo << period;
+            for (const QString& number : numbers)
+                params.append(number);
+        }
+        if (!m_db->Execute(sql, QString(), BoundValues(params), 128, true)) {
+            *message = m_db->LastError();
+            return false;
+        }
+        if (m_db->GetRecordsAffected() != part.size()) {
+            // Another machine changed a review between the read and the mark.
+            const QString state = cancel ? QStringLiteral("没有被复核！不必取消它的复核！") : QStringLiteral("已经被复核！");
+            *message = part.size() == 1 ? DocumentWord() + QStringLiteral("：") + period + u'_' + numbers.first()
+                                              + u'\n' + state
+                                        : QStringLiteral("所选择") + DocumentWord() + QStringLiteral("的复核状态已被改变，")
+                                              + QStringLiteral("没有") + (cancel ? QStringLiteral("取消") : QString())
+                                              + QStringLiteral("复核任何") + DocumentWord() + QStringLiteral("！");
+            return false;
+        }
+        for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
+            QVariantList lineParams{hdo, period};
+            for (const QString& number : numbers)
+                lineParams.append(number);
+            QString lineSql = QStringLiteral("Update ") + GetLineTable(cash == 1) + QStringLiteral(" Set MK='")
+                              + mark + QStringLiteral("' Where HDO=? And TT=?") + in;
+            if (m_nBook == 2)
+                lineSql += QStringLiteral(" And bz='2'");
+            if (!m_db->Execute(lineSql, QString(), BoundValues(lineParams), 128, true)) {
+                *message = m_db->LastError();
+                return false;
+            }
+        }
+        if (!PropagateValue(QStringLiteral("CERDIR_UPDATE_OPNO_%1").arg(m_nBook), cancel ? QString() : op, hdo,
+                            period, numbers)
+            || !PropagateValue(QStringLiteral("CERDIR_UPDATE_MK_%1").arg(m_nBook), mark, hdo, period, numbers)) {
+            *message = m_db->LastError();
+            return false;
+        }
+        return true;
+    });
+    return walked;
+}
+
+bool CLedgerBookContext::ReviewVouchers(const QList<CVoucherHeader>& vouchers, bool cancel, QStringList* refusals,
+                                        QString* message, const std::function<void()>& step)
+{
+    refusals->clear();
+    message->clear();
     auto fail = [&](const QString& text) {
         *message = text;
+        refusals->fill(text, vouchers.size());
         return false;
     };
-    message->clear();
     if (!RequireRight(m_nBook, QStringLiteral("13"), message))
-        return false;
-    const QString u = unit ? *unit : GetCurrentUnitCode();
+        return fail(*message);
+    refusals->fill(QString(), vouchers.size());
+    if (vouchers.isEmpty())
+        return true;
     const QString op = KxContext().GetOperatorCode();
     CKxTransaction tx(m_db);
-    bool ok = tx.IsActive() && LockBookForSave();
-    const int found = ok ? LoadVoucherHeader(&u, period, number, nullptr, &ok) : 0;
-    if (!ok)
+    // The save lock: a review never overlaps a save of the lines it validates.
+    if (!tx.IsActive() || !LockBookForSave())
         return fail(m_db->LastError());
-    const CVoucherHeader stored = m_header;
-    m_header.TT = period;
-    m_header.CER = number;
-    const QString prefix = MessagePrefix();
-    if (found <= 0)
-        return fail(prefix + QStringLiteral("不存在！"));
-    if (stored.OPN.isEmpty())
-        return fail(prefix + QStringLiteral("没有被复核！不必取消它的复核！"));
-    if (stored.OPN != op)
-        return fail(prefix + QStringLiteral("非您复核的") + DocumentWord() + QStringLiteral("，不能取消它的复核！"));
-    if (TextToInt(period.left(4)) == GetAppEnvironment().m_nPY) {
-        QString reason;
-        const int mm = ReadClosedMonth(&reason);
-        if (mm < 0)
-            return fail(reason);
-        if (QString::number(mm + 100).right(2) >= period.mid(4))
-            return fail(prefix + QStringLiteral("已被月结，不能取消它的复核！"));
+    QList<CVoucherHeader> stored;
+    QList<bool> found;
+    if (!LoadBatchHeaders(vouchers, &stored, &found))
+        return fail(m_db->LastError());
+    const bool makerMayReview = cancel || ReadLedgerParam(m_nBook, 1, m_db) != 0;
+    int closedMonth = -2; // read once, when a voucher of the open year asks for it
+    // A voucher named twice (a unit's key and the public one) is seen the second time as the
+    // first review left it.
+    QSet<QString> taken;
+    QList<int> passing;
+    for (int i = 0; i < int(vouchers.size()); ++i) {
+        const CVoucherHeader& h = stored.at(i);
+        m_header = h;
+        m_header.TT = vouchers.at(i).TT;
+        m_header.CER = vouchers.at(i).CER;
+        const QString prefix = MessagePrefix();
+        const QString key = h.HDO + u'\t' + h.TT + u'\t' + h.CER;
+        const bool again = found.at(i) && taken.contains(key);
+        QString& refusal = (*refusals)[i];
+        if (!found.at(i)) {
+            refusal = prefix + QStringLiteral("不存在！");
+        } else if (!cancel) {
+            if (!makerMayReview && op == h.OPP)
+                refusal = prefix + QStringLiteral("操作员与复核员相同！");
+            else if (!h.OPN.isEmpty() || again)
+                refusal = prefix + QStringLiteral("已经被复核！");
+        } else if (h.OPN.isEmpty() || again) {
+            refusal = prefix + QStringLiteral("没有被复核！不必取消它的复核！");
+        } else if (h.OPN != op) {
+            refusal = prefix + QStringLiteral("非您复核的") + DocumentWord() + QStringLiteral("，不能取消它的复核！");
+        } else if (TextToInt(h.TT.left(4)) == GetAppEnvironment().m_nPY) {
+            if (closedMonth == -2) {
+                QString reason;
+                closedMonth = ReadClosedMonth(&reason);
+                if (closedMonth < 0)
+                    return fail(reason);
+            }
+            if (QString::number(closedMonth + 100).right(2) >= h.TT.mid(4))
+                refusal = prefix + QStringLiteral("已被月结，不能取消它的复核！");
+        }
+        if (refusal.isEmpty()) {
+            taken.insert(key);
+            passing.append(i);
+        }
+        if (step)
+            step();
     }
-    const QString hdo = stored.HDO;
-    if (!m_db->Execute(QStringLiteral("Update ") + m_strDir
-                           + QStringLiteral(" Set OPN='',MK='0' Where HDO=? And TT=? And CER=? And OPN=?"),
-                       QString(), BoundValues({hdo, period, number, op}), 128, true))
-        return fail(m_db->LastError());
-    if (m_db->GetRecordsAffected() != 1)
-        return fail(prefix + QStringLiteral("没有被复核！不必取消它的复核！"));
-    for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
-        QString sql = QStringLiteral("Update ") + GetLineTable(cash == 1)
-                      + QStringLiteral(" Set MK='0' Where HDO=? And TT=? And CER=?");
-        if (m_nBook == 2)
-            sql += QStringLiteral(" And bz='2'");
-        if (!m_db->Execute(sql, QString(), BoundValues({hdo, period, number}), 128, true))
+    if (!cancel && !passing.isEmpty()) {
+        // Each voucher validated as a whole, its lines and accounts read with the others'.
+        QList<QList<CVoucherLine>> lines;
+        if (!LoadBatchLines(stored, passing, &lines))
             return fail(m_db->LastError());
+        CValidationReads reads;
+        QHash<QString, QStringList> codes;
+        QHash<QString, QStringList> items;
+        QSet<QString> listed;
+        for (int i : std::as_const(passing)) {
+            const QString& unit = stored.at(i).HDO;
+            for (const CVoucherLine& line : std::as_const(lines.at(i))) {
+                if (!listed.contains(unit + u'\t' + line.KNO)) {
+                    listed.insert(unit + u'\t' + line.KNO);
+                    codes[unit].append(line.KNO);
+                }
+                for (const QString& k : line.K) {
+                    if (!k.isEmpty() && k.at(0).isDigit() && !listed.contains(unit + QStringLiteral("\t\t") + k)) {
+                        listed.insert(unit + QStringLiteral("\t\t") + k);
+                        items[unit].append(k);
+                    }
+                }
+            }
+        }
+        for (auto it = codes.constBegin(); it != codes.constEnd(); ++it) {
+            if (!CCwPrj::ReadCodes(m_db, m_nBook, it.value(), it.key(), 0, 0, &reads.accounts[it.key()]))
+                return fail(m_db->LastError());
+        }
+        for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
+            if (!CCwPrj(-1).LoadKeyStates(m_db, -1, it.value(), &it.key(), 0, &reads.items[it.key()]))
+                return fail(m_db->LastError());
+        }
+        m_pValidationReads = &reads;
+        QList<int> valid;
+        for (int i : std::as_const(passing)) {
+            m_header = stored.at(i);
+            m_lines = lines.at(i);
+            if (ValidateVoucher(true, &(*refusals)[i]))
+                valid.append(i);
+        }
+        m_pValidationReads = nullptr;
+        passing = valid;
     }
-    if (!PropagateValue(QStringLiteral("CERDIR_UPDATE_OPNO_%1").arg(m_nBook), QString(), hdo, period, number)
-        || !PropagateValue(QStringLiteral("CERDIR_UPDATE_MK_%1").arg(m_nBook), QStringLiteral("0"), hdo, period,
-                           number)
-        || !tx.Commit())
+    if (!passing.isEmpty() && !MarkBatchReviewed(stored, passing, cancel, message))
+        return fail(*message);
+    if (!tx.Commit())
         return fail(m_db->LastError());
     return true;
 }

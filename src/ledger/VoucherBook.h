@@ -183,9 +183,15 @@ public:
     // Both touch the rows of unit `unit` exactly (in tables with a unit column) and refuse when
     // a table's columns could not be read.
     [[nodiscard]] bool PropagateVoucherNumber(const QString& unit, const QString& oldPeriod, const QString& oldNumber);
+    // The same for many old numbers of one period, a few hundred numbers a statement.
+    [[nodiscard]] bool PropagateVoucherNumber(const QString& unit, const QString& oldPeriod,
+                                              const QStringList& oldNumbers);
     // Sets `column kind` ("CERDIR_UPDATE_OPNO_%d" and so on) of the voucher's references.
     [[nodiscard]] bool PropagateValue(const QString& key, const QString& value, const QString& unit,
                                       const QString& period, const QString& number);
+    // The same for many numbers of one unit and period, a few hundred numbers a statement.
+    [[nodiscard]] bool PropagateValue(const QString& key, const QString& value, const QString& unit,
+                                      const QString& period, const QStringList& numbers);
 
     // ===== Deletion ==========================================================================
     // One cashier document whose generated rows go: its period or date (the year counts),
@@ -216,6 +222,16 @@ protected:
     // operator's, a closed month, or the failure). Reached through DeleteVoucher's right check.
     [[nodiscard]] bool DeleteUnreviewedVoucher(const QString* unit, const QString& period, const QString& number,
                                                bool propagate, QString* message = nullptr);
+    // The same for every voucher of `vouchers` (unit HDO, period TT and number CER of each) in
+    // one transaction: `refusals` gets one text per voucher, empty for one deleted. FALSE when
+    // the batch could not be done (a failed read or write): nothing changed, `message` says why.
+    [[nodiscard]] bool DeleteUnreviewedVouchers(const QList<CVoucherHeader>& vouchers, bool propagate,
+                                                QStringList* refusals, QString* message);
+    // The directory rows of many vouchers (unit HDO, period TT, number CER of each) as
+    // LoadVoucherHeader finds each, a statement per unit, period and few hundred numbers:
+    // `stored` gets the row found (else the key), `found` whether one was. FALSE when a read
+    // failed.
+    bool LoadBatchHeaders(const QList<CVoucherHeader>& vouchers, QList<CVoucherHeader>* stored, QList<bool>* found);
     // FALSE with "本月已作月结！" (or the failed read) when `period` lies in a closed month.
     bool CheckPeriodOpen(const QString& period, QString* message);
     // " And (HDO='' Or HDO=?)" with its value appended to `params`; "HDO=''" for no unit.
@@ -276,6 +292,9 @@ public:
     // Deletion under right "12" (or the caller's).
     [[nodiscard]] bool DeleteVoucher(const QString* unit, const QString& period, const QString& number, bool propagate,
                                      QString* message, const QString& right = QStringLiteral("12"));
+    // The same for many vouchers in one transaction (DeleteUnreviewedVouchers).
+    [[nodiscard]] bool DeleteVouchers(const QList<CVoucherHeader>& vouchers, bool propagate, QStringList* refusals,
+                                      QString* message, const QString& right = QStringLiteral("12"));
 
     // ===== Validation ========================================================================
     bool ValidateVoucher(bool full, QString* message = nullptr);
@@ -286,6 +305,14 @@ public:
                                      const QString& number);
     [[nodiscard]] bool CancelReview(QString* message, const QString* unit, const QString& period,
                                     const QString& number);
+    // Reviews (or with `cancel` cancels the review of) every voucher of `vouchers` (unit HDO,
+    // period TT and number CER of each) in one transaction under the save lock, with the
+    // checks of the single review made for each. `refusals` gets one text per voucher, in its
+    // order: empty for a voucher reviewed, the refusal for one left as it was. FALSE when the
+    // batch could not be done (no right, a failed read or write): nothing changed, `message`
+    // says why. `step` is called once per voucher as it is checked.
+    [[nodiscard]] bool ReviewVouchers(const QList<CVoucherHeader>& vouchers, bool cancel, QStringList* refusals,
+                                      QString* message, const std::function<void()>& step = {});
 
     // ===== What the ledger core asks ========================================================
     QString BuildAccountWhere(const QString& code, const QStringList& aux, const QString& unit) override;
@@ -313,6 +340,15 @@ private:
     // header's category; an unbalanced draft passes when allowed.
     bool ValidateBeforeWrite(const QList<CVoucherLine>& lines, QString* message);
     bool m_bUnbalancedDraft = false;
+    // Accounts and auxiliary items read once for a batch of vouchers, by unit: ValidateVoucher
+    // takes a unit's codes from here when it holds them.
+    struct CValidationReads;
+    const CValidationReads* m_pValidationReads = nullptr;
+    // The batch review's reads of its vouchers' lines, and its marks.
+    bool LoadBatchLines(const QList<CVoucherHeader>& stored, const QList<int>& which,
+                        QList<QList<CVoucherLine>>* lines);
+    bool MarkBatchReviewed(const QList<CVoucherHeader>& stored, const QList<int>& which, bool cancel,
+                           QString* message);
     [[nodiscard]] bool CreateIndex(const QString& table, const QString& suffix, const QString& columns);
     // The last closed month of the open year, read again; -1 when it could not be read.
     int ReadClosedMonth(QString* message);

@@ -126,6 +126,7 @@ protected:
     }
 
     void PlaceOnAParentWithoutAGap(std::initializer_list<const char*> children, const char* placed);
+    void OldYearSumsFollowTheCarry(bool unmarkedLine);
 
     CKxDatabase* m_next = nullptr;
     KxBackendParams m_nextParams;
@@ -198,6 +199,54 @@ TEST_P(CarryOverNewYearTest, TheNewYearsSumsAgreeWithItsLinesAndFollowLaterLines
                        "Values('','20090210','200902','记0002','3','','摘要','1001','','','','','','101','0','0','0',"
                        "'0','1',0,1,5,0,0)")));
     EXPECT_TRUE(sums().contains(QStringLiteral("1001|200902||1|5.00|0.00"))) << sums().join(u'\n').toStdString();
+}
+
+// The old year's sums follow the carry's marks and the removal of its new-year lines, moved on
+// the sums table itself or, when a line has no mark, by the triggers: either way they hold what
+// summing the lines gives.
+void CarryOverNewYearTest::OldYearSumsFollowTheCarry(bool unmarkedLine)
+{
+    const auto sums = [&] {
+        QStringList out;
+        CKxRecordset rs(1, 2, 4, Db());
+        EXPECT_TRUE(rs.Open(QStringLiteral("Select N,DMY,CMY,rtrim(KNO),rtrim(TT),rtrim(HDO),rtrim(MK) From ")
+                            + GetBookSumTable(1) + QStringLiteral(" Order By KNO,TT,HDO,K0,K1,K2,K3,K4,MK,YE,JC")));
+        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext())
+            out << rs.GetString(0) + u'|' + rs.GetString(1) + u'|' + rs.GetString(2) + u'|' + rs.GetString(3) + u'|'
+                       + QString::number(rs.GetInt(0)) + u'|' + QString::number(rs.GetDouble(0), 'f', 2) + u'|'
+                       + QString::number(rs.GetDouble(1), 'f', 2);
+        return out;
+    };
+    if (unmarkedLine) {
+        ASSERT_TRUE(Db()->Execute(QStringLiteral(
+            "Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
+            "Values('','20080810','200808','记0009','3','','摘要','1001','','','','','','101',Null,'0','0','0','1',0,1,3,0,0)")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral(
+            "Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
+            "Values('','20080810','200808','记0009','3','','摘要','5101','','','','','','101','0','0','0','0','1',1,-1,3,0,0)")));
+    }
+    QString message;
+    ASSERT_TRUE(EnsureBookSums(Db(), 1, &message)) << message.toStdString();
+    const QStringList before = sums();
+    EXPECT_FALSE(before.filter(QStringLiteral("|200901||")).isEmpty()) << before.join(u'\n').toStdString();
+    EXPECT_FALSE(before.filter(QStringLiteral("|200805|01|0|")).isEmpty()) << before.join(u'\n').toStdString();
+    ASSERT_TRUE(Run(&message)) << message.toStdString();
+    const QStringList after = sums();
+    EXPECT_TRUE(after.filter(QStringLiteral("|2009")).isEmpty()) << after.join(u'\n').toStdString();
+    EXPECT_FALSE(after.filter(QStringLiteral("1001|200805|01|4|1|1200.00|0.00")).isEmpty())
+        << after.join(u'\n').toStdString();
+    ASSERT_TRUE(RebuildBookSums(Db(), 1, &message)) << message.toStdString();
+    EXPECT_EQ(sums(), after);
+}
+
+TEST_P(CarryOverNewYearTest, TheOldYearsSumsFollowItsMarksAndTheNewYearLeaving)
+{
+    OldYearSumsFollowTheCarry(false);
+}
+
+TEST_P(CarryOverNewYearTest, TheOldYearsSumsFollowTheCarryWhenALineHasNoMark)
+{
+    OldYearSumsFollowTheCarry(true);
 }
 
 // 1221 holds 50 of its own; its sub-accounts use every number up to the last one. The balance

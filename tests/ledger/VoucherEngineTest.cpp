@@ -2,6 +2,7 @@
 // the checks of a save with the year guard, the one whole-voucher save, deletion, validation,
 // the category rules, and review with its cancellation.
 
+#include "KxTransaction.h"
 #include "LedgerFixture.h"
 #include "OperatingEnvironment.h"
 #include "ToZwLink.h"
@@ -610,6 +611,226 @@ TEST_P(VoucherSaveTest, ReviewAndCancellationRules)
     CVoucherLine bill = Line("101", 1, 5);
     ASSERT_EQ(Save(bills, "200803", "0001", "20080305", {bill}), QString());
     ASSERT_TRUE(bills.ReviewVoucher(&message, nullptr, tt, QStringLiteral("0001"))) << message.toStdString();
+}
+
+namespace {
+
+// A voucher's directory row and lines written as stored, without checks.
+void BatchStoreVoucher(CKxDatabase* db, const char* unit, const char* tt, const char* cer, const char* maker,
+                  const QList<CVoucherLine>& lines)
+{
+    CLedgerBookContext ctx(db, 1);
+    ctx.m_header.Clear();
+    ctx.m_header.HDO = QString::fromUtf8(unit);
+    ctx.m_header.TT = QString::fromUtf8(tt);
+    ctx.m_header.CER = QString::fromUtf8(cer);
+    ctx.m_header.T = QString::fromUtf8(tt) + QStringLiteral("05");
+    ctx.m_header.OPP = QString::fromUtf8(maker);
+    ASSERT_TRUE(ctx.InsertHeader());
+    for (int i = 0; i < lines.size(); ++i) {
+        ctx.m_line = lines.at(i);
+        ctx.m_line.OPNO = ctx.m_header.OPP;
+        ASSERT_TRUE(ctx.InsertLine(i + 1, 1, 0, false));
+    }
+}
+
+CVoucherHeader BatchKey(const char* unit, const char* tt, const char* cer)
+{
+    CVoucherHeader h;
+    h.HDO = QString::fromUtf8(unit);
+    h.TT = QString::fromUtf8(tt);
+    h.CER = QString::fromUtf8(cer);
+    return h;
+}
+
+} // namespace
+
+TEST_P(VoucherSaveTest, ABatchReviewRefusesEachVoucherOnItsOwnAndReviewsTheRestTogether)
+{
+    Store(Account(-1, "306", "己"), "3");
+    Store(Account(-1, "30601", "己一", "", "", "02"), "306");
+    const QList<CVoucherLine> balanced = Balanced();
+    auto detail = [](const char* item) {
+        return QList<CVoucherLine>{Line("1131", 1, 0), Line("1131", 1, 100, "x", {item, "", "501"}),
+                                   Line("5101", -1, 100)};
+    };
+    BatchStoreVoucher(Db(), "", "200803", "记0001", "101", balanced);
+    BatchStoreVoucher(Db(), "", "200803", "记0002", "102", balanced);
+    BatchStoreVoucher(Db(), "", "200803", "记0003", "101", {Line("1001", 1, 100), Line("5101", -1, 99)});
+    BatchStoreVoucher(Db(), "", "200803", "记0004", "101", balanced);
+    BatchStoreVoucher(Db(), "", "200804", "记0001", "101", balanced);
+    // Item 306 heads a sub-item only in unit 02: each unit's accounts are its own.
+    BatchStoreVoucher(Db(), "01", "200803", "记0010", "101", detail("306"));
+    BatchStoreVoucher(Db(), "02", "200803", "记0010", "101", detail("306"));
+    BatchStoreVoucher(Db(), "01", "200803", "记0011", "101", detail("309"));
+    // More vouchers of one month than one statement names.
+    {
+        CKxTransaction tx(Db());
+        for (int i = 100; i < 550; ++i)
+            BatchStoreVoucher(Db(), "", "200805", ("记" + std::to_string(i)).c_str(), "101", balanced);
+        ASSERT_TRUE(tx.Commit());
+    }
+    KxContext().SetOperator(QStringLiteral("102"), QString());
+    CLedgerBookContext ctx(Db(), 1);
+    QString message;
+    ASSERT_TRUE(ctx.ReviewVoucher(&message, nullptr, QStringLiteral("200803"), QStringLiteral("记0004")))
+        << message.toStdString();
+
+    QList<CVoucherHeader> keys{BatchKey("", "200803", "记0001"), BatchKey("", "200803", "记0002"), BatchKey("", "200803", "记0003"),
+                               BatchKey("", "200803", "记0004"), BatchKey("", "200803", "记0099"), BatchKey("", "200804", "记0001"),
+                               BatchKey("01", "200803", "记0010"), BatchKey("02", "200803", "记0010"),
+                               BatchKey("01", "200803", "记0011"), BatchKey("", "200803", "记0001")};
+    for (int i = 100; i < 550; ++i)
+        keys.append(BatchKey("", "200805", ("记" + std::to_string(i)).c_str()));
+    const QString p = QStringLiteral("凭证：200803_");
+    const QStringList expected{QString(),
+                               p + QStringLiteral("记0002\n操作员与复核员相同！"),
+                               p + QStringLiteral("记0003\n借贷不平！"),
+                               p + QStringLiteral("记0004\n已经被复核！"),
+                               p + QStringLiteral("记0099\n不存在！"),
+                               QString(),
+                               QString(),
+                               p + QStringLiteral("记0010\n附表06不是末级科目！"),
+                               p + QStringLiteral("记0011\n附表科目：09不存在！"),
+                               p + QStringLiteral("记0001\n已经被复核！")};
+
+    // Without the review right nothing is reviewed.
+    GrantRights({"0112"});
+    QStringList refusals;
+    EXPECT_FALSE(ctx.ReviewVouchers(keys, false, &refusals, &message));
+    EXPECT_EQ(message, QStringLiteral("当前操作员没有此项功能的操作权限！"));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where OPN<>''")), 1);
+    GrantRights({"0101", "0105", "0112", "0113", "0205", "0212", "0213"});
+
+    // A write that fails half-way leaves every voucher as it was.
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("CWBOOKC")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table CWBOOKC(HDO Char(14),TT Char(6),CER Char(11),bz Char(1))")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK);
+    EXPECT_FALSE(ctx.ReviewVouchers(keys, false, &refusals, &message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where OPN<>''")), 1);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where MK='4'")), 2);
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("CWBOOKC")));
+    ASSERT_TRUE(ctx.CreateVoucherTables());
+
+    int steps = 0;
+    ASSERT_TRUE(ctx.ReviewVouchers(keys, false, &refusals, &message, [&] { ++steps; })) << message.toStdString();
+    EXPECT_EQ(steps, keys.size());
+    ASSERT_EQ(refusals.size(), keys.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(refusals.at(i), expected.at(i)) << i;
+    for (int i = int(expected.size()); i < keys.size(); ++i)
+        EXPECT_EQ(refusals.at(i), QString()) << i;
+    auto reviewed = [&](const char* column) {
+        return Column(QStringLiteral("Select rtrim(") + QString::fromLatin1(column)
+                      + QStringLiteral(") From CWDIR1 Where OPN='102' And TT<'200805' Order By HDO,TT,CER"));
+    };
+    EXPECT_EQ(reviewed("HDO"), QStringLiteral(",,,01"));
+    EXPECT_EQ(reviewed("TT"), QStringLiteral("200803,200803,200804,200803"));
+    EXPECT_EQ(reviewed("CER"), QStringLiteral("记0001,记0004,记0001,记0010"));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where TT='200805' And OPN='102' And MK='4'")),
+              450);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where MK='4'")), 2 * 3 + 3 + 2 * 450);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where MK='4' And (CER='记0002' Or "
+                                            "CER='记0003' Or CER='记0011' Or HDO='02')")),
+              0);
+}
+
+TEST_P(VoucherSaveTest, ABatchCancellationKeepsClosedMonthsAndOtherReviewersVouchers)
+{
+    for (const char* tt : {"200803", "200804"}) {
+        for (const char* cer : {"记0001", "记0002", "记0003"})
+            BatchStoreVoucher(Db(), "", tt, cer, "101", Balanced());
+    }
+    KxContext().SetOperator(QStringLiteral("102"), QString());
+    CLedgerBookContext ctx(Db(), 1);
+    QStringList refusals;
+    QString message;
+    ASSERT_TRUE(ctx.ReviewVouchers({BatchKey("", "200803", "记0001"), BatchKey("", "200804", "记0001"),
+                                    BatchKey("", "200804", "记0002")},
+                                   false, &refusals, &message))
+        << message.toStdString();
+    KxContext().SetOperator(QStringLiteral("103"), QString());
+    ASSERT_TRUE(ctx.ReviewVoucher(&message, nullptr, QStringLiteral("200804"), QStringLiteral("记0003")))
+        << message.toStdString();
+    KxContext().SetOperator(QStringLiteral("102"), QString());
+    SetClosedMonth(3);
+    ASSERT_TRUE(ctx.ReviewVouchers({BatchKey("", "200803", "记0001"), BatchKey("", "200804", "记0001"),
+                                    BatchKey("", "200804", "记0002"), BatchKey("", "200804", "记0003"),
+                                    BatchKey("", "200803", "记0002")},
+                                   true, &refusals, &message))
+        << message.toStdString();
+    EXPECT_EQ(refusals, QStringList({QStringLiteral("凭证：200803_记0001\n已被月结，不能取消它的复核！"), QString(), QString(),
+                                     QStringLiteral("凭证：200804_记0003\n非您复核的凭证，不能取消它的复核！"),
+                                     QStringLiteral("凭证：200803_记0002\n没有被复核！不必取消它的复核！")}));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(TT) From CWDIR1 Where OPN<>'' Order By TT,CER")),
+              QStringLiteral("200803,200804"));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(OPN) From CWDIR1 Where OPN<>'' Order By TT,CER")),
+              QStringLiteral("102,103"));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where MK='4'")), 4);
+}
+
+TEST_P(VoucherSaveTest, ABatchDeletionTakesTheOwnUnreviewedVouchersTogetherOrNone)
+{
+    const QList<CVoucherLine> balanced = Balanced();
+    BatchStoreVoucher(Db(), "", "200802", "记0001", "101", balanced);
+    BatchStoreVoucher(Db(), "", "200803", "记0001", "101", balanced);
+    BatchStoreVoucher(Db(), "", "200803", "记0002", "102", balanced);
+    BatchStoreVoucher(Db(), "", "200803", "记0003", "101", balanced);
+    BatchStoreVoucher(Db(), "01", "200803", "记0005", "101", balanced);
+    BatchStoreVoucher(Db(), "", "200803", "记0005", "101", balanced);
+    {
+        CKxTransaction tx(Db());
+        for (int i = 100; i < 550; ++i)
+            BatchStoreVoucher(Db(), "", "200805", ("记" + std::to_string(i)).c_str(), "101", balanced);
+        ASSERT_TRUE(tx.Commit());
+    }
+    SetLedgerParamValue(1, 1, 1);
+    CLedgerBookContext ctx(Db(), 1);
+    QString message;
+    ASSERT_TRUE(ctx.ReviewVoucher(&message, nullptr, QStringLiteral("200803"), QStringLiteral("记0003")))
+        << message.toStdString();
+    SetClosedMonth(2);
+
+    QList<CVoucherHeader> keys{BatchKey("", "200802", "记0001"), BatchKey("", "200803", "记0001"), BatchKey("", "200803", "记0002"),
+                               BatchKey("", "200803", "记0003"), BatchKey("01", "200803", "记0005")};
+    for (int i = 100; i < 550; ++i)
+        keys.append(BatchKey("", "200805", ("记" + std::to_string(i)).c_str()));
+    const int directory = Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1"));
+    const int lines = Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1"));
+    ASSERT_EQ(directory, 456);
+
+    QStringList refusals;
+    GrantRights({"0113"});
+    EXPECT_FALSE(ctx.DeleteVouchers(keys, true, &refusals, &message));
+    EXPECT_EQ(message, QStringLiteral("当前操作员没有此项功能的操作权限！"));
+    GrantRights({"0101", "0105", "0112", "0113", "0205", "0212", "0213"});
+
+    // A write that fails half-way deletes nothing.
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("CWBOOKC")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table CWBOOKC(TT Char(6),CER Char(11))")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK);
+    EXPECT_FALSE(ctx.DeleteVouchers(keys, true, &refusals, &message));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), directory);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), lines);
+    ASSERT_TRUE(Db()->DropTables(QStringLiteral("CWBOOKC")));
+    ASSERT_TRUE(ctx.CreateVoucherTables());
+
+    ASSERT_TRUE(ctx.DeleteVouchers(keys, true, &refusals, &message)) << message.toStdString();
+    ASSERT_EQ(refusals.size(), keys.size());
+    EXPECT_EQ(refusals.mid(0, 5), QStringList({QStringLiteral("本月已作月结！"), QString(),
+                                               QStringLiteral("凭证：200803_记0002\n不是您制作的，不能删除！"),
+                                               QStringLiteral("凭证：200803_记0003\n已经被复核，不能删除！"), QString()}));
+    EXPECT_EQ(refusals.mid(5), QStringList(450, QString()));
+    // The unit's own 记0005 went, the public one of the same number stays.
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(TT) From CWDIR1 Order By TT,CER,HDO")),
+              QStringLiteral("200802,200803,200803,200803"));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(CER) From CWDIR1 Order By TT,CER,HDO")),
+              QStringLiteral("记0001,记0002,记0003,记0005"));
+    EXPECT_EQ(Column(QStringLiteral("Select rtrim(HDO) From CWDIR1 Where CER='记0005'")), QString());
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 8);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where TT='200803' And CER='记0001'")), 0);
 }
 
 TEST_P(VoucherEngineTest, LinksFindTheirAccountThroughParentsAndPublicLinksFirst)

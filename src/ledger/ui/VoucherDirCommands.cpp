@@ -80,25 +80,35 @@ void CVoucherDirList::ReviewSelected(int command)
         progress.Create(int(keys.size()), window());
         progress.Show();
     }
+    // The whole selection in one transaction: the refused vouchers stay as they were, the
+    // others are reviewed together, or none when the batch fails.
+    QList<CVoucherHeader> headers;
+    for (const QString& key : selected)
+        headers.append(HeaderFromRowKey(key));
+    QStringList refusals;
+    QString failure;
+    const bool batchDone = context.ReviewVouchers(headers, command == ID_VD_CANCEL_REVIEW, &refusals, &failure, [&] {
+        if (progress.GetWindow())
+            progress.StepIt();
+    });
     QString collected;
     int succeeded = 0;
-    for (const QString& key : selected) {
-        const CVoucherHeader h = HeaderFromRowKey(key);
-        QString message;
-        const bool done = command == ID_VD_REVIEW ? context.ReviewVoucher(&message, &h.HDO, h.TT, h.CER)
-                                                  : context.CancelReview(&message, &h.HDO, h.TT, h.CER);
-        if (done) {
+    if (!batchDone) {
+        collected = failure + u'\n';
+    } else {
+        for (qsizetype i = 0; i < selected.size(); ++i) {
+            const CVoucherHeader& h = headers.at(i);
+            if (!refusals.value(i).isEmpty()) {
+                collected += refusals.at(i) + u'\n';
+                continue;
+            }
             QString note = cancelWord + VdcText("复核：") + h.TT + VdcText("月份") + h.CER + VdcText("号") + word;
             if (!h.HDO.isEmpty())
                 note += VdcText("(单位：%1)").arg(h.HDO);
             CKxLogTask(m_nKind, 10, note);
-            keys.removeOne(key);
+            keys.removeOne(selected.at(i));
             ++succeeded;
-        } else {
-            collected += message + u'\n';
         }
-        if (progress.GetWindow())
-            progress.StepIt();
     }
     progress.Hide();
     m_pDatabase->UnlockExclusiveWrite();

@@ -441,19 +441,26 @@ void CVoucherDirList::OnDelete()
     CLedgerBookContext context(m_pDatabase, m_nKind);
     if (!m_pDatabase->LockExclusiveWrite(context.GetDirTable(), VdText("删除") + word))
         return;
+    // The whole selection in one transaction: refused vouchers stay, the others go together.
+    QList<CVoucherHeader> headers;
+    for (const QString& key : keys)
+        headers.append(HeaderFromRowKey(key));
+    QStringList refusals;
+    QString failure;
+    const bool batchDone = context.DeleteVouchers(headers, true, &refusals, &failure);
     QStringList left;
     QString reasons;
-    for (const QString& key : keys) {
-        const CVoucherHeader h = HeaderFromRowKey(key);
-        QString message;
-        if (context.DeleteVoucher(&h.HDO, h.TT, h.CER, true, &message)) {
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const CVoucherHeader& h = headers.at(i);
+        const QString message = batchDone ? refusals.value(i) : failure;
+        if (batchDone && message.isEmpty()) {
             QString note = VdText("删除：") + h.TT + VdText("月份") + h.CER + VdText("号") + word;
             if (!h.HDO.isEmpty())
                 note += VdText("(单位：%1)").arg(h.HDO);
             CKxLogTask(m_nKind, 10, note);
         } else {
-            left.append(key);
-            if (!message.isEmpty())
+            left.append(keys.at(i));
+            if (!message.isEmpty() && (batchDone || i == 0))
                 reasons += message + u'\n';
         }
     }
