@@ -3,6 +3,7 @@
 #include "ChCatalogue.h"
 #include "ChCodeTables.h"
 #include "ChxjRecord.h"
+#include "InventoryParams.h"
 #include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
@@ -124,15 +125,15 @@ bool CInventoryUpgrade::Upgrade(QString* message)
         return true;
     if (!read)
         return refuse(m_db->LastError());
-    // Creating the current tables beside old documents would strand them: refused.
-    if (format == Format::Oldest)
-        return refuse(QStringLiteral("此数据文件的存货数据是旧格式的，本程序不能转换它！"));
     if (!KxBackupBeforeOperation())
         return refuse(QStringLiteral("操作前备份失败，存货数据未升级！"));
     m_nStatements = 0;
     if (!CSystemTables::RunUpgradeStep(m_db, kUpgradeStep, "存货旧格式数据升级", true,
-                                       [this] { return Run() && SplitCatalogue(); }))
+                                       [this] { return Run() && SplitCatalogue(); })) {
+        ResetInventoryParamCache();
         return refuse(QStringLiteral("存货数据升级失败，数据文件未改变！"));
+    }
+    ResetInventoryParamCache();
     return true;
 }
 
@@ -145,6 +146,12 @@ bool CInventoryUpgrade::Run()
     }
     if (!ok)
         return false;
+    const bool oldWarehouses = Has(QStringLiteral("GDLIB"), &ok);
+    const bool lines = Has(QStringLiteral("PCH0"), &ok);
+    if (!ok)
+        return false;
+    if (oldWarehouses && lines)
+        return ConvertOldFormat() && CreateTaxRates();
     // Leftovers of an unfinished older module: only empty ones go, data is never dropped.
     QStringList present, empty;
     return ReadLeftovers(&present, &empty) && (empty.isEmpty() || m_db->DropTables(empty.join(u' ')));

@@ -4,13 +4,17 @@
 //   current       CHLB and CHD: nothing, or the tax rates built from the catalogue;
 //   intermediate  CHLB without CHD: the categories move out of the catalogue into CHD, the
 //                 catalogue, stock-document and customer tables get the current columns;
-//   oldest        GDLIB and PCH0 without CHLB: not converted here (refused, see Upgrade).
+//   oldest        GDLIB and PCH0 without CHLB: the catalogue and documents are rebuilt with
+//                 current columns and kinds, warehouses, counterparts and links converted
+//                 (InventoryUpgradeOldFormat.cpp), then as an intermediate file.
 // Leftover tables of an unfinished old module are dropped when empty.
 //
 // The conversion runs once: after the before-operation backup, in one transaction that
 // also writes its mark in SysCsTab; it stops at the first failing statement (whose error the
 // database layer shows) and leaves the file as it was.
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -36,6 +40,10 @@ public:
     [[nodiscard]] bool Run();
     [[nodiscard]] bool CreateTaxRates();
     [[nodiscard]] bool SplitCatalogue();
+    [[nodiscard]] bool ConvertOldFormat();
+    // Payable (`sign` 1) or receivable (-1) customers from the counterpart accounts of
+    // purchases or sales; with `hasLinks` also the leaf accounts under the side's main account.
+    [[nodiscard]] bool ConvertCustomers(bool hasLinks, int sign);
 
     // Called after every statement with its number (tests stop a conversion half-way).
     using StatementHook = std::function<void(int)>;
@@ -44,12 +52,27 @@ public:
     static constexpr int kUpgradeStep = 701;
 
 private:
+    struct CodeRow
+    {
+        QString oldCode, newCode, name;
+    };
     bool Exec(const QString& fileSql, const QString& serverSql = QString(), const QVariantList& params = {});
     bool Has(const QString& table, bool* ok);
     // The leftover tables there are, and those of them without rows; FALSE when unread.
     bool ReadLeftovers(QStringList* present, QStringList* empty);
     bool PadItemCodes();
     bool UpdateDocumentTables(bool oldLayout);
+    bool ReadRows(const QString& sql, QStringList* lists, int columns, const QVariantList& params = {});
+    bool NumberTransfers();
+    // The scratch table of old and new codes, emptied, or filled with `rows`.
+    bool ResetCodeTable();
+    bool WriteCodes(const QList<CodeRow>& rows);
+    bool ReadAccountNames(QHash<QString, QString>* names);
+    static QString AccountName(const QHash<QString, QString>& names, const QString& code);
+    bool NumberCodes(const QString& table, const QStringList& codes, QList<CodeRow>* rows);
+    bool CarryCodes(const QString& refers, int classes);
+    bool MarkLinked(int kind);
+    bool InsertParam(const QString& name, const QString& value);
 
     CKxDatabase* m_db;
     int m_nStatements = 0;

@@ -4,12 +4,15 @@
 // current book built from its catalogue; a failing statement or an oldest-format file leaving
 // the book as it was; and, on the file kind, a conversion killed half-way in a second program.
 
+#include "BookCardField.h"
 #include "ChCodeTables.h"
+#include "CwPrj.h"
 #include "InventoryFixture.h"
 #include "InventoryUpgrade.h"
 #include "KxNumber.h"
 #include "KxOperationBackup.h"
 #include "StockDocEngine.h"
+#include "SysCsParam.h"
 #include "SystemTables.h"
 
 #include <QProcess>
@@ -73,9 +76,124 @@ protected:
         Run(QStringLiteral("Create Table CHKH0(HDO Char(14),KNO Char(30),NA Char(60))"));
         Run(QStringLiteral("Insert Into CHKH0(HDO,KNO,NA) Values ('','C1','供方')"));
     }
+    // The oldest format: warehouses in GDLIB, the catalogue with parents in FNO, documents
+    // of the old columns and kinds against ledger accounts, ledger links in ZwCh, the old
+    // parameters and card fields.
+    void OldestBook()
+    {
+        Run(QStringLiteral("Create Table GDLIB(KNO Char(30),NA Char(60))"));
+        Run(QStringLiteral("Insert Into GDLIB(KNO,NA) Values ('01','一号仓'),('02','二号仓')"));
+        Run(QStringLiteral("Create Table CH(KNO Char(30),NA Char(60),FNO Char(30),GG Char(60),ADR Char(60),"
+                           "DW Char(10),NUDOT Long,DJDOT Long,TaxRate Double,Ben Char(1),NT Char(255))"));
+        Run(QStringLiteral("Insert Into CH(KNO,NA,FNO,GG,ADR,DW,NUDOT,DJDOT,TaxRate,Ben,NT) Values "
+                           "('9','食品','','','','',0,0,0,'0',''),"
+                           "('0101','面粉','9','','','袋',0,2,0.13,'0',''),"
+                           "('01020','苹果','9','','','个',0,2,0.13,'0','')"));
+        ASSERT_TRUE(CCwPrj(1).CreateTable(Db(), 1));
+        // 4101 a cost account (4 as the second character of LB), 5501 not.
+        Run(QStringLiteral("Insert Into CWPRG10(HDO,KNO,FNO,NA,LB) Values "
+                           "('','4101','','生产成本','04000000000000000000'),"
+                           "('','5501','','营业费用','05000000000000000000'),"
+                           "('','1243','','库存商品','01000000000000000000'),"
+                           "('','2121','','应付账款','02000000000000000000'),"
+                           "('','212101','2121','甲厂/北京','02000000000000000000'),"
+                           "('','1131','','应收账款','01000000000000000000')"));
+        QString nts;
+        for (int i = 0; i < 10; ++i)
+            nts += QStringLiteral(",NT%1 Char(50)").arg(i);
+        const QString common = QStringLiteral("YW Char(1),T0 Char(8),TT0 Char(6),CNO Char(4),FNO Char(30),CER0 Char(9),"
+                                              "RD Long,OPR0 Char(3),OP Char(3),OP1 Char(3),OPR2 Char(3),OPR3 Char(3),"
+                                              "OPR4 Char(3),TT2 Char(6),CER2 Char(11),TT3 Char(6),CER3 Char(11)");
+        for (int c = 0; c < 3; ++c) {
+            Run(QStringLiteral("Create Table PCH%1(%2,F Long,RN Long,KNO Char(30),MNO Char(30),MRY Char(60),NU Double,"
+                               "MY Double,TAX Double,MYM Double,MYPERCENT Double,MYS Double%3)")
+                    .arg(c)
+                    .arg(common, nts.left(nts.indexOf(QStringLiteral(",NT5")))));
+            Run(QStringLiteral("Create Table DCH%1(%2%3)").arg(c).arg(common, nts));
+        }
+        // Headers: a purchase from 212101 (number prefixed by J), a sale to 1131 numbered in six
+        // characters, other issues against the cost account 4101 (production) and 5501 (a using
+        // department), two transfers from 01 to 02 whose later one has the lower number.
+        Run(QStringLiteral("Insert Into DCH0(YW,T0,TT0,CNO,FNO,CER0,RD,OPR0,OP,OP1,OPR2,OPR3,OPR4) Values "
+                           "('0','20050105','200501','01','212101','0001',1,'102','J','','','',''),"
+                           "('1','20050106','200501','01','1131','000002',1,'102','','','','',''),"
+                           "('3','20050107','200501','01','4101','0003',1,'102','','','','',''),"
+                           "('3','20050108','200501','01','5501','0004',1,'102','','','','',''),"
+                           "('4','20050115','200501','01','02','0002',1,'102','','','','',''),"
+                           "('4','20050120','200501','01','02','0001',1,'102','','','','','')"));
+        Run(QStringLiteral(
+            "Insert Into PCH0(YW,F,T0,TT0,CNO,FNO,CER0,RD,RN,KNO,NU,MY,TAX,MYM,MYS,OPR0,OP,OP1,OPR2,OPR3,OPR4) Values "
+            "('0',1,'20050105','200501','01','212101','0001',1,1,'0101',10,100,13,100,0,'102','J','','','',''),"
+            "('1',-1,'20050106','200501','01','1131','000002',1,1,'01020',2,20,3.4,0,30,'102','','','','',''),"
+            "('3',-1,'20050107','200501','01','4101','0003',1,1,'0101',1,10,0,10,0,'102','','','','',''),"
+            "('3',-1,'20050108','200501','01','5501','0004',1,1,'0101',1,10,0,10,0,'102','','','','',''),"
+            "('4',-1,'20050115','200501','01','02','0002',1,1,'0101',3,30,0,30,0,'102','','','','',''),"
+            "('4',1,'20050115','200501','02','01','0002',1,1,'0101',3,30,0,30,0,'102','','','','',''),"
+            "('6',-1,'20050131','200501','01','','0009',1,1,'01020',4,40,0,40,0,'102','','','','','')"));
+        Run(QStringLiteral("Create Table ZwCh(CNO Char(4),KNO Char(30),ZNO0 Char(30),ZNO1 Char(30),ZNO2 Char(30),"
+                           "ZNO3 Char(30),ZNO4 Char(30))"));
+        Run(QStringLiteral("Insert Into ZwCh(CNO,KNO,ZNO0,ZNO1,ZNO2,ZNO3,ZNO4) Values ('01','01020','1243','','','','')"));
+        for (const auto& [name, value] : {std::pair{"0", "1"}, std::pair{"7", "0"}}) {
+            CSysCsParam p(Db());
+            p.Set(4070, 3, QString::fromLatin1(name), QString::fromLatin1(value));
+            ASSERT_TRUE(p.Insert());
+        }
+        ASSERT_TRUE(CBookCardField::CreateTable(Db(), 7));
+        for (const char* code : {"D031", "D060"}) {
+            CBookCardField f;
+            f.KNO = QString::fromLatin1(code);
+            f.NA = QStringLiteral("备注");
+            f.lb = CBookCardField::Text;
+            f.dot = 20;
+            ASSERT_TRUE(f.Insert(Db(), 7));
+        }
+    }
+    void ExpectOldestConverted()
+    {
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(CHD),rtrim(ZJM) From CH Order By KNO"), 3),
+                  Text({"01010/9/MF", "01020/9/PG"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHD"), 2), Text({"9/食品"}));
+        // Kinds 0 and 1 are purchases and sales, 3 against a cost account production, other 3
+        // other issues, 4 transfers; each transfer got its inbound header, numbered per month
+        // and receiving warehouse by date.
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(YW),F,rtrim(LNO),rtrim(FNO),rtrim(DH),rtrim(fLNO),rtrim(fFNO),"
+                                      "rtrim(fDH) From DCH0 Order By YW,F,T"),
+                       8),
+                  Text({"0/-1/01/01/000002///", "0/1/01/01/J0001///", "1/-1/01/01/0003///",
+                               "3/-1/01/02/0002/02/01/0001", "3/-1/01/02/0001/02/01/0002", "3/1/02/01/0001/01/02/0002",
+                               "3/1/02/01/0002/01/02/0001", "5/-1/01/01/0004///"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(YW),F,rtrim(KNO),NU,MY,TAX,TAXS,MYM,rtrim(FNO),rtrim(FNO2),"
+                                      "rtrim(DH),rtrim(fDH) From PCH0 Order By YW,F,DH"),
+                       12),
+                  Text({"0/-1/01020/2/20/0/3.4/30/01/01/000002/", "0/1/01010/10/100/13/0/100/01//J0001/",
+                               "1/-1/01010/1/10/0/0/10/01//0003/", "3/-1/01010/3/30/0/0/30/02//0002/0001",
+                               "3/1/01010/3/30/0/0/30/01//0001/0002", "5/-1/01010/1/10/0/0/10/01//0004/",
+                               "6/1/01020/-4/-40/0/0/40///0009/"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHLB Order By KNO"), 2),
+                  Text({"01/一号仓", "02/二号仓"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From ChDep Order By KNO"), 2),
+                  Text({"01/一号仓", "02/二号仓"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From ChCj"), 2), Text({"01/生产成本"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From ChBm"), 2), Text({"01/营业费用"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHKH0"), 2), Text({"01/甲厂-北京"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHKH1"), 2), Text({"01/应收账款"}));
+        EXPECT_EQ(Text(QStringLiteral("Select LB,rtrim(KNO0),rtrim(KNO1),rtrim(ZNO) From ToZw Order By LB"), 4),
+                  Text({"700/01/01020/1243", "710/01//5501", "715/01//4101"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(CsNa),rtrim(CsVal) From SysCsTab Where Cs=4070 And CsN=10 "
+                                      "Order By CsNa"),
+                       2),
+                  Text({"0/1", "1/1", "11/1", "8/2"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO) From BOOKCARDTOP7 Order By KNO"), 1),
+                  Text({"D0501", "D0610"}));
+        for (const char* gone : {"GDLIB", "ZwCh", "Old_CH", "Old_PCH0", "Old_DCH2", "ChUpgradeCodes"})
+            EXPECT_FALSE(Db()->TableExists(QString::fromLatin1(gone))) << gone;
+    }
+    // Rows as one text, so that a difference reads as one.
+    std::string Text(const QString& sql, int columns) { return Text(Rows(sql, columns)); }
+    static std::string Text(const QStringList& rows) { return rows.join(QStringLiteral(" | ")).toStdString(); }
     QStringList Rows(const QString& sql, int columns)
     {
-        QStringList lists[8];
+        QStringList lists[12];
         bool ok = false;
         Db()->QueryStringColumns(sql, QString(), {}, lists, columns, &ok);
         EXPECT_TRUE(ok) << qPrintable(sql);
@@ -138,6 +256,19 @@ TEST_P(InventoryUpgradeTest, AnOlderBookIsConvertedOnceBehindItsBackupAndMark)
     ExpectConverted();
 }
 
+TEST_P(InventoryUpgradeTest, AnOldestBookIsConvertedWithItsDocumentsCounterpartsAndLinks)
+{
+    OldestBook();
+    CChDataType module;
+    ASSERT_TRUE(module.CreateTables(Db()));
+    EXPECT_EQ(backups, 1);
+    EXPECT_TRUE(Marked());
+    ExpectOldestConverted();
+    ASSERT_TRUE(module.CreateTables(Db()));
+    EXPECT_EQ(backups, 1);
+    ExpectOldestConverted();
+}
+
 TEST_P(InventoryUpgradeTest, ACurrentBookGetsItsTaxRatesFromItsCatalogue)
 {
     const struct
@@ -171,7 +302,7 @@ TEST_P(InventoryUpgradeTest, ACurrentBookGetsItsTaxRatesFromItsCatalogue)
     }
 }
 
-TEST_P(InventoryUpgradeTest, AFailingStatementOrAnOldestFileLeavesTheBookAsItWas)
+TEST_P(InventoryUpgradeTest, AFailingStatementLeavesTheBookAsItWas)
 {
     // The class column is there already, so adding it fails half-way through.
     OlderBook();
@@ -184,29 +315,17 @@ TEST_P(InventoryUpgradeTest, AFailingStatementOrAnOldestFileLeavesTheBookAsItWas
     EXPECT_FALSE(Db()->TableExists(QStringLiteral("CHD")));
     EXPECT_FALSE(Db()->TableExists(QStringLiteral("ChTaxRate")));
     EXPECT_FALSE(Marked());
-
-    // Old warehouses and documents without CHLB: refused before anything is written.
-    Run(QStringLiteral("Drop Table CHLB"));
-    Run(QStringLiteral("Create Table GDLIB(KNO Char(30),NA Char(60))"));
-    const int backupsBefore = backups;
-    Prompt().ExpectMessage(QStringLiteral("此数据文件的存货数据是旧格式的，本程序不能转换它！"));
-    EXPECT_FALSE(CChDataType().CreateTables(Db()));
-    Prompt().Verify();
-    EXPECT_FALSE(Db()->TableExists(QStringLiteral("CHLB")));
-    EXPECT_EQ(backups, backupsBefore);
 }
 
 KX_INSTANTIATE_BACKENDS(InventoryUpgradeTest);
 
 class InventoryUpgradeFaultTest : public InventoryUpgradeTest
 {
-};
-
-TEST_P(InventoryUpgradeFaultTest, AConversionKilledHalfWayLeavesTheOldBookAndTheNextOneConvertsIt)
-{
-    OlderBook();
-    const QStringList before = Rows(QStringLiteral("Select rtrim(KNO),rtrim(FNO) From CH Order By KNO"), 2);
-    for (const int stopAt : {3, 12, 30}) {
+protected:
+    // Runs the conversion in a second program, kills it after statement `stopAt` and checks
+    // that the book reads as before.
+    void KillAt(int stopAt, const QString& query, int columns, const QStringList& before)
+    {
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         helper.start(QStringLiteral(KX_INVENTORY_UPGRADE_HELPER), {Params().database, QString::number(stopAt)});
@@ -217,12 +336,38 @@ TEST_P(InventoryUpgradeFaultTest, AConversionKilledHalfWayLeavesTheOldBookAndThe
         ASSERT_TRUE(line.startsWith("inside")) << line.constData();
         helper.kill(); // no clean-up of any kind
         helper.waitForFinished(10000);
-        EXPECT_EQ(Rows(QStringLiteral("Select rtrim(KNO),rtrim(FNO) From CH Order By KNO"), 2), before) << stopAt;
+        EXPECT_EQ(Rows(query, columns), before) << stopAt;
         EXPECT_FALSE(Db()->TableExists(QStringLiteral("CHD"))) << stopAt;
         EXPECT_FALSE(Marked()) << stopAt;
     }
+};
+
+TEST_P(InventoryUpgradeFaultTest, AConversionKilledHalfWayLeavesTheOldBookAndTheNextOneConvertsIt)
+{
+    OlderBook();
+    const QString query = QStringLiteral("Select rtrim(KNO),rtrim(FNO) From CH Order By KNO");
+    const QStringList before = Rows(query, 2);
+    for (const int stopAt : {3, 12, 30})
+        KillAt(stopAt, query, 2, before);
     ASSERT_TRUE(CChDataType().CreateTables(Db()));
     ExpectConverted();
+    EXPECT_TRUE(Marked());
+}
+
+TEST_P(InventoryUpgradeFaultTest, AnOldestBookKilledHalfWayStaysOldAndIsConvertedOnceAfterwards)
+{
+    OldestBook();
+    // Old documents, warehouses and links, read as the old program reads them.
+    const QString query = QStringLiteral("Select rtrim(YW),rtrim(CNO),rtrim(FNO),rtrim(CER0),"
+                                         "(Select Count(*) From GDLIB),(Select Count(*) From ZwCh) From DCH0 "
+                                         "Order By T0");
+    const QStringList before = Rows(query, 6);
+    ASSERT_EQ(before.size(), 6);
+    for (const int stopAt : {2, 9, 20, 40})
+        KillAt(stopAt, query, 6, before);
+    EXPECT_FALSE(Db()->TableExists(QStringLiteral("CHLB")));
+    ASSERT_TRUE(CChDataType().CreateTables(Db()));
+    ExpectOldestConverted();
     EXPECT_TRUE(Marked());
 }
 
