@@ -13,6 +13,7 @@
 #include "StockDocEngine.h"
 #include "SystemTables.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -359,40 +360,114 @@ bool CInventoryUpgrade::UpdateDocumentTables(bool oldLayout)
                     return false;
                 continue;
             }
-            const auto add = [&](const char* column, const char* fileType, const char* serverType = nullptr) {
-                const QString head = QStringLiteral("Alter Table ") + t + QStringLiteral(" Add ") + QLatin1String(column)
-                                     + u' ';
-                return Exec(head + QLatin1String(fileType),
-                            serverType ? head + QLatin1String(serverType) : QString());
-            };
-            if (oldLayout
-                && !(add("PNO", "Char(30)") && add("QNO", "Char(8)") && add("CHZ", "Char(2)") && add("CHD", "Char(30)")
-                     && add("DW", "Char(1)") && add("WLK", "Double", "Numeric(16,2)")
-                     && add("KNU0", "Double", "Numeric(16,6)") && add("KNU1", "Double", "Numeric(16,6)")))
-                return false;
-            // One pass over the table. In the older layout: a line with a counterpart and no
-            // settlement step, opening (and for documents, sale) rows, gets it done by "101";
-            // for documents the settled amount of settled rows, an opening row's amount turned
-            // into what is owed and the amounts of opening and settlement rows emptied. Then the
-            // class and category of each line's item.
-            QString set = QStringLiteral(" Set PNO='',QNO='',DW='0',KNU0=0,KNU1=0,"
-                                         "CHZ=coalesce((Select CHZ From ChUpgradeItems u Where u.KNO=")
-                          + t + QStringLiteral(".KNO),'0'),CHD=coalesce((Select CHD From ChUpgradeItems u Where u.KNO=")
-                          + t + QStringLiteral(".KNO),'')");
-            if (oldLayout && c != 0)
-                set += QStringLiteral(",WLK=0,OPR5=Case When YW='' And OPR5='' And FNO<>'' Then '101' Else OPR5 End");
+            // What changes, as expressions of the old row `o` and its item `u`. In the older
+            // layout: a line with a counterpart and no settlement step, opening (and for
+            // documents, sale) rows, gets it done by "101"; for documents the settled amount
+            // of settled rows, an opening row's amount turned into what is owed and the
+            // amounts of opening and settlement rows emptied. Then the class and category of
+            // each line's item.
+            QHash<QString, QString> changed = {
+                {QStringLiteral("PNO"), QStringLiteral("''")},  {QStringLiteral("QNO"), QStringLiteral("''")},
+                {QStringLiteral("DW"), QStringLiteral("'0'")},  {QStringLiteral("KNU0"), QStringLiteral("0")},
+                {QStringLiteral("KNU1"), QStringLiteral("0")},
+                {QStringLiteral("CHZ"), QStringLiteral("coalesce(u.CHZ,'0')")},
+                {QStringLiteral("CHD"), QStringLiteral("coalesce(u.CHD,'')")}};
+            if (oldLayout && c != 0) {
+                changed.insert(QStringLiteral("WLK"), QStringLiteral("0"));
+                changed.insert(QStringLiteral("OPR5"),
+                               QStringLiteral("Case When YW='' And OPR5='' And FNO<>'' Then '101' Else OPR5 End"));
+            }
             if (oldLayout && c == 0) {
                 const QString settled = CStockDocEngine::GetSettledAmountExpression();
-                set += QStringLiteral(",OPR5=Case When (YW='' Or YW='0') And OPR5='' And FNO<>'' Then '101' Else OPR5 End"
-                                      ",WLK=Case When YW='' And FNO<>'' Then -(")
-                       + settled + QStringLiteral(") When (YW='0' Or YW='7') And OPR5<>'' And FNO<>'' Then ") + settled
-                       + QStringLiteral(" Else 0 End"
-                                        ",MY=Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MY End"
-                                        ",MYS=Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MYS End");
+                changed.insert(QStringLiteral("OPR5"), QStringLiteral("Case When (YW='' Or YW='0') And OPR5='' And "
+                                                                      "FNO<>'' Then '101' Else OPR5 End"));
+                changed.insert(QStringLiteral("WLK"), QStringLiteral("Case When YW='' And FNO<>'' Then -(") + settled
+                                                          + QStringLiteral(") When (YW='0' Or YW='7') And OPR5<>'' And "
+                                                                           "FNO<>'' Then ")
+                                                          + settled + QStringLiteral(" Else 0 End"));
+                changed.insert(QStringLiteral("MY"),
+                               QStringLiteral("Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MY End"));
+                changed.insert(QStringLiteral("MYS"),
+                               QStringLiteral("Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MYS End"));
             }
-            if (!Exec(QStringLiteral("Update ") + t + set))
+            if (!RebuildDocumentTable(c, directory, changed, oldLayout))
                 return false;
         }
     }
     return m_db->DropTables(keyed);
+}
+
+bool CInventoryUpgrade::RebuildDocumentTable(int docClass, bool directory, const QHash<QString, QString>& changed,
+                                             bool oldLayout)
+{
+    const QString t = GetStockDocTableName(docClass, directory);
+    QStringList groups[4];
+    if (m_db->GetColumns(t, &groups[0], &groups[1], &groups[2], &groups[3]) <= 0)
+        return false;
+    QSet<QString> present;
+    for (const QStringList& g : groups)
+        for (const QString& column : g)
+            present.insert(column.toUpper());
+    QStringList columns;
+    QList<bool> numeric;
+    for (int g = 0; g < 3; ++g) {
+        for (const QString& column : GetStockDocFieldList(directory, g).split(u',')) {
+            columns.append(column);
+            numeric.append(g < 2);
+        }
+    }
+    QSet<QString> current;
+    for (const QString& column : std::as_const(columns))
+        current.insert(column.toUpper());
+    const QString lookup = QStringLiteral(" Where ChUpgradeItems.KNO=") + t + QStringLiteral(".KNO)");
+    if (!(present - current).isEmpty()) {
+        // A column of its own would be lost by a copy: the table is changed in place.
+        if (oldLayout) {
+            const auto add = [&](const char* column, const char* fileType, const char* serverType = nullptr) {
+                const QString head = QStringLiteral("Alter Table ") + t + QStringLiteral(" Add ") + QLatin1String(column)
+                                     + u' ';
+                return Exec(head + QLatin1String(fileType), serverType ? head + QLatin1String(serverType) : QString());
+            };
+            if (!(add("PNO", "Char(30)") && add("QNO", "Char(8)") && add("CHZ", "Char(2)") && add("CHD", "Char(30)")
+                  && add("DW", "Char(1)") && add("WLK", "Double", "Numeric(16,2)")
+                  && add("KNU0", "Double", "Numeric(16,6)") && add("KNU1", "Double", "Numeric(16,6)")))
+                return false;
+        }
+        QString set;
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+            QString value = it.value();
+            if (it.key() == QLatin1String("CHZ") || it.key() == QLatin1String("CHD"))
+                value = QStringLiteral("coalesce((Select ") + it.key() + QStringLiteral(" From ChUpgradeItems") + lookup
+                        + (it.key() == QLatin1String("CHZ") ? QStringLiteral(",'0')") : QStringLiteral(",'')"));
+            set += (set.isEmpty() ? QStringLiteral(" Set ") : QStringLiteral(",")) + it.key() + u'=' + value;
+        }
+        return Exec(QStringLiteral("Update ") + t + set);
+    }
+    // Copied into a table made as the schema makes it, which then takes the old one's place;
+    // its indexes are built after the rows.
+    QStringList values;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString upper = columns[i].toUpper();
+        if (changed.contains(upper))
+            values.append(changed.value(upper));
+        else if (present.contains(upper))
+            values.append(QStringLiteral("o.") + columns[i]);
+        else
+            values.append(numeric[i] ? QStringLiteral("0") : upper == QLatin1String("DOCASE") ? QStringLiteral("'0'")
+                                                                                             : QStringLiteral("''"));
+    }
+    const QString scratch = QStringLiteral("ChUpgradeRebuilt");
+    QString create = GetStockDocCreateSql(docClass, directory, false);
+    QString serverCreate = GetStockDocCreateSql(docClass, directory, true);
+    const QString head = QStringLiteral("CREATE TABLE ") + t + u'(';
+    create.replace(0, head.size(), QStringLiteral("CREATE TABLE ") + scratch + u'(');
+    serverCreate.replace(0, head.size(), QStringLiteral("CREATE TABLE ") + scratch + u'(');
+    bool ok = true;
+    if ((Has(scratch, &ok) && !m_db->DropTables(scratch)) || !ok)
+        return false;
+    return Exec(create, serverCreate)
+           && Exec(QStringLiteral("Insert Into ") + scratch + u'(' + columns.join(u',') + QStringLiteral(") Select ")
+                   + values.join(u',') + QStringLiteral(" From ") + t
+                   + QStringLiteral(" o Left Join ChUpgradeItems u On u.KNO=o.KNO"))
+           && m_db->DropTables(t) && m_db->RenameObject(scratch, t) && CreateStockDocIndexes(m_db, docClass, directory);
 }

@@ -62,6 +62,10 @@ private:
     bool ReadLeftovers(QStringList* present, QStringList* empty);
     bool PadItemCodes();
     bool UpdateDocumentTables(bool oldLayout);
+    // The stock table with `changed` columns (expressions of its old row o and its item's
+    // ChUpgradeItems row u), rebuilt by copying, or changed in place when it has columns of
+    // its own.
+    bool RebuildDocumentTable(int docClass, bool directory, const QHash<QString, QString>& changed, bool oldLayout);
     bool ReadRows(const QString& sql, QStringList* lists, int columns, const QVariantList& params = {});
     bool NumberTransfers();
     // The scratch table of old and new codes, emptied, or filled with `rows`.

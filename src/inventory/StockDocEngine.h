@@ -794,3 +794,6 @@ QString GetStockDocCreateSql(int docClass, bool directory, bool server);
 // gets its item-led index when it lacks it (one transaction), other existing tables are left as
 // they are. FALSE when it could not be checked or made.
 [[nodiscard]] bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory);
+// The indexes of a table made by GetStockDocCreateSql (a table rebuilt by copying gets them
+// after its rows).
+[[nodiscard]] bool CreateStockDocIndexes(CKxDatabase* db, int docClass, bool directory);

@@ -245,11 +245,20 @@ private:
 TEST_P(InventoryUpgradeTest, AnOlderBookIsConvertedOnceBehindItsBackupAndMark)
 {
     OlderBook();
+    // A table with a column of its own is changed in place and keeps it.
+    Run(QStringLiteral("Alter Table PCH2 Add OWN Char(10)"));
+    Run(QStringLiteral("Insert Into PCH2(YW,F,KNO,NU,MY,MYS,FNO,OPR5,TT,DH,RN,OWN) Values "
+                       "('',1,'0101',1,5,0,'C1','','200501','',0,'keep')"));
     CChDataType module;
     ASSERT_TRUE(module.CreateTables(Db()));
     EXPECT_EQ(backups, 1);
     EXPECT_TRUE(Marked());
     ExpectConverted();
+    EXPECT_EQ(Rows(QStringLiteral("Select rtrim(KNO),rtrim(CHD),rtrim(OWN),rtrim(OPR5),WLK From PCH2"), 5),
+              QStringList({"01010/9/keep/101/0"}));
+    // The rebuilt tables have the indexes the schema makes.
+    for (const char* index : {"PCH0", "PCH01", "PCH02", "PCH03", "DCH1", "DCH12"})
+        EXPECT_TRUE(Db()->IndexExists(QString::fromLatin1(index).left(4), QString::fromLatin1(index))) << index;
     // The next opening finds the current book and converts nothing again.
     ASSERT_TRUE(module.CreateTables(Db()));
     EXPECT_EQ(backups, 1);
