@@ -239,14 +239,19 @@ bool CInventoryUpgrade::SplitCatalogue()
         return false;
     if (!Exec(QStringLiteral("Update CH Set CHZ='0'")))
         return false;
-    // Classes from production use (kind 1): issued only 原材料, both 半成品, received only 产成品.
+    // Classes from production use (kind 1): issued only 原材料, both 半成品, received only 产成品;
+    // the lines are read once, grouped by item.
     if (Has(QStringLiteral("PCH0"), &ok)) {
-        const QString in = QStringLiteral("(Select KNO From PCH0 Where YW='1' And F>0 And KNO Is Not Null)");
-        const QString out = QStringLiteral("(Select KNO From PCH0 Where YW='1' And F<0 And KNO Is Not Null)");
-        if (!Exec(QStringLiteral("Update CH Set CHZ='1' Where KNO Not In ") + in + QStringLiteral(" And KNO In ") + out)
-            || !Exec(QStringLiteral("Update CH Set CHZ='2' Where KNO In ") + in + QStringLiteral(" And KNO In ") + out)
-            || !Exec(QStringLiteral("Update CH Set CHZ='3' Where KNO In ") + in + QStringLiteral(" And KNO Not In ")
-                     + out))
+        const QString use = QStringLiteral("ChUpgradeUse");
+        if ((Has(use, &ok) && !m_db->DropTables(use)) || !ok
+            || !Exec(QStringLiteral("Create Table ChUpgradeUse(KNO Char(30) Not Null Primary Key,GOTIN Long,GOTOUT Long)"))
+            || !Exec(QStringLiteral("Insert Into ChUpgradeUse(KNO,GOTIN,GOTOUT) Select KNO,max(Case When F>0 Then 1 "
+                                    "Else 0 End),max(Case When F<0 Then 1 Else 0 End) From PCH0 Where YW='1' And KNO "
+                                    "Is Not Null Group By KNO"))
+            || !Exec(QStringLiteral("Update CH Set CHZ=(Select Case When GOTIN=1 And GOTOUT=1 Then '2' When GOTIN=1 "
+                                    "Then '3' When GOTOUT=1 Then '1' Else '0' End From ChUpgradeUse u Where "
+                                    "u.KNO=CH.KNO) Where KNO In (Select KNO From ChUpgradeUse)"))
+            || !m_db->DropTables(use))
             return false;
     }
     if (!ok)
@@ -267,8 +272,13 @@ bool CInventoryUpgrade::SplitCatalogue()
                 return false;
         }
     }
-    if (!Exec(QStringLiteral("Update CH Set TaxsRate=TaxRate,BDW='',DWN=0,HS='0',POS=''")) || !PadItemCodes()
-        || !UpdateDocumentTables(oldLayout))
+    // The stock tables that can be rebuilt by copying get their padded item codes in the copy;
+    // every other place that holds item codes is updated in place.
+    QSet<QString> copied;
+    int width = 0;
+    if (!Exec(QStringLiteral("Update CH Set TaxsRate=TaxRate,BDW='',DWN=0,HS='0',POS=''"))
+        || !ReadItemCodeWidth(&width) || !ListCopiedTables(&copied) || !MakeItemLookup(width)
+        || !PadItemCodes(width, copied) || !UpdateDocumentTables(oldLayout, copied))
         return false;
     for (int kind = 0; kind < 2; ++kind) {
         const QString table = CChKh(kind).GetTableName(kind);
@@ -286,14 +296,87 @@ bool CInventoryUpgrade::SplitCatalogue()
     return true;
 }
 
-bool CInventoryUpgrade::PadItemCodes()
+bool CInventoryUpgrade::ReadItemCodeWidth(int* width)
 {
     bool ok = false;
-    const int n = m_db->QueryInt(QStringLiteral("Select max(Len(rtrim(KNO))) From CH"), QString(), {}, &ok);
-    if (!ok)
+    *width = m_db->QueryInt(QStringLiteral("Select max(Len(rtrim(KNO))) From CH"), QString(), {}, &ok);
+    return ok;
+}
+
+bool CInventoryUpgrade::ReadColumns(const QString& table, QSet<QString>* columns)
+{
+    QStringList groups[4];
+    if (m_db->GetColumns(table, &groups[0], &groups[1], &groups[2], &groups[3]) <= 0)
         return false;
+    for (const QStringList& g : groups)
+        for (const QString& column : g)
+            columns->insert(column.toUpper());
+    return true;
+}
+
+QStringList CInventoryUpgrade::CurrentDocumentColumns(bool directory, QList<bool>* numeric)
+{
+    QStringList columns;
+    for (int g = 0; g < 3; ++g) {
+        for (const QString& column : GetStockDocFieldList(directory, g).split(u',')) {
+            columns.append(column);
+            if (numeric)
+                numeric->append(g < 2);
+        }
+    }
+    return columns;
+}
+
+bool CInventoryUpgrade::ListCopiedTables(QSet<QString>* copied)
+{
+    // A table with a column of its own would lose it in a copy.
+    for (int c = 0; c < 3; ++c) {
+        for (const bool directory : {false, true}) {
+            const QString t = GetStockDocTableName(c, directory);
+            bool ok = true;
+            if (!Has(t, &ok)) {
+                if (!ok)
+                    return false;
+                continue;
+            }
+            QSet<QString> present;
+            if (!ReadColumns(t, &present))
+                return false;
+            for (const QString& column : CurrentDocumentColumns(directory))
+                present.remove(column.toUpper());
+            if (present.isEmpty())
+                copied->insert(t.toUpper());
+        }
+    }
+    return true;
+}
+
+bool CInventoryUpgrade::MakeItemLookup(int width)
+{
+    // Each item's old code with its padded one, class and category, dropped again inside the
+    // transaction (the older catalogue may have no index).
+    const QString keyed = QStringLiteral("ChUpgradeItems");
+    bool ok = true;
+    if (Has(keyed, &ok) && !m_db->DropTables(keyed))
+        return false;
+    const QString padded = width > 0 ? QStringLiteral("Case When Len(rtrim(KNO))<") + QString::number(width)
+                                           + QStringLiteral(" Then rtrim(KNO)+Left('") + QString(width, u'0')
+                                           + QStringLiteral("',") + QString::number(width)
+                                           + QStringLiteral("-Len(rtrim(KNO))) Else KNO End")
+                                     : QStringLiteral("KNO");
+    return ok
+           && Exec(QStringLiteral("Create Table ChUpgradeItems(KNO Char(30) Not Null Primary Key,NKNO Char(30),"
+                                  "CHZ Char(2),CHD Char(30))"))
+           && Exec(QStringLiteral("Insert Into ChUpgradeItems(KNO,NKNO,CHZ,CHD) Select KNO,") + padded
+                   + QStringLiteral(",CHZ,CHD From CH Where KNO Is Not Null"))
+           && Exec(QStringLiteral("Create Index ChUpgradeItems1 On ChUpgradeItems(NKNO)"));
+}
+
+bool CInventoryUpgrade::PadItemCodes(int n, const QSet<QString>& copied)
+{
     if (n <= 0)
         return true;
+    bool ok = true;
     // Every place that holds item codes, then the catalogue itself: a shorter code gets
     // trailing zeros up to the longest one, one statement a place.
     QList<QPair<QString, QString>> places;
@@ -319,6 +402,8 @@ bool CInventoryUpgrade::PadItemCodes()
     const QString shorter = QStringLiteral("(Select KNO From CH Where Len(rtrim(KNO))<")
                             + QString::number(n) + QStringLiteral(")");
     for (const auto& [table, column] : std::as_const(places)) {
+        if (copied.contains(table.toUpper()) && column.compare(QLatin1String("KNO"), Qt::CaseInsensitive) == 0)
+            continue;
         if (!Has(table, &ok)) {
             if (!ok)
                 return false;
@@ -340,18 +425,9 @@ bool CInventoryUpgrade::PadItemCodes()
                 + QString::number(n));
 }
 
-bool CInventoryUpgrade::UpdateDocumentTables(bool oldLayout)
+bool CInventoryUpgrade::UpdateDocumentTables(bool oldLayout, const QSet<QString>& copied)
 {
     bool ok = true;
-    // The items' classes and categories keyed by code for the line tables' lookups (the older
-    // catalogue may have no index), dropped again inside the transaction.
-    const QString keyed = QStringLiteral("ChUpgradeItems");
-    if (Has(keyed, &ok) && !m_db->DropTables(keyed))
-        return false;
-    if (!ok
-        || !Exec(QStringLiteral("Create Table ChUpgradeItems(KNO Char(30) Not Null Primary Key,CHZ Char(2),CHD Char(30))"))
-        || !Exec(QStringLiteral("Insert Into ChUpgradeItems(KNO,CHZ,CHD) Select KNO,CHZ,CHD From CH Where KNO Is Not Null")))
-        return false;
     for (int c = 0; c < 3; ++c) {
         for (const bool directory : {false, true}) {
             const QString t = GetStockDocTableName(c, directory);
@@ -390,66 +466,58 @@ bool CInventoryUpgrade::UpdateDocumentTables(bool oldLayout)
                 changed.insert(QStringLiteral("MYS"),
                                QStringLiteral("Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MYS End"));
             }
-            if (!RebuildDocumentTable(c, directory, changed, oldLayout))
+            if (!(copied.contains(t.toUpper()) ? RebuildDocumentTable(c, directory, changed)
+                                               : UpdateDocumentTable(c, directory, changed, oldLayout)))
                 return false;
         }
     }
-    return m_db->DropTables(keyed);
+    return m_db->DropTables(QStringLiteral("ChUpgradeItems"));
 }
 
-bool CInventoryUpgrade::RebuildDocumentTable(int docClass, bool directory, const QHash<QString, QString>& changed,
-                                             bool oldLayout)
+bool CInventoryUpgrade::UpdateDocumentTable(int docClass, bool directory, const QHash<QString, QString>& changed,
+                                            bool oldLayout)
 {
     const QString t = GetStockDocTableName(docClass, directory);
-    QStringList groups[4];
-    if (m_db->GetColumns(t, &groups[0], &groups[1], &groups[2], &groups[3]) <= 0)
-        return false;
+    if (oldLayout) {
+        const auto add = [&](const char* column, const char* fileType, const char* serverType = nullptr) {
+            const QString head = QStringLiteral("Alter Table ") + t + QStringLiteral(" Add ") + QLatin1String(column)
+                                 + u' ';
+            return Exec(head + QLatin1String(fileType), serverType ? head + QLatin1String(serverType) : QString());
+        };
+        if (!(add("PNO", "Char(30)") && add("QNO", "Char(8)") && add("CHZ", "Char(2)") && add("CHD", "Char(30)")
+              && add("DW", "Char(1)") && add("WLK", "Double", "Numeric(16,2)") && add("KNU0", "Double", "Numeric(16,6)")
+              && add("KNU1", "Double", "Numeric(16,6)")))
+            return false;
+    }
+    // Its item codes are padded already.
+    QString set;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        QString value = it.value();
+        if (it.key() == QLatin1String("CHZ") || it.key() == QLatin1String("CHD"))
+            value = QStringLiteral("coalesce((Select max(") + it.key() + QStringLiteral(") From ChUpgradeItems u Where u.NKNO=")
+                    + t + QStringLiteral(".KNO),") + (it.key() == QLatin1String("CHZ") ? QStringLiteral("'0')") : QStringLiteral("'')"));
+        set += (set.isEmpty() ? QStringLiteral(" Set ") : QStringLiteral(",")) + it.key() + u'=' + value;
+    }
+    return Exec(QStringLiteral("Update ") + t + set);
+}
+
+bool CInventoryUpgrade::RebuildDocumentTable(int docClass, bool directory, const QHash<QString, QString>& changed)
+{
+    const QString t = GetStockDocTableName(docClass, directory);
     QSet<QString> present;
-    for (const QStringList& g : groups)
-        for (const QString& column : g)
-            present.insert(column.toUpper());
-    QStringList columns;
+    if (!ReadColumns(t, &present))
+        return false;
     QList<bool> numeric;
-    for (int g = 0; g < 3; ++g) {
-        for (const QString& column : GetStockDocFieldList(directory, g).split(u',')) {
-            columns.append(column);
-            numeric.append(g < 2);
-        }
-    }
-    QSet<QString> current;
-    for (const QString& column : std::as_const(columns))
-        current.insert(column.toUpper());
-    const QString lookup = QStringLiteral(" Where ChUpgradeItems.KNO=") + t + QStringLiteral(".KNO)");
-    if (!(present - current).isEmpty()) {
-        // A column of its own would be lost by a copy: the table is changed in place.
-        if (oldLayout) {
-            const auto add = [&](const char* column, const char* fileType, const char* serverType = nullptr) {
-                const QString head = QStringLiteral("Alter Table ") + t + QStringLiteral(" Add ") + QLatin1String(column)
-                                     + u' ';
-                return Exec(head + QLatin1String(fileType), serverType ? head + QLatin1String(serverType) : QString());
-            };
-            if (!(add("PNO", "Char(30)") && add("QNO", "Char(8)") && add("CHZ", "Char(2)") && add("CHD", "Char(30)")
-                  && add("DW", "Char(1)") && add("WLK", "Double", "Numeric(16,2)")
-                  && add("KNU0", "Double", "Numeric(16,6)") && add("KNU1", "Double", "Numeric(16,6)")))
-                return false;
-        }
-        QString set;
-        for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
-            QString value = it.value();
-            if (it.key() == QLatin1String("CHZ") || it.key() == QLatin1String("CHD"))
-                value = QStringLiteral("coalesce((Select ") + it.key() + QStringLiteral(" From ChUpgradeItems") + lookup
-                        + (it.key() == QLatin1String("CHZ") ? QStringLiteral(",'0')") : QStringLiteral(",'')"));
-            set += (set.isEmpty() ? QStringLiteral(" Set ") : QStringLiteral(",")) + it.key() + u'=' + value;
-        }
-        return Exec(QStringLiteral("Update ") + t + set);
-    }
+    const QStringList columns = CurrentDocumentColumns(directory, &numeric);
     // Copied into a table made as the schema makes it, which then takes the old one's place;
-    // its indexes are built after the rows.
+    // its indexes are built after the rows. The item code is padded in the copy.
     QStringList values;
     for (int i = 0; i < columns.size(); ++i) {
         const QString upper = columns[i].toUpper();
         if (changed.contains(upper))
             values.append(changed.value(upper));
+        else if (upper == QLatin1String("KNO"))
+            values.append(QStringLiteral("coalesce(u.NKNO,o.KNO)"));
         else if (present.contains(upper))
             values.append(QStringLiteral("o.") + columns[i]);
         else

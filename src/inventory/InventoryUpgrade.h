@@ -15,6 +15,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -60,12 +61,20 @@ private:
     bool Has(const QString& table, bool* ok);
     // The leftover tables there are, and those of them without rows; FALSE when unread.
     bool ReadLeftovers(QStringList* present, QStringList* empty);
-    bool PadItemCodes();
-    bool UpdateDocumentTables(bool oldLayout);
+    bool ReadItemCodeWidth(int* width);
+    bool ReadColumns(const QString& table, QSet<QString>* columns);
+    static QStringList CurrentDocumentColumns(bool directory, QList<bool>* numeric = nullptr);
+    // The stock tables (upper case) that hold no column of their own and are rebuilt by copying.
+    bool ListCopiedTables(QSet<QString>* copied);
+    // ChUpgradeItems: old item code (key), padded code NKNO, class and category.
+    bool MakeItemLookup(int width);
+    // Pads shorter item codes to `width` wherever they are held, except in `copied`.
+    bool PadItemCodes(int width, const QSet<QString>& copied);
+    bool UpdateDocumentTables(bool oldLayout, const QSet<QString>& copied);
     // The stock table with `changed` columns (expressions of its old row o and its item's
-    // ChUpgradeItems row u), rebuilt by copying, or changed in place when it has columns of
-    // its own.
-    bool RebuildDocumentTable(int docClass, bool directory, const QHash<QString, QString>& changed, bool oldLayout);
+    // ChUpgradeItems row u), changed in place or rebuilt by copying.
+    bool UpdateDocumentTable(int docClass, bool directory, const QHash<QString, QString>& changed, bool oldLayout);
+    bool RebuildDocumentTable(int docClass, bool directory, const QHash<QString, QString>& changed);
     bool ReadRows(const QString& sql, QStringList* lists, int columns, const QVariantList& params = {});
     bool NumberTransfers();
     // The scratch table of old and new codes, emptied, or filled with `rows`.
