@@ -329,7 +329,12 @@ QStringList CInventoryUpgrade::CurrentDocumentColumns(bool directory, QList<bool
 
 bool CInventoryUpgrade::ListCopiedTables(QSet<QString>* copied)
 {
-    // A table with a column of its own would lose it in a copy.
+    // A server rewrites every row of a full-table update with its index entries (several
+    // seconds for 200,000 lines), a copy with the indexes built afterwards costs a third of
+    // that; a data file updates in place faster than it copies. A table with a column of its
+    // own would lose it in a copy.
+    if (!m_db->IsServer())
+        return true;
     for (int c = 0; c < 3; ++c) {
         for (const bool directory : {false, true}) {
             const QString t = GetStockDocTableName(c, directory);
