@@ -130,6 +130,10 @@ protected:
             "('4',-1,'20050115','200501','01','02','0002',1,1,'0101',3,30,0,30,0,'102','','','','',''),"
             "('4',1,'20050115','200501','02','01','0002',1,1,'0101',3,30,0,30,0,'102','','','','',''),"
             "('6',-1,'20050131','200501','01','','0009',1,1,'01020',4,40,0,40,0,'102','','','','','')"));
+        // Voucher lines on the payable leaves 212101 and 212102 (and on the main account).
+        Run(QStringLiteral("Insert Into CWPRG10(HDO,KNO,FNO,NA,LB) Values ('','212102','2121','乙厂','02000000000000000000')"));
+        Run(QStringLiteral("Create Table CWBOOK1(KNO Char(30),MY Double)"));
+        Run(QStringLiteral("Insert Into CWBOOK1(KNO,MY) Values ('212102',1),('2121',1),('212101',1),('5501',1)"));
         Run(QStringLiteral("Create Table ZwCh(CNO Char(4),KNO Char(30),ZNO0 Char(30),ZNO1 Char(30),ZNO2 Char(30),"
                            "ZNO3 Char(30),ZNO4 Char(30))"));
         Run(QStringLiteral("Insert Into ZwCh(CNO,KNO,ZNO0,ZNO1,ZNO2,ZNO3,ZNO4) Values ('01','01020','1243','','','','')"));
@@ -175,7 +179,8 @@ protected:
                   Text({"01/一号仓", "02/二号仓"}));
         EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From ChCj"), 2), Text({"01/生产成本"}));
         EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From ChBm"), 2), Text({"01/营业费用"}));
-        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHKH0"), 2), Text({"01/甲厂-北京"}));
+        EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHKH0 Order By KNO"), 2),
+                  Text({"01/甲厂-北京", "02/乙厂"}));
         EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHKH1"), 2), Text({"01/应收账款"}));
         EXPECT_EQ(Text(QStringLiteral("Select LB,rtrim(KNO0),rtrim(KNO1),rtrim(ZNO) From ToZw Order By LB"), 4),
                   Text({"700/01/01020/1243", "710/01//5501", "715/01//4101"}));
@@ -276,6 +281,23 @@ TEST_P(InventoryUpgradeTest, AnOldestBookIsConvertedWithItsDocumentsCounterparts
     ASSERT_TRUE(module.CreateTables(Db()));
     EXPECT_EQ(backups, 1);
     ExpectOldestConverted();
+}
+
+TEST_P(InventoryUpgradeTest, ManyCounterpartsIntoAnEmptyTableGetCodesOfThreeDigits)
+{
+    OldestBook();
+    for (int i = 1; i <= 150; ++i)
+        Run(QStringLiteral("Insert Into DCH0(YW,T0,TT0,CNO,FNO,CER0,RD,OPR0,OP,OP1,OPR2,OPR3,OPR4) Values "
+                           "('3','20050201','200502','01','X%1','%2',1,'102','','','','','')")
+                .arg(i, 3, 10, QChar(u'0'))
+                .arg(100 + i));
+    ASSERT_TRUE(CChDataType().CreateTables(Db()));
+    // 5501 and X001 ... X150: 151 using departments.
+    const QStringList codes = Rows(QStringLiteral("Select rtrim(KNO),rtrim(NA) From ChBm Order By KNO"), 2);
+    ASSERT_EQ(codes.size(), 151);
+    EXPECT_EQ(codes.first().toStdString(), "001/营业费用");
+    EXPECT_EQ(codes.last().toStdString(), "151/未知");
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(FNO) From DCH0 Where DH='250'"), 1), "151");
 }
 
 TEST_P(InventoryUpgradeTest, ACurrentBookGetsItsTaxRatesFromItsCatalogue)
