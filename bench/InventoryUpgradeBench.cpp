@@ -133,32 +133,10 @@ void BM_InventoryUpgrade(benchmark::State& state)
     }
 }
 
-// The same two tables copied by the engine, with the class and category of each line's item.
-void BM_RawInventoryCopy(benchmark::State& state)
-{
-    KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!MakeOlderBook(db)) {
-            state.SkipWithError("no older book");
-            return;
-        }
-        state.ResumeTiming();
-        CKxTransaction tx(db);
-        if (!Native(db, QStringLiteral("Create Table CH_COPY As Select KNO,NA,FNO As CHD,'0' As CHZ,TaxRate,"
-                                       "TaxRate As TaxsRate,DW From CH"))
-            || !Native(db, QStringLiteral("Create Table PCH0_COPY As Select p.*,c.CHZ,c.CHD From PCH0 p Left Join "
-                                          "CH_COPY c On c.KNO=p.KNO"))
-            || !tx.Commit()) {
-            state.SkipWithError("copy failed");
-            return;
-        }
-    }
-}
-
-// The raw copy with the four indexes the schema gives the line table, built after the rows
-// (the converted book must have them; the plain copy above has none).
-void BM_RawInventoryCopyIndexed(benchmark::State& state)
+// The same two tables copied by the engine, with the class and category of each line's item;
+// with `indexed` the copy of the lines then gets the four indexes the schema gives the line
+// table (the converted book must have them).
+void RawInventoryCopy(benchmark::State& state, bool indexed)
 {
     KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
     for (auto _ : state) {
@@ -173,17 +151,19 @@ void BM_RawInventoryCopyIndexed(benchmark::State& state)
                                               "TaxRate As TaxsRate,DW From CH"))
                     && Native(db, QStringLiteral("Create Table PCH0_COPY As Select p.*,c.CHZ,c.CHD From PCH0 p Left "
                                                  "Join CH_COPY c On c.KNO=p.KNO"));
-        for (const char* index : {"(HDO,Yw,TT,DH)", "(HDO,LNO,KNO)", "(DH,Yw,HDO)", "(KNO,MNO,TT)"}) {
-            static int n = 0;
-            done = done && Native(db, QStringLiteral("Create Index PCH0_COPY_") + QString::number(++n)
-                                          + QStringLiteral(" On PCH0_COPY") + QLatin1String(index));
-        }
+        int n = 0;
+        for (const char* index : {"(HDO,Yw,TT,DH)", "(HDO,LNO,KNO)", "(DH,Yw,HDO)", "(KNO,MNO,TT)"})
+            done = done && (!indexed || Native(db, QStringLiteral("Create Index PCH0_COPY_") + QString::number(++n)
+                                                       + QStringLiteral(" On PCH0_COPY") + QLatin1String(index)));
         if (!done || !tx.Commit()) {
             state.SkipWithError("copy failed");
             return;
         }
     }
 }
+
+void BM_RawInventoryCopy(benchmark::State& state) { RawInventoryCopy(state, false); }
+void BM_RawInventoryCopyIndexed(benchmark::State& state) { RawInventoryCopy(state, true); }
 
 BENCHMARK(BM_InventoryUpgrade)->Arg(0)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInventoryCopy)->Arg(0)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -303,27 +303,15 @@ bool CInventoryUpgrade::ConvertOldFormat()
     if (hasLinks && !InsertParam(QStringLiteral("1"), QStringLiteral("1")))
         return false;
 
-    // 11. The stock documents' card fields carry the current kind and the side.
+    // 11. The stock documents' card fields "D" + class + kind + part carry the current kind and
+    // the side (1 for the inbound kinds 0 and 6) before the part, in one statement.
     if (Has(GetCardTableName(7), &ok)) {
-        QList<CBookCardField> fields;
-        CBookCardField::LoadWhere(m_db, 7, QStringLiteral("Where KNO Like 'D\a*\b'"), QString(), &fields);
-        if (!Exec(QStringLiteral("Delete From ") + GetCardTableName(7) + QStringLiteral(" Where KNO Like 'D\a*\b'")))
+        const QString kindOf = QStringLiteral("(Case Mid(KNO,3,1) When '1' Then '0' When '3' Then '5' When '4' Then '3' "
+                                              "When '5' Then '4' Else Mid(KNO,3,1) End)");
+        if (!Exec(QStringLiteral("Update ") + GetCardTableName(7) + QStringLiteral(" Set KNO='D'+Mid(KNO,2,1)+") + kindOf
+                  + QStringLiteral("+(Case When Mid(KNO,3,1)='0' Or Mid(KNO,3,1)='6' Then '1' Else '0' End)+Mid(KNO,4,1) "
+                                   "Where KNO Like 'D\a*\b' And Len(rtrim(KNO))=4")))
             return false;
-        for (CBookCardField f : std::as_const(fields)) {
-            const QString code = f.KNO.trimmed();
-            if (code.size() >= 4) {
-                const int oldKind = code.mid(2, 1).toInt();
-                const int newKind = oldKind == 1 ? 0 : oldKind == 3 ? 5 : oldKind == 4 ? 3 : oldKind == 5 ? 4 : oldKind;
-                const int side = oldKind == 0 || oldKind == 6 ? 1 : 0;
-                f.KNO = QStringLiteral("D%1%2%3%4")
-                            .arg(code.mid(1, 1).toInt())
-                            .arg(newKind)
-                            .arg(side)
-                            .arg(code.mid(3).toInt());
-            }
-            if (!f.Insert(m_db, 7))
-                return false;
-        }
     }
     if (!ok)
         return false;
