@@ -36,6 +36,11 @@ public:
     // Converts the file when it needs it; FALSE (the file as it was) when a read, the backup
     // or a statement failed, or for the oldest format, with the reason in `message`.
     [[nodiscard]] bool Upgrade(QString* message = nullptr);
+    // The sides (1 payable, -1 receivable) whose goods settlement could be linked to the ledger
+    // in this conversion, so that the operator is asked before it starts; FALSE when unread.
+    bool ListSettlementQuestions(QList<int>* signs);
+    // The operator's answer for a side; a side not answered stays unlinked.
+    void SetSettlementLink(int sign, bool link) { m_bLink[sign == 1 ? 0 : 1] = link; }
 
     // The steps, inside the conversion's transaction; FALSE at the first failing statement.
     [[nodiscard]] bool Run();
@@ -44,7 +49,13 @@ public:
     [[nodiscard]] bool ConvertOldFormat();
     // Payable (`sign` 1) or receivable (-1) customers from the counterpart accounts of
     // purchases or sales; with `hasLinks` also the leaf accounts under the side's main account.
+    // Linked, the goods-settlement account under the main account takes the customers' ledger
+    // lines, and their balances and movements are reconciled with the documents.
     [[nodiscard]] bool ConvertCustomers(bool hasLinks, int sign);
+    // For the customers of kCodes (old account, new code) of the side: settlement lines where the
+    // ledger's vouchers differ from the documents, the year-begin balance as the opening balance,
+    // the documents settled, the lines moved to `goods` and the old accounts gone.
+    [[nodiscard]] bool ReconcileCustomerBalances(int sign, const QString& goods);
 
     // Called after every statement with its number (tests stop a conversion half-way).
     using StatementHook = std::function<void(int)>;
@@ -86,7 +97,12 @@ private:
     bool CarryCodes(const QString& refers, int classes);
     bool MarkLinked(int kind);
     bool InsertParam(const QString& name, const QString& value);
+    // The side's advance and main accounts, top-level accounts of book 1 found by name.
+    bool FindSideAccounts(int sign, QString* advance, QString* main);
+    // The goods-settlement account made under `main` and linked; empty when the chart refused it.
+    bool MakeGoodsAccount(int sign, const QString& main, QString* goods);
 
     CKxDatabase* m_db;
     int m_nStatements = 0;
+    bool m_bLink[2] = {false, false};
 };

@@ -11,16 +11,25 @@
 #include "BookCardField.h"
 #include "ChCatalogue.h"
 #include "ChCodeTables.h"
+#include "InventoryParams.h"
+#include "CwPrj.h"
+#include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxDate.h"
 #include "KxInsertRows.h"
 #include "KxNumber.h"
+#include "KxPrompt.h"
 #include "KxSqlText.h"
+#include "OperatingEnvironment.h"
 #include "StockDocEngine.h"
 #include "SysCsParam.h"
+#include "SystemTables.h"
 #include "ToZwLink.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <cmath>
 
 namespace {
 
@@ -285,6 +294,8 @@ bool CInventoryUpgrade::ConvertOldFormat()
             continue;
         if (n > 4 && !InsertParam(QStringLiteral("8"), QString::number(n - 4)))
             return false;
+        // The numbers of the settlement lines made below are as long as the old ones.
+        ResetInventoryParamCache();
         break;
     }
 
@@ -456,36 +467,109 @@ bool CInventoryUpgrade::InsertParam(const QString& name, const QString& value)
     return p.Insert();
 }
 
+bool CInventoryUpgrade::FindSideAccounts(int sign, QString* advance, QString* main)
+{
+    const QString w = sign == 1 ? QStringLiteral("付") : QStringLiteral("收");
+    const auto find = [&](const QStringList& names, QString* code) {
+        QStringList rows[1];
+        QVariantList params;
+        QString where;
+        for (const QString& n : names) {
+            where += (where.isEmpty() ? QString() : QStringLiteral(" Or ")) + QStringLiteral("NA=?");
+            params << n.arg(w);
+        }
+        if (!ReadRows(QStringLiteral("Select rtrim(KNO) From ") + kChart + QStringLiteral(" Where FNO='' And (") + where
+                          + QStringLiteral(") Order By KNO"),
+                      rows, 1, params))
+            return false;
+        *code = rows[0].value(0);
+        return true;
+    };
+    return find({QStringLiteral("预%1账款"), QStringLiteral("预%1帐款"), QStringLiteral("预%1款")}, advance)
+           && find({QStringLiteral("应%1账款"), QStringLiteral("应%1帐款"), QStringLiteral("应%1款"),
+                    QStringLiteral("暂%1款")},
+                   main);
+}
+
+bool CInventoryUpgrade::ListSettlementQuestions(QList<int>* signs)
+{
+    signs->clear();
+    Format format = Format::Empty;
+    bool needed = false;
+    if (!Detect(&format, &needed))
+        return false;
+    if (format != Format::Oldest || !needed)
+        return true;
+    bool ok = true;
+    if (CSystemTables::IsStepDone(m_db, kUpgradeStep, &ok) || !ok)
+        return ok;
+    const bool linkTable = Has(QStringLiteral("ZwCh"), &ok);
+    const bool chart = Has(kChart, &ok);
+    const bool ledgerLines = Has(kVoucherLines, &ok);
+    if (!ok)
+        return false;
+    // Linking makes an account: an operator who may not change the chart is not asked.
+    if (!linkTable || !chart || !ledgerLines || !CCwPrj(1).MayChangeTable(1, nullptr))
+        return true;
+    if (m_db->QueryInt(QStringLiteral("Select Count(*) From ZwCh"), QString(), {}, &ok) <= 0)
+        return ok;
+    for (const int sign : {1, -1}) {
+        QString advance, main;
+        if (!FindSideAccounts(sign, &advance, &main))
+            return false;
+        if (!main.isEmpty())
+            signs->append(sign);
+    }
+    return true;
+}
+
+bool CInventoryUpgrade::MakeGoodsAccount(int sign, const QString& main, QString* goods)
+{
+    goods->clear();
+    CCwPrj parent(1);
+    bool ok = true;
+    if (parent.LoadByKey(m_db, 1, main, nullptr, CKxTab::MATCH_KEY, nullptr, 0, QString(), &ok) != 1)
+        return ok;
+    QStringList largest[1];
+    if (!ReadRows(QStringLiteral("Select max(rtrim(KNO)) From ") + kChart + QStringLiteral(" Where FNO=?"), largest, 1,
+                  {main}))
+        return false;
+    const auto insert = [&](const QString& code, const QString& name) {
+        CCwPrj account(parent);
+        account.CodeValue() = code;
+        account.Text(CCwPrj::kParent) = main;
+        account.NameValue() = name;
+        // Without a message text the chart asks nothing (a first sub-account takes the code
+        // length it is given) and a refusal is only its answer.
+        return account.DoInsert(m_db, 1, nullptr) != 0;
+    };
+    QString code = largest[0].value(0);
+    if (code.isEmpty()) {
+        code = main + QStringLiteral("01");
+        if (!insert(code, parent.NameValue()))
+            return true;
+    }
+    if (!StepTrailingNumber(code) || !insert(code, sign == 1 ? QStringLiteral("应付货款") : QStringLiteral("应收货款")))
+        return true;
+    const int kind = sign == 1 ? 705 : 706;
+    if (!Exec(QStringLiteral("Insert Into ToZw(LB,HDO,KNO0,KNO1,KNO2,KNO3,ZNO,Z0,Z1,Z2,Z3,Z4) "
+                             "Values (?,'','','','','',?,'','','','','')"),
+              QString(), {kind, code})
+        || !MarkLinked(kind))
+        return false;
+    *goods = code;
+    return true;
+}
+
 bool CInventoryUpgrade::ConvertCustomers(bool hasLinks, int sign)
 {
     const int kind = sign == 1 ? 0 : 1;
-    const QString w = sign == 1 ? QStringLiteral("付") : QStringLiteral("收");
     if (!CChKh(kind).CreateTable(m_db, kind))
         return false;
     QStringList candidates;
-    QStringList within;
+    QString advance, main, goods;
     if (hasLinks) {
-        // The advance account and the main account of the side, top-level accounts by name.
-        const auto find = [&](const QStringList& names, QString* code) {
-            QStringList rows[1];
-            QVariantList params;
-            QString where;
-            for (const QString& n : names) {
-                where += (where.isEmpty() ? QString() : QStringLiteral(" Or ")) + QStringLiteral("NA=?");
-                params << n.arg(w);
-            }
-            if (!ReadRows(QStringLiteral("Select rtrim(KNO) From ") + kChart + QStringLiteral(" Where FNO='' And (")
-                              + where + QStringLiteral(") Order By KNO"),
-                          rows, 1, params))
-                return false;
-            *code = rows[0].value(0);
-            return true;
-        };
-        QString advance, main;
-        if (!find({QStringLiteral("预%1账款"), QStringLiteral("预%1帐款"), QStringLiteral("预%1款")}, &advance)
-            || !find({QStringLiteral("应%1账款"), QStringLiteral("应%1帐款"), QStringLiteral("应%1款"),
-                      QStringLiteral("暂%1款")},
-                     &main))
+        if (!FindSideAccounts(sign, &advance, &main))
             return false;
         if (!main.isEmpty()) {
             // The leaf accounts under the main account that carry voucher lines.
@@ -498,8 +582,9 @@ bool CInventoryUpgrade::ConvertCustomers(bool hasLinks, int sign)
             for (int i = 0; i < rows[0].size(); ++i)
                 if (i + 1 >= rows[0].size() || !rows[0][i + 1].startsWith(rows[0][i]))
                     candidates.append(rows[0][i]);
-            if (!advance.isEmpty())
-                within = QStringList{advance, main};
+            // The goods settlement goes to the ledger as the operator answered.
+            if (m_bLink[kind] && !MakeGoodsAccount(sign, main, &goods))
+                return false;
         }
     }
     QStringList rows[1];
@@ -520,13 +605,149 @@ bool CInventoryUpgrade::ConvertCustomers(bool hasLinks, int sign)
     const int width = count > 99 ? int(QString::number(count).size()) : 2;
     for (int j = 1; j <= count; ++j) {
         const QString& code = candidates[j - 1];
-        if (!within.isEmpty() && !code.startsWith(within[0]) && !code.startsWith(within[1]))
+        if (!advance.isEmpty() && !main.isEmpty() && !code.startsWith(advance) && !code.startsWith(main))
             continue;
         codes.append({code, ZeroPadInt(j, width), AccountName(names, code)});
     }
     const QString side = sign == 1 ? QStringLiteral(" And F>0") : QStringLiteral(" And F<0");
-    return WriteCodes(codes)
-           && Exec(QStringLiteral("Insert Into ") + table + QStringLiteral("(HDO,KNO,FNO,NA) Select '',NEW,'',NA From ")
-                   + kCodes)
-           && CarryCodes(QStringLiteral("(YW='' Or YW='0' Or YW='7')") + side, 2);
+    if (!WriteCodes(codes)
+        || !Exec(QStringLiteral("Insert Into ") + table + QStringLiteral("(HDO,KNO,FNO,NA) Select '',NEW,'',NA From ")
+                 + kCodes)
+        || !CarryCodes(QStringLiteral("(YW='' Or YW='0' Or YW='7')") + side, 2))
+        return false;
+    if (goods.isEmpty())
+        return true;
+
+    // Only the accounts below the main or advance account are customers' own accounts: their
+    // lines move to the goods account and they go; the main account, and any other account a
+    // document named, stays where it is.
+    QList<CodeRow> own;
+    for (const CodeRow& r : std::as_const(codes))
+        if (r.oldCode != goods
+            && ((r.oldCode.startsWith(main) && r.oldCode != main)
+                || (!advance.isEmpty() && r.oldCode.startsWith(advance) && r.oldCode != advance)))
+            own.append(r);
+    if (!WriteCodes(own) || !ReconcileCustomerBalances(sign, goods))
+        return false;
+    // The main account's sub-accounts without voucher lines and without sub-accounts go.
+    if (!Exec(QStringLiteral("Delete From ") + kChart + QStringLiteral(" Where KNO Like ") + KxLikePrefix(main, m_db)
+                  + QStringLiteral(" And KNO<>? And KNO<>? And KNO Not In (Select KNO From ") + kVoucherLines
+                  + QStringLiteral(" Where KNO Is Not Null) And KNO Not In (Select FNO From ") + kChart
+                  + QStringLiteral(" Where FNO Is Not Null)"),
+              QString(), {main, goods}))
+        return false;
+    // Goods documents without a customer count as fully settled.
+    for (const char* t : {"PCH0", "DCH0"})
+        if (!Exec(QStringLiteral("Update ") + QLatin1String(t) + QStringLiteral(" Set WLK=")
+                  + CStockDocEngine::GetSettledAmountExpression() + QStringLiteral(",OPR5='101' Where YW='0' And FNO=''")))
+            return false;
+    return true;
+}
+
+bool CInventoryUpgrade::ReconcileCustomerBalances(int sign, const QString& goods)
+{
+    // kCodes holds the customers' old accounts (OLD) and new codes (NEW).
+    QStringList pairs[2];
+    if (!ReadRows(QStringLiteral("Select rtrim(OLD),rtrim(NEW) From ") + kCodes, pairs, 2))
+        return false;
+    if (pairs[0].isEmpty())
+        return true;
+    QHash<QString, QString> customerOf;
+    for (int i = 0; i < pairs[0].size(); ++i)
+        customerOf.insert(pairs[0][i], pairs[1][i]);
+    const int year = GetAppEnvironment().m_nPY;
+    const QString inOld = QStringLiteral(" KNO In (Select OLD From ") + kCodes + u')';
+
+    // The year-begin balances of the old accounts, the ledger's own lines before the year's
+    // first month and the year-begin rows.
+    QStringList begin[2];
+    if (!ReadRows(QStringLiteral("Select rtrim(KNO),Sum(F*MY) From ") + kVoucherLines
+                      + QStringLiteral(" Where jc='0' And (ye='0' Or TT<?) And") + inOld + QStringLiteral(" Group By KNO"),
+                  begin, 2, {MakeYmdText(year, 1)}))
+        return false;
+    // The ledger's movements of the year and later by voucher and side, beside the documents'
+    // amounts of the same voucher and side.
+    QStringList moves[6];
+    if (!ReadRows(QStringLiteral("Select rtrim(KNO),F,Sum(MY),rtrim(TT),rtrim(CER),max(MRY) From ") + kVoucherLines
+                      + QStringLiteral(" Where jc='0' And ye<>'0' And TT>? And") + inOld
+                      + QStringLiteral(" Group By KNO,TT,CER,F Order By KNO,TT,CER,F"),
+                  moves, 6, {QString::number(year)}))
+        return false;
+    const QString n = sign == 1 ? QStringLiteral("0") : QStringLiteral("1");
+    QStringList docs[5];
+    if (!ReadRows(QStringLiteral("Select rtrim(FNO),F,rtrim(TT") + n + QStringLiteral("),rtrim(CER") + n
+                      + QStringLiteral("),Sum(") + (sign == 1 ? QStringLiteral("MY") : QStringLiteral("MYS"))
+                      + QStringLiteral(") From PCH0 Where YW='0' And FNO In (Select NEW From ") + kCodes
+                      + QStringLiteral(") Group By FNO,F,TT") + n + QStringLiteral(",CER") + n,
+                  docs, 5))
+        return false;
+    QHash<QString, double> documented;
+    for (int i = 0; i < docs[0].size(); ++i)
+        documented.insert(docs[0][i] + u'\n' + docs[1][i].trimmed() + u'\n' + docs[2][i] + u'\n' + docs[3][i],
+                          TextToDouble(docs[4][i]));
+
+    // Each difference becomes a settlement line numbered after its series' largest number.
+    const QString op = KxContext().GetOperatorCode();
+    QList<CStockDocEngine> adjustments;
+    QHash<QString, QString> lastNumber;
+    for (int i = 0; i < moves[0].size(); ++i) {
+        const QString customer = customerOf.value(moves[0][i]);
+        const int f = int(TextToLong(moves[1][i].trimmed()));
+        const QString key = customer + u'\n' + QString::number(f) + u'\n' + moves[3][i] + u'\n' + moves[4][i];
+        const double difference = TextToDouble(moves[2][i]) - documented.value(key);
+        if (std::fabs(difference) <= 0.001)
+            continue;
+        CStockDocEngine r;
+        r.Reset();
+        r.YW = 7;
+        r.F = sign;
+        r.TT = moves[3][i];
+        r.T = r.TT + QStringLiteral("20");
+        r.FNO = customer;
+        r.TT0 = moves[3][i];
+        r.CER0 = moves[4][i];
+        for (int k = 5; k <= 7; ++k)
+            r.OPR[k] = op;
+        r.MRY = QStringLiteral("升级时调整");
+        r.WLK = difference;
+        const QString scope = r.GetDocNumberScope(0, false, 1, m_db);
+        QString message;
+        if (!lastNumber.contains(scope)) {
+            if (!r.AssignNextDocNumber(m_db, 0, false, &message)) {
+                KxError(message);
+                return false;
+            }
+        } else {
+            const QString previous = lastNumber.value(scope);
+            r.DH = QString::number(TextToLong(previous) + 1).rightJustified(int(previous.size()), u'0');
+            if (r.DH.size() > previous.size()) {
+                KxError(QStringLiteral("单号已超出%1位，请在核算参数中加长单号！").arg(previous.size()));
+                return false;
+            }
+        }
+        lastNumber.insert(scope, r.DH);
+        adjustments.append(r);
+    }
+    if (!CStockDocEngine::InsertRecords(m_db, 0, false, adjustments))
+        return false;
+
+    // The year-begin balances become the customers' opening balances.
+    QHash<QString, double> openings;
+    for (int i = 0; i < begin[0].size(); ++i) {
+        const double balance = TextToDouble(begin[1][i]);
+        if (std::fabs(balance) > 1e-7)
+            openings.insert(customerOf.value(begin[0][i]), -sign * balance);
+    }
+    QString message;
+    if (!CStockDocEngine::ReplaceCustomerOpeningBalances(m_db, sign, QString(), openings, &message)) {
+        KxError(message);
+        return false;
+    }
+    // The customers' documents are settled by the ledger from now on; the old accounts' lines
+    // move to the goods account (the sums follow by their triggers) and the accounts go.
+    return Exec(QStringLiteral("Update PCH0 Set OPR5='101' Where YW='0' And FNO In (Select NEW From ") + kCodes
+                + u')')
+           && Exec(QStringLiteral("Update ") + kVoucherLines + QStringLiteral(" Set KNO=? Where") + inOld, QString(),
+                   {goods})
+           && Exec(QStringLiteral("Delete From ") + kChart + QStringLiteral(" Where") + inOld);
 }

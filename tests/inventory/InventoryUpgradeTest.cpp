@@ -4,16 +4,21 @@
 // current book built from its catalogue; a failing statement or an oldest-format file leaving
 // the book as it was; and, on the file kind, a conversion killed half-way in a second program.
 
+#include "AccountingPeriods.h"
 #include "BookCardField.h"
 #include "ChCodeTables.h"
 #include "CwPrj.h"
 #include "InventoryFixture.h"
 #include "InventoryUpgrade.h"
+#include "KxContext.h"
 #include "KxNumber.h"
 #include "KxOperationBackup.h"
+#include "LedgerSums.h"
+#include "OperatingEnvironment.h"
 #include "StockDocEngine.h"
 #include "SysCsParam.h"
 #include "SystemTables.h"
+#include "VoucherBook.h"
 
 #include <QProcess>
 
@@ -132,8 +137,30 @@ protected:
             "('6',-1,'20050131','200501','01','','0009',1,1,'01020',4,40,0,40,0,'102','','','','','')"));
         // Voucher lines on the payable leaves 212101 and 212102 (and on the main account).
         Run(QStringLiteral("Insert Into CWPRG10(HDO,KNO,FNO,NA,LB) Values ('','212102','2121','乙厂','02000000000000000000')"));
-        Run(QStringLiteral("Create Table CWBOOK1(KNO Char(30),MY Double)"));
-        Run(QStringLiteral("Insert Into CWBOOK1(KNO,MY) Values ('212102',1),('2121',1),('212101',1),('5501',1)"));
+        // 212101 owes 50 at the year's begin; a purchase on credit from it, a payment to 212102
+        // and a line on the main account itself, each voucher balanced.
+        ASSERT_TRUE(CLedgerBookContext(Db(), 1).CreateVoucherTables());
+        QString message;
+        ASSERT_TRUE(EnsureBookSums(Db(), 1, &message)) << message.toStdString();
+        const QString y = QString::number(GetAppEnvironment().m_nPY);
+        const struct
+        {
+            const char *month, *cer, *account, *ye;
+            int f;
+            double my;
+        } lines[] = {{"01", "", "212101", "0", -1, 50},       {"01", "记0001", "1243", "", 1, 113},
+                     {"01", "记0001", "212101", "", -1, 113}, {"02", "记0002", "212102", "", 1, 30},
+                     {"02", "记0002", "5501", "", -1, 30},    {"02", "记0003", "2121", "", 1, 5},
+                     {"02", "记0003", "1243", "", -1, 5}};
+        int rn = 0;
+        for (const auto& l : lines)
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWBOOK1(T,HDO,TT,CER,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,"
+                                                     "LY,bz,jc,ye,DZ,RN,F,MY,NU,WB) Values "
+                                                     "(?,'',?,?,'','摘要',?,'','','','','','','','','','0',?,'',?,?,?,0,0)"),
+                                      QString(),
+                                      {y + QLatin1String(l.month) + QStringLiteral("05"), y + QLatin1String(l.month),
+                                       QString::fromUtf8(l.cer), QLatin1String(l.account), QLatin1String(l.ye), rn++,
+                                       l.f, l.my}));
         Run(QStringLiteral("Create Table ZwCh(CNO Char(4),KNO Char(30),ZNO0 Char(30),ZNO1 Char(30),ZNO2 Char(30),"
                            "ZNO3 Char(30),ZNO4 Char(30))"));
         Run(QStringLiteral("Insert Into ZwCh(CNO,KNO,ZNO0,ZNO1,ZNO2,ZNO3,ZNO4) Values ('01','01020','1243','','','','')"));
@@ -192,6 +219,26 @@ protected:
                   Text({"D0501", "D0610"}));
         for (const char* gone : {"GDLIB", "ZwCh", "Old_CH", "Old_PCH0", "Old_DCH2", "ChUpgradeCodes"})
             EXPECT_FALSE(Db()->TableExists(QString::fromLatin1(gone))) << gone;
+    }
+    // The settlement questions the opening of an oldest book asks, answered.
+    void AnswerSettlement(int payable, int receivable)
+    {
+        Prompt()
+            .ExpectMessage(QStringLiteral("应付货款结算需要与复式账连接吗？"), payable)
+            .ExpectMessage(QStringLiteral("应收货款结算需要与复式账连接吗？"), receivable);
+    }
+    // The book's sums as rows, and the vouchers whose lines do not balance.
+    QStringList Sums()
+    {
+        return Rows(QStringLiteral("Select rtrim(KNO),rtrim(TT),rtrim(ye),DMY,CMY,N From ") + GetBookSumTable(1)
+                        + QStringLiteral(" Where N<>0 Order By KNO,TT,ye"),
+                    6);
+    }
+    QStringList Unbalanced()
+    {
+        return Rows(QStringLiteral("Select rtrim(TT),rtrim(CER) From CWBOOK1 Where ye<>'0' Group By TT,CER "
+                                   "Having abs(Sum(F*MY))>0.001"),
+                    2);
     }
     // Rows as one text, so that a difference reads as one.
     std::string Text(const QString& sql, int columns) { return Text(Rows(sql, columns)); }
@@ -273,14 +320,108 @@ TEST_P(InventoryUpgradeTest, AnOlderBookIsConvertedOnceBehindItsBackupAndMark)
 TEST_P(InventoryUpgradeTest, AnOldestBookIsConvertedWithItsDocumentsCounterpartsAndLinks)
 {
     OldestBook();
+    const QStringList sums = Sums();
+    // Without the right to change the chart nothing is asked; with it, No and Cancel link nothing.
     CChDataType module;
+    {
+        CInventoryUpgrade upgrade(Db());
+        QList<int> sides;
+        ASSERT_TRUE(upgrade.ListSettlementQuestions(&sides));
+        EXPECT_TRUE(sides.isEmpty());
+    }
+    GrantRights({"0102"});
+    AnswerSettlement(IDNO, IDCANCEL);
     ASSERT_TRUE(module.CreateTables(Db()));
+    Prompt().Verify();
     EXPECT_EQ(backups, 1);
     EXPECT_TRUE(Marked());
     ExpectOldestConverted();
+    // Unlinked, the ledger keeps its accounts and lines.
+    EXPECT_EQ(Sums(), sums);
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO) From CWPRG10 Where FNO='2121' Order By KNO"), 1),
+              Text({"212101", "212102"}));
     ASSERT_TRUE(module.CreateTables(Db()));
     EXPECT_EQ(backups, 1);
     ExpectOldestConverted();
+}
+
+TEST_P(InventoryUpgradeTest, LinkedGoodsSettlementTakesTheCustomersLedgerLinesAndBalances)
+{
+    OldestBook();
+    const QString y = QString::number(GetAppEnvironment().m_nPY);
+    ASSERT_TRUE(CAccountingPeriods(Db(), 7).CreateTable());
+    GrantRights({"0102"});
+    AnswerSettlement(IDYES, IDNO);
+    CChDataType module;
+    ASSERT_TRUE(module.CreateTables(Db()));
+    Prompt().Verify();
+    EXPECT_TRUE(Marked());
+    // The goods-settlement account follows the largest sub-account, linked as payable; the
+    // customers' own accounts are gone, their lines on it; the main account keeps its line.
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CWPRG10 Where KNO Like '2121%' Order By KNO"), 2),
+              Text({"2121/应付账款", "212103/应付货款"}));
+    EXPECT_EQ(Text(QStringLiteral("Select LB,rtrim(ZNO) From ToZw Where LB=705 Or LB=706"), 2), "705/212103");
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),F,MY From CWBOOK1 Where KNO Like '2121%' Order By RN"), 3),
+              Text({"212103/-1/50", "212103/-1/113", "212103/1/30", "2121/1/5"}));
+    EXPECT_TRUE(Unbalanced().isEmpty()) << Text(Unbalanced());
+    const QStringList sums = Sums();
+    QString message;
+    ASSERT_TRUE(RebuildBookSums(Db(), 1, &message)) << message.toStdString();
+    EXPECT_EQ(Sums(), sums);
+    // The customers stay; each voucher the documents do not account for becomes a settlement
+    // line, the year-begin balance the opening balance, and their purchases count as settled.
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHKH0 Order By KNO"), 2),
+              Text({"01/甲厂-北京", "02/乙厂"}));
+    EXPECT_EQ(Text(QStringLiteral("Select F,rtrim(FNO),rtrim(T),rtrim(TT0),rtrim(CER0),WLK,rtrim(MRY),rtrim(OPR5) "
+                                  "From PCH0 Where YW='7' Order By FNO"),
+                   8),
+              Text({QStringLiteral("1/01/") + y + QStringLiteral("0120/") + y + QStringLiteral("01/记0001/113/升级时调整/")
+                        + KxContext().GetOperatorCode(),
+                    QStringLiteral("1/02/") + y + QStringLiteral("0220/") + y + QStringLiteral("02/记0002/30/升级时调整/")
+                        + KxContext().GetOperatorCode()}));
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(TT),rtrim(DH) From PCH0 Where YW='7' Order By TT"), 2),
+              Text({y + QStringLiteral("01/000001"), y + QStringLiteral("02/000001")}));
+    EXPECT_EQ(Text(QStringLiteral("Select F,rtrim(FNO),WLK From PCH0 Where YW='' Order By FNO"), 3), "1/01/-50");
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(OPR5) From PCH0 Where YW='0' And F=1"), 1), "101");
+    // The receivable side was not linked.
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO) From CWPRG10 Where KNO Like '1131%'"), 1), "1131");
+    // Opened again: nothing asked, nothing converted.
+    ASSERT_TRUE(module.CreateTables(Db()));
+    EXPECT_EQ(backups, 1);
+}
+
+TEST_P(InventoryUpgradeTest, AMainAccountWithoutSubAccountsGetsTheGoodsAccountAsItsSecond)
+{
+    // The receivable account has lines of its own and no sub-account; a document names it. Its
+    // first sub-account, made with its name, has no lines and goes again; the main account,
+    // which a document named, keeps its lines and is no customer's own account.
+    OldestBook();
+    ASSERT_TRUE(CAccountingPeriods(Db(), 7).CreateTable());
+    const QString y = QString::number(GetAppEnvironment().m_nPY);
+    for (const auto& [account, f] : {std::pair{"1131", 1}, std::pair{"5501", -1}})
+        Run(QStringLiteral("Insert Into CWBOOK1(T,HDO,TT,CER,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,DZ,RN,F,MY,NU,"
+                           "WB) Values ('%1','','%2','记0004','','摘要','%3','','','','','','','','','','0','','',9,%4,"
+                           "20,0,0)")
+                .arg(y + QStringLiteral("0310"), y + QStringLiteral("03"), QLatin1String(account), QString::number(f)));
+    GrantRights({"0102"});
+    AnswerSettlement(IDNO, IDYES);
+    ASSERT_TRUE(CChDataType().CreateTables(Db()));
+    Prompt().Verify();
+    EXPECT_TRUE(Marked());
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CWPRG10 Where KNO Like '1131%' Order By KNO"), 2),
+              Text({"1131/应收账款", "113102/应收货款"}));
+    EXPECT_EQ(Text(QStringLiteral("Select LB,rtrim(ZNO) From ToZw Where LB=705 Or LB=706"), 2), "706/113102");
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),F,MY From CWBOOK1 Where RN=9 Order By KNO"), 3),
+              Text({"1131/1/20", "5501/-1/20"}));
+    // The payable side is as it was.
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO) From CWPRG10 Where FNO='2121' Order By KNO"), 1),
+              Text({"212101", "212102"}));
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHKH1"), 2), Text({"01/应收账款"}));
+    EXPECT_TRUE(Unbalanced().isEmpty()) << Text(Unbalanced());
+    const QStringList sums = Sums();
+    QString message;
+    ASSERT_TRUE(RebuildBookSums(Db(), 1, &message)) << message.toStdString();
+    EXPECT_EQ(Sums(), sums);
 }
 
 TEST_P(InventoryUpgradeTest, ManyCounterpartsIntoAnEmptyTableGetCodesOfThreeDigits)
@@ -353,13 +494,16 @@ KX_INSTANTIATE_BACKENDS(InventoryUpgradeTest);
 class InventoryUpgradeFaultTest : public InventoryUpgradeTest
 {
 protected:
-    // Runs the conversion in a second program, kills it after statement `stopAt` and checks
-    // that the book reads as before.
-    void KillAt(int stopAt, const QString& query, int columns, const QStringList& before)
+    // Runs the conversion in a second program (with `link` the settlement linked on both sides),
+    // kills it after statement `stopAt` and checks that the book reads as before.
+    void KillAt(int stopAt, const QString& query, int columns, const QStringList& before, bool link = false)
     {
         QProcess helper;
         helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper.start(QStringLiteral(KX_INVENTORY_UPGRADE_HELPER), {Params().database, QString::number(stopAt)});
+        QStringList arguments{Params().database, QString::number(stopAt)};
+        if (link)
+            arguments.append(QStringLiteral("link"));
+        helper.start(QStringLiteral(KX_INVENTORY_UPGRADE_HELPER), arguments);
         ASSERT_TRUE(helper.waitForStarted(10000));
         while (!helper.canReadLine())
             ASSERT_TRUE(helper.waitForReadyRead(30000)) << stopAt;
@@ -400,6 +544,31 @@ TEST_P(InventoryUpgradeFaultTest, AnOldestBookKilledHalfWayStaysOldAndIsConverte
     ASSERT_TRUE(CChDataType().CreateTables(Db()));
     ExpectOldestConverted();
     EXPECT_TRUE(Marked());
+}
+
+TEST_P(InventoryUpgradeFaultTest, ALinkedConversionKilledWhileItMovesLedgerLinesLeavesTheLedgerAsItWas)
+{
+    OldestBook();
+    ASSERT_TRUE(CAccountingPeriods(Db(), 7).CreateTable());
+    // The ledger's lines, its sums and the payable accounts, with the old documents.
+    const QString query = QStringLiteral("Select rtrim(KNO),F,MY,(Select Count(*) From CWPRG10 Where FNO='2121'),"
+                                         "(Select Count(*) From DCH0),(Select Sum(DMY-CMY) From CwBookSum1) "
+                                         "From CWBOOK1 Order By RN");
+    const QStringList before = Rows(query, 6);
+    ASSERT_EQ(before.size(), 7);
+    // After the goods account's link, the lines' move, the old accounts' deletion and the
+    // receivable side's clean-up.
+    for (const int stopAt : {48, 57, 59, 70})
+        KillAt(stopAt, query, 6, before, true);
+    EXPECT_FALSE(Db()->TableExists(QStringLiteral("CHLB")));
+    // Converted afterwards, answered as before.
+    GrantRights({"0102"});
+    AnswerSettlement(IDYES, IDYES);
+    ASSERT_TRUE(CChDataType().CreateTables(Db()));
+    Prompt().Verify();
+    EXPECT_TRUE(Marked());
+    EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO) From CWPRG10 Where FNO='2121' Order By KNO"), 1), "212103");
+    EXPECT_TRUE(Unbalanced().isEmpty());
 }
 
 KX_INSTANTIATE_FILE_BACKEND(InventoryUpgradeFaultTest);
