@@ -227,6 +227,24 @@ protected:
             .ExpectMessage(QStringLiteral("应付货款结算需要与复式账连接吗？"), payable)
             .ExpectMessage(QStringLiteral("应收货款结算需要与复式账连接吗？"), receivable);
     }
+    // Opens the oldest book as an operator who may change the chart and gives these answers.
+    void ConvertAnswering(int payable, int receivable)
+    {
+        GrantRights({"0102"});
+        AnswerSettlement(payable, receivable);
+        ASSERT_TRUE(CChDataType().CreateTables(Db()));
+        Prompt().Verify();
+        EXPECT_TRUE(Marked());
+    }
+    // Every voucher balances and the ledger's sums equal those rebuilt from its lines.
+    void ExpectLedgerConsistent()
+    {
+        EXPECT_TRUE(Unbalanced().isEmpty()) << Text(Unbalanced());
+        const QStringList sums = Sums();
+        QString message;
+        ASSERT_TRUE(RebuildBookSums(Db(), 1, &message)) << message.toStdString();
+        EXPECT_EQ(Sums(), sums);
+    }
     // The book's sums as rows, and the vouchers whose lines do not balance.
     QStringList Sums()
     {
@@ -350,12 +368,7 @@ TEST_P(InventoryUpgradeTest, LinkedGoodsSettlementTakesTheCustomersLedgerLinesAn
     OldestBook();
     const QString y = QString::number(GetAppEnvironment().m_nPY);
     ASSERT_TRUE(CAccountingPeriods(Db(), 7).CreateTable());
-    GrantRights({"0102"});
-    AnswerSettlement(IDYES, IDNO);
-    CChDataType module;
-    ASSERT_TRUE(module.CreateTables(Db()));
-    Prompt().Verify();
-    EXPECT_TRUE(Marked());
+    ConvertAnswering(IDYES, IDNO);
     // The goods-settlement account follows the largest sub-account, linked as payable; the
     // customers' own accounts are gone, their lines on it; the main account keeps its line.
     EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CWPRG10 Where KNO Like '2121%' Order By KNO"), 2),
@@ -363,11 +376,7 @@ TEST_P(InventoryUpgradeTest, LinkedGoodsSettlementTakesTheCustomersLedgerLinesAn
     EXPECT_EQ(Text(QStringLiteral("Select LB,rtrim(ZNO) From ToZw Where LB=705 Or LB=706"), 2), "705/212103");
     EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),F,MY From CWBOOK1 Where KNO Like '2121%' Order By RN"), 3),
               Text({"212103/-1/50", "212103/-1/113", "212103/1/30", "2121/1/5"}));
-    EXPECT_TRUE(Unbalanced().isEmpty()) << Text(Unbalanced());
-    const QStringList sums = Sums();
-    QString message;
-    ASSERT_TRUE(RebuildBookSums(Db(), 1, &message)) << message.toStdString();
-    EXPECT_EQ(Sums(), sums);
+    ExpectLedgerConsistent();
     // The customers stay; each voucher the documents do not account for becomes a settlement
     // line, the year-begin balance the opening balance, and their purchases count as settled.
     EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHKH0 Order By KNO"), 2),
@@ -386,7 +395,7 @@ TEST_P(InventoryUpgradeTest, LinkedGoodsSettlementTakesTheCustomersLedgerLinesAn
     // The receivable side was not linked.
     EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO) From CWPRG10 Where KNO Like '1131%'"), 1), "1131");
     // Opened again: nothing asked, nothing converted.
-    ASSERT_TRUE(module.CreateTables(Db()));
+    ASSERT_TRUE(CChDataType().CreateTables(Db()));
     EXPECT_EQ(backups, 1);
 }
 
@@ -403,11 +412,7 @@ TEST_P(InventoryUpgradeTest, AMainAccountWithoutSubAccountsGetsTheGoodsAccountAs
                            "WB) Values ('%1','','%2','记0004','','摘要','%3','','','','','','','','','','0','','',9,%4,"
                            "20,0,0)")
                 .arg(y + QStringLiteral("0310"), y + QStringLiteral("03"), QLatin1String(account), QString::number(f)));
-    GrantRights({"0102"});
-    AnswerSettlement(IDNO, IDYES);
-    ASSERT_TRUE(CChDataType().CreateTables(Db()));
-    Prompt().Verify();
-    EXPECT_TRUE(Marked());
+    ConvertAnswering(IDNO, IDYES);
     EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CWPRG10 Where KNO Like '1131%' Order By KNO"), 2),
               Text({"1131/应收账款", "113102/应收货款"}));
     EXPECT_EQ(Text(QStringLiteral("Select LB,rtrim(ZNO) From ToZw Where LB=705 Or LB=706"), 2), "706/113102");
@@ -417,11 +422,7 @@ TEST_P(InventoryUpgradeTest, AMainAccountWithoutSubAccountsGetsTheGoodsAccountAs
     EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO) From CWPRG10 Where FNO='2121' Order By KNO"), 1),
               Text({"212101", "212102"}));
     EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO),rtrim(NA) From CHKH1"), 2), Text({"01/应收账款"}));
-    EXPECT_TRUE(Unbalanced().isEmpty()) << Text(Unbalanced());
-    const QStringList sums = Sums();
-    QString message;
-    ASSERT_TRUE(RebuildBookSums(Db(), 1, &message)) << message.toStdString();
-    EXPECT_EQ(Sums(), sums);
+    ExpectLedgerConsistent();
 }
 
 TEST_P(InventoryUpgradeTest, ManyCounterpartsIntoAnEmptyTableGetCodesOfThreeDigits)
@@ -562,13 +563,9 @@ TEST_P(InventoryUpgradeFaultTest, ALinkedConversionKilledWhileItMovesLedgerLines
         KillAt(stopAt, query, 6, before, true);
     EXPECT_FALSE(Db()->TableExists(QStringLiteral("CHLB")));
     // Converted afterwards, answered as before.
-    GrantRights({"0102"});
-    AnswerSettlement(IDYES, IDYES);
-    ASSERT_TRUE(CChDataType().CreateTables(Db()));
-    Prompt().Verify();
-    EXPECT_TRUE(Marked());
+    ConvertAnswering(IDYES, IDYES);
     EXPECT_EQ(Text(QStringLiteral("Select rtrim(KNO) From CWPRG10 Where FNO='2121' Order By KNO"), 1), "212103");
-    EXPECT_TRUE(Unbalanced().isEmpty());
+    ExpectLedgerConsistent();
 }
 
 KX_INSTANTIATE_FILE_BACKEND(InventoryUpgradeFaultTest);
