@@ -11,7 +11,9 @@
 //
 // The conversion runs once: after the before-operation backup, in one transaction that
 // also writes its mark in SysCsTab; it stops at the first failing statement (whose error the
-// database layer shows) and leaves the file as it was.
+// database layer shows) and leaves the file as it was. Its one question, whether the goods
+// settlement of a side is linked to the ledger, is asked before it begins
+// (ListSettlementQuestions) and its answer passed in (SetSettlementLink).
 
 #include <QHash>
 #include <QList>
