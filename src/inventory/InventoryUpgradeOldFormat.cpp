@@ -629,11 +629,10 @@ bool CInventoryUpgrade::ConvertCustomers(bool hasLinks, int sign)
             own.append(r);
     if (!WriteCodes(own) || !ReconcileCustomerBalances(sign, goods))
         return false;
-    // The main account's sub-accounts without voucher lines and without sub-accounts go.
+    // The main account's sub-accounts without voucher lines go.
     if (!Exec(QStringLiteral("Delete From ") + kChart + QStringLiteral(" Where KNO Like ") + KxLikePrefix(main, m_db)
                   + QStringLiteral(" And KNO<>? And KNO<>? And KNO Not In (Select KNO From ") + kVoucherLines
-                  + QStringLiteral(" Where KNO Is Not Null) And KNO Not In (Select FNO From ") + kChart
-                  + QStringLiteral(" Where FNO Is Not Null)"),
+                  + QStringLiteral(" Where KNO Is Not Null)"),
               QString(), {main, goods}))
         return false;
     // Goods documents without a customer count as fully settled.
