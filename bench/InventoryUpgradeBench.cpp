@@ -1,7 +1,8 @@
 // The conversion of an older inventory book, SQLite (kind 0) and PostgreSQL (kind 2): 10,000
 // items in 20 categories (every tenth item one character shorter, so that codes are padded)
 // and KX_BENCH_UPGRADE_LINES stock lines (default 200,000) in the older layout, converted by
-// the program, beside the raw copy of the same two tables. Each iteration rebuilds the older
+// the program, beside the raw copy of the same two tables (without and with the line table's
+// four indexes). Each iteration rebuilds the older
 // book outside the timing.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
@@ -132,8 +133,10 @@ void BM_InventoryUpgrade(benchmark::State& state)
     }
 }
 
-// The same two tables copied by the engine, with the class and category of each line's item.
-void BM_RawInventoryCopy(benchmark::State& state)
+// The same two tables copied by the engine, with the class and category of each line's item;
+// with `indexed` the copy of the lines then gets the four indexes the schema gives the line
+// table (the converted book must have them).
+void RawInventoryCopy(benchmark::State& state, bool indexed)
 {
     KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
     for (auto _ : state) {
@@ -144,19 +147,27 @@ void BM_RawInventoryCopy(benchmark::State& state)
         }
         state.ResumeTiming();
         CKxTransaction tx(db);
-        if (!Native(db, QStringLiteral("Create Table CH_COPY As Select KNO,NA,FNO As CHD,'0' As CHZ,TaxRate,"
-                                       "TaxRate As TaxsRate,DW From CH"))
-            || !Native(db, QStringLiteral("Create Table PCH0_COPY As Select p.*,c.CHZ,c.CHD From PCH0 p Left Join "
-                                          "CH_COPY c On c.KNO=p.KNO"))
-            || !tx.Commit()) {
+        bool done = Native(db, QStringLiteral("Create Table CH_COPY As Select KNO,NA,FNO As CHD,'0' As CHZ,TaxRate,"
+                                              "TaxRate As TaxsRate,DW From CH"))
+                    && Native(db, QStringLiteral("Create Table PCH0_COPY As Select p.*,c.CHZ,c.CHD From PCH0 p Left "
+                                                 "Join CH_COPY c On c.KNO=p.KNO"));
+        int n = 0;
+        for (const char* index : {"(HDO,Yw,TT,DH)", "(HDO,LNO,KNO)", "(DH,Yw,HDO)", "(KNO,MNO,TT)"})
+            done = done && (!indexed || Native(db, QStringLiteral("Create Index PCH0_COPY_") + QString::number(++n)
+                                                       + QStringLiteral(" On PCH0_COPY") + QLatin1String(index)));
+        if (!done || !tx.Commit()) {
             state.SkipWithError("copy failed");
             return;
         }
     }
 }
 
+void BM_RawInventoryCopy(benchmark::State& state) { RawInventoryCopy(state, false); }
+void BM_RawInventoryCopyIndexed(benchmark::State& state) { RawInventoryCopy(state, true); }
+
 BENCHMARK(BM_InventoryUpgrade)->Arg(0)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInventoryCopy)->Arg(0)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawInventoryCopyIndexed)->Arg(0)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -129,8 +129,19 @@ void CChDataType::RegisterTemplates()
 bool CChDataType::CreateTables(CKxDatabase* db)
 {
     // An older file is converted first; one that could not be is left alone entirely.
+    // The one question of the conversion is asked before it begins.
+    CInventoryUpgrade upgrade(db);
+    QList<int> sides;
+    if (!upgrade.ListSettlementQuestions(&sides)) {
+        KxError(db->LastError());
+        return false;
+    }
+    for (const int sign : std::as_const(sides))
+        upgrade.SetSettlementLink(sign, KxAskYesNoCancel(QStringLiteral("应%1货款结算需要与复式账连接吗？")
+                                                             .arg(sign == 1 ? QStringLiteral("付") : QStringLiteral("收")))
+                                            == IDYES);
     QString message;
-    if (!CInventoryUpgrade(db).Upgrade(&message)) {
+    if (!upgrade.Upgrade(&message)) {
         if (!message.isEmpty())
             KxError(message);
         return false;

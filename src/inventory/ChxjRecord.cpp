@@ -19,6 +19,7 @@
 #include "VoucherBook.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <functional>
 
@@ -579,25 +580,31 @@ bool CChxjRecord::CarryForward(CKxDatabase* oldDb, CKxDatabase* newDb, int kind,
     if (!reader.ReadAtDate(oldDb, kind, QString(), QString(), start, around))
         return RefuseWith(message, oldDb->LastError());
     const bool prices = KindOf(kind) == 0;
+    // A value in force before the first day is kept unless the first day has its own.
+    const auto key = [prices](const CChxjRecord& r) {
+        return r.KNO + u'\n' + (prices ? QString::number(r.DW ? 1 : 0) : QString()) + u'\n' + r.CHX;
+    };
+    QSet<QString> onTheDay;
+    for (const CChxjRecord& same : std::as_const(around[0]))
+        onTheDay.insert(key(same));
     CChxjRecordArray rows;
-    for (const CChxjRecord& earlier : std::as_const(around[1])) {
-        bool covered = false;
-        for (const CChxjRecord& same : std::as_const(around[0]))
-            if (same.KNO == earlier.KNO && (!prices || same.DW == earlier.DW) && same.CHX == earlier.CHX)
-                covered = true;
-        if (!covered)
+    for (const CChxjRecord& earlier : std::as_const(around[1]))
+        if (!onTheDay.contains(key(earlier)))
             rows.append(earlier);
-    }
     rows.append(around[0]);
-    CKxTransaction tx(newDb);
-    if (!tx.IsActive()
-        || !CopyDatabaseTable(oldDb, newDb, table, QStringLiteral("Where T>") + KxSqlLiteral(start, oldDb)))
-        return RefuseWith(message, newDb->LastError());
+    QVariantList values;
+    values.reserve(rows.size() * ChxjInsertColumns().size());
     for (CChxjRecord r : std::as_const(rows)) {
         r.T = start;
         r.OPR[0] = r.OPR[1] = QStringLiteral("101");
-        if (!r.Insert(newDb, kind))
-            return RefuseWith(message, newDb->LastError());
+        if (!FitsItsColumns(r))
+            return RefuseWith(message, FormatString("“%s”的数据超长或无法保存！", r.KNO));
+        AppendInsertValues(r, values);
     }
+    CKxTransaction tx(newDb);
+    if (!tx.IsActive()
+        || !CopyDatabaseTable(oldDb, newDb, table, QStringLiteral("Where T>") + KxSqlLiteral(start, oldDb))
+        || !KxInsertRows(newDb, table, ChxjInsertColumns(), values))
+        return RefuseWith(message, newDb->LastError());
     return tx.Commit() || RefuseWith(message, newDb->LastError());
 }

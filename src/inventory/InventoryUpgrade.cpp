@@ -3,6 +3,7 @@
 #include "ChCatalogue.h"
 #include "ChCodeTables.h"
 #include "ChxjRecord.h"
+#include "InventoryParams.h"
 #include "KxDataType.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
@@ -12,6 +13,7 @@
 #include "StockDocEngine.h"
 #include "SystemTables.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -124,15 +126,15 @@ bool CInventoryUpgrade::Upgrade(QString* message)
         return true;
     if (!read)
         return refuse(m_db->LastError());
-    // Creating the current tables beside old documents would strand them: refused.
-    if (format == Format::Oldest)
-        return refuse(QStringLiteral("此数据文件的存货数据是旧格式的，本程序不能转换它！"));
     if (!KxBackupBeforeOperation())
         return refuse(QStringLiteral("操作前备份失败，存货数据未升级！"));
     m_nStatements = 0;
     if (!CSystemTables::RunUpgradeStep(m_db, kUpgradeStep, "存货旧格式数据升级", true,
-                                       [this] { return Run() && SplitCatalogue(); }))
+                                       [this] { return Run() && SplitCatalogue(); })) {
+        ResetInventoryParamCache();
         return refuse(QStringLiteral("存货数据升级失败，数据文件未改变！"));
+    }
+    ResetInventoryParamCache();
     return true;
 }
 
@@ -145,6 +147,12 @@ bool CInventoryUpgrade::Run()
     }
     if (!ok)
         return false;
+    const bool oldWarehouses = Has(QStringLiteral("GDLIB"), &ok);
+    const bool lines = Has(QStringLiteral("PCH0"), &ok);
+    if (!ok)
+        return false;
+    if (oldWarehouses && lines)
+        return ConvertOldFormat() && CreateTaxRates();
     // Leftovers of an unfinished older module: only empty ones go, data is never dropped.
     QStringList present, empty;
     return ReadLeftovers(&present, &empty) && (empty.isEmpty() || m_db->DropTables(empty.join(u' ')));
@@ -231,14 +239,19 @@ bool CInventoryUpgrade::SplitCatalogue()
         return false;
     if (!Exec(QStringLiteral("Update CH Set CHZ='0'")))
         return false;
-    // Classes from production use (kind 1): issued only 原材料, both 半成品, received only 产成品.
+    // Classes from production use (kind 1): issued only 原材料, both 半成品, received only 产成品;
+    // the lines are read once, grouped by item.
     if (Has(QStringLiteral("PCH0"), &ok)) {
-        const QString in = QStringLiteral("(Select KNO From PCH0 Where YW='1' And F>0 And KNO Is Not Null)");
-        const QString out = QStringLiteral("(Select KNO From PCH0 Where YW='1' And F<0 And KNO Is Not Null)");
-        if (!Exec(QStringLiteral("Update CH Set CHZ='1' Where KNO Not In ") + in + QStringLiteral(" And KNO In ") + out)
-            || !Exec(QStringLiteral("Update CH Set CHZ='2' Where KNO In ") + in + QStringLiteral(" And KNO In ") + out)
-            || !Exec(QStringLiteral("Update CH Set CHZ='3' Where KNO In ") + in + QStringLiteral(" And KNO Not In ")
-                     + out))
+        const QString use = QStringLiteral("ChUpgradeUse");
+        if ((Has(use, &ok) && !m_db->DropTables(use)) || !ok
+            || !Exec(QStringLiteral("Create Table ChUpgradeUse(KNO Char(30) Not Null Primary Key,GOTIN Long,GOTOUT Long)"))
+            || !Exec(QStringLiteral("Insert Into ChUpgradeUse(KNO,GOTIN,GOTOUT) Select KNO,max(Case When F>0 Then 1 "
+                                    "Else 0 End),max(Case When F<0 Then 1 Else 0 End) From PCH0 Where YW='1' And KNO "
+                                    "Is Not Null Group By KNO"))
+            || !Exec(QStringLiteral("Update CH Set CHZ=(Select Case When GOTIN=1 And GOTOUT=1 Then '2' When GOTIN=1 "
+                                    "Then '3' When GOTOUT=1 Then '1' Else '0' End From ChUpgradeUse u Where "
+                                    "u.KNO=CH.KNO) Where KNO In (Select KNO From ChUpgradeUse)"))
+            || !m_db->DropTables(use))
             return false;
     }
     if (!ok)
@@ -259,8 +272,13 @@ bool CInventoryUpgrade::SplitCatalogue()
                 return false;
         }
     }
-    if (!Exec(QStringLiteral("Update CH Set TaxsRate=TaxRate,BDW='',DWN=0,HS='0',POS=''")) || !PadItemCodes()
-        || !UpdateDocumentTables(oldLayout))
+    // The stock tables that can be rebuilt by copying get their padded item codes in the copy;
+    // every other place that holds item codes is updated in place.
+    QSet<QString> copied;
+    int width = 0;
+    if (!Exec(QStringLiteral("Update CH Set TaxsRate=TaxRate,BDW='',DWN=0,HS='0',POS=''"))
+        || !ReadItemCodeWidth(&width) || !ListCopiedTables(&copied) || !MakeItemLookup(width)
+        || !PadItemCodes(width, copied) || !UpdateDocumentTables(oldLayout, copied))
         return false;
     for (int kind = 0; kind < 2; ++kind) {
         const QString table = CChKh(kind).GetTableName(kind);
@@ -278,14 +296,92 @@ bool CInventoryUpgrade::SplitCatalogue()
     return true;
 }
 
-bool CInventoryUpgrade::PadItemCodes()
+bool CInventoryUpgrade::ReadItemCodeWidth(int* width)
 {
     bool ok = false;
-    const int n = m_db->QueryInt(QStringLiteral("Select max(Len(rtrim(KNO))) From CH"), QString(), {}, &ok);
-    if (!ok)
+    *width = m_db->QueryInt(QStringLiteral("Select max(Len(rtrim(KNO))) From CH"), QString(), {}, &ok);
+    return ok;
+}
+
+bool CInventoryUpgrade::ReadColumns(const QString& table, QSet<QString>* columns)
+{
+    QStringList groups[4];
+    if (m_db->GetColumns(table, &groups[0], &groups[1], &groups[2], &groups[3]) <= 0)
         return false;
+    for (const QStringList& g : groups)
+        for (const QString& column : g)
+            columns->insert(column.toUpper());
+    return true;
+}
+
+QStringList CInventoryUpgrade::CurrentDocumentColumns(bool directory, QList<bool>* numeric)
+{
+    QStringList columns;
+    for (int g = 0; g < 3; ++g) {
+        for (const QString& column : GetStockDocFieldList(directory, g).split(u',')) {
+            columns.append(column);
+            if (numeric)
+                numeric->append(g < 2);
+        }
+    }
+    return columns;
+}
+
+bool CInventoryUpgrade::ListCopiedTables(QSet<QString>* copied)
+{
+    // A server rewrites every row of a full-table update with its index entries (several
+    // seconds for 200,000 lines), a copy with the indexes built afterwards costs a third of
+    // that; a data file updates in place faster than it copies. A table with a column of its
+    // own would lose it in a copy.
+    if (!m_db->IsServer())
+        return true;
+    for (int c = 0; c < 3; ++c) {
+        for (const bool directory : {false, true}) {
+            const QString t = GetStockDocTableName(c, directory);
+            bool ok = true;
+            if (!Has(t, &ok)) {
+                if (!ok)
+                    return false;
+                continue;
+            }
+            QSet<QString> present;
+            if (!ReadColumns(t, &present))
+                return false;
+            for (const QString& column : CurrentDocumentColumns(directory))
+                present.remove(column.toUpper());
+            if (present.isEmpty())
+                copied->insert(t.toUpper());
+        }
+    }
+    return true;
+}
+
+bool CInventoryUpgrade::MakeItemLookup(int width)
+{
+    // Each item's old code with its padded one, class and category, dropped again inside the
+    // transaction (the older catalogue may have no index).
+    const QString keyed = QStringLiteral("ChUpgradeItems");
+    bool ok = true;
+    if (Has(keyed, &ok) && !m_db->DropTables(keyed))
+        return false;
+    const QString padded = width > 0 ? QStringLiteral("Case When Len(rtrim(KNO))<") + QString::number(width)
+                                           + QStringLiteral(" Then rtrim(KNO)+Left('") + QString(width, u'0')
+                                           + QStringLiteral("',") + QString::number(width)
+                                           + QStringLiteral("-Len(rtrim(KNO))) Else KNO End")
+                                     : QStringLiteral("KNO");
+    return ok
+           && Exec(QStringLiteral("Create Table ChUpgradeItems(KNO Char(30) Not Null Primary Key,NKNO Char(30),"
+                                  "CHZ Char(2),CHD Char(30))"))
+           && Exec(QStringLiteral("Insert Into ChUpgradeItems(KNO,NKNO,CHZ,CHD) Select KNO,") + padded
+                   + QStringLiteral(",CHZ,CHD From CH Where KNO Is Not Null"))
+           && Exec(QStringLiteral("Create Index ChUpgradeItems1 On ChUpgradeItems(NKNO)"));
+}
+
+bool CInventoryUpgrade::PadItemCodes(int n, const QSet<QString>& copied)
+{
     if (n <= 0)
         return true;
+    bool ok = true;
     // Every place that holds item codes, then the catalogue itself: a shorter code gets
     // trailing zeros up to the longest one, one statement a place.
     QList<QPair<QString, QString>> places;
@@ -311,6 +407,8 @@ bool CInventoryUpgrade::PadItemCodes()
     const QString shorter = QStringLiteral("(Select KNO From CH Where Len(rtrim(KNO))<")
                             + QString::number(n) + QStringLiteral(")");
     for (const auto& [table, column] : std::as_const(places)) {
+        if (copied.contains(table.toUpper()) && column.compare(QLatin1String("KNO"), Qt::CaseInsensitive) == 0)
+            continue;
         if (!Has(table, &ok)) {
             if (!ok)
                 return false;
@@ -332,18 +430,9 @@ bool CInventoryUpgrade::PadItemCodes()
                 + QString::number(n));
 }
 
-bool CInventoryUpgrade::UpdateDocumentTables(bool oldLayout)
+bool CInventoryUpgrade::UpdateDocumentTables(bool oldLayout, const QSet<QString>& copied)
 {
     bool ok = true;
-    // The items' classes and categories keyed by code for the line tables' lookups (the older
-    // catalogue may have no index), dropped again inside the transaction.
-    const QString keyed = QStringLiteral("ChUpgradeItems");
-    if (Has(keyed, &ok) && !m_db->DropTables(keyed))
-        return false;
-    if (!ok
-        || !Exec(QStringLiteral("Create Table ChUpgradeItems(KNO Char(30) Not Null Primary Key,CHZ Char(2),CHD Char(30))"))
-        || !Exec(QStringLiteral("Insert Into ChUpgradeItems(KNO,CHZ,CHD) Select KNO,CHZ,CHD From CH Where KNO Is Not Null")))
-        return false;
     for (int c = 0; c < 3; ++c) {
         for (const bool directory : {false, true}) {
             const QString t = GetStockDocTableName(c, directory);
@@ -352,40 +441,106 @@ bool CInventoryUpgrade::UpdateDocumentTables(bool oldLayout)
                     return false;
                 continue;
             }
-            const auto add = [&](const char* column, const char* fileType, const char* serverType = nullptr) {
-                const QString head = QStringLiteral("Alter Table ") + t + QStringLiteral(" Add ") + QLatin1String(column)
-                                     + u' ';
-                return Exec(head + QLatin1String(fileType),
-                            serverType ? head + QLatin1String(serverType) : QString());
-            };
-            if (oldLayout
-                && !(add("PNO", "Char(30)") && add("QNO", "Char(8)") && add("CHZ", "Char(2)") && add("CHD", "Char(30)")
-                     && add("DW", "Char(1)") && add("WLK", "Double", "Numeric(16,2)")
-                     && add("KNU0", "Double", "Numeric(16,6)") && add("KNU1", "Double", "Numeric(16,6)")))
-                return false;
-            // One pass over the table. In the older layout: a line with a counterpart and no
-            // settlement step, opening (and for documents, sale) rows, gets it done by "101";
-            // for documents the settled amount of settled rows, an opening row's amount turned
-            // into what is owed and the amounts of opening and settlement rows emptied. Then the
-            // class and category of each line's item.
-            QString set = QStringLiteral(" Set PNO='',QNO='',DW='0',KNU0=0,KNU1=0,"
-                                         "CHZ=coalesce((Select CHZ From ChUpgradeItems u Where u.KNO=")
-                          + t + QStringLiteral(".KNO),'0'),CHD=coalesce((Select CHD From ChUpgradeItems u Where u.KNO=")
-                          + t + QStringLiteral(".KNO),'')");
-            if (oldLayout && c != 0)
-                set += QStringLiteral(",WLK=0,OPR5=Case When YW='' And OPR5='' And FNO<>'' Then '101' Else OPR5 End");
+            // What changes, as expressions of the old row `o` and its item `u`. In the older
+            // layout: a line with a counterpart and no settlement step, opening (and for
+            // documents, sale) rows, gets it done by "101"; for documents the settled amount
+            // of settled rows, an opening row's amount turned into what is owed and the
+            // amounts of opening and settlement rows emptied. Then the class and category of
+            // each line's item.
+            QHash<QString, QString> changed = {
+                {QStringLiteral("PNO"), QStringLiteral("''")},  {QStringLiteral("QNO"), QStringLiteral("''")},
+                {QStringLiteral("DW"), QStringLiteral("'0'")},  {QStringLiteral("KNU0"), QStringLiteral("0")},
+                {QStringLiteral("KNU1"), QStringLiteral("0")},
+                {QStringLiteral("CHZ"), QStringLiteral("coalesce(u.CHZ,'0')")},
+                {QStringLiteral("CHD"), QStringLiteral("coalesce(u.CHD,'')")}};
+            if (oldLayout && c != 0) {
+                changed.insert(QStringLiteral("WLK"), QStringLiteral("0"));
+                changed.insert(QStringLiteral("OPR5"),
+                               QStringLiteral("Case When YW='' And OPR5='' And FNO<>'' Then '101' Else OPR5 End"));
+            }
             if (oldLayout && c == 0) {
                 const QString settled = CStockDocEngine::GetSettledAmountExpression();
-                set += QStringLiteral(",OPR5=Case When (YW='' Or YW='0') And OPR5='' And FNO<>'' Then '101' Else OPR5 End"
-                                      ",WLK=Case When YW='' And FNO<>'' Then -(")
-                       + settled + QStringLiteral(") When (YW='0' Or YW='7') And OPR5<>'' And FNO<>'' Then ") + settled
-                       + QStringLiteral(" Else 0 End"
-                                        ",MY=Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MY End"
-                                        ",MYS=Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MYS End");
+                changed.insert(QStringLiteral("OPR5"), QStringLiteral("Case When (YW='' Or YW='0') And OPR5='' And "
+                                                                      "FNO<>'' Then '101' Else OPR5 End"));
+                changed.insert(QStringLiteral("WLK"), QStringLiteral("Case When YW='' And FNO<>'' Then -(") + settled
+                                                          + QStringLiteral(") When (YW='0' Or YW='7') And OPR5<>'' And "
+                                                                           "FNO<>'' Then ")
+                                                          + settled + QStringLiteral(" Else 0 End"));
+                changed.insert(QStringLiteral("MY"),
+                               QStringLiteral("Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MY End"));
+                changed.insert(QStringLiteral("MYS"),
+                               QStringLiteral("Case When (YW='' And FNO<>'') Or YW='7' Then 0 Else MYS End"));
             }
-            if (!Exec(QStringLiteral("Update ") + t + set))
+            if (!(copied.contains(t.toUpper()) ? RebuildDocumentTable(c, directory, changed)
+                                               : UpdateDocumentTable(c, directory, changed, oldLayout)))
                 return false;
         }
     }
-    return m_db->DropTables(keyed);
+    return m_db->DropTables(QStringLiteral("ChUpgradeItems"));
+}
+
+bool CInventoryUpgrade::UpdateDocumentTable(int docClass, bool directory, const QHash<QString, QString>& changed,
+                                            bool oldLayout)
+{
+    const QString t = GetStockDocTableName(docClass, directory);
+    if (oldLayout) {
+        const auto add = [&](const char* column, const char* fileType, const char* serverType = nullptr) {
+            const QString head = QStringLiteral("Alter Table ") + t + QStringLiteral(" Add ") + QLatin1String(column)
+                                 + u' ';
+            return Exec(head + QLatin1String(fileType), serverType ? head + QLatin1String(serverType) : QString());
+        };
+        if (!(add("PNO", "Char(30)") && add("QNO", "Char(8)") && add("CHZ", "Char(2)") && add("CHD", "Char(30)")
+              && add("DW", "Char(1)") && add("WLK", "Double", "Numeric(16,2)") && add("KNU0", "Double", "Numeric(16,6)")
+              && add("KNU1", "Double", "Numeric(16,6)")))
+            return false;
+    }
+    // Its item codes are padded already.
+    QString set;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        QString value = it.value();
+        if (it.key() == QLatin1String("CHZ") || it.key() == QLatin1String("CHD"))
+            value = QStringLiteral("coalesce((Select max(") + it.key() + QStringLiteral(") From ChUpgradeItems u Where u.NKNO=")
+                    + t + QStringLiteral(".KNO),") + (it.key() == QLatin1String("CHZ") ? QStringLiteral("'0')") : QStringLiteral("'')"));
+        set += (set.isEmpty() ? QStringLiteral(" Set ") : QStringLiteral(",")) + it.key() + u'=' + value;
+    }
+    return Exec(QStringLiteral("Update ") + t + set);
+}
+
+bool CInventoryUpgrade::RebuildDocumentTable(int docClass, bool directory, const QHash<QString, QString>& changed)
+{
+    const QString t = GetStockDocTableName(docClass, directory);
+    QSet<QString> present;
+    if (!ReadColumns(t, &present))
+        return false;
+    QList<bool> numeric;
+    const QStringList columns = CurrentDocumentColumns(directory, &numeric);
+    // Copied into a table made as the schema makes it, which then takes the old one's place;
+    // its indexes are built after the rows. The item code is padded in the copy.
+    QStringList values;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString upper = columns[i].toUpper();
+        if (changed.contains(upper))
+            values.append(changed.value(upper));
+        else if (upper == QLatin1String("KNO"))
+            values.append(QStringLiteral("coalesce(u.NKNO,o.KNO)"));
+        else if (present.contains(upper))
+            values.append(QStringLiteral("o.") + columns[i]);
+        else
+            values.append(numeric[i] ? QStringLiteral("0") : upper == QLatin1String("DOCASE") ? QStringLiteral("'0'")
+                                                                                             : QStringLiteral("''"));
+    }
+    const QString scratch = QStringLiteral("ChUpgradeRebuilt");
+    QString create = GetStockDocCreateSql(docClass, directory, false);
+    QString serverCreate = GetStockDocCreateSql(docClass, directory, true);
+    const QString head = QStringLiteral("CREATE TABLE ") + t + u'(';
+    create.replace(0, head.size(), QStringLiteral("CREATE TABLE ") + scratch + u'(');
+    serverCreate.replace(0, head.size(), QStringLiteral("CREATE TABLE ") + scratch + u'(');
+    bool ok = true;
+    if ((Has(scratch, &ok) && !m_db->DropTables(scratch)) || !ok)
+        return false;
+    return Exec(create, serverCreate)
+           && Exec(QStringLiteral("Insert Into ") + scratch + u'(' + columns.join(u',') + QStringLiteral(") Select ")
+                   + values.join(u',') + QStringLiteral(" From ") + t
+                   + QStringLiteral(" o Left Join ChUpgradeItems u On u.KNO=o.KNO"))
+           && m_db->DropTables(t) && m_db->RenameObject(scratch, t) && CreateStockDocIndexes(m_db, docClass, directory);
 }

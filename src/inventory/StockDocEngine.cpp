@@ -703,14 +703,34 @@ QString GetStockDocCreateSql(int docClass, bool directory, bool server)
     return sql;
 }
 
+namespace {
+
+QString ItemIndexSql(const QString& table)
+{
+    return QStringLiteral("Create Index ") + table + QStringLiteral("3 On ") + table + QStringLiteral("(KNO,MNO,TT)");
+}
+
+} // namespace
+
+bool CreateStockDocIndexes(CKxDatabase* db, int docClass, bool directory)
+{
+    const QString table = GetStockDocTableName(docClass, directory);
+    return db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral(" On ") + table
+                       + QStringLiteral("(HDO,Yw,TT,DH)"))
+           && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("1 On ") + table
+                          + QStringLiteral("(HDO,LNO,KNO)"))
+           // A document is found by its number: the number scope wraps the month in Left().
+           && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("2 On ") + table
+                          + QStringLiteral("(DH,Yw,HDO)"))
+           && (docClass != 0 || directory || db->Execute(ItemIndexSql(table)));
+}
+
 bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory)
 {
     const QString table = GetStockDocTableName(docClass, directory);
     // The movements are read by item (ledgers, balances, the identity check on saving): an index
     // led by the item code; books made before it get it at their next opening.
     const bool itemLed = docClass == 0 && !directory;
-    const QString itemIndex = QStringLiteral("Create Index ") + table + QStringLiteral("3 On ") + table
-                              + QStringLiteral("(KNO,MNO,TT)");
     bool ok = true;
     if (db->TableExists(table, &ok)) {
         if (!itemLed)
@@ -723,21 +743,14 @@ bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory)
         if (indexed)
             return true;
         CKxTransaction tx(db);
-        return tx.IsActive() && db->Execute(itemIndex) && tx.Commit();
+        return tx.IsActive() && db->Execute(ItemIndexSql(table)) && tx.Commit();
     }
     if (!ok)
         return false;
     CKxTransaction tx(db);
     return tx.IsActive()
            && db->Execute(GetStockDocCreateSql(docClass, directory, false), GetStockDocCreateSql(docClass, directory, true))
-           && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral(" On ") + table
-                          + QStringLiteral("(HDO,Yw,TT,DH)"))
-           && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("1 On ") + table
-                          + QStringLiteral("(HDO,LNO,KNO)"))
-           // A document is found by its number: the number scope wraps the month in Left().
-           && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("2 On ") + table
-                          + QStringLiteral("(DH,Yw,HDO)"))
-           && (!itemLed || db->Execute(itemIndex)) && tx.Commit();
+           && CreateStockDocIndexes(db, docClass, directory) && tx.Commit();
 }
 
 // ----- Statements --------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 // decimals, quantities to 6 and the discount rate to 4 before they are stored, on every
 // back end.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -290,6 +291,12 @@ public:
                                            CKxTabArray& rows);
     [[nodiscard]] static bool DeleteCustomerOpeningRows(CKxDatabase* db, int sign, const QString& unit,
                                                         const QString& code);
+    // The opening balances of many partners of one side in `unit` (code -> amount owed) in the
+    // caller's transaction: their opening rows replaced by one row each (none for a zero amount),
+    // in one delete and one insert. For a data conversion, which asks no right.
+    [[nodiscard]] static bool ReplaceCustomerOpeningBalances(CKxDatabase* db, int sign, const QString& unit,
+                                                             const QHash<QString, double>& amounts,
+                                                             QString* message = nullptr);
     [[nodiscard]] static bool SetCustomerOpeningBalance(CKxDatabase* db, int sign, const QString& unit,
                                                         const QString& code, double amount,
                                                         QString* message = nullptr);
@@ -837,3 +844,6 @@ QString GetStockDocCreateSql(int docClass, bool directory, bool server);
 // gets its item-led index when it lacks it (one transaction), other existing tables are left as
 // they are. FALSE when it could not be checked or made.
 [[nodiscard]] bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory);
+// The indexes of a table made by GetStockDocCreateSql (a table rebuilt by copying gets them
+// after its rows).
+[[nodiscard]] bool CreateStockDocIndexes(CKxDatabase* db, int docClass, bool directory);

@@ -162,6 +162,36 @@ bool CStockDocEngine::SetCustomerOpeningBalance(CKxDatabase* db, int sign, const
     return true;
 }
 
+bool CStockDocEngine::ReplaceCustomerOpeningBalances(CKxDatabase* db, int sign, const QString& unit,
+                                                     const QHash<QString, double>& amounts, QString* message)
+{
+    QString local;
+    QString& m = message ? *message : local;
+    if (amounts.isEmpty())
+        return true;
+    QStringList codes = amounts.keys();
+    codes.sort();
+    if (!db->Execute(QStringLiteral("Delete From ") + GetStockDocTableName(0, false)
+                         + QStringLiteral(" Where YW='' And F=? And HDO=? And FNO In ") + KxSqlInList(codes, db),
+                     QString(), {sign, unit}, 128, true))
+        return Refuse(m, db->LastError());
+    CStockDocEngine row;
+    if (!MakeOpeningRecord(db, unit, row))
+        return Refuse(m, OpeningText("读不到本年度的年初日！"));
+    row.F = sign;
+    QList<CStockDocEngine> rows;
+    for (const QString& code : std::as_const(codes)) {
+        if (qAbs(amounts.value(code)) < 0.001)
+            continue;
+        row.FNO = code;
+        row.WLK = -amounts.value(code);
+        rows.append(row);
+    }
+    if (!InsertRecords(db, 0, false, rows))
+        return Refuse(m, db->LastError());
+    return true;
+}
+
 bool CStockDocEngine::RefreshLinkedYearBegin(CKxDatabase* db, int linkKind, const QString& unit,
                                              const QString codes[4])
 {

@@ -1,15 +1,17 @@
 // A second program that converts an older inventory data file and stops inside the
 // conversion, so that the inventory tests can kill it there.
 //
-//   kx_inventory_upgrade_helper <data file> <statement>
+//   kx_inventory_upgrade_helper <data file> <statement> [link]
 //
 // After the given statement of the conversion it prints "inside <n>" and waits to be killed;
-// a conversion that ends first prints "done" or "failed".
+// a conversion that ends first prints "done <statements>" or "failed". With "link" the
+// operator may change the chart and answered Yes to both settlement questions.
 
 #include "CancellingPrompt.h"
 #include "InventoryUpgrade.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxTabState.h"
 
 #include <QCoreApplication>
 
@@ -28,7 +30,9 @@ int main(int argc, char** argv)
     }
     KxContext().SetDatabase(&db);
     const int stopAt = QString::fromLocal8Bit(argv[2]).toInt();
+    static int statements = 0;
     CInventoryUpgrade::SetStatementHook([stopAt](int n) {
+        statements = n;
         if (n != stopAt)
             return;
         std::printf("inside %d\n", n);
@@ -37,10 +41,16 @@ int main(int argc, char** argv)
         std::getchar();
         std::_Exit(3);
     });
+    CInventoryUpgrade upgrade(&db);
+    if (argc > 3 && QString::fromLocal8Bit(argv[3]) == QStringLiteral("link")) {
+        KxTabState().SetRightsText(QStringLiteral("0102"));
+        upgrade.SetSettlementLink(1, true);
+        upgrade.SetSettlementLink(-1, true);
+    }
     QString message;
-    const bool done = CInventoryUpgrade(&db).Upgrade(&message);
+    const bool done = upgrade.Upgrade(&message);
     if (done)
-        std::printf("done\n");
+        std::printf("done %d\n", statements);
     else
         std::printf("failed %s\n", qPrintable(message));
     std::fflush(stdout);
