@@ -121,7 +121,11 @@ bool CBookCardValue::SaveCardValues(CKxDatabase* db, int set, const QString& car
         return false;
     };
     QList<CBookCardField> now;
-    const int n = CBookCardField::LoadCard(db, set, card, &now);
+    bool read = false;
+    const int n = CBookCardField::LoadCard(db, set, card, &now, &read);
+    // Definitions that could not be read are not "no fields": the stored values stay.
+    if (!read)
+        return refuse(db->LastError().isEmpty() ? QStringLiteral("读取附加信息主题失败！") : db->LastError());
     bool same = n == fields.size();
     for (int i = 0; same && i < n; ++i)
         same = !now.at(i).Differs(fields.at(i));

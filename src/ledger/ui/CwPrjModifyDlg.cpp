@@ -196,6 +196,7 @@ void CCwPrjModifyDlg::ClearCardInputs()
     m_pCardPane->hide();
     m_cardFields.clear();
     m_cardInputs.clear();
+    m_bCardUnread = false;
 }
 
 void CCwPrjModifyDlg::BuildCardInputs(const QString& code)
@@ -204,7 +205,15 @@ void CCwPrjModifyDlg::BuildCardInputs(const QString& code)
     // Only a leaf account carries card values.
     if (m_strInfoRoot.isEmpty() || m_nSubCount > 0)
         return;
-    if (CBookCardField::LoadCard(m_pDatabase, Book(), m_strInfoRoot, &m_cardFields) <= 0)
+    bool read = false;
+    const int fields = CBookCardField::LoadCard(m_pDatabase, Book(), m_strInfoRoot, &m_cardFields, &read);
+    if (!read) {
+        // A book without the definitions' table has no card fields.
+        bool asked = false;
+        const bool exists = m_pDatabase->TableExists(GetCardTableName(Book()), &asked);
+        m_bCardUnread = !asked || exists;
+    }
+    if (fields <= 0)
         return;
     m_cardInputs = m_nMode == 1 ? QStringList(m_cardFields.size(), QString())
                                 : LoadAccountCardInputs(m_pDatabase, Book(), code, GetCurrentUnitCode(), m_cardFields);
@@ -549,6 +558,10 @@ bool CCwPrjModifyDlg::CheckAndSave()
             a.SetProperty(CCwPrj::P_PAGE, page);
     }
 
+    if (m_bCardUnread) {
+        KxMessageBox(QStringLiteral("读取附加信息主题失败！"), MB_OK | MB_ICONHAND);
+        return false;
+    }
     for (int i = 0; i < m_cardFields.size() && i < m_cardInputs.size(); ++i) {
         QString message;
         if (!m_cardFields.at(i).ParseInput(m_cardInputs[i], &message))

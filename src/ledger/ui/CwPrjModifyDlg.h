@@ -37,6 +37,9 @@ public:
     QList<CBookCardField> m_cardFields;
     QStringList m_cardInputs;
     int m_nFirstCardId = 0;
+    // The card's fields could not be read: saving would take the account for one without
+    // card values and wipe them.
+    bool m_bCardUnread = false;
 
     CCwPrj& Account() const { return *static_cast<CCwPrj*>(m_pRecord); }
     CCwPrj& Parent() const { return *static_cast<CCwPrj*>(m_pParent); }
