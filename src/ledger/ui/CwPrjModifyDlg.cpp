@@ -197,6 +197,7 @@ void CCwPrjModifyDlg::ClearCardInputs()
     m_cardFields.clear();
     m_cardInputs.clear();
     m_bCardUnread = false;
+    m_strCardUnread.clear();
 }
 
 void CCwPrjModifyDlg::BuildCardInputs(const QString& code)
@@ -212,11 +213,21 @@ void CCwPrjModifyDlg::BuildCardInputs(const QString& code)
         bool asked = false;
         const bool exists = m_pDatabase->TableExists(GetCardTableName(Book()), &asked);
         m_bCardUnread = !asked || exists;
+        m_strCardUnread = QStringLiteral("读取附加信息主题失败！");
     }
     if (fields <= 0)
         return;
-    m_cardInputs = m_nMode == 1 ? QStringList(m_cardFields.size(), QString())
-                                : LoadAccountCardInputs(m_pDatabase, Book(), code, GetCurrentUnitCode(), m_cardFields);
+    if (m_nMode == 1) {
+        m_cardInputs = QStringList(m_cardFields.size(), QString());
+    } else {
+        m_cardInputs = LoadAccountCardInputs(m_pDatabase, Book(), code, GetCurrentUnitCode(), m_cardFields, &read);
+        // Empty inputs in place of values that could not be read must not be saved over them.
+        if (!read) {
+            m_bCardUnread = true;
+            m_strCardUnread = m_pDatabase->LastError().isEmpty() ? QStringLiteral("读取附加信息失败！")
+                                                                 : m_pDatabase->LastError();
+        }
+    }
     m_nFirstCardId = GetMaxChildId(this) + 1;
     auto* grid = static_cast<QGridLayout*>(m_pCardPane->layout());
     for (int i = 0; i < m_cardFields.size(); ++i) {
@@ -559,7 +570,7 @@ bool CCwPrjModifyDlg::CheckAndSave()
     }
 
     if (m_bCardUnread) {
-        KxMessageBox(QStringLiteral("读取附加信息主题失败！"), MB_OK | MB_ICONHAND);
+        KxMessageBox(m_strCardUnread, MB_OK | MB_ICONHAND);
         return false;
     }
     for (int i = 0; i < m_cardFields.size() && i < m_cardInputs.size(); ++i) {
