@@ -253,7 +253,12 @@ bool CKxMDBBak::WriteTable(const QString& table, CKxArchive& ar)
     ar.WriteInt(qint32(groups[0].size()));
     ar.WriteInt(qint32(groups[1].size()));
     ar.WriteInt(qint32(groups[2].size()));
-    ar.WriteInt(db->CountRecords(table));
+    // The reader takes this many rows: a count that failed would break every table after it.
+    bool counted = false;
+    const int rows = db->CountRecords(table, QString(), QString(), &counted);
+    if (!counted)
+        return false;
+    ar.WriteInt(rows);
 
     QSqlQuery q;
     if (!db->OpenQuery(q, QStringLiteral("Select %1 From %2").arg(columns, table), {}, true))

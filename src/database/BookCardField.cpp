@@ -22,17 +22,20 @@ bool CBookCardField::CreateTable(CKxDatabase* db, int set)
         || db->Execute(QStringLiteral("Create Table %1(KNO Char(30),rn Long,NA Char(60),lb Char(1),dot Long)").arg(table));
 }
 
-int CBookCardField::LoadCard(CKxDatabase* db, int set, const QString& card, QList<CBookCardField>* fields)
+int CBookCardField::LoadCard(CKxDatabase* db, int set, const QString& card, QList<CBookCardField>* fields,
+                             bool* ok)
 {
     return LoadWhere(db, set, QStringLiteral("Where KNO=?"), QStringLiteral("Order By RN"), fields,
-                     {KxTextValue(card)});
+                     {KxTextValue(card)}, ok);
 }
 
 int CBookCardField::LoadWhere(CKxDatabase* db, int set, const QString& where, const QString& order,
-                              QList<CBookCardField>* fields, const QVariantList& params)
+                              QList<CBookCardField>* fields, const QVariantList& params, bool* ok)
 {
     if (fields)
         fields->clear();
+    if (ok)
+        *ok = false;
     CKxRecordset rs(2, 0, 3, db);
     if (!rs.Open(QStringLiteral("Select rn,dot,rtrim(KNO),rtrim(NA),rtrim(lb) From %1 %2 %3")
                      .arg(GetCardTableName(set), where, order),
@@ -50,6 +53,8 @@ int CBookCardField::LoadWhere(CKxDatabase* db, int set, const QString& where, co
         f.lb = TextToInt(rs.GetString(2));
         fields->append(f);
     }
+    if (ok)
+        *ok = true;
     return count;
 }
 

@@ -32,12 +32,16 @@ public:
 
     // Creates the set's definition table when missing; TRUE when it is there.
     [[nodiscard]] static bool CreateTable(CKxDatabase* db, int set);
-    // The definitions of one card, in position order; the count (0: no fields).
-    static int LoadCard(CKxDatabase* db, int set, const QString& card, QList<CBookCardField>* fields);
+    // The definitions of one card, in position order; the count (0: no fields, or with `ok`
+    // FALSE they could not be read).
+    static int LoadCard(CKxDatabase* db, int set, const QString& card, QList<CBookCardField>* fields,
+                        bool* ok = nullptr);
     // Empties `fields` and reads the definitions under a clause of the program's own
-    // ("Where ...", values in `params`) in `order`; the count.
+    // ("Where ...", values in `params`) in `order`; the count, 0 with `ok` FALSE when the
+    // read failed.
     static int LoadWhere(CKxDatabase* db, int set, const QString& where, const QString& order,
-                         QList<CBookCardField>* fields, const QVariantList& params = QVariantList());
+                         QList<CBookCardField>* fields, const QVariantList& params = QVariantList(),
+                         bool* ok = nullptr);
     // Writes this definition into the set's table.
     [[nodiscard]] bool Insert(CKxDatabase* db, int set, int options = 128) const;
 

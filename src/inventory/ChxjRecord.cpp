@@ -157,13 +157,18 @@ bool CChxjRecord::Insert(CKxDatabase* db, int kind, int options) const
                        QString(), values, options, true);
 }
 
-int CChxjRecord::Select(CKxDatabase* db, int kind, const QString& where, const QString& order, CChxjRecordArray* records)
+int CChxjRecord::Select(CKxDatabase* db, int kind, const QString& where, const QString& order, CChxjRecordArray* records,
+                        bool* ok)
 {
     if (records)
         records->clear();
+    if (ok)
+        *ok = false;
     CKxRecordset rs(0, 1, 8, db);
     if (!rs.Open(SelectColumns() + GetTableName(kind) + u' ' + where + u' ' + order))
         return 0;
+    if (ok)
+        *ok = true;
     int count = 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         if (!records && count == 1)
@@ -209,7 +214,7 @@ bool CChxjRecord::ReadAtDate(CKxDatabase* db, int kind, const QString& itemClass
 }
 
 int CChxjRecord::LookupItem(CKxDatabase* db, int kind, const QString& item, int unit, const QString& date,
-                            CChxjRecordArray* records)
+                            CChxjRecordArray* records, bool* ok)
 {
     QString where = QStringLiteral("Where KNO=") + KxSqlLiteral(item, db);
     if (KindOf(kind) == 0)
@@ -217,7 +222,7 @@ int CChxjRecord::LookupItem(CKxDatabase* db, int kind, const QString& item, int 
     if (!date.isEmpty())
         where += QStringLiteral(" And T<=") + KxSqlLiteral(date, db);
     CChxjRecordArray rows;
-    Select(db, kind, where, QStringLiteral("Order By CHX,T DESC"), &rows);
+    Select(db, kind, where, QStringLiteral("Order By CHX,T DESC"), &rows, ok);
     CChxjRecordArray found;
     for (const CChxjRecord& r : std::as_const(rows))
         if (found.isEmpty() || found.last().CHX != r.CHX)

@@ -43,14 +43,18 @@ public:
     // refused.
     [[nodiscard]] bool Insert(CKxDatabase* db, int kind, int options = 128) const;
     // `where` and `order` are complete clauses of the program's own. With an array every row
-    // (the first into the record) and the count; without, 0, 1 or 2 (more than one).
-    int Select(CKxDatabase* db, int kind, const QString& where, const QString& order, CChxjRecordArray* records);
+    // (the first into the record) and the count; without, 0, 1 or 2 (more than one). 0 with
+    // `ok` FALSE when the rows could not be read.
+    int Select(CKxDatabase* db, int kind, const QString& where, const QString& order, CChxjRecordArray* records,
+               bool* ok = nullptr);
     // [0] the rows dated `date`, [1] the latest row before it of every group (item, unit for
     // prices, kind), within the class filter. FALSE when they could not be read.
     bool ReadAtDate(CKxDatabase* db, int kind, const QString& itemClass, const QString& category, const QString& date,
                     CChxjRecordArray records[2]);
-    // Per kind the value of `item` in force on `date` (any date when empty); the count.
-    int LookupItem(CKxDatabase* db, int kind, const QString& item, int unit, const QString& date, CChxjRecordArray* records);
+    // Per kind the value of `item` in force on `date` (any date when empty); the count, 0 with
+    // `ok` FALSE when it could not be read.
+    int LookupItem(CKxDatabase* db, int kind, const QString& item, int unit, const QString& date, CChxjRecordArray* records,
+                   bool* ok = nullptr);
     // Maker and reviewer of the table of `date` into the record; FALSE when it has no rows or
     // could not be read (`ok` tells the two apart).
     bool ReadMakers(CKxDatabase* db, int kind, const QString& date, bool* ok = nullptr);

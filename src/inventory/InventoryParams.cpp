@@ -147,10 +147,15 @@ QList<CBookCardField> GetStockDocCardFields(int docClass, int kind, int sign, in
         return QList<CBookCardField>();
     }
     QList<CBookCardField> all;
-    if (exists)
+    if (exists) {
         CBookCardField::LoadWhere(source, kStockDocFieldCards,
                                   QStringLiteral("Where KNO Like ") + KxLikePrefix(QStringLiteral("D"), source),
-                                  QStringLiteral("Order by KNO,RN"), &all);
+                                  QStringLiteral("Order by KNO,RN"), &all, QVariantList(), &ok);
+        if (!ok) {
+            cache.loaded = false;
+            return QList<CBookCardField>();
+        }
+    }
     const auto digit = [](QChar c, int last) { return c >= u'0' && c <= QChar(u'0' + last) ? c.unicode() - u'0' : -1; };
     for (const CBookCardField& f : std::as_const(all)) {
         const QString key = f.KNO.trimmed();

@@ -518,7 +518,7 @@ public:
     // The tip of an item for a document line: the list price of each price kind ("名称：价格",
     // per big unit with `largeUnit`), then "  当前库存" and the stock of each warehouse the
     // operator may use, and "合计：" over all warehouses when every one is allowed. The number
-    // of lines; -1 when the warehouses, price kinds or stock could not be read.
+    // of lines; -1 when the warehouses, price kinds, prices or stock could not be read.
     static int BuildItemStockInfo(CKxDatabase* db, const QString& unit, const CCh& item, bool largeUnit,
                                   QStringList* lines);
 

@@ -260,7 +260,10 @@ int CStockDocEngine::BuildItemStockInfo(CKxDatabase* db, const QString& unit, co
         kindNames.insert(kindRows.ElementAt(i).CodeValue().trimmed(), kindRows.ElementAt(i).NameValue());
     CChxjRecordArray prices;
     CChxjRecord reader;
-    reader.LookupItem(db, 0, item.CodeValue(), 0, QString(), &prices);
+    bool read = false;
+    reader.LookupItem(db, 0, item.CodeValue(), 0, QString(), &prices, &read);
+    if (!read)
+        return -1;
     const double factor = largeUnit ? item.NumValue(CCh::kFactor) : 1.0;
     int at = 0;
     for (const CChxjRecord& p : std::as_const(prices))

@@ -8,10 +8,13 @@
 #include "InventoryParams.h"
 #include "KxDatabase.h"
 #include "KxNumber.h"
+#include "KxPrompt.h"
 #include "KxRecordset.h"
+#include "KxRights.h"
 #include "KxSqlText.h"
 #include "KxText.h"
 #include "KxTransaction.h"
+#include "OperatingEnvironment.h"
 #include "ToZwLink.h"
 #include "VoucherBook.h"
 #include "VoucherRows.h"
@@ -494,6 +497,10 @@ int CStockDocEngine::MarkDocumentsVouchered(CKxDatabase* db, int step, int kind,
 
 int CStockDocEngine::UnlinkFromLedger(CKxDatabase* db)
 {
+    const auto refuse = [](const QString& text) {
+        KxError(text);
+        return 0;
+    };
     CKxTransaction tx(db);
     if (!tx.IsActive())
         return 0;
@@ -501,13 +508,7 @@ int CStockDocEngine::UnlinkFromLedger(CKxDatabase* db)
     // The vouchers first, while the marks still name them: a voucher of the ledger is the one
     // of the document's unit (or a public one) with the marked period and number.
     const QString docTables[2] = {GetStockDocTableName(0, true), GetStockDocTableName(0, false)};
-    for (const char* name : {"CWDIR1", "CWBOOK1", "CWBOOKC"}) {
-        const QString v = QLatin1String(name);
-        const bool exists = db->TableExists(v, &ok);
-        if (!ok)
-            return 0;
-        if (!exists)
-            continue;
+    const auto marked = [&docTables](const QString& v) {
         QStringList conditions;
         for (const QString& t : docTables)
             for (const auto& [period, number] : {std::pair{"TT0", "CER0"}, std::pair{"TT1", "CER1"}})
@@ -516,10 +517,52 @@ int CStockDocEngine::UnlinkFromLedger(CKxDatabase* db)
                                   + u'=' + v + QStringLiteral(".TT And S.") + QLatin1String(number) + u'=' + v
                                   + QStringLiteral(".CER And (") + v + QStringLiteral(".HDO=S.HDO Or ") + v
                                   + QStringLiteral(".HDO=''))"));
-        const QString where = conditions.join(QStringLiteral(" Or "));
-        if (!db->Execute(QStringLiteral("Delete From ") + v + QStringLiteral(" Where ") + where))
+        return conditions.join(QStringLiteral(" Or "));
+    };
+    QStringList present;
+    for (const char* name : {"CWDIR1", "CWBOOK1", "CWBOOKC"}) {
+        const QString v = QLatin1String(name);
+        const bool exists = db->TableExists(v, &ok);
+        if (!ok)
             return 0;
+        if (exists)
+            present.append(v);
     }
+    // The vouchers go only where the ledger would delete them itself: with its deletion right,
+    // none reviewed and none in a closed month.
+    if (present.contains(QStringLiteral("CWDIR1"))) {
+        QStringList found[3];
+        const int n = db->QueryStringColumns(QStringLiteral("Select rtrim(TT),rtrim(CER),rtrim(OPN) From CWDIR1 Where ")
+                                                 + marked(QStringLiteral("CWDIR1")) + QStringLiteral(" Order By TT,CER"),
+                                             QString(), QVariantList(), found, 3, &ok);
+        if (!ok)
+            return 0;
+        QString reason;
+        if (n > 0 && !RequireRight(1, QStringLiteral("12"), &reason))
+            return refuse(reason);
+        const auto named = [&found](int i, const char* text) {
+            return QStringLiteral("凭证：") + found[0][i] + u'_' + found[1][i] + u'\n' + QString::fromUtf8(text);
+        };
+        for (int i = 0; i < n; ++i)
+            if (!found[2][i].isEmpty())
+                return refuse(named(i, "已经被复核，不能删除！"));
+        const QString year = QString::number(GetAppEnvironment().m_nPY);
+        int closed = -1;
+        for (int i = 0; i < n; ++i) {
+            if (found[0][i].left(4) != year)
+                continue;
+            if (closed < 0) {
+                closed = db->QueryInt(QStringLiteral("Select MM From SysTab"), QString(), QVariantList(), &ok);
+                if (!ok)
+                    return refuse(db->LastError().isEmpty() ? QStringLiteral("读取月结标志失败！") : db->LastError());
+            }
+            if (TextToInt(found[0][i].mid(4, 2)) <= closed)
+                return refuse(named(i, "本月已作月结！"));
+        }
+    }
+    for (const QString& v : std::as_const(present))
+        if (!db->Execute(QStringLiteral("Delete From ") + v + QStringLiteral(" Where ") + marked(v)))
+            return 0;
     for (const QString& t : docTables)
         if (!db->Execute(QStringLiteral("Update ") + t
                          + QStringLiteral(" Set TT0='',CER0='',OPR7='',TT1='',CER1='',OPR8=''")

@@ -183,17 +183,19 @@ public:
     // The set's field and value tables, when missing.
     [[nodiscard]] static bool CreateTables(CKxDatabase* db, int set);
     // Empties `values` and reads the rows under a clause of the program's own ("Where ..."),
-    // values bound in `params`, in field order; the count.
+    // values bound in `params`, in field order; the count, 0 with `ok` FALSE when the read
+    // failed.
     static int LoadWhere(CKxDatabase* db, int set, const QString& where, QList<CBookCardValue>* values,
                          const QVariantList& params = QVariantList(), bool* ok = nullptr);
     // The values of `code` and every code that begins with it, public or of `unit` (empty:
-    // the current unit).
+    // the current unit); `ok` FALSE when they could not be read (0 values is then no answer).
     static int LoadForCode(CKxDatabase* db, int set, const QString& code, const QString& unit,
-                           QList<CBookCardValue>* values);
+                           QList<CBookCardValue>* values, bool* ok = nullptr);
     // One value per field definition of the card, in field order: a card shows its own code's
-    // values only. The number of fields.
+    // values only. The number of fields; 0 and no values with `ok` FALSE when the fields or
+    // the values could not be read.
     static int LoadCardValues(CKxDatabase* db, int set, const QString& card, const QString& unit,
-                              QList<CBookCardValue>* values);
+                              QList<CBookCardValue>* values, bool* ok = nullptr);
     // Replaces the card's values of `unit` (empty: the current one) in one transaction; FALSE
     // with nothing changed when the field definitions changed since `fields` were read
     // ("主题定义发生了变化，不能保存客户信息！", shown or put in `message`) or a write failed.

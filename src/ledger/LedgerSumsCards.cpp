@@ -74,22 +74,30 @@ int CBookCardValue::LoadWhere(CKxDatabase* db, int set, const QString& where, QL
 }
 
 int CBookCardValue::LoadForCode(CKxDatabase* db, int set, const QString& code, const QString& unit,
-                                QList<CBookCardValue>* values)
+                                QList<CBookCardValue>* values, bool* ok)
 {
     const QString u = unit.isEmpty() ? GetCurrentUnitCode() : unit;
     return LoadWhere(db, set, QStringLiteral("Where KNO Like ") + KxLikePrefix(code, db) + AppendUnitCondition(2, &u),
-                     values);
+                     values, QVariantList(), ok);
 }
 
 int CBookCardValue::LoadCardValues(CKxDatabase* db, int set, const QString& card, const QString& unit,
-                                   QList<CBookCardValue>* values)
+                                   QList<CBookCardValue>* values, bool* ok)
 {
+    values->clear();
+    if (ok)
+        *ok = false;
     QList<CBookCardField> fields;
-    const int n = CBookCardField::LoadCard(db, set, card, &fields);
+    bool read = false;
+    const int n = CBookCardField::LoadCard(db, set, card, &fields, &read);
+    if (!read)
+        return 0;
     QList<CBookCardValue> stored;
     const QString u = unit.isEmpty() ? GetCurrentUnitCode() : unit;
-    LoadForCode(db, set, card, u, &stored);
-    values->clear();
+    LoadForCode(db, set, card, u, &stored, &read);
+    // Values that could not be read are not empty fields: a save from them would wipe the card.
+    if (!read)
+        return 0;
     for (int i = 0; i < n; ++i) {
         CBookCardValue v;
         for (const CBookCardValue& s : stored) {
@@ -107,6 +115,8 @@ int CBookCardValue::LoadCardValues(CKxDatabase* db, int set, const QString& card
             v.sv = DoubleToText(v.dv);
         values->append(v);
     }
+    if (ok)
+        *ok = true;
     return n;
 }
 
@@ -121,7 +131,11 @@ bool CBookCardValue::SaveCardValues(CKxDatabase* db, int set, const QString& car
         return false;
     };
     QList<CBookCardField> now;
-    const int n = CBookCardField::LoadCard(db, set, card, &now);
+    bool read = false;
+    const int n = CBookCardField::LoadCard(db, set, card, &now, &read);
+    // Definitions that could not be read are not "no fields": the stored values stay.
+    if (!read)
+        return refuse(db->LastError().isEmpty() ? QStringLiteral("读取附加信息主题失败！") : db->LastError());
     bool same = n == fields.size();
     for (int i = 0; same && i < n; ++i)
         same = !now.at(i).Differs(fields.at(i));

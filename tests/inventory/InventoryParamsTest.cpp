@@ -146,6 +146,14 @@ TEST_P(InventoryParamsTest, AdditionalFieldSetsOfTheDocumentTypes)
     EXPECT_EQ(captions(GetCachedStockDocCardFields(0, 0, 1, 1, Db())), QStringLiteral("1车号,3合同号"));
     ResetInventoryParamCache();
     EXPECT_EQ(captions(GetCachedStockDocCardFields(0, 0, 1, 1, Db())), QStringLiteral("1车号,2司机,3合同号"));
+    // Sets that could not be read are not kept as sets without fields: the next read asks again.
+    ResetInventoryParamCache();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE BookCardTop7 RENAME COLUMN dot TO dot_away")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    EXPECT_TRUE(GetStockDocCardFields(0, 0, 1, 1, Db()).isEmpty());
+    Prompt().Verify();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE BookCardTop7 RENAME COLUMN dot_away TO dot")));
+    EXPECT_EQ(captions(GetCachedStockDocCardFields(0, 0, 1, 1, Db())), QStringLiteral("1车号,2司机,3合同号"));
 }
 
 // The additional fields of the stock document tables: each well-formed key's fields in their

@@ -171,4 +171,15 @@ TEST_P(StockLineInfoTest, TheItemsTipListsPricesAndTheStockOfTheWarehousesItMayU
     // An item without stock rows has no stock lines.
     item.CodeValue() = QStringLiteral("B");
     ASSERT_EQ(CStockDocEngine::BuildItemStockInfo(Db(), QString(), item, false, &lines), 0);
+
+    // No price rows are a read; prices that cannot be read are no tip without prices.
+    CChxjRecordArray rows;
+    bool read = false;
+    EXPECT_EQ(CChxjRecord().Select(Db(), 0, QStringLiteral("Where KNO='B'"), QString(), &rows, &read), 0);
+    EXPECT_TRUE(read);
+    item.CodeValue() = QStringLiteral("A");
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE Chxj RENAME TO Chxj_away")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    EXPECT_EQ(CStockDocEngine::BuildItemStockInfo(Db(), QString(), item, false, &lines), -1);
+    Prompt().Verify();
 }

@@ -272,6 +272,16 @@ protected:
         return Column(QStringLiteral("Select rtrim(DH) From DCH0 Where F") + (sign > 0 ? u'>' : u'<')
                       + QStringLiteral("0 Order By T"));
     }
+    // The ledger's open year and its last closed month, in the file and in the environment.
+    void CloseMonths(int year, int closedMonth)
+    {
+        if (!Db()->TableExists(QStringLiteral("SysTab"))) {
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Table SysTab(PY Long,MM Long)")));
+        }
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From SysTab")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into SysTab(PY,MM) Values(?,?)"), QString(), {year, closedMonth}));
+        OpenYear(year, closedMonth);
+    }
     InventoryParamSideAction m_previous;
     bool m_installed = false;
 };
@@ -359,6 +369,9 @@ TEST_P(StockParamSideActionTest, TheLedgerLinkTakesTheDocumentsVouchersAndMarks)
                                           + QStringLiteral("(T,HDO,TT,CER,RN,F,MY) Values('20050331',?,'200503',?,1,1,10)"),
                                       QString(), {QString::fromLatin1(unit), QString::fromUtf8(number)}));
     }
+    // Deleting the vouchers takes the ledger's deletion right.
+    GrantRights({"0702", "0112"});
+    CloseMonths(2005, 2);
     QString message;
     ASSERT_TRUE(SetInventoryParam(Db(), 1, 1, &message)) << qPrintable(message);
     EXPECT_EQ(GetInventoryParamInt(1, Db()), 1);
@@ -372,6 +385,77 @@ TEST_P(StockParamSideActionTest, TheLedgerLinkTakesTheDocumentsVouchersAndMarks)
                          + QStringLiteral(" Where rtrim(TT0 || CER0 || OPR7 || TT1 || CER1 || OPR8)<>''")),
                   QStringLiteral("0"))
             << t;
+}
+
+// The unlinking deletes no voucher the ledger itself would keep: without its deletion right, a
+// reviewed voucher, one in a closed month. One such voucher keeps all of them and every mark,
+// and the reason names it.
+TEST_P(StockParamSideActionTest, TheLedgerLinkKeepsEveryVoucherWhenTheLedgerWouldKeepOne)
+{
+    ASSERT_TRUE(CLedgerBookContext(Db(), 1).CreateVoucherTables());
+    Store(0, 0, -1, "0001", "20050101");
+    Store(0, 0, -1, "0002", "20050301");
+    for (const char* t : {"DCH0", "PCH0"}) {
+        const QString table = QString::fromLatin1(t);
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update ") + table
+                                  + QStringLiteral(" Set TT0='200501',CER0='记0001',OPR7='101' Where DH='0001'")));
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update ") + table
+                                  + QStringLiteral(" Set TT0='200503',CER0='记0002',OPR7='101' Where DH='0002'")));
+    }
+    for (const char* period : {"200501", "200503"}) {
+        const QString number = QString::fromUtf8(period[5] == '1' ? "记0001" : "记0002");
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into CWDIR1(T,HDO,TT,CER,OPP,OPN) Values(?,'',?,?,'101','')"),
+                                  QString(), {QString::fromLatin1(period) + QStringLiteral("28"), QString::fromLatin1(period), number}));
+        for (const char* lines : {"CWBOOK1", "CWBOOKC"})
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into ") + QString::fromLatin1(lines)
+                                          + QStringLiteral("(T,HDO,TT,CER,RN,F,MY) Values(?,'',?,?,1,1,10)"),
+                                      QString(), {QString::fromLatin1(period) + QStringLiteral("28"), QString::fromLatin1(period), number}));
+    }
+    const auto kept = [&](const char* label) {
+        for (const char* t : {"CWDIR1", "CWBOOK1", "CWBOOKC"})
+            EXPECT_EQ(Column(QStringLiteral("Select rtrim(TT) || ':' || rtrim(CER) From ") + QString::fromLatin1(t)
+                             + QStringLiteral(" Order By TT")),
+                      QStringLiteral("200501:记0001,200503:记0002"))
+                << label << ' ' << t;
+        for (const char* t : {"DCH0", "PCH0"})
+            EXPECT_EQ(Column(QStringLiteral("Select rtrim(DH) || ':' || rtrim(CER0) From ") + QString::fromLatin1(t)
+                             + QStringLiteral(" Order By DH")),
+                      QStringLiteral("0001:记0001,0002:记0002"))
+                << label << ' ' << t;
+    };
+    const struct
+    {
+        const char* label;
+        bool right;
+        const char* reviewer; // of 记0002
+        int closedMonth;
+        const char* reason;
+    } cases[] = {
+        {"no deletion right", false, "", 0, "当前操作员没有此项功能的操作权限！"},
+        {"one reviewed", true, "102", 0, "凭证：200503_记0002\n已经被复核，不能删除！"},
+        {"one in a closed month", true, "", 1, "凭证：200501_记0001\n本月已作月结！"},
+    };
+    for (const auto& c : cases) {
+        if (c.right)
+            GrantRights({"0702", "0112"});
+        else
+            GrantRights({"0702"});
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWDIR1 Set OPN=? Where CER=?"), QString(),
+                                  {QString::fromLatin1(c.reviewer), QString::fromUtf8("记0002")}));
+        CloseMonths(2005, c.closedMonth);
+        Prompt().ExpectMessage(QString::fromUtf8(c.reason));
+        EXPECT_EQ(CStockDocEngine::UnlinkFromLedger(Db()), 0) << c.label;
+        Prompt().Verify();
+        kept(c.label);
+    }
+    // A closed month of another year than the open one is not the ledger's to keep.
+    GrantRights({"0702", "0112"});
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWDIR1 Set OPN=''")));
+    CloseMonths(2006, 12);
+    EXPECT_EQ(CStockDocEngine::UnlinkFromLedger(Db()), 1);
+    for (const char* t : {"CWDIR1", "CWBOOK1", "CWBOOKC"})
+        EXPECT_EQ(Column(QStringLiteral("Select Count(*) From ") + QString::fromLatin1(t)), QStringLiteral("0")) << t;
+    EXPECT_EQ(Column(QStringLiteral("Select Count(*) From DCH0 Where CER0<>''")), QStringLiteral("0"));
 }
 
 KX_INSTANTIATE_BACKENDS(StockParamSideActionTest);

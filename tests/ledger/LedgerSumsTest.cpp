@@ -787,6 +787,26 @@ TEST_P(LedgerSumsTest, CardValuesOfOneCodeSavedInOneTransaction)
     EXPECT_FALSE(CBookCardValue::SaveCardValues(Db(), 1, QStringLiteral("1131"), fields, QString(), values, &message));
     EXPECT_EQ(message, QStringLiteral("主题定义发生了变化，不能保存客户信息！"));
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From BookCard1")), 3);
+    // Definitions that cannot be read are no card without fields: the values stay.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE BookCardTop1 RENAME TO BookCardTop1_away")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    EXPECT_FALSE(CBookCardValue::SaveCardValues(Db(), 1, QStringLiteral("1131"), {}, QString(), values, &message));
+    Prompt().Verify();
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From BookCard1")), 3);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE BookCardTop1_away RENAME TO BookCardTop1")));
+    // Values that cannot be read are no empty card: nothing comes back to be saved over them.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE BookCard1 RENAME TO BookCard1_away")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    bool read = true;
+    EXPECT_EQ(CBookCardValue::LoadCardValues(Db(), 1, QStringLiteral("1131"), QString(), &values, &read), 0);
+    Prompt().Verify();
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(values.isEmpty());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE BookCard1_away RENAME TO BookCard1")));
+    ASSERT_EQ(CBookCardValue::LoadCardValues(Db(), 1, QStringLiteral("1131"), QString(), &values, &read), 4);
+    EXPECT_TRUE(read);
+    EXPECT_EQ(values[0].sv, QStringLiteral("O'Neil 张"));
     // A failed write keeps the old values: the transaction rolls the delete back.
     ASSERT_EQ(CBookCardField::LoadCard(Db(), 1, QStringLiteral("1131"), &fields), 4);
     ASSERT_TRUE(Db()->DropTables(QStringLiteral("BookCard1")));

@@ -300,8 +300,10 @@ bool CChModifyDlg::InitForRecord()
     FillOtherMethodCombo(Combo(1051), other, 0);
     item->Group3Value(CCh::kOtherMethod) = other;
 
-    // Without categories the item goes without one.
-    m_bHasCategories = db->CountRecords(CChd().GetTableName(0)) > 0;
+    // Without categories the item goes without one; categories that could not be counted are
+    // not "none", and the item keeps its own.
+    bool counted = false;
+    m_bHasCategories = db->CountRecords(CChd().GetTableName(0), QString(), QString(), &counted) > 0 || !counted;
     GetDlgItem(1047)->setVisible(m_bHasCategories);
     GetDlgItem(1015)->setVisible(m_bHasCategories);
     if (!m_bHasCategories)
@@ -558,7 +560,11 @@ bool CChModifyDlg::CheckAndSave()
     if (m_bHasCategories) {
         CChd category;
         const QString code = item->TextValue(CCh::kCategory);
-        if (category.LoadByKey(m_pDatabase, 0, code, nullptr, 0, nullptr, -1) < 1)
+        bool read = false;
+        const int found = category.LoadByKey(m_pDatabase, 0, code, nullptr, 0, nullptr, -1, QString(), &read);
+        if (!read)
+            return false; // the failed read was shown
+        if (found < 1)
             return FailAt(1047, T("存货分类：")
                               + category.ExpandTemplateText(0, FormatString(T("##rds@“%s”不存在！"), code)));
     }

@@ -162,8 +162,11 @@ bool CChMxbDoc::LoadItemCache(const QStringList& codes)
             continue;
         // The price in force of each kind: the latest row per item and kind in the item's unit.
         CChxjRecordArray rows;
+        bool read = false;
         CChxjRecord().Select(m_pDb, 0, where + QStringLiteral(" And DW=") + KxSqlLiteral(QStringLiteral("0"), m_pDb),
-                             QStringLiteral("Order By KNO,CHX,T DESC"), &rows);
+                             QStringLiteral("Order By KNO,CHX,T DESC"), &rows, &read);
+        if (!read)
+            ok = false;
         QString lastItem, lastKind;
         for (const CChxjRecord& r : std::as_const(rows)) {
             if (r.KNO == lastItem && r.CHX == lastKind)

@@ -65,13 +65,15 @@ int LoadAccountCardTexts(CKxDatabase* db, int book, const QString& shown, const 
 }
 
 QStringList LoadAccountCardInputs(CKxDatabase* db, int book, const QString& code, const QString& unit,
-                                  const QList<CBookCardField>& fields)
+                                  const QList<CBookCardField>& fields, bool* ok)
 {
     QStringList inputs(fields.size(), QString());
+    if (ok)
+        *ok = db != nullptr;
     if (!db || code.isEmpty() || fields.isEmpty())
         return inputs;
     QList<CBookCardValue> values;
-    CBookCardValue::LoadForCode(db, book, code, unit, &values);
+    CBookCardValue::LoadForCode(db, book, code, unit, &values, ok);
     for (const CBookCardValue& v : values) {
         if (v.KNO != code)
             continue;

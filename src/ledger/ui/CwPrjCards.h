@@ -24,9 +24,10 @@ int LoadAccountCardTexts(CKxDatabase* db, int book, const QString& shown, const 
                          QList<CBookCardField>* fields);
 
 // The stored values of `code`'s own card in the unit (public values included), one text per
-// field as an edit shows it: numbers as plain numbers, other types as stored.
+// field as an edit shows it: numbers as plain numbers, other types as stored. With `ok` FALSE
+// the values could not be read and the inputs are empty, not the stored values.
 QStringList LoadAccountCardInputs(CKxDatabase* db, int book, const QString& code, const QString& unit,
-                                  const QList<CBookCardField>& fields);
+                                  const QList<CBookCardField>& fields, bool* ok = nullptr);
 
 // Replaces the stored values of `code` in the unit with `inputs` (one per field; empty texts
 // and zero numbers are not stored). With no fields only the old values go. Runs inside the

@@ -196,6 +196,8 @@ void CCwPrjModifyDlg::ClearCardInputs()
     m_pCardPane->hide();
     m_cardFields.clear();
     m_cardInputs.clear();
+    m_bCardUnread = false;
+    m_strCardUnread.clear();
 }
 
 void CCwPrjModifyDlg::BuildCardInputs(const QString& code)
@@ -204,10 +206,28 @@ void CCwPrjModifyDlg::BuildCardInputs(const QString& code)
     // Only a leaf account carries card values.
     if (m_strInfoRoot.isEmpty() || m_nSubCount > 0)
         return;
-    if (CBookCardField::LoadCard(m_pDatabase, Book(), m_strInfoRoot, &m_cardFields) <= 0)
+    bool read = false;
+    const int fields = CBookCardField::LoadCard(m_pDatabase, Book(), m_strInfoRoot, &m_cardFields, &read);
+    if (!read) {
+        // A book without the definitions' table has no card fields.
+        bool asked = false;
+        const bool exists = m_pDatabase->TableExists(GetCardTableName(Book()), &asked);
+        m_bCardUnread = !asked || exists;
+        m_strCardUnread = QStringLiteral("读取附加信息主题失败！");
+    }
+    if (fields <= 0)
         return;
-    m_cardInputs = m_nMode == 1 ? QStringList(m_cardFields.size(), QString())
-                                : LoadAccountCardInputs(m_pDatabase, Book(), code, GetCurrentUnitCode(), m_cardFields);
+    if (m_nMode == 1) {
+        m_cardInputs = QStringList(m_cardFields.size(), QString());
+    } else {
+        m_cardInputs = LoadAccountCardInputs(m_pDatabase, Book(), code, GetCurrentUnitCode(), m_cardFields, &read);
+        // Empty inputs in place of values that could not be read must not be saved over them.
+        if (!read) {
+            m_bCardUnread = true;
+            m_strCardUnread = m_pDatabase->LastError().isEmpty() ? QStringLiteral("读取附加信息失败！")
+                                                                 : m_pDatabase->LastError();
+        }
+    }
     m_nFirstCardId = GetMaxChildId(this) + 1;
     auto* grid = static_cast<QGridLayout*>(m_pCardPane->layout());
     for (int i = 0; i < m_cardFields.size(); ++i) {
@@ -549,6 +569,10 @@ bool CCwPrjModifyDlg::CheckAndSave()
             a.SetProperty(CCwPrj::P_PAGE, page);
     }
 
+    if (m_bCardUnread) {
+        KxMessageBox(m_strCardUnread, MB_OK | MB_ICONHAND);
+        return false;
+    }
     for (int i = 0; i < m_cardFields.size() && i < m_cardInputs.size(); ++i) {
         QString message;
         if (!m_cardFields.at(i).ParseInput(m_cardInputs[i], &message))

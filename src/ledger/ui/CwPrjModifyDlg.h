@@ -37,6 +37,10 @@ public:
     QList<CBookCardField> m_cardFields;
     QStringList m_cardInputs;
     int m_nFirstCardId = 0;
+    // The card's fields or values could not be read: saving would take the account for one
+    // without card values and wipe them. The message the save refuses with.
+    bool m_bCardUnread = false;
+    QString m_strCardUnread;
 
     CCwPrj& Account() const { return *static_cast<CCwPrj*>(m_pRecord); }
     CCwPrj& Parent() const { return *static_cast<CCwPrj*>(m_pParent); }

@@ -264,6 +264,38 @@ TEST_P(ChModifyDlgTest, RowsAreLeftOutWithoutAWarehouseOrCategories)
     EXPECT_TRUE(m_opening.isEmpty());
 }
 
+// Categories that could not be counted are not "no categories": the item keeps its own, and
+// the save refuses rather than store it without one.
+TEST_P(ChModifyDlgTest, UncountedCategoriesKeepTheItemsCategory)
+{
+    AddCategory("01", "食品");
+    const QString none;
+    {
+        CCh record;
+        auto dlg = Open(record, &none);
+        TypePear(dlg.get());
+        Prompt().ExpectMessage(Ut8("第一种"), IDYES);
+        ClickControl(dlg.get(), IDOK);
+        Prompt().Verify();
+    }
+    ASSERT_EQ(Column(QStringLiteral("SELECT rtrim(NA) || '|' || rtrim(CHD) FROM CH")), Ut8("梨|01"));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE CHD RENAME TO CHD_away")));
+    CCh record;
+    ASSERT_EQ(record.LoadByKey(Db(), 0, QStringLiteral("0001"), nullptr, 0, nullptr, -1), 1);
+    auto dlg = std::make_unique<CChModifyDlg>(Db());
+    dlg->SetFilters(&none, nullptr, nullptr);
+    dlg->AttachTable(&record, 0, 0, 1, 0);
+    dlg->show();
+    EXPECT_TRUE(Shown(dlg.get(), 1047));
+    TypeInto(dlg.get(), 1407, Ut8("雪梨"));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    ClickControl(dlg.get(), IDOK);
+    Prompt().Verify();
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->reject();
+    EXPECT_EQ(Column(QStringLiteral("SELECT rtrim(NA) || '|' || rtrim(CHD) FROM CH")), Ut8("梨|01"));
+}
+
 // With the stock engine behind the dialog the typed balance becomes the item's opening row,
 // and the catalogue dialog's opening view shows it again.
 TEST_P(ChModifyDlgTest, TheBalanceIsStoredAsTheOpeningRowAndShownInTheCatalogue)

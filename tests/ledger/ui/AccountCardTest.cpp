@@ -222,4 +222,54 @@ TEST_P(AccountCardTest, AFailedCardSaveLeavesTheAccountAsItWas)
     EXPECT_EQ(Load(1, QStringLiteral("112202")).NameValue(), QStringLiteral("乙公司"));
 }
 
+// Card fields that could not be read are no card: the save refuses instead of taking the
+// account for one without values and wiping them.
+TEST_P(AccountCardTest, UnreadCardFieldsRefuseTheSaveAndKeepTheValues)
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE ") + GetCardTableName(1)
+                              + QStringLiteral(" RENAME COLUMN dot TO dot_away")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    const int result = RunDialog(Edited("112201"), 0, [&](CCwPrjModifyDlg* dlg) {
+        Prompt().Verify();
+        EXPECT_TRUE(dlg->m_cardFields.isEmpty());
+        KxTest::TypeInto(dlg, 1406, QStringLiteral("01"));
+        KxTest::TypeInto(dlg, 1407, QStringLiteral("甲公司（新）"));
+        Prompt().ExpectMessage(QStringLiteral("读取附加信息主题失败！"), IDOK, MB_ICONHAND);
+        KxTest::ClickControl(dlg, IDOK);
+        Prompt().Verify();
+        EXPECT_TRUE(dlg->isVisible());
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(Values("112201"), (QStringList{"0=张三", "1=5000"}));
+}
+
+// Card values that could not be read leave the inputs empty: a save would store the empty
+// inputs over the values, so it refuses even once the values could be read again.
+TEST_P(AccountCardTest, UnreadCardValuesRefuseTheSaveAndKeepTheValues)
+{
+    const QString table = CBookCardValue::GetTableName(1);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE ") + table + QStringLiteral(" RENAME TO ") + table
+                              + QStringLiteral("_away")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错！"));
+    const int result = RunDialog(Edited("112201"), 0, [&](CCwPrjModifyDlg* dlg) {
+        Prompt().Verify();
+        ASSERT_EQ(dlg->m_cardFields.size(), 3);
+        EXPECT_EQ(Text(dlg, dlg->m_nFirstCardId + 1), QString());
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("ALTER TABLE ") + table + QStringLiteral("_away RENAME TO ")
+                                  + table));
+        KxTest::TypeInto(dlg, 1407, QStringLiteral("甲公司（新）"));
+        Prompt().ExpectMessage(QString(), IDOK, MB_ICONHAND);
+        KxTest::ClickControl(dlg, IDOK);
+        Prompt().Verify();
+        ASSERT_FALSE(Prompt().Shown().isEmpty());
+        EXPECT_NE(Prompt().Shown().last(), QStringLiteral("message: "));
+        EXPECT_TRUE(dlg->isVisible());
+        KxTest::ClickControl(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(Values("112201"), (QStringList{"0=张三", "1=5000"}));
+    EXPECT_EQ(Load(1, QStringLiteral("112201")).NameValue(), QStringLiteral("甲公司"));
+}
+
 KX_INSTANTIATE_BACKENDS(AccountCardTest);
