@@ -166,30 +166,35 @@ namespace {
 bool LoadCostRecords(CKxDatabase* db, const QString& where, const QVariantList& params, CStockDocEngineArray* all)
 {
     all->clear();
-    CKxRecordset rs(3, 3, 8, db);
-    if (!rs.Open(QStringLiteral("Select F,RD,RN,NU,MY,TAX,rtrim(T),rtrim(DH),rtrim(KNO),rtrim(PNO),rtrim(QNO),rtrim(MNO),"
-                                "rtrim(HDO),rtrim(LNO) From PCH0 ")
-                     + where,
-                 QString(), params))
-        return false;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
+    const QString sql = db->TranslateSql(QStringLiteral("Select F,RD,RN,NU,MY,TAX,rtrim(T),rtrim(DH),rtrim(KNO),rtrim(PNO),"
+                                                        "rtrim(QNO),rtrim(MNO),rtrim(HDO),rtrim(LNO) From PCH0 ")
+                                         + where);
+    // Neighbouring lines mostly repeat a text (the warehouse, the date, empty batches): the
+    // text of the line before is shared rather than made again.
+    QString last[8];
+    return db->ReadRows(sql, params, [&](const CKxRowValues& row) {
         all->append(CStockDocEngine());
         CStockDocEngine& r = all->last();
-        r.F = rs.GetInt(0);
-        r.RD = rs.GetInt(1);
-        r.RN = rs.GetInt(2);
-        r.NU = rs.GetDouble(0);
-        r.MY = rs.GetDouble(1);
-        r.TAX = rs.GetDouble(2);
+        r.F = row.Int(0);
+        r.RD = row.Int(1);
+        r.RN = row.Int(2);
+        r.NU = row.Double(3);
+        r.MY = row.Double(4);
+        r.TAX = row.Double(5);
         QString* texts[] = {&r.T, &r.DH, &r.KNO, &r.PNO, &r.QNO, &r.MNO, &r.HDO, &r.LNO};
-        for (int i = 0; i < 8; ++i)
-            *texts[i] = rs.GetString(i);
-    }
-    return true;
+        for (int i = 0; i < 8; ++i) {
+            const QStringView text = row.Text(6 + i);
+            if (text != last[i])
+                last[i] = text.toString();
+            *texts[i] = last[i];
+        }
+        return true;
+    }, true);
 }
 
-// Every stored line of the items of `lines` (cost pages: unsorted; identity pages: in page order): the pages of a document are cut
-// from it, so that a document reads its pages in one statement.
+// Every stored line of the items of `lines` (cost pages unsorted, identity pages in page
+// order): the pages of a document are cut from it, so that a document reads its pages in one
+// statement.
 bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool identityPage, CStockDocEngineArray* all)
 {
     QStringList items, identities;
