@@ -95,8 +95,8 @@ protected:
         const char* party = "";
         int docase = 0;
     };
-    // The year the period boxes offer.
-    static QString Year() { return QString::number(KxApp().GetCurrentYear()); }
+    // The year the period boxes offer: the book's open year.
+    static QString Year() { return QString::number(GetAppEnvironment().m_nPY); }
     // Lines dated `date` ("MMDD") of that year, one document each.
     void Store(std::initializer_list<Row> rows)
     {
