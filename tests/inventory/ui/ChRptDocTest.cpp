@@ -171,8 +171,9 @@ TEST_P(ChRptDocTest, OrdersSumThePeriodAndTheYearWithTheirPrices)
             EXPECT_EQ(b.Col1(), doc->FindValueColumn(20) + 1);
             EXPECT_EQ(b.Col2(), doc->FindValueColumn(22) + 1);
         }
-        if (b.Col1() == doc->FindValueColumn(32) + 1 && b.Row2() == 2)
+        if (b.Col1() == doc->FindValueColumn(32) + 1 && b.Row2() == 2) {
             EXPECT_EQ(b.Row1(), 2) << "a value column's own words under its block's";
+        }
     }
 
     // Without the costs each block has its quantity alone: no block headings at all.
