@@ -136,7 +136,7 @@ bool CInventoryUpgrade::ConvertOldFormat()
                                 "GG,ADR,NT) Select KNO,NA,'0',FNO,'','','',DW,'',0,NUDOT,DJDOT,TaxRate,TaxRate,Ben,'0',"
                                 "GG,ADR,NT From Old_CH")))
         return false;
-    // 2. Mnemonics from names and specifications.
+    // 2. Mnemonics from the items' names and models (GG).
     {
         QStringList rows[3];
         if (!ReadRows(QStringLiteral("Select rtrim(KNO),rtrim(NA),rtrim(GG) From CH Where KNO Is Not Null"), rows, 3))
