@@ -719,7 +719,7 @@ bool CreateStockDocIndexes(CKxDatabase* db, int docClass, bool directory)
                        + QStringLiteral("(HDO,Yw,TT,DH)"))
            && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("1 On ") + table
                           + QStringLiteral("(HDO,LNO,KNO)"))
-           // A document is found by its number: the number scope wraps the month in Left().
+           // A document is found by its number.
            && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("2 On ") + table
                           + QStringLiteral("(DH,Yw,HDO)"))
            && (docClass != 0 || directory || db->Execute(ItemIndexSql(table)));

@@ -125,9 +125,24 @@ bool CheckListPrices(CKxDatabase* db, const CStockDocEngine& doc, const CStockDo
     // The price kinds the operator may use.
     CKxTabArray kinds;
     CChx reader;
-    if (db->TableExists(QStringLiteral("Chx"))) {
-        CChx::LoadKinds(db, false, &kinds);
-        if (db->TableExists(QStringLiteral("TABOPR")))
+    // A kind list or operator table that cannot be read refuses with the database's reason, not
+    // as if the operator held no price kind.
+    bool kindsTable = db->TableExists(QStringLiteral("Chx"), &ok);
+    if (!ok) {
+        m = db->LastError();
+        return false;
+    }
+    if (kindsTable) {
+        if (CChx::LoadKinds(db, false, &kinds) < 0) {
+            m = db->LastError();
+            return false;
+        }
+        const bool operators = db->TableExists(QStringLiteral("TABOPR"), &ok);
+        if (!ok) {
+            m = db->LastError();
+            return false;
+        }
+        if (operators)
             reader.LoadRecordOperators(db, 0, doc.HDO, kinds);
         reader.FilterAuthorisedRecords(0, kinds);
     }

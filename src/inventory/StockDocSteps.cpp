@@ -28,7 +28,7 @@ bool RefuseStep(QString* message, const QString& text)
 QString NotDone(int step) { return QStringLiteral(" And (OPR%1='' Or OPR%1 is NULL)").arg(step); }
 
 // The rows of several documents: each by its own number scope, and all by their numbers first,
-// which the number index serves (the scopes wrap the month in Left()).
+// which the number index serves.
 QString DocumentsCondition(CStockDocEngineArray& docs, int docClass, CKxDatabase* db)
 {
     QStringList numbers, scopes;
@@ -128,7 +128,8 @@ bool CStockDocEngine::ExecuteFlowStepOnDocuments(CKxDatabase* db, int docClass, 
         if (!db->Execute(QStringLiteral("Update ") + table + set + readyWhich + guard, QString(),
                          setValues + guardValues, 1, true))
             return RefuseStep(message, db->LastError());
-        // Under the book's lock nobody else changes these rows between the read and the update.
+        // Under the caller's write lock nobody else changes these rows between the read and the
+        // update; a count that differs means someone did, and nothing is kept.
         if (db->GetRecordsAffected() != found)
             return RefuseStep(message, QStringLiteral("所选择单据已被他人改动，请重新操作！"));
         if (directory

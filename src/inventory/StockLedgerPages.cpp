@@ -167,7 +167,8 @@ bool LoadCostRecords(CKxDatabase* db, const QString& where, const QVariantList& 
 {
     all->clear();
     const QString sql = db->TranslateSql(QStringLiteral("Select F,RD,RN,NU,MY,TAX,rtrim(T),rtrim(DH),rtrim(KNO),rtrim(PNO),"
-                                                        "rtrim(QNO),rtrim(MNO),rtrim(HDO),rtrim(LNO) From PCH0 ")
+                                                        "rtrim(QNO),rtrim(MNO),rtrim(HDO),rtrim(LNO) From ")
+                                         + GetStockDocTableName(0, false) + u' '
                                          + where);
     // Neighbouring lines mostly repeat a text (the warehouse, the date, empty batches): the
     // text of the line before is shared rather than made again.

@@ -32,14 +32,6 @@ int Refuse(QString& message, int* focus, const QString& text, int control)
     return 0;
 }
 
-bool AllDigits(const QString& text)
-{
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return !text.isEmpty();
-}
-
 } // namespace
 
 int CStockDocEngine::SumDocumentLines(CKxDatabase* db, CStockDocEngineArray* lines)
@@ -227,7 +219,7 @@ bool CStockDocEngine::CheckSettlementEntry(CKxDatabase* db, QString* message, in
         return Refuse(m, focus, QStringLiteral("未录入单号！"), 1061);
     if (DH.size() != width)
         return Refuse(m, focus, FormatString("单据号长度应为%d位！", width), 1061);
-    if (!AllDigits(DH) || DH.toLongLong() < 1)
+    if (DH.isEmpty() || !IsDigitsOnly(DH) || DH.toLongLong() < 1)
         return Refuse(m, focus, QStringLiteral("单据号应大于零！"), 1061);
     PadNumberText(DH, width);
     if (MRY.isEmpty())

@@ -251,7 +251,7 @@ void CChColRptDoc::LoadData()
             // Every group column whose code the group value begins with.
             const QString& value = r.FNO;
             for (int length = 1; length <= value.size(); ++length) {
-                const auto columns = groupColumns.constFind(length == value.size() ? value : value.left(length));
+                const auto columns = groupColumns.constFind(value.left(length));
                 if (columns == groupColumns.constEnd())
                     continue;
                 for (int c : *columns) {

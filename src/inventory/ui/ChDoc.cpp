@@ -246,17 +246,23 @@ void CChDoc::FetchNewDocument()
             m_sourceRecord.Reset();
         } else if (IsTransferKind(k) && s > 0) {
             m_docRecord.CopyLineFromSource(m_sourceRecord);
-            if (m_sourceRecord.LoadDocumentLines(m_pDb, sourceClass, &m_records) < 0)
+            if (m_sourceRecord.LoadDocumentLines(m_pDb, sourceClass, &m_records) < 0) {
+                KxError(m_pDb->LastError());
                 m_records.clear();
+            }
             m_docRecord.MoveSalesAmountsToAmounts(m_records);
         } else if (k == 0) {
             m_docRecord.SetSourceWithCounterpart(m_sourceRecord);
-            if (m_sourceRecord.GetOrderRemainingLines(m_pDb, &m_records, nullptr) < 0)
+            if (m_sourceRecord.GetOrderRemainingLines(m_pDb, &m_records, nullptr) < 0) {
+                KxError(m_pDb->LastError());
                 m_records.clear();
+            }
         } else if (k == 6) {
             m_docRecord.SetSourceDocument(m_sourceRecord);
-            if (m_sourceRecord.LoadDocumentLines(m_pDb, 1, &m_records) < 0)
+            if (m_sourceRecord.LoadDocumentLines(m_pDb, 1, &m_records) < 0) {
+                KxError(m_pDb->LastError());
                 m_records.clear();
+            }
             for (int i = m_records.size() - 1; i >= 0; --i) {
                 CStockDocEngine& line = m_records[i];
                 if (qAbs(line.NU) <= kNil) {

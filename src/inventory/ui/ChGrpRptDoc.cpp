@@ -286,7 +286,7 @@ void CChGrpRptDoc::LoadData()
     for (int g = 0; g < period.size(); ++g) {
         const QString& value = period[g].KNO;
         for (int length = 1; length <= value.size(); ++length) {
-            const auto found = index.constFind(length == value.size() ? value : value.left(length));
+            const auto found = index.constFind(value.left(length));
             if (found == index.constEnd())
                 continue;
             sums[0][*found].Add(period[g]);

@@ -416,17 +416,12 @@ void CChJsList::OnReview()
                                          FormatString("%s%s款单据%s", action, Side(m_nSign),
                                                       review ? QString() : QStringLiteral("复核"))))
         return;
+    // The engine reads each settlement again (its stored month decides, as another machine may
+    // have moved it) and reviews all that may be reviewed in one transaction.
     QStringList done;
-    for (const QString& key : std::as_const(m_arrKeys)) {
-        CStockDocEngine doc;
-        doc.SetKeyFromKeyText(0, 7, m_nSign, key);
-        CStockDocEngine stored(doc);
-        // The stored month decides, as another machine may have moved it.
-        if (stored.LoadDocumentHeader(m_pDatabase, 0, false) <= 0 || IsInventoryMonthClosed(stored.TT))
-            continue;
-        if (doc.ExecuteFlowStep(m_pDatabase, 0, false, 6, QString(), 0, review))
-            done.append(key);
-    }
+    if (!CStockDocEngine::ExecuteFlowStepOnDocuments(m_pDatabase, 0, false, 7, m_nSign, m_arrKeys, 6, QString(), 0,
+                                                     review, &done))
+        done.clear();
     m_pDatabase->UnlockExclusiveWrite();
     ReloadSelecting(done);
     if (done.size() < n)

@@ -481,7 +481,9 @@ bool CChxjDoc::SaveData(int)
     if (rows.isEmpty())
         KxInfo(FormatString("与之前%s相比，没有改变%s！", caption, CChxjRecord::GetCaption(m_nKind, false)));
     m_bExisting = true;
-    m_chosenDates.append(m_header.T);
+    // A table saved again on a date already chosen keeps the date once, so paging still moves.
+    if (!m_chosenDates.contains(m_header.T))
+        m_chosenDates.append(m_header.T);
     // The stored values become the ones the cells are compared with.
     m_header.ReadMakers(m_pDb, m_nKind, m_header.T);
     return true;

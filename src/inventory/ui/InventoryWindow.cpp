@@ -63,12 +63,12 @@ void InitInventoryWindows()
     CChDataType::RegisterMaker();
     InstallToZwWindow(155, [](CToZwDoc* doc, QWidget* parent) -> CToZwView* { return new CChToZwView(doc, parent); });
     InstallInventoryReportWindows();
-    // 明细表 of every document type, its conditions asked in dialog 839 first.
     // 存货单据 of every type, opened through browser 824 or as a new document.
     SetKxTemplateMakers(150, [] { return static_cast<CVrkDoc*>(new CChDoc); }, CGridChildFrm::Factory<CChView>());
     // 存货目录及年初余额: the catalogue with its filters and the opening-balance view.
     SetKxTemplateMakers(168, [] { return static_cast<CVrkDoc*>(new CChDirDoc); },
                         CFormChildFrm::Factory<CChDirChildFrm>());
+    // 明细表 of every document type, its conditions asked in dialog 839 first.
     SetKxTemplateMakers(166, [] { return static_cast<CVrkDoc*>(new CChMxbDoc); }, CGridChildFrm::Factory<CChMxbView>());
     // 汇总表 of every document type: the detail list's conditions, one row per item.
     SetKxTemplateMakers(167, [] { return static_cast<CVrkDoc*>(new CChRptDoc); }, CGridChildFrm::Factory<CChMxbView>());

@@ -96,6 +96,7 @@ void CVoucherDirList::ReviewSelected(int command)
     if (!batchDone) {
         collected = failure + u'\n';
     } else {
+        QStringList notes;
         for (qsizetype i = 0; i < selected.size(); ++i) {
             const CVoucherHeader& h = headers.at(i);
             if (!refusals.value(i).isEmpty()) {
@@ -105,10 +106,11 @@ void CVoucherDirList::ReviewSelected(int command)
             QString note = cancelWord + VdcText("复核：") + h.TT + VdcText("月份") + h.CER + VdcText("号") + word;
             if (!h.HDO.isEmpty())
                 note += VdcText("(单位：%1)").arg(h.HDO);
-            CKxLogTask(m_nKind, 10, note);
+            notes.append(note);
             keys.removeOne(selected.at(i));
             ++succeeded;
         }
+        WriteLogRows(m_nKind, 10, notes);
     }
     progress.Hide();
     m_pDatabase->UnlockExclusiveWrite();

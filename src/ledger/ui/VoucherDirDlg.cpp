@@ -450,6 +450,7 @@ void CVoucherDirList::OnDelete()
     const bool batchDone = context.DeleteVouchers(headers, true, &refusals, &failure);
     QStringList left;
     QString reasons;
+    QStringList notes;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const CVoucherHeader& h = headers.at(i);
         const QString message = batchDone ? refusals.value(i) : failure;
@@ -457,13 +458,14 @@ void CVoucherDirList::OnDelete()
             QString note = VdText("删除：") + h.TT + VdText("月份") + h.CER + VdText("号") + word;
             if (!h.HDO.isEmpty())
                 note += VdText("(单位：%1)").arg(h.HDO);
-            CKxLogTask(m_nKind, 10, note);
+            notes.append(note);
         } else {
             left.append(keys.at(i));
             if (!message.isEmpty() && (batchDone || i == 0))
                 reasons += message + u'\n';
         }
     }
+    WriteLogRows(m_nKind, 10, notes);
     m_pDatabase->UnlockExclusiveWrite();
     FillRows();
     if (!left.isEmpty()) {
