@@ -286,15 +286,29 @@ void BM_ReviewDocuments(benchmark::State& state)
     state.counters["documents"] = kReviewed;
 }
 
+// The stored row's guards of a review, as the engine checks them in its read and its update:
+// not voided, a month after the closed ones, not yet reviewed, the earlier steps done.
+QString RawReviewGuard()
+{
+    QString guard = QStringLiteral(" And DOCASE<>'4' And TT>'202400' And (OPR6='' Or OPR6 is NULL)");
+    QList<int> steps;
+    CStockDocEngine::ListFlowSteps(2, 0, 0, -1, &steps);
+    for (int s : std::as_const(steps))
+        if (s < 5)
+            guard += QStringLiteral(" And OPR%1<>'' And OPR%1 is not NULL").arg(s);
+    return guard;
+}
+
 void BM_RawReviewDocuments(benchmark::State& state)
 {
     KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    const QString guard = RawReviewGuard();
     for (auto _ : state) {
         CKxTransaction tx(db);
         const int read = ReadRaw(db, QStringLiteral("Select ") + RawColumns(true) + QStringLiteral(" From DCH0")
-                                         + kReviewRange + QStringLiteral(" And (OPR6='' Or OPR6 is NULL)"),
+                                         + kReviewRange + guard,
                                  3, 10, 47);
-        if (read != kReviewed || !db->ExecuteNative(QStringLiteral("Update DCH0 Set OPR6='101'") + kReviewRange)
+        if (read != kReviewed || !db->ExecuteNative(QStringLiteral("Update DCH0 Set OPR6='101'") + kReviewRange + guard)
             || !db->ExecuteNative(QStringLiteral("Update PCH0 Set OPR6='101'") + kReviewRange) || !tx.Commit()) {
             state.SkipWithError("raw review failed");
             return;
