@@ -14,6 +14,7 @@
 #include "InventoryParams.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
+#include "KxLogTask.h"
 #include "KxRecordset.h"
 #include "KxTabState.h"
 #include "KxTransaction.h"
@@ -50,7 +51,7 @@ QString Pad(bool pg, const QString& expr, int width)
 bool Fill(CKxDatabase* db)
 {
     if (!CSysCsParam::EnsureTables(db) || !CAccountingPeriods(db, 7).CreateTable() || !CChDataType().CreateTables(db)
-        || !CreateFormTables(db) || !db->CreateLockTable()
+        || !CreateFormTables(db) || !db->CreateLockTable() || !CreateLogTables(db)
         || !db->Execute(QStringLiteral("CREATE TABLE TABOPR(HDO Char(14),TNA Char(20),KNO Char(30),OPR Char(3))")))
         return false;
     for (int c = 0; c < 3; ++c)
@@ -214,9 +215,10 @@ void BM_SaveRowsOneMonth(benchmark::State& state)
         doc.SaveRows(items, lines, flags);
     }
 }
-// The browser's review of 1,000 selected documents (documents 00000-00999) as one action,
-// beside the raw select of their directory rows and the update of their directory and line
-// rows in one transaction. Each round reviews, then (untimed) takes the review back.
+// The browser's review of 1,000 selected documents (documents 00000-00999) as one action in a
+// work session, beside the raw select of their directory rows under the review's guards, the
+// update of their directory and line rows and the insert of their log rows in one transaction.
+// Each round reviews, then (untimed) takes the review back.
 constexpr int kReviewed = 1000;
 
 struct ReviewRights
@@ -265,6 +267,11 @@ void BM_ReviewDocuments(benchmark::State& state)
         state.SkipWithError("the reviewed documents could not be prepared");
         return;
     }
+    // The operator's work session: each reviewed document leaves its row in the log.
+    if (!BeginWorkSession(db)) {
+        state.SkipWithError("no work session");
+        return;
+    }
     for (auto _ : state) {
         QStringList done;
         QString message;
@@ -272,7 +279,7 @@ void BM_ReviewDocuments(benchmark::State& state)
                                                          &message)
             || done.size() != kReviewed) {
             state.SkipWithError(qPrintable(QStringLiteral("review refused: ") + message));
-            return;
+            break;
         }
         state.PauseTiming();
         const bool undone = CStockDocEngine::ExecuteFlowStepOnDocuments(db, 0, true, 0, -1, keys, 6, QString(), 0,
@@ -280,21 +287,40 @@ void BM_ReviewDocuments(benchmark::State& state)
         state.ResumeTiming();
         if (!undone || done.size() != kReviewed) {
             state.SkipWithError("the review could not be taken back");
-            return;
+            break;
         }
     }
+    if (!EndWorkSession())
+        state.SkipWithError("the work session could not be ended");
     state.counters["documents"] = kReviewed;
+}
+
+// The stored row's guards of a review, as the engine checks them in its read and its update:
+// not voided, a month after the closed ones, not yet reviewed, the earlier steps done.
+QString RawReviewGuard()
+{
+    QString guard = QStringLiteral(" And DOCASE<>'4' And TT>'202400' And (OPR6='' Or OPR6 is NULL)");
+    QList<int> steps;
+    CStockDocEngine::ListFlowSteps(2, 0, 0, -1, &steps);
+    for (int s : std::as_const(steps))
+        if (s < 5)
+            guard += QStringLiteral(" And OPR%1<>'' And OPR%1 is not NULL").arg(s);
+    return guard;
 }
 
 void BM_RawReviewDocuments(benchmark::State& state)
 {
     KX_BENCH_ON_BOOK(BookOn(int(state.range(0))));
+    const QString guard = RawReviewGuard();
     for (auto _ : state) {
         CKxTransaction tx(db);
         const int read = ReadRaw(db, QStringLiteral("Select ") + RawColumns(true) + QStringLiteral(" From DCH0")
-                                         + kReviewRange + QStringLiteral(" And (OPR6='' Or OPR6 is NULL)"),
+                                         + kReviewRange + guard,
                                  3, 10, 47);
-        if (read != kReviewed || !db->ExecuteNative(QStringLiteral("Update DCH0 Set OPR6='101'") + kReviewRange)
+        if (read != kReviewed || !db->ExecuteNative(QStringLiteral("Update DCH0 Set OPR6='101'") + kReviewRange + guard)
+            || !db->ExecuteNative(QStringLiteral("Insert Into KxLog(nTask,sOp,sT,nTaskID,sNote) Select 1,'101',"
+                                                 "'20240101120000',736,'执行“复核”流程操作：'||DH From DCH0")
+                                  + kReviewRange)
             || !db->ExecuteNative(QStringLiteral("Update PCH0 Set OPR6='101'") + kReviewRange) || !tx.Commit()) {
             state.SkipWithError("raw review failed");
             return;

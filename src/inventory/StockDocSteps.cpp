@@ -16,6 +16,8 @@
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 
+#include <QHash>
+
 namespace {
 
 bool RefuseStep(QString* message, const QString& text)
@@ -27,18 +29,34 @@ bool RefuseStep(QString* message, const QString& text)
 
 QString NotDone(int step) { return QStringLiteral(" And (OPR%1='' Or OPR%1 is NULL)").arg(step); }
 
-// The rows of several documents: each by its own number scope, and all by their numbers first,
-// which the number index serves.
+// The rows of several documents: those of one number scope (the same kind, period and unit) by
+// their numbers together, so that a statement carries one condition a scope, not one a document,
+// and all by their numbers first, which the number index serves.
 QString DocumentsCondition(CStockDocEngineArray& docs, int docClass, CKxDatabase* db)
 {
     QStringList numbers, scopes;
+    QList<QStringList> scopeNumbers;
+    QHash<QString, qsizetype> scopeAt;
     for (CStockDocEngine& doc : docs) {
         if (!numbers.contains(doc.DH))
             numbers.append(doc.DH);
-        scopes.append(u'(' + doc.GetDocNumberScope(docClass, true, 0, db) + u')');
+        const QString scope = doc.GetDocNumberScope(docClass, false, 0, db);
+        const qsizetype at = scopeAt.value(scope, scopes.size());
+        if (at == scopes.size()) {
+            scopeAt.insert(scope, at);
+            scopes.append(scope);
+            scopeNumbers.append(QStringList());
+        }
+        if (!scopeNumbers[at].contains(doc.DH))
+            scopeNumbers[at].append(doc.DH);
     }
-    return QStringLiteral("DH In ") + KxSqlInList(numbers, db) + QStringLiteral(" And (") + scopes.join(QStringLiteral(" Or "))
-           + u')';
+    const QString all = QStringLiteral("DH In ") + KxSqlInList(numbers, db);
+    if (scopes.size() == 1)
+        return all + QStringLiteral(" And ") + scopes.first();
+    QStringList each;
+    for (qsizetype i = 0; i < scopes.size(); ++i)
+        each.append(u'(' + scopes[i] + QStringLiteral(" And DH In ") + KxSqlInList(scopeNumbers[i], db) + u')');
+    return all + QStringLiteral(" And (") + each.join(QStringLiteral(" Or ")) + u')';
 }
 
 } // namespace

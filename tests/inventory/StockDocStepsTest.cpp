@@ -136,6 +136,35 @@ TEST_P(StockDocStepsTest, SeveralDocumentsAreReviewedTogetherLeavingOutThoseThat
     EXPECT_EQ(Column(QStringLiteral("Select Count(*) From PCH0 Where OPR6='101'")), QStringLiteral("0"));
 }
 
+// Numbered by month, one number stands for a document in each month: a selection of several
+// months takes each number only in its own month.
+TEST_P(StockDocStepsTest, SeveralMonthsTakeEachNumberOnlyInItsOwnMonth)
+{
+    ChangeParam(6, 1);
+    QStringList keys;
+    for (const char* date : {"20050305", "20050405"})
+        for (const char* dh : {"0001", "0002"}) {
+            const CStockDocEngine doc = KeyOf(Stored(0, Doc(0, 1, dh, date), {Line("A", 1, 10), Line("B", 2, 20)}));
+            keys.append(doc.GetDocKeyText(0));
+        }
+    // March's 0001 and April's 0002.
+    const QStringList chosen = {keys[0], keys[3]};
+    QStringList done;
+    QString message;
+    ASSERT_TRUE(CStockDocEngine::ExecuteFlowStepOnDocuments(Db(), 0, true, 0, 1, chosen, 6, QString(), 0, true, &done,
+                                                            &message))
+        << qPrintable(message);
+    EXPECT_EQ(done.size(), 2);
+    EXPECT_TRUE(done.contains(keys[0]) && done.contains(keys[3])) << qPrintable(done.join(u' '));
+    const QString reviewed = QStringLiteral("200503:0001:101,200503:0002:,200504:0001:,200504:0002:101");
+    for (const char* table : {"DCH0", "PCH0"})
+        EXPECT_EQ(Column(QStringLiteral("Select Distinct rtrim(TT) || ':' || rtrim(DH) || ':' || coalesce(rtrim(OPR6),'') From ")
+                         + QString::fromLatin1(table)
+                         + QStringLiteral(" Order By 1")),
+                  reviewed)
+            << table;
+}
+
 KX_INSTANTIATE_BACKENDS(StockDocStepsTest);
 
 class StockDocSettlementTest : public StockDocStepsTest
