@@ -256,7 +256,6 @@ void CarryOverNewYearTest::OldYearSumsFollowTheCarry(bool unmarkedLine)
         << after.join(u'\n').toStdString();
     ASSERT_TRUE(RebuildBookSums(Db(), 1, &message)) << message.toStdString();
     EXPECT_EQ(sums(), after);
-    ExpectOldYearSumsFollowLaterChanges();
 }
 
 TEST_P(CarryOverNewYearTest, TheOldYearsSumsFollowItsMarksAndTheNewYearLeaving)
@@ -267,6 +266,14 @@ TEST_P(CarryOverNewYearTest, TheOldYearsSumsFollowItsMarksAndTheNewYearLeaving)
 TEST_P(CarryOverNewYearTest, TheOldYearsSumsFollowTheCarryWhenALineHasNoMark)
 {
     OldYearSumsFollowTheCarry(true);
+}
+
+TEST_P(CarryOverNewYearTest, TheOldYearKeepsSummingItsLinesAfterTheCarry)
+{
+    QString message;
+    ASSERT_TRUE(EnsureBookSums(Db(), 1, &message)) << message.toStdString();
+    ASSERT_TRUE(Run(&message)) << message.toStdString();
+    ExpectOldYearSumsFollowLaterChanges();
 }
 
 // 1221 holds 50 of its own; its sub-accounts use every number up to the last one. The balance
