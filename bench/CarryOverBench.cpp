@@ -3,7 +3,8 @@
 //   - the month-end check of a "结转损益" template over every unit, beside the raw aggregate of
 //     the template's balances grouped by unit, account and auxiliary codes;
 //   - the year-end carry-forward of the book into a new year with December's lines (about
-//     80,000 of the million) entered as the new year's, beside CopyDatabaseTable of those lines plus the raw balance aggregate.
+//     80,000 of the million) entered as the new year's, both years written, beside the raw
+//     statements that leave the same rows, sums, marks and deleted lines (RawCarryForward).
 //
 // KX_BENCH_ROWS sets the book's lines (default 1,000,000). PostgreSQL: KX_TEST_PGHOST,
 // KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them; without them those cases are skipped.
@@ -31,6 +32,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -195,6 +197,62 @@ void BM_CarryForward(benchmark::State& state, int kind)
     }
 }
 
+// The same result by raw statements: the new year gets the year's rows of the three moved
+// tables, one year-begin row for every balance (read from the sums with one grouped query)
+// and its sums by one grouped insert after the load, in one transaction; the old year marks
+// its earlier lines and loses the year's rows in another. The old year's two line statements
+// are the set-based ones the book keeps its sums with (CloseLinesOfYear).
+bool RawCarryForward(CKxDatabase* o, CKxDatabase* n)
+{
+    CKxTransaction next(n);
+    bool suspended = false;
+    if (!next.IsActive() || !SuspendBookSums(n, 1, &suspended))
+        return false;
+    for (const char* table : {"CwBook1", "CwDir1", "CwBookc"}) {
+        if (!CopyDatabaseTable(o, n, QString::fromLatin1(table), QStringLiteral("Where Substr(TT,1,4)='2025'")))
+            return false;
+    }
+    CKxRecordset rs(0, 3, 7, o);
+    if (!rs.Open(QStringLiteral("Select Sum(DMY-CMY),Sum(DNU-CNU),Sum(DWB-CWB),Rtrim(HDO),Rtrim(KNO),Rtrim(K0),Rtrim(K1),"
+                                "Rtrim(K2),Rtrim(K3),Rtrim(K4) From CwBookSum1 Where jc='0' And Substr(TT,1,4)<='2024' "
+                                "Group By HDO,KNO,K0,K1,K2,K3,K4")))
+        return false;
+    const QString head = QStringLiteral("Insert Into CwBook1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,"
+                                        "RN,F,MY,NU,WB) Values");
+    const QString row = QStringLiteral("(?,'20250101','202501','','3','','  上年结转',?,?,?,?,?,?,'101','4','0','0','0','0',0,1,?,?,?)");
+    QVariantList values;
+    int count = 0;
+    const auto flush = [&] {
+        if (count == 0)
+            return true;
+        QString sql = head;
+        for (int i = 0; i < count; ++i)
+            sql += (i ? QStringLiteral(",") : QString()) + row;
+        const bool done = n->Execute(sql, QString(), BoundValues(values), 128, true);
+        values.clear();
+        count = 0;
+        return done;
+    };
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        const double my = rs.GetDouble(0);
+        const double nu = rs.GetDouble(1);
+        const double wb = rs.GetDouble(2);
+        if (std::fabs(my) <= 1e-6 && std::fabs(nu) <= 1e-6 && std::fabs(wb) <= 1e-6)
+            continue;
+        values += QVariantList{rs.GetString(0), rs.GetString(1), rs.GetString(2), rs.GetString(3), rs.GetString(4),
+                               rs.GetString(5), rs.GetString(6), my, nu, wb};
+        if (++count == 200 && !flush())
+            return false;
+    }
+    if (!flush() || (suspended && !ResumeBookSums(n, 1)) || !next.Commit())
+        return false;
+
+    CKxTransaction old(o);
+    return old.IsActive() && CloseLinesOfYear(o, 1, 2025)
+           && o->Execute(QStringLiteral("Delete From CwDir1 Where Substr(TT,1,4)='2025'"))
+           && o->Execute(QStringLiteral("Delete From CwBookc Where Substr(TT,1,4)='2025'")) && old.Commit();
+}
+
 void BM_CarryForwardRaw(benchmark::State& state, int kind)
 {
     KX_BENCH_BOOK(kind)
@@ -207,17 +265,10 @@ void BM_CarryForwardRaw(benchmark::State& state, int kind)
             return;
         }
         state.ResumeTiming();
-        CKxRecordset rs(0, 3, 7, pair.old.get());
-        if (!CopyDatabaseTable(pair.old.get(), pair.next.get(), QStringLiteral("CwBook1"), QStringLiteral("Where Left(TT,4)='2025'"))
-            || !rs.Open(QStringLiteral("Select Sum(f*My),Sum(f*nu),Sum(f*wb),Rtrim(HDO),Rtrim(KNO),Rtrim(K0),Rtrim(K1) "
-                                       "From CwBook1 Where jc='0' And Left(TT,4)<='2024' Group By HDO,KNO,K0,K1,K2,K3,K4"))) {
-            state.SkipWithError("copy or query");
+        if (!RawCarryForward(pair.old.get(), pair.next.get())) {
+            state.SkipWithError("raw carry-forward");
             return;
         }
-        int n = 0;
-        for (; !rs.IsEOF(); rs.MoveNext())
-            ++n;
-        benchmark::DoNotOptimize(n);
     }
 }
 

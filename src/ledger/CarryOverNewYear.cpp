@@ -143,8 +143,8 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
         return fail(QStringLiteral("新年度账套中已有账簿记录，不能再次结转账簿！"));
 
     const QStringList moved = MovedTables(m_nBook, source, m_db);
-    const QString thisYear = QStringLiteral("Where Left(TT,4)=") + YearLiteral(year, m_db);
-    const QString earlier = QStringLiteral("Left(TT,4)<=") + YearLiteral(year - 1, source);
+    const QString thisYear = QStringLiteral("Where Substr(TT,1,4)=") + YearLiteral(year, m_db);
+    const QString earlier = QStringLiteral("Substr(TT,1,4)<=") + YearLiteral(year - 1, source);
     KxPrompt().BeginProgress(QStringLiteral("结转账簿"), 0);
     struct ProgressEnd
     {
@@ -170,15 +170,7 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
 
     // The balances of the earlier years; every earlier row counts as posted, as the old year
     // marks them when it is closed.
-    QString sql = QStringLiteral("Select Sum(f*My),Sum(f*nu),Sum(f*wb),Rtrim(HDO),Rtrim(KNO)");
-    for (int i = 0; i < 5; ++i)
-        sql += QStringLiteral(",Rtrim(K%1)").arg(i);
-    sql += QStringLiteral(" From CwBook%1 Where jc='0' And ").arg(m_nBook);
-    if (m_nBook != 1)
-        sql += QStringLiteral("(DZ='1' Or DZ='3') And ");
-    sql += earlier + QStringLiteral(" Group By HDO,KNO");
-    for (int i = 0; i < 5; ++i)
-        sql += QStringLiteral(",K%1").arg(i);
+    const QString sql = BalancesBeforeYearSql(source, m_nBook, year);
     QList<CVoucherLine> balances;
     {
         CKxRecordset rs(0, 3, 7, source);
@@ -372,7 +364,7 @@ bool CLedgerBookContext::CarryForwardToNewYear(CKxDatabase* source, QString* mes
 
     if (m_nBook != 2) {
         QStringList units[1];
-        m_db->QueryStringColumns(QStringLiteral("Select rtrim(HDO) From ") + lines + QStringLiteral(" Where Left(TT,4)<")
+        m_db->QueryStringColumns(QStringLiteral("Select rtrim(HDO) From ") + lines + QStringLiteral(" Where Substr(TT,1,4)<")
                                      + YearLiteral(year, m_db)
                                      + QStringLiteral(" Or YE='0' Group By HDO Having abs(sum(f*my))>.0001"),
                                  QString(), QVariantList(), units, 1, &ok);
@@ -413,7 +405,7 @@ bool CLedgerBookContext::FinishCarryForward(CKxDatabase* source, int year, QStri
         bool ok = true;
         // The year-begin rows written into the new year share its first period.
         const bool lines = !table.startsWith(QStringLiteral("CwDir")) && table != QStringLiteral("YsMoney");
-        const QString where = QStringLiteral(" Where Left(TT,4)=?") + (lines ? QStringLiteral(" And ye<>'0'") : QString());
+        const QString where = QStringLiteral(" Where Substr(TT,1,4)=?") + (lines ? QStringLiteral(" And ye<>'0'") : QString());
         const int before = source->QueryInt(QStringLiteral("Select Count(*) From ") + table + where, QString(),
                                             {QString::number(year)}, &ok);
         if (!ok)
@@ -426,19 +418,16 @@ bool CLedgerBookContext::FinishCarryForward(CKxDatabase* source, int year, QStri
             return fail(FormatString("新年度账套中表[%s]的记录数与上年度不符，不能结转账簿！", table));
     }
     QString reason;
-    if (!MarkLinesReviewedBeforeYear(source, m_nBook, year, &reason))
+    if (!CloseLinesOfYear(source, m_nBook, year, &reason))
         return fail(reason);
     if (!Passes(QStringLiteral("old"), 0))
         return fail(source->LastError());
     const QString lineTable = QStringLiteral("CwBook%1").arg(m_nBook);
     for (const QString& table : moved) {
-        if (table == lineTable) {
-            if (!DeleteLinesOfYear(source, m_nBook, year, &reason))
-                return fail(reason);
-        } else if (!source->Execute(QStringLiteral("Delete From ") + table + QStringLiteral(" Where Left(TT,4)=?"),
-                                    QString(), {QString::number(year)})) {
+        if (table != lineTable
+            && !source->Execute(QStringLiteral("Delete From ") + table + QStringLiteral(" Where Substr(TT,1,4)=?"), QString(),
+                                {QString::number(year)}))
             return fail(source->LastError());
-        }
     }
     return true;
 }

@@ -237,10 +237,8 @@ bool CreateSums(CKxDatabase* db, int book, QString* message)
                   + QStringLiteral(" NOT NULL DEFAULT 0,");
     }
     create += server ? QStringLiteral("n BIGINT NOT NULL DEFAULT 0)") : QStringLiteral("N INTEGER NOT NULL DEFAULT 0)");
-    QStringList statements{create, QStringLiteral("CREATE UNIQUE INDEX ") + (server ? SumsLower(sums) : sums)
-                                        + QStringLiteral("_K ON ") + (server ? SumsLower(sums) : sums) + u'('
-                                        + (server ? SumsLower(SumsKeyList()) : SumsKeyList()) + u')'};
-    // Filled from the lines before the triggers exist, then kept by them.
+    QStringList statements{create};
+    // Filled from the lines before its key's index and the triggers exist, then kept by them.
     const QStringList sumsOf = SumExpressions(QString(), server, true);
     QStringList keys;
     for (const char* c : kSumsKeyColumns)
@@ -248,6 +246,8 @@ bool CreateSums(CKxDatabase* db, int book, QString* message)
     statements.append(QStringLiteral("INSERT INTO ") + sums + u'(' + SumsKeyList() + QStringLiteral(",DMY,CMY,DNU,CNU,DWB,CWB,N) SELECT ")
                       + keys.join(u',') + u',' + sumsOf.join(u',') + QStringLiteral(",count(*) FROM ") + SumsLineTableOf(book)
                       + QStringLiteral(" GROUP BY ") + keys.join(u','));
+    statements.append(QStringLiteral("CREATE UNIQUE INDEX ") + (server ? SumsLower(sums) : sums) + QStringLiteral("_K ON ")
+                      + (server ? SumsLower(sums) : sums) + u'(' + (server ? SumsLower(SumsKeyList()) : SumsKeyList()) + u')');
     statements += server ? SumsServerTriggers(book) : SumsFileTriggers(book);
     for (const QString& s : statements) {
         if (!SumsExec(db, s, message))
@@ -364,44 +364,72 @@ bool EnsureBookSums(CKxDatabase* db, int book, QString* message)
 
 namespace {
 
-// Whether the server's sums of `book` may be moved on the sums table for a statement whose
-// condition reads the period and the mark of the lines: the current triggers are in place and
-// no line lacks either (the sums hold '' for a missing one, which would not tell such a line
-// from an empty one). -1 when it could not be read.
+// Whether the sums of `book` may be moved on the sums table for a statement whose condition
+// reads the period and the mark of the lines: the current triggers are in place and no line
+// lacks either (the sums hold '' for a missing one, which would not tell such a line from an
+// empty one). -1 when it could not be read.
 int SumsMovableDirectly(CKxDatabase* db, int book)
 {
-    if (!db->IsServer())
-        return 0;
     const int triggers = CountSumsTriggers(db, book);
-    if (triggers != 4)
+    if (triggers != (db->IsServer() ? 4 : 3))
         return triggers < 0 ? -1 : 0;
     bool ok = true;
-    const int gaps = db->QueryInt(QStringLiteral("Select Case When Exists(Select 1 From ") + SumsLineTableOf(book)
-                                      + QStringLiteral(" Where TT Is Null Or MK Is Null) Then 1 Else 0 End"),
+    const QString lines = SumsLineTableOf(book);
+    const int gaps = db->QueryInt(QStringLiteral("Select Case When Exists(Select 1 From ") + lines
+                                      + QStringLiteral(" Where TT Is Null) Or Exists(Select 1 From ") + lines
+                                      + QStringLiteral(" Where MK Is Null) Then 1 Else 0 End"),
                                   QString(), QVariantList(), &ok);
     if (!ok)
         return -1;
     return gaps == 0 ? 1 : 0;
 }
 
-bool RunLineStatement(CKxDatabase* db, const QString& sql, const QVariantList& params, QString* message)
+// The statement that holds the sums trigger `trigger` ("u", "d") of `book` off, or puts it
+// back: on a server it is disabled; a file drops it and makes it again, inside the transaction.
+QString SumsTriggerSwitch(CKxDatabase* db, int book, const char* trigger, bool on)
 {
-    if (db->Execute(sql, QString(), params))
+    const bool update = trigger[0] == 'u';
+    if (!db->IsServer()) {
+        if (on)
+            return SumsFileTriggers(book).at(update ? 2 : 1);
+        return QStringLiteral("DROP TRIGGER ") + SumsTableOf(book) + (update ? QStringLiteral("_U") : QStringLiteral("_D"));
+    }
+    return QStringLiteral("ALTER TABLE ") + SumsLower(SumsLineTableOf(book))
+           + (on ? QStringLiteral(" ENABLE TRIGGER ") : QStringLiteral(" DISABLE TRIGGER ")) + SumsLower(SumsTableOf(book))
+           + u'_' + QString::fromLatin1(trigger);
+}
+
+// The first four characters of the sums' period, in the engine's own function.
+QString SumsYearOf(CKxDatabase* db)
+{
+    return db->IsServer() ? QStringLiteral("left(tt,4)") : QStringLiteral("substr(tt,1,4)");
+}
+
+// One statement over many lines and the statements that move its sums on the sums table.
+struct CLineStatement
+{
+    const char* trigger; // the sums trigger the statement fires ("u", "d")
+    QStringList sums;
+    QString lines;
+    QVariantList params;
+};
+
+bool RunLineStatement(CKxDatabase* db, const CLineStatement& step, QString* message)
+{
+    if (db->Execute(step.lines, QString(), step.params))
         return true;
     if (message)
         *message = db->LastError();
     return false;
 }
 
-bool MoveSumsWithTriggerOff(CKxDatabase* db, CKxTransaction& tx, const QString& lines, const QString& name,
-                            const QStringList& sumsStatements, const QString& lineStatement,
-                            const QVariantList& params, QString* message);
+bool MoveSumsWithTriggersOff(CKxDatabase* db, int book, CKxTransaction& tx, const QList<CLineStatement>& steps,
+                             QString* message);
 
-// `lineStatement` (bound `params`) on the lines of `book`. Where the sums may be moved
-// directly: `sumsStatements` on the sums first, then the statement with the sums trigger
-// `trigger` ("u", "d") held off, in one transaction; else the statement alone, its trigger on.
-bool RunOnLinesWithSums(CKxDatabase* db, int book, const char* trigger, const QStringList& sumsStatements,
-                        const QString& lineStatement, const QVariantList& params, QString* message)
+// `steps` on the lines of `book`, in order, in one transaction (the caller's when there is one).
+// Where the sums may be moved directly, each step's sums statements run first, then its line
+// statement with its sums trigger held off; else the line statements alone, their triggers on.
+bool RunOnLinesWithSums(CKxDatabase* db, int book, const QList<CLineStatement>& steps, QString* message)
 {
     const int direct = SumsMovableDirectly(db, book);
     if (direct < 0) {
@@ -409,54 +437,62 @@ bool RunOnLinesWithSums(CKxDatabase* db, int book, const char* trigger, const QS
             *message = db->LastError();
         return false;
     }
-    if (direct == 0)
-        return RunLineStatement(db, lineStatement, params, message);
-    const QString lines = SumsLower(SumsLineTableOf(book));
-    const QString name = SumsLower(SumsTableOf(book)) + u'_' + QString::fromLatin1(trigger);
-    {
+    if (direct == 1) {
         CKxTransaction tx(db);
-        // A login that does not own the table cannot hold its trigger off: then the triggers
+        // A login that does not own the table cannot hold its triggers off: then the triggers
         // move the sums, after the attempt is rolled back.
-        if (tx.IsActive()
-            && SumsExec(db, QStringLiteral("ALTER TABLE ") + lines + QStringLiteral(" DISABLE TRIGGER ") + name,
-                        nullptr))
-            return MoveSumsWithTriggerOff(db, tx, lines, name, sumsStatements, lineStatement, params, message);
+        bool off = tx.IsActive();
+        for (const CLineStatement& step : steps) {
+            if (off)
+                off = SumsExec(db, SumsTriggerSwitch(db, book, step.trigger, false), nullptr);
+        }
+        if (off)
+            return MoveSumsWithTriggersOff(db, book, tx, steps, message);
     }
-    return RunLineStatement(db, lineStatement, params, message);
+    CKxTransaction tx(db);
+    if (!tx.IsActive()) {
+        if (message)
+            *message = db->LastError();
+        return false;
+    }
+    for (const CLineStatement& step : steps) {
+        if (!RunLineStatement(db, step, message))
+            return false;
+    }
+    if (tx.Commit())
+        return true;
+    if (message)
+        *message = db->LastError();
+    return false;
 }
 
-bool MoveSumsWithTriggerOff(CKxDatabase* db, CKxTransaction& tx, const QString& lines, const QString& name,
-                            const QStringList& sumsStatements, const QString& lineStatement,
-                            const QVariantList& params, QString* message)
+bool MoveSumsWithTriggersOff(CKxDatabase* db, int book, CKxTransaction& tx, const QList<CLineStatement>& steps,
+                             QString* message)
 {
-    bool ok = true;
-    for (const QString& sql : sumsStatements) {
-        if (ok)
-            ok = SumsExec(db, sql, message);
+    for (const CLineStatement& step : steps) {
+        for (const QString& sql : step.sums) {
+            if (!SumsExec(db, sql, message))
+                return false;
+        }
+        if (!RunLineStatement(db, step, message))
+            return false;
     }
-    if (ok && !db->Execute(lineStatement, QString(), params)) {
-        if (message)
-            *message = db->LastError();
-        ok = false;
+    for (const CLineStatement& step : steps) {
+        if (!SumsExec(db, SumsTriggerSwitch(db, book, step.trigger, true), message))
+            return false;
     }
-    if (ok)
-        ok = SumsExec(db, QStringLiteral("ALTER TABLE ") + lines + QStringLiteral(" ENABLE TRIGGER ") + name, message);
-    if (ok && !tx.Commit()) {
-        if (message)
-            *message = db->LastError();
-        ok = false;
-    }
-    return ok;
+    if (tx.Commit())
+        return true;
+    if (message)
+        *message = db->LastError();
+    return false;
 }
 
-} // namespace
-
-bool MarkLinesReviewedBeforeYear(CKxDatabase* db, int book, int year, QString* message)
+// The lines of the years before `year` marked reviewed (MK '4'): every sums row of the marked
+// lines moves onto the same key with mark '4'.
+CLineStatement MarkBeforeYearStep(CKxDatabase* db, int book, int year)
 {
     const QString yearText = QString::number(year);
-    const QString lineStatement = QStringLiteral("Update ") + SumsLineTableOf(book)
-                                  + QStringLiteral(" Set MK='4' Where Left(TT,4)<? And MK<>'4'");
-    // Every sums row of the marked lines moves onto the same key with mark '4'.
     const QString sums = SumsLower(SumsTableOf(book));
     QStringList moved;
     QStringList kept;
@@ -473,28 +509,67 @@ bool MarkLinesReviewedBeforeYear(CKxDatabase* db, int book, int year, QString* m
         totals.append(QStringLiteral("sum(") + col + u')');
         adds.append(col + QStringLiteral("=s.") + col + QStringLiteral("+excluded.") + col);
     }
-    const QString scope = QStringLiteral(" WHERE left(tt,4)<") + KxSqlLiteral(yearText, db) + QStringLiteral(" AND mk<>'4'");
+    const QString scope =
+        QStringLiteral(" WHERE ") + SumsYearOf(db) + u'<' + KxSqlLiteral(yearText, db) + QStringLiteral(" AND mk<>'4'");
     const QString keyList = SumsLower(SumsKeyList());
-    return RunOnLinesWithSums(
-        db, book, "u",
-        {QStringLiteral("INSERT INTO ") + sums + QStringLiteral(" AS s(") + keyList
-             + QStringLiteral(",dmy,cmy,dnu,cnu,dwb,cwb,n) SELECT ") + moved.join(u',') + u',' + totals.join(u',')
-             + QStringLiteral(",sum(n) FROM ") + sums + scope + QStringLiteral(" GROUP BY ") + kept.join(u',')
-             + QStringLiteral(" ON CONFLICT(") + keyList + QStringLiteral(") DO UPDATE SET ") + adds.join(u',')
-             + QStringLiteral(",n=s.n+excluded.n"),
-         QStringLiteral("DELETE FROM ") + sums + scope},
-        lineStatement, {yearText}, message);
+    return {"u",
+            {QStringLiteral("INSERT INTO ") + sums + QStringLiteral(" AS s(") + keyList
+                 + QStringLiteral(",dmy,cmy,dnu,cnu,dwb,cwb,n) SELECT ") + moved.join(u',') + u',' + totals.join(u',')
+                 + QStringLiteral(",sum(n) FROM ") + sums + scope + QStringLiteral(" GROUP BY ") + kept.join(u',')
+                 + QStringLiteral(" ON CONFLICT(") + keyList + QStringLiteral(") DO UPDATE SET ") + adds.join(u',')
+                 + QStringLiteral(",n=s.n+excluded.n"),
+             QStringLiteral("DELETE FROM ") + sums + scope},
+            QStringLiteral("Update ") + SumsLineTableOf(book) + QStringLiteral(" Set MK='4' Where Substr(TT,1,4)<? And MK<>'4'"),
+            {yearText}};
 }
 
-bool DeleteLinesOfYear(CKxDatabase* db, int book, int year, QString* message)
+// The lines of `year` deleted. The period is part of every sums key: the year's sums are
+// exactly those of its lines.
+CLineStatement DeleteYearStep(CKxDatabase* db, int book, int year)
 {
     const QString yearText = QString::number(year);
-    const QString lineStatement = QStringLiteral("Delete From ") + SumsLineTableOf(book) + QStringLiteral(" Where Left(TT,4)=?");
-    // The period is part of every sums key: the year's sums are exactly those of its lines.
-    return RunOnLinesWithSums(db, book, "d",
-                          {QStringLiteral("DELETE FROM ") + SumsLower(SumsTableOf(book))
-                           + QStringLiteral(" WHERE left(tt,4)=") + KxSqlLiteral(yearText, db)},
-                          lineStatement, {yearText}, message);
+    return {"d",
+            {QStringLiteral("DELETE FROM ") + SumsLower(SumsTableOf(book)) + QStringLiteral(" WHERE ") + SumsYearOf(db)
+             + u'=' + KxSqlLiteral(yearText, db)},
+            QStringLiteral("Delete From ") + SumsLineTableOf(book) + QStringLiteral(" Where Substr(TT,1,4)=?"),
+            {yearText}};
+}
+
+} // namespace
+
+bool CloseLinesOfYear(CKxDatabase* db, int book, int year, QString* message)
+{
+    return RunOnLinesWithSums(db, book, {MarkBeforeYearStep(db, book, year), DeleteYearStep(db, book, year)}, message);
+}
+
+QString BalancesBeforeYearSql(CKxDatabase* db, int book, int year)
+{
+    // The sums hold '' for a line without a period, which the years' condition would take in;
+    // the index on the period answers whether there is one. Any doubt reads the lines.
+    bool fromSums = CountSumsTriggers(db, book) == (db->IsServer() ? 4 : 3);
+    if (fromSums) {
+        CSysCsParam mark(db);
+        fromSums = mark.Load(kSumsMark, book) > 0;
+    }
+    if (fromSums) {
+        bool ok = true;
+        const int gaps = db->QueryInt(QStringLiteral("Select Case When Exists(Select 1 From ") + SumsLineTableOf(book)
+                                          + QStringLiteral(" Where TT Is Null) Then 1 Else 0 End"),
+                                      QString(), QVariantList(), &ok);
+        fromSums = ok && gaps == 0;
+    }
+    QString sql = fromSums ? QStringLiteral("Select Sum(DMY-CMY),Sum(DNU-CNU),Sum(DWB-CWB)")
+                           : QStringLiteral("Select Sum(f*My),Sum(f*nu),Sum(f*wb)");
+    sql += QStringLiteral(",Rtrim(HDO),Rtrim(KNO)");
+    for (int i = 0; i < 5; ++i)
+        sql += QStringLiteral(",Rtrim(K%1)").arg(i);
+    sql += QStringLiteral(" From ") + (fromSums ? SumsTableOf(book) : SumsLineTableOf(book)) + QStringLiteral(" Where jc='0' And ");
+    if (book != 1)
+        sql += QStringLiteral("(DZ='1' Or DZ='3') And ");
+    sql += QStringLiteral("Substr(TT,1,4)<=") + KxSqlLiteral(QString::number(year - 1), db) + QStringLiteral(" Group By HDO,KNO");
+    for (int i = 0; i < 5; ++i)
+        sql += QStringLiteral(",K%1").arg(i);
+    return sql;
 }
 
 bool RebuildBookSums(CKxDatabase* db, int book, QString* message)

@@ -34,13 +34,17 @@ void InstallLedgerSums();
 [[nodiscard]] bool SuspendBookSums(CKxDatabase* db, int book, bool* suspended, QString* message = nullptr);
 [[nodiscard]] bool ResumeBookSums(CKxDatabase* db, int book, QString* message = nullptr);
 QString GetBookSumTable(int book);
-// The year-end statements over many lines of `book`, with its sums kept: the lines of the
-// years before `year` marked reviewed (MK '4'), and the lines of `year` deleted. On a server
-// whose lines all have a period and a mark, the sums are moved on the sums table itself while
-// the line table's trigger is held off for the statement (all inside one transaction, the
-// caller's when there is one); otherwise the triggers move them. FALSE when a statement failed.
-[[nodiscard]] bool MarkLinesReviewedBeforeYear(CKxDatabase* db, int book, int year, QString* message = nullptr);
-[[nodiscard]] bool DeleteLinesOfYear(CKxDatabase* db, int book, int year, QString* message = nullptr);
+// The year-end statements over many lines of `book`, with its sums kept, in one transaction
+// (the caller's when there is one): the lines of the years before `year` marked reviewed
+// (MK '4'), then the lines of `year` deleted. On a server whose lines all have a period and a
+// mark, the sums are moved on the sums table itself while the line table's triggers are held
+// off for the statements; otherwise the triggers move them. FALSE when a statement failed.
+[[nodiscard]] bool CloseLinesOfYear(CKxDatabase* db, int book, int year, QString* message = nullptr);
+// The statement of the balances that the years before `year` leave on every unit, account and
+// auxiliary combination of `book` (posted or not; for the single-entry book its DZ 1 and 3
+// rows): amount, quantity, foreign amount, then the unit, account and K0-K4, trimmed. Read
+// from the sums when they are in place and every line has a period, else from the lines.
+QString BalancesBeforeYearSql(CKxDatabase* db, int book, int year);
 
 // One row of the balance and turnover sums: the key (account, auxiliary codes, the chart's
 // direction F), the name, the auxiliary slot it breaks down (-1: an account row) and four

@@ -126,6 +126,8 @@ protected:
     }
 
     void PlaceOnAParentWithoutAGap(std::initializer_list<const char*> children, const char* placed);
+    QStringList OldYearSums();
+    void ExpectOldYearSumsFollowLaterChanges();
     void OldYearSumsFollowTheCarry(bool unmarkedLine);
 
     CKxDatabase* m_next = nullptr;
@@ -204,19 +206,36 @@ TEST_P(CarryOverNewYearTest, TheNewYearsSumsAgreeWithItsLinesAndFollowLaterLines
 // The old year's sums follow the carry's marks and the removal of its new-year lines, moved on
 // the sums table itself or, when a line has no mark, by the triggers: either way they hold what
 // summing the lines gives.
+QStringList CarryOverNewYearTest::OldYearSums()
+{
+    QStringList out;
+    CKxRecordset rs(1, 2, 4, Db());
+    EXPECT_TRUE(rs.Open(QStringLiteral("Select N,DMY,CMY,rtrim(KNO),rtrim(TT),rtrim(HDO),rtrim(MK) From ")
+                        + GetBookSumTable(1) + QStringLiteral(" Order By KNO,TT,HDO,K0,K1,K2,K3,K4,MK,YE,JC")));
+    for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext())
+        out << rs.GetString(0) + u'|' + rs.GetString(1) + u'|' + rs.GetString(2) + u'|' + rs.GetString(3) + u'|'
+                   + QString::number(rs.GetInt(0)) + u'|' + QString::number(rs.GetDouble(0), 'f', 2) + u'|'
+                   + QString::number(rs.GetDouble(1), 'f', 2);
+    return out;
+}
+
+// A line of the old year changed and another deleted after a carry (or a failed one) are
+// summed again: the sums triggers the carry held off are back.
+void CarryOverNewYearTest::ExpectOldYearSumsFollowLaterChanges()
+{
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update CWBOOK1 Set MY=60 Where TT='200806' And CER='记0001'")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CWBOOK1 Where TT='200806' And CER='记0002'")));
+    const QStringList changed = OldYearSums();
+    EXPECT_FALSE(changed.filter(QStringLiteral("5101|200806||")).filter(QStringLiteral("|60.00")).isEmpty())
+        << changed.join(u'\n').toStdString();
+    QString message;
+    ASSERT_TRUE(RebuildBookSums(Db(), 1, &message)) << message.toStdString();
+    EXPECT_EQ(OldYearSums(), changed);
+}
+
 void CarryOverNewYearTest::OldYearSumsFollowTheCarry(bool unmarkedLine)
 {
-    const auto sums = [&] {
-        QStringList out;
-        CKxRecordset rs(1, 2, 4, Db());
-        EXPECT_TRUE(rs.Open(QStringLiteral("Select N,DMY,CMY,rtrim(KNO),rtrim(TT),rtrim(HDO),rtrim(MK) From ")
-                            + GetBookSumTable(1) + QStringLiteral(" Order By KNO,TT,HDO,K0,K1,K2,K3,K4,MK,YE,JC")));
-        for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext())
-            out << rs.GetString(0) + u'|' + rs.GetString(1) + u'|' + rs.GetString(2) + u'|' + rs.GetString(3) + u'|'
-                       + QString::number(rs.GetInt(0)) + u'|' + QString::number(rs.GetDouble(0), 'f', 2) + u'|'
-                       + QString::number(rs.GetDouble(1), 'f', 2);
-        return out;
-    };
+    const auto sums = [&] { return OldYearSums(); };
     if (unmarkedLine) {
         ASSERT_TRUE(Db()->Execute(QStringLiteral(
             "Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
@@ -247,6 +266,14 @@ TEST_P(CarryOverNewYearTest, TheOldYearsSumsFollowItsMarksAndTheNewYearLeaving)
 TEST_P(CarryOverNewYearTest, TheOldYearsSumsFollowTheCarryWhenALineHasNoMark)
 {
     OldYearSumsFollowTheCarry(true);
+}
+
+TEST_P(CarryOverNewYearTest, TheOldYearKeepsSummingItsLinesAfterTheCarry)
+{
+    QString message;
+    ASSERT_TRUE(EnsureBookSums(Db(), 1, &message)) << message.toStdString();
+    ASSERT_TRUE(Run(&message)) << message.toStdString();
+    ExpectOldYearSumsFollowLaterChanges();
 }
 
 // 1221 holds 50 of its own; its sub-accounts use every number up to the last one. The balance
@@ -321,6 +348,21 @@ TEST_P(CarryOverNewYearTest, HistoryAccountsBringTheirRowsAndCurrentAccountsThei
     EXPECT_TRUE(rs.IsEOF());
 }
 
+// The balances come from the sums where they can tell the years apart; a line without a
+// period belongs to no year and is left out either way.
+TEST_P(CarryOverNewYearTest, ALineWithoutAPeriodIsNotCarried)
+{
+    QString message;
+    ASSERT_TRUE(EnsureBookSums(Db(), 1, &message)) << message.toStdString();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral(
+        "Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,jc,ye,RN,F,MY,NU,WB) "
+        "Values('01','20080810',Null,'记0009','3','','摘要','1001','','','','','','101','4','0','0','0','1',0,1,999,0,0)")));
+    ASSERT_TRUE(Run(&message)) << message.toStdString();
+    const QStringList rows = Rows(m_next, "CWBOOK1");
+    EXPECT_TRUE(rows.contains(QStringLiteral("1207.0000|01|200901||1001|4|  上年结转"))) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where TT Is Null")), 1);
+}
+
 TEST_P(CarryOverNewYearTest, ABadFirstDayChangesNothing)
 {
     ASSERT_TRUE(m_next->Execute(QStringLiteral("Insert Into VRKMONTH(nType,YY,MM,T0,T1) Values(1,'2009','01','2009011','20090131')")));
@@ -334,6 +376,8 @@ TEST_P(CarryOverNewYearTest, ABadFirstDayChangesNothing)
 
 TEST_P(CarryOverNewYearTest, AFailureAtAnyStepLeavesBothYearsAsTheyWereAndANewRunSucceeds)
 {
+    QString sumsMessage;
+    ASSERT_TRUE(EnsureBookSums(Db(), 1, &sumsMessage)) << sumsMessage.toStdString();
     const struct { const char* step; int at; } faults[] = {{"copy:CwDir1", 0}, {"copy:CwBookc", 0}, {"row", 2}, {"old", 0}};
     for (const auto& f : faults) {
         SCOPED_TRACE(f.step);
@@ -355,6 +399,8 @@ TEST_P(CarryOverNewYearTest, AFailureAtAnyStepLeavesBothYearsAsTheyWereAndANewRu
         }
         SetCarryForwardFaultHook(nullptr);
     }
+    // The old year's failure came after its lines were marked and the year's lines deleted.
+    ExpectOldYearSumsFollowLaterChanges();
     QString message;
     EXPECT_TRUE(Run(&message)) << message.toStdString();
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 0);
