@@ -197,6 +197,12 @@ int CountSumsTriggers(CKxDatabase* db, int book)
     return ok ? n : -1;
 }
 
+// Whether CountSumsTriggers found every trigger the sums of a book are kept by.
+bool AllSumsTriggers(CKxDatabase* db, int triggers)
+{
+    return triggers == (db->IsServer() ? 4 : 3);
+}
+
 bool DropSums(CKxDatabase* db, int book, QString* message)
 {
     const QString sums = SumsTableOf(book);
@@ -352,7 +358,7 @@ bool EnsureBookSums(CKxDatabase* db, int book, QString* message)
             return false;
         }
         CSysCsParam mark(db);
-        if (triggers == (db->IsServer() ? 4 : 3) && mark.EnsureTable() && mark.Load(kSumsMark, book) > 0) {
+        if (AllSumsTriggers(db, triggers) && mark.EnsureTable() && mark.Load(kSumsMark, book) > 0) {
             CSysCsParam version(db);
             if (version.Load(kSumsTriggerMark, book) > 0 && version.CsVal.trimmed() == QString::fromLatin1(kSumsTriggerVersion))
                 return true;
@@ -364,21 +370,26 @@ bool EnsureBookSums(CKxDatabase* db, int book, QString* message)
 
 namespace {
 
-// Whether the sums of `book` may be moved on the sums table for a statement whose condition
-// reads the period and the mark of the lines: the current triggers are in place and no line
-// lacks either (the sums hold '' for a missing one, which would not tell such a line from an
-// empty one). -1 when it could not be read.
-int SumsMovableDirectly(CKxDatabase* db, int book)
+// Whether the sums of `book` stand for its lines in a statement whose condition reads the
+// lines' period (and, with `marks`, their mark): the sums are built and kept by the current
+// triggers, and no line lacks either (the sums hold '' for a missing one, which would not tell
+// such a line from an empty one). -1 when it could not be read.
+int SumsCoverLines(CKxDatabase* db, int book, bool marks)
 {
     const int triggers = CountSumsTriggers(db, book);
-    if (triggers != (db->IsServer() ? 4 : 3))
+    if (!AllSumsTriggers(db, triggers))
         return triggers < 0 ? -1 : 0;
+    CSysCsParam mark(db);
+    CSysCsParam version(db);
+    if (mark.Load(kSumsMark, book) <= 0 || version.Load(kSumsTriggerMark, book) <= 0
+        || version.CsVal.trimmed() != QString::fromLatin1(kSumsTriggerVersion))
+        return 0;
     bool ok = true;
     const QString lines = SumsLineTableOf(book);
-    const int gaps = db->QueryInt(QStringLiteral("Select Case When Exists(Select 1 From ") + lines
-                                      + QStringLiteral(" Where TT Is Null) Or Exists(Select 1 From ") + lines
-                                      + QStringLiteral(" Where MK Is Null) Then 1 Else 0 End"),
-                                  QString(), QVariantList(), &ok);
+    QString sql = QStringLiteral("Select Case When Exists(Select 1 From ") + lines + QStringLiteral(" Where TT Is Null)");
+    if (marks)
+        sql += QStringLiteral(" Or Exists(Select 1 From ") + lines + QStringLiteral(" Where MK Is Null)");
+    const int gaps = db->QueryInt(sql + QStringLiteral(" Then 1 Else 0 End"), QString(), QVariantList(), &ok);
     if (!ok)
         return -1;
     return gaps == 0 ? 1 : 0;
@@ -390,19 +401,19 @@ QString SumsTriggerSwitch(CKxDatabase* db, int book, const char* trigger, bool o
 {
     const bool update = trigger[0] == 'u';
     if (!db->IsServer()) {
-        if (on)
-            return SumsFileTriggers(book).at(update ? 2 : 1);
-        return QStringLiteral("DROP TRIGGER ") + SumsTableOf(book) + (update ? QStringLiteral("_U") : QStringLiteral("_D"));
+        const QString name = SumsTableOf(book) + (update ? QStringLiteral("_U") : QStringLiteral("_D"));
+        if (!on)
+            return QStringLiteral("DROP TRIGGER ") + name;
+        const QString head = QStringLiteral("CREATE TRIGGER ") + name + u' ';
+        for (const QString& create : SumsFileTriggers(book)) {
+            if (create.startsWith(head))
+                return create;
+        }
+        return QString();
     }
     return QStringLiteral("ALTER TABLE ") + SumsLower(SumsLineTableOf(book))
            + (on ? QStringLiteral(" ENABLE TRIGGER ") : QStringLiteral(" DISABLE TRIGGER ")) + SumsLower(SumsTableOf(book))
            + u'_' + QString::fromLatin1(trigger);
-}
-
-// The first four characters of the sums' period, in the engine's own function.
-QString SumsYearOf(CKxDatabase* db)
-{
-    return db->IsServer() ? QStringLiteral("left(tt,4)") : QStringLiteral("substr(tt,1,4)");
 }
 
 // One statement over many lines and the statements that move its sums on the sums table.
@@ -431,7 +442,7 @@ bool MoveSumsWithTriggersOff(CKxDatabase* db, int book, CKxTransaction& tx, cons
 // statement with its sums trigger held off; else the line statements alone, their triggers on.
 bool RunOnLinesWithSums(CKxDatabase* db, int book, const QList<CLineStatement>& steps, QString* message)
 {
-    const int direct = SumsMovableDirectly(db, book);
+    const int direct = SumsCoverLines(db, book, true);
     if (direct < 0) {
         if (message)
             *message = db->LastError();
@@ -510,7 +521,7 @@ CLineStatement MarkBeforeYearStep(CKxDatabase* db, int book, int year)
         adds.append(col + QStringLiteral("=s.") + col + QStringLiteral("+excluded.") + col);
     }
     const QString scope =
-        QStringLiteral(" WHERE ") + SumsYearOf(db) + u'<' + KxSqlLiteral(yearText, db) + QStringLiteral(" AND mk<>'4'");
+        QStringLiteral(" WHERE substr(tt,1,4)<") + KxSqlLiteral(yearText, db) + QStringLiteral(" AND mk<>'4'");
     const QString keyList = SumsLower(SumsKeyList());
     return {"u",
             {QStringLiteral("INSERT INTO ") + sums + QStringLiteral(" AS s(") + keyList
@@ -529,8 +540,8 @@ CLineStatement DeleteYearStep(CKxDatabase* db, int book, int year)
 {
     const QString yearText = QString::number(year);
     return {"d",
-            {QStringLiteral("DELETE FROM ") + SumsLower(SumsTableOf(book)) + QStringLiteral(" WHERE ") + SumsYearOf(db)
-             + u'=' + KxSqlLiteral(yearText, db)},
+            {QStringLiteral("DELETE FROM ") + SumsLower(SumsTableOf(book)) + QStringLiteral(" WHERE substr(tt,1,4)=")
+             + KxSqlLiteral(yearText, db)},
             QStringLiteral("Delete From ") + SumsLineTableOf(book) + QStringLiteral(" Where Substr(TT,1,4)=?"),
             {yearText}};
 }
@@ -544,20 +555,8 @@ bool CloseLinesOfYear(CKxDatabase* db, int book, int year, QString* message)
 
 QString BalancesBeforeYearSql(CKxDatabase* db, int book, int year)
 {
-    // The sums hold '' for a line without a period, which the years' condition would take in;
-    // the index on the period answers whether there is one. Any doubt reads the lines.
-    bool fromSums = CountSumsTriggers(db, book) == (db->IsServer() ? 4 : 3);
-    if (fromSums) {
-        CSysCsParam mark(db);
-        fromSums = mark.Load(kSumsMark, book) > 0;
-    }
-    if (fromSums) {
-        bool ok = true;
-        const int gaps = db->QueryInt(QStringLiteral("Select Case When Exists(Select 1 From ") + SumsLineTableOf(book)
-                                          + QStringLiteral(" Where TT Is Null) Then 1 Else 0 End"),
-                                      QString(), QVariantList(), &ok);
-        fromSums = ok && gaps == 0;
-    }
+    // Any doubt reads the lines.
+    const bool fromSums = SumsCoverLines(db, book, false) == 1;
     QString sql = fromSums ? QStringLiteral("Select Sum(DMY-CMY),Sum(DNU-CNU),Sum(DWB-CWB)")
                            : QStringLiteral("Select Sum(f*My),Sum(f*nu),Sum(f*wb)");
     sql += QStringLiteral(",Rtrim(HDO),Rtrim(KNO)");
@@ -586,7 +585,7 @@ bool SuspendBookSums(CKxDatabase* db, int book, bool* suspended, QString* messag
             *message = db->LastError();
         return false;
     }
-    if (triggers != (db->IsServer() ? 4 : 3))
+    if (!AllSumsTriggers(db, triggers))
         return true;
     bool ok = true;
     const int lines = db->QueryInt(QStringLiteral("Select Count(*) From ") + SumsLineTableOf(book), QString(),

@@ -36,9 +36,11 @@ void InstallLedgerSums();
 QString GetBookSumTable(int book);
 // The year-end statements over many lines of `book`, with its sums kept, in one transaction
 // (the caller's when there is one): the lines of the years before `year` marked reviewed
-// (MK '4'), then the lines of `year` deleted. On a server whose lines all have a period and a
-// mark, the sums are moved on the sums table itself while the line table's triggers are held
-// off for the statements; otherwise the triggers move them. FALSE when a statement failed.
+// (MK '4'), then the lines of `year` deleted. When the current triggers keep the sums and every
+// line has a period and a mark, the sums are moved on the sums table itself while the line
+// table's triggers are held off for the statements (a server disables them, a file drops them
+// and makes them again, both inside the transaction); otherwise the triggers move them. FALSE
+// when a statement failed.
 [[nodiscard]] bool CloseLinesOfYear(CKxDatabase* db, int book, int year, QString* message = nullptr);
 // The statement of the balances that the years before `year` leave on every unit, account and
 // auxiliary combination of `book` (posted or not; for the single-entry book its DZ 1 and 3
