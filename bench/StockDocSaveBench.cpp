@@ -2,7 +2,8 @@
 // (default 200,000) over 10,000 items in one warehouse, SQLite (kind 0) and PostgreSQL (kind
 // 2): a sale with its costs, as the entry document saves it (the header checks, the identity
 // pages, the costs on the items' pages, the write with its log row, one transaction under the
-// book's save lock), beside the raw insert of its rows and the raw stock sums of its items.
+// book's save lock), beside the raw insert of its rows (every column the save writes, so
+// that both write rows of the same width) and the raw stock sums of its items.
 // Each round is rolled back, so every round saves into the same book.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.

@@ -726,6 +726,13 @@ QString DayIndexSql(const QString& table)
     return QStringLiteral("Create Index ") + table + QStringLiteral("4 On ") + table + QStringLiteral("(T,RD)");
 }
 
+// A number series is counted in the directory (count, numbers before and after, their dates):
+// from this index alone, without reading the rows.
+QString NumberIndexSql(const QString& table)
+{
+    return QStringLiteral("Create Index ") + table + QStringLiteral("5 On ") + table + QStringLiteral("(HDO,Yw,TT,DH,F,T)");
+}
+
 } // namespace
 
 bool CreateStockDocIndexes(CKxDatabase* db, int docClass, bool directory)
@@ -738,7 +745,8 @@ bool CreateStockDocIndexes(CKxDatabase* db, int docClass, bool directory)
            // A document is found by its number.
            && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("2 On ") + table
                           + QStringLiteral("(DH,Yw,HDO)"))
-           && (docClass != 0 || directory || db->Execute(ItemIndexSql(table))) && db->Execute(DayIndexSql(table));
+           && (docClass != 0 || directory || db->Execute(ItemIndexSql(table))) && db->Execute(DayIndexSql(table))
+           && (!directory || db->Execute(NumberIndexSql(table)));
 }
 
 bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory)
@@ -748,7 +756,8 @@ bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory)
     if (db->TableExists(table, &ok)) {
         // Indexes added after the first books were made: a book made before one gets it at its
         // next opening. The movements are read by item (ledgers, balances, the identity check on
-        // saving): an index led by the item code; every table finds the day's last sequence.
+        // saving): an index led by the item code; every table finds the day's last sequence, a
+        // directory counts a number series from an index.
         QStringList missing;
         const auto lookFor = [&](const QString& index, const QString& sql) {
             // Looked up first: the statement would lock the table against writers at every opening.
@@ -759,7 +768,7 @@ bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory)
             return listed;
         };
         if ((docClass == 0 && !directory && !lookFor(table + u'3', ItemIndexSql(table)))
-            || !lookFor(table + u'4', DayIndexSql(table)))
+            || !lookFor(table + u'4', DayIndexSql(table)) || (directory && !lookFor(table + u'5', NumberIndexSql(table))))
             return false;
         if (missing.isEmpty())
             return true;

@@ -173,7 +173,7 @@ QString CostPageKey(const CStockDocEngine& r)
 // many items reads tens of thousands of lines: each goes straight onto its page (the rows come
 // mostly page after page, so the page of the row before is tried first), and each page is put
 // in the program's order once.
-class CCostPages
+class CStockPageSet
 {
 public:
     bool Load(CKxDatabase* db, const QString& where, const QVariantList& params);
@@ -189,7 +189,7 @@ private:
     QHash<QString, int> m_index;
 };
 
-bool CCostPages::Load(CKxDatabase* db, const QString& where, const QVariantList& params)
+bool CStockPageSet::Load(CKxDatabase* db, const QString& where, const QVariantList& params)
 {
     m_pages.clear();
     m_index.clear();
@@ -480,7 +480,7 @@ int CostDocumentLines(const CStockDocEngine& doc, CKxDatabase* db, CStockDocEngi
     }
     int result = 1;
     QList<bool> done(lines.size(), false);
-    CCostPages pages;
+    CStockPageSet pages;
     {
         QVariantList params;
         const QString where = ItemLinesCondition(db, lines, false, &params);
