@@ -2,7 +2,8 @@
 // (default 200,000) over 10,000 items in one warehouse, SQLite (kind 0) and PostgreSQL (kind
 // 2): a sale with its costs, as the entry document saves it (the header checks, the identity
 // pages, the costs on the items' pages, the write with its log row, one transaction under the
-// book's save lock), beside the raw insert of its rows and the raw stock sums of its items.
+// book's save lock), beside the raw insert of its rows (every column the save writes, so
+// that both write rows of the same width) and the raw stock sums of its items.
 // Each round is rolled back, so every round saves into the same book.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER, as bench/run sets them.
@@ -155,18 +156,32 @@ void BM_RawSaleInsertAndStockSums(benchmark::State& state)
         codes.append(u'\'' + line.KNO + u'\'');
     const QString sums = QStringLiteral("Select KNO,Sum(F*NU),Sum(F*MY),Sum(F*TAX) From PCH0 Where KNO In (")
                          + codes.join(u',') + QStringLiteral(") And DOCASE<>'4' Group By KNO");
+    // The rows as the save writes them: every column of a line and of the directory row.
+    const auto columns = [](bool directory) {
+        return GetStockDocFieldList(directory, 0) + u',' + GetStockDocFieldList(directory, 1) + u','
+               + GetStockDocFieldList(directory, 2);
+    };
+    const auto row = [](bool directory, int number, const QString& item, int amount) {
+        QString values = QStringLiteral("(-1,1,") + QString::number(number) + QStringLiteral(",1,") + QString::number(amount)
+                         + QStringLiteral(",0,4,0,4,0,0,0,0,'0','20241220','202412','01','','','','','900001','") + item
+                         + QStringLiteral("','','','','','','','0','101'");
+        for (int i = 1; i < 9 + 4 + 5; ++i)
+            values += QStringLiteral(",''");
+        values += QStringLiteral(",'0'");
+        for (int i = 0; i < (directory ? 10 : 5); ++i)
+            values += QStringLiteral(",''");
+        return values + QStringLiteral(",'')");
+    };
     QStringList statements;
     for (int first = 0; first < kLines; first += 100) {
         QStringList rows;
         for (int i = first; i < first + 100 && i < kLines; ++i)
-            rows.append(QStringLiteral("('0',-1,'20241220','202412','01','900001',1,") + QString::number(i) + u','
-                        + u'\'' + lines[i].KNO + QStringLiteral("',1,2,0,4,0,4,'','0','101')"));
-        statements.append(QStringLiteral("Insert Into PCH0(YW,F,T,TT,LNO,DH,RD,RN,KNO,NU,MY,TAX,MYS,TAXS,MYM,HDO,"
-                                         "DOCASE,OPR0) Values ")
+            rows.append(row(false, i, lines[i].KNO, 2));
+        statements.append(QStringLiteral("Insert Into PCH0(") + columns(false) + QStringLiteral(") Values ")
                           + rows.join(u','));
     }
-    const QString directory = QStringLiteral("Insert Into DCH0(YW,F,T,TT,LNO,DH,RD,RN,HDO,DOCASE,OPR0) Values "
-                                             "('0',-1,'20241220','202412','01','900001',1,1000,'','0','101')");
+    const QString directory = QStringLiteral("Insert Into DCH0(") + columns(true) + QStringLiteral(") Values ")
+                              + row(true, kLines, QString(), 2000);
     for (auto _ : state) {
         CKxTransaction tx(db);
         QStringList read[4];

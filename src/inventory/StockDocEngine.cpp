@@ -12,6 +12,8 @@
 #include "KxTransaction.h"
 #include "KxUnitServices.h"
 
+#include <algorithm>
+
 #include <QHash>
 
 namespace {
@@ -27,7 +29,7 @@ struct TextColumn
     int width;
 };
 
-QList<TextColumn> TextColumns(bool directory)
+QList<TextColumn> MakeTextColumns(bool directory)
 {
     QList<TextColumn> c = {{"YW", 1},   {"T", 8},    {"TT", 6},   {"LNO", 4},  {"FDO", 14}, {"FNO", 30},
                            {"FNO2", 30}, {"JNO", 4},  {"DH", 9},   {"KNO", 30}, {"PNO", 30}, {"QNO", 8},
@@ -48,6 +50,13 @@ QList<TextColumn> TextColumns(bool directory)
         c.append({QStringLiteral("NT%1").arg(i), 50});
     c.append({QStringLiteral("HDO"), 14});
     return c;
+}
+
+// Made once: every line written or checked asks for them.
+const QList<TextColumn>& TextColumns(bool directory)
+{
+    static const QList<TextColumn> lines = MakeTextColumns(false), directories = MakeTextColumns(true);
+    return directory ? directories : lines;
 }
 
 // The texts of group 2 of a record, in column order.
@@ -710,6 +719,20 @@ QString ItemIndexSql(const QString& table)
     return QStringLiteral("Create Index ") + table + QStringLiteral("3 On ") + table + QStringLiteral("(KNO,MNO,TT)");
 }
 
+// A new document's day sequence is the largest of its day: found through this index, not by
+// reading the table.
+QString DayIndexSql(const QString& table)
+{
+    return QStringLiteral("Create Index ") + table + QStringLiteral("4 On ") + table + QStringLiteral("(T,RD)");
+}
+
+// A number series is counted in the directory (count, numbers before and after, their dates):
+// from this index alone, without reading the rows.
+QString NumberIndexSql(const QString& table)
+{
+    return QStringLiteral("Create Index ") + table + QStringLiteral("5 On ") + table + QStringLiteral("(HDO,Yw,TT,DH,F,T)");
+}
+
 } // namespace
 
 bool CreateStockDocIndexes(CKxDatabase* db, int docClass, bool directory)
@@ -722,28 +745,40 @@ bool CreateStockDocIndexes(CKxDatabase* db, int docClass, bool directory)
            // A document is found by its number.
            && db->Execute(QStringLiteral("Create Index ") + table + QStringLiteral("2 On ") + table
                           + QStringLiteral("(DH,Yw,HDO)"))
-           && (docClass != 0 || directory || db->Execute(ItemIndexSql(table)));
+           && (docClass != 0 || directory || db->Execute(ItemIndexSql(table))) && db->Execute(DayIndexSql(table))
+           && (!directory || db->Execute(NumberIndexSql(table)));
 }
 
 bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory)
 {
     const QString table = GetStockDocTableName(docClass, directory);
-    // The movements are read by item (ledgers, balances, the identity check on saving): an index
-    // led by the item code; books made before it get it at their next opening.
-    const bool itemLed = docClass == 0 && !directory;
     bool ok = true;
     if (db->TableExists(table, &ok)) {
-        if (!itemLed)
-            return true;
-        // Looked up first: the statement would lock the table against writers at every opening.
-        bool listed = false;
-        const bool indexed = db->IndexExists(table, table + u'3', &listed);
-        if (!listed)
+        // Indexes added after the first books were made: a book made before one gets it at its
+        // next opening. The movements are read by item (ledgers, balances, the identity check on
+        // saving): an index led by the item code; every table finds the day's last sequence, a
+        // directory counts a number series from an index.
+        QStringList missing;
+        const auto lookFor = [&](const QString& index, const QString& sql) {
+            // Looked up first: the statement would lock the table against writers at every opening.
+            bool listed = false;
+            const bool indexed = db->IndexExists(table, index, &listed);
+            if (!indexed && listed)
+                missing.append(sql);
+            return listed;
+        };
+        if ((docClass == 0 && !directory && !lookFor(table + u'3', ItemIndexSql(table)))
+            || !lookFor(table + u'4', DayIndexSql(table)) || (directory && !lookFor(table + u'5', NumberIndexSql(table))))
             return false;
-        if (indexed)
+        if (missing.isEmpty())
             return true;
         CKxTransaction tx(db);
-        return tx.IsActive() && db->Execute(ItemIndexSql(table)) && tx.Commit();
+        if (!tx.IsActive())
+            return false;
+        for (const QString& sql : std::as_const(missing))
+            if (!db->Execute(sql))
+                return false;
+        return tx.Commit();
     }
     if (!ok)
         return false;
@@ -768,7 +803,7 @@ QVariantList CStockDocEngine::GetValues(bool directory) const
 
 QString CStockDocEngine::CheckWidths(bool directory) const
 {
-    const QList<TextColumn> columns = TextColumns(directory);
+    const QList<TextColumn>& columns = TextColumns(directory);
     const QStringList values = TextValues(*this, directory);
     for (int i = 0; i < columns.size(); ++i) {
         if (!KxIsKeepableText(values[i]))
@@ -794,23 +829,27 @@ bool CStockDocEngine::InsertRecords(CKxDatabase* db, int docClass, bool director
             return false;
         }
     }
-    // Ten rows a statement stay below the smallest bound-value limit of the back ends.
-    constexpr int kRowsPerStatement = 10;
     const QString head = QStringLiteral("Insert Into ") + GetStockDocTableName(docClass, directory) + u'('
                          + GetStockDocFieldList(directory, 0) + u',' + GetStockDocFieldList(directory, 1) + u','
                          + GetStockDocFieldList(directory, 2) + QStringLiteral(") Values");
-    for (qsizetype from = 0; from < records.size(); from += kRowsPerStatement) {
-        QString sql = head;
-        QVariantList values;
-        for (qsizetype i = from; i < records.size() && i < from + kRowsPerStatement; ++i) {
-            const QVariantList row = records[i].GetValues(directory);
-            QString marks = QStringLiteral("(?");
-            for (qsizetype k = 1; k < row.size(); ++k)
-                marks += QStringLiteral(",?");
-            sql += (i > from ? QStringLiteral(",") : QString()) + marks + u')';
-            values += row;
-        }
-        if (!db->Execute(sql, QString(), values, options, true))
+    if (records.isEmpty())
+        return true;
+    const qsizetype width = records.first().GetValues(directory).size();
+    // As many rows a statement as stay below the smallest bound-value limit of the file and
+    // ODBC kinds (999); a PostgreSQL statement takes up to 65,535, and each statement is one
+    // trip to the server. Every full statement has the same text and stays prepared.
+    const qsizetype perStatement = db->GetType() == 2 ? 1000 : std::max<qsizetype>(1, 999 / width);
+    const QString mark = u'(' + QStringList(width, QStringLiteral("?")).join(u',') + u')';
+    const auto statement = [&](qsizetype rows) { return head + QStringList(rows, mark).join(u','); };
+    const QString full = statement(std::min(perStatement, records.size()));
+    QVariantList values;
+    for (qsizetype from = 0; from < records.size(); from += perStatement) {
+        const qsizetype rows = std::min(perStatement, records.size() - from);
+        values.clear();
+        values.reserve(rows * width);
+        for (qsizetype i = from; i < from + rows; ++i)
+            values += records[i].GetValues(directory);
+        if (!db->Execute(rows == perStatement || from == 0 ? full : statement(rows), QString(), values, options, true))
             return false;
     }
     return true;

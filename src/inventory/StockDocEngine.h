@@ -840,9 +840,9 @@ QString GetStockDocTableName(int docClass, bool directory);
 QString GetStockDocFieldList(bool directory, int group);
 // The creation statement in the file dialect; with `server` the server's column types.
 QString GetStockDocCreateSql(int docClass, bool directory, bool server);
-// Creates the table with its indexes in one transaction when it is missing; an existing PCH0
-// gets its item-led index when it lacks it (one transaction), other existing tables are left as
-// they are. FALSE when it could not be checked or made.
+// Creates the table with its indexes in one transaction when it is missing; an existing table
+// gets the indexes added since the first books (PCH0's item-led index, every table's day index)
+// that it lacks, in one transaction. FALSE when it could not be checked or made.
 [[nodiscard]] bool CreateStockDocTable(CKxDatabase* db, int docClass, bool directory);
 // The indexes of a table made by GetStockDocCreateSql (a table rebuilt by copying gets them
 // after its rows).

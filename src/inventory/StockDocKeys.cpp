@@ -87,7 +87,23 @@ QString BuildListKey(const CStockDocEngine& r, int docClass, const QString& year
 
 } // namespace
 
-bool IsTextLess(const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); }
+// The texts' order as UTF-8 bytes, which is the order of their code points. Where the first
+// difference has no surrogate about it that is the order of the UTF-16 units, so the texts are
+// only converted then: positions are compared many times a page.
+bool IsTextLess(const QString& a, const QString& b)
+{
+    const qsizetype n = qMin(a.size(), b.size());
+    qsizetype i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    const bool nearSurrogate = (i > 0 && a[i - 1].isSurrogate()) || (i < a.size() && a[i].isSurrogate())
+                               || (i < b.size() && b[i].isSurrogate());
+    if (nearSurrogate)
+        return a.toUtf8() < b.toUtf8();
+    if (i == n)
+        return a.size() < b.size();
+    return a[i].unicode() < b[i].unicode();
+}
 
 // ----- Position and neighbours --------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 namespace {
 
@@ -160,22 +161,73 @@ bool IsOnPage(const CStockDocEngine& r, const CStockDocEngine& key, bool identit
 
 namespace {
 
-// The stored lines under `where` with what costing reads of them: their place in time, their
-// page and their amounts. A document of many items reads tens of thousands of lines; the other
-// columns stay empty. Unsorted: the caller puts them in the program's order.
-bool LoadCostRecords(CKxDatabase* db, const QString& where, const QVariantList& params, CStockDocEngineArray* all)
+// The cost page a record stands on (IsOnPage of a warehouse page) as one text.
+QString CostPageKey(const CStockDocEngine& r)
 {
-    all->clear();
+    const QChar sep(0x1f);
+    return r.KNO + sep + r.PNO + sep + r.QNO + sep + r.MNO + sep + r.HDO + sep + r.LNO;
+}
+
+// The cost pages of the stored lines under a condition, with what costing reads of them: their
+// place in time, their page and their amounts (the other columns stay empty). A document of
+// many items reads tens of thousands of lines: each goes straight onto its page (the rows come
+// mostly page after page, so the page of the row before is tried first), and each page is put
+// in the program's order once.
+class CStockPageSet
+{
+public:
+    bool Load(CKxDatabase* db, const QString& where, const QVariantList& params);
+    // The page of `key` (CostPageKey), taken out; empty when no stored line stands on it.
+    CStockDocEngineArray Take(const QString& key)
+    {
+        const int i = m_index.value(key, -1);
+        return i < 0 ? CStockDocEngineArray() : std::move(m_pages[size_t(i)]);
+    }
+
+private:
+    std::vector<CStockDocEngineArray> m_pages;
+    QHash<QString, int> m_index;
+};
+
+bool CStockPageSet::Load(CKxDatabase* db, const QString& where, const QVariantList& params)
+{
+    m_pages.clear();
+    m_index.clear();
     const QString sql = db->TranslateSql(QStringLiteral("Select F,RD,RN,NU,MY,TAX,rtrim(T),rtrim(DH),rtrim(KNO),rtrim(PNO),"
                                                         "rtrim(QNO),rtrim(MNO),rtrim(HDO),rtrim(LNO) From ")
-                                         + GetStockDocTableName(0, false) + u' '
-                                         + where);
+                                         + GetStockDocTableName(0, false) + u' ' + where);
     // Neighbouring lines mostly repeat a text (the warehouse, the date, empty batches): the
     // text of the line before is shared rather than made again.
     QString last[8];
-    return db->ReadRows(sql, params, [&](const CKxRowValues& row) {
-        all->append(CStockDocEngine());
-        CStockDocEngine& r = all->last();
+    CStockDocEngineArray* page = nullptr;
+    const bool read = db->ReadRows(sql, params, [&](const CKxRowValues& row) {
+        // Texts 2-7 name the page.
+        bool samePage = page != nullptr;
+        for (int i = 0; i < 8; ++i) {
+            const QStringView text = row.Text(6 + i);
+            if (text != last[i]) {
+                last[i] = text.toString();
+                samePage = samePage && i < 2;
+            }
+        }
+        if (!samePage) {
+            CStockDocEngine key;
+            key.KNO = last[2];
+            key.PNO = last[3];
+            key.QNO = last[4];
+            key.MNO = last[5];
+            key.HDO = last[6];
+            key.LNO = last[7];
+            const QString text = CostPageKey(key);
+            const auto found = m_index.constFind(text);
+            if (found != m_index.constEnd()) {
+                page = &m_pages[size_t(found.value())];
+            } else {
+                m_index.insert(text, int(m_pages.size()));
+                page = &m_pages.emplace_back();
+            }
+        }
+        CStockDocEngine& r = page->emplaceBack();
         r.F = row.Int(0);
         r.RD = row.Int(1);
         r.RN = row.Int(2);
@@ -183,20 +235,23 @@ bool LoadCostRecords(CKxDatabase* db, const QString& where, const QVariantList& 
         r.MY = row.Double(4);
         r.TAX = row.Double(5);
         QString* texts[] = {&r.T, &r.DH, &r.KNO, &r.PNO, &r.QNO, &r.MNO, &r.HDO, &r.LNO};
-        for (int i = 0; i < 8; ++i) {
-            const QStringView text = row.Text(6 + i);
-            if (text != last[i])
-                last[i] = text.toString();
+        for (int i = 0; i < 8; ++i)
             *texts[i] = last[i];
-        }
         return true;
     }, true);
+    if (!read)
+        return false;
+    for (CStockDocEngineArray& p : m_pages)
+        std::stable_sort(p.begin(), p.end(), [](const CStockDocEngine& a, const CStockDocEngine& b) {
+            return a.CompareDocPosition(b, false) < 0;
+        });
+    return true;
 }
 
-// Every stored line of the items of `lines` (cost pages unsorted, identity pages in page
-// order): the pages of a document are cut from it, so that a document reads its pages in one
-// statement.
-bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool identityPage, CStockDocEngineArray* all)
+// The condition and values that read every stored line of the items of `lines` (empty: no
+// item): cost pages of one warehouse's lines through the warehouse's index, identity pages
+// only with the units of the lines. A document's pages are cut from one read.
+QString ItemLinesCondition(CKxDatabase* db, const CStockDocEngineArray& lines, bool identityPage, QVariantList* params)
 {
     QStringList items, identities;
     bool oneWarehouse = true;
@@ -207,15 +262,12 @@ bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool iden
             identities.append(l.MNO);
         oneWarehouse = oneWarehouse && l.HDO == lines.first().HDO && l.LNO == lines.first().LNO;
     }
-    all->clear();
     if (items.isEmpty())
-        return true;
+        return QString();
     QString where = QStringLiteral("Where DOCASE<>'4'");
-    QVariantList params;
-    // The cost pages of one warehouse's lines are found through the warehouse's index.
     if (!identityPage && oneWarehouse) {
         where += QStringLiteral(" And HDO=? And LNO=?");
-        params << lines.first().HDO << lines.first().LNO;
+        *params << lines.first().HDO << lines.first().LNO;
     }
     if (identityPage) {
         // An identity page holds one unit's records only: the item's other units are not read.
@@ -226,12 +278,21 @@ bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool iden
         where += QStringLiteral(" And KNO In (");
         for (int i = 0; i < items.size(); ++i) {
             where += i ? QStringLiteral(",?") : QStringLiteral("?");
-            params.append(items[i]);
+            params->append(items[i]);
         }
         where += u')';
     }
-    if (!identityPage)
-        return LoadCostRecords(db, where, params, all);
+    return where;
+}
+
+// Every stored line of the items of `lines` on identity pages, in page order.
+bool LoadIdentityLines(CKxDatabase* db, const CStockDocEngineArray& lines, CStockDocEngineArray* all)
+{
+    all->clear();
+    QVariantList params;
+    const QString where = ItemLinesCondition(db, lines, true, &params);
+    if (where.isEmpty())
+        return true;
     bool ok = true;
     CStockDocEngine loader;
     loader.LoadRecords(db, 0, false, where, QStringLiteral("Order By T,RD,DH,RN"), all, params, &ok);
@@ -241,13 +302,6 @@ bool LoadItemLines(CKxDatabase* db, const CStockDocEngineArray& lines, bool iden
         return a.CompareDocPosition(b, false) < 0;
     });
     return true;
-}
-
-// The cost page a record stands on (IsOnPage of a warehouse page) as one text.
-QString CostPageKey(const CStockDocEngine& r)
-{
-    const QChar sep(0x1f);
-    return r.KNO + sep + r.PNO + sep + r.QNO + sep + r.MNO + sep + r.HDO + sep + r.LNO;
 }
 
 CStockDocEngineArray CutPage(const CStockDocEngineArray& all, const CStockDocEngine& key, bool identityPage)
@@ -426,22 +480,14 @@ int CostDocumentLines(const CStockDocEngine& doc, CKxDatabase* db, CStockDocEngi
     }
     int result = 1;
     QList<bool> done(lines.size(), false);
-    CStockDocEngineArray all;
-    if (!LoadItemLines(db, lines, false, &all)) {
-        Append(msg, db->LastError());
-        return 0;
-    }
-    // The stored records and the document's lines grouped by page once, in the program's order
-    // (sorted by place, the records themselves moved once): a document of many items does not
-    // walk every record for each of its lines.
-    QList<int> order(all.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&all](int a, int b) { return all[a].CompareDocPosition(all[b], false) < 0; });
-    QHash<QString, CStockDocEngineArray> pages;
-    for (int i : std::as_const(order)) {
-        CStockDocEngine& r = all[i];
-        pages[CostPageKey(r)].append(std::move(r));
+    CStockPageSet pages;
+    {
+        QVariantList params;
+        const QString where = ItemLinesCondition(db, lines, false, &params);
+        if (!where.isEmpty() && !pages.Load(db, where, params)) {
+            Append(msg, db->LastError());
+            return 0;
+        }
     }
     QHash<QString, QList<int>> linesOnPage;
     for (int k = 0; k < lines.size(); ++k)
@@ -452,7 +498,8 @@ int CostDocumentLines(const CStockDocEngine& doc, CKxDatabase* db, CStockDocEngi
         if (failedIndex)
             *failedIndex = k;
         const QString key = CostPageKey(lines[k]);
-        CStockDocEngineArray page = pages.value(key);
+        // Each page is costed once, with all its lines: taken, not copied.
+        CStockDocEngineArray page = pages.Take(key);
         if (!isNew && oldDoc)
             RemoveDocumentFromPage(*oldDoc, page);
         const QList<int> onPage = linesOnPage.value(key);
@@ -582,7 +629,7 @@ int CheckIdentityPages(const CStockDocEngine& doc, CKxDatabase* db, const CStock
             checked.append(work[j]);
     }
     CStockDocEngineArray all;
-    if (!LoadItemLines(db, checked, true, &all)) {
+    if (!LoadIdentityLines(db, checked, &all)) {
         if (msg)
             *msg = db->LastError();
         return 0;

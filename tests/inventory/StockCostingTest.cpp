@@ -220,6 +220,49 @@ TEST_P(StockCostingTest, PagePlacesAndReplacesDocumentLines)
     EXPECT_EQ(msg, U8("在账页中找到的记录不是存货<A M1>的记录\n"));
 }
 
+// A document's lines on several pages of one warehouse (two batches of one item, another
+// item), the stored rows written out of their order and the batches' rows interleaved, one of
+// them later than the document: each
+// line is costed on its own page in the order of places, two lines on one page one after the
+// other.
+TEST_P(StockCostingTest, ADocumentsLinesAreCostedEachOnItsOwnPage)
+{
+    struct Row
+    {
+        int day;
+        const char* item;
+        const char* batch;
+        double nu, my;
+    };
+    // The receipt of day 12 comes after the sale and counts for none of its lines.
+    const Row receipts[] = {{12, "A", "P1", 10, 500}, {3, "A", "P1", 10, 120}, {2, "A", "P2", 4, 10},
+                            {1, "A", "P1", 10, 100}, {1, "B", "", 3, 10}};
+    int seq = 0;
+    for (const Row& r : receipts) {
+        CStockDocEngine line = Line(r.day, ++seq, 0, 1, r.nu, r.my, 0, r.item);
+        line.PNO = QString::fromLatin1(r.batch);
+        Store(line);
+    }
+    CStockDocEngine sale = Line(10, 9, 0, -1, 0, 0);
+    const Row sold[] = {{10, "A", "P1", 5, 0}, {10, "A", "P2", 2, 0}, {10, "A", "P1", 15, 0}, {10, "B", "", 1, 0}};
+    CStockDocEngineArray lines;
+    for (const Row& r : sold) {
+        CStockDocEngine line = Line(r.day, 9, 0, -1, r.nu, 0, 0, r.item);
+        line.PNO = QString::fromLatin1(r.batch);
+        lines.append(line);
+    }
+    int failed = -1;
+    bool changed = false;
+    QString msg;
+    ASSERT_EQ(CostDocumentLines(sale, Db(), lines, {0, 0, 0, 0}, true, nullptr, &failed, &changed, &msg), 1) << qPrintable(msg);
+    QList<double> costs;
+    for (const CStockDocEngine& l : std::as_const(lines))
+        costs.append(l.MY);
+    // P1: 20 at 11.00; P2: 4 at 2.50; B: 3 for 10.00. The second P1 line empties the page.
+    EXPECT_EQ(costs, QList<double>({55.00, 5.00, 165.00, 3.33}));
+    EXPECT_TRUE(changed);
+}
+
 TEST_P(StockCostingTest, StockLineFilterBindsItsValuesAndMatchesPrefixes)
 {
     QVariantList params;

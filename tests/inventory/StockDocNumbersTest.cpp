@@ -265,4 +265,46 @@ TEST_P(StockDocNumbersTest, NeighboursFollowTheSeries)
     EXPECT_EQ(b.CompareDocPosition(Doc(0, 1, "0010"), true), 0);
 }
 
+// Positions compare dates and numbers in the order of their UTF-8 bytes (the code points'),
+// which differs from the UTF-16 units' order where a surrogate pair meets U+E000-U+FFFF.
+TEST(StockTextOrder, TextsCompareAsTheirUtf8Bytes)
+{
+    const QString supplementary = QString::fromUcs4(U"\U00020000"), next = QString::fromUcs4(U"\U00020001");
+    const QString privateUse(QChar(0xE000)), lastBmp(QChar(0xFFFF)), loneHigh(QChar(0xD800)), loneLow(QChar(0xDC00));
+    struct Case
+    {
+        QString a, b;
+        int less; // 1, 0, or -1: as the UTF-8 bytes say (lone surrogates)
+    } cases[] = {
+        {"0009", "0010", 1},
+        {"0010", "0009", 0},
+        {"001", "0010", 1},
+        {"0010", "001", 0},
+        {"0010", "0010", 0},
+        {"", "A", 1},
+        {"A", "", 0},
+        {"", "", 0},
+        {"20050301", "20050228", 0},
+        {QString::fromUtf8("库"), "Z", 0},
+        {"Z", QString::fromUtf8("库"), 1},
+        {privateUse, supplementary, 1},
+        {supplementary, privateUse, 0},
+        {lastBmp, supplementary, 1},
+        {"A" + supplementary, "A" + next, 1},
+        {"A" + next, "A" + supplementary, 0},
+        {supplementary, supplementary + "A", 1},
+        {"A" + loneHigh, "A" + privateUse, -1},
+        {loneLow, "A", -1},
+        {"B" + loneHigh, "B", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a.toStdString() + " / " + c.b.toStdString());
+        const bool bytes = c.a.toUtf8() < c.b.toUtf8();
+        EXPECT_EQ(IsTextLess(c.a, c.b), bytes);
+        if (c.less >= 0) {
+            EXPECT_EQ(IsTextLess(c.a, c.b), c.less == 1);
+        }
+    }
+}
+
 KX_INSTANTIATE_BACKENDS(StockDocNumbersTest);

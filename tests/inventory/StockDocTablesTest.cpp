@@ -107,26 +107,29 @@ TEST_P(StockDocTablesTest, AnOverlongTextIsRefusedNotCut)
 
 TEST_P(StockDocTablesTest, ManyLinesAreInsertedTogetherOrNotAtAll)
 {
-    // 23 lines cross two statement boundaries; each keeps its own values.
+    // 2,001 lines cross the statement boundaries of every kind (many rows a statement, more on
+    // PostgreSQL), the last statement a short one; each line keeps its own values.
+    constexpr int kCount = 2001;
     CStockDocEngineArray lines;
-    for (int i = 0; i < 23; ++i) {
+    for (int i = 0; i < kCount; ++i) {
         CStockDocEngine l = Doc(0, -1, "0007");
         l.RN = i;
         l.KNO = QStringLiteral("K%1").arg(i);
         l.NU = i + 0.5;
         lines.append(l);
     }
-    lines[22].MRY = QString(31, QChar(0x5E93));
+    lines[kCount - 1].MRY = QString(31, QChar(0x5E93));
     Prompt().ExpectMessage(QStringLiteral("MRY"), IDOK);
     EXPECT_FALSE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
     EXPECT_EQ(Db()->CountRecords(QStringLiteral("PCH0")), 0);
 
-    lines[22].MRY.clear();
+    lines[kCount - 1].MRY.clear();
     ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
     CStockDocEngine first;
     CStockDocEngineArray all;
-    ASSERT_EQ(first.LoadRecords(Db(), 0, false, QStringLiteral("Where DH='0007'"), QStringLiteral("Order By RN"), &all), 23);
-    for (int i = 0; i < 23; ++i) {
+    ASSERT_EQ(first.LoadRecords(Db(), 0, false, QStringLiteral("Where DH='0007'"), QStringLiteral("Order By RN"), &all),
+              kCount);
+    for (int i = 0; i < kCount; ++i) {
         EXPECT_EQ(all[i].RN, i);
         EXPECT_EQ(all[i].KNO, QStringLiteral("K%1").arg(i));
         EXPECT_DOUBLE_EQ(all[i].NU, i + 0.5);
@@ -237,6 +240,64 @@ TEST_P(StockDocTablesTest, ItemReadsHaveTheirIndexAlsoInAnOlderBook)
             EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX ix_PCH0__PCH03 ") + QLatin1String(c.fileSearch)))
                 << plan.toStdString();
         }
+    }
+}
+
+// A new document's day sequence follows the largest of its day in the directory and the lines,
+// found through the day index of each of the six tables; a directory counts a number series
+// from its number index alone. A book made before them gets them at its next opening.
+TEST_P(StockDocTablesTest, DayAndNumberIndexesServeTheSaveAlsoInAnOlderBook)
+{
+    for (int c = 0; c < 3; ++c)
+        for (bool d : {false, true}) {
+            const QString table = GetStockDocTableName(c, d);
+            EXPECT_TRUE(Db()->IndexExists(table, table + u'4')) << qPrintable(table) << " of a new book";
+            EXPECT_EQ(Db()->IndexExists(table, table + u'5'), d) << qPrintable(table) << " of a new book";
+        }
+    const char* const dropped[][2] = {{"DCH0", "DCH04"}, {"PCH1", "PCH14"}, {"DCH2", "DCH25"}};
+    for (const auto& [table, index] : dropped)
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Drop Index ") + QString::fromLatin1(index) + QStringLiteral(" On ")
+                                  + QString::fromLatin1(table)));
+    EXPECT_FALSE(Db()->IndexExists(QStringLiteral("DCH0"), QStringLiteral("DCH04")));
+    for (int c = 0; c < 3; ++c)
+        for (bool d : {false, true})
+            ASSERT_TRUE(CreateStockDocTable(Db(), c, d)) << "the next opening";
+    for (const auto& [table, index] : dropped)
+        EXPECT_TRUE(Db()->IndexExists(QString::fromLatin1(table), QString::fromLatin1(index))) << index;
+
+    // Documents on many days, enough that the planners weigh the index as in a real book.
+    CStockDocEngineArray days;
+    for (int i = 0; i < 336; ++i) {
+        CStockDocEngine doc = Doc(0, -1, "0001", "200501");
+        doc.TT = QStringLiteral("2005%1").arg(1 + i / 28, 2, 10, QLatin1Char('0'));
+        doc.T = doc.TT + QStringLiteral("%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+        doc.DH = QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+        doc.RD = 1 + i % 3;
+        days.append(doc);
+    }
+    days[100].RD = 7;
+    CStockDocEngineArray lines = days;
+    lines[200].RD = 5; // a line whose directory row was lost still holds its sequence
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, true, days));
+    ASSERT_TRUE(CStockDocEngine::InsertRecords(Db(), 0, false, lines));
+    ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("Analyze")));
+    bool ok = true; // made FALSE by a failed read
+    EXPECT_EQ(CStockDocEngine::GetMaxDaySequence(Db(), 0, days[100].T, &ok), 7);
+    EXPECT_EQ(CStockDocEngine::GetMaxDaySequence(Db(), 0, days[200].T, &ok), 5);
+    EXPECT_EQ(CStockDocEngine::GetMaxDaySequence(Db(), 0, QStringLiteral("20051231"), &ok), 0);
+    EXPECT_TRUE(ok);
+    for (const char* table : {"DCH0", "PCH0"}) {
+        const QString plan = QueryPlan(QStringLiteral("Select max(RD) From ") + QString::fromLatin1(table)
+                                       + QStringLiteral(" Where T='20050301'"));
+        EXPECT_TRUE(plan.contains(QStringLiteral("ix_") + QString::fromLatin1(table) + QStringLiteral("__")
+                                      + QString::fromLatin1(table) + u'4',
+                                  Qt::CaseInsensitive))
+            << plan.toStdString();
+    }
+    if (!IsServer()) {
+        const QString plan = QueryPlan(QStringLiteral("Select Count(*),max(case when DH<'0100' then T else ' ' end) From DCH0 "
+                                                      "Where TT>='2005' And TT<'2006' And YW='0' And F<0 And HDO=''"));
+        EXPECT_TRUE(plan.contains(QStringLiteral("COVERING INDEX ix_DCH0__DCH05"))) << plan.toStdString();
     }
 }
 
