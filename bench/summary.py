@@ -10,6 +10,8 @@ import re
 import sys
 
 UNITS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+# Benchmarks that take the kind as a number name it by the fixture's number of that kind.
+KIND_NUMBERS = {"sqlite": "0", "postgres": "2"}
 
 
 def load_times(folder):
@@ -50,8 +52,11 @@ def main():
                 continue
             operation, program, baseline = (p.strip() for p in raw.split("|"))
             for kind in ("sqlite", "postgres"):
-                p = times.get(program.replace("{kind}", kind))
-                parts = [times.get(b.strip().replace("{kind}", kind)) for b in baseline.split("+")]
+                def time_of(name):
+                    t = times.get(name.replace("{kind}", kind))
+                    return t if t is not None else times.get(name.replace("{kind}", KIND_NUMBERS[kind]))
+                p = time_of(program)
+                parts = [time_of(b.strip()) for b in baseline.split("+")]
                 if p is None or any(t is None for t in parts):
                     continue
                 base = sum(parts)
