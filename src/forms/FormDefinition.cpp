@@ -64,7 +64,8 @@ bool DeleteFormRows(CKxDatabase* db, const QString& table, int flag, int form)
 // ----- The form stamp ------------------------------------------------------------------------
 // One row of KxFormStamp holds a number that the triggers of the four form tables move at every
 // row written there, in the writer's own transaction, whatever program writes. It starts at a
-// random value, so a book made again never repeats another's numbers.
+// random value, so a book made again never repeats another's numbers. The book tables of
+// FormStampBookTables() that a book has move it the same way.
 
 const char* const kTriggerKinds[] = {"I", "U", "D"};
 
@@ -78,11 +79,12 @@ QString ServerStampTrigger(const QString& table)
     return QStringLiteral("kxformstamp_") + table.toLower();
 }
 
-// The names of every trigger the stamp needs, as a bound-free list for the catalogue query.
-QString StampTriggerNames(bool server)
+// The names of every trigger the stamp needs on `tables`, as a bound-free list for the
+// catalogue query.
+QString StampTriggerNames(bool server, const QStringList& tables)
 {
     QStringList names;
-    for (const QString& table : FormTables()) {
+    for (const QString& table : tables) {
         if (server) {
             names << u'\'' + ServerStampTrigger(table) + u'\'';
         } else {
@@ -93,39 +95,70 @@ QString StampTriggerNames(bool server)
     return names.join(u',');
 }
 
-int StampTriggerCount(bool server)
+int StampTriggerCount(bool server, const QStringList& tables)
 {
-    return int(FormTables().size()) * (server ? 1 : int(std::size(kTriggerKinds)));
+    return int(tables.size()) * (server ? 1 : int(std::size(kTriggerKinds)));
 }
 
-// The stamp, quietly (a book without it simply reads its forms each time). The server tells
-// in the same statement whether all its triggers are there. A data file gives the version of
-// its schema instead, which every change of schema moves (a dropped trigger too), and tells
-// about the triggers only with `verify`.
-bool ReadFormStamp(CKxDatabase* db, bool verify, qint64* stamp, qint64* schema, bool* complete)
+QString StampTriggerCountSql(bool server, const QStringList& tables)
 {
+    if (server)
+        return QStringLiteral("(Select Count(*) From pg_trigger Where tgname In (") + StampTriggerNames(true, tables)
+               + QStringLiteral(") And tgenabled<>'D')");
+    return QStringLiteral("(Select Count(*) From sqlite_master Where type='trigger' And name In (")
+           + StampTriggerNames(false, tables) + QStringLiteral("))");
+}
+
+} // namespace
+
+// The stamp, quietly (a book without it simply reads its forms each time). The server tells
+// in the same statement whether all its triggers are there, those of the form tables and
+// those of each book table. A data file gives the version of its schema instead, which every
+// change of schema moves (a dropped trigger too), and tells about the triggers only with
+// `verify`.
+bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
+{
+    *read = CFormVersion();
     const bool server = db->IsServer();
-    QString sql;
-    if (server) {
-        sql = QStringLiteral("Select nstamp,(Select Count(*) From pg_trigger Where tgname In (") + StampTriggerNames(true)
-              + QStringLiteral(") And tgenabled<>'D'),0 From kxformstamp");
-    } else {
-        sql = QStringLiteral("Select nStamp,")
-              + (verify ? QStringLiteral("(Select Count(*) From sqlite_master Where type='trigger' And name In (")
-                              + StampTriggerNames(false) + QStringLiteral("))")
-                        : QStringLiteral("0"))
-              + QStringLiteral(",(Select schema_version From pragma_schema_version()) From KxFormStamp");
-    }
+    const bool counted = server || verify;
+    const QStringList& books = FormStampBookTables();
+    QString sql = QStringLiteral("Select ") + QLatin1String(server ? "nstamp," : "nStamp,")
+                  + (counted ? StampTriggerCountSql(server, FormTables()) : QStringLiteral("0"));
+    for (const QString& table : books)
+        sql += u',' + (counted ? StampTriggerCountSql(server, {table}) : QStringLiteral("0"));
+    sql += server ? QStringLiteral(",0 From kxformstamp")
+                  : QStringLiteral(",(Select schema_version From pragma_schema_version()) From KxFormStamp");
     QSqlQuery q;
     if (!db->OpenQuery(q, sql, QVariantList(), false) || !q.next())
         return false;
+    read->stamp = q.value(0).toLongLong();
+    read->formsComplete = counted && q.value(1).toInt() == StampTriggerCount(server, FormTables());
+    for (int i = 0; i < books.size(); ++i) {
+        if (counted && q.value(2 + i).toInt() == StampTriggerCount(server, {books.at(i)}))
+            read->completeBookTables << books.at(i);
+    }
+    read->schema = q.value(2 + int(books.size())).toLongLong();
+    read->counted = counted;
+    read->inTransaction = db->GetTransDepth() != 0;
+    read->connection = db->Connection().connectionName();
+    read->read = !q.next();
+    return read->read;
+}
+
+namespace {
+
+bool ReadFormStamp(CKxDatabase* db, bool verify, qint64* stamp, qint64* schema, bool* complete)
+{
+    CFormVersion read;
+    if (!ReadFormStamp(db, verify, &read))
+        return false;
     if (stamp)
-        *stamp = q.value(0).toLongLong();
-    if (complete)
-        *complete = (server || verify) && q.value(1).toInt() == StampTriggerCount(server);
+        *stamp = read.stamp;
     if (schema)
-        *schema = q.value(2).toLongLong();
-    return !q.next();
+        *schema = read.schema;
+    if (complete)
+        *complete = read.formsComplete;
+    return true;
 }
 
 // What connections read of their books' forms, by connection and form. Qt never gives two
@@ -312,19 +345,24 @@ int CFormDefinition::LoadHeadNotes(bool* ok)
     return int(aNotes.size());
 }
 
-int CFormDefinition::LoadKeptForm(bool* ok)
+int CFormDefinition::LoadKeptForm(bool* ok, CFormVersion* stampRead)
 {
     CKxDatabase* db = Database();
+    if (stampRead)
+        *stampRead = CFormVersion();
     if (!db || !db->IsOpen()) {
         aColumns.clear();
         aBlocks.clear();
         aNotes.clear();
         return LoadListRow(ok);
     }
-    qint64 stamp = 0;
-    qint64 schema = 0;
-    bool complete = false;
-    const bool stamped = ReadFormStamp(db, false, &stamp, &schema, &complete);
+    CFormVersion opening;
+    const bool stamped = ReadFormStamp(db, false, &opening);
+    if (stampRead)
+        *stampRead = opening;
+    const qint64 stamp = opening.stamp;
+    const qint64 schema = opening.schema;
+    bool complete = opening.formsComplete;
     // A data file's copy was kept with all triggers there, under a schema that has not changed.
     const bool usable = stamped && (complete || !db->IsServer());
     QString key;
@@ -670,9 +708,25 @@ bool EnsureFormStamp(CKxDatabase* db)
     const bool exists = db->TableExists(QStringLiteral("KxFormStamp"), &ok);
     if (!ok)
         return false;
-    bool complete = false;
-    if (exists && ReadFormStamp(db, true, nullptr, nullptr, &complete) && complete)
-        return true;
+    // The book tables this book has move the stamp too.
+    QStringList tables = FormTables();
+    QStringList books;
+    for (const QString& table : FormStampBookTables()) {
+        const bool there = db->TableExists(table, &ok);
+        if (!ok)
+            return false;
+        if (there)
+            books << table;
+    }
+    CFormVersion read;
+    if (exists && ReadFormStamp(db, true, &read) && read.formsComplete) {
+        bool all = true;
+        for (const QString& table : std::as_const(books))
+            all = all && read.completeBookTables.contains(table);
+        if (all)
+            return true;
+    }
+    tables << books;
     const bool server = db->IsServer();
     QStringList statements;
     if (!exists)
@@ -681,7 +735,7 @@ bool EnsureFormStamp(CKxDatabase* db)
         statements << QStringLiteral("CREATE OR REPLACE FUNCTION kxformstamp_move() RETURNS trigger LANGUAGE plpgsql AS "
                                      "$kxstamp$ BEGIN UPDATE kxformstamp SET nstamp=nstamp+1; RETURN NULL; END $kxstamp$");
     }
-    for (const QString& table : FormTables()) {
+    for (const QString& table : std::as_const(tables)) {
         if (server) {
             const QString name = ServerStampTrigger(table);
             statements << QStringLiteral("DROP TRIGGER IF EXISTS ") + name + QStringLiteral(" ON ") + table.toLower()
@@ -712,4 +766,32 @@ bool EnsureFormStamp(CKxDatabase* db)
                          && db->ExecuteNative(QStringLiteral("INSERT INTO KxFormStamp(nStamp) VALUES(?)"),
                                               {QRandomGenerator::global()->bounded(qint64(1), qint64(1) << 52)});
     return stamped && tx.Commit();
+}
+
+const QStringList& FormStampBookTables()
+{
+    static const QStringList tables = {QStringLiteral("CERCLS")};
+    return tables;
+}
+
+bool MayKeepUnderFormStamp(CKxDatabase* db, const CFormVersion& read, const QString& table)
+{
+    if (!db || !read.read || read.inTransaction || db->GetTransDepth() != 0
+        || read.connection != db->Connection().connectionName())
+        return false;
+    if (db->IsServer())
+        return read.completeBookTables.contains(table);
+    // A data file tells about its triggers only when asked; the schema must be the one read.
+    CFormVersion now;
+    return ReadFormStamp(db, true, &now) && now.completeBookTables.contains(table) && now.schema == read.schema;
+}
+
+bool KeptUnderFormStamp(CKxDatabase* db, const CFormVersion& read, const QString& table, qint64 stamp, qint64 schema)
+{
+    if (!db || !read.read || read.connection != db->Connection().connectionName() || read.stamp != stamp
+        || read.schema != schema)
+        return false;
+    // The server counts the triggers at every read; a data file's unchanged schema keeps those
+    // counted when the copy was kept.
+    return !db->IsServer() || read.completeBookTables.contains(table);
 }

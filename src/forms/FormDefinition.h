@@ -17,6 +17,7 @@
 
 class CKxDatabase;
 class CPrintSettings;
+struct CFormVersion;
 
 class CFormDefinition
 {
@@ -66,7 +67,8 @@ public:
     // EnsureFormStamp): any write to the form tables, by any connection, moves the stamp in its
     // own transaction, so the next call reads the rows again. Without an open database only the
     // list row is asked for (none), the rest left empty.
-    int LoadKeptForm(bool* ok = nullptr);
+    // `stampRead` gets the stamp as this call read it (read FALSE without one).
+    int LoadKeptForm(bool* ok = nullptr, CFormVersion* stampRead = nullptr);
 
     // Rows of KxFormList under `where` (with its bound `params`) in `order`, appended to the
     // arrays given; the last row's values stay in the definition (name and integers cleared
@@ -119,4 +121,33 @@ private:
 // The form stamp: KxFormStamp's one number, moved by triggers on the four form tables at every
 // row written, in the writer's transaction. Made (or its triggers made again) in one
 // transaction when missing; TRUE when the stamp and all its triggers are there.
+// The book tables of FormStampBookTables() that the book has get the same triggers.
 [[nodiscard]] bool EnsureFormStamp(CKxDatabase* db);
+
+// One read of the form stamp.
+struct CFormVersion
+{
+    bool read = false;
+    qint64 stamp = 0;
+    // A data file's schema version (0 on the server).
+    qint64 schema = 0;
+    // The triggers were counted: always on the server, on a data file only when verified.
+    bool counted = false;
+    bool formsComplete = false;
+    // The book tables whose triggers were counted and are all there.
+    QStringList completeBookTables;
+    bool inTransaction = false;
+    QString connection;
+};
+// Book tables outside the forms whose writes move the form stamp in books that have them: the
+// voucher categories, which the voucher window needs at every opening.
+const QStringList& FormStampBookTables();
+// Reads the stamp, quietly; `verify` counts a data file's triggers too (the server always
+// does). FALSE without a stamp.
+bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read);
+// Whether rows of `table` read on this connection after `read` may be kept under its stamp:
+// read outside a transaction, and the table's triggers there (a data file is asked again, in
+// one statement, and must still have the schema of `read`).
+bool MayKeepUnderFormStamp(CKxDatabase* db, const CFormVersion& read, const QString& table);
+// Whether a copy of `table` kept under `stamp` and `schema` still holds at `read`.
+bool KeptUnderFormStamp(CKxDatabase* db, const CFormVersion& read, const QString& table, qint64 stamp, qint64 schema);

@@ -35,12 +35,19 @@ void CKxDoc::ResetDocument()
     m_bPlainNumbers = 0;
     m_def.Bind(KxContext().GetDatabase(), m_nTemplate, m_entry.nForm);
     m_openingForm = CFormDefinition(m_def.m_pDb, m_nTemplate, m_entry.nForm);
-    m_nOpeningFormRows = m_openingForm.LoadKeptForm();
+    m_nOpeningFormRows = m_openingForm.LoadKeptForm(nullptr, &m_openingStamp);
     m_pOpeningFormDb = m_def.m_pDb;
     TakeListRow(m_def, m_openingForm);
     if (m_nOpeningFormRows <= 0)
         MakeDefaultDefinition(m_def);
     CVrkDoc::ResetDocument();
+}
+
+void CKxDoc::ForgetOpeningReads()
+{
+    m_openingForm = CFormDefinition();
+    m_nOpeningFormRows = -1;
+    m_openingStamp = CFormVersion();
 }
 
 void CKxDoc::ClearContents()
@@ -71,6 +78,13 @@ void CKxDoc::ClearContents()
 
 void CKxDoc::LoadFormat()
 {
+    // What this format reads besides the form may go by the stamp its form was read under;
+    // the stamp is spent with the format.
+    struct CFormatScope
+    {
+        CFormVersion& stamp;
+        ~CFormatScope() { stamp = CFormVersion(); }
+    } spent{m_openingStamp};
     m_nShownColumns = 0;
     m_def.Clear();
     m_def.Bind(m_pDb, m_nTemplate, m_entry.nForm);
@@ -88,7 +102,7 @@ void CKxDoc::LoadFormat()
         stored = std::move(m_openingForm);
         listRows = m_nOpeningFormRows;
     } else {
-        listRows = stored.LoadKeptForm();
+        listRows = stored.LoadKeptForm(nullptr, &m_openingStamp);
     }
     m_openingForm = CFormDefinition();
     m_nOpeningFormRows = -1;

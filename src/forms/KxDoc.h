@@ -76,6 +76,13 @@ public:
     // ----- Overrides of the base document -----------------------------------------------------
     void ResetDocument() override;
     void LoadFormat() override;
+    // While a format is made: the form stamp its stored form was read under (at set-up for the
+    // opening's first format), for what the format reads besides the form (see
+    // KeptUnderFormStamp); nullptr otherwise, or without a stamp.
+    const CFormVersion* OpeningStamp() const { return m_openingStamp.read ? &m_openingStamp : nullptr; }
+    // Drops what set-up read for the opening's first format (the form and the stamp), as before
+    // a dialog during which another connection may change them: the format reads afresh.
+    void ForgetOpeningReads();
     void Rebuild() override;
     void PrepareNew() override { AppendEmptyRow(); }
     bool NeedsSave(QString& question) override;
@@ -161,4 +168,5 @@ private:
     CFormDefinition m_openingForm;
     int m_nOpeningFormRows = -1;
     CKxDatabase* m_pOpeningFormDb = nullptr;
+    CFormVersion m_openingStamp;
 };

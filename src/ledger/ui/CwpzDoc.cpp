@@ -21,6 +21,9 @@
 #include "VoucherDirDlg.h"
 
 #include <QDate>
+#include <QHash>
+#include <QMutex>
+#include <QSqlDatabase>
 
 #include <algorithm>
 
@@ -89,6 +92,17 @@ QString PzNewVoucherDate(CKxDatabase* db, const QString& period, const QString& 
         return last;
     return std::clamp(KxClock::Today().toString(QStringLiteral("yyyyMMdd")), first, end);
 }
+
+// How many voucher categories each connection last read while opening, under which form stamp.
+// Qt never gives two connections the same name in one run, so a count cannot reach another book.
+struct OpeningCategories
+{
+    qint64 stamp = 0;
+    qint64 schema = 0;
+    int count = 0;
+};
+QMutex g_keptCategoriesLock;
+QHash<QString, OpeningCategories> g_keptCategories;
 
 } // namespace
 
@@ -181,8 +195,30 @@ bool CCwpzDoc::IsReadOnly()
 
 bool CCwpzDoc::HasVoucherCategories() const
 {
+    return CountVoucherCategories() > 0;
+}
+
+int CCwpzDoc::CountVoucherCategories() const
+{
+    const CFormVersion* stamp = OpeningStamp();
+    const QString table = QStringLiteral("CERCLS");
+    if (stamp && m_pDb) {
+        QMutexLocker lock(&g_keptCategoriesLock);
+        const auto it = g_keptCategories.constFind(stamp->connection);
+        if (it != g_keptCategories.constEnd() && KeptUnderFormStamp(m_pDb, *stamp, table, it->stamp, it->schema))
+            return it->count;
+    }
     QList<CVoucherCategory> categories;
-    return CVoucherCategory::LoadVoucherCategories(m_pDb, &categories) > 0;
+    const int count = CVoucherCategory::LoadVoucherCategories(m_pDb, &categories);
+    if (stamp && count >= 0 && MayKeepUnderFormStamp(m_pDb, *stamp, table)) {
+        QMutexLocker lock(&g_keptCategoriesLock);
+        if (g_keptCategories.size() >= 64) {
+            for (auto it = g_keptCategories.begin(); it != g_keptCategories.end();)
+                it = QSqlDatabase::contains(it.key()) ? std::next(it) : g_keptCategories.erase(it);
+        }
+        g_keptCategories.insert(stamp->connection, OpeningCategories{stamp->stamp, stamp->schema, count});
+    }
+    return count;
 }
 
 bool CCwpzDoc::CategoryNotesOutdated() const
@@ -237,6 +273,8 @@ bool CCwpzDoc::ChooseVoucher(int mode)
 {
     m_nKeyIndex = 0;
     m_strKeys.clear();
+    // The choice is a dialog: what set-up read may change meanwhile.
+    ForgetOpeningReads();
     if (mode == 1) {
         QStringList params = VoucherOpenParams();
         QString keys;

@@ -204,6 +204,10 @@ public:
 private:
     // Whether the voucher categories exist (CerCls has a row).
     bool HasVoucherCategories() const;
+    // The voucher categories there are, -1 when they cannot be read. While the opening's first
+    // format is made, a count the connection read before stands as long as the form stamp
+    // (which every write of CerCls moves) has not moved.
+    int CountVoucherCategories() const;
     // Reads the directory row of the key into the current header; 1 found.
     int LoadHeaderOfKey(const QString& key);
     void ClearDetailLines();

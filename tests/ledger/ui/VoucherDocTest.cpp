@@ -5,6 +5,8 @@
 #include "VoucherDocFixture.h"
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include <QDate>
 
@@ -140,6 +142,81 @@ TEST_P(VoucherDocTest, AFormSavedByAnotherConnectionShowsAtTheNextOpening)
     ASSERT_FALSE(doc->m_displayWidths.isEmpty());
     EXPECT_EQ(doc->m_displayWidths.first(), width + 3);
     EXPECT_EQ(doc->m_rows.size(), 1);
+}
+
+// The class word's note follows the voucher categories as any connection leaves them, though the
+// connection keeps the count it read at an opening while nothing changes: every write of CerCls
+// moves the form stamp. A book whose CerCls lost a trigger reads its categories at every opening.
+TEST_P(VoucherDocTest, TheCategoriesOfAnyConnectionShowAtTheNextOpening)
+{
+    StoredVoucher("记0001", {{"200803", "20080315", "", "1001", 1, 10}});
+    const QStringList key{QStringLiteral("200803_记0001_")};
+    ASSERT_TRUE(EnsureFormStamp(Db()));
+    CFormVersion stamp;
+    ASSERT_TRUE(ReadFormStamp(Db(), true, &stamp));
+    ASSERT_TRUE(stamp.completeBookTables.contains(QStringLiteral("CERCLS"))) << "CerCls moves the stamp";
+    CKxDatabase* other = OpenSecond();
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CERCLS")));
+    const auto wordShown = [&]() {
+        EXPECT_TRUE(Open(1, key));
+        int line = 0, position = 0, footer = 0;
+        return doc->FindNoteByName(QStringLiteral("凭证字"), line, position, footer);
+    };
+    const auto insert = [](CKxDatabase* db, const char* word) {
+        return db->Execute(QStringLiteral("Insert Into CERCLS(CNO,NA) Values(?,?)"), QString(),
+                           {QString::fromUtf8(word), QString::fromUtf8(word)});
+    };
+    EXPECT_FALSE(wordShown());
+    EXPECT_FALSE(wordShown());
+
+    struct Step
+    {
+        const char* what;
+        std::function<bool()> write;
+        bool shown;
+    };
+    const std::vector<Step> steps = {
+        {"another connection adds the first category", [&] { return insert(other, "现"); }, true},
+        {"nothing changes", [] { return true; }, true},
+        {"this connection deletes it", [&] { return Db()->Execute(QStringLiteral("Delete From CERCLS")); }, false},
+        {"another connection adds one again", [&] { return insert(other, "银"); }, true},
+        {"another connection renames it",
+         [&] { return other->Execute(QStringLiteral("Update CERCLS Set NA='银行' Where CNO='银'")); }, true},
+        {"another connection deletes it", [&] { return other->Execute(QStringLiteral("Delete From CERCLS")); }, false},
+        {"this connection adds one and rolls it back",
+         [&] { return Db()->BeginTrans() && insert(Db(), "转") && (Db()->Rollback(), true); }, false},
+        {"another connection adds one", [&] { return insert(other, "转"); }, true},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.write()) << step.what;
+        EXPECT_EQ(wordShown(), step.shown) << step.what;
+    }
+    if (Db()->IsServer()) {
+        ASSERT_TRUE(other->ExecuteNative(QStringLiteral("TRUNCATE cercls")));
+        EXPECT_FALSE(wordShown()) << "emptied at once";
+        ASSERT_TRUE(insert(other, "转"));
+        EXPECT_TRUE(wordShown());
+    }
+
+    // A change made while the directory is open, after the window's set-up read the stamp.
+    EXPECT_TRUE(wordShown());
+    CCwpzDoc::SetDirectoryRunner([&](int, QStringList&, int, bool, QString* keys, bool*) {
+        *keys = key.first();
+        return other->Execute(QStringLiteral("Delete From CERCLS"));
+    });
+    ASSERT_TRUE(Open(1));
+    int line = 0, position = 0, footer = 0;
+    EXPECT_FALSE(doc->FindNoteByName(QStringLiteral("凭证字"), line, position, footer)) << "changed in the directory";
+    ASSERT_TRUE(insert(other, "转"));
+
+    ASSERT_TRUE(Db()->ExecuteNative(Kind() == 0 ? QStringLiteral("DROP TRIGGER KxFormStamp_CERCLS_D")
+                                                : QStringLiteral("DROP TRIGGER kxformstamp_cercls ON cercls")));
+    EXPECT_TRUE(wordShown());
+    ASSERT_TRUE(other->Execute(QStringLiteral("Delete From CERCLS")));
+    EXPECT_FALSE(wordShown()) << "read again without the trigger";
+    ASSERT_TRUE(insert(other, "现"));
+    EXPECT_TRUE(wordShown());
 }
 
 TEST_P(VoucherDocTest, BrowsingAKeyListWrapsFromTheLastToTheFirst)
