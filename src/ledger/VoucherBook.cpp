@@ -1339,13 +1339,18 @@ bool CLedgerBookContext::SaveVoucherHeader(bool isNew, const QString& oldPeriod,
 {
     if (!isNew && !CheckPeriodOpen(oldPeriod, message))
         return false;
+    return WriteUnderSaveLock([&] { return WriteLockedHeader(isNew, oldPeriod, oldNumber, message); }, message);
+}
+
+bool CLedgerBookContext::WriteUnderSaveLock(const std::function<bool()>& write, QString* message)
+{
     CKxTransaction tx(m_db);
     if (!tx.IsActive() || !LockBookForSave()) {
         if (message)
             *message = m_db->LastError();
         return false;
     }
-    if (!WriteLockedHeader(isNew, oldPeriod, oldNumber, message))
+    if (!write())
         return false;
     if (!tx.Commit()) {
         if (message)
@@ -1429,20 +1434,8 @@ bool CLedgerBookContext::SaveVoucher(bool isNew, const QString& oldPeriod, const
     if (!voucherinput::CheckVoucherAmounts(lines + cashFlowLines, message)
         || !voucherinput::CheckVoucherLineTexts(lines + cashFlowLines, message))
         return false;
-    CKxTransaction tx(m_db);
-    if (!tx.IsActive() || !LockBookForSave()) {
-        if (message)
-            *message = m_db->LastError();
-        return false;
-    }
-    if (!WriteLockedVoucher(isNew, oldPeriod, oldNumber, lines, cashFlowLines, message))
-        return false;
-    if (!tx.Commit()) {
-        if (message)
-            *message = m_db->LastError();
-        return false;
-    }
-    return true;
+    return WriteUnderSaveLock(
+        [&] { return WriteLockedVoucher(isNew, oldPeriod, oldNumber, lines, cashFlowLines, message); }, message);
 }
 
 bool CLedgerBookContext::WriteLockedVoucher(bool isNew, const QString& oldPeriod, const QString& oldNumber,

@@ -356,6 +356,9 @@ private:
     [[nodiscard]] bool WriteLockedVoucher(bool isNew, const QString& oldPeriod, const QString& oldNumber,
                                           const QList<CVoucherLine>& lines, const QList<CVoucherLine>& cashFlowLines,
                                           QString* message);
+    // `write` in a transaction of its own (a savepoint inside the caller's) under the save lock;
+    // the database's error in `message` when the transaction, the lock or the commit fails.
+    [[nodiscard]] bool WriteUnderSaveLock(const std::function<bool()>& write, QString* message);
     // ValidateVoucher in full over `lines` (the stored form), then the restriction lists of the
     // header's category; an unbalanced draft passes when allowed.
     bool ValidateBeforeWrite(const QList<CVoucherLine>& lines, QString* message);
