@@ -3,7 +3,9 @@
 // 1,000,000 by default, over 12 months, 2,000 leaf accounts, 4 units, 5% unreviewed, with the
 // period sums kept by their triggers), the same book the other ledger benchmarks read:
 //   - saving one voucher of 10 lines (directory row and lines, one transaction), beside a bare
-//     insert of the same eleven rows in one transaction and beside one durable commit alone;
+//     insert of the same eleven rows in one transaction with its one durable commit (a
+//     statement a row, and the lines in one statement as the save writes them), and beside
+//     one durable commit alone;
 //   - the detail book of one account over the year (about 500 lines), beside the raw SQL query
 //     of the same rows and columns.
 // Each runs five times; compare the medians. The vouchers written here carry their own words
@@ -177,6 +179,38 @@ void BM_BareInsertOf11Rows(benchmark::State& state, int kind)
     }
 }
 
+// The same rows with the lines in one statement of ten rows.
+void BM_BareInsertOf11RowsInTwoStatements(benchmark::State& state, int kind)
+{
+    KX_BENCH_DB(kind)
+    const QList<CVoucherLine> lines = TenLines();
+    QString insertLines = QStringLiteral("Insert Into CWBOOK1(HDO,T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,"
+                                         "jc,ye,RN,F,MY,NU,WB) Values");
+    for (int i = 0; i < lines.size(); ++i)
+        insertLines += QLatin1String(i ? "," : "")
+                       + QStringLiteral("(?,?,?,?,'3','',?,?,'','','','','',?,'0','0','0','0','1',?,?,?,0,0)");
+    for (auto _ : state) {
+        CVoucherHeader h;
+        NextHeader(h, kind);
+        h.SetNumber(kBareWord, h.GetSequenceText());
+        QVariantList values;
+        for (int i = 0; i < lines.size(); ++i) {
+            const CVoucherLine& l = lines.at(i);
+            values << h.HDO << h.T << h.TT << h.CER << l.MRY << l.KNO << h.OPP << i << l.F << l.MY;
+        }
+        bool ok = db->BeginTrans();
+        ok = ok
+             && db->Execute(QStringLiteral("Insert Into CWDIR1(HDO,T,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) "
+                                           "Values(?,?,?,?,?,'','',0,'0','0','0')"),
+                            QString(), {h.HDO, h.T, h.TT, h.CER, h.OPP})
+             && db->Execute(insertLines, QString(), values);
+        if (!ok || !db->CommitTrans()) {
+            state.SkipWithError("insert failed");
+            return;
+        }
+    }
+}
+
 void BM_OneDurableCommit(benchmark::State& state, int kind)
 {
     KX_BENCH_DB(kind)
@@ -240,6 +274,7 @@ void BM_DetailBookRawQuery(benchmark::State& state, int kind)
 
 KX_BENCH_BOTH(BM_SaveVoucherOf10Lines)
 KX_BENCH_BOTH(BM_BareInsertOf11Rows)
+KX_BENCH_BOTH(BM_BareInsertOf11RowsInTwoStatements)
 KX_BENCH_BOTH(BM_OneDurableCommit)
 KX_BENCH_BOTH(BM_DetailBookOfOneAccount)
 KX_BENCH_BOTH(BM_DetailBookRawQuery)

@@ -1221,117 +1221,94 @@ bool CLedgerBookContext::CheckVoucherBeforeSave(bool stored, QString* message)
     const int year = TextToInt(h.TT.left(4));
     if (year != y && year != y + 1)
         return fail(QStringLiteral("凭证时间：“") + h.TT + QStringLiteral("”超界！"));
-    if (year == y) {
-        QString reason;
-        const int mm = ReadClosedMonth(&reason);
-        if (mm < 0)
-            return fail(reason);
-        if (TextToInt(h.TT.mid(4, 2)) <= mm)
-            return fail(QStringLiteral("本月已作月结！"));
-    }
-    QVariantList params;
-    const QString scope = PeriodScope(h.TT, params);
-    QVariantList scopeParams = params;
-    const QString unitCondition = UnitCondition(h.HDO, scopeParams);
-    QString refusal;
-    if (!CheckNumberFree(stored, &refusal) || !CheckCategoryWord(&refusal))
-        return fail(refusal);
+    CSaveCheckValues reads;
+    if (!ReadSaveChecks(year == y, &reads))
+        return fail(m_db->LastError().isEmpty() ? QStringLiteral("读取月结标志失败！") : m_db->LastError());
+    if (year == y && TextToInt(h.TT.mid(4, 2)) <= reads.closedMonth)
+        return fail(QStringLiteral("本月已作月结！"));
+    if (reads.holders != (stored ? 1 : 0))
+        return fail(QStringLiteral("凭证号重复！"));
+    // While the book keeps no category a number is its sequence alone.
     const QString word = h.GetClassCode();
+    if (m_nBook == 1
+        && (reads.categories == 0 ? !word.isEmpty() : reads.categoryFound == 0 || word.isEmpty()))
+        return fail(QStringLiteral("凭证分类字不存在！"));
     const QString seq = h.GetSequenceText();
     bool digits = seq.size() == 4;
     for (QChar c : seq)
         digits = digits && c.isDigit() && c.unicode() < 128;
     if (!digits || seq.toInt() <= 0)
         return fail(QStringLiteral("凭证序号不正确(位数不符、不完全是数字或是零)！"));
-    if (m_nBook == 1) {
-        CLedgerBookContext other(m_db, m_nBook);
-        const int found = other.LoadCarryOverFlag(h.bz);
-        if (found < 0)
-            return fail(m_db->LastError());
-        if (found == 0)
-            return fail(QStringLiteral("凭证标志数未被定义！"));
-    }
-    QString order = QStringLiteral(" And ") + scope + unitCondition;
-    QVariantList orderParams = scopeParams;
-    if (m_nBook == 1 && h.CER.size() != 4) {
-        // The category's numbers as a range of the (TT,CER) index, which a LIKE alone is not on
-        // the file kind; the LIKE keeps the exact meaning.
-        order += QStringLiteral(" And CER>=? And CER<? And CER Like ") + KxLikePrefix(word, m_db);
-        orderParams << word << word + QStringLiteral("\U0010FFFF");
-    }
-    for (int later = 0; later < 2; ++later) {
-        QVariantList p{h.T};
-        p += orderParams;
-        bool ok = true;
-        const QString found = m_db->QueryStringAndCount(
-                                      (later ? QStringLiteral("Min(CER) From ") : QStringLiteral("Max(CER) From "))
-                                          + m_strDir + (later ? QStringLiteral(" Where T>?") : QStringLiteral(" Where T<?"))
-                                          + order,
-                                      QString(), BoundValues(p), nullptr, 255, &ok)
-                                  .trimmed();
-        if (!ok)
-            return fail(m_db->LastError());
-        if (found.isEmpty())
-            continue;
-        const QString date = FormatDateText(h.T, QString());
-        if (!later && found > h.CER)
-            return fail(QStringLiteral("在") + date + QStringLiteral("之前的凭证号已排到“") + found
-                        + QStringLiteral("”，此凭证的凭证号应在此之后！"));
-        if (later && found < h.CER)
-            return fail(QStringLiteral("在") + date + QStringLiteral("之后的凭证号最小的是“") + found
-                        + QStringLiteral("”，此凭证的凭证号应在此之前！"));
-    }
+    if (m_nBook == 1 && reads.flagFound == 0)
+        return fail(QStringLiteral("凭证标志数未被定义！"));
+    const QString date = FormatDateText(h.T, QString());
+    if (!reads.before.isEmpty() && reads.before > h.CER)
+        return fail(QStringLiteral("在") + date + QStringLiteral("之前的凭证号已排到“") + reads.before
+                    + QStringLiteral("”，此凭证的凭证号应在此之后！"));
+    if (!reads.after.isEmpty() && reads.after < h.CER)
+        return fail(QStringLiteral("在") + date + QStringLiteral("之后的凭证号最小的是“") + reads.after
+                    + QStringLiteral("”，此凭证的凭证号应在此之前！"));
     QString guard;
     if (!CanEditYearData(h.TT.left(4), &guard))
         return fail(guard);
     return true;
 }
 
-bool CLedgerBookContext::CheckNumberFree(bool stored, QString* message)
+bool CLedgerBookContext::ReadSaveChecks(bool closedMonth, CSaveCheckValues* reads)
 {
     const CVoucherHeader& h = m_header;
+    // Every value the checks compare, as subqueries of one statement: a server answers them
+    // in one round trip instead of one each.
+    QVariantList scopeParams;
+    const QString scope = PeriodScope(h.TT, scopeParams);
+    QStringList parts;
     QVariantList params;
-    QString sql = QStringLiteral("Select Count(*) From ") + m_strDir + QStringLiteral(" Where ") + PeriodScope(h.TT, params);
-    params.append(h.CER);
-    sql += QStringLiteral(" And Cer=?") + NumberScopeCondition(h.HDO, params);
-    bool ok = true;
-    const int count = m_db->QueryInt(sql, QString(), BoundValues(params), &ok);
-    if (!ok) {
-        if (message)
-            *message = m_db->LastError();
-        return false;
+    if (closedMonth)
+        parts << QStringLiteral("(Select MM From SysTab Limit 1)");
+    {
+        params << scopeParams << h.CER;
+        parts << QStringLiteral("(Select Count(*) From ") + m_strDir + QStringLiteral(" Where ") + scope
+                     + QStringLiteral(" And Cer=?") + NumberScopeCondition(h.HDO, params) + u')';
     }
-    if (count != (stored ? 1 : 0)) {
-        if (message)
-            *message = QStringLiteral("凭证号重复！");
-        return false;
+    const QString word = h.GetClassCode();
+    if (m_nBook == 1) {
+        parts << QStringLiteral("(Select Count(*) From CERCLS)") << QStringLiteral("(Select Count(*) From CERCLS Where CNO=?)")
+              << QStringLiteral("(Select Count(*) From CWBZ Where RN=?)");
+        params << word << Mark(h.bz);
     }
-    return true;
-}
+    // The neighbour numbers: the highest before the voucher's date and the lowest after it.
+    QString order = QStringLiteral(" And ") + scope + UnitCondition(h.HDO, scopeParams);
+    if (m_nBook == 1 && h.CER.size() != 4) {
+        // The category's numbers as a range of the (TT,CER) index, which a LIKE alone is not on
+        // the file kind; the LIKE keeps the exact meaning.
+        order += QStringLiteral(" And CER>=? And CER<? And CER Like ") + KxLikePrefix(word, m_db);
+        scopeParams << word << word + QStringLiteral("\U0010FFFF");
+    }
+    parts << QStringLiteral("(Select Max(CER) From ") + m_strDir + QStringLiteral(" Where T<?") + order + u')';
+    params << h.T << scopeParams;
+    parts << QStringLiteral("(Select Min(CER) From ") + m_strDir + QStringLiteral(" Where T>?") + order + u')';
+    params << h.T << scopeParams;
 
-bool CLedgerBookContext::CheckCategoryWord(QString* message)
-{
-    if (m_nBook != 1)
-        return true;
-    auto fail = [&](const QString& text) {
-        if (message)
-            *message = text;
-        return false;
-    };
-    // While the book keeps no category a number is its sequence alone.
-    bool ok = true;
-    const int categories = m_db->QueryInt(QStringLiteral("Select Count(*) From CERCLS"), QString(), QVariantList(), &ok);
-    if (!ok)
-        return fail(m_db->LastError());
-    const QString word = m_header.GetClassCode();
-    if (categories == 0)
-        return word.isEmpty() ? true : fail(QStringLiteral("凭证分类字不存在！"));
-    const int found = CVoucherCategory::LoadByCode(m_db, word, nullptr);
-    if (found < 0)
-        return fail(m_db->LastError());
-    if (found == 0 || word.isEmpty())
-        return fail(QStringLiteral("凭证分类字不存在！"));
-    return true;
+    const int n = int(parts.size());
+    bool read = false;
+    const bool ok = m_db->ReadRows(m_db->TranslateSql(QStringLiteral("Select ") + parts.join(u',')), BoundValues(params),
+                                   [&](const CKxRowValues& row) {
+                                       int c = 0;
+                                       if (closedMonth)
+                                           reads->closedMonth = TextToInt(row.Text(c++).toString());
+                                       reads->holders = row.Int(c++);
+                                       if (m_nBook == 1) {
+                                           reads->categories = row.Int(c++);
+                                           reads->categoryFound = row.Int(c++);
+                                           reads->flagFound = row.Int(c++);
+                                       }
+                                       reads->before = row.Text(n - 2).toString().trimmed();
+                                       reads->after = row.Text(n - 1).toString().trimmed();
+                                       read = true;
+                                       return false;
+                                   },
+                                   false);
+    return ok && read;
 }
 
 bool CLedgerBookContext::CheckMakerOwnsVoucher(const QString& oldPeriod, const QString& oldNumber,
@@ -1360,22 +1337,37 @@ bool CLedgerBookContext::CheckMakerOwnsVoucher(const QString& oldPeriod, const Q
 bool CLedgerBookContext::SaveVoucherHeader(bool isNew, const QString& oldPeriod, const QString& oldNumber,
                                            QString* message)
 {
+    if (!isNew && !CheckPeriodOpen(oldPeriod, message))
+        return false;
+    return WriteUnderSaveLock([&] { return WriteLockedHeader(isNew, oldPeriod, oldNumber, message); }, message);
+}
+
+bool CLedgerBookContext::WriteUnderSaveLock(const std::function<bool()>& write, QString* message)
+{
+    CKxTransaction tx(m_db);
+    if (!tx.IsActive() || !LockBookForSave()) {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    }
+    if (!write())
+        return false;
+    if (!tx.Commit()) {
+        if (message)
+            *message = m_db->LastError();
+        return false;
+    }
+    return true;
+}
+
+bool CLedgerBookContext::WriteLockedHeader(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                           QString* message)
+{
     auto fail = [&](const QString& text) {
         if (message)
             *message = text;
         return false;
     };
-    if (!isNew && TextToInt(oldPeriod.left(4)) == GetAppEnvironment().m_nPY) {
-        QString reason;
-        const int mm = ReadClosedMonth(&reason);
-        if (mm < 0)
-            return fail(reason);
-        if (TextToInt(oldPeriod.mid(4, 2)) <= mm)
-            return fail(QStringLiteral("本月已作月结！"));
-    }
-    CKxTransaction tx(m_db);
-    if (!tx.IsActive() || !LockBookForSave())
-        return fail(m_db->LastError());
     // The engine owns the maker: a new voucher is the operator's, a stored one changes only
     // in its maker's hands and keeps its maker.
     CVoucherHeader stored;
@@ -1430,8 +1422,6 @@ bool CLedgerBookContext::SaveVoucherHeader(bool isNew, const QString& oldPeriod,
         if (!PropagateVoucherNumber(hdo, oldPeriod, oldNumber))
             return fail(m_db->LastError());
     }
-    if (!tx.Commit())
-        return fail(m_db->LastError());
     return true;
 }
 
@@ -1444,15 +1434,17 @@ bool CLedgerBookContext::SaveVoucher(bool isNew, const QString& oldPeriod, const
     if (!voucherinput::CheckVoucherAmounts(lines + cashFlowLines, message)
         || !voucherinput::CheckVoucherLineTexts(lines + cashFlowLines, message))
         return false;
-    CKxTransaction tx(m_db);
-    if (!tx.IsActive() || !LockBookForSave()) {
-        if (message)
-            *message = m_db->LastError();
-        return false;
-    }
+    return WriteUnderSaveLock(
+        [&] { return WriteLockedVoucher(isNew, oldPeriod, oldNumber, lines, cashFlowLines, message); }, message);
+}
+
+bool CLedgerBookContext::WriteLockedVoucher(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                            const QList<CVoucherLine>& lines,
+                                            const QList<CVoucherLine>& cashFlowLines, QString* message)
+{
     if (!lines.isEmpty() && !ValidateBeforeWrite(lines, message))
         return false;
-    if (!SaveVoucherHeader(isNew, oldPeriod, oldNumber, message))
+    if ((!isNew && !CheckPeriodOpen(oldPeriod, message)) || !WriteLockedHeader(isNew, oldPeriod, oldNumber, message))
         return false;
     for (int cash = 0; cash < 2; ++cash) {
         const QList<CVoucherLine>& rows = cash ? cashFlowLines : lines;
@@ -1476,11 +1468,6 @@ bool CLedgerBookContext::SaveVoucher(bool isNew, const QString& oldPeriod, const
                 return false;
             }
         }
-    }
-    if (!tx.Commit()) {
-        if (message)
-            *message = m_db->LastError();
-        return false;
     }
     return true;
 }

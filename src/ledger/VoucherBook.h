@@ -330,12 +330,35 @@ public:
     QString MessagePrefix() const;
 
 private:
-    // Parts of the save's checks: the number free in its scope; the category word (only while
-    // the book keeps categories); the stored voucher unreviewed and the operator's.
-    bool CheckNumberFree(bool stored, QString* message);
-    bool CheckCategoryWord(QString* message);
+    // What the save's checks read of the book for the current header: the closed month (when
+    // asked), the directory rows holding its number in its scope, in book 1 the categories,
+    // whether its category word and its carry-over flag exist, and its neighbour numbers (the
+    // highest before its date, the lowest after it; empty for none). FALSE when the read failed.
+    struct CSaveCheckValues {
+        int closedMonth = 0;
+        int holders = 0;
+        int categories = 0;
+        int categoryFound = 0;
+        int flagFound = 0;
+        QString before;
+        QString after;
+    };
+    bool ReadSaveChecks(bool closedMonth, CSaveCheckValues* reads);
+    // The stored voucher unreviewed and the operator's.
     bool CheckMakerOwnsVoucher(const QString& oldPeriod, const QString& oldNumber, CVoucherHeader* stored,
                                QString* message);
+    // SaveVoucherHeader's and SaveVoucher's work inside the caller's transaction, under the
+    // book's save lock the caller holds: the header (with the stored voucher's checks, the
+    // removal of its old lines and the move of its references), and for SaveVoucher the
+    // validation of `lines`, then them and the cash-flow rows.
+    [[nodiscard]] bool WriteLockedHeader(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                         QString* message);
+    [[nodiscard]] bool WriteLockedVoucher(bool isNew, const QString& oldPeriod, const QString& oldNumber,
+                                          const QList<CVoucherLine>& lines, const QList<CVoucherLine>& cashFlowLines,
+                                          QString* message);
+    // `write` in a transaction of its own (a savepoint inside the caller's) under the save lock;
+    // the database's error in `message` when the transaction, the lock or the commit fails.
+    [[nodiscard]] bool WriteUnderSaveLock(const std::function<bool()>& write, QString* message);
     // ValidateVoucher in full over `lines` (the stored form), then the restriction lists of the
     // header's category; an unbalanced draft passes when allowed.
     bool ValidateBeforeWrite(const QList<CVoucherLine>& lines, QString* message);

@@ -61,9 +61,12 @@ bool CheckVoucherDate(CKxDatabase* db, int book, const CVoucherHeader& header, Q
         return Fail(message, QStringLiteral("凭证的会计期间“") + tt + QStringLiteral("”不正确！"));
     if (!AllDigits(t, 8) || !QDate(t.left(4).toInt(), t.mid(4, 2).toInt(), t.mid(6, 2).toInt()).isValid())
         return Fail(message, QStringLiteral("凭证日期“") + t + QStringLiteral("”不是有效的日期！"));
-    CAccountingPeriods periods(db, book);
-    const QString first = periods.GetMonthDateByCode(tt, 0);
-    const QString last = periods.GetMonthDateByCode(tt, 1);
+    // The month's first and last day in one read of the period table.
+    QStringList dates;
+    CAccountingPeriods(db, book).GetYearDates(tt, dates);
+    const int month = tt.mid(4, 2).toInt();
+    const QString first = dates.value(month - 1);
+    const QString last = dates.value(month + 11);
     if (first.isEmpty() || last.isEmpty() || t < first || t > last)
         return Fail(message, QStringLiteral("凭证日期“") + t + QStringLiteral("”不在会计期间“") + tt
                                  + QStringLiteral("”之内！"));

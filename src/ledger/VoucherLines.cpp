@@ -165,14 +165,21 @@ QList<CVoucherLine> CLedgerBookContext::ToStoredForm(QList<CVoucherLine>& mainLi
 bool CLedgerBookContext::WriteStoredLines(const CVoucherHeader& header, const QList<CVoucherLine>& lines)
 {
     m_header = header;
+    if (lines.isEmpty())
+        return true;
+    // Many rows to a statement, row i numbered i.
+    QList<CVoucherHeader> headers;
+    QList<CVoucherLine> rows;
+    QList<int> rns;
     for (int i = 0; i < lines.size(); ++i) {
-        m_line = lines.at(i);
-        m_line.OPNO = header.OPP;
-        m_line.DZ = 3;
-        if (!InsertLine(i, 1, 0, false, 128))
-            return false;
+        headers.append(header);
+        rows.append(lines.at(i));
+        rows.last().OPNO = header.OPP;
+        rows.last().DZ = 3;
+        rns.append(i);
     }
-    return true;
+    m_line = rows.constLast();
+    return InsertLines(headers, rows, rns, 1, 0, false, 128);
 }
 
 bool CLedgerBookContext::InsertAllLines(bool cashFlow)
@@ -208,11 +215,19 @@ bool CLedgerBookContext::SaveVoucherWithLines(bool isNew, const QString& oldPeri
     }
     // The whole voucher is checked before anything is written (generated ones included).
     QList<CVoucherLine> stored = ToStoredForm(mainLines, details);
-    if (!RequireRight(m_nBook, right, message) || (!stored.isEmpty() && !ValidateBeforeWrite(stored, message)))
+    if (!RequireRight(m_nBook, right, message) || (!stored.isEmpty() && !ValidateBeforeWrite(stored, message))
+        || !voucherinput::CheckVoucherAmounts(cashFlowLines, message)
+        || !voucherinput::CheckVoucherLineTexts(cashFlowLines, message))
         return false;
-    if (!SaveVoucher(isNew, oldPeriod, oldNumber, {}, cashFlowLines, message, right))
+    if (!LockBookForSave()) {
+        if (message)
+            *message = m_db->LastError();
         return false;
-    // Inside this transaction already: the stored form is written without a savepoint of its own.
+    }
+    // The directory row and the cash-flow rows, then the stored form, all in this transaction
+    // under the one lock.
+    if (!WriteLockedVoucher(isNew, oldPeriod, oldNumber, {}, cashFlowLines, message))
+        return false;
     if (!WriteStoredLines(m_header, stored) || !tx.Commit()) {
         if (message)
             *message = m_db->LastError();

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -346,6 +347,69 @@ TEST_P(VoucherEngineTest, SaveChecksEachMessageAndTheYearGuard)
     EXPECT_FALSE(ctx.CheckVoucherBeforeSave(false, &message));
     EXPECT_TRUE(message.startsWith(QStringLiteral("2009年度的数据文件已经存在，"))) << message.toStdString();
     EXPECT_TRUE(CanEditYearData(QStringLiteral("2008"), &message));
+}
+
+// The number and neighbour checks look only at the vouchers of the number's scope: the
+// voucher's unit with the public ones (every unit for a public voucher), the month or, under
+// yearly numbering, the year; bills have no category word, and a book without categories
+// takes plain numbers.
+TEST_P(VoucherEngineTest, SaveChecksReadTheNumbersOfTheUnitsAndPeriodsInScope)
+{
+    Stored(1, "01", "200803", "记0003", "20080310");
+    Stored(1, "", "200803", "记0005", "20080320");
+    Stored(1, "01", "200802", "记0007", "20080220");
+    Stored(2, "", "200803", "0004", "20080310");
+    const struct
+    {
+        int book;
+        bool yearly;
+        const char* unit;
+        const char* cer;
+        const char* t;
+        const char* message; // its start
+    } cases[] = {
+        {1, false, "02", "记0003", "20080312", ""},
+        {1, false, "01", "记0003", "20080312", "凭证号重复！"},
+        {1, false, "", "记0003", "20080312", "凭证号重复！"},
+        {1, false, "02", "记0006", "20080312", "在2008年03月12日之后的凭证号最小的是“记0005”"},
+        {1, false, "02", "记0002", "20080315", ""},
+        {1, false, "01", "记0002", "20080315", "在2008年03月15日之前的凭证号已排到“记0003”"},
+        {1, false, "01", "记0006", "20080325", ""},
+        {1, true, "01", "记0007", "20080325", "凭证号重复！"},
+        {1, true, "01", "记0006", "20080325", "在2008年03月25日之前的凭证号已排到“记0007”"},
+        {1, true, "02", "记0006", "20080325", ""},
+        {2, false, "", "0004", "20080312", "凭证号重复！"},
+        {2, false, "", "0005", "20080312", ""},
+        {2, false, "", "0003", "20080312", "在2008年03月12日之前的凭证号已排到“0004”"},
+    };
+    for (const auto& c : cases) {
+        SetLedgerParamValue(1, 0, c.yearly ? 1 : 0);
+        CLedgerBookContext ctx(Db(), c.book);
+        ctx.m_header.Clear();
+        ctx.m_header.HDO = QString::fromUtf8(c.unit);
+        ctx.m_header.TT = QStringLiteral("200803");
+        ctx.m_header.CER = QString::fromUtf8(c.cer);
+        ctx.m_header.T = QString::fromUtf8(c.t);
+        QString message;
+        const bool ok = ctx.CheckVoucherBeforeSave(false, &message);
+        const QString expected = QString::fromUtf8(c.message);
+        EXPECT_EQ(ok, expected.isEmpty()) << c.book << " " << c.unit << " " << c.cer << " " << message.toStdString();
+        EXPECT_TRUE(expected.isEmpty() ? message.isEmpty() : message.startsWith(expected))
+            << c.book << " " << c.unit << " " << c.cer << " " << message.toStdString();
+    }
+    SetLedgerParamValue(1, 0, 0);
+
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CERCLS")));
+    for (const auto& [cer, message] : {std::pair<const char*, const char*>{"记0002", "凭证分类字不存在！"}, {"0002", ""}}) {
+        CLedgerBookContext ctx(Db(), 1);
+        ctx.m_header.Clear();
+        ctx.m_header.TT = QStringLiteral("200803");
+        ctx.m_header.CER = QString::fromUtf8(cer);
+        ctx.m_header.T = QStringLiteral("20080305");
+        QString text;
+        EXPECT_EQ(ctx.CheckVoucherBeforeSave(false, &text), *message == 0) << cer;
+        EXPECT_EQ(text, QString::fromUtf8(message)) << cer;
+    }
 }
 
 // Saves through the one save call.
@@ -966,7 +1030,8 @@ KX_INSTANTIATE_BACKENDS(VoucherEngineTest);
 KX_INSTANTIATE_BACKENDS(VoucherSaveTest);
 
 // Two writers on their own connections number and save into one category and month of a
-// server book at once: every voucher is stored under a number of its own.
+// server book at once, one through each save call: every voucher is stored under a number of
+// its own.
 class VoucherConcurrencyTest : public VoucherEngineTest
 {
 };
@@ -994,7 +1059,9 @@ TEST_P(VoucherConcurrencyTest, TwoWritersLoseNoVoucherAndShareNoNumber)
             ctx.m_header.CER = ctx.GetNewVoucherNumber(false, QStringLiteral("记"), ctx.m_header.TT, &unit);
             QString message;
             const QList<CVoucherLine> lines{Line("1001", 1, k + 1), Line("5101", -1, k + 1)};
-            if (ctx.SaveVoucher(true, QString(), QString(), lines, {}, &message)) {
+            const bool saved = w == 0 ? ctx.SaveVoucher(true, QString(), QString(), lines, {}, &message)
+                                      : ctx.SaveVoucherWithLines(true, QString(), QString(), lines, {}, {}, &message);
+            if (saved) {
                 ++k;
             } else if (message == QStringLiteral("凭证号重复！")) {
                 ++refused[w];
