@@ -79,7 +79,7 @@ bool CAccountingPeriods::CreateTable()
         && db->Execute(QStringLiteral("CREATE INDEX VRKMONTH ON VRKMONTH(nType,YY,MM)"));
 }
 
-void CAccountingPeriods::GetYearDates(const QString& code, QStringList& dates)
+bool CAccountingPeriods::GetYearDates(const QString& code, QStringList& dates)
 {
     EnsureDateCount(dates);
     const QString year = code.left(4);
@@ -92,10 +92,10 @@ void CAccountingPeriods::GetYearDates(const QString& code, QStringList& dates)
         dates[m + 11] = CalendarLastDay(year, m);
     }
     if (m_nType == kCalendarType)
-        return;
+        return true;
     CKxDatabase* db = GetDatabase();
     if (!db)
-        return;
+        return false;
     QString sql = QStringLiteral("Select rtrim(MM),rtrim(T0),rtrim(T1) From VRKMONTH Where nType=? And YY=?");
     QVariantList params{m_nType, year};
     if (!filter.isEmpty()) {
@@ -104,7 +104,7 @@ void CAccountingPeriods::GetYearDates(const QString& code, QStringList& dates)
     }
     CKxRecordset rs(0, 0, 3, db);
     if (!rs.Open(sql, QString(), params))
-        return;
+        return false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const int m = TextToInt(rs.GetString(0));
         if (m < 1 || m > 12)
@@ -112,6 +112,7 @@ void CAccountingPeriods::GetYearDates(const QString& code, QStringList& dates)
         dates[m - 1] = rs.GetString(1);
         dates[m + 11] = rs.GetString(2);
     }
+    return true;
 }
 
 bool CAccountingPeriods::WriteYearDates(const QString& year, const QStringList& dates)
@@ -163,7 +164,8 @@ bool CAccountingPeriods::AddNextYear()
     for (int type : types) {
         CAccountingPeriods periods(db, type);
         QStringList dates;
-        periods.GetYearDates(YearText(year), dates);
+        if (!periods.GetYearDates(YearText(year), dates))
+            return false;
         QStringList next(dates);
         QString first = GetNextDateCode(dates[23]);
         for (int i = 0; i < 12; ++i) {
@@ -217,7 +219,8 @@ bool CAccountingPeriods::ConvertOldPeriods()
             if (!periods.WriteYearDates(YearText(year), dates))
                 return false;
             QStringList next;
-            periods.GetYearDates(YearText(year + 1), next);
+            if (!periods.GetYearDates(YearText(year + 1), next))
+                return false;
             next[0] = start;
             if (!periods.WriteYearDates(YearText(year + 1), next))
                 return false;
@@ -320,7 +323,8 @@ bool CAccountingPeriods::ModifyMonth(const QString& year, const QString& month, 
     if (!db)
         return false;
     QStringList dates;
-    GetYearDates(year, dates);
+    if (!GetYearDates(year, dates))
+        return false;
     const int d = TextToInt(month);
     const int y = TextToInt(year);
     if (d < 1 || d > 12)
@@ -350,13 +354,15 @@ bool CAccountingPeriods::ModifyMonth(const QString& year, const QString& month, 
         return false;
     if (y == current && d == 12) {
         QStringList next;
-        GetYearDates(YearText(y + 1), next);
+        if (!GetYearDates(YearText(y + 1), next))
+            return false;
         next[0] = GetNextDateCode(newDates[1]);
         if (!WriteYearDates(YearText(y + 1), next))
             return false;
     } else if (d == 1) {
         QStringList previous;
-        GetYearDates(YearText(y - 1), previous);
+        if (!GetYearDates(YearText(y - 1), previous))
+            return false;
         previous[23] = GetPrevDateCode(newDates[0]);
         if (!WriteYearDates(YearText(y - 1), previous))
             return false;

@@ -39,8 +39,9 @@ public:
     [[nodiscard]] bool ConvertOldPeriods();
 
     // The dates of a year ("YYYY") or, for a month code ("YYYYMM"), only that month's two
-    // elements; `dates` is made 24 long.
-    void GetYearDates(const QString& code, QStringList& dates);
+    // elements; `dates` is made 24 long. FALSE when the stored dates could not be read: `dates`
+    // then hold calendar days, which a caller that writes or checks must not take for the book's.
+    bool GetYearDates(const QString& code, QStringList& dates);
     // Replaces the year's rows of this type, in one transaction; calendar months store nothing.
     [[nodiscard]] bool WriteYearDates(const QString& year, const QStringList& dates);
     // For every period type of the table, writes the year after the data file's year, in one

@@ -63,7 +63,11 @@ bool CheckVoucherDate(CKxDatabase* db, int book, const CVoucherHeader& header, Q
         return Fail(message, QStringLiteral("凭证日期“") + t + QStringLiteral("”不是有效的日期！"));
     // The month's first and last day in one read of the period table.
     QStringList dates;
-    CAccountingPeriods(db, book).GetYearDates(tt, dates);
+    CAccountingPeriods periods(db, book);
+    if (!periods.GetYearDates(tt, dates)) {
+        CKxDatabase* read = periods.GetDatabase();
+        return Fail(message, QStringLiteral("读取会计期间失败！") + (read ? read->LastError() : QString()));
+    }
     const int month = tt.mid(4, 2).toInt();
     const QString first = dates.value(month - 1);
     const QString last = dates.value(month + 11);

@@ -3,6 +3,7 @@
 // gives back as they are, and a save that waits a bounded time for another operator's save.
 
 #include "KxSqlText.h"
+#include "ScriptedPrompt.h"
 #include "VoucherBook.h"
 #include "VoucherRowsFixture.h"
 
@@ -117,6 +118,15 @@ TEST_P(VoucherInputTest, AVoucherDateIsARealDateInsideItsPeriod)
     }
     ASSERT_EQ(Save(Pair(5), "200804", "20080328"), QString());
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where T='20080328' And TT='200804'")), 1);
+
+    // Months that cannot be read are not calendar months: the 28th would pass for March.
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table VRKMONTH Rename To VRKMONTH_AWAY")));
+    CScriptedPrompt prompt;
+    prompt.ExpectMessage(QString::fromUtf8("执行下列SQL语句时出错"));
+    EXPECT_TRUE(Save(Pair(5), "200803", "20080328").startsWith(QString::fromUtf8("读取会计期间失败！")));
+    prompt.Verify();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table VRKMONTH_AWAY Rename To VRKMONTH")));
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1 Where TT='200803'")), 0);
 }
 
 TEST_P(VoucherInputTest, TextsComeBackExactlyOrAreRefusedAlikeOnEveryKind)
