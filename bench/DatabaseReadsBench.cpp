@@ -29,7 +29,8 @@ using namespace KxBench;
 constexpr int kLines = 100000;
 constexpr int kOpens = 200;
 
-const char* const kOneVoucher = "Select KNO,NA,F,MY From Pz Where CER=?";
+// The recordset takes integers first, then decimals, then texts.
+const char* const kOneVoucher = "Select F,MY,KNO,NA From Pz Where CER=?";
 const char* const kAllLines = "Select CER,KNO,NA,F,MY From Pz";
 
 BookSet g_books;
@@ -153,7 +154,7 @@ PGconn* RawPg()
             PQfinish(pg);
             pg = nullptr;
         } else {
-            PQclear(PQprepare(pg, "one", "SELECT kno,na,f,my FROM pz WHERE cer=$1", 1, nullptr));
+            PQclear(PQprepare(pg, "one", "SELECT f,my,kno,na FROM pz WHERE cer=$1", 1, nullptr));
         }
     }
     return pg;
@@ -168,7 +169,7 @@ void BM_RawOpens(benchmark::State& state, int kind, bool inTransaction)
         if (!h)
             return state.SkipWithError("no book of this kind");
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(h, "SELECT KNO,NA,F,MY FROM Pz WHERE CER=?", -1, &st, nullptr);
+        sqlite3_prepare_v2(h, "SELECT F,MY,KNO,NA FROM Pz WHERE CER=?", -1, &st, nullptr);
         for (auto _ : state) {
             if (inTransaction)
                 sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -176,11 +177,11 @@ void BM_RawOpens(benchmark::State& state, int kind, bool inTransaction)
                 const QString cer = Cer(i++);
                 sqlite3_bind_text16(st, 1, cer.utf16(), int(cer.size() * 2), SQLITE_TRANSIENT);
                 while (sqlite3_step(st) == SQLITE_ROW) {
-                    QString kno = Utf16(sqlite3_column_text16(st, 0), sqlite3_column_bytes16(st, 0));
-                    QString na = Utf16(sqlite3_column_text16(st, 1), sqlite3_column_bytes16(st, 1));
+                    QString kno = Utf16(sqlite3_column_text16(st, 2), sqlite3_column_bytes16(st, 2));
+                    QString na = Utf16(sqlite3_column_text16(st, 3), sqlite3_column_bytes16(st, 3));
                     benchmark::DoNotOptimize(kno);
                     benchmark::DoNotOptimize(na);
-                    sum += sqlite3_column_int(st, 2) * sqlite3_column_double(st, 3);
+                    sum += sqlite3_column_int(st, 0) * sqlite3_column_double(st, 1);
                 }
                 sqlite3_reset(st);
             }
@@ -200,11 +201,11 @@ void BM_RawOpens(benchmark::State& state, int kind, bool inTransaction)
                 const char* values[1] = {cer.constData()};
                 PGresult* r = PQexecPrepared(pg, "one", 1, values, nullptr, nullptr, 0);
                 for (int row = 0; row < PQntuples(r); ++row) {
-                    QString kno = Utf8(PQgetvalue(r, row, 0), PQgetlength(r, row, 0));
-                    QString na = Utf8(PQgetvalue(r, row, 1), PQgetlength(r, row, 1));
+                    QString kno = Utf8(PQgetvalue(r, row, 2), PQgetlength(r, row, 2));
+                    QString na = Utf8(PQgetvalue(r, row, 3), PQgetlength(r, row, 3));
                     benchmark::DoNotOptimize(kno);
                     benchmark::DoNotOptimize(na);
-                    sum += std::atoi(PQgetvalue(r, row, 2)) * std::atof(PQgetvalue(r, row, 3));
+                    sum += std::atoi(PQgetvalue(r, row, 0)) * std::atof(PQgetvalue(r, row, 1));
                 }
                 PQclear(r);
             }

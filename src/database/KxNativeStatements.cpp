@@ -559,7 +559,8 @@ bool PgPipeline(KxDatabaseState& st, PGconn* pg, const QString& sql, const QVari
     const bool bound = n > 0;
     QByteArray name = bound ? st.pgPrepared.value(sql) : QByteArray();
     const bool prepare = bound && name.isEmpty();
-    const QByteArray text = bound ? PgPlaceholders(sql) : sql.toUtf8();
+    // The text only when the server is to read it: a kept statement goes by its name.
+    const QByteArray text = prepare ? PgPlaceholders(sql) : bound ? QByteArray() : sql.toUtf8();
     if (prepare)
         name = "kxs" + QByteArray::number(++st.pgCounter);
     const bool guard = st.depth > 0;
@@ -718,10 +719,7 @@ std::unique_ptr<CKxNativeRows> KxOpenPgRows(KxDatabaseState& st, PGconn* pg, con
     PGresult* result = nullptr;
     if (!PgPipeline(st, pg, sql, params, nullptr, &result))
         return nullptr;
-    if (!result) {
-        st.lastError = QStringLiteral("the statement returned no rows");
-        return nullptr;
-    }
+    // A statement without rows (null result) reads as no rows, as through Qt's driver.
     return std::make_unique<CPgRows>(result);
 }
 

@@ -140,11 +140,11 @@ protected:
     }
 
     // One value of every row as an integer, a decimal and a text, as the recordset reads them.
-    QStringList Read(const QString& sql, const QVariantList& params = {})
+    QStringList Read(const QString& sql, const QVariantList& params = {}, const QString& serverSql = QString())
     {
         QStringList values;
         CKxRecordset rs(1, 1, 1, Db());
-        if (!rs.Open(sql, QString(), params))
+        if (!rs.Open(sql, serverSql, params))
             return {QStringLiteral("failed")};
         for (; !rs.IsEOF(); rs.MoveNext())
             values << Row(rs.GetInt(0), rs.GetDouble(0), rs.GetString(0));
@@ -152,11 +152,11 @@ protected:
     }
 
     // The same through Qt's driver.
-    QStringList ReadThroughQt(const QString& sql, const QVariantList& params = {})
+    QStringList ReadThroughQt(const QString& sql, const QVariantList& params = {}, const QString& serverSql = QString())
     {
         QStringList values;
         QSqlQuery q;
-        if (!Db()->OpenQuery(q, Db()->TranslateSql(sql), params, false))
+        if (!Db()->OpenQuery(q, Db()->TranslateSql(sql, serverSql), params, false))
             return {QStringLiteral("failed")};
         while (q.next())
             values << Row(KxValueToInt(q.value(0)), KxValueToDouble(q.value(1)), KxValueToString(q.value(2)));
@@ -187,6 +187,23 @@ TEST_P(RecordsetValuesTest, ConvertsEveryTypeAsQtsDriver)
                           + (aggregate ? QString() : QStringLiteral(" Order By K"));
         const QStringList read = Read(sql);
         EXPECT_EQ(read, ReadThroughQt(sql));
+        EXPECT_NE(read.value(0), QStringLiteral("failed"));
+    }
+    // The server's own types, which no column of a book has.
+    const char* serverExpressions[] = {
+        "Cast('2024-03-05 10:20:30+08' As timestamptz)", "Cast('10:20:30' As time)", "Cast('10:20:30+08' As timetz)",
+        "Cast('2024-03-05' As date)", "true", "Cast(9000000000 As int8)", "Cast(12 As oid)", "Cast('NaN' As numeric)",
+        "Cast('-Infinity' As float8)", "Cast('1.5e300' As float8)", "Cast('\\x4142' As bytea)",
+        "Cast('1 day' As interval)", "Cast(' 7' As char(4))",
+    };
+    for (const char* e : serverExpressions) {
+        if (!Db()->IsServer())
+            break;
+        SCOPED_TRACE(e);
+        const QString sql = QStringLiteral("Select %1,%1,%1").arg(QString::fromLatin1(e));
+        const QStringList read = Read(QStringLiteral("Select 1"), {}, sql);
+        EXPECT_EQ(read, ReadThroughQt(QStringLiteral("Select 1"), {}, sql));
+        EXPECT_EQ(read.size(), 1);
         EXPECT_NE(read.value(0), QStringLiteral("failed"));
     }
     // A bound value reads as it would through Qt's driver, on every row.
