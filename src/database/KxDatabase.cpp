@@ -580,6 +580,7 @@ void CKxDatabase::CloseConnection()
 {
     KxDatabaseState& st = *m_state;
     st.prepared.clear();
+    KxCloseReads(st);
     KxReleaseNative(st);
     st.pgPrepared.clear();
     st.sqlite = nullptr;
@@ -1006,9 +1007,7 @@ bool CKxDatabase::ReadRows(const QString& sql, const QVariantList& params,
                            const std::function<bool(const CKxRowValues&)>& row, bool showError)
 {
     KxDatabaseState& st = *m_state;
-    // A server's statement inside a transaction goes the guarded way of OpenQuery, so that a
-    // failing read does not spoil the transaction.
-    const bool native = IsOpen() && (st.sqlite || (st.pg && st.depth == 0));
+    const bool native = IsOpen() && (st.sqlite || st.pg);
     if (!native) {
         QSqlQuery q;
         if (!OpenQuery(q, sql, params, showError))
@@ -1028,6 +1027,22 @@ bool CKxDatabase::ReadRows(const QString& sql, const QVariantList& params,
         return false;
     const bool ok = st.sqlite ? KxReadSqlite(st, st.sqlite, sql, params, row) : KxReadPg(st, st.pg, sql, params, row);
     return ok || FailedStatement(sql, showError);
+}
+
+std::unique_ptr<CKxNativeRows> CKxDatabase::OpenRows(const QString& sql, const QVariantList& params, bool showError,
+                                                     bool* native)
+{
+    KxDatabaseState& st = *m_state;
+    *native = IsOpen() && (st.sqlite || st.pg);
+    if (!*native)
+        return nullptr;
+    std::unique_ptr<CKxNativeRows> rows;
+    if (KeepableParams(params, showError)) {
+        rows = st.sqlite ? KxOpenSqliteRows(st, st.sqlite, sql, params) : KxOpenPgRows(st, st.pg, sql, params);
+        if (!rows)
+            FailedStatement(sql, showError);
+    }
+    return rows;
 }
 
 // --- Transactions ----------------------------------------------------------------------

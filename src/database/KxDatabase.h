@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+class CKxNativeRows;
 class QSqlQuery;
 class QSqlDatabase;
 struct KxDatabaseState;
@@ -281,6 +282,10 @@ public:
     // the last error and, with `showError`, the layer's message.
     bool ReadRows(const QString& sql, const QVariantList& params, const std::function<bool(const CKxRowValues&)>& row,
                   bool showError);
+    // Runs a query (in the engine's dialect) for a recordset through the engine's own API on
+    // SQLite and PostgreSQL (`native` TRUE); null after a failure (with the last error and,
+    // with `showError`, the layer's message). `native` FALSE: the kind reads through OpenQuery.
+    std::unique_ptr<CKxNativeRows> OpenRows(const QString& sql, const QVariantList& params, bool showError, bool* native);
     // Runs a statement that is already in the engine's dialect (no translation).
     [[nodiscard]] bool ExecuteNative(const QString& sql, const QVariantList& params = QVariantList(), bool showError = false);
     QSqlDatabase Connection() const;

@@ -5,6 +5,7 @@
 
 struct pg_conn;
 struct sqlite3;
+struct KxFileCursor;
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -70,6 +71,9 @@ struct KxDatabaseState
     pg_conn* pg = nullptr;
     // Statements prepared through the engines' own APIs, by text.
     QHash<QString, void*> nativePrepared; // SQLite: sqlite3_stmt*
+    // SQLite statements taken out of `nativePrepared` (or prepared for them) by readers that
+    // step them as they move; the connection's close finalizes them.
+    std::vector<KxFileCursor*> reads;
     QHash<QString, QByteArray> pgPrepared; // PostgreSQL: the statement's name
     int pgCounter = 0;
 
@@ -131,8 +135,30 @@ bool KxReadSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QV
                   const std::function<bool(const CKxRowValues&)>& row);
 bool KxReadPg(KxDatabaseState& st, pg_conn* pg, const QString& sql, const QVariantList& params,
               const std::function<bool(const CKxRowValues&)>& row);
-// Finalizes the prepared SQLite statements (before the connection closes).
+// Finalizes the prepared SQLite statements that no reader has taken.
 void KxReleaseNative(KxDatabaseState& st);
+// Finalizes the statements of the readers still open (before the connection closes): they
+// read as ended from then on.
+void KxCloseReads(KxDatabaseState& st);
+
+// The rows of a query read through the engine's own API for a recordset: on SQLite the
+// statement is stepped as the reader moves (other statements may run on the connection
+// meanwhile), on PostgreSQL the whole result is read at once, leaving the connection free.
+// Values come as Qt's driver of the kind gives them, so that they convert alike.
+class CKxNativeRows
+{
+public:
+    virtual ~CKxNativeRows() = default;
+    // Moves to the next row (the first one after opening); FALSE at the end.
+    virtual bool Next() = 0;
+    virtual int Columns() const = 0;
+    virtual QVariant Value(int column) const = 0;
+};
+// Null after a failure, with st.lastError.
+std::unique_ptr<CKxNativeRows> KxOpenSqliteRows(KxDatabaseState& st, sqlite3* db, const QString& sql,
+                                                const QVariantList& params);
+std::unique_ptr<CKxNativeRows> KxOpenPgRows(KxDatabaseState& st, pg_conn* pg, const QString& sql,
+                                            const QVariantList& params);
 
 // Ends the work session of the operation log when it runs on `db` (which is going away).
 void KxEndWorkSessionOn(const CKxDatabase* db);

@@ -1,13 +1,16 @@
-// Statements that return no rows, run straight through the engines' own APIs under the Qt
-// connections: bound statements stay prepared, and on PostgreSQL the savepoint that keeps a
-// failing statement from spoiling the transaction travels with the statement in one round
-// trip.
+// Statements run straight through the engines' own APIs under the Qt connections: bound
+// statements stay prepared, and on PostgreSQL the savepoint that keeps a failing statement
+// from spoiling the transaction travels with the statement in one round trip.
 
 #include "KxDatabaseState.h"
 #include "KxDatabase.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QDebug>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QTime>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -81,6 +84,29 @@ QString SqliteError(sqlite3* db)
 
 } // namespace
 
+namespace {
+
+bool PrepareSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, sqlite3_stmt** stmt)
+{
+    *stmt = nullptr;
+    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * sizeof(QChar)), stmt, nullptr) == SQLITE_OK && *stmt)
+        return true;
+    st.lastError = *stmt || sqlite3_errcode(db) != SQLITE_OK ? SqliteError(db) : QStringLiteral("empty statement");
+    sqlite3_finalize(*stmt);
+    *stmt = nullptr;
+    return false;
+}
+
+// Keeps a bound statement for the next call with the same text.
+void KeepSqlite(KxDatabaseState& st, const QString& sql, sqlite3_stmt* stmt)
+{
+    if (st.nativePrepared.size() >= 64)
+        KxReleaseNative(st);
+    st.nativePrepared.insert(sql, stmt);
+}
+
+} // namespace
+
 bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* stmt = nullptr;
@@ -88,17 +114,10 @@ bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVa
     if (cache)
         stmt = static_cast<sqlite3_stmt*>(st.nativePrepared.value(sql));
     if (!stmt) {
-        if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, nullptr) != SQLITE_OK || !stmt) {
-            st.lastError = stmt ? SqliteError(db) : (sqlite3_errcode(db) == SQLITE_OK ? QStringLiteral("empty statement")
-                                                                                        : SqliteError(db));
-            sqlite3_finalize(stmt);
+        if (!PrepareSqlite(st, db, sql, &stmt))
             return false;
-        }
-        if (cache) {
-            if (st.nativePrepared.size() >= 64)
-                KxReleaseNative(st);
-            st.nativePrepared.insert(sql, stmt);
-        }
+        if (cache)
+            KeepSqlite(st, sql, stmt);
     }
     bool ok = BindSqlite(stmt, params);
     int rc = ok ? sqlite3_step(stmt) : SQLITE_MISUSE;
@@ -116,6 +135,64 @@ bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVa
         sqlite3_finalize(stmt);
     }
     return ok;
+}
+
+// A statement a reader steps: taken out of the cache while it is in use, so that a read
+// nested in it (the same text again) gets a statement of its own.
+struct KxFileCursor
+{
+    KxDatabaseState* owner = nullptr; // null once given back or finalized
+    sqlite3_stmt* stmt = nullptr;
+    QString sql;
+    bool cache = false;
+};
+
+namespace {
+
+// Takes the statement for `sql` (kept or newly prepared) with its values bound.
+bool CheckOutSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params,
+                    KxFileCursor& read)
+{
+    read.cache = !params.isEmpty();
+    read.sql = sql;
+    read.stmt = read.cache ? static_cast<sqlite3_stmt*>(st.nativePrepared.take(sql)) : nullptr;
+    if (!read.stmt && !PrepareSqlite(st, db, sql, &read.stmt))
+        return false;
+    read.owner = &st;
+    st.reads.push_back(&read);
+    if (BindSqlite(read.stmt, params))
+        return true;
+    st.lastError = SqliteError(db);
+    return false;
+}
+
+// Gives the statement back: kept for the next read of its text, unless another is kept by now.
+void CheckInSqlite(KxFileCursor& read)
+{
+    if (!read.owner)
+        return;
+    KxDatabaseState& st = *read.owner;
+    st.reads.erase(std::remove(st.reads.begin(), st.reads.end(), &read), st.reads.end());
+    sqlite3_reset(read.stmt);
+    sqlite3_clear_bindings(read.stmt);
+    if (read.cache && !st.nativePrepared.contains(read.sql))
+        KeepSqlite(st, read.sql, read.stmt);
+    else
+        sqlite3_finalize(read.stmt);
+    read.owner = nullptr;
+    read.stmt = nullptr;
+}
+
+} // namespace
+
+void KxCloseReads(KxDatabaseState& st)
+{
+    for (KxFileCursor* read : std::as_const(st.reads)) {
+        sqlite3_finalize(read->stmt);
+        read->stmt = nullptr;
+        read->owner = nullptr;
+    }
+    st.reads.clear();
 }
 
 namespace {
@@ -146,28 +223,114 @@ private:
 bool KxReadSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params,
                   const std::function<bool(const CKxRowValues&)>& row)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * sizeof(QChar)), &stmt, nullptr) != SQLITE_OK || !stmt) {
-        st.lastError = stmt || sqlite3_errcode(db) != SQLITE_OK ? SqliteError(db) : QStringLiteral("empty statement");
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    bool ok = BindSqlite(stmt, params);
-    const CFileRow values(stmt);
-    int rc = ok ? sqlite3_step(stmt) : SQLITE_MISUSE;
+    KxFileCursor read;
+    bool ok = CheckOutSqlite(st, db, sql, params, read);
+    const CFileRow values(read.stmt);
+    int rc = ok ? sqlite3_step(read.stmt) : SQLITE_MISUSE;
     while (rc == SQLITE_ROW) {
         if (!row(values)) {
             rc = SQLITE_DONE;
             break;
         }
-        rc = sqlite3_step(stmt);
+        rc = sqlite3_step(read.stmt);
     }
-    ok = ok && rc == SQLITE_DONE;
-    if (!ok)
+    if (ok && rc != SQLITE_DONE) {
+        ok = false;
         st.lastError = SqliteError(db);
+    }
     st.affected = 0;
-    sqlite3_finalize(stmt);
+    CheckInSqlite(read);
     return ok;
+}
+
+namespace {
+
+// Values as Qt's SQLite driver gives them: by the stored value's type, never the column's.
+class CFileRows final : public CKxNativeRows
+{
+public:
+    ~CFileRows() override { CheckInSqlite(m_read); }
+    // Steps to the first row, as the driver does when it runs the statement.
+    bool Start(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params)
+    {
+        if (!CheckOutSqlite(st, db, sql, params, m_read))
+            return false;
+        const int rc = sqlite3_step(m_read.stmt);
+        // Counted after the first step: a kept statement is prepared anew there when the
+        // tables changed, and "*" may stand for more columns now.
+        m_columns = sqlite3_column_count(m_read.stmt);
+        if (rc == SQLITE_ROW) {
+            m_pending = true;
+            return true;
+        }
+        if (rc == SQLITE_DONE) {
+            CheckInSqlite(m_read);
+            return true;
+        }
+        st.lastError = SqliteError(db);
+        return false;
+    }
+    bool Next() override
+    {
+        if (m_pending) {
+            m_pending = false;
+            return true;
+        }
+        if (!m_read.owner)
+            return false;
+        const int rc = sqlite3_step(m_read.stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE) {
+            m_read.owner->lastError = SqliteError(sqlite3_db_handle(m_read.stmt));
+            qWarning().noquote() << "Reading rows failed:" << m_read.owner->lastError;
+        }
+        // At the end the statement goes back at once, as the driver resets it.
+        CheckInSqlite(m_read);
+        return false;
+    }
+    int Columns() const override { return m_columns; }
+    QVariant Value(int column) const override
+    {
+        sqlite3_stmt* stmt = m_read.stmt;
+        if (!stmt)
+            return QVariant();
+        switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt, column));
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB: {
+            const char* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+            return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+        }
+        default: {
+            // The pointer first, then its length in bytes, as the engine asks.
+            const void* text = sqlite3_column_text16(stmt, column);
+            const int bytes = sqlite3_column_bytes16(stmt, column);
+            return QVariant(QString(static_cast<const QChar*>(text), bytes / int(sizeof(QChar))));
+        }
+        }
+    }
+
+private:
+    KxFileCursor m_read;
+    int m_columns = 0;
+    bool m_pending = false;
+};
+
+} // namespace
+
+std::unique_ptr<CKxNativeRows> KxOpenSqliteRows(KxDatabaseState& st, sqlite3* db, const QString& sql,
+                                                const QVariantList& params)
+{
+    auto rows = std::make_unique<CFileRows>();
+    st.affected = 0;
+    if (!rows->Start(st, db, sql, params))
+        return nullptr;
+    return rows;
 }
 
 // --- PostgreSQL --------------------------------------------------------------------------
@@ -244,8 +407,8 @@ bool PgOk(PGresult* r)
     return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
 }
 
-// Reads the results of one query of a pipeline; keeps the main one's count and error.
-bool PgTake(PGconn* pg, KxDatabaseState& st, bool main)
+// Reads the results of one query of a pipeline; keeps its error.
+bool PgTake(PGconn* pg, KxDatabaseState& st)
 {
     bool ok = true;
     while (PGresult* r = PQgetResult(pg)) {
@@ -253,8 +416,6 @@ bool PgTake(PGconn* pg, KxDatabaseState& st, bool main)
             ok = false;
             if (PQresultStatus(r) != PGRES_PIPELINE_ABORTED || st.lastError.isEmpty())
                 st.lastError = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        } else if (main) {
-            st.affected = QByteArray(PQcmdTuples(r)).toInt();
         }
         PQclear(r);
     }
@@ -263,74 +424,14 @@ bool PgTake(PGconn* pg, KxDatabaseState& st, bool main)
 
 } // namespace
 
+namespace {
+bool PgPipeline(KxDatabaseState& st, PGconn* pg, const QString& sql, const QVariantList& params,
+                const std::function<bool(const CKxRowValues&)>* row, PGresult** keep, bool retried = false);
+} // namespace
+
 bool KxRunPg(KxDatabaseState& st, PGconn* pg, const QString& sql, const QVariantList& params)
 {
-    const PgParams p(params);
-    const int n = int(params.size());
-    const bool bound = n > 0;
-    QByteArray name = bound ? st.pgPrepared.value(sql) : QByteArray();
-    const bool prepare = bound && name.isEmpty();
-    const QByteArray text = bound ? PgPlaceholders(sql) : sql.toUtf8();
-    if (prepare)
-        name = "kxs" + QByteArray::number(++st.pgCounter);
-    st.lastError.clear();
-
-    if (st.depth == 0) {
-        bool ok = true;
-        if (prepare) {
-            PGresult* r = PQprepare(pg, name.constData(), text.constData(), n, nullptr);
-            ok = PgOk(r);
-            if (!ok)
-                st.lastError = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-            PQclear(r);
-        }
-        if (!ok)
-            return false;
-        PGresult* r = bound ? PQexecPrepared(pg, name.constData(), n, p.values.data(), p.lengths.data(), p.formats.data(), 0)
-                            : PQexecParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-        ok = PgOk(r);
-        if (ok)
-            st.affected = QByteArray(PQcmdTuples(r)).toInt();
-        else
-            st.lastError = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        PQclear(r);
-        if (prepare)
-            st.pgPrepared.insert(sql, name);
-        return ok;
-    }
-
-    // Inside a transaction: savepoint, (prepare,) statement and release in one round trip.
-    if (PQenterPipelineMode(pg) != 1) {
-        st.lastError = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-        return false;
-    }
-    PQsendQueryParams(pg, "SAVEPOINT kx_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    if (prepare)
-        PQsendPrepare(pg, name.constData(), text.constData(), n, nullptr);
-    if (bound)
-        PQsendQueryPrepared(pg, name.constData(), n, p.values.data(), p.lengths.data(), p.formats.data(), 0);
-    else
-        PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQsendQueryParams(pg, "RELEASE SAVEPOINT kx_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    PQpipelineSync(pg);
-
-    bool ok = PgTake(pg, st, false);
-    bool prepared = true;
-    if (prepare)
-        ok = (prepared = PgTake(pg, st, false)) && ok;
-    ok = PgTake(pg, st, true) && ok;
-    const bool released = PgTake(pg, st, false);
-    if (PGresult* sync = PQgetResult(pg))
-        PQclear(sync);
-    PQexitPipelineMode(pg);
-    if (!released) {
-        // The statement failed: undo it alone.
-        PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT kx_stmt; RELEASE SAVEPOINT kx_stmt"));
-        ok = false;
-    }
-    if (prepare && prepared)
-        st.pgPrepared.insert(sql, name);
-    return ok;
+    return PgPipeline(st, pg, sql, params, nullptr, nullptr);
 }
 
 namespace {
@@ -406,41 +507,223 @@ private:
 
 } // namespace
 
-bool KxReadPg(KxDatabaseState& st, PGconn* pg, const QString& sql, const QVariantList& params,
-              const std::function<bool(const CKxRowValues&)>& row)
+namespace {
+
+// The results of the main statement of a pipeline: rows one by one to `row` (single-row
+// mode), the whole result to `keep`, or the count of rows changed.
+bool PgTakeMain(PGconn* pg, KxDatabaseState& st, const std::function<bool(const CKxRowValues&)>* row, PGresult** keep,
+                QByteArray* state)
 {
-    const PgParams p(params);
-    const int n = int(params.size());
-    const QByteArray text = n > 0 ? PgPlaceholders(sql) : sql.toUtf8();
-    st.lastError.clear();
-    st.affected = 0;
-    // Row by row, so that a large read is never held whole in memory.
-    if (!PQsendQueryParams(pg, text.constData(), n, nullptr, p.values.data(), p.lengths.data(), p.formats.data(), 0)) {
-        st.lastError = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-        return false;
-    }
-    PQsetSingleRowMode(pg);
+    if (row)
+        PQsetSingleRowMode(pg);
     CPgRow values;
     bool ok = true;
     bool wanted = true;
     while (PGresult* r = PQgetResult(pg)) {
         const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_SINGLE_TUPLE) {
-            if (wanted) {
-                values.Start(r, 0);
-                // The rest is read and let go: a cancel request could reach the statement
-                // after this one.
-                wanted = row(values);
+        if (status == PGRES_SINGLE_TUPLE || (status == PGRES_TUPLES_OK && row)) {
+            // The rest is read and let go: a cancel request could reach the statement after
+            // this one.
+            for (int i = 0; wanted && i < PQntuples(r); ++i) {
+                values.Start(r, i);
+                wanted = (*row)(values);
             }
-        } else if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && wanted) {
+        } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            st.affected = keep ? 0 : QByteArray(PQcmdTuples(r)).toInt();
+            if (keep && status == PGRES_TUPLES_OK && !*keep) {
+                *keep = r;
+                continue;
+            }
+        } else if (wanted) {
             ok = false;
-            st.lastError = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            if (status != PGRES_PIPELINE_ABORTED || st.lastError.isEmpty())
+                st.lastError = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            if (const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE))
+                *state = code;
         }
         PQclear(r);
+    }
+    if (row)
+        st.affected = 0;
+    return ok;
+}
+
+// One statement in one round trip. Inside a transaction it runs between a savepoint and its
+// release, so that its failure undoes it alone and the transaction stays usable; a bound
+// statement is prepared (in the same trip) the first time and kept for the next.
+bool PgPipeline(KxDatabaseState& st, PGconn* pg, const QString& sql, const QVariantList& params,
+                const std::function<bool(const CKxRowValues&)>* row, PGresult** keep, bool retried)
+{
+    const PgParams p(params);
+    const int n = int(params.size());
+    const bool bound = n > 0;
+    QByteArray name = bound ? st.pgPrepared.value(sql) : QByteArray();
+    const bool prepare = bound && name.isEmpty();
+    // The text only when the server is to read it: a kept statement goes by its name.
+    const QByteArray text = prepare ? PgPlaceholders(sql) : bound ? QByteArray() : sql.toUtf8();
+    if (prepare)
+        name = "kxs" + QByteArray::number(++st.pgCounter);
+    const bool guard = st.depth > 0;
+    st.lastError.clear();
+    st.affected = 0;
+
+    if (PQenterPipelineMode(pg) != 1) {
+        st.lastError = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        return false;
+    }
+    if (guard)
+        PQsendQueryParams(pg, "SAVEPOINT kx_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (prepare)
+        PQsendPrepare(pg, name.constData(), text.constData(), n, nullptr);
+    if (bound)
+        PQsendQueryPrepared(pg, name.constData(), n, p.values.data(), p.lengths.data(), p.formats.data(), 0);
+    else
+        PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (guard)
+        PQsendQueryParams(pg, "RELEASE SAVEPOINT kx_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PQpipelineSync(pg);
+
+    bool ok = !guard || PgTake(pg, st);
+    bool prepared = true;
+    if (prepare)
+        ok = (prepared = PgTake(pg, st)) && ok;
+    QByteArray state;
+    ok = PgTakeMain(pg, st, row, keep, &state) && ok;
+    const bool released = !guard || PgTake(pg, st);
+    if (PGresult* sync = PQgetResult(pg))
+        PQclear(sync);
+    PQexitPipelineMode(pg);
+    if (!released) {
+        // The statement failed: undo it alone.
+        PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT kx_stmt; RELEASE SAVEPOINT kx_stmt"));
+        ok = false;
+    }
+    if (prepare && prepared)
+        st.pgPrepared.insert(sql, name);
+    if (!ok && keep && *keep) {
+        PQclear(*keep);
+        *keep = nullptr;
+    }
+    // A kept statement whose tables changed their columns since it was prepared: once more,
+    // prepared anew.
+    if (!ok && bound && !prepare && !retried && state == "0A000") {
+        st.pgPrepared.remove(sql);
+        PQclear(PQexec(pg, ("DEALLOCATE " + name).constData()));
+        return PgPipeline(st, pg, sql, params, row, keep, true);
     }
     return ok;
 }
 
+// Values as Qt's PostgreSQL driver gives them, by the column's type.
+QVariant PgValue(const PGresult* result, int row, int column, Oid type)
+{
+    if (PQgetisnull(result, row, column))
+        return QVariant();
+    const char* val = PQgetvalue(result, row, column);
+    switch (type) {
+    case 16: // bool
+        return QVariant(bool(val[0] == 't'));
+    case 20: // int8
+        return val[0] == '-' ? QVariant(QByteArray::fromRawData(val, qsizetype(qstrlen(val))).toLongLong())
+                             : QVariant(QByteArray::fromRawData(val, qsizetype(qstrlen(val))).toULongLong());
+    case 21: // int2
+    case 23: // int4
+    case 24: // regproc
+    case 26: // oid
+    case 28: // xid
+    case 29: // cid
+        return QVariant(atoi(val));
+    case 700:  // float4
+    case 701:  // float8
+    case 1700: { // numeric
+        bool ok = false;
+        double value = QByteArray::fromRawData(val, qsizetype(qstrlen(val))).toDouble(&ok);
+        if (!ok) {
+            if (qstricmp(val, "NaN") == 0)
+                value = qQNaN();
+            else if (qstricmp(val, "Infinity") == 0)
+                value = qInf();
+            else if (qstricmp(val, "-Infinity") == 0)
+                value = -qInf();
+            else
+                return QVariant();
+        }
+        return QVariant(value);
+    }
+    case 702:  // abstime
+    case 703:  // reltime
+    case 1082: // date
+        return QVariant(QDate::fromString(QString::fromLatin1(val), Qt::ISODate));
+    case 1083: // time
+    case 1266: // timetz
+        return QVariant(QTime::fromString(QString::fromLatin1(val), Qt::ISODate));
+    case 1114:   // timestamp
+    case 1184: { // timestamptz
+        QString text = QString::fromLatin1(val);
+        if (text.size() < 10)
+            return QVariant(QDateTime());
+        const QChar sign = text[text.size() - 3];
+        if (sign == u'-' || sign == u'+')
+            text += QLatin1String(":00");
+        return QVariant(QDateTime::fromString(text, Qt::ISODate).toLocalTime());
+    }
+    case 17: { // bytea
+        size_t length = 0;
+        unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(val), &length);
+        const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(length));
+        PQfreemem(data);
+        return QVariant(bytes);
+    }
+    default:
+        return QVariant(QString::fromUtf8(val, PQgetlength(result, row, column)));
+    }
+}
+
+class CPgRows final : public CKxNativeRows
+{
+public:
+    explicit CPgRows(PGresult* result)
+        : m_result(result), m_rows(PQntuples(result)), m_types(size_t(PQnfields(result)))
+    {
+        for (int c = 0; c < int(m_types.size()); ++c)
+            m_types[size_t(c)] = PQftype(result, c);
+    }
+    ~CPgRows() override { PQclear(m_result); }
+    bool Next() override { return ++m_row < m_rows; }
+    int Columns() const override { return int(m_types.size()); }
+    QVariant Value(int column) const override
+    {
+        if (m_row < 0 || m_row >= m_rows || column < 0 || column >= Columns())
+            return QVariant();
+        return PgValue(m_result, m_row, column, m_types[size_t(column)]);
+    }
+
+private:
+    PGresult* m_result;
+    int m_row = -1;
+    int m_rows;
+    std::vector<Oid> m_types;
+};
+
+} // namespace
+
+bool KxReadPg(KxDatabaseState& st, PGconn* pg, const QString& sql, const QVariantList& params,
+              const std::function<bool(const CKxRowValues&)>& row)
+{
+    return PgPipeline(st, pg, sql, params, &row, nullptr);
+}
+
+std::unique_ptr<CKxNativeRows> KxOpenPgRows(KxDatabaseState& st, PGconn* pg, const QString& sql,
+                                            const QVariantList& params)
+{
+    PGresult* result = nullptr;
+    if (!PgPipeline(st, pg, sql, params, nullptr, &result))
+        return nullptr;
+    // A statement without rows (null result) reads as no rows, as through Qt's driver.
+    return std::make_unique<CPgRows>(result);
+}
+
+// Finalizes the kept statements; those readers have taken are theirs until they give them back.
 void KxReleaseNative(KxDatabaseState& st)
 {
     for (void* stmt : std::as_const(st.nativePrepared))

@@ -33,24 +33,34 @@ bool CKxRecordset::Open(const QString& fileSql, const QString& serverSql, const 
     Close();
     if (!m_db)
         return false;
-    m_query = std::make_unique<QSqlQuery>();
-    if (!m_db->OpenQuery(*m_query, m_db->TranslateSql(fileSql, serverSql), params, true)) {
-        m_query.reset();
-        return false;
+    const QString sql = m_db->TranslateSql(fileSql, serverSql);
+    bool native = false;
+    m_rows = m_db->OpenRows(sql, params, true, &native);
+    if (native) {
+        if (!m_rows)
+            return false;
+        m_columns = m_rows->Columns();
+    } else {
+        m_query = std::make_unique<QSqlQuery>();
+        if (!m_db->OpenQuery(*m_query, sql, params, true)) {
+            m_query.reset();
+            return false;
+        }
+        m_columns = m_query->record().count();
     }
-    m_columns = m_query->record().count();
     MoveNext();
     return true;
 }
 
 bool CKxRecordset::IsOpen() const
 {
-    return m_query != nullptr;
+    return m_rows || m_query;
 }
 
 void CKxRecordset::MoveNext()
 {
-    if (!m_query || !m_query->next()) {
+    const bool row = m_rows ? m_rows->Next() : m_query && m_query->next();
+    if (!row) {
         m_eof = true;
         m_ints.clear();
         m_doubles.clear();
@@ -69,15 +79,21 @@ void CKxRecordset::Load()
     m_texts.resize(m_textCount);
     int c = 0;
     for (int i = 0; i < m_intCount; ++i, ++c)
-        m_ints[i] = c < columns ? KxValueToInt(m_query->value(c)) : 0;
+        m_ints[i] = c < columns ? KxValueToInt(Value(c)) : 0;
     for (int i = 0; i < m_doubleCount; ++i, ++c)
-        m_doubles[i] = c < columns ? KxValueToDouble(m_query->value(c)) : 0.0;
+        m_doubles[i] = c < columns ? KxValueToDouble(Value(c)) : 0.0;
     for (int i = 0; i < m_textCount; ++i, ++c)
-        m_texts[i] = c < columns ? KxValueToString(m_query->value(c)) : QString();
+        m_texts[i] = c < columns ? KxValueToString(Value(c)) : QString();
+}
+
+QVariant CKxRecordset::Value(int column) const
+{
+    return m_rows ? m_rows->Value(column) : m_query->value(column);
 }
 
 void CKxRecordset::Close()
 {
+    m_rows.reset();
     m_query.reset();
     m_eof = true;
     m_ints.clear();

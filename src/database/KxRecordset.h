@@ -18,6 +18,7 @@
 #include <memory>
 
 class CKxDatabase;
+class CKxNativeRows;
 class QSqlQuery;
 
 class CKxRecordset
@@ -49,11 +50,14 @@ public:
 
 private:
     void Load();
+    QVariant Value(int column) const;
 
     CKxDatabase* m_db = nullptr;
     int m_intCount = 0;
     int m_doubleCount = 0;
     int m_textCount = 0;
+    // The rows through the engine's own API (SQLite, PostgreSQL), else through Qt's driver.
+    std::unique_ptr<CKxNativeRows> m_rows;
     std::unique_ptr<QSqlQuery> m_query;
     int m_columns = 0; // of the open query, taken once: building its record for every row costs
     bool m_eof = true;
