@@ -1159,20 +1159,35 @@ void CKxDatabase::SpoilTransaction(const QString& reason)
 
 QVariant CKxDatabase::ScalarRow(const QString& sql, const QVariantList& params, int* count, bool* ok)
 {
-    QSqlQuery q;
     QVariant value;
     int rows = 0;
-    const bool opened = OpenQuery(q, sql, params, false);
-    if (ok)
-        *ok = opened;
-    if (opened && q.next()) {
-        if (count) {
-            rows = KxValueToInt(q.value(0));
-            value = q.record().count() > 1 ? q.value(1) : QVariant();
-        } else {
-            value = q.value(0);
+    bool opened = false;
+    bool native = false;
+    const std::unique_ptr<CKxNativeRows> found = OpenRows(sql, params, false, &native);
+    if (native) {
+        opened = found != nullptr;
+        if (opened && found->Next()) {
+            if (count) {
+                rows = KxValueToInt(found->Value(0));
+                value = found->Columns() > 1 ? found->Value(1) : QVariant();
+            } else {
+                value = found->Value(0);
+            }
+        }
+    } else {
+        QSqlQuery q;
+        opened = OpenQuery(q, sql, params, false);
+        if (opened && q.next()) {
+            if (count) {
+                rows = KxValueToInt(q.value(0));
+                value = q.record().count() > 1 ? q.value(1) : QVariant();
+            } else {
+                value = q.value(0);
+            }
         }
     }
+    if (ok)
+        *ok = opened;
     if (count)
         *count = rows;
     return value;
@@ -1309,13 +1324,29 @@ int CKxDatabase::QueryStringColumns(const QString& fileSql, const QString& serve
 {
     for (int k = 0; k < n; ++k)
         lists[k].clear();
+    const QString sql = TranslateSql(fileSql, serverSql);
+    int rows = 0;
+    bool native = false;
+    const std::unique_ptr<CKxNativeRows> found = OpenRows(sql, params, true, &native);
+    if (native) {
+        if (ok)
+            *ok = found != nullptr;
+        if (!found)
+            return 0;
+        const int columns = found->Columns();
+        while (found->Next()) {
+            for (int k = 0; k < n; ++k)
+                lists[k].append(k < columns ? KxValueToString(found->Value(k)) : QString());
+            ++rows;
+        }
+        return rows;
+    }
     QSqlQuery q;
-    const bool opened = OpenQuery(q, TranslateSql(fileSql, serverSql), params, true);
+    const bool opened = OpenQuery(q, sql, params, true);
     if (ok)
         *ok = opened;
     if (!opened)
         return 0;
-    int rows = 0;
     while (q.next()) {
         for (int k = 0; k < n; ++k)
             lists[k].append(KxValueToString(q.value(k)));

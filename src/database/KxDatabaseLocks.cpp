@@ -477,12 +477,11 @@ bool CKxDatabase::LockForSave(qint64 key)
     // Read as queries so that every server kind runs them on the transaction's connection; the
     // wait bound holds for this lock alone and the session's own comes back after it.
     auto read = [this](const QString& sql, const QVariantList& params, QString* value) {
-        QSqlQuery q;
-        if (!OpenQuery(q, sql, params, false))
-            return false;
-        if (value)
-            *value = q.next() ? q.value(0).toString() : QString();
-        return true;
+        bool ok = false;
+        const QVariant v = ScalarRow(sql, params, nullptr, &ok);
+        if (ok && value)
+            *value = v.toString();
+        return ok;
     };
     QString previous;
     if (!read(QStringLiteral("Select current_setting('lock_timeout')"), QVariantList(), &previous)
