@@ -51,24 +51,36 @@ TEST_P(ChartQueriesTest, ALeafCacheFilledAtOnceAnswersAsTheSingleChecks)
     const QStringList codes{QStringLiteral("112201"), QStringLiteral("1122"),     QStringLiteral("9999"),
                             QStringLiteral("1123"),   QStringLiteral("12210101"), QStringLiteral("1_2%"),
                             QStringLiteral(""),       QStringLiteral("1122")};
-    for (const QString& unit : {QString(), QStringLiteral("01"), QStringLiteral("02")}) {
-        SCOPED_TRACE(unit.toStdString());
-        CLeafAccountCache cache;
-        ASSERT_TRUE(cache.Preload(Db(), 1, codes, unit));
-        for (const QString& code : codes) {
-            SCOPED_TRACE(code.toStdString());
-            CCwPrj single(1);
-            QString singleMessage;
-            const int expected = single.CheckLeafAccount(Db(), 1, &code, &unit, false, &singleMessage);
-            CCwPrj cached(1);
-            QString cachedMessage;
-            EXPECT_EQ(cache.CheckLeaf(Db(), 1, cached, code, unit, &cachedMessage), expected);
-            EXPECT_EQ(cachedMessage, singleMessage);
-            EXPECT_EQ(cached.NameValue(), single.NameValue());
-            EXPECT_EQ(cached.Text(CCwPrj::kProperties), single.Text(CCwPrj::kProperties));
+    // Codes with letters (no range is added to their prefix match) and with a quote; more
+    // than a few codes are first asked at once whether any has sub-accounts.
+    Store(Account(1, "AB01", "字母"));
+    Store(Account(1, "ab0101", "小写"), "AB01");
+    Store(Account(1, "O'1", "引号"));
+    Store(Account(1, "O'101", "引号下级"), "O'1");
+    QStringList many = codes;
+    many << QStringLiteral("AB01") << QStringLiteral("ab0101") << QStringLiteral("O'1") << QStringLiteral("O'101");
+    for (int i = 0; i < 16; ++i)
+        many << QStringLiteral("8%1").arg(i, 3, 10, QLatin1Char('0'));
+    for (const QStringList& list : {codes, many}) {
+        for (const QString& unit : {QString(), QStringLiteral("01"), QStringLiteral("02")}) {
+            SCOPED_TRACE(unit.toStdString() + " of " + std::to_string(list.size()) + " codes");
+            CLeafAccountCache cache;
+            ASSERT_TRUE(cache.Preload(Db(), 1, list, unit));
+            for (const QString& code : list) {
+                SCOPED_TRACE(code.toStdString());
+                CCwPrj single(1);
+                QString singleMessage;
+                const int expected = single.CheckLeafAccount(Db(), 1, &code, &unit, false, &singleMessage);
+                CCwPrj cached(1);
+                QString cachedMessage;
+                EXPECT_EQ(cache.CheckLeaf(Db(), 1, cached, code, unit, &cachedMessage), expected);
+                EXPECT_EQ(cachedMessage, singleMessage);
+                EXPECT_EQ(cached.NameValue(), single.NameValue());
+                EXPECT_EQ(cached.Text(CCwPrj::kProperties), single.Text(CCwPrj::kProperties));
+            }
+            CCwPrj parent(1);
+            EXPECT_EQ(cache.CheckLeaf(Db(), 1, parent, QStringLiteral("1123"), unit), unit == QStringLiteral("01") ? 1 : 2);
         }
-        CCwPrj parent(1);
-        EXPECT_EQ(cache.CheckLeaf(Db(), 1, parent, QStringLiteral("1123"), unit), unit == QStringLiteral("01") ? 1 : 2);
     }
     // Within a unit (as the voucher pane looks items up): 301 has sub-items, 5 is a group.
     QHash<QString, QPair<CCwPrj, bool>> found;
