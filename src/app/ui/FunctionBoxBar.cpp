@@ -131,7 +131,9 @@ void CFunctionBoxTree::Open()
     CKxDataType* module = FindModuleDataType(GetItemModule(item), true);
     if (!item || !module || m_bRightsMode)
         return;
-    if (module->OpenTreeItem(item) && !RecordItemUse(GetItemPath(item)))
+    // Opening may rebuild the tree (a dialog that changes what it offers): the item goes then.
+    const QStringList path = GetItemPath(item);
+    if (module->OpenTreeItem(item) && !RecordItemUse(path))
         qWarning("The use of a function could not be counted");
 }
 

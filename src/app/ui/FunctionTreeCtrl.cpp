@@ -119,7 +119,8 @@ void CFunctionBoxTree::ModifySelected()
         RenameModule(item);
         return;
     }
-    if (module->ModifyTreeItem(item) && !RecordItemUse(GetItemPath(item)))
+    const QStringList path = GetItemPath(item); // the item may go with a rebuilt tree
+    if (module->ModifyTreeItem(item) && !RecordItemUse(path))
         qWarning("The use of a function could not be counted");
 }
 
