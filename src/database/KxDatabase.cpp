@@ -1004,7 +1004,7 @@ private:
 } // namespace
 
 bool CKxDatabase::ReadRows(const QString& sql, const QVariantList& params,
-                           const std::function<bool(const CKxRowValues&)>& row, bool showError)
+                           const std::function<bool(const CKxRowValues&)>& row, bool showError, bool keep)
 {
     KxDatabaseState& st = *m_state;
     const bool native = IsOpen() && (st.sqlite || st.pg);
@@ -1025,7 +1025,9 @@ bool CKxDatabase::ReadRows(const QString& sql, const QVariantList& params,
     }
     if (!KeepableParams(params, showError))
         return false;
+    st.keepUnbound = keep;
     const bool ok = st.sqlite ? KxReadSqlite(st, st.sqlite, sql, params, row) : KxReadPg(st, st.pg, sql, params, row);
+    st.keepUnbound = false;
     return ok || FailedStatement(sql, showError);
 }
 

@@ -280,8 +280,10 @@ public:
     // many rows, with no value made into a QVariant. `row` runs no statement on this
     // database; FALSE from it stops the read (which still succeeds). FALSE on failure, with
     // the last error and, with `showError`, the layer's message.
+    // `keep`: the text is fixed and read often (at every opening of a window), so the engines
+    // keep it prepared even when it binds no value.
     bool ReadRows(const QString& sql, const QVariantList& params, const std::function<bool(const CKxRowValues&)>& row,
-                  bool showError);
+                  bool showError, bool keep = false);
     // Runs a query (in the engine's dialect) for a recordset through the engine's own API on
     // SQLite and PostgreSQL (`native` TRUE); null after a failure (with the last error and,
     // with `showError`, the layer's message). `native` FALSE: the kind reads through OpenQuery.

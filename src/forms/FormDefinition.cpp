@@ -144,7 +144,7 @@ bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
             read->schema = row.Text(2 + int(books.size())).toLongLong();
             return true;
         },
-        false);
+        false, true);
     if (!ran || rows == 0 || !whole)
         return false;
     read->counted = counted;

@@ -1,8 +1,11 @@
 #include "RegistryKey.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QSettings>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -13,6 +16,60 @@ std::unique_ptr<QSettings> RegistryOpen(HKEY root)
     const int i = (root >= HKEY_CLASSES_ROOT && root <= HKEY_LOCAL_MACHINE) ? int(root) : int(HKEY_CURRENT_USER);
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zuzedad"),
                                        QString::fromLatin1(names[i]));
+}
+
+// What tells that a settings file changed: its bytes ("-" when it is not there). Reading a
+// settings file of a few kilobytes costs a fraction of building a QSettings; the times of a
+// file are too coarse to tell two writes of the same length apart.
+QByteArray FileStamp(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("-");
+    return '+' + file.readAll();
+}
+
+// One settings object a root and thread, kept for reading while its file is the one it read.
+// Building a QSettings checks every file it reads under a lock file, which windows opening
+// one after another paid each time; a change by another copy of the program (or anything else
+// writing the file) changes the file's stamp and the next read builds the object anew.
+struct KeptSettings
+{
+    std::unique_ptr<QSettings> settings;
+    QByteArray stamp;
+    int generation = 0;
+};
+
+thread_local KeptSettings t_kept[3];
+// Moved when the settings' folders change: every thread's kept objects are then built anew.
+std::atomic<int> g_generation{0};
+
+QSettings& RegistryForReading(HKEY root)
+{
+    const int i = (root >= HKEY_CLASSES_ROOT && root <= HKEY_LOCAL_MACHINE) ? int(root) : int(HKEY_CURRENT_USER);
+    KeptSettings& kept = t_kept[i];
+    const int generation = g_generation.load();
+    if (!kept.settings || kept.generation != generation) {
+        // Built once to learn the file's name; "?" is no file's stamp.
+        kept.settings = RegistryOpen(root);
+        kept.generation = generation;
+        kept.stamp = QByteArrayLiteral("?");
+    }
+    // The stamp is taken before the file is read: a change between the two shows at the next read.
+    const QByteArray now = FileStamp(kept.settings->fileName());
+    if (now != kept.stamp) {
+        kept.settings = RegistryOpen(root);
+        kept.stamp = now;
+    }
+    return *kept.settings;
+}
+
+// A write goes through an object of its own; what this thread kept for reading is built anew
+// (another thread's sees the file's new stamp).
+void ForgetKept(HKEY root)
+{
+    const int i = (root >= HKEY_CLASSES_ROOT && root <= HKEY_LOCAL_MACHINE) ? int(root) : int(HKEY_CURRENT_USER);
+    t_kept[i] = KeptSettings();
 }
 
 // "Software\zuzedad\\Tavq\" → "Software/zuzedad/Tavq".
@@ -83,8 +140,7 @@ CRegistryKey::~CRegistryKey() = default;
 bool CRegistryKey::GetString(HKEY root, const QString& subkey, const QString& name, QString& value)
 {
     value.clear();
-    auto settings = RegistryOpen(root);
-    const QVariant v = settings->value(RegistryFullKey(RegistryPath(subkey), name));
+    const QVariant v = RegistryForReading(root).value(RegistryFullKey(RegistryPath(subkey), name));
     if (!v.isValid() || v.typeId() != QMetaType::QString)
         return false;
     value = v.toString();
@@ -93,6 +149,7 @@ bool CRegistryKey::GetString(HKEY root, const QString& subkey, const QString& na
 
 bool CRegistryKey::SetString(HKEY root, const QString& subkey, const QString& name, const QString& value)
 {
+    ForgetKept(root);
     auto settings = RegistryOpen(root);
     settings->setValue(RegistryFullKey(RegistryPath(subkey), name), value);
     return RegistrySync(*settings);
@@ -100,6 +157,7 @@ bool CRegistryKey::SetString(HKEY root, const QString& subkey, const QString& na
 
 bool CRegistryKey::DeleteValue(HKEY root, const QString& subkey, const QString& name)
 {
+    ForgetKept(root);
     auto settings = RegistryOpen(root);
     const QString key = RegistryFullKey(RegistryPath(subkey), name);
     if (!settings->contains(key))
@@ -110,6 +168,7 @@ bool CRegistryKey::DeleteValue(HKEY root, const QString& subkey, const QString& 
 
 bool CRegistryKey::DeleteKey(HKEY root, const QString& subkey)
 {
+    ForgetKept(root);
     const QString path = RegistryPath(subkey);
     if (path.isEmpty())
         return false;
@@ -124,6 +183,7 @@ bool CRegistryKey::DeleteKey(HKEY root, const QString& subkey)
 
 bool CRegistryKey::DeleteKeyTree(HKEY root, const QString& subkey)
 {
+    ForgetKept(root);
     const QString path = RegistryPath(subkey);
     if (path.isEmpty())
         return false;
@@ -141,13 +201,13 @@ bool CRegistryKey::GetValues(HKEY root, const QString& subkey, QStringList& name
     names.clear();
     data.clear();
     const QString path = RegistryPath(subkey);
-    auto settings = RegistryOpen(root);
-    const RegistryKeyContent c = RegistryContent(*settings, path);
+    QSettings& settings = RegistryForReading(root);
+    const RegistryKeyContent c = RegistryContent(settings, path);
     if (!c.exists)
         return false;
     QList<std::pair<QString, QString>> values;
     for (const QString& k : c.valueKeys)
-        values.append({RegistryValueName(k), settings->value(RegistryFullKey(path, RegistryValueName(k))).toString()});
+        values.append({RegistryValueName(k), settings.value(RegistryFullKey(path, RegistryValueName(k))).toString()});
     if (sort == 1)
         std::stable_sort(values.begin(), values.end(),
                          [](const auto& a, const auto& b) { return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0; });
@@ -165,4 +225,9 @@ int CRegistryKey::ReadValues(const QString& subkey, QStringList& data, QStringLi
 {
     constexpr int kNotFound = 2;
     return GetValues(m_root, subkey, names, data, 0) ? 0 : kNotFound;
+}
+
+void CRegistryKey::ForgetKeptSettings()
+{
+    ++g_generation;
 }
