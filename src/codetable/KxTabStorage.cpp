@@ -109,18 +109,30 @@ QString CKxTab::BuildWhere(int join, bool parentKey, int matchMode, const QStrin
         };
         if (matchMode > 0 && id / 1000 == KX_TEXT) {
             const QString prefix = TextValue(id);
-            QString c = key->name + QStringLiteral(" Like ") + (marked ? KxBoundLikePrefix(prefix, keyValues)
-                                                                       : KxLikePrefix(prefix, db));
-            // A data file's Like is served by no index: the same codes also as a range, which the
-            // index on the code seeks. Without letters the Like's case rule cannot widen it.
             const CKxDatabase* target = db ? db : KxContext().GetDatabase();
-            if (target && !target->IsServer() && !prefix.isEmpty()
-                && std::none_of(prefix.begin(), prefix.end(), [](QChar ch) {
-                       return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
-                   })) {
-                c += QStringLiteral(" And ") + key->name + QStringLiteral(">=") + value(prefix);
+            QString c;
+            if (marked && target && target->OrdersTextsByCode() && !prefix.isEmpty()) {
+                // A server plans a kept statement once for all its values, and a Like of a
+                // bound pattern is served by no index: in a book ordered by the characters'
+                // codes the texts that begin with the prefix are a range (a server's Like is
+                // case-sensitive, so the two are one), which the index on the code seeks.
+                // (One mark a statement: the values are kept in the marks' order.)
+                c = key->name + QStringLiteral(">=") + value(prefix);
                 c += QStringLiteral(" And ") + key->name + QStringLiteral("<")
                      + value(prefix + QStringLiteral("\U0010FFFF"));
+            } else {
+                c = key->name + QStringLiteral(" Like ")
+                    + (marked ? KxBoundLikePrefix(prefix, keyValues) : KxLikePrefix(prefix, db));
+                // A data file's Like is served by no index: the same codes also as a range, which
+                // the index on the code seeks. Without letters the Like's case rule cannot widen it.
+                if (target && !target->IsServer() && !prefix.isEmpty()
+                    && std::none_of(prefix.begin(), prefix.end(), [](QChar ch) {
+                           return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
+                       })) {
+                    c += QStringLiteral(" And ") + key->name + QStringLiteral(">=") + value(prefix);
+                    c += QStringLiteral(" And ") + key->name + QStringLiteral("<")
+                         + value(prefix + QStringLiteral("\U0010FFFF"));
+                }
             }
             if (matchMode == MATCH_DESCENDANTS)
                 c += QStringLiteral(" And ") + key->name + QStringLiteral("<>") + value(prefix);

@@ -560,12 +560,26 @@ bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info
     // among them), which no message or log may show.
     if (st.pg)
         PQsetErrorVerbosity(st.pg, PQERRORS_TERSE);
+    st.codeOrder = false;
+    if (m_type != 0) {
+        // Whether the book orders texts by their characters' codes (as the books this program
+        // makes do); a failed look is taken for "no".
+        QSqlQuery q(st.db);
+        st.codeOrder = q.exec(QStringLiteral("SELECT datcollate IN ('C','POSIX') FROM pg_database "
+                                             "WHERE datname = current_database()"))
+                       && q.next() && q.value(0).toBool();
+    }
     st.name = name;
     st.info = info;
     st.readOnly = readOnly;
     st.depth = 0;
     st.affected = 0;
     return true;
+}
+
+bool CKxDatabase::OrdersTextsByCode() const
+{
+    return m_type != 0 && IsOpen() && m_state->codeOrder;
 }
 
 void CKxDatabase::Close()

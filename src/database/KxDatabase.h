@@ -62,6 +62,10 @@ public:
     int GetType() const { return m_type; }
     // True for the server kinds (every kind but 0).
     bool IsServer() const { return m_type != 0; }
+    // A server book whose texts are ordered by their characters' codes, so that the texts
+    // from "p" up to "p" followed by the last character are those that begin with "p" and an
+    // index on the column serves that range; FALSE on a data file and on other servers.
+    bool OrdersTextsByCode() const;
 
     // --- Connection ---------------------------------------------------------------------
     // Closes what is open, then opens `name` (kind 0: the data file's path, which must exist
