@@ -221,7 +221,7 @@ int CKxTab::ReadRecords(CKxDatabase* db, int variant, const QString& where, cons
     CKxRecordset rs(ownInts + int(extras.size()), int(numIds.size()), int(textIds.size()), db);
     const QString sql = QStringLiteral("Select %1 From %2 %3 %4")
                             .arg(select.join(u','), GetTableName(variant), where, orderText);
-    if (!(params.isEmpty() ? rs.Open(sql) : rs.Open(sql, QString(), params))) {
+    if (!rs.Open(sql, QString(), params)) {
         if (ok)
             *ok = false;
         return 0;

@@ -563,10 +563,13 @@ bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info
     st.codeOrder = false;
     if (m_type != 0) {
         // Whether the book orders texts by their characters' codes (as the books this program
-        // makes do); a failed look is taken for "no".
+        // makes do): the C order of the system's own provider (another provider may compare
+        // otherwise under the same name) over UTF-8, which holds every character. A failed look
+        // is taken for "no".
         QSqlQuery q(st.db);
-        st.codeOrder = q.exec(QStringLiteral("SELECT datcollate IN ('C','POSIX') FROM pg_database "
-                                             "WHERE datname = current_database()"))
+        st.codeOrder = q.exec(QStringLiteral("SELECT d.datcollate IN ('C','POSIX') AND pg_encoding_to_char(d.encoding)='UTF8' "
+                                             "AND coalesce(to_jsonb(d)->>'datlocprovider','c')='c' FROM pg_database d "
+                                             "WHERE d.datname = current_database()"))
                        && q.next() && q.value(0).toBool();
     }
     st.name = name;

@@ -1624,7 +1624,16 @@ bool CCwPrj::ReadCodes(CKxDatabase* db, int book, const QStringList& codes, cons
         QVariantList belowValues;
         QString flag = QStringLiteral("Case");
         QVariantList flagValues;
-        const QStringList part = codes.mid(from, kCodesPerStatement);
+        // A few sizes of statement only, the last code repeated up to the next one (a code read
+        // twice is taken once): one kept statement serves vouchers of about as many accounts.
+        QStringList part = codes.mid(from, kCodesPerStatement);
+        for (const int size : {1, 4, 16, 64, kCodesPerStatement}) {
+            if (part.size() <= size) {
+                while (part.size() < size)
+                    part.append(part.constLast());
+                break;
+            }
+        }
         for (const QString& code : part) {
             probe.CodeValue() = code;
             matchValues.append(QVariantList());

@@ -1,7 +1,8 @@
 #include "RegistryKey.h"
 
 #include <QByteArray>
-#include <QFile>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -10,34 +11,40 @@
 
 namespace {
 
+// A root's place among the three; an unknown root is the user's.
+int RootIndex(HKEY root)
+{
+    return (root >= HKEY_CLASSES_ROOT && root <= HKEY_LOCAL_MACHINE) ? int(root) : int(HKEY_CURRENT_USER);
+}
+
 std::unique_ptr<QSettings> RegistryOpen(HKEY root)
 {
     static const char* const names[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
-    const int i = (root >= HKEY_CLASSES_ROOT && root <= HKEY_LOCAL_MACHINE) ? int(root) : int(HKEY_CURRENT_USER);
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zuzedad"),
-                                       QString::fromLatin1(names[i]));
+                                       QString::fromLatin1(names[RootIndex(root)]));
 }
 
-// What tells that a settings file changed: its bytes ("-" when it is not there). Reading a
-// settings file of a few kilobytes costs a fraction of building a QSettings; the times of a
-// file are too coarse to tell two writes of the same length apart.
+// What tells that a settings file changed, as the settings class itself tells it (it reads the
+// file again only then): its length and time of change; "-" when it is not there.
 QByteArray FileStamp(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (!info.exists())
         return QByteArrayLiteral("-");
-    return '+' + file.readAll();
+    return QByteArray::number(info.size()) + ':'
+           + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
 }
 
-// One settings object a root and thread, kept for reading while its file is the one it read.
+// One settings object a root and thread, kept for reading while its file stays as it was read.
 // Building a QSettings checks every file it reads under a lock file, which windows opening
 // one after another paid each time; a change by another copy of the program (or anything else
 // writing the file) changes the file's stamp and the next read builds the object anew.
 struct KeptSettings
 {
     std::unique_ptr<QSettings> settings;
+    QString file;
     QByteArray stamp;
-    int generation = 0;
+    int generation = -1;
 };
 
 thread_local KeptSettings t_kept[3];
@@ -46,18 +53,16 @@ std::atomic<int> g_generation{0};
 
 QSettings& RegistryForReading(HKEY root)
 {
-    const int i = (root >= HKEY_CLASSES_ROOT && root <= HKEY_LOCAL_MACHINE) ? int(root) : int(HKEY_CURRENT_USER);
-    KeptSettings& kept = t_kept[i];
+    KeptSettings& kept = t_kept[RootIndex(root)];
     const int generation = g_generation.load();
-    if (!kept.settings || kept.generation != generation) {
-        // Built once to learn the file's name; "?" is no file's stamp.
-        kept.settings = RegistryOpen(root);
+    if (kept.generation != generation) {
+        kept = KeptSettings();
+        kept.file = RegistryOpen(root)->fileName();
         kept.generation = generation;
-        kept.stamp = QByteArrayLiteral("?");
     }
     // The stamp is taken before the file is read: a change between the two shows at the next read.
-    const QByteArray now = FileStamp(kept.settings->fileName());
-    if (now != kept.stamp) {
+    const QByteArray now = FileStamp(kept.file);
+    if (!kept.settings || now != kept.stamp) {
         kept.settings = RegistryOpen(root);
         kept.stamp = now;
     }
@@ -68,8 +73,9 @@ QSettings& RegistryForReading(HKEY root)
 // (another thread's sees the file's new stamp).
 void ForgetKept(HKEY root)
 {
-    const int i = (root >= HKEY_CLASSES_ROOT && root <= HKEY_LOCAL_MACHINE) ? int(root) : int(HKEY_CURRENT_USER);
-    t_kept[i] = KeptSettings();
+    KeptSettings& kept = t_kept[RootIndex(root)];
+    kept.settings.reset();
+    kept.stamp.clear();
 }
 
 // "Software\zuzedad\\Tavq\" → "Software/zuzedad/Tavq".
