@@ -243,8 +243,10 @@ public:
     // Join 0 bare, 1 " Where ", 2 " And "; key on the code or (parentKey) the parent column;
     // match mode < 0 none, 0 equal, > 0 prefix; unit null: the current unit; unit mode < 0
     // none, 0 the unit's own and the public records, > 0 also those of its sub-units.
+    // With `keyValues` the key's own value is written as marks and its values appended there in
+    // the marks' order, so that the text stays the same for every code.
     QString BuildWhere(int join, bool parentKey, int matchMode, const QString* unit, int unitMode,
-                       CKxDatabase* db = nullptr) const;
+                       CKxDatabase* db = nullptr, QVariantList* keyValues = nullptr) const;
     // With `exclude`: not the current record, and the clause above.
     QString BuildWhereEx(bool exclude, int join, bool parentKey, int matchMode, const QString* unit, int unitMode,
                          CKxDatabase* db = nullptr) const;
@@ -254,10 +256,11 @@ public:
                       CKxTabArray* records);
     // As SelectRecords into `records`, with integer expressions `extras` read beside each row
     // (one list a record, in the records' order; AfterLoad must keep the rows for these to
-    // match). FALSE when the read failed, not when it found nothing.
+    // match). FALSE when the read failed, not when it found nothing. `params` are bound to the
+    // marks of the extras, then to those of the where clause.
     [[nodiscard]] bool SelectRecordsWith(CKxDatabase* db, int variant, const QString& where, const QString& order,
                                          const QStringList& extras, CKxTabArray& records,
-                                         QList<QList<int>>& extraValues);
+                                         QList<QList<int>>& extraValues, const QVariantList& params = {});
     // `ok` FALSE when the read failed (0 then is not "none").
     int SelectWhere(CKxDatabase* db, int variant, CKxTabArray* records, bool parentKey, int matchMode,
                     const QString* unit, int unitMode, const QString& order = QString(), bool* ok = nullptr);
@@ -446,7 +449,8 @@ private:
     QString& TextOrMissing(int id);
     QString TextOrEmpty(int id) const;
     int ReadRecords(CKxDatabase* db, int variant, const QString& where, const QString& order, const QStringList& extras,
-                    CKxTabArray* records, QList<QList<int>>* extraValues, bool* ok);
+                    CKxTabArray* records, QList<QList<int>>* extraValues, bool* ok,
+                    const QVariantList& params = {});
     QString KeyConditions(CKxDatabase* db) const;
     QString UnitCondition(const QString* unit, int unitMode, CKxDatabase* db) const;
     QString ExactCondition(const QString* unit, CKxDatabase* db) const;

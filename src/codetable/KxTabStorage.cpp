@@ -88,7 +88,7 @@ QString CKxTab::UnitCondition(const QString* unit, int unitMode, CKxDatabase* db
 }
 
 QString CKxTab::BuildWhere(int join, bool parentKey, int matchMode, const QString* unit, int unitMode,
-                           CKxDatabase* db) const
+                           CKxDatabase* db, QVariantList* keyValues) const
 {
     const KxTabLayout& l = Layout();
     QStringList parts;
@@ -99,25 +99,46 @@ QString CKxTab::BuildWhere(int join, bool parentKey, int matchMode, const QStrin
     const int id = parentKey ? l.parentId : l.codeId;
     const KxTabColumn* key = l.Column(id);
     if (key && matchMode >= 0) {
-        const QString literal = GetValueLiteral(id, db);
+        const bool marked = keyValues && id / 1000 == KX_TEXT;
+        // The key's value as a literal or as a mark with its value kept.
+        const auto value = [&](const QString& text) {
+            if (!marked)
+                return KxSqlLiteral(text, db);
+            keyValues->append(text);
+            return QStringLiteral("?");
+        };
         if (matchMode > 0 && id / 1000 == KX_TEXT) {
             const QString prefix = TextValue(id);
-            QString c = key->name + QStringLiteral(" Like ") + KxLikePrefix(prefix, db);
-            // A data file's Like is served by no index: the same codes also as a range, which the
-            // index on the code seeks. Without letters the Like's case rule cannot widen it.
             const CKxDatabase* target = db ? db : KxContext().GetDatabase();
-            if (target && !target->IsServer() && !prefix.isEmpty()
-                && std::none_of(prefix.begin(), prefix.end(), [](QChar ch) {
-                       return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
-                   }))
-                c += QStringLiteral(" And ") + key->name + QStringLiteral(">=") + KxSqlLiteral(prefix, db)
-                     + QStringLiteral(" And ") + key->name + QStringLiteral("<")
-                     + KxSqlLiteral(prefix + QStringLiteral("\U0010FFFF"), db);
+            QString c;
+            if (marked && target && target->OrdersTextsByCode() && !prefix.isEmpty()) {
+                // A server plans a kept statement once for all its values, and a Like of a
+                // bound pattern is served by no index: in a book ordered by the characters'
+                // codes the texts that begin with the prefix are a range (a server's Like is
+                // case-sensitive, so the two are one), which the index on the code seeks.
+                // (One mark a statement: the values are kept in the marks' order.)
+                c = key->name + QStringLiteral(">=") + value(prefix);
+                c += QStringLiteral(" And ") + key->name + QStringLiteral("<")
+                     + value(prefix + QStringLiteral("\U0010FFFF"));
+            } else {
+                c = key->name + QStringLiteral(" Like ")
+                    + (marked ? KxBoundLikePrefix(prefix, keyValues) : KxLikePrefix(prefix, db));
+                // A data file's Like is served by no index: the same codes also as a range, which
+                // the index on the code seeks. Without letters the Like's case rule cannot widen it.
+                if (target && !target->IsServer() && !prefix.isEmpty()
+                    && std::none_of(prefix.begin(), prefix.end(), [](QChar ch) {
+                           return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
+                       })) {
+                    c += QStringLiteral(" And ") + key->name + QStringLiteral(">=") + value(prefix);
+                    c += QStringLiteral(" And ") + key->name + QStringLiteral("<")
+                         + value(prefix + QStringLiteral("\U0010FFFF"));
+                }
+            }
             if (matchMode == MATCH_DESCENDANTS)
-                c += QStringLiteral(" And ") + key->name + QStringLiteral("<>") + literal;
+                c += QStringLiteral(" And ") + key->name + QStringLiteral("<>") + value(prefix);
             parts.append(c);
         } else {
-            parts.append(key->name + u'=' + literal);
+            parts.append(key->name + u'=' + (marked ? value(TextValue(id)) : GetValueLiteral(id, db)));
         }
     }
 
@@ -151,15 +172,17 @@ int CKxTab::SelectRecords(CKxDatabase* db, int variant, const QString& where, co
 }
 
 bool CKxTab::SelectRecordsWith(CKxDatabase* db, int variant, const QString& where, const QString& order,
-                               const QStringList& extras, CKxTabArray& records, QList<QList<int>>& extraValues)
+                               const QStringList& extras, CKxTabArray& records, QList<QList<int>>& extraValues,
+                               const QVariantList& params)
 {
     bool ok = true;
-    ReadRecords(db, variant, where, order, extras, &records, &extraValues, &ok);
+    ReadRecords(db, variant, where, order, extras, &records, &extraValues, &ok, params);
     return ok;
 }
 
 int CKxTab::ReadRecords(CKxDatabase* db, int variant, const QString& where, const QString& order,
-                        const QStringList& extras, CKxTabArray* records, QList<QList<int>>* extraValues, bool* ok)
+                        const QStringList& extras, CKxTabArray* records, QList<QList<int>>* extraValues, bool* ok,
+                        const QVariantList& params)
 {
     const KxTabLayout& l = Layout();
     if (records)
@@ -198,7 +221,7 @@ int CKxTab::ReadRecords(CKxDatabase* db, int variant, const QString& where, cons
     CKxRecordset rs(ownInts + int(extras.size()), int(numIds.size()), int(textIds.size()), db);
     const QString sql = QStringLiteral("Select %1 From %2 %3 %4")
                             .arg(select.join(u','), GetTableName(variant), where, orderText);
-    if (!rs.Open(sql)) {
+    if (!rs.Open(sql, QString(), params)) {
         if (ok)
             *ok = false;
         return 0;

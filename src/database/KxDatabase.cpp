@@ -560,12 +560,29 @@ bool CKxDatabase::OpenConnection(const QString& name, const CKxConnectInfo& info
     // among them), which no message or log may show.
     if (st.pg)
         PQsetErrorVerbosity(st.pg, PQERRORS_TERSE);
+    st.codeOrder = false;
+    if (m_type != 0) {
+        // Whether the book orders texts by their characters' codes (as the books this program
+        // makes do): the C order of the system's own provider (another provider may compare
+        // otherwise under the same name) over UTF-8, which holds every character. A failed look
+        // is taken for "no".
+        QSqlQuery q(st.db);
+        st.codeOrder = q.exec(QStringLiteral("SELECT d.datcollate IN ('C','POSIX') AND pg_encoding_to_char(d.encoding)='UTF8' "
+                                             "AND coalesce(to_jsonb(d)->>'datlocprovider','c')='c' FROM pg_database d "
+                                             "WHERE d.datname = current_database()"))
+                       && q.next() && q.value(0).toBool();
+    }
     st.name = name;
     st.info = info;
     st.readOnly = readOnly;
     st.depth = 0;
     st.affected = 0;
     return true;
+}
+
+bool CKxDatabase::OrdersTextsByCode() const
+{
+    return m_type != 0 && IsOpen() && m_state->codeOrder;
 }
 
 void CKxDatabase::Close()
@@ -1004,7 +1021,7 @@ private:
 } // namespace
 
 bool CKxDatabase::ReadRows(const QString& sql, const QVariantList& params,
-                           const std::function<bool(const CKxRowValues&)>& row, bool showError)
+                           const std::function<bool(const CKxRowValues&)>& row, bool showError, bool keep)
 {
     KxDatabaseState& st = *m_state;
     const bool native = IsOpen() && (st.sqlite || st.pg);
@@ -1025,7 +1042,9 @@ bool CKxDatabase::ReadRows(const QString& sql, const QVariantList& params,
     }
     if (!KeepableParams(params, showError))
         return false;
+    st.keepUnbound = keep;
     const bool ok = st.sqlite ? KxReadSqlite(st, st.sqlite, sql, params, row) : KxReadPg(st, st.pg, sql, params, row);
+    st.keepUnbound = false;
     return ok || FailedStatement(sql, showError);
 }
 

@@ -62,6 +62,10 @@ public:
     int GetType() const { return m_type; }
     // True for the server kinds (every kind but 0).
     bool IsServer() const { return m_type != 0; }
+    // A server book whose texts are ordered by their characters' codes, so that the texts
+    // from "p" up to "p" followed by the last character are those that begin with "p" and an
+    // index on the column serves that range; FALSE on a data file and on other servers.
+    bool OrdersTextsByCode() const;
 
     // --- Connection ---------------------------------------------------------------------
     // Closes what is open, then opens `name` (kind 0: the data file's path, which must exist
@@ -280,8 +284,10 @@ public:
     // many rows, with no value made into a QVariant. `row` runs no statement on this
     // database; FALSE from it stops the read (which still succeeds). FALSE on failure, with
     // the last error and, with `showError`, the layer's message.
+    // `keep`: the text is fixed and read often (at every opening of a window), so the engines
+    // keep it prepared even when it binds no value.
     bool ReadRows(const QString& sql, const QVariantList& params, const std::function<bool(const CKxRowValues&)>& row,
-                  bool showError);
+                  bool showError, bool keep = false);
     // Runs a query (in the engine's dialect) for a recordset through the engine's own API on
     // SQLite and PostgreSQL (`native` TRUE); null after a failure (with the last error and,
     // with `showError`, the layer's message). `native` FALSE: the kind reads through OpenQuery.

@@ -75,6 +75,10 @@ struct KxDatabaseState
     // step them as they move; the connection's close finalizes them.
     std::vector<KxFileCursor*> reads;
     QHash<QString, QByteArray> pgPrepared; // PostgreSQL: the statement's name
+    // A server book that orders texts by their characters' codes (collation C).
+    bool codeOrder = false;
+    // Set for the one statement of a read whose fixed text is kept prepared without values.
+    bool keepUnbound = false;
     int pgCounter = 0;
 
     // The cross-machine write lock (KxDatabaseLocks.cpp): the token that names this object

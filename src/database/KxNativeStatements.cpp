@@ -153,7 +153,7 @@ namespace {
 bool CheckOutSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params,
                     KxFileCursor& read)
 {
-    read.cache = !params.isEmpty();
+    read.cache = !params.isEmpty() || st.keepUnbound;
     read.sql = sql;
     read.stmt = read.cache ? static_cast<sqlite3_stmt*>(st.nativePrepared.take(sql)) : nullptr;
     if (!read.stmt && !PrepareSqlite(st, db, sql, &read.stmt))
@@ -556,7 +556,7 @@ bool PgPipeline(KxDatabaseState& st, PGconn* pg, const QString& sql, const QVari
 {
     const PgParams p(params);
     const int n = int(params.size());
-    const bool bound = n > 0;
+    const bool bound = n > 0 || st.keepUnbound;
     QByteArray name = bound ? st.pgPrepared.value(sql) : QByteArray();
     const bool prepare = bound && name.isEmpty();
     // The text only when the server is to read it: a kept statement goes by its name.

@@ -59,6 +59,16 @@ QString KxLikePrefix(const QString& prefix, CKxDatabase* db)
     return u'\'' + KxSqlQuote(EscapeLike(prefix), db) + QStringLiteral("\a*\b'") + EscapeClause();
 }
 
+QString KxBoundLikePrefix(const QString& prefix, QVariantList* values)
+{
+    if (!NeedsLikeEscape(prefix)) {
+        values->append(prefix);
+        return QStringLiteral("?||'\a*\b'");
+    }
+    values->append(EscapeLike(prefix));
+    return QStringLiteral("?||'\a*\b'") + EscapeClause();
+}
+
 QString KxLikeContains(const QString& text, const QString& function, CKxDatabase* db)
 {
     const bool escape = NeedsLikeEscape(text);

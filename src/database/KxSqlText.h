@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 class CKxDatabase;
 
@@ -18,6 +19,10 @@ QString KxSqlLiteral(const QString& text, CKxDatabase* db = nullptr);
 // The pattern of "Like" for every text that begins with `prefix`: "'prefix\a*\b'", followed by
 // an escape clause when the prefix holds a wildcard character of the engines.
 QString KxLikePrefix(const QString& prefix, CKxDatabase* db = nullptr);
+// The same pattern with the prefix as a mark ("?||'\a*\b'"), its value appended to `values`: a
+// text that stays the same for every prefix (a bare mark would have the file engine plan the
+// statement again at every new value).
+QString KxBoundLikePrefix(const QString& prefix, QVariantList* values);
 // The pattern of "Like" for every text that holds `text`: "'\a*\b'+f('text')+'\a*\b'", with f
 // an upper-casing function ("UCase", "Upper") or none, and the escape clause when needed.
 QString KxLikeContains(const QString& text, const QString& function, CKxDatabase* db = nullptr);

@@ -15,7 +15,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <iterator>
 
@@ -128,20 +127,30 @@ bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
         sql += u',' + (counted ? StampTriggerCountSql(server, {table}) : QStringLiteral("0"));
     sql += server ? QStringLiteral(",0 From kxformstamp")
                   : QStringLiteral(",(Select schema_version From pragma_schema_version()) From KxFormStamp");
-    QSqlQuery q;
-    if (!db->OpenQuery(q, sql, QVariantList(), false) || !q.next())
+    // Read through the engine's own API: this runs at every opening of a document.
+    int rows = 0;
+    bool whole = true;
+    const bool ran = db->ReadRows(
+        sql, QVariantList(),
+        [&](const CKxRowValues& row) {
+            if (++rows > 1)
+                return false;
+            read->stamp = row.Text(0).toLongLong(&whole);
+            read->formsComplete = counted && row.Int(1) == StampTriggerCount(server, FormTables());
+            for (int i = 0; i < books.size(); ++i) {
+                if (counted && row.Int(2 + i) == StampTriggerCount(server, {books.at(i)}))
+                    read->completeBookTables << books.at(i);
+            }
+            read->schema = row.Text(2 + int(books.size())).toLongLong();
+            return true;
+        },
+        false, true);
+    if (!ran || rows == 0 || !whole)
         return false;
-    read->stamp = q.value(0).toLongLong();
-    read->formsComplete = counted && q.value(1).toInt() == StampTriggerCount(server, FormTables());
-    for (int i = 0; i < books.size(); ++i) {
-        if (counted && q.value(2 + i).toInt() == StampTriggerCount(server, {books.at(i)}))
-            read->completeBookTables << books.at(i);
-    }
-    read->schema = q.value(2 + int(books.size())).toLongLong();
     read->counted = counted;
     read->inTransaction = db->GetTransDepth() != 0;
     read->connection = db->Connection().connectionName();
-    read->read = !q.next();
+    read->read = rows == 1;
     return read->read;
 }
 

@@ -1555,21 +1555,22 @@ bool CLeafAccountCache::Preload(CKxDatabase* db, int book, const QStringList& co
 
 namespace {
 
-// The records' terms of many codes, `full` with the unit condition and `bare` without it:
-// when each bare term is "column=literal" of one column and every full term adds the same unit
-// condition, one "column In (...)" with that condition once, which the code index serves;
-// else the full terms joined by " Or ".
-QString CodesCondition(const QStringList& codes, const QStringList& full, const QStringList& bare, CKxDatabase* db)
+// The records' terms of many codes, `full` with the unit condition and `bare` without it, each
+// code written as a mark (`fullValues` the values of each full term): when each bare term is
+// "column=?" of one column and every full term adds the same unit condition, one
+// "column In (...)" with that condition once, which the code index serves; else the full terms
+// joined by " Or ". `values` gets what the marks of the result take, in their order.
+QString CodesCondition(const QStringList& codes, const QStringList& full, const QStringList& bare,
+                       const QList<QVariantList>& fullValues, QVariantList* values)
 {
+    const QString mark = QStringLiteral("?");
     QString column;
     QString shared;
-    QStringList literals;
     bool listed = !codes.isEmpty();
     for (qsizetype i = 0; listed && i < codes.size(); ++i) {
-        const QString literal = KxSqlLiteral(codes.at(i), db);
         const QString& term = bare.at(i);
-        const qsizetype at = term.size() - literal.size() - 1;
-        const QString name = at > 0 && term.endsWith(literal) && term.at(at) == u'=' ? term.left(at) : QString();
+        const qsizetype at = term.size() - mark.size() - 1;
+        const QString name = at > 0 && term.endsWith(mark) && term.at(at) == u'=' ? term.left(at) : QString();
         const bool plain = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](QChar ch) {
             return ch.isLetterOrNumber() || ch == u'_';
         });
@@ -1581,19 +1582,23 @@ QString CodesCondition(const QStringList& codes, const QStringList& full, const 
             else
                 listed = false;
         }
-        if (!plain || (i > 0 && (name != column || units != shared)))
+        // The unit condition holds no mark of its own: only the code is bound.
+        if (!plain || fullValues.at(i).size() != 1 || (i > 0 && (name != column || units != shared)))
             listed = false;
         column = name;
         shared = units;
-        literals.append(literal);
     }
     if (!listed) {
         QStringList wrapped;
-        for (const QString& term : full)
-            wrapped.append(u'(' + term + u')');
+        for (qsizetype i = 0; i < full.size(); ++i) {
+            wrapped.append(u'(' + full.at(i) + u')');
+            *values << fullValues.at(i);
+        }
         return wrapped.join(QStringLiteral(" Or "));
     }
-    const QString in = column + QStringLiteral(" In (") + literals.join(u',') + u')';
+    for (const QString& code : codes)
+        values->append(code);
+    const QString in = column + QStringLiteral(" In (") + QStringList(codes.size(), mark).join(u',') + u')';
     return shared.isEmpty() ? in : in + QStringLiteral(" And ") + shared;
 }
 
@@ -1609,22 +1614,42 @@ bool CCwPrj::ReadCodes(CKxDatabase* db, int book, const QStringList& codes, cons
     CCwPrj probe(book);
     CCwPrj reader(book);
     const QString table = probe.GetTableName(book);
+    // Every code is bound, so that the statements' texts stay the same from one voucher to the
+    // next (for as many codes) and the engines keep them prepared.
     for (int from = 0; from < codes.size(); from += kCodesPerStatement) {
         QStringList matches;
+        QList<QVariantList> matchValues;
         QStringList bareMatches;
         QStringList below;
+        QVariantList belowValues;
         QString flag = QStringLiteral("Case");
-        const QStringList part = codes.mid(from, kCodesPerStatement);
+        QVariantList flagValues;
+        // A few sizes of statement only, the last code repeated up to the next one (a code read
+        // twice is taken once): one kept statement serves vouchers of about as many accounts.
+        QStringList part = codes.mid(from, kCodesPerStatement);
+        for (const int size : {1, 4, 16, 64, kCodesPerStatement}) {
+            if (part.size() <= size) {
+                while (part.size() < size)
+                    part.append(part.constLast());
+                break;
+            }
+        }
         for (const QString& code : part) {
             probe.CodeValue() = code;
-            matches.append(probe.BuildWhere(0, false, MATCH_KEY, &unit, recordUnitMode, db));
-            bareMatches.append(probe.BuildWhere(0, false, MATCH_KEY, &unit, -1, db));
-            const QString descendants = probe.BuildWhere(0, false, MATCH_DESCENDANTS, &unit, descendantUnitMode, db);
+            matchValues.append(QVariantList());
+            matches.append(probe.BuildWhere(0, false, MATCH_KEY, &unit, recordUnitMode, db, &matchValues.last()));
+            QVariantList bareValues;
+            bareMatches.append(probe.BuildWhere(0, false, MATCH_KEY, &unit, -1, db, &bareValues));
+            QVariantList descendantValues;
+            const QString descendants =
+                probe.BuildWhere(0, false, MATCH_DESCENDANTS, &unit, descendantUnitMode, db, &descendantValues);
             below.append(u'(' + descendants + u')');
-            // Each code's own subquery keeps its prefix a constant, which the code index serves.
+            belowValues << descendantValues;
+            // Each code's own subquery keeps its prefix apart, which the code index serves.
             flag += QStringLiteral(" When ") + bareMatches.constLast()
                     + QStringLiteral(" Then (Case When Exists(Select 1 From ") + table + QStringLiteral(" Where ")
                     + descendants + QStringLiteral(") Then 1 Else 0 End)");
+            flagValues << bareValues << descendantValues;
         }
         flag += QStringLiteral(" Else 0 End");
         // Mostly every code is a leaf: for many codes one look for any record below any of them
@@ -1634,14 +1659,16 @@ bool CCwPrj::ReadCodes(CKxDatabase* db, int book, const QStringList& codes, cons
         const int anyBelow = part.size() <= kFlaggedAtOnce ? 1 : db->QueryInt(QStringLiteral("Select Case When Exists(Select 1 From ") + table
                                               + QStringLiteral(" Where ") + below.join(QStringLiteral(" Or "))
                                               + QStringLiteral(") Then 1 Else 0 End"),
-                                          QString(), QVariantList(), &ok);
+                                          QString(), belowValues, &ok);
         if (!ok)
             return false;
+        QVariantList values = anyBelow ? flagValues : QVariantList();
+        const QString where = CodesCondition(part, matches, bareMatches, matchValues, &values);
         CKxTabArray records;
         QList<QList<int>> flags;
-        if (!reader.SelectRecordsWith(db, book, QStringLiteral("Where ") + CodesCondition(part, matches, bareMatches, db),
-                                      QString(), anyBelow ? QStringList{flag} : QStringList{QStringLiteral("0")},
-                                      records, flags))
+        if (!reader.SelectRecordsWith(db, book, QStringLiteral("Where ") + where, QString(),
+                                      anyBelow ? QStringList{flag} : QStringList{QStringLiteral("0")}, records, flags,
+                                      values))
             return false;
         for (int i = 0; i < records.GetSize(); ++i) {
             // The array holds copies of the reader, of this class.

@@ -1,18 +1,81 @@
 #include "RegistryKey.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
 
+// A root's place among the three; an unknown root is the user's.
+int RootIndex(HKEY root)
+{
+    return (root >= HKEY_CLASSES_ROOT && root <= HKEY_LOCAL_MACHINE) ? int(root) : int(HKEY_CURRENT_USER);
+}
+
 std::unique_ptr<QSettings> RegistryOpen(HKEY root)
 {
     static const char* const names[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
-    const int i = (root >= HKEY_CLASSES_ROOT && root <= HKEY_LOCAL_MACHINE) ? int(root) : int(HKEY_CURRENT_USER);
     return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("zuzedad"),
-                                       QString::fromLatin1(names[i]));
+                                       QString::fromLatin1(names[RootIndex(root)]));
+}
+
+// What tells that a settings file changed, as the settings class itself tells it (it reads the
+// file again only then): its length and time of change; "-" when it is not there.
+QByteArray FileStamp(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QByteArrayLiteral("-");
+    return QByteArray::number(info.size()) + ':'
+           + QByteArray::number(info.lastModified().toMSecsSinceEpoch());
+}
+
+// One settings object a root and thread, kept for reading while its file stays as it was read.
+// Building a QSettings checks every file it reads under a lock file, which windows opening
+// one after another paid each time; a change by another copy of the program (or anything else
+// writing the file) changes the file's stamp and the next read builds the object anew.
+struct KeptSettings
+{
+    std::unique_ptr<QSettings> settings;
+    QString file;
+    QByteArray stamp;
+    int generation = -1;
+};
+
+thread_local KeptSettings t_kept[3];
+// Moved when the settings' folders change: every thread's kept objects are then built anew.
+std::atomic<int> g_generation{0};
+
+QSettings& RegistryForReading(HKEY root)
+{
+    KeptSettings& kept = t_kept[RootIndex(root)];
+    const int generation = g_generation.load();
+    if (kept.generation != generation) {
+        kept = KeptSettings();
+        kept.file = RegistryOpen(root)->fileName();
+        kept.generation = generation;
+    }
+    // The stamp is taken before the file is read: a change between the two shows at the next read.
+    const QByteArray now = FileStamp(kept.file);
+    if (!kept.settings || now != kept.stamp) {
+        kept.settings = RegistryOpen(root);
+        kept.stamp = now;
+    }
+    return *kept.settings;
+}
+
+// A write goes through an object of its own; what this thread kept for reading is built anew
+// (another thread's sees the file's new stamp).
+void ForgetKept(HKEY root)
+{
+    KeptSettings& kept = t_kept[RootIndex(root)];
+    kept.settings.reset();
+    kept.stamp.clear();
 }
 
 // "Software\zuzedad\\Tavq\" → "Software/zuzedad/Tavq".
@@ -83,8 +146,7 @@ CRegistryKey::~CRegistryKey() = default;
 bool CRegistryKey::GetString(HKEY root, const QString& subkey, const QString& name, QString& value)
 {
     value.clear();
-    auto settings = RegistryOpen(root);
-    const QVariant v = settings->value(RegistryFullKey(RegistryPath(subkey), name));
+    const QVariant v = RegistryForReading(root).value(RegistryFullKey(RegistryPath(subkey), name));
     if (!v.isValid() || v.typeId() != QMetaType::QString)
         return false;
     value = v.toString();
@@ -93,6 +155,7 @@ bool CRegistryKey::GetString(HKEY root, const QString& subkey, const QString& na
 
 bool CRegistryKey::SetString(HKEY root, const QString& subkey, const QString& name, const QString& value)
 {
+    ForgetKept(root);
     auto settings = RegistryOpen(root);
     settings->setValue(RegistryFullKey(RegistryPath(subkey), name), value);
     return RegistrySync(*settings);
@@ -100,6 +163,7 @@ bool CRegistryKey::SetString(HKEY root, const QString& subkey, const QString& na
 
 bool CRegistryKey::DeleteValue(HKEY root, const QString& subkey, const QString& name)
 {
+    ForgetKept(root);
     auto settings = RegistryOpen(root);
     const QString key = RegistryFullKey(RegistryPath(subkey), name);
     if (!settings->contains(key))
@@ -110,6 +174,7 @@ bool CRegistryKey::DeleteValue(HKEY root, const QString& subkey, const QString& 
 
 bool CRegistryKey::DeleteKey(HKEY root, const QString& subkey)
 {
+    ForgetKept(root);
     const QString path = RegistryPath(subkey);
     if (path.isEmpty())
         return false;
@@ -124,6 +189,7 @@ bool CRegistryKey::DeleteKey(HKEY root, const QString& subkey)
 
 bool CRegistryKey::DeleteKeyTree(HKEY root, const QString& subkey)
 {
+    ForgetKept(root);
     const QString path = RegistryPath(subkey);
     if (path.isEmpty())
         return false;
@@ -141,13 +207,13 @@ bool CRegistryKey::GetValues(HKEY root, const QString& subkey, QStringList& name
     names.clear();
     data.clear();
     const QString path = RegistryPath(subkey);
-    auto settings = RegistryOpen(root);
-    const RegistryKeyContent c = RegistryContent(*settings, path);
+    QSettings& settings = RegistryForReading(root);
+    const RegistryKeyContent c = RegistryContent(settings, path);
     if (!c.exists)
         return false;
     QList<std::pair<QString, QString>> values;
     for (const QString& k : c.valueKeys)
-        values.append({RegistryValueName(k), settings->value(RegistryFullKey(path, RegistryValueName(k))).toString()});
+        values.append({RegistryValueName(k), settings.value(RegistryFullKey(path, RegistryValueName(k))).toString()});
     if (sort == 1)
         std::stable_sort(values.begin(), values.end(),
                          [](const auto& a, const auto& b) { return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0; });
@@ -165,4 +231,9 @@ int CRegistryKey::ReadValues(const QString& subkey, QStringList& data, QStringLi
 {
     constexpr int kNotFound = 2;
     return GetValues(m_root, subkey, names, data, 0) ? 0 : kNotFound;
+}
+
+void CRegistryKey::ForgetKeptSettings()
+{
+    ++g_generation;
 }

@@ -40,6 +40,10 @@ public:
     // object's root; 0 on success, non-zero when the key cannot be opened.
     int ReadValues(const QString& subkey, QStringList& data, QStringList& names) const;
 
+    // Drops the settings kept for reading on every thread: for a change of the folders that
+    // settings are kept in (QSettings::setPath), which the kept objects cannot see.
+    static void ForgetKeptSettings();
+
 private:
     HKEY m_root;
 };

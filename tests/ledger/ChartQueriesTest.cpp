@@ -57,8 +57,15 @@ TEST_P(ChartQueriesTest, ALeafCacheFilledAtOnceAnswersAsTheSingleChecks)
     Store(Account(1, "ab0101", "小写"), "AB01");
     Store(Account(1, "O'1", "引号"));
     Store(Account(1, "O'101", "引号下级"), "O'1");
+    // A backslash and the escape character taken literally: "1\\3" has no sub-account, though
+    // "1301" would match it were the backslash an escape.
+    Store(Account(1, "1\\3", "反斜杠"));
+    Store(Account(1, "1301", "一三〇一"));
+    Store(Account(1, "1!3", "叹号"));
+    Store(Account(1, "1!301", "叹号下级"), "1!3");
     QStringList many = codes;
-    many << QStringLiteral("AB01") << QStringLiteral("ab0101") << QStringLiteral("O'1") << QStringLiteral("O'101");
+    many << QStringLiteral("AB01") << QStringLiteral("ab0101") << QStringLiteral("O'1") << QStringLiteral("O'101")
+         << QStringLiteral("1\\3") << QStringLiteral("1!3");
     for (int i = 0; i < 16; ++i)
         many << QStringLiteral("8%1").arg(i, 3, 10, QLatin1Char('0'));
     for (const QStringList& list : {codes, many}) {

@@ -1,5 +1,7 @@
 #include "KxTestEnv.h"
 
+#include "RegistryKey.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -43,6 +45,7 @@ public:
         qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root + QStringLiteral("/config"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root + QStringLiteral("/config"));
+        CRegistryKey::ForgetKeptSettings();
     }
 
     void OnTestEnd(const ::testing::TestInfo& info) override

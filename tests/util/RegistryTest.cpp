@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -103,6 +104,45 @@ TEST(RegistryKey, AllValuesOfAKeyInTheChosenOrder)
     EXPECT_EQ(data.size(), 4);
     EXPECT_NE(reg.ReadValues(key + QStringLiteral("\\Missing"), data, names), 0);
     EXPECT_TRUE(data.isEmpty());
+}
+
+// What another copy of the program (or anything else) writes into the settings file shows at the
+// next read, though reads keep their settings object between them; so does a file removed.
+TEST(RegistryKey, AChangeOfTheFileFromOutsideShowsAtTheNextRead)
+{
+    const QString file = KxTest::SettingsDir() + QStringLiteral("/zuzedad/HKEY_CURRENT_USER.ini");
+    ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, kKey, QStringLiteral("Operator"), QStringLiteral("甲")));
+    QString value;
+    ASSERT_TRUE(CRegistryKey::GetString(HKEY_CURRENT_USER, kKey, QStringLiteral("Operator"), value));
+    EXPECT_EQ(value, QStringLiteral("甲"));
+
+    // Rewritten in place at once (of another length: the settings class itself tells a change by
+    // the file's length and time).
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    in.close();
+    ASSERT_TRUE(bytes.contains(QStringLiteral("甲").toUtf8()));
+    const auto rewrite = [&](const QByteArray& text) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(out.write(text), text.size());
+    };
+    rewrite(QByteArray(bytes).replace(QStringLiteral("甲").toUtf8(), QStringLiteral("乙丁").toUtf8()));
+    ASSERT_TRUE(CRegistryKey::GetString(HKEY_CURRENT_USER, kKey, QStringLiteral("Operator"), value));
+    EXPECT_EQ(value, QStringLiteral("乙丁"));
+
+    // A value added beside it is listed.
+    rewrite(QByteArray(bytes).replace(QStringLiteral("甲").toUtf8(),
+                                      QStringLiteral("丙\nzuzedad\\Tavq\\Settings\\%7EUnit=02").toUtf8()));
+    QStringList names, data;
+    ASSERT_TRUE(CRegistryKey::GetValues(HKEY_CURRENT_USER, kKey, names, data, 1));
+    EXPECT_EQ(names, (QStringList{"Operator", "Unit"}));
+    EXPECT_EQ(data, (QStringList{"丙", "02"}));
+
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_FALSE(CRegistryKey::GetString(HKEY_CURRENT_USER, kKey, QStringLiteral("Operator"), value));
+    EXPECT_FALSE(CRegistryKey::GetValues(HKEY_CURRENT_USER, kKey, names, data));
 }
 
 } // namespace
