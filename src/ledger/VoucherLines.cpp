@@ -162,11 +162,11 @@ QList<CVoucherLine> CLedgerBookContext::ToStoredForm(QList<CVoucherLine>& mainLi
     return mainLines;
 }
 
-bool CLedgerBookContext::WriteStoredLines(const CVoucherHeader& header, const QList<CVoucherLine>& lines)
+QList<CKxBatchStatement> CLedgerBookContext::StoredLineInserts(const CVoucherHeader& header,
+                                                               const QList<CVoucherLine>& lines)
 {
-    m_header = header;
     if (lines.isEmpty())
-        return true;
+        return {};
     // Many rows to a statement, row i numbered i.
     QList<CVoucherHeader> headers;
     QList<CVoucherLine> rows;
@@ -179,7 +179,14 @@ bool CLedgerBookContext::WriteStoredLines(const CVoucherHeader& header, const QL
         rns.append(i);
     }
     m_line = rows.constLast();
-    return InsertLines(headers, rows, rns, 1, 0, false, 128);
+    return LineInserts(headers, rows, rns, 1, 0, false);
+}
+
+bool CLedgerBookContext::WriteStoredLines(const CVoucherHeader& header, const QList<CVoucherLine>& lines)
+{
+    m_header = header;
+    QList<CKxBatchStatement> statements = StoredLineInserts(header, lines);
+    return m_db->RunTogether(statements, nullptr, true);
 }
 
 bool CLedgerBookContext::InsertAllLines(bool cashFlow)
@@ -226,9 +233,9 @@ bool CLedgerBookContext::SaveVoucherWithLines(bool isNew, const QString& oldPeri
     }
     // The directory row and the cash-flow rows, then the stored form, all in this transaction
     // under the one lock.
-    if (!WriteLockedVoucher(isNew, oldPeriod, oldNumber, {}, cashFlowLines, message))
+    if (!WriteLockedVoucher(isNew, oldPeriod, oldNumber, {}, cashFlowLines, message, stored))
         return false;
-    if (!WriteStoredLines(m_header, stored) || !tx.Commit()) {
+    if (!tx.Commit()) {
         if (message)
             *message = m_db->LastError();
         return false;
