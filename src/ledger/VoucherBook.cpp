@@ -1520,27 +1520,10 @@ bool CLedgerBookContext::WriteLockedVoucher(bool isNew, const QString& oldPeriod
     if (!isNew && !CheckPeriodOpen(oldPeriod, message))
         return false;
     auto rows = [&] {
-        QList<CKxBatchStatement> statements;
-        for (int cash = 0; cash < 2; ++cash) {
-            const QList<CVoucherLine>& given = cash ? cashFlowLines : lines;
-            if (cash && m_nBook != 1)
-                break;
-            // The rows many to a statement: each statement on the lines also runs the sums' trigger.
-            QList<CVoucherHeader> headers;
-            QList<CVoucherLine> stored;
-            QList<int> rns;
-            for (int i = 0; i < given.size(); ++i) {
-                headers.append(m_header);
-                stored.append(given.at(i));
-                stored.last().OPNO = m_header.OPP; // the maker the engine set
-                rns.append(i + 1);
-            }
-            if (!stored.isEmpty()) {
-                m_line = stored.constLast();
-                statements += LineInserts(headers, stored, rns, 1, 0, cash == 1);
-            }
-        }
-        return statements + StoredLineInserts(m_header, storedForm);
+        QList<CKxBatchStatement> statements = VoucherLineInserts(m_header, lines, 1, false, false);
+        if (m_nBook == 1)
+            statements += VoucherLineInserts(m_header, cashFlowLines, 1, false, true);
+        return statements + VoucherLineInserts(m_header, storedForm, 0, true, false);
     };
     return WriteLockedHeader(isNew, oldPeriod, oldNumber, message, rows);
 }

@@ -372,8 +372,10 @@ private:
     [[nodiscard]] bool WriteLockedVoucher(bool isNew, const QString& oldPeriod, const QString& oldNumber,
                                           const QList<CVoucherLine>& lines, const QList<CVoucherLine>& cashFlowLines,
                                           QString* message, const QList<CVoucherLine>& storedForm = {});
-    // WriteStoredLines' rows: `lines` as stored with `header`, numbered from 0.
-    QList<CKxBatchStatement> StoredLineInserts(const CVoucherHeader& header, const QList<CVoucherLine>& lines);
+    // The statements of `lines` under `header` with its maker, numbered from `firstRn` (with
+    // `storedForm` as the stored form writes them); the last row becomes the current line.
+    QList<CKxBatchStatement> VoucherLineInserts(const CVoucherHeader& header, const QList<CVoucherLine>& lines,
+                                                int firstRn, bool storedForm, bool cashFlow);
     // `write` in a transaction of its own (a savepoint inside the caller's) under the save lock;
     // the database's error in `message` when the transaction, the lock or the commit fails.
     [[nodiscard]] bool WriteUnderSaveLock(const std::function<bool()>& write, QString* message);

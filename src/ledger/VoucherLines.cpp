@@ -162,30 +162,32 @@ QList<CVoucherLine> CLedgerBookContext::ToStoredForm(QList<CVoucherLine>& mainLi
     return mainLines;
 }
 
-QList<CKxBatchStatement> CLedgerBookContext::StoredLineInserts(const CVoucherHeader& header,
-                                                               const QList<CVoucherLine>& lines)
+QList<CKxBatchStatement> CLedgerBookContext::VoucherLineInserts(const CVoucherHeader& header,
+                                                                const QList<CVoucherLine>& lines, int firstRn,
+                                                                bool storedForm, bool cashFlow)
 {
     if (lines.isEmpty())
         return {};
-    // Many rows to a statement, row i numbered i.
+    // Many rows to a statement: each statement on the lines also runs the sums' trigger.
     QList<CVoucherHeader> headers;
     QList<CVoucherLine> rows;
     QList<int> rns;
     for (int i = 0; i < lines.size(); ++i) {
         headers.append(header);
         rows.append(lines.at(i));
-        rows.last().OPNO = header.OPP;
-        rows.last().DZ = 3;
-        rns.append(i);
+        rows.last().OPNO = header.OPP; // the maker the engine set
+        if (storedForm)
+            rows.last().DZ = 3;
+        rns.append(firstRn + i);
     }
     m_line = rows.constLast();
-    return LineInserts(headers, rows, rns, 1, 0, false);
+    return LineInserts(headers, rows, rns, 1, 0, cashFlow);
 }
 
 bool CLedgerBookContext::WriteStoredLines(const CVoucherHeader& header, const QList<CVoucherLine>& lines)
 {
     m_header = header;
-    QList<CKxBatchStatement> statements = StoredLineInserts(header, lines);
+    QList<CKxBatchStatement> statements = VoucherLineInserts(header, lines, 0, true, false);
     return m_db->RunTogether(statements, nullptr, true);
 }
 
