@@ -79,6 +79,9 @@ bool PrepareBook(CKxDatabase& db)
         ok = ok && db.Execute(QStringLiteral("Delete From BenchCommit"));
     else
         ok = ok && db.Execute(QStringLiteral("Create Table BenchCommit(V Long)"), QStringLiteral("Create Table BenchCommit(V INT)"));
+    // A server's tables have their statistics (its autovacuum gathers them within a minute of
+    // a load); the generated book gets them at once, so that no plan changes in mid-run.
+    ok = ok && (!db.IsServer() || db.ExecuteNative(QStringLiteral("Analyze")));
     return ok && RemoveLedgerBenchVouchers(db, {kSavedWord, kBareWord});
 }
 

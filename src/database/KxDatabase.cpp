@@ -1048,6 +1048,44 @@ bool CKxDatabase::ReadRows(const QString& sql, const QVariantList& params,
     return ok || FailedStatement(sql, showError);
 }
 
+bool CKxDatabase::RunTogether(QList<CKxBatchStatement>& statements, int* failed, bool showError)
+{
+    KxDatabaseState& st = *m_state;
+    const int count = int(statements.size());
+    auto stop = [&](int i) {
+        if (failed)
+            *failed = i;
+        return false;
+    };
+    if (failed)
+        *failed = -1;
+    if (IsOpen() && st.pg && st.depth > 0) {
+        // Those before the first value no kind keeps travel together; that one then fails.
+        int keepable = 0;
+        while (keepable < count && KeepableParams(statements.at(keepable).params, false))
+            ++keepable;
+        const int at = KxRunPgTogether(st, st.pg, statements, keepable);
+        if (at >= 0) {
+            FailedStatement(statements.at(at).sql, showError);
+            return stop(at);
+        }
+        if (keepable < count) {
+            // Refused again, now with the message.
+            KeepableParams(statements.at(keepable).params, showError);
+            return stop(keepable);
+        }
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        CKxBatchStatement& s = statements[i];
+        const bool ok = s.row ? ReadRows(s.sql, s.params, s.row, showError) : RunStatement(s.sql, s.params, showError, nullptr);
+        s.affected = ok && !s.row ? GetRecordsAffected() : 0;
+        if (!ok)
+            return stop(i);
+    }
+    return true;
+}
+
 std::unique_ptr<CKxNativeRows> CKxDatabase::OpenRows(const QString& sql, const QVariantList& params, bool showError,
                                                      bool* native)
 {

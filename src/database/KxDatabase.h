@@ -45,6 +45,17 @@ protected:
     ~CKxRowValues() = default;
 };
 
+// One statement of CKxDatabase::RunTogether: in the engine's dialect (as TranslateSql gives
+// it) with its bound values; a read hands its rows to `row` as ReadRows does. `affected`
+// tells, after it ran, how many rows it changed.
+struct CKxBatchStatement
+{
+    QString sql;
+    QVariantList params;
+    std::function<bool(const CKxRowValues&)> row;
+    int affected = 0;
+};
+
 class CKxDatabase
 {
 public:
@@ -288,6 +299,11 @@ public:
     // keep it prepared even when it binds no value.
     bool ReadRows(const QString& sql, const QVariantList& params, const std::function<bool(const CKxRowValues&)>& row,
                   bool showError, bool keep = false);
+    // Runs `statements` in turn with the result of running them one by one through
+    // ExecuteNative and ReadRows: each failure undoes only its own statement, and the first
+    // one stops the run (its index in `failed`, else -1; FALSE). Inside a transaction on
+    // PostgreSQL they travel to the server and back in one round trip.
+    [[nodiscard]] bool RunTogether(QList<CKxBatchStatement>& statements, int* failed = nullptr, bool showError = false);
     // Runs a query (in the engine's dialect) for a recordset through the engine's own API on
     // SQLite and PostgreSQL (`native` TRUE); null after a failure (with the last error and,
     // with `showError`, the layer's message). `native` FALSE: the kind reads through OpenQuery.

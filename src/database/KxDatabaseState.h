@@ -6,6 +6,7 @@
 struct pg_conn;
 struct sqlite3;
 struct KxFileCursor;
+struct CKxBatchStatement;
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -139,6 +140,10 @@ bool KxReadSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QV
                   const std::function<bool(const CKxRowValues&)>& row);
 bool KxReadPg(KxDatabaseState& st, pg_conn* pg, const QString& sql, const QVariantList& params,
               const std::function<bool(const CKxRowValues&)>& row);
+// The first `count` statements in one round trip inside a transaction, each between a savepoint and
+// its release; stops at the first failure, which undoes only its own statement. The index of
+// the failed one, else -1.
+int KxRunPgTogether(KxDatabaseState& st, pg_conn* pg, QList<CKxBatchStatement>& statements, int count);
 // Finalizes the prepared SQLite statements that no reader has taken.
 void KxReleaseNative(KxDatabaseState& st);
 // Finalizes the statements of the readers still open (before the connection closes): they

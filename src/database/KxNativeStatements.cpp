@@ -614,6 +614,101 @@ bool PgPipeline(KxDatabaseState& st, PGconn* pg, const QString& sql, const QVari
     return ok;
 }
 
+} // namespace
+
+int KxRunPgTogether(KxDatabaseState& st, PGconn* pg, QList<CKxBatchStatement>& statements, int count)
+{
+    st.lastError.clear();
+    st.affected = 0;
+    if (count <= 0)
+        return -1;
+    std::vector<PgParams> values;
+    values.reserve(size_t(count));
+    std::vector<QByteArray> names(static_cast<size_t>(count));
+    std::vector<bool> prepare(size_t(count), false);
+    // A text twice in the run is prepared once.
+    QHash<QString, QByteArray> preparedHere;
+    if (PQenterPipelineMode(pg) != 1) {
+        st.lastError = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        const CKxBatchStatement& s = statements.at(i);
+        values.emplace_back(s.params);
+        const PgParams& p = values.back();
+        const int n = int(s.params.size());
+        QByteArray& name = names[size_t(i)];
+        if (n > 0) {
+            name = st.pgPrepared.value(s.sql);
+            if (name.isEmpty())
+                name = preparedHere.value(s.sql);
+            if (name.isEmpty()) {
+                name = "kxs" + QByteArray::number(++st.pgCounter);
+                prepare[size_t(i)] = true;
+                preparedHere.insert(s.sql, name);
+            }
+        }
+        PQsendQueryParams(pg, "SAVEPOINT kx_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (prepare[size_t(i)])
+            PQsendPrepare(pg, name.constData(), PgPlaceholders(s.sql).constData(), n, nullptr);
+        if (n > 0) {
+            PQsendQueryPrepared(pg, name.constData(), n, p.values.data(), p.lengths.data(), p.formats.data(), 0);
+        } else {
+            const QByteArray text = s.sql.toUtf8();
+            PQsendQueryParams(pg, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        }
+        PQsendQueryParams(pg, "RELEASE SAVEPOINT kx_stmt", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+    PQpipelineSync(pg);
+
+    int failed = -1;
+    QByteArray failedState;
+    for (int i = 0; i < count; ++i) {
+        CKxBatchStatement& s = statements[i];
+        bool ok = PgTake(pg, st);
+        bool prepared = true;
+        if (prepare[size_t(i)])
+            ok = (prepared = PgTake(pg, st)) && ok;
+        QByteArray state;
+        ok = PgTakeMain(pg, st, s.row ? &s.row : nullptr, nullptr, &state) && ok;
+        s.affected = failed < 0 ? st.affected : 0;
+        ok = PgTake(pg, st) && ok;
+        if (prepare[size_t(i)] && prepared)
+            st.pgPrepared.insert(s.sql, names[size_t(i)]);
+        if (!ok && failed < 0) {
+            failed = i;
+            // Kept only when a statement of its own prepared it.
+            if (!prepare[size_t(i)])
+                failedState = state;
+        }
+    }
+    if (PGresult* sync = PQgetResult(pg))
+        PQclear(sync);
+    PQexitPipelineMode(pg);
+    if (failed < 0)
+        return -1;
+    // The failed statement alone is undone; those after it did not run.
+    PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT kx_stmt; RELEASE SAVEPOINT kx_stmt"));
+    // A kept statement whose tables changed their columns since it was prepared: from it on,
+    // one by one, where it is prepared anew.
+    const CKxBatchStatement& first = statements.at(failed);
+    if (failedState == "0A000" && !first.params.isEmpty()) {
+        const QByteArray name = st.pgPrepared.take(first.sql);
+        if (!name.isEmpty())
+            PQclear(PQexec(pg, ("DEALLOCATE " + name).constData()));
+        for (int i = failed; i < count; ++i) {
+            CKxBatchStatement& s = statements[i];
+            if (!PgPipeline(st, pg, s.sql, s.params, s.row ? &s.row : nullptr, nullptr))
+                return i;
+            s.affected = st.affected;
+        }
+        return -1;
+    }
+    return failed;
+}
+
+namespace {
+
 // Values as Qt's PostgreSQL driver gives them, by the column's type.
 QVariant PgValue(const PGresult* result, int row, int column, Oid type)
 {

@@ -509,14 +509,20 @@ int CVoucherBook::LoadVoucherRows(const QString& where, const QString& order, bo
     return int(m_headers.size());
 }
 
-bool CVoucherBook::InsertHeader(int options, bool showError)
+CKxBatchStatement CVoucherBook::HeaderInsert() const
 {
     const CVoucherHeader& h = m_header;
-    return m_db->Execute(QStringLiteral("Insert Into ") + m_strDir
-                             + QStringLiteral("(HDO,T,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) Values(?,?,?,?,?,?,?,?,?,?,?)"),
-                         QString(),
-                         {h.HDO, h.T, h.TT, h.CER, h.OPP, h.OPN, h.OPC, h.PN, Mark(h.LY), Mark(h.MK), Mark(h.bz)},
-                         options, showError);
+    return {m_db->TranslateSql(QStringLiteral("Insert Into ") + m_strDir
+                               + QStringLiteral("(HDO,T,TT,CER,OPP,OPN,OPC,PN,LY,MK,bz) Values(?,?,?,?,?,?,?,?,?,?,?)")),
+            {h.HDO, h.T, h.TT, h.CER, h.OPP, h.OPN, h.OPC, h.PN, Mark(h.LY), Mark(h.MK), Mark(h.bz)},
+            {},
+            0};
+}
+
+bool CVoucherBook::InsertHeader(int, bool showError)
+{
+    const CKxBatchStatement insert = HeaderInsert();
+    return m_db->ExecuteNative(insert.sql, insert.params, showError);
 }
 
 bool CVoucherBook::UpdateHeader(const QString& unit, const QString& oldPeriod, const QString& oldNumber,
@@ -562,14 +568,15 @@ bool CVoucherBook::InsertLine(int rn, int ye, int jc, bool cashFlow, int options
     return InsertLines({m_header}, {m_line}, {rn}, ye, jc, cashFlow, options);
 }
 
-bool CVoucherBook::InsertLines(const QList<CVoucherHeader>& headers, const QList<CVoucherLine>& lines,
-                               const QList<int>& rns, int ye, int jc, bool cashFlow, int options)
+QList<CKxBatchStatement> CVoucherBook::LineInserts(const QList<CVoucherHeader>& headers, const QList<CVoucherLine>& lines,
+                                                   const QList<int>& rns, int ye, int jc, bool cashFlow) const
 {
     // 40 rows of 24 values stay below the 999 bound values the smallest back end takes.
     constexpr int kRowsPerStatement = 40;
     const QString insert = QStringLiteral("Insert Into ") + GetLineTable(cashFlow) + kLineColumns + QStringLiteral(" Values");
     const QString row = RowPlaceholders();
     const int total = int(qMin(headers.size(), qMin(lines.size(), rns.size())));
+    QList<CKxBatchStatement> statements;
     for (int start = 0; start < total; start += kRowsPerStatement) {
         const int end = qMin(total, start + kRowsPerStatement);
         QString sql = insert;
@@ -578,10 +585,17 @@ bool CVoucherBook::InsertLines(const QList<CVoucherHeader>& headers, const QList
             sql += (i == start ? QString() : QStringLiteral(",")) + row;
             params += LineValues(headers.at(i), lines.at(i), rns.at(i), ye, jc);
         }
-        if (!m_db->Execute(sql, QString(), params, options, true))
-            return false;
+        statements.append({m_db->TranslateSql(sql), params, {}, 0});
     }
-    return true;
+    return statements;
+}
+
+bool CVoucherBook::InsertLines(const QList<CVoucherHeader>& headers, const QList<CVoucherLine>& lines,
+                               const QList<int>& rns, int ye, int jc, bool cashFlow, int)
+{
+    // Inside a transaction on a server the statements travel together.
+    QList<CKxBatchStatement> statements = LineInserts(headers, lines, rns, ye, jc, cashFlow);
+    return m_db->RunTogether(statements, nullptr, true);
 }
 
 // ----- Numbering ---------------------------------------------------------------------------------
@@ -1209,22 +1223,44 @@ int CLedgerBookContext::LoadCarryOverFlag(int flag, QString* name)
 
 bool CLedgerBookContext::CheckVoucherBeforeSave(bool stored, QString* message)
 {
+    bool closedMonth = false;
+    if (!CheckHeaderBeforeRead(&closedMonth, message))
+        return false;
+    CSaveCheckValues reads;
+    if (!ReadSaveChecks(closedMonth, &reads)) {
+        if (message)
+            *message = m_db->LastError().isEmpty() ? QStringLiteral("读取月结标志失败！") : m_db->LastError();
+        return false;
+    }
+    return CheckSaveCheckValues(reads, stored, closedMonth, message);
+}
+
+bool CLedgerBookContext::CheckHeaderBeforeRead(bool* closedMonth, QString* message)
+{
+    const CVoucherHeader& h = m_header;
+    if (!voucherinput::CheckVoucherDate(m_db, m_nBook, h, message) || !voucherinput::CheckVoucherHeaderTexts(h, message))
+        return false;
+    const int y = GetAppEnvironment().m_nPY;
+    const int year = TextToInt(h.TT.left(4));
+    if (year != y && year != y + 1) {
+        if (message)
+            *message = QStringLiteral("凭证时间：“") + h.TT + QStringLiteral("”超界！");
+        return false;
+    }
+    *closedMonth = year == y;
+    return true;
+}
+
+bool CLedgerBookContext::CheckSaveCheckValues(const CSaveCheckValues& reads, bool stored, bool closedMonth,
+                                              QString* message)
+{
     auto fail = [&](const QString& text) {
         if (message)
             *message = text;
         return false;
     };
     const CVoucherHeader& h = m_header;
-    if (!voucherinput::CheckVoucherDate(m_db, m_nBook, h, message) || !voucherinput::CheckVoucherHeaderTexts(h, message))
-        return false;
-    const int y = GetAppEnvironment().m_nPY;
-    const int year = TextToInt(h.TT.left(4));
-    if (year != y && year != y + 1)
-        return fail(QStringLiteral("凭证时间：“") + h.TT + QStringLiteral("”超界！"));
-    CSaveCheckValues reads;
-    if (!ReadSaveChecks(year == y, &reads))
-        return fail(m_db->LastError().isEmpty() ? QStringLiteral("读取月结标志失败！") : m_db->LastError());
-    if (year == y && TextToInt(h.TT.mid(4, 2)) <= reads.closedMonth)
+    if (closedMonth && TextToInt(h.TT.mid(4, 2)) <= reads.closedMonth)
         return fail(QStringLiteral("本月已作月结！"));
     if (reads.holders != (stored ? 1 : 0))
         return fail(QStringLiteral("凭证号重复！"));
@@ -1255,6 +1291,13 @@ bool CLedgerBookContext::CheckVoucherBeforeSave(bool stored, QString* message)
 }
 
 bool CLedgerBookContext::ReadSaveChecks(bool closedMonth, CSaveCheckValues* reads)
+{
+    bool read = false;
+    QList<CKxBatchStatement> statement{SaveChecksRead(closedMonth, reads, &read)};
+    return m_db->RunTogether(statement) && read;
+}
+
+CKxBatchStatement CLedgerBookContext::SaveChecksRead(bool closedMonth, CSaveCheckValues* reads, bool* read)
 {
     const CVoucherHeader& h = m_header;
     // Every value the checks compare, as subqueries of one statement: a server answers them
@@ -1290,25 +1333,25 @@ bool CLedgerBookContext::ReadSaveChecks(bool closedMonth, CSaveCheckValues* read
     params << h.T << scopeParams;
 
     const int n = int(parts.size());
-    bool read = false;
-    const bool ok = m_db->ReadRows(m_db->TranslateSql(QStringLiteral("Select ") + parts.join(u',')), BoundValues(params),
-                                   [&](const CKxRowValues& row) {
-                                       int c = 0;
-                                       if (closedMonth)
-                                           reads->closedMonth = TextToInt(row.Text(c++).toString());
-                                       reads->holders = row.Int(c++);
-                                       if (m_nBook == 1) {
-                                           reads->categories = row.Int(c++);
-                                           reads->categoryFound = row.Int(c++);
-                                           reads->flagFound = row.Int(c++);
-                                       }
-                                       reads->before = row.Text(n - 2).toString().trimmed();
-                                       reads->after = row.Text(n - 1).toString().trimmed();
-                                       read = true;
-                                       return false;
-                                   },
-                                   false);
-    return ok && read;
+    const bool book1 = m_nBook == 1;
+    *read = false;
+    return {m_db->TranslateSql(QStringLiteral("Select ") + parts.join(u',')), BoundValues(params),
+            [=](const CKxRowValues& row) {
+                int c = 0;
+                if (closedMonth)
+                    reads->closedMonth = TextToInt(row.Text(c++).toString());
+                reads->holders = row.Int(c++);
+                if (book1) {
+                    reads->categories = row.Int(c++);
+                    reads->categoryFound = row.Int(c++);
+                    reads->flagFound = row.Int(c++);
+                }
+                reads->before = row.Text(n - 2).toString().trimmed();
+                reads->after = row.Text(n - 1).toString().trimmed();
+                *read = true;
+                return false;
+            },
+            0};
 }
 
 bool CLedgerBookContext::CheckMakerOwnsVoucher(const QString& oldPeriod, const QString& oldNumber,
@@ -1361,7 +1404,7 @@ bool CLedgerBookContext::WriteUnderSaveLock(const std::function<bool()>& write, 
 }
 
 bool CLedgerBookContext::WriteLockedHeader(bool isNew, const QString& oldPeriod, const QString& oldNumber,
-                                           QString* message)
+                                           QString* message, const std::function<QList<CKxBatchStatement>()>& rows)
 {
     auto fail = [&](const QString& text) {
         if (message)
@@ -1382,9 +1425,9 @@ bool CLedgerBookContext::WriteLockedHeader(bool isNew, const QString& oldPeriod,
     // A stored voucher's own row changes in place, so the directory never holds its old and new
     // number at once. A write the unique index refuses (a writer that skipped the book lock took
     // the number meanwhile) is a duplicate number, not a failure of the database.
-    bool written = false;
+    QList<CKxBatchStatement> run;
     if (isNew) {
-        written = InsertHeader(128, false);
+        run.append(HeaderInsert());
     } else {
         QVariantList params{m_header.HDO, m_header.T, m_header.TT, m_header.CER, m_header.OPP, m_header.OPN,
                             m_header.OPC, m_header.PN, Mark(m_header.LY), Mark(m_header.MK), Mark(m_header.bz),
@@ -1393,8 +1436,23 @@ bool CLedgerBookContext::WriteLockedHeader(bool isNew, const QString& oldPeriod,
                             + QStringLiteral(" Set HDO=?,T=?,TT=?,CER=?,OPP=?,OPN=?,OPC=?,PN=?,LY=?,MK=?,bz=? "
                                              "Where TT=? And CER=? And OPN=''")
                             + OwnUnitCondition(hdo, params);
-        written = m_db->Execute(sql, QString(), BoundValues(params), 128, false);
+        run.append({m_db->TranslateSql(sql), BoundValues(params), {}, 0});
     }
+    // The checks are read (and a new voucher's rows written) with the row in one round trip;
+    // they are judged afterwards in their order, the row's own failure first.
+    QString refusal;
+    bool closedMonth = false;
+    const bool passed = CheckHeaderBeforeRead(&closedMonth, &refusal);
+    CSaveCheckValues reads;
+    bool read = false;
+    if (passed)
+        run.append(SaveChecksRead(closedMonth, &reads, &read));
+    const int rowsFrom = int(run.size());
+    if (passed && isNew && rows)
+        run += rows();
+    int failed = -1;
+    const bool ran = m_db->RunTogether(run, &failed);
+    const bool written = ran || failed > 0;
     if (!written) {
         const QString error = m_db->LastError();
         bool ok = true;
@@ -1405,10 +1463,19 @@ bool CLedgerBookContext::WriteLockedHeader(bool isNew, const QString& oldPeriod,
             return fail(QStringLiteral("凭证号重复！"));
         return fail(QStringLiteral("凭证目录操作失败！\n") + (ok ? error : m_db->LastError()));
     }
-    if (m_db->GetRecordsAffected() <= 0)
+    if (run.constFirst().affected <= 0)
         return fail(QStringLiteral("凭证目录操作失败！"));
-    if (!CheckVoucherBeforeSave(true, message))
+    if (!passed)
+        return fail(refusal);
+    if ((!ran && failed < rowsFrom) || !read)
+        return fail(m_db->LastError().isEmpty() ? QStringLiteral("读取月结标志失败！") : m_db->LastError());
+    if (!CheckSaveCheckValues(reads, true, closedMonth, message))
         return false;
+    if (!ran) {
+        // A row's write failed, which shows as a write of its own does.
+        CKxDatabase::ShowSqlError(run.at(failed).sql);
+        return fail(m_db->LastError());
+    }
     if (!isNew) {
         for (int cash = 0; cash < (m_nBook == 1 ? 2 : 1); ++cash) {
             QVariantList params{oldPeriod, oldNumber};
@@ -1421,6 +1488,11 @@ bool CLedgerBookContext::WriteLockedHeader(bool isNew, const QString& oldPeriod,
         }
         if (!PropagateVoucherNumber(hdo, oldPeriod, oldNumber))
             return fail(m_db->LastError());
+        if (rows) {
+            QList<CKxBatchStatement> after = rows();
+            if (!m_db->RunTogether(after, nullptr, true))
+                return fail(m_db->LastError());
+        }
     }
     return true;
 }
@@ -1440,36 +1512,20 @@ bool CLedgerBookContext::SaveVoucher(bool isNew, const QString& oldPeriod, const
 
 bool CLedgerBookContext::WriteLockedVoucher(bool isNew, const QString& oldPeriod, const QString& oldNumber,
                                             const QList<CVoucherLine>& lines,
-                                            const QList<CVoucherLine>& cashFlowLines, QString* message)
+                                            const QList<CVoucherLine>& cashFlowLines, QString* message,
+                                            const QList<CVoucherLine>& storedForm)
 {
     if (!lines.isEmpty() && !ValidateBeforeWrite(lines, message))
         return false;
-    if ((!isNew && !CheckPeriodOpen(oldPeriod, message)) || !WriteLockedHeader(isNew, oldPeriod, oldNumber, message))
+    if (!isNew && !CheckPeriodOpen(oldPeriod, message))
         return false;
-    for (int cash = 0; cash < 2; ++cash) {
-        const QList<CVoucherLine>& rows = cash ? cashFlowLines : lines;
-        if (cash && m_nBook != 1)
-            break;
-        // The rows many to a statement: each statement on the lines also runs the sums' trigger.
-        QList<CVoucherHeader> headers;
-        QList<CVoucherLine> stored;
-        QList<int> rns;
-        for (int i = 0; i < rows.size(); ++i) {
-            headers.append(m_header);
-            stored.append(rows.at(i));
-            stored.last().OPNO = m_header.OPP; // the maker the engine set
-            rns.append(i + 1);
-        }
-        if (!stored.isEmpty()) {
-            m_line = stored.constLast();
-            if (!InsertLines(headers, stored, rns, 1, 0, cash == 1, 128)) {
-                if (message)
-                    *message = m_db->LastError();
-                return false;
-            }
-        }
-    }
-    return true;
+    auto rows = [&] {
+        QList<CKxBatchStatement> statements = VoucherLineInserts(m_header, lines, 1, false, false);
+        if (m_nBook == 1)
+            statements += VoucherLineInserts(m_header, cashFlowLines, 1, false, true);
+        return statements + VoucherLineInserts(m_header, storedForm, 0, true, false);
+    };
+    return WriteLockedHeader(isNew, oldPeriod, oldNumber, message, rows);
 }
 
 bool CLedgerBookContext::DeleteVoucher(const QString* unit, const QString& period, const QString& number,

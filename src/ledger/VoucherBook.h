@@ -15,6 +15,7 @@
 #include <functional>
 
 class CKxDatabase;
+struct CKxBatchStatement;
 class CBookRow;
 class CCwPrj;
 struct CBookRequest;
@@ -245,6 +246,10 @@ protected:
     [[nodiscard]] bool LockBookForSave();
     // "TT=?" or "Left(TT,4)=?" by the numbering parameter, with its value.
     QString PeriodScope(const QString& period, QVariantList& params);
+    // InsertHeader's and InsertLines' statements, to run with others (CKxDatabase::RunTogether).
+    CKxBatchStatement HeaderInsert() const;
+    QList<CKxBatchStatement> LineInserts(const QList<CVoucherHeader>& headers, const QList<CVoucherLine>& lines,
+                                         const QList<int>& rns, int ye, int jc, bool cashFlow) const;
 
     int m_nBook = 1;
     CKxDatabase* m_db = nullptr;
@@ -344,18 +349,33 @@ private:
         QString after;
     };
     bool ReadSaveChecks(bool closedMonth, CSaveCheckValues* reads);
+    // ReadSaveChecks' statement: `read` turns TRUE when its row came.
+    CKxBatchStatement SaveChecksRead(bool closedMonth, CSaveCheckValues* reads, bool* read);
+    // CheckVoucherBeforeSave in its two halves: what is checked before the book is read
+    // (`closedMonth`: whether the closed month is to be read), then what is checked on the
+    // values read.
+    bool CheckHeaderBeforeRead(bool* closedMonth, QString* message);
+    bool CheckSaveCheckValues(const CSaveCheckValues& reads, bool stored, bool closedMonth, QString* message);
     // The stored voucher unreviewed and the operator's.
     bool CheckMakerOwnsVoucher(const QString& oldPeriod, const QString& oldNumber, CVoucherHeader* stored,
                                QString* message);
     // SaveVoucherHeader's and SaveVoucher's work inside the caller's transaction, under the
     // book's save lock the caller holds: the header (with the stored voucher's checks, the
     // removal of its old lines and the move of its references), and for SaveVoucher the
-    // validation of `lines`, then them and the cash-flow rows.
+    // validation of `lines`, then them, the cash-flow rows and `storedForm` (lines in their
+    // stored form, numbered from 0). `rows` gives the statements of those rows once the maker
+    // is set: for a new voucher they go to the book with its directory row and the checks'
+    // read, so that a refusal leaves them, as the directory row, to the caller's rollback.
     [[nodiscard]] bool WriteLockedHeader(bool isNew, const QString& oldPeriod, const QString& oldNumber,
-                                         QString* message);
+                                         QString* message,
+                                         const std::function<QList<CKxBatchStatement>()>& rows = {});
     [[nodiscard]] bool WriteLockedVoucher(bool isNew, const QString& oldPeriod, const QString& oldNumber,
                                           const QList<CVoucherLine>& lines, const QList<CVoucherLine>& cashFlowLines,
-                                          QString* message);
+                                          QString* message, const QList<CVoucherLine>& storedForm = {});
+    // The statements of `lines` under `header` with its maker, numbered from `firstRn` (with
+    // `storedForm` as the stored form writes them); the last row becomes the current line.
+    QList<CKxBatchStatement> VoucherLineInserts(const CVoucherHeader& header, const QList<CVoucherLine>& lines,
+                                                int firstRn, bool storedForm, bool cashFlow);
     // `write` in a transaction of its own (a savepoint inside the caller's) under the save lock;
     // the database's error in `message` when the transaction, the lock or the commit fails.
     [[nodiscard]] bool WriteUnderSaveLock(const std::function<bool()>& write, QString* message);

@@ -162,24 +162,33 @@ QList<CVoucherLine> CLedgerBookContext::ToStoredForm(QList<CVoucherLine>& mainLi
     return mainLines;
 }
 
-bool CLedgerBookContext::WriteStoredLines(const CVoucherHeader& header, const QList<CVoucherLine>& lines)
+QList<CKxBatchStatement> CLedgerBookContext::VoucherLineInserts(const CVoucherHeader& header,
+                                                                const QList<CVoucherLine>& lines, int firstRn,
+                                                                bool storedForm, bool cashFlow)
 {
-    m_header = header;
     if (lines.isEmpty())
-        return true;
-    // Many rows to a statement, row i numbered i.
+        return {};
+    // Many rows to a statement: each statement on the lines also runs the sums' trigger.
     QList<CVoucherHeader> headers;
     QList<CVoucherLine> rows;
     QList<int> rns;
     for (int i = 0; i < lines.size(); ++i) {
         headers.append(header);
         rows.append(lines.at(i));
-        rows.last().OPNO = header.OPP;
-        rows.last().DZ = 3;
-        rns.append(i);
+        rows.last().OPNO = header.OPP; // the maker the engine set
+        if (storedForm)
+            rows.last().DZ = 3;
+        rns.append(firstRn + i);
     }
     m_line = rows.constLast();
-    return InsertLines(headers, rows, rns, 1, 0, false, 128);
+    return LineInserts(headers, rows, rns, 1, 0, cashFlow);
+}
+
+bool CLedgerBookContext::WriteStoredLines(const CVoucherHeader& header, const QList<CVoucherLine>& lines)
+{
+    m_header = header;
+    QList<CKxBatchStatement> statements = VoucherLineInserts(header, lines, 0, true, false);
+    return m_db->RunTogether(statements, nullptr, true);
 }
 
 bool CLedgerBookContext::InsertAllLines(bool cashFlow)
@@ -226,9 +235,9 @@ bool CLedgerBookContext::SaveVoucherWithLines(bool isNew, const QString& oldPeri
     }
     // The directory row and the cash-flow rows, then the stored form, all in this transaction
     // under the one lock.
-    if (!WriteLockedVoucher(isNew, oldPeriod, oldNumber, {}, cashFlowLines, message))
+    if (!WriteLockedVoucher(isNew, oldPeriod, oldNumber, {}, cashFlowLines, message, stored))
         return false;
-    if (!WriteStoredLines(m_header, stored) || !tx.Commit()) {
+    if (!tx.Commit()) {
         if (message)
             *message = m_db->LastError();
         return false;

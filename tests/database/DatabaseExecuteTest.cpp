@@ -441,6 +441,104 @@ TEST_P(DatabaseExecuteTest, TheRowReaderGivesWhatTheDriverGivesWithoutVariants)
     EXPECT_EQ(Rows(), 4);
 }
 
+// Statements run together leave what they would leave run one by one, in a transaction or
+// outside one, the first time (statements prepared then) and again (kept statements).
+TEST_P(DatabaseExecuteTest, StatementsRunTogetherAsOneByOne)
+{
+    MakeTable();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Create Unique Index TU On T(KNO)")));
+    auto insert = [](const QString& kno) {
+        return CKxBatchStatement{QStringLiteral("Insert Into T(KNO,N) Values(?,1)"), {kno}, {}, 0};
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const bool inTransaction : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << (inTransaction ? ", in a transaction" : ""));
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From T")));
+            ASSERT_TRUE(!inTransaction || Db()->BeginTrans());
+            // Reads see the writes before them; a read stopped early still succeeds.
+            QStringList seen;
+            int count = -1;
+            QList<CKxBatchStatement> run{
+                insert(QStringLiteral("a")),
+                insert(QStringLiteral("b")),
+                {QStringLiteral("Update T Set N=N+1 Where KNO<>?"), {QStringLiteral("none")}, {}, 0},
+                {QStringLiteral("Select Count(*) From T Where N=?"), {2},
+                 [&](const CKxRowValues& v) { count = v.Int(0); return true; }, 0},
+                {QStringLiteral("Select KNO From T Order By KNO"), {},
+                 [&](const CKxRowValues& v) { seen << v.Text(0).toString().trimmed(); return false; }, 0},
+                insert(QStringLiteral("c")),
+            };
+            int failed = 7;
+            ASSERT_TRUE(Db()->RunTogether(run, &failed));
+            EXPECT_EQ(failed, -1);
+            EXPECT_EQ(run[0].affected, 1);
+            EXPECT_EQ(run[2].affected, 2);
+            EXPECT_EQ(run[3].affected, 0);
+            EXPECT_EQ(count, 2);
+            EXPECT_EQ(seen, QStringList{QStringLiteral("a")});
+
+            // The first failure undoes itself alone and stops the run; the transaction goes on.
+            bool readAfter = false;
+            QList<CKxBatchStatement> failing{
+                insert(QStringLiteral("d")),
+                insert(QStringLiteral("a")), // taken
+                {QStringLiteral("Select Count(*) From T"), {}, [&](const CKxRowValues&) { return readAfter = true; }, 0},
+                insert(QStringLiteral("e")),
+            };
+            EXPECT_FALSE(Db()->RunTogether(failing, &failed));
+            EXPECT_EQ(failed, 1);
+            EXPECT_FALSE(Db()->LastError().isEmpty());
+            EXPECT_FALSE(readAfter);
+            // A text no kind keeps stops the run where it stands.
+            QList<CKxBatchStatement> unkeepable{insert(QStringLiteral("f")), insert(QStringLiteral("g") + QChar(0xD800))};
+            EXPECT_FALSE(Db()->RunTogether(unkeepable, &failed));
+            EXPECT_EQ(failed, 1);
+            ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,N) Values('h',1)")));
+            ASSERT_TRUE(!inTransaction || Db()->CommitTrans());
+            QStringList stored;
+            QList<CKxBatchStatement> read{{QStringLiteral("Select KNO From T Order By KNO"), {},
+                                     [&](const CKxRowValues& v) { stored << v.Text(0).toString().trimmed(); return true; },
+                                     0}};
+            ASSERT_TRUE(Db()->RunTogether(read));
+            EXPECT_EQ(stored.join(u','), QStringLiteral("a,b,c,d,f,h"));
+        }
+    }
+}
+
+// A kept read whose table has more columns since it was prepared is prepared anew.
+TEST_P(DatabaseExecuteTest, AStatementRunTogetherAfterItsTableChangedReadsTheNewColumns)
+{
+    MakeTable();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,N) Values('a',1)")));
+    auto readAll = [&](int* columns) {
+        return QList<CKxBatchStatement>{
+            {QStringLiteral("Select * From T Where KNO=?"), {QStringLiteral("a")},
+             [columns](const CKxRowValues& v) {
+                 *columns = 0;
+                 while (*columns < 10 && !v.IsNull(*columns))
+                     ++*columns;
+                 return true;
+             },
+             0},
+            {QStringLiteral("Update T Set N=2 Where KNO=?"), {QStringLiteral("a")}, {}, 0}};
+    };
+    int columns = 0;
+    ASSERT_TRUE(Db()->BeginTrans());
+    QList<CKxBatchStatement> first = readAll(&columns);
+    ASSERT_TRUE(Db()->RunTogether(first));
+    ASSERT_TRUE(Db()->CommitTrans());
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table T Add X2 Char(4)")));
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Update T Set NA='n',MY=1,X2='x'")));
+    ASSERT_TRUE(Db()->BeginTrans());
+    QList<CKxBatchStatement> again = readAll(&columns);
+    int failed = 7;
+    EXPECT_TRUE(Db()->RunTogether(again, &failed)) << qPrintable(Db()->LastError());
+    EXPECT_EQ(failed, -1);
+    EXPECT_EQ(columns, 5);
+    EXPECT_EQ(again[1].affected, 1);
+    ASSERT_TRUE(Db()->CommitTrans());
+}
+
 KX_INSTANTIATE_BACKENDS(DatabaseExecuteTest);
 
 // On the data file a transaction holds the write lock from its start, so that two writers

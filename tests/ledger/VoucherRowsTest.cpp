@@ -223,6 +223,68 @@ TEST_P(VoucherLinesDbTest, StoredFormRowsAndTheOneTransaction)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK2")), 0);
 }
 
+// The checks on what the book holds are judged after the voucher's rows went to the book
+// with its directory row: a refusal leaves none of them, also inside a caller's transaction
+// that goes on and commits.
+TEST_P(VoucherLinesDbTest, ARefusalOnTheBooksValuesLeavesNoRowOfTheVoucher)
+{
+    Voucher("200803", "20080310", "记0005", "1001", 7);
+    struct Case
+    {
+        const char* t;
+        const char* cer;
+        int flag;
+        bool closed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"20080312", "记0003", 0, false, "之前的凭证号已排到“记000"},
+        {"20080301", "记0009", 0, false, "之后的凭证号最小的是“记0005”"},
+        {"20080312", "转0001", 0, false, "凭证分类字不存在！"},
+        {"20080312", "记0008", 7, false, "凭证标志数未被定义！"},
+        {"20080312", "记0008", 0, true, "本月已作月结！"},
+    };
+    auto count = [&](const char* table, const char* cer) {
+        return Db()->QueryInt(QStringLiteral("Select Count(*) From %1 Where CER=?").arg(QString::fromLatin1(table)),
+                              QString(), {QString::fromUtf8(cer)});
+    };
+    const QList<CVoucherLine> lines{MakeLine("1001", 1, 5), MakeLine("5101", -1, 5)};
+    for (const bool inTransaction : {false, true}) {
+        ASSERT_TRUE(!inTransaction || Db()->BeginTrans());
+        CLedgerBookContext ctx(Db(), 1);
+        QString message;
+        if (inTransaction) {
+            ctx.m_header.Clear();
+            ctx.m_header.TT = QStringLiteral("200803");
+            ctx.m_header.T = QStringLiteral("20080310");
+            ctx.m_header.CER = QStringLiteral("记0006");
+            ASSERT_TRUE(ctx.SaveVoucherWithLines(true, QString(), QString(), lines, {}, {}, &message))
+                << message.toStdString();
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.cer << " " << c.message << (inTransaction ? " in a transaction" : ""));
+            if (c.closed)
+                ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=3")));
+            ctx.m_header.Clear();
+            ctx.m_header.TT = QStringLiteral("200803");
+            ctx.m_header.T = QString::fromLatin1(c.t);
+            ctx.m_header.CER = QString::fromUtf8(c.cer);
+            ctx.m_header.bz = c.flag;
+            message.clear();
+            EXPECT_FALSE(ctx.SaveVoucherWithLines(true, QString(), QString(), lines, {}, {}, &message));
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
+            EXPECT_EQ(count("CWDIR1", c.cer), 0);
+            EXPECT_EQ(count("CWBOOK1", c.cer), 0);
+            if (c.closed)
+                ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=0")));
+        }
+        ASSERT_TRUE(!inTransaction || Db()->CommitTrans());
+    }
+    EXPECT_EQ(count("CWBOOK1", "记0006"), 2);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1")), 4);
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWDIR1")), 2);
+}
+
 TEST_P(VoucherLinesDbTest, RepeatedTextsBlankedAndRestoredAndOrdinaryAccountsKept)
 {
     CLedgerBookContext ctx(Db(), 1);
