@@ -128,8 +128,10 @@ bool CSysCsParam::DeleteWhere(const QString& fileWhere, const QString& serverWhe
 }
 
 int CSysCsParam::LoadRows(const QString& where, const QVariantList& params, const QString& order,
-                          QList<CSysCsParam>* rows, bool loadFirst)
+                          QList<CSysCsParam>* rows, bool loadFirst, bool* ok)
 {
+    if (ok)
+        *ok = false;
     CKxDatabase* db = GetDatabase();
     if (!db)
         return 0;
@@ -137,6 +139,8 @@ int CSysCsParam::LoadRows(const QString& where, const QVariantList& params, cons
     if (!rs.Open(QStringLiteral("Select Cs,CsN,CsNa,CsVal,LPO From %1 %2 %3").arg(GetTableName(), where, order),
                  QString(), params))
         return 0;
+    if (ok)
+        *ok = true;
     int count = 0;
     for (; !rs.IsEOF(); rs.MoveNext(), ++count) {
         CSysCsParam row(m_db, m_kind);
@@ -169,12 +173,12 @@ int CSysCsParam::LoadGroup(int cs, QList<CSysCsParam>* rows, const std::optional
                     false);
 }
 
-int CSysCsParam::LoadSorted(int cs, int csn, QList<CSysCsParam>* rows, const std::optional<QString>& lpo)
+int CSysCsParam::LoadSorted(int cs, int csn, QList<CSysCsParam>* rows, const std::optional<QString>& lpo, bool* ok)
 {
     QVariantList params{cs, csn};
     const QString printer = PrinterCondition(lpo, params);
     return LoadRows(QStringLiteral("Where Cs=? And CsN=?") + printer, params, QStringLiteral("Order By CsNa,CsVal"),
-                    rows, false);
+                    rows, false, ok);
 }
 
 QString CSysCsParam::GetValueByName(int cs, int csn, const QString& csna)

@@ -74,7 +74,9 @@ public:
     // Every row of a group, "Order By CsN,CsNa,CsVal".
     int LoadGroup(int cs, QList<CSysCsParam>* rows, const std::optional<QString>& lpo = std::nullopt);
     // The rows of a group and number, "Order By CsNa,CsVal".
-    int LoadSorted(int cs, int csn, QList<CSysCsParam>* rows, const std::optional<QString>& lpo = std::nullopt);
+    // `ok` FALSE when the rows could not be read (0 then is not "none").
+    int LoadSorted(int cs, int csn, QList<CSysCsParam>* rows, const std::optional<QString>& lpo = std::nullopt,
+                   bool* ok = nullptr);
     // The same for every printer.
     int LoadSortedAll(int cs, int csn, QList<CSysCsParam>* rows) { return LoadSorted(cs, csn, rows); }
     // CsVal of the first row with that group, number and name; empty when there is none.
@@ -92,7 +94,7 @@ private:
     // Reads rows under `where` (bound `params`) in `order`; the count. The first row also
     // goes into the record when `loadFirst`.
     int LoadRows(const QString& where, const QVariantList& params, const QString& order, QList<CSysCsParam>* rows,
-                 bool loadFirst);
+                 bool loadFirst, bool* ok = nullptr);
     bool DeleteRows(const QString& where, const QVariantList& params);
 
     CKxDatabase* m_db = nullptr;

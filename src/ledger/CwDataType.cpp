@@ -826,14 +826,16 @@ int GetLedgerParam(int module, int index, CKxDatabase* db)
     return TextToInt(GetLedgerParamText(module, index, db));
 }
 
-int ReadLedgerParam(int module, int index, CKxDatabase* db)
+int ReadLedgerParam(int module, int index, CKxDatabase* db, bool* ok)
 {
     QStringList values(12, QString());
     CCwDataType::LedgerParamDefinitions(module, nullptr, &values);
+    if (ok)
+        *ok = true;
     if (db && db->IsOpen()) {
         QList<CSysCsParam> rows;
         CSysCsParam reader(db);
-        reader.LoadSorted(ParamGroup(module), 1, &rows);
+        reader.LoadSorted(ParamGroup(module), 1, &rows, std::nullopt, ok);
         for (const CSysCsParam& row : rows) {
             bool ok = false;
             const int i = row.CsNa.trimmed().toInt(&ok);

@@ -108,8 +108,9 @@ public:
 QString GetLedgerParamText(int module, int index, CKxDatabase* db = nullptr);
 int GetLedgerParam(int module, int index, CKxDatabase* db = nullptr);
 // The parameter as `db` holds it, leaving the descriptor's cache alone (for engines that may
-// run on a connection of their own).
-int ReadLedgerParam(int module, int index, CKxDatabase* db);
+// run on a connection of their own). `ok` FALSE when the parameters could not be read (the
+// value is then the default, which decides nothing).
+int ReadLedgerParam(int module, int index, CKxDatabase* db, bool* ok = nullptr);
 // The option text of a value of a parameter.
 QString GetLedgerParamOption(int module, int index, int value);
 // Stores option `value` of parameter `index` of `module` in one transaction: the slips' number

@@ -41,7 +41,10 @@ int CLedgerBookContext::CheckNumberContinuity(CKxDw* units, int book, const QStr
         detail->clear();
     const QString word = book == 1 ? QStringLiteral("凭证") : QStringLiteral("单据");
     const QString unit = SelectedUnit(units);
-    const bool yearly = ReadLedgerParam(book, 0, m_db) != 0;
+    bool paramRead = true;
+    const bool yearly = ReadLedgerParam(book, 0, m_db, &paramRead) != 0;
+    if (!paramRead)
+        return 0;
     const QString cls = QStringLiteral("Left(CER,Len(rtrim(CER))-4)");
     // Distinct numbers are counted too, so that a repeated number cannot hide a gap.
     const QString sql = QStringLiteral("Select count(*),count(distinct CER),") + cls

@@ -408,9 +408,9 @@ QString CVoucherBook::NumberScopeCondition(const QString& unit, QVariantList& pa
     return unit.isEmpty() ? QString() : UnitCondition(unit, params);
 }
 
-QString CVoucherBook::PeriodScope(const QString& period, QVariantList& params)
+QString CVoucherBook::PeriodScope(const QString& period, QVariantList& params, bool* ok)
 {
-    if (ReadLedgerParam(m_nBook, 0, m_db) == 1) {
+    if (ReadLedgerParam(m_nBook, 0, m_db, ok) == 1) {
         params.append(period.left(4));
         return QStringLiteral("Left(TT,4)=?");
     }
@@ -628,7 +628,10 @@ QString CVoucherBook::GetNewVoucherNumber(bool useMax, const QString& word, cons
         w = w.trimmed();
     }
     QVariantList params;
-    QString scope = QStringLiteral("From ") + m_strDir + QStringLiteral(" Where ") + PeriodScope(period, params);
+    bool scoped = true;
+    QString scope = QStringLiteral("From ") + m_strDir + QStringLiteral(" Where ") + PeriodScope(period, params, &scoped);
+    if (!scoped)
+        return failed();
     scope += NumberScopeCondition(unit ? *unit : GetCurrentUnitCode(), params);
     if (!w.isEmpty())
         scope += QStringLiteral(" And CER Like ") + KxLikePrefix(w, m_db);
@@ -1293,17 +1296,19 @@ bool CLedgerBookContext::CheckSaveCheckValues(const CSaveCheckValues& reads, boo
 bool CLedgerBookContext::ReadSaveChecks(bool closedMonth, CSaveCheckValues* reads)
 {
     bool read = false;
-    QList<CKxBatchStatement> statement{SaveChecksRead(closedMonth, reads, &read)};
-    return m_db->RunTogether(statement) && read;
+    bool scoped = true;
+    QList<CKxBatchStatement> statement{SaveChecksRead(closedMonth, reads, &read, &scoped)};
+    return scoped && m_db->RunTogether(statement) && read;
 }
 
-CKxBatchStatement CLedgerBookContext::SaveChecksRead(bool closedMonth, CSaveCheckValues* reads, bool* read)
+CKxBatchStatement CLedgerBookContext::SaveChecksRead(bool closedMonth, CSaveCheckValues* reads, bool* read,
+                                                     bool* scoped)
 {
     const CVoucherHeader& h = m_header;
     // Every value the checks compare, as subqueries of one statement: a server answers them
     // in one round trip instead of one each.
     QVariantList scopeParams;
-    const QString scope = PeriodScope(h.TT, scopeParams);
+    const QString scope = PeriodScope(h.TT, scopeParams, scoped);
     QStringList parts;
     QVariantList params;
     if (closedMonth)
@@ -1445,8 +1450,12 @@ bool CLedgerBookContext::WriteLockedHeader(bool isNew, const QString& oldPeriod,
     const bool passed = CheckHeaderBeforeRead(&closedMonth, &refusal);
     CSaveCheckValues reads;
     bool read = false;
+    bool scoped = true;
     if (passed)
-        run.append(SaveChecksRead(closedMonth, &reads, &read));
+        run.append(SaveChecksRead(closedMonth, &reads, &read, &scoped));
+    // Without the numbering parameter the number's scope is unknown: nothing is written.
+    if (!scoped)
+        return fail(m_db->LastError().isEmpty() ? QStringLiteral("读取凭证编号方式失败！") : m_db->LastError());
     const int rowsFrom = int(run.size());
     if (passed && isNew && rows)
         run += rows();
@@ -1995,7 +2004,10 @@ bool CLedgerBookContext::ReviewVouchers(const QList<CVoucherHeader>& vouchers, b
     QList<bool> found;
     if (!LoadBatchHeaders(vouchers, &stored, &found))
         return fail(m_db->LastError());
-    const bool makerMayReview = cancel || ReadLedgerParam(m_nBook, 1, m_db) != 0;
+    bool paramRead = true;
+    const bool makerMayReview = cancel || ReadLedgerParam(m_nBook, 1, m_db, &paramRead) != 0;
+    if (!paramRead)
+        return fail(m_db->LastError());
     int closedMonth = -2; // read once, when a voucher of the open year asks for it
     // A voucher named twice (a unit's key and the public one) is seen the second time as the
     // first review left it.

@@ -245,7 +245,8 @@ protected:
     // held to its end; a file: its write transaction already does).
     [[nodiscard]] bool LockBookForSave();
     // "TT=?" or "Left(TT,4)=?" by the numbering parameter, with its value.
-    QString PeriodScope(const QString& period, QVariantList& params);
+    // `ok` FALSE when the numbering parameter could not be read.
+    QString PeriodScope(const QString& period, QVariantList& params, bool* ok);
     // InsertHeader's and InsertLines' statements, to run with others (CKxDatabase::RunTogether).
     CKxBatchStatement HeaderInsert() const;
     QList<CKxBatchStatement> LineInserts(const QList<CVoucherHeader>& headers, const QList<CVoucherLine>& lines,
@@ -349,8 +350,9 @@ private:
         QString after;
     };
     bool ReadSaveChecks(bool closedMonth, CSaveCheckValues* reads);
-    // ReadSaveChecks' statement: `read` turns TRUE when its row came.
-    CKxBatchStatement SaveChecksRead(bool closedMonth, CSaveCheckValues* reads, bool* read);
+    // ReadSaveChecks' statement: `read` turns TRUE when its row came; `scoped` FALSE when the
+    // numbering parameter that scopes it could not be read (the statement is not to run).
+    CKxBatchStatement SaveChecksRead(bool closedMonth, CSaveCheckValues* reads, bool* read, bool* scoped);
     // CheckVoucherBeforeSave in its two halves: what is checked before the book is read
     // (`closedMonth`: whether the closed month is to be read), then what is checked on the
     // values read.

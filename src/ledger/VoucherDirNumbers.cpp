@@ -38,7 +38,10 @@ int CLedgerBookContext::RenumberVoucherClass(const QString& period, const QStrin
     // A book without categories numbers its vouchers without a word.
     if (words.isEmpty())
         words.append(QString());
-    const bool yearly = ReadLedgerParam(m_nBook, 0, m_db) == 1;
+    bool paramRead = true;
+    const bool yearly = ReadLedgerParam(m_nBook, 0, m_db, &paramRead) == 1;
+    if (!paramRead)
+        return refuse(m_db->LastError());
     QStringList units;
     const CKxTabArray& all = KxTabState().Units();
     if (unitScope.isEmpty() && all.GetSize() > 0) {

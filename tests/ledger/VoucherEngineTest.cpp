@@ -397,6 +397,28 @@ TEST_P(VoucherEngineTest, SaveChecksReadTheNumbersOfTheUnitsAndPeriodsInScope)
         EXPECT_TRUE(expected.isEmpty() ? message.isEmpty() : message.startsWith(expected))
             << c.book << " " << c.unit << " " << c.cer << " " << message.toStdString();
     }
+    // Numbered by the year, with the parameters unreadable: the number's scope is unknown, so
+    // the check refuses rather than take the month (where 记0007 would be free).
+    SetLedgerParamValue(1, 0, 1);
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table SYSCSTAB Rename To SYSCSTAB_AWAY")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK);
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"), IDOK);
+    {
+        CLedgerBookContext ctx(Db(), 1);
+        ctx.m_header.Clear();
+        ctx.m_header.HDO = QStringLiteral("01");
+        ctx.m_header.TT = QStringLiteral("200803");
+        ctx.m_header.CER = QStringLiteral("记0007");
+        ctx.m_header.T = QStringLiteral("20080325");
+        QString message;
+        EXPECT_FALSE(ctx.CheckVoucherBeforeSave(false, &message));
+        EXPECT_FALSE(message.isEmpty());
+        message.clear();
+        EXPECT_TRUE(ctx.GetNewVoucherNumber(false, QStringLiteral("记"), QStringLiteral("200803"), nullptr, &message).isEmpty());
+        EXPECT_FALSE(message.isEmpty());
+    }
+    Prompt().Verify();
+    ASSERT_TRUE(Db()->Execute(QStringLiteral("Alter Table SYSCSTAB_AWAY Rename To SYSCSTAB")));
     SetLedgerParamValue(1, 0, 0);
 
     ASSERT_TRUE(Db()->Execute(QStringLiteral("Delete From CERCLS")));
