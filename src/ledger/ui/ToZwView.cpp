@@ -377,6 +377,7 @@ void CToZwLinkList::LoadRows()
     reader.Load(m_pDatabase, QStringLiteral("Where LB=") + QString::number(work.LB), QStringLiteral("Order By LB,HDO"),
                 &links);
     QHash<QString, int> linkOf;
+    linkOf.reserve(links.size());
     for (int i = 0; i < links.size(); ++i) {
         const CToZwLink& l = links.at(i);
         if ((l.HDO.isEmpty() || l.HDO == unit) && ToZwSameKeyBut(l, work.link, e) && !linkOf.contains(l.KNO[e]))
@@ -385,8 +386,10 @@ void CToZwLinkList::LoadRows()
     QHash<QString, bool> leafUnits;
     QList<int> images;
     QSet<QString> listed;
+    listed.reserve(records.GetSize());
     const QStringList chosen = work.link.KNO[e].split(u';', Qt::SkipEmptyParts);
     QList<int> selected;
+    images.reserve(records.GetSize());
     source->rows.reserve(size_t(records.GetSize()));
     for (int r = 0; r < records.GetSize(); ++r) {
         const QString code = records[r].CodeValue();
