@@ -179,12 +179,13 @@ void BM_AgingOfCustomers(benchmark::State& state, int kind)
 void BM_AgingRaw(benchmark::State& state, int kind)
 {
     KX_BENCH_BOOK(kind)
-    // The balance of each customer and its debits in the three buckets.
+    // The balance of each customer and its debits in the three buckets, the customers as an index
+    // range. (A lighter task than the program's: no open items are matched to the balance.)
     const QString sql = QStringLiteral(
         "Select sum(F*MY),sum(case when F=1 And T>'20241130' then MY else 0 end),"
         "sum(case when F=1 And T>'20241031' And T<='20241130' then MY else 0 end),"
         "sum(case when F=1 And T<='20241031' then MY else 0 end),rtrim(KNO) From CWBOOK1 "
-        "Where KNO Like '1131\a*\b' And jc='0' And MK='4' And TT<='202412' Group By KNO");
+        "Where KNO>='1131' And KNO<'1132' And jc='0' And MK='4' And TT<='202412' Group By KNO");
     for (auto _ : state) {
         CKxRecordset rs(0, 4, 1, db);
         if (!rs.Open(sql)) {

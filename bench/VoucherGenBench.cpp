@@ -4,7 +4,8 @@
 //     merge into 5,000 detail lines (one auxiliary account over 5,000 items) and one credit
 //     line, beside the raw insert of the resulting directory row and lines in one transaction;
 //   - the link list of the accounting-link window for an element of 50,000 records, all linked,
-//     beside the raw select of the records and of the kind's links;
+//     beside the raw selects of the records' codes and names and of the kind's links with their
+//     accounts' names;
 //   - the validation of a voucher of 4 or 12 items of a group of 100,000.
 //
 // The book is the benchmark book's shape (LedgerBookGenerator.h) with few lines, made in a file
@@ -271,22 +272,33 @@ void BM_LinkList(benchmark::State& state, int kind)
     state.counters["rows"] = view.m_pLinkList->GetRowCount();
 }
 
+// What the list shows, read as texts: each record's code and name in code order, and the kind's
+// links with the names of their accounts.
 void BM_LinkListRaw(benchmark::State& state, int kind)
 {
     KX_BENCH_BOOK(kind)
+    const QString records = QStringLiteral("Select KNO,NA From GzDep Order By KNO");
+    const QString links = QStringLiteral("Select T.HDO,T.KNO0,T.ZNO,T.Z0,T.Z1,T.Z2,T.Z3,T.Z4,P.NA From ToZw T "
+                                         "Left Join CwPrg10 P On P.KNO=T.ZNO And P.HDO=T.HDO Where T.LB=901");
     for (auto _ : state) {
         int n = 0;
-        for (const QString& sql : {QStringLiteral("Select * From GzDep Order By 1"),
-                                   QStringLiteral("Select * From ToZw Where LB=901")}) {
-            CKxRecordset rs(0, 3, 7, db);
+        int named = 0;
+        for (const auto& [sql, texts] : {std::pair{records, 2}, std::pair{links, 9}}) {
+            CKxRecordset rs(0, 0, texts, db);
             if (!rs.Open(sql)) {
                 state.SkipWithError("query");
                 return;
             }
-            for (; !rs.IsEOF(); rs.MoveNext())
+            for (; !rs.IsEOF(); rs.MoveNext()) {
+                benchmark::DoNotOptimize(rs.GetString(0));
+                named += texts == 9 && !rs.GetString(8).isEmpty();
                 ++n;
+            }
         }
-        benchmark::DoNotOptimize(n);
+        if (n != 2 * kRecords || named != kRecords) {
+            state.SkipWithError("not every record and named link read");
+            return;
+        }
     }
 }
 

@@ -206,7 +206,9 @@ int CKxTab::ReadRecords(CKxDatabase* db, int variant, const QString& where, cons
                 select.append(c.name);
                 numIds.append(c.id);
             } else {
-                select.append(QStringLiteral("rtrim(%1)").arg(c.name));
+                // The recordset takes the trailing blanks off: a server's rtrim of every padded
+                // text would cost more than the read.
+                select.append(c.name);
                 textIds.append(c.id);
             }
         }

@@ -16,6 +16,7 @@
 #include "KxUnitServices.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <array>
 #include <cmath>
@@ -376,24 +377,51 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
     QHash<QString, QList<COpenItem>> open;
     // Only the open rows come back: the movements on the balance's side, newest first, as long
     // as the ones after them have not yet made up the balance.
-    const QString totalsTable =
-        monthEnd ? QStringLiteral("Select KNO AS TK,sum(DMY-CMY) AS B From ") + GetBookSumTable(m_nBook)
-                       + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And TT<=")
-                       + KxSqlLiteral(date.left(6), m_db) + QStringLiteral(" Group By KNO")
-                 : QStringLiteral("Select KNO AS TK,sum(F*MY) AS B From ") + m_strLines + QStringLiteral(" Where ")
-                       + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db) + QStringLiteral(" Group By KNO");
+    const QString sumTable = GetBookSumTable(m_nBook);
+    const QString monthText = KxSqlLiteral(date.left(6), m_db);
+    const QString dateText = KxSqlLiteral(date, m_db);
+    QString totalsTable;
+    QString sinceFirstOpen;
+    if (monthEnd) {
+        // From the monthly sums, the oldest month that may still hold an open item: the one after
+        // which the balance's side of the newer months does not yet reach the balance. A month's
+        // debits (credits) are at most the positive (negative) movements of its lines, so no open
+        // line lies before the first date of the lines from that month on. A line of those months
+        // dated after the aging date or without a date would make that bound unsafe: then no line
+        // is left out.
+        const QString balances = QStringLiteral("Select KNO AS TK,sum(DMY-CMY) AS B From ") + sumTable
+                                 + QStringLiteral(" Where ") + rowFilter + QStringLiteral(" And TT<=") + monthText
+                                 + QStringLiteral(" Group By KNO");
+        const QString months = QStringLiteral("Select KNO,TT,B,sum(case when B>0 then DMY else CMY end) AS L From ")
+                               + sumTable + QStringLiteral(" Join (") + balances
+                               + QStringLiteral(") TB On TB.TK=KNO Where ") + rowFilter + QStringLiteral(" And TT<=")
+                               + monthText + QStringLiteral(" Group By KNO,TT,B");
+        const QString cut =
+            QStringLiteral("Select KNO AS TK,max(B) AS B,min(TT) AS M0 From (Select KNO,TT,B,sum(L) over (partition by KNO "
+                           "order by TT desc rows unbounded preceding)-L AS NEWER From (")
+            + months + QStringLiteral(") PM) NW Where NEWER<abs(B)+0.01 Group By KNO");
+        totalsTable = QStringLiteral("Select TK,B,Coalesce((Select case when max(T)>") + dateText
+                      + QStringLiteral(" Or count(T)<count(*) then '' else min(T) end From ") + m_strLines
+                      + QStringLiteral(" Where KNO=CT.TK And TT>=CT.M0 And TT<=") + monthText + QStringLiteral(" And ")
+                      + rowFilter + QStringLiteral(" Group By KNO),'') AS T0 From (") + cut + QStringLiteral(") CT");
+        sinceFirstOpen = QStringLiteral(" And T>=T0");
+    } else {
+        totalsTable = QStringLiteral("Select KNO AS TK,sum(F*MY) AS B From ") + m_strLines + QStringLiteral(" Where ")
+                      + rowFilter + QStringLiteral(" And T<=") + dateText + QStringLiteral(" Group By KNO");
+    }
     CKxRecordset rs(1, 3, 3, m_db);
     if (!rs.Open(QStringLiteral("Select F,MY,B,RUN,rtrim(KNO),rtrim(T),rtrim(MRY) From (Select F,MY,B,KNO,T,MRY,CER,RN,"
                                 "sum(F*MY) over (partition by KNO order by T desc,CER desc,RN desc rows unbounded preceding) "
                                 "AS RUN From ")
                  + m_strLines + QStringLiteral(" Join (") + totalsTable + QStringLiteral(") TS On TS.TK=KNO Where ")
-                 + rowFilter + QStringLiteral(" And T<=") + KxSqlLiteral(date, m_db)
+                 + rowFilter + QStringLiteral(" And T<=") + dateText + sinceFirstOpen
                  + QStringLiteral(" And ((B>0.0000001 And F*MY>0.0000001) Or (B<-0.0000001 And F*MY<-0.0000001))) X "
                                   "Where abs(RUN-F*MY)<abs(B)-0.0000001 Order By KNO,T Desc,CER Desc,RN Desc")))
         return 0;
+    const QSet<QString> listedCodes(codes.cbegin(), codes.cend());
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const QString kno = rs.GetString(0);
-        if (!codes.contains(kno))
+        if (!listedCodes.contains(kno))
             continue;
         const int f = rs.GetInt(0);
         const double balance = rs.GetDouble(1);
@@ -407,6 +435,36 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
         open[kno].append(item);
     }
     rs.Close();
+
+    // The buckets depend on the item's date alone: each date is aged once.
+    struct CDateResult
+    {
+        int months = 0;
+        int rest = 0;
+        QList<bool> hits;
+    };
+    QHash<QString, CDateResult> ageOf;
+    auto ageFor = [&](const QString& itemDate) -> const CDateResult& {
+        auto it = ageOf.find(itemDate);
+        if (it != ageOf.end())
+            return *it;
+        CDateResult age;
+        int days = 0;
+        DateDiff(itemDate, date, age.months, days, age.rest);
+        for (const QString& c : conditions) {
+            QString text = c;
+            text.replace(QStringLiteral("天数"), QString::asprintf("%d", days));
+            text.replace(QStringLiteral("月数"), QString::asprintf("%lf", age.months + age.rest / 31.0));
+            text.replace(QStringLiteral("年数"), QString::asprintf("%lf", age.months / 12 + age.rest / 365.0));
+            CCaculate calculator;
+            double result = 0;
+            age.hits.append(calculator.CalculateNumber(text, result) && std::fabs(result) > 0.1);
+        }
+        return *ageOf.insert(itemDate, age);
+    };
+    QHash<QString, QStringList> cellsOf;
+    for (const QStringList& r : cells)
+        cellsOf.insert(r.first(), r.mid(1));
 
     int count = 0;
     for (int c = 0; c < codes.size(); ++c) {
@@ -428,20 +486,11 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
         }
         for (qsizetype i = list.size() - 1; i >= 0; --i) {
             const COpenItem& item = list.at(i);
-            int months = 0;
-            int days = 0;
-            int rest = 0;
-            DateDiff(item.T, date, months, days, rest);
+            const CDateResult& age = ageFor(item.T);
             QList<double> buckets;
+            buckets.reserve(age.hits.size());
             bool any = conditions.isEmpty();
-            for (const QString& c : conditions) {
-                QString text = c;
-                text.replace(QStringLiteral("天数"), QString::asprintf("%d", days));
-                text.replace(QStringLiteral("月数"), QString::asprintf("%lf", months + rest / 31.0));
-                text.replace(QStringLiteral("年数"), QString::asprintf("%lf", months / 12 + rest / 365.0));
-                CCaculate calculator;
-                double result = 0;
-                const bool hit = calculator.CalculateNumber(text, result) && std::fabs(result) > 0.1;
+            for (const bool hit : age.hits) {
                 buckets.append(hit ? item.MY : 0);
                 any = any || (hit && OpenItemSign(item.MY) != 0);
             }
@@ -449,16 +498,13 @@ int CLedgerBookContext::BuildAgingTable(const QString& unit, const QString& agin
                 continue;
             dates.append(item.T);
             summaries.append(item.MRY);
-            ages.append(FormatAge(months, rest));
+            ages.append(FormatAge(age.months, age.rest));
             accounts.append(code);
             amounts.append(buckets);
             if (rows) {
-                QStringList row = fields ? QStringList(fields->size(), QString()) : QStringList();
-                for (const QStringList& r : cells) {
-                    if (r.first() == code)
-                        row = r.mid(1);
-                }
-                rows->append(row);
+                const auto cell = cellsOf.constFind(code);
+                rows->append(cell != cellsOf.constEnd() ? *cell
+                                                        : (fields ? QStringList(fields->size(), QString()) : QStringList()));
             }
             ++count;
         }

@@ -48,32 +48,35 @@ int CToZwLink::Load(CKxDatabase* db, const QString& where, const QString& order,
         links->clear();
     const QString keys = QStringLiteral("HDO,KNO0,KNO1,KNO2,KNO3");
     const QString orderText = order.isEmpty() ? QStringLiteral("Order By ") + keys : order;
-    QString columns = keys + QStringLiteral(",ZNO,Z0,Z1,Z2,Z3,Z4");
-    columns.replace(QStringLiteral(","), QStringLiteral("),rtrim("));
-    CKxRecordset rs(0, 0, 11, db);
-    if (!rs.Open(QStringLiteral("Select rtrim(") + columns + QStringLiteral(") From ToZw ") + where + u' ' + orderText)) {
-        if (ok)
-            *ok = false;
-        return 0;
-    }
+    const QString sql = QStringLiteral("Select ") + keys + QStringLiteral(",ZNO,Z0,Z1,Z2,Z3,Z4 From ToZw ") + where
+                        + u' ' + orderText;
+    // Texts without their trailing blanks, as a recordset gives them.
+    auto text = [](QStringView v) {
+        while (!v.isEmpty() && v.back() == u' ')
+            v.chop(1);
+        return v.toString();
+    };
     int n = 0;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
+    const bool read = db->ReadRows(db->TranslateSql(sql), QVariantList(), [&](const CKxRowValues& v) {
         CToZwLink row;
-        row.HDO = rs.GetString(0);
+        row.HDO = text(v.Text(0));
         for (int i = 0; i < 4; ++i)
-            row.KNO[i] = rs.GetString(1 + i);
-        row.ZNO = rs.GetString(5);
+            row.KNO[i] = text(v.Text(1 + i));
+        row.ZNO = text(v.Text(5));
         for (int i = 0; i < 5; ++i)
-            row.Z[i] = rs.GetString(6 + i);
+            row.Z[i] = text(v.Text(6 + i));
         if (n == 0)
             *this = row;
         ++n;
-        if (!links) {
-            if (n == 2)
-                break;
-            continue;
-        }
-        links->append(row);
+        if (!links)
+            return n < 2;
+        links->append(std::move(row));
+        return true;
+    }, true);
+    if (!read) {
+        if (ok)
+            *ok = false;
+        return 0;
     }
     return n;
 }

@@ -516,6 +516,101 @@ TEST_P(LedgerSumsTest, AgingByAMonthCodeTakesItsLastDay)
     EXPECT_EQ(dates, QStringList({QStringLiteral("20040115"), QStringLiteral("20040210"), QStringLiteral("20040210")}));
 }
 
+// The aging table reads only the newest months' lines; each account's items must still be
+// those of the walk over all its lines: random lines of three customers in two units, with
+// year-begin rows, negative amounts, days holding several lines, unreviewed vouchers.
+TEST_P(LedgerSumsTest, AgingGivesEachAccountsOpenItemsAsItsWholeWalk)
+{
+    Store(Account(1, "113102", "外地"), "1131");
+    Store(Account(1, "113103", "境外"), "1131");
+    const char* customers[] = {"113101", "113102", "113103"};
+    QRandomGenerator random(46);
+    QList<QByteArray> texts; // the specs point into these
+    auto text = [&](const QString& t) {
+        texts.append(t.toUtf8());
+        return texts.last().constData();
+    };
+    for (const char* kno : customers) {
+        Put({"01", "", "", "", kno, 1, 300, 0});
+        Put({"02", "", "", "", kno, -1, 40, 0});
+    }
+    for (int i = 0; i < 240; ++i) {
+        const int month = 1 + int(random.bounded(12));
+        const int day = 1 + int(random.bounded(4)) * 7;
+        const QString tt = QStringLiteral("2005%1").arg(month, 2, 10, QLatin1Char('0'));
+        CLineSpec line{i % 3 ? "01" : "02",
+                       text(tt),
+                       text(tt + QStringLiteral("%1").arg(day, 2, 10, QLatin1Char('0'))),
+                       text(QStringLiteral("记%1").arg(i % 40, 4, 10, QLatin1Char('0'))),
+                       customers[random.bounded(3)],
+                       random.bounded(100) < 55 ? 1 : -1,
+                       double(int(random.bounded(50000)) - 5000) / 100};
+        line.mk = random.bounded(10) == 0 ? 0 : 4;
+        Put(line);
+        if (HasFatalFailure())
+            return;
+    }
+    CLedgerBookContext ctx(Db(), 1);
+    int items = 0;
+    for (const char* unit : {"", "01"}) {
+        // The aging date as given and the last day it stands for.
+        const std::pair<const char*, const char*> agings[] = {
+            {"200503", "20050331"}, {"200506", "20050630"}, {"200512", "20051231"}, {"20050615", "20050615"}};
+        for (const auto& [when, last] : agings) {
+            SCOPED_TRACE(std::string(unit) + " at " + when);
+            QStringList conditions{QStringLiteral("天数>=0")};
+            QStringList dates, summaries, ages, accounts;
+            QList<double> amounts;
+            const int n = ctx.BuildAgingTable(QString::fromLatin1(unit), QString::fromLatin1(when), QStringLiteral("1131"),
+                                              QString(), 0, conditions, dates, summaries, ages, accounts, amounts);
+            ASSERT_EQ(n, dates.size());
+            const QString date = QString::fromLatin1(last);
+            QStringList wantAccounts, wantDates;
+            QList<double> wantAmounts;
+            for (const char* kno : customers) {
+                CLedgerBookContext walk(Db(), 1);
+                walk.m_header.Clear();
+                walk.m_header.HDO = QString::fromLatin1(unit);
+                walk.m_line.Clear();
+                walk.m_line.KNO = QString::fromLatin1(kno);
+                const int open = walk.LoadOpenItems(date, 0, 0);
+                for (int i = 0; i < open; ++i) {
+                    if (std::fabs(walk.m_lines.at(i).MY) < 1e-7)
+                        continue;
+                    wantAccounts.append(QString::fromLatin1(kno));
+                    wantDates.append(walk.m_headers.at(i).T);
+                    wantAmounts.append(walk.m_lines.at(i).MY);
+                }
+            }
+            EXPECT_EQ(accounts, wantAccounts);
+            EXPECT_EQ(dates, wantDates);
+            ASSERT_EQ(amounts.size(), wantAmounts.size());
+            for (int i = 0; i < amounts.size(); ++i)
+                EXPECT_NEAR(amounts.at(i), wantAmounts.at(i), 1e-6) << i;
+            items += n;
+        }
+    }
+    EXPECT_GT(items, 40) << "the lines leave open items to compare";
+}
+
+// A line whose date lies after the aging date while its period is the aging month counts in the
+// month's sums but not among the items: the older items must not be cut off by it.
+TEST_P(LedgerSumsTest, AgingKeepsOldItemsWhenALineOfTheMonthIsDatedAfterIt)
+{
+    Put({"01", "200501", "20050110", "记0001", "113101", 1, 100});
+    Put({"01", "200503", "20050320", "记0001", "113101", -1, 250});
+    Put({"01", "200503", "20050405", "记0002", "113101", 1, 300});
+    CLedgerBookContext ctx(Db(), 1);
+    QStringList conditions{QStringLiteral("天数>60")};
+    QStringList dates, summaries, ages, accounts;
+    QList<double> amounts;
+    ASSERT_EQ(ctx.BuildAgingTable(QStringLiteral("01"), QStringLiteral("200503"), QStringLiteral("1131"), QString(), 0,
+                                  conditions, dates, summaries, ages, accounts, amounts),
+              1);
+    EXPECT_EQ(dates, QStringList({QStringLiteral("20050110")}));
+    EXPECT_EQ(amounts, QList<double>({100}));
+}
+
 TEST_P(LedgerSumsTest, ReconciliationStatement)
 {
     CLedgerBookContext ctx(Db(), 1);

@@ -316,6 +316,45 @@ void CToZwLinkList::SetupColumns()
     SetColumns({m_pView->m_linkSet.elements[e].name, QStringLiteral("会计科目")}, {200, 240});
 }
 
+namespace {
+
+// The link list's rows: each record with its link, the texts made when a row is drawn or read.
+class CToZwLinkRows final : public IKxListRows
+{
+public:
+    struct CRow
+    {
+        int record;
+        int link; // -1: not linked
+    };
+    CKxTabArray records;
+    QList<CToZwLink> links;
+    QHash<QString, QString> accountNames; // account and unit -> name
+    std::vector<CRow> rows;
+
+    int RowCount() const override { return int(rows.size()); }
+    QString RowText(int row, int column) const override
+    {
+        if (row < 0 || row >= RowCount())
+            return QString();
+        const CRow& r = rows[size_t(row)];
+        if (column == 0) {
+            const CKxTab& record = records[r.record];
+            return record.CodeValue() + u' ' + record.NameValue();
+        }
+        if (column != 1 || r.link < 0)
+            return QString();
+        const CToZwLink& l = links.at(r.link);
+        QString account = ToZwAccountText(l);
+        const QString name = accountNames.value(l.ZNO + u'\n' + l.HDO);
+        if (!name.isEmpty())
+            account += u' ' + name;
+        return account;
+    }
+};
+
+} // namespace
+
 void CToZwLinkList::LoadRows()
 {
     const QSignalBlocker quiet(this);
@@ -323,58 +362,71 @@ void CToZwLinkList::LoadRows()
     const int e = m_pView->m_elementAt[3];
     if (e < 0)
         return;
-    CKxTabArray records;
+    auto source = std::make_shared<CToZwLinkRows>();
+    CKxTabArray& records = source->records;
     ToZwLoadElementRecords(m_pDatabase, m_pView->m_linkSet, e, records);
     CToZwLinkSet work;
     m_pView->GetCurrentLinkSet(work);
     const QString unit = GetCurrentUnitCode();
 
-    // The kind's links in one read, matched to the records here.
-    QList<CToZwLink> links;
+    // The kind's links in one read, matched to the records here. Of the links of one record
+    // (their other codes those of the selection) only the unit tells them apart, and the
+    // first in the unit's order is taken: the order of the kind and unit index, no sort.
+    QList<CToZwLink>& links = source->links;
     CToZwLink reader;
-    reader.Load(m_pDatabase, QStringLiteral("Where LB=") + QString::number(work.LB), QString(), &links);
+    reader.Load(m_pDatabase, QStringLiteral("Where LB=") + QString::number(work.LB), QStringLiteral("Order By LB,HDO"),
+                &links);
     QHash<QString, int> linkOf;
+    linkOf.reserve(links.size());
     for (int i = 0; i < links.size(); ++i) {
         const CToZwLink& l = links.at(i);
         if ((l.HDO.isEmpty() || l.HDO == unit) && ToZwSameKeyBut(l, work.link, e) && !linkOf.contains(l.KNO[e]))
             linkOf.insert(l.KNO[e], i);
     }
-    setUpdatesEnabled(false);
-    QHash<QString, QString> accountNames;
     QHash<QString, bool> leafUnits;
+    QList<int> images;
     QSet<QString> listed;
+    listed.reserve(records.GetSize());
     const QStringList chosen = work.link.KNO[e].split(u';', Qt::SkipEmptyParts);
+    QList<int> selected;
+    images.reserve(records.GetSize());
+    source->rows.reserve(size_t(records.GetSize()));
     for (int r = 0; r < records.GetSize(); ++r) {
-        const CKxTab& record = records[r];
-        const QString code = record.CodeValue();
+        const QString code = records[r].CodeValue();
         const auto it = linkOf.constFind(code);
         const bool linked = it != linkOf.constEnd();
         if (linked && listed.contains(code))
             continue;
         listed.insert(code);
-        QString account;
         QString linkUnit = unit;
         if (linked) {
             const CToZwLink& l = links.at(*it);
             linkUnit = l.HDO;
-            account = ToZwAccountText(l);
             const QString nameKey = l.ZNO + u'\n' + l.HDO;
-            if (!accountNames.contains(nameKey)) {
+            if (!source->accountNames.contains(nameKey)) {
                 CCwPrj chart(1);
                 int stored = 0;
                 chart.CheckCode(m_pDatabase, 1, &l.ZNO, &l.HDO, false, false, &stored);
-                accountNames.insert(nameKey, stored ? chart.NameValue() : QString());
+                source->accountNames.insert(nameKey, stored ? chart.NameValue() : QString());
             }
-            const QString name = accountNames.value(nameKey);
-            if (!name.isEmpty())
-                account += u' ' + name;
         }
         if (!leafUnits.contains(linkUnit))
             leafUnits.insert(linkUnit, CheckLeafUnit(linkUnit, nullptr));
-        const int row = AddRow({code + u' ' + record.NameValue(), account}, leafUnits.value(linkUnit) ? 1 : 0);
         if (chosen.contains(code))
-            SelectRow(row, false);
+            selected.append(int(source->rows.size()));
+        images.append(leafUnits.value(linkUnit) ? 1 : 0);
+        source->rows.push_back({r, linked ? *it : -1});
     }
+    setUpdatesEnabled(false);
+    // Most rows share one image; the others are given theirs.
+    const int image = images.isEmpty() ? 0 : images.first();
+    SetRows(source, image);
+    for (int row = 0; row < images.size(); ++row) {
+        if (images.at(row) != image)
+            SetRowImage(row, images.at(row));
+    }
+    for (const int row : selected)
+        SelectRow(row, false);
     setUpdatesEnabled(true);
 }
 

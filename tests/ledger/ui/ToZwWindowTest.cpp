@@ -309,6 +309,34 @@ TEST_P(ToZwWindowTest, PrivateLinksNeedALeafUnit)
     KxContext().SetUnitCode(QString());
 }
 
+// A record linked for the whole book and for the current unit shows the book's link; a link of
+// another unit is not the current unit's.
+TEST_P(ToZwWindowTest, ARecordLinkedForTheBookAndForTheUnitShowsTheBooksLink)
+{
+    AddUnits({{"01", "总部"}, {"02", "分部"}});
+    const struct
+    {
+        const char* unit;
+        const char* asset;
+        const char* account;
+    } links[] = {{"01", "01", "1001"}, {"", "01", "5101"}, {"02", "02", "5101"}, {"01", "03", "1001"}};
+    for (const auto& l : links) {
+        CToZwLink link;
+        link.HDO = QString::fromLatin1(l.unit);
+        link.KNO[0] = QStringLiteral("01");
+        link.KNO[1] = QString::fromLatin1(l.asset);
+        link.ZNO = QString::fromLatin1(l.account);
+        ASSERT_TRUE(link.Insert(Db(), 801));
+    }
+    KxContext().SetUnitCode(QStringLiteral("01"));
+    TestLinkView& v = Open({801});
+    ASSERT_EQ(v.m_pLinkList->GetRowCount(), 3);
+    EXPECT_EQ(v.m_pLinkList->GetItemText(0, 1), QStringLiteral("5101 制造费用"));
+    EXPECT_EQ(v.m_pLinkList->GetItemText(1, 1), QString());
+    EXPECT_EQ(v.m_pLinkList->GetItemText(2, 1), QStringLiteral("1001 现金"));
+    KxContext().SetUnitCode(QString());
+}
+
 TEST_P(ToZwWindowTest, TheModulesTemplateOpensTheWindowOnItsSavedKind)
 {
     const int number = 9832;
