@@ -263,8 +263,9 @@ TEST_P(VoucherLinesDbTest, ARefusalOnTheBooksValuesLeavesNoRowOfTheVoucher)
         }
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.cer << " " << c.message << (inTransaction ? " in a transaction" : ""));
-            if (c.closed)
+            if (c.closed) {
                 ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=3")));
+            }
             ctx.m_header.Clear();
             ctx.m_header.TT = QStringLiteral("200803");
             ctx.m_header.T = QString::fromLatin1(c.t);
@@ -275,8 +276,9 @@ TEST_P(VoucherLinesDbTest, ARefusalOnTheBooksValuesLeavesNoRowOfTheVoucher)
             EXPECT_TRUE(message.contains(QString::fromUtf8(c.message))) << message.toStdString();
             EXPECT_EQ(count("CWDIR1", c.cer), 0);
             EXPECT_EQ(count("CWBOOK1", c.cer), 0);
-            if (c.closed)
+            if (c.closed) {
                 ASSERT_TRUE(Db()->Execute(QStringLiteral("Update SysTab Set MM=0")));
+            }
         }
         ASSERT_TRUE(!inTransaction || Db()->CommitTrans());
     }
