@@ -7,6 +7,7 @@
 #include "GdGzlEntry.h"
 
 #include <QProcess>
+#include <QThread>
 
 class GdGzlEntryTest : public AssetsTest
 {
@@ -133,6 +134,20 @@ TEST_P(GdGzlEntryTest, KilledBetweenDeleteAndInsertsKeepsTheStoredLines)
     ASSERT_EQ(line, QByteArray("deleted"));
     helper.kill(); // its lines deleted, none written yet
     helper.waitForFinished(10000);
+    // A server ends the killed program's session when it sees the connection gone, a moment
+    // later; until then its write lock counts as held. Wait for the session to go.
+    if (Params().kind != 0) {
+        bool ok = true;
+        for (int i = 0; i < 1200; ++i) {
+            const int alive = Db()->QueryInt(QStringLiteral("Select Count(*) From pg_stat_activity a, KxExcusive k "
+                                                            "Where k.nKey=1 And k.OP='Y' And a.pid=k.nSession"),
+                                             QString(), QVariantList(), &ok);
+            ASSERT_TRUE(ok) << Db()->LastError().toStdString();
+            if (alive == 0)
+                break;
+            QThread::msleep(25);
+        }
+    }
     EXPECT_EQ(StoredWorkload(), QStringList({"1:100", "2:50"}));
     // And the next save goes through.
     EXPECT_EQ(Save({{"1", 7}, {"2", 8}}), QString());
