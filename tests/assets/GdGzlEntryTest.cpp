@@ -7,7 +7,6 @@
 #include "GdGzlEntry.h"
 
 #include <QProcess>
-#include <QThread>
 
 class GdGzlEntryTest : public AssetsTest
 {
@@ -135,18 +134,15 @@ TEST_P(GdGzlEntryTest, KilledBetweenDeleteAndInsertsKeepsTheStoredLines)
     helper.kill(); // its lines deleted, none written yet
     helper.waitForFinished(10000);
     // A server ends the killed program's session when it sees the connection gone, a moment
-    // later; until then its write lock counts as held. Wait for the session to go.
+    // later; until then its write lock counts as held. The server is asked to end it and answers
+    // once the session is gone (the bound is no pass or fail: it only keeps a lost server from
+    // hanging the test).
     if (Params().kind != 0) {
         bool ok = true;
-        for (int i = 0; i < 1200; ++i) {
-            const int alive = Db()->QueryInt(QStringLiteral("Select Count(*) From pg_stat_activity a, KxExcusive k "
-                                                            "Where k.nKey=1 And k.OP='Y' And a.pid=k.nSession"),
-                                             QString(), QVariantList(), &ok);
-            ASSERT_TRUE(ok) << Db()->LastError().toStdString();
-            if (alive == 0)
-                break;
-            QThread::msleep(25);
-        }
+        Db()->QueryInt(QStringLiteral("Select Count(pg_terminate_backend(nSession, 600000)) From KxExcusive "
+                                      "Where nKey=1 And OP='Y' And nSession<>pg_backend_pid()"),
+                       QString(), QVariantList(), &ok);
+        ASSERT_TRUE(ok) << Db()->LastError().toStdString();
     }
     EXPECT_EQ(StoredWorkload(), QStringList({"1:100", "2:50"}));
     // And the next save goes through.
