@@ -1,6 +1,7 @@
 #include "ToZwLink.h"
 
 #include "KxDatabase.h"
+#include "KxDatabaseState.h"
 #include "KxRecordset.h"
 #include "KxSqlText.h"
 #include "KxUnitServices.h"
@@ -51,11 +52,7 @@ int CToZwLink::Load(CKxDatabase* db, const QString& where, const QString& order,
     const QString sql = QStringLiteral("Select ") + keys + QStringLiteral(",ZNO,Z0,Z1,Z2,Z3,Z4 From ToZw ") + where
                         + u' ' + orderText;
     // Texts without their trailing blanks, as a recordset gives them.
-    auto text = [](QStringView v) {
-        while (!v.isEmpty() && v.back() == u' ')
-            v.chop(1);
-        return v.toString();
-    };
+    auto text = [](QStringView v) { return KxRightTrimmed(v.toString()); };
     int n = 0;
     const bool read = db->ReadRows(db->TranslateSql(sql), QVariantList(), [&](const CKxRowValues& v) {
         CToZwLink row;
