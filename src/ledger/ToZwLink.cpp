@@ -2,7 +2,6 @@
 
 #include "KxDatabase.h"
 #include "KxDatabaseState.h"
-#include "KxRecordset.h"
 #include "KxSqlText.h"
 #include "KxUnitServices.h"
 #include "VoucherBook.h"
