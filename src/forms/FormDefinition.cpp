@@ -120,7 +120,7 @@ bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
     *read = CFormVersion();
     const bool server = db->IsServer();
     const bool counted = server || verify;
-    const QStringList& books = FormStampBookTables();
+    const QStringList& books = FormStampBookTables(db);
     QString sql = QStringLiteral("Select ") + QLatin1String(server ? "nstamp," : "nStamp,")
                   + (counted ? StampTriggerCountSql(server, FormTables()) : QStringLiteral("0"));
     for (const QString& table : books)
@@ -720,7 +720,7 @@ bool EnsureFormStamp(CKxDatabase* db)
     // The book tables this book has move the stamp too.
     QStringList tables = FormTables();
     QStringList books;
-    for (const QString& table : FormStampBookTables()) {
+    for (const QString& table : FormStampBookTables(db)) {
         const bool there = db->TableExists(table, &ok);
         if (!ok)
             return false;
@@ -777,10 +777,13 @@ bool EnsureFormStamp(CKxDatabase* db)
     return stamped && tx.Commit();
 }
 
-const QStringList& FormStampBookTables()
+const QStringList& FormStampBookTables(const CKxDatabase* db)
 {
-    static const QStringList tables = {QStringLiteral("CERCLS")};
-    return tables;
+    // A data file's reads of the stamp and of the chart cost a statement each with no round
+    // trip: there the window keeps its leaf answers of the two ledgers' charts under the stamp.
+    static const QStringList server = {QStringLiteral("CERCLS")};
+    static const QStringList file = {QStringLiteral("CERCLS"), QStringLiteral("CWPRG10"), QStringLiteral("CWPRG20")};
+    return db && db->IsServer() ? server : file;
 }
 
 bool MayKeepUnderFormStamp(CKxDatabase* db, const CFormVersion& read, const QString& table)

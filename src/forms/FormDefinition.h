@@ -140,8 +140,9 @@ struct CFormVersion
     QString connection;
 };
 // Book tables outside the forms whose writes move the form stamp in books that have them: the
-// voucher categories, which the voucher window needs at every opening.
-const QStringList& FormStampBookTables();
+// voucher categories, which the voucher window needs at every opening, and in a data file the
+// charts of the two ledgers, whose leaf answers the window keeps.
+const QStringList& FormStampBookTables(const CKxDatabase* db);
 // Reads the stamp, quietly; `verify` counts a data file's triggers too (the server always
 // does). FALSE without a stamp.
 bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read);

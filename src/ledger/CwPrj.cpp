@@ -1514,6 +1514,22 @@ QString CLeafAccountCache::Key(int book, const QString& unit, const QString& cod
     return QString::number(book) + u'\n' + unit + u'\n' + code;
 }
 
+void CLeafAccountCache::Adopt(CKxDatabase* db, const CLeafAccountCache& kept)
+{
+    if (db != m_db) {
+        m_entries.clear();
+        m_db = db;
+    }
+    if (m_entries.isEmpty()) {
+        m_entries = kept.m_entries;
+        return;
+    }
+    for (auto it = kept.m_entries.constBegin(); it != kept.m_entries.constEnd(); ++it) {
+        if (!m_entries.contains(it.key()))
+            m_entries.insert(it.key(), it.value());
+    }
+}
+
 bool CLeafAccountCache::Preload(CKxDatabase* db, int book, const QStringList& codes, const QString& unit)
 {
     if (db != m_db) {

@@ -273,6 +273,11 @@ public:
     // ask the chart nothing more. FALSE when the read failed: nothing is remembered, and the
     // checks ask one by one and report their own failures.
     bool Preload(CKxDatabase* db, int book, const QStringList& codes, const QString& unit);
+    // How many checks are remembered.
+    qsizetype Size() const { return m_entries.size(); }
+    // Takes the checks `kept` remembered of `db` that this cache has not (a copy kept while
+    // the chart is known unchanged).
+    void Adopt(CKxDatabase* db, const CLeafAccountCache& kept);
 
 private:
     static QString Key(int book, const QString& unit, const QString& code);

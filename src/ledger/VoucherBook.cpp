@@ -721,9 +721,9 @@ int CVoucherBook::LoadOwnVoucherLines(const QString& hdo, const QString& period,
 }
 
 int CVoucherBook::LoadVoucherLinesSplit(const QString* unit, const QString& period, const QString& number,
-                                        QList<CVoucherLine>& details)
+                                        QList<CVoucherLine>& details, bool* ok)
 {
-    LoadVoucherLines(unit, period, number);
+    LoadVoucherLines(unit, period, number, ok);
     details.clear();
     for (int i = 0; i < m_lines.size();) {
         if (m_lines.at(i).HasAuxiliaryCodes()) {

@@ -175,9 +175,9 @@ public:
     // The lines of the voucher of unit `hdo` exactly (a public voucher of the same number apart).
     int LoadOwnVoucherLines(const QString& hdo, const QString& period, const QString& number, bool* ok = nullptr);
     // Main lines stay in the line array with the amounts of their details added; the detail
-    // lines go to `details`. The count of main lines.
+    // lines go to `details`. The count of main lines; `ok` FALSE when the lines could not be read.
     int LoadVoucherLinesSplit(const QString* unit, const QString& period, const QString& number,
-                              QList<CVoucherLine>& details);
+                              QList<CVoucherLine>& details, bool* ok = nullptr);
 
     // ===== References in other modules' tables ===============================================
     // Moves the registered references from the old period and number to the current header's.

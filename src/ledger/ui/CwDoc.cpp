@@ -1,6 +1,7 @@
 #include "CwDoc.h"
 
 #include "AccountingPeriods.h"
+#include "FormDefinition.h"
 #include "KxContext.h"
 #include "KxDatabase.h"
 #include "KxDataType.h"
@@ -11,6 +12,9 @@
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
+
+#include <QMutex>
+#include <QSqlDatabase>
 
 #include <cmath>
 
@@ -50,6 +54,12 @@ bool CCwDoc::IsEntryRowEmpty(int row) const
 QString CCwDoc::UnitOrCurrent() const
 {
     return GetUnitCode().isEmpty() ? GetCurrentUnitCode() : GetUnitCode();
+}
+
+void CCwDoc::ReportUnreadLines()
+{
+    if (!m_strUnreadLines.isEmpty())
+        KxError(QStringLiteral("分录读不出来，只能查看：") + m_strUnreadLines);
 }
 
 int CCwDoc::CheckLeaf(CCwPrj& account, int book, const QString& code, const QString& unit, QString* message)
@@ -157,6 +167,24 @@ int CCwDoc::GetColumnKind(const CFormDefinition& definition, int position)
     }
 }
 
+namespace {
+
+// The leaf answers a data file's connection read of its chart, kept under the form stamp they
+// were read under: every write of the chart moves the stamp (in the writer's transaction), so
+// while a fresh read of the stamp finds the same number and schema the chart is as it was.
+struct CKeptLeafCache
+{
+    qint64 stamp = 0;
+    qint64 schema = 0;
+    CLeafAccountCache leaves;
+};
+QMutex g_keptLeavesLock;
+QHash<QString, CKeptLeafCache> g_keptLeaves;
+// A connection's answers are dropped beyond this many (the next operation starts afresh).
+constexpr qsizetype kKeptLeavesAtMost = 20000;
+
+} // namespace
+
 void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
 {
     m_rows.clear();
@@ -173,12 +201,25 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
     const int credit = Column(COL_CREDIT);
     const QString unit = UnitOrCurrent();
     CLeafCheckScope leafChecks(*this);
+    // Copies of one blank record: setting a record up costs more than copying one.
+    const CCwPrj blank(m_nBook);
+    // On a data file the stamp costs one small statement: answers kept under it spare the chart's
+    // read. A server's stamp costs a round trip as the chart's read does, so there it is read.
+    const QString chart = blank.GetTableName(m_nBook);
+    CFormVersion stamp;
+    const bool keepable = m_pDb && !m_pDb->IsServer() && m_pDb->GetTransDepth() == 0
+                          && ReadFormStamp(m_pDb, false, &stamp);
+    if (keepable) {
+        QMutexLocker lock(&g_keptLeavesLock);
+        const auto it = g_keptLeaves.constFind(stamp.connection);
+        if (it != g_keptLeaves.constEnd() && KeptUnderFormStamp(m_pDb, stamp, chart, it->stamp, it->schema))
+            m_pLeafCache->Adopt(m_pDb, it->leaves);
+    }
+    const qsizetype known = m_pLeafCache->Size();
     QStringList codes;
     for (const CVoucherLine& line : std::as_const(book.m_lines))
         codes.append(line.KNO);
     m_pLeafCache->Preload(m_pDb, m_nBook, codes, unit);
-    // Copies of one blank record: setting a record up costs more than copying one.
-    const CCwPrj blank(m_nBook);
     for (const CVoucherLine& line : std::as_const(book.m_lines)) {
         QStringList row;
         QString flags;
@@ -220,6 +261,19 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
         CwDocSetCell(row, line.F < 1 ? credit : debit, DoubleToText(line.MY));
         m_rows.append(row);
         m_rowFlags.append(flags);
+    }
+    // What was read anew is kept when the chart's triggers are there and the schema is the one
+    // the stamp was read under.
+    if (keepable && m_pLeafCache->Size() != known && MayKeepUnderFormStamp(m_pDb, stamp, chart)) {
+        QMutexLocker lock(&g_keptLeavesLock);
+        if (g_keptLeaves.size() >= 64) {
+            for (auto it = g_keptLeaves.begin(); it != g_keptLeaves.end();)
+                it = QSqlDatabase::contains(it.key()) ? std::next(it) : g_keptLeaves.erase(it);
+        }
+        CKeptLeafCache& kept = g_keptLeaves[stamp.connection];
+        if (kept.stamp != stamp.stamp || kept.schema != stamp.schema || kept.leaves.Size() > kKeptLeavesAtMost)
+            kept = CKeptLeafCache{stamp.stamp, stamp.schema, CLeafAccountCache()};
+        kept.leaves.Adopt(m_pDb, *m_pLeafCache);
     }
 }
 

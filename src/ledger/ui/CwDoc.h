@@ -155,7 +155,14 @@ public:
         CLeafAccountCache m_cache;
     };
 
+    // After a voucher is shown: when its lines could not be read, tells the user why (outside
+    // every read) and leaves the document read-only, so that no save replaces the stored lines
+    // with the empty ones shown.
+    void ReportUnreadLines();
+
     // ----- Members --------------------------------------------------------------------------------
+    // Why the shown voucher's lines could not be read; empty when they were.
+    QString m_strUnreadLines;
     // The reviewer text of the shown voucher (owned by the subclass); a non-empty text paints
     // the review stamp.
     QString* m_pReviewer = nullptr;

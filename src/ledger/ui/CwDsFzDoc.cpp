@@ -162,7 +162,7 @@ void CCwDsFzDoc::InitDocument()
 bool CCwDsFzDoc::IsReadOnly()
 {
     return !HasModuleRight(kFzModule, QStringLiteral("12")) || !m_header.OPN.isEmpty()
-           || (!m_header.OPP.isEmpty() && m_header.OPP != KxContext().GetOperatorCode());
+           || (!m_header.OPP.isEmpty() && m_header.OPP != KxContext().GetOperatorCode()) || !m_strUnreadLines.isEmpty();
 }
 
 void CCwDsFzDoc::SaveOpenMode()
@@ -308,10 +308,12 @@ void CCwDsFzDoc::LoadData()
     m_baseline = m_header;
     ShowBill();
     RefreshReadOnly();
+    ReportUnreadLines();
 }
 
 void CCwDsFzDoc::NewBill()
 {
+    m_strUnreadLines.clear();
     m_rows.clear();
     m_rowFlags.clear();
     AppendEmptyRow();
@@ -342,7 +344,9 @@ void CCwDsFzDoc::ShowBill()
     CLedgerBookContext book(m_pDb, 2);
     const QString unit = GetUnitCode();
     QList<CVoucherLine> details;
-    book.LoadVoucherLinesSplit(&unit, m_header.TT, m_header.CER, details);
+    bool read = true;
+    book.LoadVoucherLinesSplit(&unit, m_header.TT, m_header.CER, details, &read);
+    m_strUnreadLines = read ? QString() : m_pDb->LastError();
     m_rows.clear();
     m_rowFlags.clear();
     const int summary = Column(COL_SUMMARY);
@@ -451,6 +455,7 @@ bool CCwDsFzDoc::BrowseBill(int direction)
     }
     ShowBill();
     RefreshReadOnly();
+    ReportUnreadLines();
     return true;
 }
 
@@ -659,6 +664,10 @@ bool CCwDsFzDoc::SaveDocument()
 {
     m_nFailedRow = -1;
     m_nFailedColumn = -1;
+    if (!m_strUnreadLines.isEmpty()) {
+        KxError(QStringLiteral("账单分录读不出来，不能保存：") + m_strUnreadLines);
+        return false;
+    }
     CLedgerBookContext a(m_pDb, 2);
     if (!m_pDb->LockExclusiveWrite(a.GetLineTable(false), QStringLiteral("保存账单")))
         return false;

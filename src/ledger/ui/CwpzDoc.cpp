@@ -190,7 +190,7 @@ const QList<CCwPrj>& CCwpzDoc::AuxGroups()
 bool CCwpzDoc::IsReadOnly()
 {
     return !HasModuleRight(kPzModule, QStringLiteral("12")) || !m_header.OPN.isEmpty()
-           || m_header.OPP != KxContext().GetOperatorCode();
+           || m_header.OPP != KxContext().GetOperatorCode() || !m_strUnreadLines.isEmpty();
 }
 
 bool CCwpzDoc::HasVoucherCategories() const
@@ -328,10 +328,12 @@ void CCwpzDoc::LoadData()
         ShowVoucher();
     }
     RefreshReadOnly();
+    ReportUnreadLines();
 }
 
 void CCwpzDoc::NewVoucher()
 {
+    m_strUnreadLines.clear();
     AppendEmptyRow();
     const QStringList& params = VoucherOpenParams();
     CLedgerBookContext book(m_pDb, 1);
@@ -385,8 +387,11 @@ void CCwpzDoc::ShowVoucher()
     CLedgerBookContext book(m_pDb, 1);
     const QString unit = GetUnitCode();
     QList<CVoucherLine> details;
-    book.LoadVoucherLinesSplit(&unit, m_header.TT, m_header.CER, details);
-    FillRowsFromBook(book);
+    bool read = true;
+    book.LoadVoucherLinesSplit(&unit, m_header.TT, m_header.CER, details, &read);
+    m_strUnreadLines = read ? QString() : m_pDb->LastError();
+    if (read)
+        FillRowsFromBook(book);
     if (m_rows.isEmpty())
         AppendEmptyRow();
     ClearDetailLines();
@@ -418,6 +423,7 @@ bool CCwpzDoc::BrowseVoucher(int direction)
         ShowVoucher();
     }
     RefreshReadOnly();
+    ReportUnreadLines();
     return true;
 }
 

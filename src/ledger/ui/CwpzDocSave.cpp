@@ -201,6 +201,10 @@ bool CCwpzDoc::SaveDocument(int flag)
     if (flag != 0)
         return false;
     SetSaveFailure(-1, -1, -1, -1);
+    if (!m_strUnreadLines.isEmpty()) {
+        KxError(QStringLiteral("凭证分录读不出来，不能保存：") + m_strUnreadLines);
+        return false;
+    }
     CLedgerBookContext a(m_pDb, 1);
     if (!m_pDb->LockExclusiveWrite(a.GetDirTable(), QStringLiteral("保存记账凭证")))
         return false;

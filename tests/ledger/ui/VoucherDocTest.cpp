@@ -103,6 +103,43 @@ TEST_P(VoucherDocTest, AStoredVoucherShowsItsAuxiliaryLinesSummedIntoTheirMainLi
     EXPECT_FALSE(Open(1, {QStringLiteral("200803_记0001_;200803_记0002_")})) << "several keys";
 }
 
+// A stored voucher whose lines cannot be read opens read-only with the reason, and its save is
+// refused: the empty rows shown never replace the stored lines.
+TEST_P(VoucherDocTest, AVoucherWhoseLinesCannotBeReadOpensReadOnlyAndIsNotSaved)
+{
+    StoredVoucher("记0001", {{"200803", "20080315", "", "1001", 1, 10}, {"200803", "20080315", "", "5101", -1, 10}});
+    const QStringList key{QStringLiteral("200803_记0001_")};
+    ASSERT_TRUE(Open(1, key));
+    ASSERT_FALSE(doc->m_bReadOnly);
+    doc = std::make_unique<CCwpzDoc>();
+    doc->m_nTemplate = 101;
+    doc->m_nModule = 1;
+    doc->m_nOpenMode = 1;
+    doc->ResetDocument();
+    doc->m_pDb = Db();
+    ASSERT_TRUE(doc->OpenWithParameters(key));
+    doc->LoadFormat();
+    ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("ALTER TABLE CWBOOK1 RENAME TO CWBOOK1_away")));
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错")).ExpectMessage(QStringLiteral("分录读不出来，只能查看"));
+    doc->LoadData();
+    Prompt().Verify();
+    doc->Rebuild();
+    doc->RefreshReadOnly();
+    EXPECT_TRUE(doc->m_bReadOnly) << "no save may replace lines it did not read";
+    ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("ALTER TABLE CWBOOK1_away RENAME TO CWBOOK1")));
+    SetRow(0, QStringLiteral("x"), QStringLiteral("1001"), QStringLiteral("100"));
+    SetRow(1, QStringLiteral("x"), QStringLiteral("5101"), QString(), QStringLiteral("100"));
+    Prompt().ExpectMessage(QStringLiteral("分录读不出来，不能保存"));
+    EXPECT_FALSE(doc->SaveDocument(0));
+    Prompt().Verify();
+    EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBOOK1 Where CER='记0001' And MY=10")), 2);
+
+    // Read again, it opens as before.
+    ASSERT_TRUE(Open(1, key));
+    EXPECT_FALSE(doc->m_bReadOnly);
+    EXPECT_EQ(doc->m_rows.size(), 2);
+}
+
 TEST_P(VoucherDocTest, ReviewedOrOthersVouchersOpenReadOnly)
 {
     StoredVoucher("记0001", {{"200803", "20080315", "", "1001", 1, 10}}, "102");
@@ -217,6 +254,84 @@ TEST_P(VoucherDocTest, TheCategoriesOfAnyConnectionShowAtTheNextOpening)
     EXPECT_FALSE(wordShown()) << "read again without the trigger";
     ASSERT_TRUE(insert(other, "现"));
     EXPECT_TRUE(wordShown());
+}
+
+// Whether a line's account is a leaf shows as the chart stands when the voucher is shown, at an
+// opening and at a step, though a data file's connection keeps the answers it read while
+// nothing writes its chart (every write moves the form stamp). Without the chart's trigger the
+// chart is read every time.
+TEST_P(VoucherDocTest, TheChartOfAnyConnectionShowsAtTheNextOpeningAndStep)
+{
+    StoredVoucher("记0001", {{"200803", "20080315", "", "1001", 1, 10}});
+    StoredVoucher("记0002", {{"200803", "20080316", "", "1001", 1, 20}});
+    ASSERT_TRUE(EnsureFormStamp(Db()));
+    if (Kind() == 0) {
+        CFormVersion stamp;
+        ASSERT_TRUE(ReadFormStamp(Db(), true, &stamp));
+        ASSERT_TRUE(stamp.completeBookTables.contains(QStringLiteral("CWPRG10"))) << "the chart moves the stamp";
+    }
+    CKxDatabase* other = OpenSecond();
+    ASSERT_NE(other, nullptr);
+    CCwpzDoc::SetDirectoryRunner([](int, QStringList&, int, bool, QString* keys, bool*) {
+        *keys = QStringLiteral("200803_记0001_;200803_记0002_");
+        return true;
+    });
+    // Whether the first row's account is refused as no leaf, shown by `how`.
+    const auto refused = [&](const char* how) {
+        if (std::strcmp(how, "step") == 0)
+            EXPECT_TRUE(doc && doc->BrowseVoucher(1));
+        else
+            EXPECT_TRUE(Open(1));
+        if (!doc || doc->m_rowFlags.isEmpty())
+            return false;
+        const QString& flags = doc->m_rowFlags.first();
+        const int code = doc->Column(CCwDoc::COL_CODE);
+        return code >= 0 && code < flags.size() && flags.at(code) == QLatin1Char('1');
+    };
+    const auto addSub = [](CKxDatabase* db) {
+        CCwPrj sub = LedgerTest::Account(1, "100101", "现金一");
+        sub.ParentValue() = QStringLiteral("1001");
+        return sub.InsertRecord(db, 1);
+    };
+    const auto dropSub = [](CKxDatabase* db) { return db->Execute(QStringLiteral("Delete From CWPRG10 Where KNO='100101'")); };
+    EXPECT_FALSE(refused("open"));
+    EXPECT_FALSE(refused("open"));
+
+    struct Step
+    {
+        const char* what;
+        std::function<bool()> write;
+        const char* how;
+        bool refused;
+    };
+    const std::vector<Step> steps = {
+        {"nothing changes", [] { return true; }, "step", false},
+        {"another connection adds a sub-account", [&] { return addSub(other); }, "open", true},
+        {"this connection deletes it", [&] { return dropSub(Db()); }, "step", false},
+        {"another connection adds it again", [&] { return addSub(other); }, "step", true},
+        {"another connection deletes it", [&] { return dropSub(other); }, "open", false},
+        {"this connection adds it and rolls it back",
+         [&] { return Db()->BeginTrans() && addSub(Db()) && (Db()->Rollback(), true); }, "open", false},
+        {"another connection renames the account", [&] {
+             return other->Execute(QStringLiteral("Update CWPRG10 Set NA='库存现金' Where KNO='1001'"));
+         }, "step", false},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.write()) << step.what;
+        EXPECT_EQ(refused(step.how), step.refused) << step.what;
+    }
+    const int name = doc->Column(CCwDoc::COL_NAME);
+    if (name >= 0) {
+        EXPECT_EQ(doc->m_rows.first().value(name), QStringLiteral("库存现金")) << "the renamed account's name";
+    }
+
+    if (Kind() == 0) {
+        ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("DROP TRIGGER KxFormStamp_CWPRG10_I")));
+        EXPECT_FALSE(refused("open"));
+        ASSERT_TRUE(addSub(other));
+        EXPECT_TRUE(refused("open")) << "read again without the trigger";
+        EXPECT_TRUE(refused("step"));
+    }
 }
 
 TEST_P(VoucherDocTest, BrowsingAKeyListWrapsFromTheLastToTheFirst)
