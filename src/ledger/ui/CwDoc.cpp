@@ -181,7 +181,7 @@ struct CKeptLeafCache
 QMutex g_keptLeavesLock;
 QHash<QString, CKeptLeafCache> g_keptLeaves;
 // A connection's answers are dropped beyond this many (the next operation starts afresh).
-constexpr qsizetype kKeptLeavesAtMost = 20000;
+constexpr qsizetype kKeptLeavesAtMost = 5000;
 
 } // namespace
 
