@@ -257,9 +257,9 @@ bool GenerateLedgerBook(CKxDatabase& db, const CLedgerBookSpec& spec, QString* m
     if (sumsSeconds)
         *sumsSeconds = timer.elapsed() / 1000.0;
     // The triggers rewrote the sums' rows once a statement: the dead versions go as the
-    // server's own vacuum would take them.
-    if (db.IsServer() && (!db.ExecuteNative(QStringLiteral("VACUUM ANALYZE cwbook1"))
-                          || !db.ExecuteNative(QStringLiteral("VACUUM ANALYZE cwbooksum1"))))
+    // server's own vacuum would take them. Every table is vacuumed and analysed, so that the
+    // server's own vacuum of the freshly loaded book does not run beside the first benchmarks.
+    if (db.IsServer() && !db.ExecuteNative(QStringLiteral("VACUUM ANALYZE")))
         return Fail(db, message, QStringLiteral("analyze"));
     CSysCsParam mark(&db);
     mark.Set(kSignatureGroup, 0, QStringLiteral("测试账套"), spec.Signature());

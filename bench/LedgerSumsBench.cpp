@@ -431,10 +431,11 @@ BENCHMARK_CAPTURE(BM_AgingOfCustomers, sqlite, 0)->Unit(benchmark::kMillisecond)
 BENCHMARK_CAPTURE(BM_AgingRaw, sqlite, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AgingOfCustomers, postgres, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AgingRaw, postgres, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_VoucherSaveWithTriggers, sqlite, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_VoucherSaveWithoutTriggers, sqlite, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_VoucherSaveWithTriggers, postgres, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_VoucherSaveWithoutTriggers, postgres, 2)->Unit(benchmark::kMicrosecond);
+// Three runs each: a lone run of a few seconds meets whatever else the machine does.
+BENCHMARK_CAPTURE(BM_VoucherSaveWithTriggers, sqlite, 0)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_VoucherSaveWithoutTriggers, sqlite, 0)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_VoucherSaveWithTriggers, postgres, 2)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_VoucherSaveWithoutTriggers, postgres, 2)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_RenumberMonth, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_RenumberMonthRaw, sqlite, 0)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(BM_RenumberMonth, postgres, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
