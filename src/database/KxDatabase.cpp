@@ -1238,11 +1238,10 @@ void CKxDatabase::BeginReads()
     KxDatabaseState& st = *m_state;
     if (st.readScopes++ > 0 || !st.sqlite || st.depth > 0 || !IsOpen() || !sqlite3_get_autocommit(st.sqlite))
         return;
-    // Deferred: the file's shared lock is taken at the first read and kept to the end.
-    if (sqlite3_exec(st.sqlite, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
-        st.readOpen = true;
-    else
-        qWarning().noquote() << "The reads run one by one:" << QString::fromUtf8(sqlite3_errmsg(st.sqlite));
+    const QString error = st.lastError;
+    if (!KxBeginReadTransaction(st))
+        qWarning().noquote() << "The reads run one by one:" << st.lastError;
+    st.lastError = error;
 }
 
 bool CKxDatabase::EndReads()

@@ -148,6 +148,9 @@ bool KxReadPg(KxDatabaseState& st, pg_conn* pg, const QString& sql, const QVaria
 // its release; stops at the first failure, which undoes only its own statement. The index of
 // the failed one, else -1.
 int KxRunPgTogether(KxDatabaseState& st, pg_conn* pg, QList<CKxBatchStatement>& statements, int count);
+// Begins the read transaction of the read scopes (a deferred BEGIN) when no transaction is
+// open; FALSE, with st.lastError, when it could not.
+bool KxBeginReadTransaction(KxDatabaseState& st);
 // Ends the read transaction of the read scopes when one is open (COMMIT); FALSE, with
 // st.lastError, when it stays open. Every statement that may write runs after it.
 bool KxEndReadTransaction(KxDatabaseState& st);

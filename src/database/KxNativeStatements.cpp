@@ -106,30 +106,6 @@ bool KeepsReadTransaction(sqlite3_stmt* stmt)
 
 } // namespace
 
-bool KxEndReadTransaction(KxDatabaseState& st)
-{
-    if (!st.readOpen)
-        return true;
-    if (!st.sqlite || sqlite3_get_autocommit(st.sqlite)) {
-        st.readOpen = false;
-        return true;
-    }
-    if (sqlite3_exec(st.sqlite, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK
-        || sqlite3_get_autocommit(st.sqlite)) {
-        st.readOpen = false;
-        return true;
-    }
-    st.lastError = QStringLiteral("the read transaction could not be ended: ") + SqliteError(st.sqlite);
-    qWarning().noquote() << st.lastError;
-    // Nothing was written in it (every write ends it first): rolled back, it lets the file go
-    // at once. One that holds a write stays open, so that whatever would run next inside it
-    // fails instead.
-    if (sqlite3_txn_state(st.sqlite, nullptr) != SQLITE_TXN_WRITE
-        && sqlite3_exec(st.sqlite, "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK)
-        st.readOpen = false;
-    return false;
-}
-
 namespace {
 
 // Ends the read transaction of a scope before a statement that may write.
@@ -157,7 +133,55 @@ void KeepSqlite(KxDatabaseState& st, const QString& sql, sqlite3_stmt* stmt)
     st.nativePrepared.insert(sql, stmt);
 }
 
+// Runs a kept statement without values (BEGIN, COMMIT, ROLLBACK), prepared once per connection.
+bool StepKept(KxDatabaseState& st, const QString& sql)
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(st.nativePrepared.value(sql));
+    if (!stmt) {
+        if (!PrepareSqlite(st, st.sqlite, sql, &stmt))
+            return false;
+        KeepSqlite(st, sql, stmt);
+    }
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE)
+        return true;
+    st.lastError = SqliteError(st.sqlite);
+    return false;
+}
+
 } // namespace
+
+bool KxBeginReadTransaction(KxDatabaseState& st)
+{
+    if (!st.sqlite || st.readOpen || !sqlite3_get_autocommit(st.sqlite))
+        return false;
+    // Deferred: the file's shared lock is taken at the first read and kept to the end.
+    st.readOpen = StepKept(st, QStringLiteral("BEGIN"));
+    return st.readOpen;
+}
+
+bool KxEndReadTransaction(KxDatabaseState& st)
+{
+    if (!st.readOpen)
+        return true;
+    if (!st.sqlite || sqlite3_get_autocommit(st.sqlite)) {
+        st.readOpen = false;
+        return true;
+    }
+    if (StepKept(st, QStringLiteral("COMMIT")) || sqlite3_get_autocommit(st.sqlite)) {
+        st.readOpen = false;
+        return true;
+    }
+    st.lastError = QStringLiteral("the read transaction could not be ended: ") + st.lastError;
+    qWarning().noquote() << st.lastError;
+    // Nothing was written in it (every write ends it first): rolled back, it lets the file go
+    // at once. One that holds a write stays open, so that whatever would run next inside it
+    // fails instead.
+    if (sqlite3_txn_state(st.sqlite, nullptr) != SQLITE_TXN_WRITE && StepKept(st, QStringLiteral("ROLLBACK")))
+        st.readOpen = false;
+    return false;
+}
 
 bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params)
 {
