@@ -596,6 +596,9 @@ void CKxDatabase::Close()
 void CKxDatabase::CloseConnection()
 {
     KxDatabaseState& st = *m_state;
+    // Ended as any other read transaction; the close would end it anyway.
+    KxEndReadTransaction(st);
+    st.readOpen = false;
     st.prepared.clear();
     KxCloseReads(st);
     KxReleaseNative(st);
@@ -750,7 +753,14 @@ const CKxConnectInfo& CKxDatabase::GetConnectInfo() const
 
 QSqlDatabase CKxDatabase::Connection() const
 {
+    // A failure is in the last error; the statements of this layer check it again.
+    KxEndReadTransaction(*m_state);
     return m_state->db;
+}
+
+QString CKxDatabase::ConnectionName() const
+{
+    return m_state->connection;
 }
 
 QString CKxDatabase::LastError() const
@@ -787,6 +797,18 @@ void CKxDatabase::ShowSqlError(const QString& sql)
 
 namespace {
 
+// Before a message to the user: the read transaction of a scope ends, so that no other user's
+// save waits while it is read. The failure the message tells of stays the last error (one of
+// ending is logged, and the next write fails on it).
+void EndReadsBeforeMessage(KxDatabaseState& st)
+{
+    if (!st.readOpen)
+        return;
+    const QString error = st.lastError;
+    KxEndReadTransaction(st);
+    st.lastError = error;
+}
+
 // Qt's drivers send a QString whose data is null as NULL, which the engines' own runners and
 // every "=''" or "=?" condition read as the empty text; only a null variant is NULL.
 void BindValues(QSqlQuery& q, const QVariantList& params)
@@ -810,8 +832,10 @@ bool CKxDatabase::KeepableParams(const QVariantList& params, bool showError)
     for (const QVariant& v : params) {
         if (v.typeId() == QMetaType::QString && !KxIsKeepableText(*static_cast<const QString*>(v.constData()))) {
             m_state->lastError = KxUnkeepableTextMessage(QStringLiteral("文本"));
-            if (showError)
+            if (showError) {
+                EndReadsBeforeMessage(*m_state);
                 KxMessageBox(m_state->lastError, MB_OK | MB_ICONHAND);
+            }
             return false;
         }
     }
@@ -837,6 +861,9 @@ bool CKxDatabase::RunStatement(const QString& sql, const QVariantList& params, b
         const bool ok = KxRunPg(st, st.pg, sql, params);
         return ok || FailedStatement(sql, showError);
     }
+    // Qt's driver runs it on the same connection.
+    if (!KxEndReadTransaction(st))
+        return FailedStatement(sql, showError);
     QSqlDatabase db = st.db;
     const bool guard = IsServer() && st.depth > 0;
     std::unique_ptr<QSqlQuery> control;
@@ -947,8 +974,10 @@ bool CKxDatabase::FailedStatement(const QString& sql, bool showError)
 {
     m_state->lastError = StripRowValues(m_state->lastError);
     qWarning().noquote() << "SQL failed:" << m_state->lastError << "\n" << sql;
-    if (showError)
+    if (showError) {
+        EndReadsBeforeMessage(*m_state);
         ShowSqlError(sql);
+    }
     return false;
 }
 
@@ -1106,6 +1135,8 @@ std::unique_ptr<CKxNativeRows> CKxDatabase::OpenRows(const QString& sql, const Q
 
 bool CKxDatabase::TransactionCommand(const QString& sql)
 {
+    if (!KxEndReadTransaction(*m_state))
+        return false;
     QSqlQuery q(Connection());
     if (q.exec(sql))
         return true;
@@ -1200,6 +1231,31 @@ bool CKxDatabase::Rollback()
 int CKxDatabase::GetTransDepth() const
 {
     return m_state->depth;
+}
+
+void CKxDatabase::BeginReads()
+{
+    KxDatabaseState& st = *m_state;
+    if (st.readScopes++ > 0 || !st.sqlite || st.depth > 0 || !IsOpen() || !sqlite3_get_autocommit(st.sqlite))
+        return;
+    const QString error = st.lastError;
+    if (!KxBeginReadTransaction(st))
+        qWarning().noquote() << "The reads run one by one:" << st.lastError;
+    st.lastError = error;
+}
+
+bool CKxDatabase::EndReads()
+{
+    KxDatabaseState& st = *m_state;
+    if (st.readScopes == 0 || --st.readScopes > 0)
+        return true;
+    return KxEndReadTransaction(st);
+}
+
+bool CKxDatabase::HoldsReads() const
+{
+    const KxDatabaseState& st = *m_state;
+    return st.readOpen && st.sqlite && !sqlite3_get_autocommit(st.sqlite);
 }
 
 void CKxDatabase::SpoilTransaction(const QString& reason)

@@ -168,6 +168,21 @@ public:
     bool Rollback();
     // Nesting depth of the transactions begun through this object.
     int GetTransDepth() const;
+
+    // Reads of one state (CKxSnapshotScope). On a data file the reads between the outermost
+    // BeginReads and its EndReads share one read transaction: a deferred BEGIN when no
+    // transaction is open, so the file is locked once for all of them and they all see the
+    // state of one save. The lock keeps other users' saves waiting: a scope holds only reads,
+    // never a question to the user or a wait on another program. Nothing changes what a write
+    // means: a statement that may write, a transaction begun, any statement through Qt's
+    // driver and closing the database end the read transaction first (its end failing fails
+    // them), so a write that succeeds is committed at once as outside a scope. Scopes nest;
+    // inside a transaction and on the server kinds they do nothing.
+    void BeginReads();
+    // FALSE, with the last error, when the read transaction could not be ended.
+    [[nodiscard]] bool EndReads();
+    // Whether a read transaction of a scope is open now.
+    bool HoldsReads() const;
     // Marks the open transaction as failed: its outermost commit rolls everything back and
     // answers FALSE with `reason` (rolling back the level it happened at clears the mark). For
     // writes that belong to the transaction but report to nobody, such as the operation log.
@@ -310,7 +325,10 @@ public:
     std::unique_ptr<CKxNativeRows> OpenRows(const QString& sql, const QVariantList& params, bool showError, bool* native);
     // Runs a statement that is already in the engine's dialect (no translation).
     [[nodiscard]] bool ExecuteNative(const QString& sql, const QVariantList& params = QVariantList(), bool showError = false);
+    // Qt's connection, for statements run on it: a read transaction of a scope ends first.
     QSqlDatabase Connection() const;
+    // The name of Qt's connection, which tells two connections apart; ends nothing.
+    QString ConnectionName() const;
     // Shows "执行下列SQL语句时出错！" with the statement.
     static void ShowSqlError(const QString& sql);
     // A server's error text without the row values it repeats ("DETAIL: Failing row contains ...").

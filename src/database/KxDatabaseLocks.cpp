@@ -388,6 +388,9 @@ bool CKxDatabase::LockExclusiveWrite(const QString& table, const QString& operat
         ReadLockHolder(&machine, &held);
         if (held.isEmpty())
             held = QStringLiteral("排它性写盘");
+        // Nobody's save waits on this connection while the user decides (a failure to let go
+        // is logged, and the next try fails on it).
+        KxEndReadTransaction(st);
         if (KxMessageBox(QStringLiteral("在%1上，正在执行着下列操作：\n%2\n请稍候后重试！").arg(machine, held),
                          MB_RETRYCANCEL | MB_ICONEXCLAMATION)
             != IDRETRY)

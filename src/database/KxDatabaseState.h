@@ -81,6 +81,10 @@ struct KxDatabaseState
     // Set for the one statement of a read whose fixed text is kept prepared without values.
     bool keepUnbound = false;
     int pgCounter = 0;
+    // Kind 0: the read scopes begun (CKxDatabase::BeginReads) and whether the read
+    // transaction the outermost one began is still open.
+    int readScopes = 0;
+    bool readOpen = false;
 
     // The cross-machine write lock (KxDatabaseLocks.cpp): the token that names this object
     // as its holder (kept across Reopen), whether it is held, and on kind 0 the descriptor
@@ -144,6 +148,12 @@ bool KxReadPg(KxDatabaseState& st, pg_conn* pg, const QString& sql, const QVaria
 // its release; stops at the first failure, which undoes only its own statement. The index of
 // the failed one, else -1.
 int KxRunPgTogether(KxDatabaseState& st, pg_conn* pg, QList<CKxBatchStatement>& statements, int count);
+// Begins the read transaction of the read scopes (a deferred BEGIN) when no transaction is
+// open; FALSE, with st.lastError, when it could not.
+bool KxBeginReadTransaction(KxDatabaseState& st);
+// Ends the read transaction of the read scopes when one is open (COMMIT); FALSE, with
+// st.lastError, when it stays open. Every statement that may write runs after it.
+bool KxEndReadTransaction(KxDatabaseState& st);
 // Finalizes the prepared SQLite statements that no reader has taken.
 void KxReleaseNative(KxDatabaseState& st);
 // Finalizes the statements of the readers still open (before the connection closes): they

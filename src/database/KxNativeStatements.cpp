@@ -16,6 +16,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <charconv>
 #include <vector>
 
@@ -82,9 +84,35 @@ QString SqliteError(sqlite3* db)
     return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
 }
 
+// A statement that leaves the read transaction of a scope open: one that reads only (no
+// write, and no transaction control, attach or pragma, which the engine also counts as
+// reading).
+bool KeepsReadTransaction(sqlite3_stmt* stmt)
+{
+    if (!sqlite3_stmt_readonly(stmt))
+        return false;
+    const char* text = sqlite3_sql(stmt);
+    if (!text)
+        return false;
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n' || *text == '(')
+        ++text;
+    for (const char* word : {"select", "with", "values"}) {
+        const size_t n = strlen(word);
+        if (qstrnicmp(text, word, n) == 0 && !isalnum(uchar(text[n])) && text[n] != '_')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 namespace {
+
+// Ends the read transaction of a scope before a statement that may write.
+bool ReadyToRun(KxDatabaseState& st, sqlite3_stmt* stmt)
+{
+    return !st.readOpen || KeepsReadTransaction(stmt) || KxEndReadTransaction(st);
+}
 
 bool PrepareSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, sqlite3_stmt** stmt)
 {
@@ -105,7 +133,55 @@ void KeepSqlite(KxDatabaseState& st, const QString& sql, sqlite3_stmt* stmt)
     st.nativePrepared.insert(sql, stmt);
 }
 
+// Runs a kept statement without values (BEGIN, COMMIT, ROLLBACK), prepared once per connection.
+bool StepKept(KxDatabaseState& st, const QString& sql)
+{
+    auto* stmt = static_cast<sqlite3_stmt*>(st.nativePrepared.value(sql));
+    if (!stmt) {
+        if (!PrepareSqlite(st, st.sqlite, sql, &stmt))
+            return false;
+        KeepSqlite(st, sql, stmt);
+    }
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE)
+        return true;
+    st.lastError = SqliteError(st.sqlite);
+    return false;
+}
+
 } // namespace
+
+bool KxBeginReadTransaction(KxDatabaseState& st)
+{
+    if (!st.sqlite || st.readOpen || !sqlite3_get_autocommit(st.sqlite))
+        return false;
+    // Deferred: the file's shared lock is taken at the first read and kept to the end.
+    st.readOpen = StepKept(st, QStringLiteral("BEGIN"));
+    return st.readOpen;
+}
+
+bool KxEndReadTransaction(KxDatabaseState& st)
+{
+    if (!st.readOpen)
+        return true;
+    if (!st.sqlite || sqlite3_get_autocommit(st.sqlite)) {
+        st.readOpen = false;
+        return true;
+    }
+    if (StepKept(st, QStringLiteral("COMMIT")) || sqlite3_get_autocommit(st.sqlite)) {
+        st.readOpen = false;
+        return true;
+    }
+    st.lastError = QStringLiteral("the read transaction could not be ended: ") + st.lastError;
+    qWarning().noquote() << st.lastError;
+    // Nothing was written in it (every write ends it first): rolled back, it lets the file go
+    // at once. One that holds a write stays open, so that whatever would run next inside it
+    // fails instead.
+    if (sqlite3_txn_state(st.sqlite, nullptr) != SQLITE_TXN_WRITE && StepKept(st, QStringLiteral("ROLLBACK")))
+        st.readOpen = false;
+    return false;
+}
 
 bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVariantList& params)
 {
@@ -119,12 +195,13 @@ bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVa
         if (cache)
             KeepSqlite(st, sql, stmt);
     }
-    bool ok = BindSqlite(stmt, params);
+    const bool ready = ReadyToRun(st, stmt);
+    bool ok = ready && BindSqlite(stmt, params);
     int rc = ok ? sqlite3_step(stmt) : SQLITE_MISUSE;
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(stmt);
     ok = ok && rc == SQLITE_DONE;
-    if (!ok)
+    if (!ok && ready)
         st.lastError = SqliteError(db);
     else
         st.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db);
@@ -160,6 +237,8 @@ bool CheckOutSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const 
         return false;
     read.owner = &st;
     st.reads.push_back(&read);
+    if (!ReadyToRun(st, read.stmt))
+        return false;
     if (BindSqlite(read.stmt, params))
         return true;
     st.lastError = SqliteError(db);

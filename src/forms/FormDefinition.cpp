@@ -149,7 +149,7 @@ bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
         return false;
     read->counted = counted;
     read->inTransaction = db->GetTransDepth() != 0;
-    read->connection = db->Connection().connectionName();
+    read->connection = db->ConnectionName();
     read->read = rows == 1;
     return read->read;
 }
@@ -376,7 +376,7 @@ int CFormDefinition::LoadKeptForm(bool* ok, CFormVersion* stampRead)
     const bool usable = stamped && (complete || !db->IsServer());
     QString key;
     if (usable) {
-        key = db->Connection().connectionName() + u'|' + QString::number(nFlag) + u'|' + QString::number(nForm);
+        key = db->ConnectionName() + u'|' + QString::number(nFlag) + u'|' + QString::number(nForm);
         QMutexLocker lock(&g_keptLock);
         const auto it = g_kept.constFind(key);
         if (it != g_kept.constEnd() && it->stamp == stamp && it->schema == schema) {
@@ -414,7 +414,7 @@ int CFormDefinition::LoadKeptForm(bool* ok, CFormVersion* stampRead)
     }
     if (keep) {
         FormCacheEntry kept;
-        kept.connection = db->Connection().connectionName();
+        kept.connection = db->ConnectionName();
         kept.stamp = stamp;
         kept.schema = schema;
         kept.listRows = rows;
@@ -789,7 +789,7 @@ const QStringList& FormStampBookTables(const CKxDatabase* db)
 bool MayKeepUnderFormStamp(CKxDatabase* db, const CFormVersion& read, const QString& table)
 {
     if (!db || !read.read || read.inTransaction || db->GetTransDepth() != 0
-        || read.connection != db->Connection().connectionName())
+        || read.connection != db->ConnectionName())
         return false;
     if (db->IsServer())
         return read.completeBookTables.contains(table);
@@ -800,7 +800,7 @@ bool MayKeepUnderFormStamp(CKxDatabase* db, const CFormVersion& read, const QStr
 
 bool KeptUnderFormStamp(CKxDatabase* db, const CFormVersion& read, const QString& table, qint64 stamp, qint64 schema)
 {
-    if (!db || !read.read || read.connection != db->Connection().connectionName() || read.stamp != stamp
+    if (!db || !read.read || read.connection != db->ConnectionName() || read.stamp != stamp
         || read.schema != schema)
         return false;
     // The server counts the triggers at every read; a data file's unchanged schema keeps those

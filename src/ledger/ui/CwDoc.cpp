@@ -9,6 +9,7 @@
 #include "KxNumber.h"
 #include "KxOperaters.h"
 #include "KxPrompt.h"
+#include "KxTransaction.h"
 #include "KxUnitServices.h"
 #include "OperatingEnvironment.h"
 #include "VoucherBook.h"
@@ -655,14 +656,24 @@ QString CCwDoc::BuildRowDate(const QString& from, const QString& to, int row, in
 }
 
 bool CCwDoc::StepToAdjacentVoucher(const QString& keys, int& index, CVoucherHeader& header, int direction,
-                                   QString* message)
+                                   QString* message, CKxSnapshotScope* reads)
 {
     CLedgerBookContext engine(m_pDb, m_nBook);
     if (!m_bSeveralKeys) {
         if (!SaveModified())
             return false;
-        if (!engine.MoveToAdjacentVoucher(header, direction != 0, message))
+        if (reads)
+            reads->Begin();
+        QString end;
+        if (!engine.MoveToAdjacentVoucher(header, direction != 0, message || !reads ? message : &end)) {
+            // The end of the book is told with the file let go (a failure to let go is logged).
+            if (reads && !message) {
+                (void)reads->End();
+                if (!end.isEmpty())
+                    KxError(end);
+            }
             return false;
+        }
         SetUnit(header.HDO);
         const QString unit = header.HDO;
         const QString period = header.TT;
@@ -676,6 +687,8 @@ bool CCwDoc::StepToAdjacentVoucher(const QString& keys, int& index, CVoucherHead
     const int k = list.size();
     if (k < 2)
         return false;
+    if (reads)
+        reads->Begin();
     int at = index;
     int found = -1;
     QString foundUnit;
@@ -700,8 +713,16 @@ bool CCwDoc::StepToAdjacentVoucher(const QString& keys, int& index, CVoucherHead
         return false;
     RefreshReadOnly();
     QString question;
-    if (NeedsSave(question) && !SaveModified())
-        return false;
+    if (NeedsSave(question)) {
+        // Asked with the file let go; what follows is read in the state the save leaves (a
+        // failure to let go is logged, and the save fails on it).
+        if (reads)
+            (void)reads->End();
+        if (!SaveModified())
+            return false;
+        if (reads)
+            reads->Begin();
+    }
     // The lines are read in the document's unit: another unit's voucher of the same number
     // must not stand under this header.
     SetUnit(foundUnit);

@@ -31,6 +31,7 @@
 
 #include <functional>
 
+class CKxSnapshotScope;
 class CLedgerBookContext;
 class CVoucherHeader;
 class CVoucherLine;
@@ -115,8 +116,10 @@ public:
     QString CheckRowDate(int closedMonth, CVoucherHeader& header);
     // The previous (direction 0) or next voucher: through the engine, or over the ";"-separated
     // `keys` while several keys are shown. `message` null shows the engine's end message.
+    // `reads`: begun for the reads of the step, ended while the user is asked anything, and
+    // left running for the reads of the voucher found.
     bool StepToAdjacentVoucher(const QString& keys, int& index, CVoucherHeader& header, int direction,
-                               QString* message = nullptr);
+                               QString* message = nullptr, CKxSnapshotScope* reads = nullptr);
 
     // The kind of entry window for the cell tips: 0 by-account journal, 1 daily journal, 2 bill
     // detail, 3 opening balances, -1 any other. The subclasses answer theirs.

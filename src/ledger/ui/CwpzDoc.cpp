@@ -12,6 +12,7 @@
 #include "KxNumber.h"
 #include "KxOperaters.h"
 #include "KxPrompt.h"
+#include "KxTransaction.h"
 #include "KxRights.h"
 #include "KxTabState.h"
 #include "KxText.h"
@@ -380,6 +381,9 @@ void CCwpzDoc::ShowVoucher()
 {
     CKxBusyCursor busy;
     CLeafCheckScope leafChecks(*this);
+    // The lines and their accounts as of one save, the file locked once; nothing in here asks
+    // the user anything.
+    CKxSnapshotScope reads(m_pDb);
     m_strMaker = PzOperatorName(m_header.OPP);
     m_strReviewer = PzOperatorName(m_header.OPN);
     int toNotes = 1;
@@ -407,7 +411,10 @@ bool CCwpzDoc::BrowseVoucher(int direction)
 {
     CVoucherHeader header = m_header;
     int index = m_nKeyIndex;
-    if (!StepToAdjacentVoucher(m_strKeys, index, header, direction))
+    // The next header, its lines and their accounts as of one save; the step lets the file go
+    // while it asks anything.
+    CKxSnapshotScope reads(m_pDb, false);
+    if (!StepToAdjacentVoucher(m_strKeys, index, header, direction, nullptr, &reads))
         return false;
     m_header = header;
     m_baseline = header;
@@ -416,6 +423,8 @@ bool CCwpzDoc::BrowseVoucher(int direction)
     m_rowFlags.clear();
     CLeafCheckScope leafChecks(*this);
     ShowVoucher();
+    // A failure to let go is logged, and the next write fails on it.
+    (void)reads.End();
     const int bits = GetRowColumnBits();
     if (bits != GetColumnBits()) {
         SetColumnBits(bits);
