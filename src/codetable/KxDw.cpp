@@ -79,16 +79,20 @@ int CKxDw::DeclareTextColumns(QStringList* defs) const
 {
     if (!defs)
         return 10;
-    defs->append(QStringLiteral("KNO 单位代码 0 %1 0 0 80 0 LEFT").arg(kCodeWidth));
-    defs->append(QStringLiteral("FNO 上级单位 0 %1 0 0 0 0 LEFT").arg(kCodeWidth));
-    defs->append(QStringLiteral("NA 单位名称 0 60 0 0 160 1 LEFT"));
-    defs->append(QStringLiteral("JA 单位简称 0 20 0 0 100 2 LEFT"));
-    defs->append(QStringLiteral("MAR 负责人 0 12 0 1 80 3 LEFT"));
-    defs->append(QStringLiteral("MGR 主管 0 12 0 1 80 4 LEFT"));
-    defs->append(QStringLiteral("TEL 电话 0 25 0 1 100 5 LEFT"));
-    defs->append(QStringLiteral("ADR 地址 0 255 0 1 160 6 LEFT"));
-    defs->append(QStringLiteral("OPR 操作员 1 255 0 0 160 7 LEFT"));
-    defs->append(QStringLiteral("NT 备注 0 255 0 1 160 8 LEFT"));
+    // The same for every unit; made once.
+    static const QStringList declared = {
+        QStringLiteral("KNO 单位代码 0 %1 0 0 80 0 LEFT").arg(kCodeWidth),
+        QStringLiteral("FNO 上级单位 0 %1 0 0 0 0 LEFT").arg(kCodeWidth),
+        QStringLiteral("NA 单位名称 0 60 0 0 160 1 LEFT"),
+        QStringLiteral("JA 单位简称 0 20 0 0 100 2 LEFT"),
+        QStringLiteral("MAR 负责人 0 12 0 1 80 3 LEFT"),
+        QStringLiteral("MGR 主管 0 12 0 1 80 4 LEFT"),
+        QStringLiteral("TEL 电话 0 25 0 1 100 5 LEFT"),
+        QStringLiteral("ADR 地址 0 255 0 1 160 6 LEFT"),
+        QStringLiteral("OPR 操作员 1 255 0 0 160 7 LEFT"),
+        QStringLiteral("NT 备注 0 255 0 1 160 8 LEFT"),
+    };
+    defs->append(declared);
     return int(defs->size());
 }
 

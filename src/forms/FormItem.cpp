@@ -3,6 +3,8 @@
 #include "KxNumber.h"
 #include "KxText.h"
 
+#include <QHash>
+
 void CFormItem::SetColumnSpec(const QString& name, const QString& type, const QString& align, int kind,
                               const QString& formula, int scale, int total, int wrap, int abbreviate)
 {
@@ -19,14 +21,6 @@ void CFormItem::SetColumnSpec(const QString& name, const QString& type, const QS
         nType = nType >= 100 ? 100 : 0;
 }
 
-QString CFormItem::GetColumnTitle() const
-{
-    QString name, type, align, formula;
-    int kind, scale, total, wrap, abbreviate;
-    ParseColumnSpec(sFormula, name, type, align, kind, formula, scale, total, wrap, abbreviate);
-    return name;
-}
-
 namespace {
 
 int DigitValue(QChar c)
@@ -34,9 +28,28 @@ int DigitValue(QChar c)
     return c.isDigit() ? c.digitValue() : 0;
 }
 
+// Where a spec's name ends: at its type's "/", -1 when it names no type (all of it is the name).
+int ColumnSpecNameEnd(const QString& spec)
+{
+    for (const char* marker : {"/NUMBER", "/STRING", "/MDBSTRING", "/CLASSNOSTRING"}) {
+        const int end = int(spec.indexOf(QLatin1String(marker)));
+        if (end >= 0)
+            return end;
+    }
+    return -1;
+}
+
 } // namespace
 
-void ParseColumnSpec(const QString& spec, QString& name, QString& type, QString& align, int& kind, QString& formula,
+QString CFormItem::GetColumnTitle() const
+{
+    const int end = ColumnSpecNameEnd(sFormula);
+    return end < 0 ? sFormula : sFormula.left(end);
+}
+
+namespace {
+
+void SplitColumnSpec(const QString& spec, QString& name, QString& type, QString& align, int& kind, QString& formula,
                      int& scale, int& total, int& wrap, int& abbreviate)
 {
     type = QStringLiteral("MDBSTRING");
@@ -48,12 +61,7 @@ void ParseColumnSpec(const QString& spec, QString& name, QString& type, QString&
     wrap = 0;
     abbreviate = 1;
 
-    int end = -1;
-    for (const char* marker : {"/NUMBER", "/STRING", "/MDBSTRING", "/CLASSNOSTRING"}) {
-        end = spec.indexOf(QLatin1String(marker));
-        if (end >= 0)
-            break;
-    }
+    const int end = ColumnSpecNameEnd(spec);
     if (end < 0) {
         name = spec;
         total = 0;
@@ -102,4 +110,40 @@ void ParseColumnSpec(const QString& spec, QString& name, QString& type, QString&
     }
     if (!type.startsWith(QLatin1String("NUMBER")))
         total = 0;
+}
+
+struct ColumnSpecParts
+{
+    QString name, type, align, formula;
+    int kind = 0, scale = 0, total = 0, wrap = 0, abbreviate = 0;
+};
+
+// Every form opened splits the same few specs again: their parts are kept per thread, a
+// bounded number of them.
+constexpr int kKeptSpecs = 512;
+thread_local QHash<QString, ColumnSpecParts> t_keptSpecs;
+
+} // namespace
+
+void ParseColumnSpec(const QString& spec, QString& name, QString& type, QString& align, int& kind, QString& formula,
+                     int& scale, int& total, int& wrap, int& abbreviate)
+{
+    auto kept = t_keptSpecs.constFind(spec);
+    if (kept == t_keptSpecs.constEnd()) {
+        ColumnSpecParts split;
+        SplitColumnSpec(spec, split.name, split.type, split.align, split.kind, split.formula, split.scale, split.total,
+                        split.wrap, split.abbreviate);
+        if (t_keptSpecs.size() >= kKeptSpecs)
+            t_keptSpecs.clear();
+        kept = t_keptSpecs.insert(spec, std::move(split));
+    }
+    name = kept->name;
+    type = kept->type;
+    align = kept->align;
+    formula = kept->formula;
+    kind = kept->kind;
+    scale = kept->scale;
+    total = kept->total;
+    wrap = kept->wrap;
+    abbreviate = kept->abbreviate;
 }

@@ -166,6 +166,12 @@ void CKxDoc::LoadFormat()
         m_pairedCells.append(-1);
     SetHeadingVariables(m_def);
 
+    const qsizetype columns = m_def.aColumns.size();
+    for (auto* list : {&m_kinds, &m_scales, &m_totals, &m_wraps, &m_abbreviates, &m_editWidths, &m_maxDecimals,
+                       &m_minDecimals})
+        list->reserve(columns);
+    for (auto* list : {&m_types, &m_aligns, &m_formulas})
+        list->reserve(columns);
     for (const CFormItem& c : m_def.aColumns) {
         QString name, type, align, formula;
         int kind, scale, total, wrap, abbreviate;
@@ -239,16 +245,15 @@ void CKxDoc::FillNoteLines(int side)
     QStringList& flags = side ? m_footNoteFlags : m_headNoteFlags;
     positions = QList<QList<int>>(lines);
     texts = QList<QStringList>(lines);
-    flags = QStringList();
-    for (int line = 0; line < lines; ++line) {
-        flags.append(QString());
-        for (int i = 0; i < m_def.aNotes.size(); ++i) {
-            const CFormHeadNote& note = m_def.aNotes[i];
-            if (note.bIsTail == side && note.nRow == line && note.bIsSystem) {
-                positions[line].append(i);
-                texts[line].append(QString());
-                flags[line] += QLatin1Char('0');
-            }
+    flags = QStringList(lines);
+    // Each line lists its notes in their order.
+    for (int i = 0; i < m_def.aNotes.size(); ++i) {
+        const CFormHeadNote& note = m_def.aNotes[i];
+        const int line = note.nRow;
+        if (note.bIsTail == side && note.bIsSystem && line >= 0 && line < lines) {
+            positions[line].append(i);
+            texts[line].append(QString());
+            flags[line] += QLatin1Char('0');
         }
     }
 }

@@ -174,6 +174,12 @@ int CKxDoc::EvaluateRowFormulas(CCaculateChild& calc, const QList<int>& columns,
 
 void CKxDoc::RecalcFormulaColumns()
 {
+    // Most forms have no calculated column: the calculator is not set up for none.
+    bool calculated = false;
+    for (int n = 0; n < m_nShownColumns && !calculated; ++n)
+        calculated = m_kinds.value(Position(n)) == 2;
+    if (!calculated || m_rows.isEmpty())
+        return;
     QList<int> columns;
     QStringList formulas;
     CCaculateChild calc;

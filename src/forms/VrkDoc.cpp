@@ -39,7 +39,7 @@ void CVrkDoc::ResetDocument()
     m_nTipMode = 2;
     m_nTipCount = 10;
     m_pDb = KxContext().GetDatabase();
-    KxOpeningTemplatesText() += FormatString(" %d ", m_nTemplate);
+    KxOpeningTemplatesText() += u' ' + QString::number(m_nTemplate) + u' ';
 
     QStringList lines;
     GetAppEnvironment().LoadDocOpenModes(m_nTemplate, m_entry.nForm, lines);
@@ -327,16 +327,16 @@ void CVrkDoc::SetStandardPrintVariables()
                 manager = m_unit.TextValue(CKxTab::KX_TEXT * 1000 + i);
         }
     }
-    const QDateTime now = KxClock::Now();
+    const QDate today = KxClock::Today();
     SetPrintVariable(QStringLiteral("#co_name"), hasUnit ? m_unit.NameValue() : GetSysTabNA(env),
                      QStringLiteral("主体名"));
     SetPrintVariable(QStringLiteral("#co_manager"), hasUnit ? manager : GetSysTabKJ(env), QStringLiteral("主管名"));
     SetPrintVariable(QStringLiteral("#cur_opr_code"), KxContext().GetOperatorCode(), QStringLiteral("当前操作员代码"));
     SetPrintVariable(QStringLiteral("#cur_opr_name"), KxContext().GetOperatorName(), QStringLiteral("当前操作员姓名"));
     SetPrintVariable(QStringLiteral("#dy"), QString::number(env.m_nPY), QStringLiteral("数据文件年度"));
-    SetPrintVariable(QStringLiteral("#yy"), now.toString(QStringLiteral("yyyy")), QStringLiteral("当前年"));
-    SetPrintVariable(QStringLiteral("#mm"), now.toString(QStringLiteral("MM")), QStringLiteral("当前月"));
-    SetPrintVariable(QStringLiteral("#dd"), now.toString(QStringLiteral("dd")), QStringLiteral("当前日"));
+    SetPrintVariable(QStringLiteral("#yy"), QString::number(today.year()).rightJustified(4, u'0'), QStringLiteral("当前年"));
+    SetPrintVariable(QStringLiteral("#mm"), QString::number(today.month()).rightJustified(2, u'0'), QStringLiteral("当前月"));
+    SetPrintVariable(QStringLiteral("#dd"), QString::number(today.day()).rightJustified(2, u'0'), QStringLiteral("当前日"));
     SetPrintVariable(QStringLiteral("#pt"), QString(), QStringLiteral("打印总页数"));
     SetPrintVariable(QStringLiteral("#pp"), QString(), QStringLiteral("打印页码"));
     SetPrintVariable(QStringLiteral("#printstartpage"), QString::number(m_nPrintStartPage),

@@ -8,7 +8,15 @@
 namespace KxClock {
 
 QDateTime Now();
-inline QDate Today() { return Now().date(); }
+// The date of Now(); windows ask it at every opening, so the system clock's local date is
+// kept while it cannot have changed (see LocalDateAt).
+QDate Today();
+
+// The local date at `msecs` since the epoch. The zone is asked once and the date kept for
+// readings up to the next local midnight and at most a minute later (a change of the
+// machine's zone shows within it); a reading before the kept one (a clock set back) asks
+// again. Kept per thread.
+QDate LocalDateAt(qint64 msecs);
 
 // Fixes the clock at `when`; an invalid value returns it to the system clock.
 void SetFixed(const QDateTime& when);

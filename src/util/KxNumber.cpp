@@ -205,6 +205,35 @@ double TextToDouble(const QString& text)
     const QString t = TrimChars(text);
     if (t.isEmpty() || !IsNumberText(t))
         return 0;
+    // Only a sign, digits and at most one point are left: a short text is read as ASCII in the
+    // same form as below, a missing whole or fraction as 0 ("-.5", "12.").
+    constexpr qsizetype kShortText = 40;
+    if (t.size() <= kShortText) {
+        char plain[kShortText + 4];
+        char* out = plain;
+        bool digits = false;
+        bool point = false;
+        for (const QChar c : t) {
+            const char a = char(c.unicode());
+            if (a == '.') {
+                if (!digits)
+                    *out++ = '0';
+                point = true;
+            } else if (a != '-') {
+                digits = true;
+            }
+            *out++ = a;
+        }
+        if (!digits)
+            return 0;
+        if (!point)
+            *out++ = '.';
+        if (out[-1] == '.')
+            *out++ = '0';
+        double value = 0;
+        if (std::from_chars(plain, out, value).ec == std::errc())
+            return value;
+    }
     const NumberParts p = NumberSplit(t);
     if (p.whole.isEmpty() && p.fraction.isEmpty())
         return 0;

@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,19 +41,24 @@ QByteArray FileStamp(const QString& path)
 // Building a QSettings checks every file it reads under a lock file, which windows opening
 // one after another paid each time; a change by another copy of the program (or anything else
 // writing the file) changes the file's stamp and the next read builds the object anew.
+// The values of each key read through it are kept with it (windows read their open modes at
+// every opening), and go with it.
+using RegistryValues = QList<std::pair<QString, QString>>;
 struct KeptSettings
 {
     std::unique_ptr<QSettings> settings;
     QString file;
     QByteArray stamp;
     int generation = -1;
+    // By the key as asked for; an empty answer for a key that is not there.
+    QHash<QString, std::optional<RegistryValues>> values;
 };
 
 thread_local KeptSettings t_kept[3];
 // Moved when the settings' folders change: every thread's kept objects are then built anew.
 std::atomic<int> g_generation{0};
 
-QSettings& RegistryForReading(HKEY root)
+KeptSettings& RegistryKeptForReading(HKEY root)
 {
     KeptSettings& kept = t_kept[RootIndex(root)];
     const int generation = g_generation.load();
@@ -65,8 +72,14 @@ QSettings& RegistryForReading(HKEY root)
     if (!kept.settings || now != kept.stamp) {
         kept.settings = RegistryOpen(root);
         kept.stamp = now;
+        kept.values.clear();
     }
-    return *kept.settings;
+    return kept;
+}
+
+QSettings& RegistryForReading(HKEY root)
+{
+    return *RegistryKeptForReading(root).settings;
 }
 
 // A write goes through an object of its own; what this thread kept for reading is built anew
@@ -76,6 +89,7 @@ void ForgetKept(HKEY root)
     KeptSettings& kept = t_kept[RootIndex(root)];
     kept.settings.reset();
     kept.stamp.clear();
+    kept.values.clear();
 }
 
 // "Software\zuzedad\\Tavq\" → "Software/zuzedad/Tavq".
@@ -206,14 +220,24 @@ bool CRegistryKey::GetValues(HKEY root, const QString& subkey, QStringList& name
 {
     names.clear();
     data.clear();
-    const QString path = RegistryPath(subkey);
-    QSettings& settings = RegistryForReading(root);
-    const RegistryKeyContent c = RegistryContent(settings, path);
-    if (!c.exists)
+    KeptSettings& kept = RegistryKeptForReading(root);
+    auto found = kept.values.constFind(subkey);
+    if (found == kept.values.constEnd()) {
+        const QString path = RegistryPath(subkey);
+        QSettings& settings = *kept.settings;
+        const RegistryKeyContent c = RegistryContent(settings, path);
+        std::optional<RegistryValues> read;
+        if (c.exists) {
+            read.emplace();
+            for (const QString& k : c.valueKeys)
+                read->append({RegistryValueName(k),
+                              settings.value(RegistryFullKey(path, RegistryValueName(k))).toString()});
+        }
+        found = kept.values.insert(subkey, std::move(read));
+    }
+    if (!found->has_value())
         return false;
-    QList<std::pair<QString, QString>> values;
-    for (const QString& k : c.valueKeys)
-        values.append({RegistryValueName(k), settings.value(RegistryFullKey(path, RegistryValueName(k))).toString()});
+    RegistryValues values = **found;
     if (sort == 1)
         std::stable_sort(values.begin(), values.end(),
                          [](const auto& a, const auto& b) { return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0; });

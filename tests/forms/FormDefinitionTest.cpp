@@ -35,20 +35,25 @@ TEST(ColumnSpec, ParsesEveryPartWithItsDefaults)
         {"n/NUMBER 0 99/LEFT/x9z2/abc", "n", "NUMBER 0 99", "LEFT", 2, 0, 9, 0, 0, ""},
         {"备注/STRING/LEFT", "备注", "STRING", "LEFT", 0, 0, 0, 1, 0, ""},
     };
-    for (const SpecCase& c : cases) {
-        SCOPED_TRACE(c.spec);
-        QString name, type, align, formula;
-        int kind, scale, total, wrap, abbreviate;
-        ParseColumnSpec(QString::fromUtf8(c.spec), name, type, align, kind, formula, scale, total, wrap, abbreviate);
-        EXPECT_EQ(name, QString::fromUtf8(c.name));
-        EXPECT_EQ(type, QString::fromUtf8(c.type));
-        EXPECT_EQ(align, QString::fromUtf8(c.align));
-        EXPECT_EQ(kind, c.kind);
-        EXPECT_EQ(total, c.total);
-        EXPECT_EQ(wrap, c.wrap);
-        EXPECT_EQ(abbreviate, c.abbreviate);
-        EXPECT_EQ(scale, c.scale);
-        EXPECT_EQ(formula, QString::fromUtf8(c.formula));
+    // Twice: the second reading of each spec comes from what the first kept.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const SpecCase& c : cases) {
+            SCOPED_TRACE(c.spec);
+            QString name, type, align, formula;
+            int kind, scale, total, wrap, abbreviate;
+            ParseColumnSpec(QString::fromUtf8(c.spec), name, type, align, kind, formula, scale, total, wrap,
+                            abbreviate);
+            EXPECT_EQ(CFormItem(100, 0, 0, 0, QString::fromUtf8(c.spec)).GetColumnTitle(), QString::fromUtf8(c.name));
+            EXPECT_EQ(name, QString::fromUtf8(c.name));
+            EXPECT_EQ(type, QString::fromUtf8(c.type));
+            EXPECT_EQ(align, QString::fromUtf8(c.align));
+            EXPECT_EQ(kind, c.kind);
+            EXPECT_EQ(total, c.total);
+            EXPECT_EQ(wrap, c.wrap);
+            EXPECT_EQ(abbreviate, c.abbreviate);
+            EXPECT_EQ(scale, c.scale);
+            EXPECT_EQ(formula, QString::fromUtf8(c.formula));
+        }
     }
 }
 

@@ -185,6 +185,41 @@ TEST(Date, TodayAndNowComeFromTheClock)
         EXPECT_EQ(NormalizeDateCode(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
+// The system clock's date is kept between readings: it must still turn at local midnight, at a
+// reading a day later, when the clock is set back, and follow a fixed clock at once.
+TEST(Date, KeptLocalDateTurnsWithTheClock)
+{
+    const auto at = [](QDate d, QTime t) { return QDateTime(d, t).toMSecsSinceEpoch(); };
+    const QDate day(2026, 3, 1);
+    struct Reading
+    {
+        qint64 msecs;
+        QDate date;
+    };
+    const Reading readings[] = {
+        {at(day, QTime(12, 0)), day},
+        {at(day, QTime(12, 0, 30)), day},
+        {at(day, QTime(23, 59, 59, 500)), day},
+        {at(day.addDays(1), QTime(0, 0, 0, 100)), day.addDays(1)}, // within a second of the last
+        {at(day.addDays(2), QTime(0, 0, 0, 50)), day.addDays(2)},
+        {at(day, QTime(23, 59, 59, 900)), day},                    // set back
+        {at(day.addDays(30), QTime(9, 0)), day.addDays(30)},
+    };
+    for (const Reading& r : readings)
+        EXPECT_EQ(KxClock::LocalDateAt(r.msecs), r.date) << r.msecs;
+
+    const QDate before = QDate::currentDate();
+    const QDate today = KxClock::Today();
+    EXPECT_TRUE(before <= today && today <= QDate::currentDate());
+    {
+        KxClock::Scoped fixed(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+        EXPECT_EQ(KxClock::Today(), QDate(2024, 2, 29));
+        KxClock::SetFixed(QDateTime(QDate(2024, 3, 1), QTime(0, 0, 1)));
+        EXPECT_EQ(KxClock::Today(), QDate(2024, 3, 1));
+    }
+    EXPECT_GE(KxClock::Today(), today);
+}
+
 TEST(Date, OleDates)
 {
     EXPECT_EQ(OleDateToCode(QDate(2024, 2, 29)), QStringLiteral("20240229"));

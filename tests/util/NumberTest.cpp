@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(Number, IsNumberTextWithLimits)
@@ -52,6 +54,37 @@ TEST(Number, TextToNumbersTrimBlanksAndRefuseNonNumbers)
     EXPECT_EQ(TextToLong(QStringLiteral("99999999999")), 99999999999L);
     EXPECT_EQ(TextToLong(QString(), 3L), 3L);
     EXPECT_DOUBLE_EQ(TextToDouble(QStringLiteral("  ")), 0);
+}
+
+// Amounts read exactly as the locale-free reading of their plain form reads them, to the last bit,
+// short texts and long ones alike.
+TEST(Number, TextToDoubleReadsEveryAmountToTheNearestDouble)
+{
+    const auto plainReading = [](const QString& t) {
+        const bool negative = t.startsWith(u'-');
+        QString body = negative ? t.mid(1) : t;
+        if (!body.contains(u'.'))
+            body += u'.';
+        if (body.startsWith(u'.'))
+            body.prepend(u'0');
+        if (body.endsWith(u'.'))
+            body += u'0';
+        return (negative ? QStringLiteral("-") : QString()) + body;
+    };
+    QStringList texts = {"0.1", "-0.1", "0.3", "-.5", "12.", "-0", "0.000001", "999999999.999999", "1234567.891",
+                         "00012.500", "-123456789012345678.123456789", "9007199254740993",
+                         "0.1000000000000000055511151231257827021181583404541015625",
+                         QString(39, u'9') + u'.', QString(41, u'7') + QStringLiteral(".5")};
+    for (int i = 0; i < 2000; ++i) {
+        const qint64 cents = (qint64(i) * 7919 * 104729) % 100000000000LL;
+        texts << QString::number(cents / 100) + u'.' + QString::number(cents % 100).rightJustified(2, u'0')
+              << u'-' + QString::number(cents) + u'.' + QString::number(i % 1000);
+    }
+    for (const QString& t : texts) {
+        const double expected = plainReading(t).toDouble();
+        EXPECT_EQ(TextToDouble(t), expected) << t.toStdString();
+        EXPECT_EQ(std::signbit(TextToDouble(t)), std::signbit(expected)) << t.toStdString();
+    }
 }
 
 // Halves go away from zero on the decimal value the amount is written as, whatever its binary

@@ -145,4 +145,42 @@ TEST(RegistryKey, AChangeOfTheFileFromOutsideShowsAtTheNextRead)
     EXPECT_FALSE(CRegistryKey::GetValues(HKEY_CURRENT_USER, kKey, names, data));
 }
 
+// A key's values are kept between reads: every write of this program, a missing key made, a tree
+// removed and a rewrite of the file from outside show at the next read of them.
+TEST(RegistryKey, KeptValuesOfAKeyFollowEveryChange)
+{
+    const QString key = QStringLiteral("Software\\zuzedad\\Tavq\\OpenModes");
+    const QString file = KxTest::SettingsDir() + QStringLiteral("/zuzedad/HKEY_CURRENT_USER.ini");
+    QStringList names, data;
+    EXPECT_FALSE(CRegistryKey::GetValues(HKEY_CURRENT_USER, key, names, data));
+    ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("0"), QStringLiteral("a")));
+    ASSERT_TRUE(CRegistryKey::GetValues(HKEY_CURRENT_USER, key, names, data, 2));
+    EXPECT_EQ(data, (QStringList{"a"}));
+    ASSERT_TRUE(CRegistryKey::SetString(HKEY_CURRENT_USER, key, QStringLiteral("1"), QStringLiteral("b")));
+    ASSERT_TRUE(CRegistryKey::GetValues(HKEY_CURRENT_USER, key, names, data, 2));
+    EXPECT_EQ(data, (QStringList{"a", "b"}));
+    ASSERT_TRUE(CRegistryKey::DeleteValue(HKEY_CURRENT_USER, key, QStringLiteral("0")));
+    ASSERT_TRUE(CRegistryKey::GetValues(HKEY_CURRENT_USER, key, names, data, 2));
+    EXPECT_EQ(names, (QStringList{"1"}));
+
+    // From outside, of another length.
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    in.close();
+    ASSERT_TRUE(bytes.contains("%7E1=b"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray text = QByteArray(bytes).replace("%7E1=b", "%7E1=bcd");
+        ASSERT_EQ(out.write(text), text.size());
+    }
+    ASSERT_TRUE(CRegistryKey::GetValues(HKEY_CURRENT_USER, key, names, data, 2));
+    EXPECT_EQ(data, (QStringList{"bcd"}));
+
+    ASSERT_TRUE(CRegistryKey::DeleteKeyTree(HKEY_CURRENT_USER, key));
+    EXPECT_FALSE(CRegistryKey::GetValues(HKEY_CURRENT_USER, key, names, data));
+    EXPECT_TRUE(names.isEmpty() && data.isEmpty());
+}
+
 } // namespace

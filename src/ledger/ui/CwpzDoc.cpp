@@ -493,10 +493,11 @@ void CCwpzDoc::MakeDefaultDefinition(CFormDefinition& definition)
     definition.nTopNum = 1;
 }
 
-void CCwpzDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
+namespace {
+
+QList<CFormHeadNote> DefaultVoucherNotes(bool categories)
 {
-    const bool categories = HasVoucherCategories();
-    definition.aNotes.clear();
+    CFormDefinition definition;
     const auto add = [&](int tail, int colPecent, int use, int system, const char16_t* note, const QString& words) {
         definition.AddHeadNote(tail, 0, colPecent, use, system, QString::fromUtf16(note), words);
     };
@@ -522,6 +523,17 @@ void CCwpzDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
     add(1, 345, 1, 1, u"出纳员", input);
     add(1, 60, 1, 0, u"复核员", QStringLiteral("复核：#cur_opr_fh"));
     add(1, 80, 1, 0, u"制证员", QStringLiteral("制证：#cur_opr_zz"));
+    return definition.aNotes;
+}
+
+} // namespace
+
+void CCwpzDoc::MakeDefaultHeadNotes(CFormDefinition& definition)
+{
+    // The two sets, with and without the voucher word, are made once and shared.
+    static const QList<CFormHeadNote> withWord = DefaultVoucherNotes(true);
+    static const QList<CFormHeadNote> withoutWord = DefaultVoucherNotes(false);
+    definition.aNotes = HasVoucherCategories() ? withWord : withoutWord;
 }
 
 void CCwpzDoc::OnNote(int position, QString& text, void* argument)

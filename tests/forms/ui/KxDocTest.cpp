@@ -4,6 +4,7 @@
 #include "FormChildFrm.h"
 #include "FormsFixture.h"
 #include "KxDoc.h"
+#include "KxClock.h"
 #include "KxDocTemplate.h"
 #include "KxLogTask.h"
 #include "ScriptedPrompt.h"
@@ -219,6 +220,26 @@ TEST_P(KxDocTest, CalculatesColumnsInPrefixOrderAndScalesNumbers)
     prompt.ExpectMessage(QStringLiteral("栏公式：“\"open”出错！"));
     doc->RecalcFormulaColumns();
     EXPECT_EQ(doc->m_rows[0][2], QStringLiteral("keep"));
+}
+
+// The date variables are those of the day each build runs on, across a change of day and year.
+TEST_P(KxDocTest, PrintDateVariablesAreThoseOfTheDayOfEachBuild)
+{
+    auto doc = MakeDoc();
+    const auto date = [&]() {
+        return doc->GetPrintVariable(QStringLiteral("#yy")) + u'|' + doc->GetPrintVariable(QStringLiteral("#mm")) + u'|'
+               + doc->GetPrintVariable(QStringLiteral("#dd"));
+    };
+    {
+        KxClock::Scoped fixed(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+        doc->Rebuild();
+        EXPECT_EQ(date(), QStringLiteral("2026|12|31"));
+    }
+    {
+        KxClock::Scoped fixed(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1)));
+        doc->Rebuild();
+        EXPECT_EQ(date(), QStringLiteral("2027|01|01"));
+    }
 }
 
 TEST_P(KxDocTest, ScalesAndRoundsNumberCells)
