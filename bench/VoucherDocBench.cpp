@@ -297,8 +297,10 @@ void BM_DocBrowseBetweenTwoVouchers(benchmark::State& state, int kind)
 
 // The raw selects of one voucher: its directory row and lines and, with `accounts`, what the
 // window shows of their accounts (name, properties, auxiliary groups, whether it has
-// sub-accounts) in one statement over the chart.
-void RawSelectOfOneVoucher(benchmark::State& state, int kind, bool accounts)
+// sub-accounts) in one statement over the chart; with `form`, first the number that tells
+// whether the window's stored form changed since it was read (a window whose form other
+// users may edit cannot open without asking).
+void RawSelectOfOneVoucher(benchmark::State& state, int kind, bool accounts, bool form = false)
 {
     KX_DOC_BENCH_DB(kind)
     if (g_keys[kind].isEmpty()) {
@@ -310,6 +312,14 @@ void RawSelectOfOneVoucher(benchmark::State& state, int kind, bool accounts)
     size_t read = 0;
     size_t named = 0;
     for (auto _ : state) {
+        if (form) {
+            CKxRecordset stamp(1, 0, 0, db);
+            if (!stamp.Open(QStringLiteral("Select nStamp From KxFormStamp")) || stamp.IsEOF()) {
+                state.SkipWithError("no form stamp");
+                return;
+            }
+            benchmark::DoNotOptimize(stamp.GetInt(0));
+        }
         CKxRecordset dir(1, 3, 19, db);
         if (!dir.Open(QStringLiteral("Select rtrim(HDO),rtrim(T),rtrim(TT),rtrim(CER),rtrim(OPP),rtrim(OPN),rtrim(OPC),PN,"
                                      "rtrim(MK),rtrim(LY),rtrim(bz) From CWDIR1 Where TT=? And CER=? And HDO=?"),
@@ -377,6 +387,11 @@ void BM_RawSelectOfOneVoucherWithAccounts(benchmark::State& state, int kind)
     RawSelectOfOneVoucher(state, kind, true);
 }
 
+void BM_RawSelectOfOneVoucherWithAccountsAndFormStamp(benchmark::State& state, int kind)
+{
+    RawSelectOfOneVoucher(state, kind, true, true);
+}
+
 #define KX_DOC_BENCH_BOTH(fn)                                                                              \
     BENCHMARK_CAPTURE(fn, sqlite, 0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true); \
     BENCHMARK_CAPTURE(fn, postgres, 2)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -392,6 +407,7 @@ KX_DOC_BENCH_BOTH(BM_DocOpenStoredVoucher)
 KX_DOC_BENCH_BOTH(BM_DocBrowseBetweenTwoVouchers)
 KX_DOC_BENCH_BOTH(BM_RawSelectOfOneVoucher)
 KX_DOC_BENCH_BOTH(BM_RawSelectOfOneVoucherWithAccounts)
+KX_DOC_BENCH_BOTH(BM_RawSelectOfOneVoucherWithAccountsAndFormStamp)
 
 } // namespace
 
