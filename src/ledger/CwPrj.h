@@ -275,6 +275,11 @@ public:
     bool Preload(CKxDatabase* db, int book, const QStringList& codes, const QString& unit);
     // How many checks are remembered.
     qsizetype Size() const { return m_entries.size(); }
+    // Whether the check of `code` is remembered.
+    bool Holds(int book, const QString& unit, const QString& code) const
+    {
+        return m_entries.contains(Key(book, unit, code));
+    }
     // Takes the checks `kept` remembered of `db` that this cache has not (a copy kept while
     // the chart is known unchanged).
     void Adopt(CKxDatabase* db, const CLeafAccountCache& kept);

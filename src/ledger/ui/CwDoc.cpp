@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QSqlDatabase>
 
+#include <algorithm>
 #include <cmath>
 
 // ===== CCwDoc ======================================================================================
@@ -204,23 +205,12 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
     CLeafCheckScope leafChecks(*this);
     // Copies of one blank record: setting a record up costs more than copying one.
     const CCwPrj blank(m_nBook);
-    // On a data file the stamp costs one small statement: answers kept under it spare the chart's
-    // read. A server's stamp costs a round trip as the chart's read does, so there it is read.
-    const QString chart = blank.GetTableName(m_nBook);
-    CFormVersion stamp;
-    const bool keepable = m_pDb && !m_pDb->IsServer() && m_pDb->GetTransDepth() == 0
-                          && ReadFormStamp(m_pDb, false, &stamp);
-    if (keepable) {
-        QMutexLocker lock(&g_keptLeavesLock);
-        const auto it = g_keptLeaves.constFind(stamp.connection);
-        if (it != g_keptLeaves.constEnd() && KeptUnderFormStamp(m_pDb, stamp, chart, it->stamp, it->schema))
-            m_pLeafCache->Adopt(m_pDb, it->leaves);
-    }
-    const qsizetype known = m_pLeafCache->Size();
-    QStringList codes;
-    for (const CVoucherLine& line : std::as_const(book.m_lines))
-        codes.append(line.KNO);
-    m_pLeafCache->Preload(m_pDb, m_nBook, codes, unit);
+    // Answers the operation holds already (read with the voucher's header) are not asked again.
+    const bool held = std::all_of(book.m_lines.cbegin(), book.m_lines.cend(), [&](const CVoucherLine& line) {
+        return line.KNO.isEmpty() || m_pLeafCache->Holds(m_nBook, unit, line.KNO);
+    });
+    if (!held)
+        m_pLeafCache->Adopt(m_pDb, LeafAnswersOf(book.m_lines, unit, nullptr));
     for (const CVoucherLine& line : std::as_const(book.m_lines)) {
         QStringList row;
         QString flags;
@@ -263,19 +253,50 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
         m_rows.append(row);
         m_rowFlags.append(flags);
     }
+}
+
+CLeafAccountCache CCwDoc::LeafAnswersOf(const QList<CVoucherLine>& lines, const QString& unit,
+                                        const CFormVersion* stamp)
+{
+    CLeafAccountCache answers;
+    // On a data file the stamp costs one small statement: answers kept under it spare the chart's
+    // read. A server's stamp costs a round trip as the chart's read does: there it is not read.
+    const QString chart = CCwPrj().GetTableName(m_nBook);
+    CFormVersion fresh;
+    if (!stamp && m_pDb && !m_pDb->IsServer() && m_pDb->GetTransDepth() == 0 && ReadFormStamp(m_pDb, false, &fresh))
+        stamp = &fresh;
+    if (stamp && m_pDb && m_pDb->GetTransDepth() == 0) {
+        QMutexLocker lock(&g_keptLeavesLock);
+        const auto it = g_keptLeaves.constFind(stamp->connection);
+        if (it != g_keptLeaves.constEnd() && KeptUnderFormStamp(m_pDb, *stamp, chart, it->stamp, it->schema))
+            answers.Adopt(m_pDb, it->leaves);
+    }
+    const qsizetype known = answers.Size();
+    QStringList codes;
+    for (const CVoucherLine& line : lines)
+        codes.append(line.KNO);
+    // A failed read leaves the codes out: the rows' checks ask one by one and report it.
+    answers.Preload(m_pDb, m_nBook, codes, unit);
     // What was read anew is kept when the chart's triggers are there and the schema is the one
     // the stamp was read under.
-    if (keepable && m_pLeafCache->Size() != known && MayKeepUnderFormStamp(m_pDb, stamp, chart)) {
+    if (stamp && answers.Size() != known && MayKeepUnderFormStamp(m_pDb, *stamp, chart)) {
         QMutexLocker lock(&g_keptLeavesLock);
         if (g_keptLeaves.size() >= 64) {
             for (auto it = g_keptLeaves.begin(); it != g_keptLeaves.end();)
                 it = QSqlDatabase::contains(it.key()) ? std::next(it) : g_keptLeaves.erase(it);
         }
-        CKeptLeafCache& kept = g_keptLeaves[stamp.connection];
-        if (kept.stamp != stamp.stamp || kept.schema != stamp.schema || kept.leaves.Size() > kKeptLeavesAtMost)
-            kept = CKeptLeafCache{stamp.stamp, stamp.schema, CLeafAccountCache()};
-        kept.leaves.Adopt(m_pDb, *m_pLeafCache);
+        CKeptLeafCache& kept = g_keptLeaves[stamp->connection];
+        if (kept.stamp != stamp->stamp || kept.schema != stamp->schema || kept.leaves.Size() > kKeptLeavesAtMost)
+            kept = CKeptLeafCache{stamp->stamp, stamp->schema, CLeafAccountCache()};
+        kept.leaves.Adopt(m_pDb, answers);
     }
+    return answers;
+}
+
+void CCwDoc::AdoptLeafAnswers(const CLeafAccountCache& answers)
+{
+    if (m_pLeafCache)
+        m_pLeafCache->Adopt(m_pDb, answers);
 }
 
 void CCwDoc::FillRowsFromLines(const QList<CVoucherLine>& lines, const QString& flagText)

@@ -158,6 +158,13 @@ public:
         CLeafAccountCache m_cache;
     };
 
+    // The leaf answers of the accounts of `lines` in `unit`, as the operation's cache would hold
+    // them: on a data file those kept under `stamp` (a read of the form stamp in this operation;
+    // read here when null) while the chart is unchanged, the others read at once.
+    CLeafAccountCache LeafAnswersOf(const QList<CVoucherLine>& lines, const QString& unit, const CFormVersion* stamp);
+    // Puts `answers` into the running operation's cache (one is open).
+    void AdoptLeafAnswers(const CLeafAccountCache& answers);
+
     // After a voucher is shown: when its lines could not be read, tells the user why (outside
     // every read) and leaves the document read-only, so that no save replaces the stored lines
     // with the empty ones shown.

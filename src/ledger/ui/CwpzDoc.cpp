@@ -239,14 +239,34 @@ void CCwpzDoc::SetColumnBits(int bits)
 
 // ===== Choosing and opening =========================================================================
 
-int CCwpzDoc::LoadHeaderOfKey(const QString& key)
+int CCwpzDoc::LoadHeaderOfKey(const QString& key, bool lines)
 {
+    m_openingLines = COpeningLines();
+    // The header, the lines and their accounts as of one save, the file locked once; nothing in
+    // here asks the user anything.
+    CKxSnapshotScope reads(lines ? m_pDb : nullptr);
     CVoucherBook book(m_pDb, 1);
     const QString unit = GetUnitCode();
     CVoucherHeader header;
     const int n = book.LoadVoucherHeader(&unit, key.left(6), PzKeyField(key, 1), &header);
     if (n > 0)
         m_header = header;
+    if (n <= 0 || !lines)
+        return n;
+    CLedgerBookContext read(m_pDb, 1);
+    bool ok = true;
+    read.LoadVoucherLinesSplit(&unit, m_header.TT, m_header.CER, m_openingLines.details, &ok);
+    if (ok) {
+        m_openingLines.lines = read.m_lines;
+        m_openingLines.answers = LeafAnswersOf(read.m_lines, UnitOrCurrent(), OpeningStamp());
+    } else {
+        m_openingLines.details.clear();
+        m_openingLines.failure = m_pDb->LastError();
+    }
+    m_openingLines.TT = m_header.TT;
+    m_openingLines.CER = m_header.CER;
+    m_openingLines.unit = unit;
+    m_openingLines.read = true;
     return n;
 }
 
@@ -267,7 +287,7 @@ bool CCwpzDoc::OpenWithKeys(const QString& text, const QStringList& keys)
         return false;
     SetUnit(PzKeyField(keys.first(), 2));
     m_nOpenMode = 1;
-    return LoadHeaderOfKey(keys.first()) > 0;
+    return LoadHeaderOfKey(keys.first(), true) > 0;
 }
 
 bool CCwpzDoc::ChooseVoucher(int mode)
@@ -294,7 +314,7 @@ bool CCwpzDoc::ChooseVoucher(int mode)
     if (mode == 1) {
         const QString first = PzSplitKeys(m_strKeys).value(0);
         SetUnit(PzKeyField(first, 2));
-        return LoadHeaderOfKey(first) > 0;
+        return LoadHeaderOfKey(first, true) > 0;
     }
     SetUnit(GetCurrentUnitCode());
     if (HasModuleRight(kPzModule, QStringLiteral("12"))) {
@@ -334,6 +354,7 @@ void CCwpzDoc::LoadData()
 
 void CCwpzDoc::NewVoucher()
 {
+    m_openingLines = COpeningLines();
     m_strUnreadLines.clear();
     AppendEmptyRow();
     const QStringList& params = VoucherOpenParams();
@@ -392,8 +413,19 @@ void CCwpzDoc::ShowVoucher()
     const QString unit = GetUnitCode();
     QList<CVoucherLine> details;
     bool read = true;
-    book.LoadVoucherLinesSplit(&unit, m_header.TT, m_header.CER, details, &read);
-    m_strUnreadLines = read ? QString() : m_pDb->LastError();
+    // The opening's first showing takes what was read with the header; any other reads afresh.
+    if (m_openingLines.read && m_openingLines.TT == m_header.TT && m_openingLines.CER == m_header.CER
+        && m_openingLines.unit == unit) {
+        book.m_lines = std::move(m_openingLines.lines);
+        details = std::move(m_openingLines.details);
+        AdoptLeafAnswers(m_openingLines.answers);
+        read = m_openingLines.failure.isEmpty();
+        m_strUnreadLines = m_openingLines.failure;
+    } else {
+        book.LoadVoucherLinesSplit(&unit, m_header.TT, m_header.CER, details, &read);
+        m_strUnreadLines = read ? QString() : m_pDb->LastError();
+    }
+    m_openingLines = COpeningLines();
     if (read)
         FillRowsFromBook(book);
     if (m_rows.isEmpty())
@@ -409,6 +441,7 @@ void CCwpzDoc::ShowVoucher()
 
 bool CCwpzDoc::BrowseVoucher(int direction)
 {
+    m_openingLines = COpeningLines();
     CVoucherHeader header = m_header;
     int index = m_nKeyIndex;
     // The next header, its lines and their accounts as of one save; the step lets the file go

@@ -188,6 +188,16 @@ public:
     // 2 not a leaf), column bits (1 quantity, 2 foreign), direction (+1, -1, 0) and the
     // positions its auxiliary groups use.
     int m_nLeafCheck = 0;
+    // What the opening read with the header, for its first showing of that voucher only.
+    struct COpeningLines
+    {
+        bool read = false;
+        // Why the lines could not be read (the read told the user); empty when they were.
+        QString failure;
+        QString TT, CER, unit;
+        QList<CVoucherLine> lines, details;
+        CLeafAccountCache answers;
+    } m_openingLines;
     int m_nAccountBits = 0;
     int m_nDirection = 0;
     int m_bAuxUsed[5] = {0, 0, 0, 0, 0};
@@ -208,8 +218,10 @@ private:
     // format is made, a count the connection read before stands as long as the form stamp
     // (which every write of CerCls moves) has not moved.
     int CountVoucherCategories() const;
-    // Reads the directory row of the key into the current header; 1 found.
-    int LoadHeaderOfKey(const QString& key);
+    // Reads the directory row of the key into the current header; 1 found. With `lines` its
+    // lines and their accounts' leaf answers too, as of the same save, for the opening's first
+    // showing (m_openingLines).
+    int LoadHeaderOfKey(const QString& key, bool lines = false);
     void ClearDetailLines();
     void InsertFreshDetail(int index);
     void RemoveDetail(int index);

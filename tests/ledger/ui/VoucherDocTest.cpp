@@ -117,10 +117,13 @@ TEST_P(VoucherDocTest, AVoucherWhoseLinesCannotBeReadOpensReadOnlyAndIsNotSaved)
     doc->m_nOpenMode = 1;
     doc->ResetDocument();
     doc->m_pDb = Db();
-    ASSERT_TRUE(doc->OpenWithParameters(key));
-    doc->LoadFormat();
     ASSERT_TRUE(Db()->ExecuteNative(QStringLiteral("ALTER TABLE CWBOOK1 RENAME TO CWBOOK1_away")));
-    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错")).ExpectMessage(QStringLiteral("分录读不出来，只能查看"));
+    // The opening reads the lines with the header, and tells why it could not once it shows them.
+    Prompt().ExpectMessage(QStringLiteral("执行下列SQL语句时出错"));
+    ASSERT_TRUE(doc->OpenWithParameters(key));
+    Prompt().Verify();
+    doc->LoadFormat();
+    Prompt().ExpectMessage(QStringLiteral("分录读不出来，只能查看"));
     doc->LoadData();
     Prompt().Verify();
     doc->Rebuild();
@@ -354,6 +357,37 @@ TEST_P(VoucherDocTest, BrowsingAKeyListWrapsFromTheLastToTheFirst)
 }
 
 // Units number their vouchers on their own: a step to another unit's voucher shows that voucher's lines.
+// The opening reads a voucher's lines with its header for its first showing only: a step back to
+// it later shows the lines as another connection changed them meanwhile.
+TEST_P(VoucherDocTest, AVoucherSteppedBackToShowsItsLinesAsTheyAreNow)
+{
+    StoredVoucher("记0001", {{"200803", "20080315", "", "1001", 1, 10}});
+    StoredVoucher("记0002", {{"200803", "20080316", "", "1001", 1, 20}});
+    CCwpzDoc::SetDirectoryRunner([](int, QStringList&, int, bool, QString* keys, bool*) {
+        *keys = QStringLiteral("200803_记0001_;200803_记0002_");
+        return true;
+    });
+    CKxDatabase* other = OpenSecond();
+    ASSERT_NE(other, nullptr);
+    const auto debit = [&]() {
+        const int column = doc->Column(CCwpzDoc::COL_DEBIT);
+        return doc->m_rows.isEmpty() || column < 0 ? QString() : doc->m_rows.first().value(column);
+    };
+    ASSERT_TRUE(Open(1));
+    EXPECT_EQ(debit(), QStringLiteral("10"));
+    ASSERT_TRUE(other->Execute(QStringLiteral("Update CWBOOK1 Set MY=30 Where TT='200803' And CER='记0001'")));
+    ASSERT_TRUE(doc->BrowseVoucher(1));
+    EXPECT_EQ(debit(), QStringLiteral("20"));
+    ASSERT_TRUE(doc->BrowseVoucher(1));
+    EXPECT_EQ(doc->m_header.CER, QStringLiteral("记0001"));
+    EXPECT_EQ(debit(), QStringLiteral("30")) << "read afresh, not the opening's lines";
+
+    // A stored voucher opened by its key alone shows the lines its header came with.
+    ASSERT_TRUE(other->Execute(QStringLiteral("Update CWBOOK1 Set MY=40 Where TT='200803' And CER='记0002'")));
+    ASSERT_TRUE(Open(1, {QStringLiteral("200803_记0002_")}));
+    EXPECT_EQ(debit(), QStringLiteral("40"));
+}
+
 TEST_P(VoucherDocTest, BrowsingKeysOfTwoUnitsShowsEachVouchersOwnLines)
 {
     AddUnits({{"01", "一分厂"}, {"02", "二分厂"}});
