@@ -4,6 +4,9 @@
 
 #include "VoucherDocFixture.h"
 
+#include "KxDatabase.h"
+#include "UnattendedPrompt.h"
+
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -410,6 +413,37 @@ TEST_P(VoucherDocTest, BrowsingKeysOfTwoUnitsShowsEachVouchersOwnLines)
         ASSERT_EQ(doc->m_rows.size(), 1);
         EXPECT_EQ(doc->m_rows[0][doc->Column(CCwpzDoc::COL_CODE)], QString::fromLatin1(code));
     }
+}
+
+// A browse step reads the next voucher's header, lines and accounts together, but tells the
+// end of the book with the data file let go: another user's save never waits on the message.
+TEST_P(VoucherDocTest, TheEndOfTheBookIsToldWithTheFileLetGo)
+{
+    StoredVoucher("记0001", {{"200803", "20080315", "", "1001", 1, 10}});
+    StoredVoucher("记0002", {{"200803", "20080316", "", "1001", 1, 20}, {"200803", "20080316", "", "5101", -1, 20}});
+    ASSERT_TRUE(Open(1, {QStringLiteral("200803_记0002_")}));
+    ASSERT_EQ(doc->m_bSeveralKeys, 0);
+    struct CHeldAtMessage final : KxHelperProgram::CUnattendedPrompt
+    {
+        int MessageBox(const QString& text, const QString&, unsigned) override
+        {
+            shown << text;
+            held << db->HoldsReads();
+            return IDOK;
+        }
+        CKxDatabase* db = nullptr;
+        QStringList shown;
+        QList<bool> held;
+    } prompt;
+    prompt.db = Db();
+    EXPECT_FALSE(doc->BrowseVoucher(1));
+    EXPECT_EQ(prompt.shown, QStringList({QStringLiteral("已经是最后一张了！")}));
+    EXPECT_EQ(prompt.held, QList<bool>({false}));
+    ASSERT_TRUE(doc->BrowseVoucher(0));
+    EXPECT_EQ(doc->m_header.CER, QStringLiteral("记0001"));
+    EXPECT_EQ(doc->m_rows.size(), 1);
+    EXPECT_FALSE(Db()->HoldsReads());
+    EXPECT_EQ(prompt.shown.size(), 1);
 }
 
 TEST_P(VoucherDocTest, TheHeaderNotesFollowTheVoucherCategories)
