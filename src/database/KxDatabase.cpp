@@ -1236,9 +1236,19 @@ int CKxDatabase::GetTransDepth() const
 void CKxDatabase::BeginReads()
 {
     KxDatabaseState& st = *m_state;
-    if (st.readScopes++ > 0 || !st.sqlite || st.depth > 0 || !IsOpen() || !sqlite3_get_autocommit(st.sqlite))
+    if (st.readScopes++ > 0 || !st.sqlite || st.depth > 0 || !IsOpen())
         return;
     const QString error = st.lastError;
+    // A read transaction whose end failed before is ended now; if it still cannot be, the
+    // reads run one by one rather than inside it.
+    if (st.readOpen && !KxEndReadTransaction(st)) {
+        st.lastError = error;
+        return;
+    }
+    if (!sqlite3_get_autocommit(st.sqlite)) {
+        st.lastError = error;
+        return;
+    }
     if (!KxBeginReadTransaction(st))
         qWarning().noquote() << "The reads run one by one:" << st.lastError;
     st.lastError = error;

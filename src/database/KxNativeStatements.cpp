@@ -140,7 +140,9 @@ bool StepKept(KxDatabaseState& st, const QString& sql)
     if (!stmt) {
         if (!PrepareSqlite(st, st.sqlite, sql, &stmt))
             return false;
-        KeepSqlite(st, sql, stmt);
+        // Kept beside the limit, never by emptying the cache: it runs in the middle of another
+        // kept statement's run (a write ending the read transaction), which must stay alive.
+        st.nativePrepared.insert(sql, stmt);
     }
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
@@ -201,10 +203,10 @@ bool KxRunSqlite(KxDatabaseState& st, sqlite3* db, const QString& sql, const QVa
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(stmt);
     ok = ok && rc == SQLITE_DONE;
-    if (!ok && ready)
-        st.lastError = SqliteError(db);
-    else
+    if (ok)
         st.affected = sqlite3_stmt_readonly(stmt) ? 0 : sqlite3_changes(db);
+    else if (ready)
+        st.lastError = SqliteError(db);
     if (cache) {
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);

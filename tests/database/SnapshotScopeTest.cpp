@@ -89,6 +89,34 @@ TEST_P(SnapshotScopeTest, AWriteInsideTheScopeIsCommittedAtOnce)
     }
 }
 
+// A write that ends the read transaction after many reads of the scope: the statements the
+// connection keeps prepared are dropped when they grow too many, and ending the read
+// transaction there must not drop the write's own statement in the middle of its run. The
+// number of reads before the write goes through every size of the kept statements.
+TEST_P(SnapshotScopeTest, AWriteAfterManyReadsOfTheScopeIsCommitted)
+{
+    if (Kind() != 0)
+        GTEST_SKIP() << "a scope opens a read transaction on a data file only";
+    CKxDatabase* other = OpenSecond();
+    ASSERT_NE(other, nullptr);
+    int written = 0;
+    for (int reads = 64; reads < 200; ++reads) {
+        CKxSnapshotScope scope(Db());
+        for (int r = 0; r < reads; ++r) {
+            bool ok = true;
+            // A text of its own each time: every read is kept anew.
+            Db()->QueryInt(QStringLiteral("Select Count(*) From T Where N<>? And %1=%1").arg(reads * 1000 + r),
+                           QString(), {-1}, &ok);
+            ASSERT_TRUE(ok) << qPrintable(Db()->LastError());
+        }
+        ASSERT_TRUE(Db()->Execute(QStringLiteral("Insert Into T(KNO,N) Values(?,?)"), QString(), {QStringLiteral("m"), reads}))
+            << reads << " reads: " << qPrintable(Db()->LastError());
+        ++written;
+        ASSERT_EQ(other->QueryInt(QStringLiteral("Select Count(*) From T Where KNO='m'")), written) << reads << " reads";
+        EXPECT_TRUE(scope.End());
+    }
+}
+
 // A transaction begun inside the scope commits or rolls back as ever; a scope inside a
 // transaction leaves it alone.
 TEST_P(SnapshotScopeTest, TransactionsInsideAndAroundTheScopeWorkAsEver)
