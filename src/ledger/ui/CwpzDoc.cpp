@@ -403,8 +403,8 @@ void CCwpzDoc::ShowVoucher()
     CKxBusyCursor busy;
     CLeafCheckScope leafChecks(*this);
     // The lines and their accounts as of one save, the file locked once; nothing in here asks
-    // the user anything.
-    CKxSnapshotScope reads(m_pDb);
+    // the user anything. Begun only when they are read here.
+    CKxSnapshotScope reads(m_pDb, false);
     m_strMaker = PzOperatorName(m_header.OPP);
     m_strReviewer = PzOperatorName(m_header.OPN);
     int toNotes = 1;
@@ -422,6 +422,7 @@ void CCwpzDoc::ShowVoucher()
         read = m_openingLines.failure.isEmpty();
         m_strUnreadLines = m_openingLines.failure;
     } else {
+        reads.Begin();
         book.LoadVoucherLinesSplit(&unit, m_header.TT, m_header.CER, details, &read);
         m_strUnreadLines = read ? QString() : m_pDb->LastError();
     }
