@@ -34,13 +34,21 @@ void CKxDoc::ResetDocument()
     m_nTotalRows = 0;
     m_bPlainNumbers = 0;
     m_def.Bind(KxContext().GetDatabase(), m_nTemplate, m_entry.nForm);
+    if (ReadsFormWithItsData())
+        ForgetOpeningReads();
+    else
+        ReadOpeningForm();
+    CVrkDoc::ResetDocument();
+}
+
+void CKxDoc::ReadOpeningForm()
+{
     m_openingForm = CFormDefinition(m_def.m_pDb, m_nTemplate, m_entry.nForm);
     m_nOpeningFormRows = m_openingForm.LoadKeptForm(nullptr, &m_openingStamp);
     m_pOpeningFormDb = m_def.m_pDb;
     TakeListRow(m_def, m_openingForm);
     if (m_nOpeningFormRows <= 0)
         MakeDefaultDefinition(m_def);
-    CVrkDoc::ResetDocument();
 }
 
 void CKxDoc::ForgetOpeningReads()

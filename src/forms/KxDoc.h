@@ -83,6 +83,13 @@ public:
     // Drops what set-up read for the opening's first format (the form and the stamp), as before
     // a dialog during which another connection may change them: the format reads afresh.
     void ForgetOpeningReads();
+    // Reads the stored form for the opening's first format and the stamp it is read under: at
+    // set-up, or, for a kind that ReadsFormWithItsData, where that kind reads its opening's data.
+    void ReadOpeningForm();
+    // A kind that reads its opening's data in one read of the file (a read scope) reads the
+    // form there too, through ReadOpeningForm, so that form, stamp and data share one lock of
+    // the file and one state of it. Set-up then reads nothing.
+    virtual bool ReadsFormWithItsData() const { return false; }
     void Rebuild() override;
     void PrepareNew() override { AppendEmptyRow(); }
     bool NeedsSave(QString& question) override;

@@ -688,11 +688,22 @@ CVoucherHeader CVoucherBook::NewVoucherHeader(const QString& word, const QString
 int CVoucherBook::LoadVoucherHeader(const QString* unit, const QString& period, const QString& number,
                                     CVoucherHeader* header, bool* ok)
 {
-    QVariantList params{period, number};
-    const QString where = QStringLiteral("Where TT=? And CER=?")
-                          + UnitCondition(unit ? *unit : GetCurrentUnitCode(), params);
-    // A unit's voucher and a public one may share a number: the unit's own comes first.
-    const int n = LoadVouchers(where, QStringLiteral("Order By HDO Desc"), BoundValues(params), ok);
+    // A unit's voucher and a public one may share a number: the unit's own counts, else the
+    // public one. Each is one key of the directory, read on its own: a condition on either unit
+    // would make SQLite build a temporary table of the two codes at every reading.
+    const QString own = unit ? *unit : GetCurrentUnitCode();
+    const auto probe = [&](const QString& of, bool* read) {
+        QVariantList params{period, number};
+        const QString where = QStringLiteral("Where TT=? And CER=?")
+                              + (of.isEmpty() ? UnitCondition(of, params) : OwnUnitCondition(of, params));
+        return LoadVouchers(where, QString(), BoundValues(params), read);
+    };
+    bool read = true;
+    int n = probe(own, &read);
+    if (n == 0 && read && !own.isEmpty())
+        n = probe(QString(), &read);
+    if (ok)
+        *ok = read;
     if (n > 0) {
         m_header = m_headers.first();
         if (header)

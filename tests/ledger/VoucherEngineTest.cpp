@@ -236,6 +236,47 @@ TEST_P(VoucherEngineTest, TablesPerBookAndASecondRunChangesNothing)
     EXPECT_EQ(Db()->QueryInt(QStringLiteral("Select Count(*) From CWBZ")), 2);
 }
 
+TEST_P(VoucherEngineTest, TheHeaderOfANumberIsTheUnitsOwnElseThePublicOne)
+{
+    // One number held by the public book and two units, another by one unit alone.
+    Stored(1, "", "200803", "记0001", "20080301", "101");
+    Stored(1, "01", "200803", "记0001", "20080302", "102");
+    Stored(1, "02", "200803", "记0001", "20080303", "103");
+    Stored(1, "02", "200803", "记0002", "20080304", "104");
+    const struct
+    {
+        const char* unit;
+        const char* number;
+        const char* maker; // of the header read; null: none is found and the header is left as it was
+        const char* hdo;
+    } cases[] = {
+        {"01", "记0001", "102", "01"}, {"02", "记0001", "103", "02"}, {"03", "记0001", "101", ""},
+        {"", "记0001", "101", ""},     {"02", "记0002", "104", "02"}, {"01", "记0002", nullptr, nullptr},
+        {"", "记0002", nullptr, nullptr}, {"01", "记0003", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.unit) + " " + c.number);
+        CVoucherBook book(Db(), 1);
+        book.m_header.OPP = QStringLiteral("before");
+        const QString unit = QString::fromUtf8(c.unit);
+        CVoucherHeader read;
+        read.OPP = QStringLiteral("untouched");
+        bool ok = false;
+        const int found = book.LoadVoucherHeader(&unit, QStringLiteral("200803"), QString::fromUtf8(c.number), &read, &ok);
+        EXPECT_TRUE(ok);
+        if (!c.maker) {
+            EXPECT_EQ(found, 0);
+            EXPECT_EQ(read.OPP, QStringLiteral("untouched"));
+            EXPECT_EQ(book.m_header.OPP, QStringLiteral("before"));
+            continue;
+        }
+        ASSERT_EQ(found, 1);
+        EXPECT_EQ(read.OPP, QString::fromUtf8(c.maker));
+        EXPECT_EQ(read.HDO, QString::fromUtf8(c.hdo));
+        EXPECT_EQ(book.m_header.OPP, QString::fromUtf8(c.maker));
+    }
+}
+
 TEST_P(VoucherEngineTest, LinesAreWrittenBoundAndRoundedAndReadBack)
 {
     CLedgerBookContext ctx(Db(), 1);

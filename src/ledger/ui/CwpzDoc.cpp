@@ -242,9 +242,11 @@ void CCwpzDoc::SetColumnBits(int bits)
 int CCwpzDoc::LoadHeaderOfKey(const QString& key, bool lines)
 {
     m_openingLines = COpeningLines();
-    // The header, the lines and their accounts as of one save, the file locked once; nothing in
-    // here asks the user anything.
+    // The stored form, the header, the lines and their accounts as of one save, the file locked
+    // once; nothing in here asks the user anything.
     CKxSnapshotScope reads(lines ? m_pDb : nullptr);
+    if (lines)
+        ReadOpeningForm();
     CVoucherBook book(m_pDb, 1);
     const QString unit = GetUnitCode();
     CVoucherHeader header;

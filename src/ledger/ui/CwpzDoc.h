@@ -67,6 +67,8 @@ public:
     bool OpenWithParameters(const QStringList& parameters) override;
     // The template asks whether to open: the directory (mode 1) or a new voucher (mode 0).
     bool CanOpen(int mode) override { return ChooseVoucher(mode); }
+    // The stored voucher form is read with the opened voucher (LoadHeaderOfKey).
+    bool ReadsFormWithItsData() const override { return true; }
     // The framework loads by the mode it was opened with; the directory may have chosen New
     // (or stored vouchers) instead, which these two follow.
     void PrepareNew() override;
@@ -218,9 +220,10 @@ private:
     // format is made, a count the connection read before stands as long as the form stamp
     // (which every write of CerCls moves) has not moved.
     int CountVoucherCategories() const;
-    // Reads the directory row of the key into the current header; 1 found. With `lines` its
-    // lines and their accounts' leaf answers too, as of the same save, for the opening's first
-    // showing (m_openingLines).
+    // Reads the directory row of the key into the current header; 1 found. With `lines` the
+    // stored form for the opening's first format (ReadOpeningForm), the voucher's lines and
+    // their accounts' leaf answers too, as of the same save, for the opening's first showing
+    // (m_openingLines).
     int LoadHeaderOfKey(const QString& key, bool lines = false);
     void ClearDetailLines();
     void InsertFreshDetail(int index);
