@@ -115,18 +115,47 @@ QString StampTriggerCountSql(bool server, const QStringList& tables)
 // those of each book table. A data file gives the version of its schema instead, which every
 // change of schema moves (a dropped trigger too), and tells about the triggers only with
 // `verify`.
-bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
+namespace {
+
+const QStringList& StampBookTables(bool server)
 {
-    *read = CFormVersion();
-    const bool server = db->IsServer();
-    const bool counted = server || verify;
-    const QStringList& books = FormStampBookTables(db);
+    // A data file's reads of the stamp and of the chart cost a statement each with no round
+    // trip: there the window keeps its leaf answers of the two ledgers' charts under the stamp.
+    static const QStringList onServer = {QStringLiteral("CERCLS")};
+    static const QStringList inFile = {QStringLiteral("CERCLS"), QStringLiteral("CWPRG10"), QStringLiteral("CWPRG20")};
+    return server ? onServer : inFile;
+}
+
+QString MakeStampReadSql(bool server, bool counted)
+{
+    const QStringList& books = StampBookTables(server);
     QString sql = QStringLiteral("Select ") + QLatin1String(server ? "nstamp," : "nStamp,")
                   + (counted ? StampTriggerCountSql(server, FormTables()) : QStringLiteral("0"));
     for (const QString& table : books)
         sql += u',' + (counted ? StampTriggerCountSql(server, {table}) : QStringLiteral("0"));
     sql += server ? QStringLiteral(",0 From kxformstamp")
                   : QStringLiteral(",(Select schema_version From pragma_schema_version()) From KxFormStamp");
+    return sql;
+}
+
+// The stamp's statement of a data file, quiet or counting its triggers, and of a server: made
+// once, as it runs at every opening of a document.
+const QString& StampReadSql(bool server, bool counted)
+{
+    static const QString sql[3] = {MakeStampReadSql(false, false), MakeStampReadSql(false, true),
+                                   MakeStampReadSql(true, true)};
+    return sql[server ? 2 : counted ? 1 : 0];
+}
+
+} // namespace
+
+bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
+{
+    *read = CFormVersion();
+    const bool server = db->IsServer();
+    const bool counted = server || verify;
+    const QStringList& books = FormStampBookTables(db);
+    const QString& sql = StampReadSql(server, counted);
     // Read through the engine's own API: this runs at every opening of a document.
     int rows = 0;
     bool whole = true;
@@ -779,11 +808,7 @@ bool EnsureFormStamp(CKxDatabase* db)
 
 const QStringList& FormStampBookTables(const CKxDatabase* db)
 {
-    // A data file's reads of the stamp and of the chart cost a statement each with no round
-    // trip: there the window keeps its leaf answers of the two ledgers' charts under the stamp.
-    static const QStringList server = {QStringLiteral("CERCLS")};
-    static const QStringList file = {QStringLiteral("CERCLS"), QStringLiteral("CWPRG10"), QStringLiteral("CWPRG20")};
-    return db && db->IsServer() ? server : file;
+    return StampBookTables(db && db->IsServer());
 }
 
 bool MayKeepUnderFormStamp(CKxDatabase* db, const CFormVersion& read, const QString& table)
