@@ -6,8 +6,9 @@
 //   - opening a stored voucher in the document (directory row, lines, rows and detail lines)
 //     and browsing between two chosen vouchers, beside the raw selects of the same rows, alone
 //     and with one select of what the window shows of the lines' accounts.
-// Each runs five times; compare the medians. The vouchers written here carry their own word
-// ("单" saved, "草" bare) and are removed before and after the run.
+// Each runs five times, the repetitions of all interleaved at random; compare the medians. The
+// vouchers written here carry their own word ("单" saved, "草" bare) and are removed before and
+// after the run.
 //
 // PostgreSQL: KX_TEST_PGHOST, KX_TEST_PGPORT, KX_TEST_PGUSER (and KX_TEST_PGPASSWORD), as
 // bench/run sets them; without them the PostgreSQL cases are skipped.
@@ -35,6 +36,7 @@
 #include <cstdio>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -430,7 +432,15 @@ int main(int argc, char** argv)
     VoucherOpenParams() = QStringList();
     for (int i = 0; i < 20; ++i)
         VoucherOpenParams().append(QString());
-    benchmark::Initialize(&argc, argv);
+    // The window's figures are reads of a few tenths of a millisecond, whose level moves from one
+    // stretch of a run to the next on a shared machine by more than the gap between the window
+    // and its baseline: the repetitions of all the benchmarks are interleaved at random, so that
+    // a program and its baseline meet the same stretches. A flag given on the command line wins.
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleaved);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     KxContext().SetDatabase(nullptr);

@@ -1268,6 +1268,19 @@ bool CKxDatabase::HoldsReads() const
     return st.readOpen && st.sqlite && !sqlite3_get_autocommit(st.sqlite);
 }
 
+bool CKxDatabase::ReadDataVersion(quint32* version) const
+{
+    const KxDatabaseState& st = *m_state;
+    // Only a read transaction holds the version of what it reads: a write inside one has ended it.
+    if (!HoldsReads() || sqlite3_txn_state(st.sqlite, "main") != SQLITE_TXN_READ)
+        return false;
+    unsigned int read = 0;
+    if (sqlite3_file_control(st.sqlite, "main", SQLITE_FCNTL_DATA_VERSION, &read) != SQLITE_OK)
+        return false;
+    *version = read;
+    return true;
+}
+
 void CKxDatabase::SpoilTransaction(const QString& reason)
 {
     KxDatabaseState& st = *m_state;

@@ -183,6 +183,11 @@ public:
     [[nodiscard]] bool EndReads();
     // Whether a read transaction of a scope is open now.
     bool HoldsReads() const;
+    // Inside a scope's read transaction of a data file once it has read (the file is locked):
+    // the file's data version, which moves at every change of the file, by this connection or
+    // any other, so that a value read under the same version still stands. FALSE elsewhere
+    // (the server kinds, outside a scope, before the transaction's first read).
+    bool ReadDataVersion(quint32* version) const;
     // Marks the open transaction as failed: its outermost commit rolls everything back and
     // answers FALSE with `reason` (rolling back the level it happened at clears the mark). For
     // writes that belong to the transaction but report to nobody, such as the operation log.

@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 
+#include <array>
 #include <iterator>
 
 namespace {
@@ -147,6 +148,44 @@ const QString& StampReadSql(bool server, bool counted)
     return sql[server ? 2 : counted ? 1 : 0];
 }
 
+// The last reads of the stamp, quiet and counted, that each connection made inside a read
+// transaction of a data file, with the file's data version they were read under: while the
+// version stands nothing was written to the file, by anyone, and the read stands too.
+struct KeptStampRead
+{
+    bool held = false;
+    quint32 version = 0;
+    CFormVersion read;
+};
+QMutex g_keptStampsLock;
+QHash<QString, std::array<KeptStampRead, 2>> g_keptStamps;
+
+bool TakeKeptStampRead(CKxDatabase* db, bool counted, CFormVersion* read)
+{
+    quint32 version = 0;
+    if (db->IsServer() || !db->ReadDataVersion(&version))
+        return false;
+    QMutexLocker lock(&g_keptStampsLock);
+    const auto it = g_keptStamps.constFind(db->ConnectionName());
+    if (it == g_keptStamps.constEnd() || !(*it)[counted].held || (*it)[counted].version != version)
+        return false;
+    *read = (*it)[counted].read;
+    return true;
+}
+
+void KeepStampRead(CKxDatabase* db, bool counted, const CFormVersion& read)
+{
+    quint32 version = 0;
+    if (db->IsServer() || !db->ReadDataVersion(&version))
+        return;
+    QMutexLocker lock(&g_keptStampsLock);
+    if (g_keptStamps.size() >= 64) {
+        for (auto it = g_keptStamps.begin(); it != g_keptStamps.end();)
+            it = QSqlDatabase::contains(it.key()) ? std::next(it) : g_keptStamps.erase(it);
+    }
+    g_keptStamps[read.connection][counted] = KeptStampRead{true, version, read};
+}
+
 } // namespace
 
 bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
@@ -154,6 +193,8 @@ bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
     *read = CFormVersion();
     const bool server = db->IsServer();
     const bool counted = server || verify;
+    if (TakeKeptStampRead(db, counted, read))
+        return true;
     const QStringList& books = FormStampBookTables(db);
     const QString& sql = StampReadSql(server, counted);
     // Read through the engine's own API: this runs at every opening of a document.
@@ -180,6 +221,8 @@ bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
     read->inTransaction = db->GetTransDepth() != 0;
     read->connection = db->ConnectionName();
     read->read = rows == 1;
+    if (read->read)
+        KeepStampRead(db, counted, *read);
     return read->read;
 }
 

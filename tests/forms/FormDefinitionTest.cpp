@@ -3,6 +3,7 @@
 
 #include "FormDefinition.h"
 #include "FormsFixture.h"
+#include "KxTransaction.h"
 #include "PrintSettings.h"
 #include "ScriptedPrompt.h"
 
@@ -312,13 +313,14 @@ TEST_P(FormDefinitionDbTest, AFailureHalfWayLeavesEverythingAsItWas)
 
 // What a connection keeps of a stored form is what the tables hold after every write, whoever
 // writes: another connection's save, a plain statement, a delete, its own rolled-back save.
+// Read inside a read of the file too, after a first read has locked it, as a window reads.
 TEST_P(FormDefinitionDbTest, AKeptFormFollowsEveryWriteOfAnyConnection)
 {
     CFormDefinition first = MakeDefinition(104, 3);
     ASSERT_TRUE(first.SaveToDatabase(Db(), 104, 3, true));
     CKxDatabase* other = OpenSecond();
     ASSERT_NE(other, nullptr);
-    const auto kept = [&](int* rows = nullptr) {
+    const auto load = [&](int* rows) {
         CFormDefinition d(Db(), 104, 3);
         bool ok = false;
         const int n = d.LoadKeptForm(&ok);
@@ -326,6 +328,20 @@ TEST_P(FormDefinitionDbTest, AKeptFormFollowsEveryWriteOfAnyConnection)
         if (rows)
             *rows = n;
         return d;
+    };
+    const auto kept = [&](int* rows = nullptr) {
+        CFormDefinition inside;
+        int insideRows = -1;
+        {
+            CKxSnapshotScope reads(Db());
+            EXPECT_GE(Db()->QueryInt(QStringLiteral("Select Count(*) From KxFormList")), 0);
+            inside = load(&insideRows);
+        }
+        const CFormDefinition outside = load(rows);
+        EXPECT_EQ(inside, outside) << "inside a read of the file";
+        if (rows)
+            EXPECT_EQ(insideRows, *rows);
+        return inside;
     };
     EXPECT_EQ(kept(), first);
     EXPECT_EQ(kept(), first);
@@ -369,9 +385,17 @@ TEST_P(FormDefinitionDbTest, AFormTableWithoutItsTriggerIsReadEachTime)
     CKxDatabase* other = OpenSecond();
     ASSERT_NE(other, nullptr);
     const auto name = [&]() {
-        CFormDefinition d(Db(), 104, 1);
-        d.LoadKeptForm();
-        return d.sName;
+        QString names[2];
+        for (const bool inReads : {true, false}) {
+            CKxSnapshotScope reads(inReads ? Db() : nullptr);
+            if (inReads)
+                EXPECT_GE(Db()->QueryInt(QStringLiteral("Select Count(*) From KxFormList")), 0);
+            CFormDefinition d(Db(), 104, 1);
+            d.LoadKeptForm();
+            names[inReads] = d.sName;
+        }
+        EXPECT_EQ(names[true], names[false]) << "inside a read of the file";
+        return names[true];
     };
     EXPECT_EQ(name(), form.sName);
     ASSERT_TRUE(Db()->ExecuteNative(Kind() == 0 ? QStringLiteral("DROP TRIGGER KxFormStamp_KxFormList_U")

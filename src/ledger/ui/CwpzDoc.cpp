@@ -245,8 +245,6 @@ int CCwpzDoc::LoadHeaderOfKey(const QString& key, bool lines)
     // The stored form, the header, the lines and their accounts as of one save, the file locked
     // once; nothing in here asks the user anything.
     CKxSnapshotScope reads(lines ? m_pDb : nullptr);
-    if (lines)
-        ReadOpeningForm();
     CVoucherBook book(m_pDb, 1);
     const QString unit = GetUnitCode();
     CVoucherHeader header;
@@ -255,6 +253,9 @@ int CCwpzDoc::LoadHeaderOfKey(const QString& key, bool lines)
         m_header = header;
     if (n <= 0 || !lines)
         return n;
+    // After the header, with the file locked: a stamp this connection read under the same
+    // version of the file stands without a statement.
+    ReadOpeningForm();
     CLedgerBookContext read(m_pDb, 1);
     bool ok = true;
     read.LoadVoucherLinesSplit(&unit, m_header.TT, m_header.CER, m_openingLines.details, &ok);
