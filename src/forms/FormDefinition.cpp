@@ -111,11 +111,6 @@ QString StampTriggerCountSql(bool server, const QStringList& tables)
 
 } // namespace
 
-// The stamp, quietly (a book without it simply reads its forms each time). The server tells
-// in the same statement whether all its triggers are there, those of the form tables and
-// those of each book table. A data file gives the version of its schema instead, which every
-// change of schema moves (a dropped trigger too), and tells about the triggers only with
-// `verify`.
 namespace {
 
 const QStringList& StampBookTables(bool server)
@@ -188,6 +183,12 @@ void KeepStampRead(CKxDatabase* db, bool counted, const CFormVersion& read)
 
 } // namespace
 
+// The stamp, quietly (a book without it simply reads its forms each time). The server tells
+// in the same statement whether all its triggers are there, those of the form tables and
+// those of each book table. A data file gives the version of its schema instead, which every
+// change of schema moves (a dropped trigger too), and tells about the triggers only with
+// `verify`. Inside a read transaction of a data file, a read of this connection under the same
+// data version of the file stands (g_keptStamps).
 bool ReadFormStamp(CKxDatabase* db, bool verify, CFormVersion* read)
 {
     *read = CFormVersion();

@@ -369,6 +369,14 @@ TEST_P(FormDefinitionDbTest, AKeptFormFollowsEveryWriteOfAnyConnection)
                                {second.GetStoredName()}));
     EXPECT_EQ(kept(), second);
 
+    // Its own save, committed.
+    CFormDefinition own = second;
+    own.sName = QStringLiteral("本机存的");
+    own.aColumns.removeLast();
+    own.m_pDb = Db();
+    ASSERT_TRUE(own.SaveToDatabase(Db(), 104, 3, true));
+    EXPECT_EQ(kept(), own);
+
     ASSERT_TRUE(DeleteFormDefinition(104, 3, other));
     int rows = -1;
     const CFormDefinition gone = kept(&rows);
