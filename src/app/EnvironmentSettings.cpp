@@ -33,7 +33,7 @@ QString ServerSubkey(const QString& server)
 
 QString OpenModesSubkey(int module, int form)
 {
-    return QStringLiteral("\\DocOpenMode\\%1\\%2").arg(QString::number(module), QString::number(form));
+    return QStringLiteral("\\DocOpenMode\\") + QString::number(module) + u'\\' + QString::number(form);
 }
 
 // A stamp text "%-4d%d": the version index in its first four characters, the revision after.

@@ -6,6 +6,11 @@
 #include "KxPrompt.h"
 #include "KxText.h"
 
+#include <QMutex>
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 namespace {
 
 int Identity(const CFormItem& column)
@@ -162,6 +167,8 @@ void CKxDoc::LoadFormat()
         return;
 
     ClearContents();
+    m_displayWidths.reserve(m_def.aColumns.size());
+    m_columnPositions.reserve(m_def.aColumns.size());
     for (int i = 0; i < m_def.aColumns.size(); ++i) {
         const CFormItem& c = m_def.aColumns[i];
         if (c.nType >= 100) {
@@ -170,8 +177,7 @@ void CKxDoc::LoadFormat()
             ++m_nShownColumns;
         }
     }
-    for (int n = 0; n < m_nShownColumns; ++n)
-        m_pairedCells.append(-1);
+    m_pairedCells = QList<int>(m_nShownColumns, -1);
     SetHeadingVariables(m_def);
 
     const qsizetype columns = m_def.aColumns.size();
@@ -199,8 +205,11 @@ void CKxDoc::LoadFormat()
 
     // "@NN" stands for the formula of column NN (counted from 1), inserted in parentheses
     // without its comments and order prefix.
+    // A formula that refers to none ("@" in none) is left as it is: most forms have none.
+    const bool referred = std::any_of(m_formulas.cbegin(), m_formulas.cend(),
+                                      [](const QString& f) { return f.contains(QLatin1Char('@')); });
     CCaculate stripper;
-    for (int j = 0; j < m_formulas.size(); ++j) {
+    for (int j = 0; referred && j < m_formulas.size(); ++j) {
         QString reference;
         FormatIntFixedWidth(j + 1, reference, 2, true);
         reference.prepend(QLatin1Char('@'));
@@ -225,7 +234,7 @@ void CKxDoc::LoadFormat()
     }
 
     bool startPage = false;
-    for (const CFormHeadNote& note : m_def.aNotes) {
+    for (const CFormHeadNote& note : std::as_const(m_def.aNotes)) {
         if (!note.bIsSystem && note.sWords.contains(QLatin1String("#printstartpage")))
             startPage = true;
     }
@@ -254,15 +263,26 @@ void CKxDoc::FillNoteLines(int side)
     positions = QList<QList<int>>(lines);
     texts = QList<QStringList>(lines);
     flags = QStringList(lines);
-    // Each line lists its notes in their order.
-    for (int i = 0; i < m_def.aNotes.size(); ++i) {
-        const CFormHeadNote& note = m_def.aNotes[i];
-        const int line = note.nRow;
-        if (note.bIsTail == side && note.bIsSystem && line >= 0 && line < lines) {
-            positions[line].append(i);
-            texts[line].append(QString());
-            flags[line] += QLatin1Char('0');
-        }
+    const QList<CFormHeadNote>& notes = m_def.aNotes;
+    const auto listed = [&](const CFormHeadNote& note) {
+        return note.bIsTail == side && note.bIsSystem && note.nRow >= 0 && note.nRow < lines;
+    };
+    // Each line lists its notes in their order; a line's lists are sized once.
+    QVarLengthArray<int, 16> counts(lines, 0);
+    for (const CFormHeadNote& note : notes) {
+        if (listed(note))
+            ++counts[note.nRow];
+    }
+    for (int line = 0; line < lines; ++line) {
+        if (counts[line] == 0)
+            continue;
+        positions[line].reserve(counts[line]);
+        texts[line] = QStringList(counts[line]);
+        flags[line] = QString(counts[line], QLatin1Char('0'));
+    }
+    for (int i = 0; i < notes.size(); ++i) {
+        if (listed(notes.at(i)))
+            positions[notes.at(i).nRow].append(i);
     }
 }
 
@@ -331,32 +351,82 @@ bool CKxDoc::HasRequiredHeadNotes()
     return covered(defaults, m_def) && covered(m_def, defaults);
 }
 
+namespace {
+
+// Default heading blocks as made for a set of shown columns: they depend on nothing but the
+// columns' texts, their widths and the heading's row count, which key them. Shared by every
+// document of the process; the oldest set goes when there are too many.
+struct CKeptDefaultHeading
+{
+    int topNum = 0;
+    QStringList formulas;
+    QList<int> widths;
+    QList<CFormItem> blocks;
+};
+QMutex g_keptHeadingBlocksLock;
+QList<CKeptDefaultHeading> g_keptHeadingBlocks;
+constexpr qsizetype kKeptHeadingBlocksAtMost = 32;
+
+} // namespace
+
 void CKxDoc::MakeDefaultHeadingBlocks(CFormDefinition& definition)
 {
-    QList<int> positions;
-    for (int i = 0; i < definition.aColumns.size(); ++i) {
-        if (definition.aColumns[i].nType >= 100)
-            positions.append(i);
+    QVarLengthArray<int, 32> positions;
+    QVarLengthArray<int, 32> widths;
+    const QList<CFormItem>& columns = definition.aColumns;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).nType < 100)
+            continue;
+        // A title is split to its column's width, the width of this document's own column
+        // of that place (10 when it has none).
+        int width = 0;
+        if (i < m_def.aColumns.size()) {
+            width = m_def.aColumns.at(i).nFact / 100;
+            if (width == 0)
+                width = m_def.aColumns.at(i).nFact % 100;
+        }
+        positions.append(i);
+        widths.append(width == 0 ? 10 : width);
     }
     if (positions.isEmpty())
         return;
-    definition.aBlocks.clear();
-    for (int c = 0; c < positions.size(); ++c) {
-        const int p = positions[c];
-        QString title = definition.aColumns[p].GetColumnTitle();
-        if (!title.contains(QLatin1Char('\\')) && !title.contains(QLatin1Char('\n')) && !title.contains(QLatin1Char('\r'))) {
-            int width = 0;
-            if (p < m_def.aColumns.size()) {
-                width = m_def.aColumns[p].nFact / 100;
-                if (width == 0)
-                    width = m_def.aColumns[p].nFact % 100;
-            }
-            if (width == 0)
-                width = 10;
-            title = SplitTextEvenly(width, title);
+    const auto sameKey = [&](const CKeptDefaultHeading& kept) {
+        if (kept.topNum != definition.nTopNum || kept.formulas.size() != positions.size())
+            return false;
+        for (qsizetype c = 0; c < positions.size(); ++c) {
+            if (kept.widths.at(c) != widths[c] || kept.formulas.at(c) != columns.at(positions[c]).sFormula)
+                return false;
         }
-        definition.aBlocks.append(CFormItem(c + 1, 1, c + 1, definition.nTopNum, title));
+        return true;
+    };
+    {
+        QMutexLocker lock(&g_keptHeadingBlocksLock);
+        for (const CKeptDefaultHeading& kept : std::as_const(g_keptHeadingBlocks)) {
+            if (sameKey(kept)) {
+                definition.aBlocks = kept.blocks;
+                return;
+            }
+        }
     }
+    CKeptDefaultHeading made;
+    made.topNum = definition.nTopNum;
+    made.formulas.reserve(positions.size());
+    made.widths.reserve(positions.size());
+    made.blocks.reserve(positions.size());
+    for (qsizetype c = 0; c < positions.size(); ++c) {
+        const CFormItem& column = columns.at(positions[c]);
+        QString title = column.GetColumnTitle();
+        if (!title.contains(QLatin1Char('\\')) && !title.contains(QLatin1Char('\n')) && !title.contains(QLatin1Char('\r')))
+            title = SplitTextEvenly(widths[c], title);
+        made.formulas.append(column.sFormula);
+        made.widths.append(widths[c]);
+        made.blocks.append(CFormItem(int(c) + 1, 1, int(c) + 1, definition.nTopNum, title));
+    }
+    definition.aBlocks = made.blocks;
+    QMutexLocker lock(&g_keptHeadingBlocksLock);
+    if (g_keptHeadingBlocks.size() >= kKeptHeadingBlocksAtMost)
+        g_keptHeadingBlocks.removeFirst();
+    g_keptHeadingBlocks.append(std::move(made));
 }
 
 void CKxDoc::AddColumnHeadingBlocks(CFormDefinition& definition, const QList<int>& identities)
@@ -423,9 +493,7 @@ void CKxDoc::OnNote(int, QString&, void*) {}
 
 int CKxDoc::MakeEmptyRow(QStringList& row, QString& flags)
 {
-    row = QStringList();
-    for (int i = 0; i < m_nShownColumns + m_nExtraCells; ++i)
-        row.append(QString());
+    row = QStringList(qMax(0, m_nShownColumns + m_nExtraCells));
     flags = QString(m_nShownColumns, QLatin1Char('0'));
     return m_nShownColumns;
 }

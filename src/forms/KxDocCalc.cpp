@@ -202,7 +202,10 @@ void CKxDoc::NormalizeNumberCells()
         for (QStringList& row : m_rows) {
             if (n >= row.size())
                 continue;
-            QString cell = RemoveChars(row[n], QStringLiteral(","));
+            // A cell without separators is read as it stands and keeps its text when it is no
+            // number.
+            const bool plain = !row.at(n).isEmpty() && !row.at(n).contains(QLatin1Char(','));
+            QString cell = plain ? row.at(n) : RemoveChars(row.at(n), QStringLiteral(","));
             if (!cell.trimmed().isEmpty() && IsNumberText(cell))
                 cell = DoubleToText(RoundDouble(TextToDouble(cell) * factor, decimals));
             row[n] = cell;

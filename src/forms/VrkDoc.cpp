@@ -314,6 +314,14 @@ QString CVrkDoc::GetPrintVariable(const QString& name) const
     return QString();
 }
 
+namespace {
+
+// How many variables SetStandardPrintVariables sets, and room for a module's own beside them.
+constexpr qsizetype kStandardPrintVariables = 13;
+constexpr qsizetype kModulePrintVariables = 8;
+
+} // namespace
+
 void CVrkDoc::SetStandardPrintVariables()
 {
     COperatingEnvironment& env = GetAppEnvironment();
@@ -328,21 +336,32 @@ void CVrkDoc::SetStandardPrintVariables()
         }
     }
     const QDate today = KxClock::Today();
-    SetPrintVariable(QStringLiteral("#co_name"), hasUnit ? m_unit.NameValue() : GetSysTabNA(env),
-                     QStringLiteral("主体名"));
-    SetPrintVariable(QStringLiteral("#co_manager"), hasUnit ? manager : GetSysTabKJ(env), QStringLiteral("主管名"));
-    SetPrintVariable(QStringLiteral("#cur_opr_code"), KxContext().GetOperatorCode(), QStringLiteral("当前操作员代码"));
-    SetPrintVariable(QStringLiteral("#cur_opr_name"), KxContext().GetOperatorName(), QStringLiteral("当前操作员姓名"));
-    SetPrintVariable(QStringLiteral("#dy"), QString::number(env.m_nPY), QStringLiteral("数据文件年度"));
-    SetPrintVariable(QStringLiteral("#yy"), QString::number(today.year()).rightJustified(4, u'0'), QStringLiteral("当前年"));
-    SetPrintVariable(QStringLiteral("#mm"), QString::number(today.month()).rightJustified(2, u'0'), QStringLiteral("当前月"));
-    SetPrintVariable(QStringLiteral("#dd"), QString::number(today.day()).rightJustified(2, u'0'), QStringLiteral("当前日"));
-    SetPrintVariable(QStringLiteral("#pt"), QString(), QStringLiteral("打印总页数"));
-    SetPrintVariable(QStringLiteral("#pp"), QString(), QStringLiteral("打印页码"));
-    SetPrintVariable(QStringLiteral("#printstartpage"), QString::number(m_nPrintStartPage),
-                     QStringLiteral("人工重置的打印页码"));
-    SetPrintVariable(QStringLiteral("#normal_print"), QString(), QStringLiteral("打印专用"));
-    SetPrintVariable(QStringLiteral("#print_without_line"), QString(), QStringLiteral("套打专用"));
+    // Into an empty list (as Rebuild starts it) the standard variables, each named once, go
+    // without a search for a variable of the same name.
+    const bool fresh = m_printVariables.isEmpty();
+    if (fresh)
+        m_printVariables.reserve(kStandardPrintVariables + kModulePrintVariables);
+    const auto set = [&](const QString& name, const QString& value, const QString& caption) {
+        if (fresh)
+            m_printVariables.append({name, value, caption});
+        else
+            CVrkDoc::SetPrintVariable(name, value, caption);
+    };
+    set(QStringLiteral("#co_name"), hasUnit ? m_unit.NameValue() : GetSysTabNA(env),
+         QStringLiteral("主体名"));
+    set(QStringLiteral("#co_manager"), hasUnit ? manager : GetSysTabKJ(env), QStringLiteral("主管名"));
+    set(QStringLiteral("#cur_opr_code"), KxContext().GetOperatorCode(), QStringLiteral("当前操作员代码"));
+    set(QStringLiteral("#cur_opr_name"), KxContext().GetOperatorName(), QStringLiteral("当前操作员姓名"));
+    set(QStringLiteral("#dy"), QString::number(env.m_nPY), QStringLiteral("数据文件年度"));
+    set(QStringLiteral("#yy"), QString::number(today.year()).rightJustified(4, u'0'), QStringLiteral("当前年"));
+    set(QStringLiteral("#mm"), QString::number(today.month()).rightJustified(2, u'0'), QStringLiteral("当前月"));
+    set(QStringLiteral("#dd"), QString::number(today.day()).rightJustified(2, u'0'), QStringLiteral("当前日"));
+    set(QStringLiteral("#pt"), QString(), QStringLiteral("打印总页数"));
+    set(QStringLiteral("#pp"), QString(), QStringLiteral("打印页码"));
+    set(QStringLiteral("#printstartpage"), QString::number(m_nPrintStartPage),
+         QStringLiteral("人工重置的打印页码"));
+    set(QStringLiteral("#normal_print"), QString(), QStringLiteral("打印专用"));
+    set(QStringLiteral("#print_without_line"), QString(), QStringLiteral("套打专用"));
 }
 
 IKxDocView* CVrkDoc::FindFormView() const

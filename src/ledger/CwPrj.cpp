@@ -1488,7 +1488,7 @@ int CLeafAccountCache::CheckLeaf(CKxDatabase* db, int book, CCwPrj& account, con
         m_entries.clear();
         m_db = db;
     }
-    const QString key = Key(book, unit, code);
+    const CKey key = Key(book, unit, code);
     auto it = m_entries.constFind(key);
     if (it == m_entries.constEnd()) {
         CEntry entry;
@@ -1507,11 +1507,6 @@ int CLeafAccountCache::CheckLeaf(CKxDatabase* db, int book, CCwPrj& account, con
     if (message)
         *message = it->message;
     return it->result;
-}
-
-QString CLeafAccountCache::Key(int book, const QString& unit, const QString& code)
-{
-    return QString::number(book) + u'\n' + unit + u'\n' + code;
 }
 
 void CLeafAccountCache::Adopt(CKxDatabase* db, const CLeafAccountCache& kept)

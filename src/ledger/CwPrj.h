@@ -285,7 +285,20 @@ public:
     void Adopt(CKxDatabase* db, const CLeafAccountCache& kept);
 
 private:
-    static QString Key(int book, const QString& unit, const QString& code);
+    // A check's book, unit and code: compared and hashed as they are, without a text made of
+    // them at every look-up.
+    struct CKey
+    {
+        int book = 0;
+        QString unit;
+        QString code;
+        friend bool operator==(const CKey& a, const CKey& b)
+        {
+            return a.book == b.book && a.code == b.code && a.unit == b.unit;
+        }
+        friend size_t qHash(const CKey& key, size_t seed = 0) { return qHashMulti(seed, key.book, key.unit, key.code); }
+    };
+    static CKey Key(int book, const QString& unit, const QString& code) { return CKey{book, unit, code}; }
     struct CEntry
     {
         int result = 0;
@@ -293,7 +306,7 @@ private:
         QString message;
     };
     const CKxDatabase* m_db = nullptr;
-    QHash<QString, CEntry> m_entries;
+    QHash<CKey, CEntry> m_entries;
 };
 
 // The record of the balance line an import fills beside an account: direction, amount,

@@ -24,6 +24,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <cmath>
 #include <deque>
 
@@ -368,12 +369,47 @@ CVoucherBook::CVoucherBook(const CVoucherBook& other)
 
 CVoucherBook::~CVoucherBook() = default;
 
+namespace {
+
+// A book's line and directory table names; those of the usual book numbers are made once and
+// shared.
+struct CBookTableNames
+{
+    QString lines;
+    QString dir;
+};
+
+CBookTableNames MakeBookTableNames(int book)
+{
+    const QString number = QString::number(book);
+    return {QStringLiteral("CWBOOK") + number, QStringLiteral("CWDIR") + number};
+}
+
+const CBookTableNames& BookTableNames(int book, CBookTableNames& made)
+{
+    constexpr int kSharedBooks = 16;
+    static const std::array<CBookTableNames, kSharedBooks> shared = [] {
+        std::array<CBookTableNames, kSharedBooks> names;
+        for (int b = 0; b < kSharedBooks; ++b)
+            names[size_t(b)] = MakeBookTableNames(b);
+        return names;
+    }();
+    if (book >= 0 && book < kSharedBooks)
+        return shared[size_t(book)];
+    made = MakeBookTableNames(book);
+    return made;
+}
+
+} // namespace
+
 void CVoucherBook::SetBook(int book, CKxDatabase* db)
 {
     m_nBook = book;
     m_db = db ? db : KxContext().GetDatabase();
-    m_strLines = QStringLiteral("CWBOOK%1").arg(book);
-    m_strDir = QStringLiteral("CWDIR%1").arg(book);
+    CBookTableNames made;
+    const CBookTableNames& names = BookTableNames(book, made);
+    m_strLines = names.lines;
+    m_strDir = names.dir;
     m_strCashFlow = QStringLiteral("CWBOOKC");
 }
 
@@ -469,11 +505,12 @@ int CVoucherBook::LoadVoucherRows(const QString& where, const QString& order, bo
 {
     m_headers.clear();
     m_lines.clear();
-    QString columns = QStringLiteral("T,TT,CER,DZ,DH,MRY,KNO,K0,K1,K2,K3,K4,OPNO,MK,LY,bz,HDO,YE,JC");
-    columns.replace(QStringLiteral(","), QStringLiteral("),rtrim("));
+    static const QString columns = QStringLiteral("Select F,MY,NU,WB,rtrim(T),rtrim(TT),rtrim(CER),rtrim(DZ),"
+                                                  "rtrim(DH),rtrim(MRY),rtrim(KNO),rtrim(K0),rtrim(K1),rtrim(K2),"
+                                                  "rtrim(K3),rtrim(K4),rtrim(OPNO),rtrim(MK),rtrim(LY),rtrim(bz),"
+                                                  "rtrim(HDO),rtrim(YE),rtrim(JC) From ");
     CKxRecordset rs(1, 3, 19, m_db);
-    const QString sql = QStringLiteral("Select F,MY,NU,WB,rtrim(") + columns + QStringLiteral(") From ")
-                        + GetLineTable(cashFlow) + u' ' + where + u' ' + order;
+    const QString sql = columns + GetLineTable(cashFlow) + u' ' + where + u' ' + order;
     const bool opened = rs.Open(sql, QString(), BoundValues(params));
     if (ok)
         *ok = opened;

@@ -59,6 +59,21 @@ T NumberFromDigits(const QString& digits, bool negative)
 template <class T>
 T NumberTextToInteger(const QString& text, T blankValue)
 {
+    // Flags and counts in text columns are a few plain digits: read without a trimmed copy.
+    constexpr qsizetype kPlainDigits = 9;
+    if (!text.isEmpty() && text.size() <= kPlainDigits) {
+        T value = 0;
+        bool plain = true;
+        for (const QChar c : text) {
+            if (c < u'0' || c > u'9') {
+                plain = false;
+                break;
+            }
+            value = value * 10 + T(c.unicode() - u'0');
+        }
+        if (plain)
+            return value;
+    }
     const QString t = TrimChars(text);
     if (t.isEmpty())
         return blankValue;
@@ -264,7 +279,9 @@ QString DoubleToText(double value)
             if (end[-1] == '.')
                 --end;
             const qsizetype length = end - text;
-            if (length == 2 && text[0] == '-' && text[1] == '0')
+            // Zero is most of what a voucher's quantities and foreign amounts write: it needs
+            // no text of its own.
+            if ((length == 2 && text[0] == '-' && text[1] == '0') || (length == 1 && text[0] == '0'))
                 return QStringLiteral("0");
             return QString::fromLatin1(text, length);
         }

@@ -89,6 +89,15 @@ TEST_P(ChartQueriesTest, ALeafCacheFilledAtOnceAnswersAsTheSingleChecks)
             EXPECT_EQ(cache.CheckLeaf(Db(), 1, parent, QStringLiteral("1123"), unit), unit == QStringLiteral("01") ? 1 : 2);
         }
     }
+    // One cache keeps a code's answers of each unit apart, whichever is asked first.
+    CLeafAccountCache shared;
+    for (const QString& unit : {QString(), QStringLiteral("01"), QStringLiteral("02")})
+        ASSERT_TRUE(shared.Preload(Db(), 1, {QStringLiteral("1123")}, unit));
+    for (const QString& unit : {QStringLiteral("02"), QStringLiteral("01"), QString()}) {
+        CCwPrj parent(1);
+        EXPECT_EQ(shared.CheckLeaf(Db(), 1, parent, QStringLiteral("1123"), unit), unit == QStringLiteral("01") ? 1 : 2)
+            << unit.toStdString();
+    }
     // Within a unit (as the voucher pane looks items up): 301 has sub-items, 5 is a group.
     QHash<QString, QPair<CCwPrj, bool>> found;
     Store(Account(-1, "501", "乙"), "5");

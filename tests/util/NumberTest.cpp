@@ -56,6 +56,25 @@ TEST(Number, TextToNumbersTrimBlanksAndRefuseNonNumbers)
     EXPECT_DOUBLE_EQ(TextToDouble(QStringLiteral("  ")), 0);
 }
 
+// A text of plain digits is read directly; it must read as the same digits among blanks,
+// which take the general reading, do.
+TEST(Number, PlainDigitsReadAsTheTrimmedReadingDoes)
+{
+    const char* texts[] = {"0", "7", "09", "000000000", "123456789", "999999999", "1234567890", "2147483647",
+                           "2147483648", "99999999999", "0000000000012"};
+    for (const char* text : texts) {
+        const QString plain = QString::fromUtf8(text);
+        const QString padded = QStringLiteral(" ") + plain + QStringLiteral("\t");
+        EXPECT_EQ(TextToInt(plain), TextToInt(padded)) << text;
+        EXPECT_EQ(TextToLong(plain), TextToLong(padded)) << text;
+    }
+    EXPECT_EQ(TextToInt(QStringLiteral("999999999")), 999999999);
+    EXPECT_EQ(TextToInt(QStringLiteral("2147483648")), 2147483647);
+    // Digits of other scripts are no number.
+    EXPECT_EQ(TextToInt(QStringLiteral("１２")), 0);
+    EXPECT_EQ(TextToInt(QString::fromUtf16(u"\u0663")), 0);
+}
+
 // Amounts read exactly as the locale-free reading of their plain form reads them, to the last bit,
 // short texts and long ones alike.
 TEST(Number, TextToDoubleReadsEveryAmountToTheNearestDouble)

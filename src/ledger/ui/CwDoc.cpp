@@ -83,8 +83,8 @@ int CwDocColumnId(const CFormItem& column)
 // Grows a row to hold at least `count` cells.
 void CwDocEnsureCells(QStringList& row, int count)
 {
-    while (row.size() < count)
-        row.append(QString());
+    if (row.size() < count)
+        row.resize(count);
 }
 
 QString CwDocCell(const QStringList& row, int column)
@@ -211,6 +211,8 @@ void CCwDoc::FillRowsFromBook(CLedgerBookContext& book)
     });
     if (!held)
         m_pLeafCache->Adopt(m_pDb, LeafAnswersOf(book.m_lines, unit, nullptr));
+    m_rows.reserve(book.m_lines.size());
+    m_rowFlags.reserve(book.m_lines.size());
     for (const CVoucherLine& line : std::as_const(book.m_lines)) {
         QStringList row;
         QString flags;
@@ -579,7 +581,7 @@ void CCwDoc::BindHeaderNote(int note, QString& text, CVoucherHeader& header, int
 {
     if (note < 0 || note >= m_def.aNotes.size())
         return;
-    const QString name = m_def.aNotes.at(note).sNote;
+    const QString& name = m_def.aNotes.at(note).sNote;
     if (direction == 1 && header.T.size() != 8)
         PadNumberText(header.T, 8);
     if (name == QStringLiteral("凭证号")) {

@@ -45,6 +45,9 @@ void CCwpzDoc::SetDetailLines(const QList<CVoucherLine>& lines)
 {
     ClearDetailLines();
     RefreshDetailAuxInfo(lines);
+    m_details.reserve(lines.size());
+    for (QStringList* list : {&m_amountTexts, &m_quantityTexts, &m_priceTexts, &m_foreignTexts, &m_rateTexts})
+        list->reserve(lines.size());
     for (const CVoucherLine& line : lines) {
         m_details.append(line);
         UpdateDetailTexts(int(m_details.size()) - 1);
@@ -58,8 +61,8 @@ void CCwpzDoc::UpdateDetailTexts(int index)
                                DoubleToText(line.WB), PzDetailQuotientText(line.MY, line.WB)};
     QStringList* lists[5] = {&m_amountTexts, &m_quantityTexts, &m_priceTexts, &m_foreignTexts, &m_rateTexts};
     for (int k = 0; k < 5; ++k) {
-        while (lists[k]->size() <= index)
-            lists[k]->append(QString());
+        if (lists[k]->size() <= index)
+            lists[k]->resize(index + 1);
         (*lists[k])[index] = values[k];
     }
 }
@@ -92,8 +95,18 @@ void CCwpzDoc::RefreshDetailAuxInfo(const QList<CVoucherLine>& lines)
             }
         }
     }
+    for (int p = 0; p < 5; ++p) {
+        m_leafMarks[p].reserve(m_leafMarks[p].size() + lines.size());
+        m_itemNames[p].reserve(m_itemNames[p].size() + lines.size());
+    }
     for (const CVoucherLine& line : lines) {
         for (int p = 0; p < 5; ++p) {
+            // No code of one character or none is an item (as LookupAuxItem answers it).
+            if (line.K[p].size() <= 1) {
+                m_leafMarks[p].append(QLatin1Char('0'));
+                m_itemNames[p].append(QString());
+                continue;
+            }
             auto found = known.constFind(line.K[p]);
             if (found == known.constEnd()) {
                 QChar mark;

@@ -7,6 +7,7 @@
 #include "KxClock.h"
 #include "KxDocTemplate.h"
 #include "KxLogTask.h"
+#include "KxText.h"
 #include "ScriptedPrompt.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,24 @@ public:
         return true;
     }
     QList<QStringList> saved;
+};
+
+// Notes over several lines of both sides: some are not the system's, one lies above the first
+// line, one is not in use (its line still counts).
+class CNotesGridDoc : public CTestGridDoc
+{
+public:
+    void MakeDefaultHeadNotes(CFormDefinition& d) override
+    {
+        d.AddHeadNote(0, 1, 10, 1, 1, QStringLiteral("甲"), QString());
+        d.AddHeadNote(0, 0, 20, 1, 0, QStringLiteral("乙"), QStringLiteral("乙："));
+        d.AddHeadNote(1, 0, 30, 1, 1, QStringLiteral("丙"), QString());
+        d.AddHeadNote(0, 1, 40, 1, 1, QStringLiteral("丁"), QString());
+        d.AddHeadNote(0, -1, 50, 1, 1, QStringLiteral("戊"), QString());
+        d.AddHeadNote(0, 3, 60, 0, 1, QStringLiteral("己"), QString());
+        d.AddHeadNote(1, 2, 70, 1, 1, QStringLiteral("庚"), QString());
+        d.AddHeadNote(1, 2, 80, 1, 1, QStringLiteral("辛"), QString());
+    }
 };
 
 // A view that only keeps a modified flag.
@@ -107,6 +126,102 @@ TEST(ColumnRanges, ExpandIntoSums)
         EXPECT_EQ(CKxDoc::ExpandColumnRanges(QString::fromUtf8(c.formula)), QString::fromUtf8(c.expanded)) << c.formula;
 }
 
+// Default heading blocks as made one by one: a shown column's title split to the width of the
+// document's own column of that place (10 when that is none).
+QList<CFormItem> HeadingBlocksMadeAfresh(const CFormDefinition& definition, const CFormDefinition& own)
+{
+    QList<CFormItem> blocks;
+    int c = 0;
+    for (int p = 0; p < definition.aColumns.size(); ++p) {
+        if (definition.aColumns[p].nType < 100)
+            continue;
+        QString title = definition.aColumns[p].GetColumnTitle();
+        if (!title.contains(u'\\') && !title.contains(u'\n') && !title.contains(u'\r')) {
+            int width = p < own.aColumns.size() ? own.aColumns[p].nFact / 100 : 0;
+            if (width == 0 && p < own.aColumns.size())
+                width = own.aColumns[p].nFact % 100;
+            title = SplitTextEvenly(width == 0 ? 10 : width, title);
+        }
+        ++c;
+        blocks.append(CFormItem(c, 1, c, definition.nTopNum, title));
+    }
+    return blocks;
+}
+
+TEST(DefaultHeadingBlocks, FollowTheColumnsTheirWidthsAndTheHeading)
+{
+    struct Column
+    {
+        int type;
+        int fact;
+        const char* spec;
+    };
+    struct Case
+    {
+        const char* what;
+        int topNum;
+        QList<Column> columns;
+        // The document's own columns when the blocks are made for another definition.
+        QList<Column> own;
+        bool separate;
+    };
+    const QList<Case> cases = {
+        {"split to the display width", 1, {{101, 412, "借方金额/NUMBER"}, {102, 1010, "摘要/STRING"}}, {}, false},
+        {"one title changed", 1, {{101, 412, "贷方金额/NUMBER"}, {102, 1010, "摘要/STRING"}}, {}, false},
+        {"another display width", 1, {{101, 812, "借方金额/NUMBER"}, {102, 1010, "摘要/STRING"}}, {}, false},
+        {"the edit width when no display width", 1, {{101, 4, "借方金额/NUMBER"}, {102, 1010, "摘要/STRING"}}, {}, false},
+        {"10 without any width", 1, {{101, 0, "一二三四五六七八/NUMBER"}}, {}, false},
+        {"two heading rows", 2, {{101, 412, "借方金额/NUMBER"}, {102, 1010, "摘要/STRING"}}, {}, false},
+        {"a hidden column", 1, {{1, 412, "借方金额/NUMBER"}, {102, 1010, "摘要/STRING"}}, {}, false},
+        {"titles already cut", 1, {{101, 412, "借方\\金额/NUMBER"}, {102, 412, "借方\n金额"}, {103, 412, "甲乙丙丁戊\r"}},
+         {}, false},
+        {"widths of the document's own columns", 1, {{101, 1010, "借方金额/NUMBER"}, {102, 1010, "贷方金额/NUMBER"}},
+         {{101, 412, "x"}, {102, 612, "y"}}, true},
+        {"the same columns, other own widths", 1, {{101, 1010, "借方金额/NUMBER"}, {102, 1010, "贷方金额/NUMBER"}},
+         {{101, 212, "x"}}, true},
+    };
+    const auto fill = [](CFormDefinition& d, const QList<Column>& columns) {
+        d.aColumns.clear();
+        for (const Column& c : columns)
+            d.AddColumn(c.type, c.fact, 0, 0, QString::fromUtf8(c.spec));
+    };
+    const auto check = [&](const Case& c) {
+        CKxDoc doc;
+        CFormDefinition separate;
+        CFormDefinition& target = c.separate ? separate : doc.m_def;
+        fill(doc.m_def, c.separate ? c.own : c.columns);
+        fill(target, c.columns);
+        target.nTopNum = c.topNum;
+        const QList<CFormItem> expected = HeadingBlocksMadeAfresh(target, doc.m_def);
+        doc.MakeDefaultHeadingBlocks(target);
+        EXPECT_EQ(target.aBlocks, expected) << c.what;
+    };
+    // Made, then made again from what is kept, in the other order, and once more after so
+    // many other sets that the first ones were let go.
+    for (const Case& c : cases)
+        check(c);
+    for (auto it = cases.crbegin(); it != cases.crend(); ++it)
+        check(*it);
+    for (int n = 0; n < 100; ++n) {
+        const QByteArray spec = "栏" + QByteArray::number(n) + "/NUMBER";
+        check({"many sets", 1 + n % 3, {{101, 100 * (1 + n % 7) + 12, spec.constData()}}, {}, false});
+    }
+    for (const Case& c : cases)
+        check(c);
+
+    CKxDoc doc;
+    doc.m_def.nTopNum = 1;
+    doc.m_def.AddColumn(101, 412, 0, 0, QStringLiteral("借方金额/NUMBER"));
+    doc.MakeDefaultHeadingBlocks(doc.m_def);
+    EXPECT_EQ(doc.m_def.aBlocks, QList<CFormItem>({CFormItem(1, 1, 1, 1, QStringLiteral("借方\\金额"))}));
+    // Without a shown column the blocks there are left as they are.
+    CFormDefinition hidden;
+    hidden.AddColumn(1, 412, 0, 0, QStringLiteral("借方金额/NUMBER"));
+    hidden.aBlocks = {CFormItem(1, 1, 1, 1, QStringLiteral("旧"))};
+    doc.MakeDefaultHeadingBlocks(hidden);
+    EXPECT_EQ(hidden.aBlocks, QList<CFormItem>({CFormItem(1, 1, 1, 1, QStringLiteral("旧"))}));
+}
+
 TEST_P(KxDocTest, LoadsTheDefaultFormatAndAnswersCells)
 {
     auto doc = MakeDoc();
@@ -148,6 +263,24 @@ TEST_P(KxDocTest, LoadsTheDefaultFormatAndAnswersCells)
     EXPECT_EQ(Column(*doc, 0), QStringList({"a", "", "b", "c", "e"}));
     doc->MoveRows(3, 3, -1);
     EXPECT_EQ(Column(*doc, 0), QStringList({"a", "", "c", "", "e"}));
+}
+
+TEST_P(KxDocTest, ListsTheSystemNotesOfEachLineInTheirOrder)
+{
+    CNotesGridDoc doc;
+    doc.m_nTemplate = 104;
+    doc.m_entry.sName = QStringLiteral("明细账");
+    doc.m_pDb = Db();
+    doc.LoadFormat();
+    EXPECT_EQ(doc.m_headNotePositions, QList<QList<int>>({{}, {0, 3}, {}, {5}}));
+    EXPECT_EQ(doc.m_headNoteTexts, QList<QStringList>({{}, {QString(), QString()}, {}, {QString()}}));
+    EXPECT_EQ(doc.m_headNoteFlags, QStringList({QString(), QStringLiteral("00"), QString(), QStringLiteral("0")}));
+    EXPECT_EQ(doc.m_footNotePositions, QList<QList<int>>({{2}, {}, {6, 7}}));
+    EXPECT_EQ(doc.m_footNoteTexts, QList<QStringList>({{QString()}, {}, {QString(), QString()}}));
+    EXPECT_EQ(doc.m_footNoteFlags, QStringList({QStringLiteral("0"), QString(), QStringLiteral("00")}));
+    // The texts bound to the notes are kept per line and place.
+    doc.SetCellText(1, 1, QStringLiteral("HEAD"), QStringLiteral("丁的"));
+    EXPECT_EQ(doc.m_headNoteTexts.value(1), QStringList({QString(), QStringLiteral("丁的")}));
 }
 
 TEST_P(KxDocTest, StoredFormatsTheirReferencesAndMissingRequiredColumns)
@@ -253,7 +386,9 @@ TEST_P(KxDocTest, ScalesAndRoundsNumberCells)
     } cases[] = {
         {"n/NUMBER/RIGHT/0010/0", 0, "1,234.5", "1235"},   {"n/NUMBER/RIGHT/0010/-3", 2, "1,234.5", "1.23"},
         {"n/NUMBER/RIGHT/0010/2", 0, "-1.005", "-101"},     {"n/NUMBER/RIGHT/0010/0", 2, "abc,d", "abcd"},
-        {"n/NUMBER/RIGHT/0010/0", 2, "", ""},
+        {"n/NUMBER/RIGHT/0010/0", 2, "", ""},              {"n/NUMBER/RIGHT/0010/0", 2, "abc", "abc"},
+        {"n/NUMBER/RIGHT/0010/0", 2, " 12", " 12"},        {"n/NUMBER/RIGHT/0010/1", 1, "0.25", "2.5"},
+        {"n/NUMBER/RIGHT/0010/0", 2, "0", "0"},
     };
     for (const auto& c : cases) {
         CKxDoc doc;
