@@ -146,14 +146,14 @@ const QString& StampReadSql(bool server, bool counted)
 // The last reads of the stamp, quiet and counted, that each connection made inside a read
 // transaction of a data file, with the file's data version they were read under: while the
 // version stands nothing was written to the file, by anyone, and the read stands too.
-struct KeptStampRead
+struct CKeptFormVersion
 {
     bool held = false;
     quint32 version = 0;
     CFormVersion read;
 };
 QMutex g_keptStampsLock;
-QHash<QString, std::array<KeptStampRead, 2>> g_keptStamps;
+QHash<QString, std::array<CKeptFormVersion, 2>> g_keptStamps;
 
 bool TakeKeptStampRead(CKxDatabase* db, bool counted, CFormVersion* read)
 {
@@ -178,7 +178,7 @@ void KeepStampRead(CKxDatabase* db, bool counted, const CFormVersion& read)
         for (auto it = g_keptStamps.begin(); it != g_keptStamps.end();)
             it = QSqlDatabase::contains(it.key()) ? std::next(it) : g_keptStamps.erase(it);
     }
-    g_keptStamps[read.connection][counted] = KeptStampRead{true, version, read};
+    g_keptStamps[read.connection][counted] = CKeptFormVersion{true, version, read};
 }
 
 } // namespace
