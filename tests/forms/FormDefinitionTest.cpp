@@ -339,8 +339,9 @@ TEST_P(FormDefinitionDbTest, AKeptFormFollowsEveryWriteOfAnyConnection)
         }
         const CFormDefinition outside = load(rows);
         EXPECT_EQ(inside, outside) << "inside a read of the file";
-        if (rows)
+        if (rows) {
             EXPECT_EQ(insideRows, *rows);
+        }
         return inside;
     };
     EXPECT_EQ(kept(), first);
@@ -396,8 +397,9 @@ TEST_P(FormDefinitionDbTest, AFormTableWithoutItsTriggerIsReadEachTime)
         QString names[2];
         for (const bool inReads : {true, false}) {
             CKxSnapshotScope reads(inReads ? Db() : nullptr);
-            if (inReads)
+            if (inReads) {
                 EXPECT_GE(Db()->QueryInt(QStringLiteral("Select Count(*) From KxFormList")), 0);
+            }
             CFormDefinition d(Db(), 104, 1);
             d.LoadKeptForm();
             names[inReads] = d.sName;
