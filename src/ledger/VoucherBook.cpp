@@ -385,7 +385,7 @@ CBookTableNames MakeBookTableNames(int book)
     return {QStringLiteral("CWBOOK") + number, QStringLiteral("CWDIR") + number};
 }
 
-const CBookTableNames& BookTableNames(int book, CBookTableNames& made)
+CBookTableNames BookTableNames(int book)
 {
     constexpr int kSharedBooks = 16;
     static const std::array<CBookTableNames, kSharedBooks> shared = [] {
@@ -394,10 +394,7 @@ const CBookTableNames& BookTableNames(int book, CBookTableNames& made)
             names[size_t(b)] = MakeBookTableNames(b);
         return names;
     }();
-    if (book >= 0 && book < kSharedBooks)
-        return shared[size_t(book)];
-    made = MakeBookTableNames(book);
-    return made;
+    return book >= 0 && book < kSharedBooks ? shared[size_t(book)] : MakeBookTableNames(book);
 }
 
 } // namespace
@@ -406,8 +403,7 @@ void CVoucherBook::SetBook(int book, CKxDatabase* db)
 {
     m_nBook = book;
     m_db = db ? db : KxContext().GetDatabase();
-    CBookTableNames made;
-    const CBookTableNames& names = BookTableNames(book, made);
+    const CBookTableNames names = BookTableNames(book);
     m_strLines = names.lines;
     m_strDir = names.dir;
     m_strCashFlow = QStringLiteral("CWBOOKC");

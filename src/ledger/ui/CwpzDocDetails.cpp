@@ -23,6 +23,12 @@ QString PzDetailQuotientText(double amount, double divisor)
     return DoubleToText(q < -1e-7 ? 0 : q);
 }
 
+// An auxiliary item's code has more than one character: none shorter is looked up.
+bool IsAuxItemCode(const QString& code)
+{
+    return code.size() > 1;
+}
+
 } // namespace
 
 // ===== Detail lines and their texts =================================================================
@@ -77,7 +83,7 @@ void CCwpzDoc::RefreshDetailAuxInfo(const QList<CVoucherLine>& lines)
         QSet<QString> seen;
         for (const CVoucherLine& line : lines) {
             for (int p = 0; p < 5; ++p) {
-                if (line.K[p].size() > 1 && !seen.contains(line.K[p])) {
+                if (IsAuxItemCode(line.K[p]) && !seen.contains(line.K[p])) {
                     seen.insert(line.K[p]);
                     codes.append(line.K[p]);
                 }
@@ -101,8 +107,7 @@ void CCwpzDoc::RefreshDetailAuxInfo(const QList<CVoucherLine>& lines)
     }
     for (const CVoucherLine& line : lines) {
         for (int p = 0; p < 5; ++p) {
-            // No code of one character or none is an item (as LookupAuxItem answers it).
-            if (line.K[p].size() <= 1) {
+            if (!IsAuxItemCode(line.K[p])) {
                 m_leafMarks[p].append(QLatin1Char('0'));
                 m_itemNames[p].append(QString());
                 continue;
@@ -124,7 +129,7 @@ void CCwpzDoc::LookupAuxItem(const QString& code, QChar* mark, QString* name) co
 {
     *mark = QLatin1Char('0');
     name->clear();
-    if (code.size() <= 1)
+    if (!IsAuxItemCode(code))
         return;
     const QString unit = GetUnitCode();
     CCwPrj item(-1);
